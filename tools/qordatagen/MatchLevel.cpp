@@ -4,7 +4,10 @@
 // point on the landscape generated from a fixed seed; 30 s turns, 3 s
 // retreats, no crates, no wind, no sudden death, and the items that need
 // no payload. The HUD's match ("common:/Levels/HudMatch.txt") is the same
-// match with a weapon whose shot is charged (the bazooka) beside them.
+// match with a weapon whose shot is charged (the bazooka) beside them. The
+// computer's match ("common:/Levels/ComputerMatch.txt") puts the second
+// team in the hands of a "Veteran" computer player and gives both teams
+// the projectiles and strikes as well, without limit.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -12,6 +15,7 @@
 #include "grubs/Match/MatchLogic.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogic.h"
+#include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogic.h"
 #include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
@@ -22,6 +26,7 @@ namespace
 {
 const char* const kPath = "commondata/Levels/ScriptedMatch.txt";
 const char* const kHudPath = "commondata/Levels/HudMatch.txt";
+const char* const kComputerPath = "commondata/Levels/ComputerMatch.txt";
 
 struct GrubStart
 {
@@ -37,13 +42,24 @@ const char* const c_Teams[2] = {"Reds", "Blues"};
 // The items of the ten hot keys, in key order (see GrubControlHooks).
 const int32_t c_Items[] = {kEquip_Shotgun, kEquip_MachinePistol, kEquip_Prod,      kEquip_BaseballBat, kEquip_Teleport,
                            kEquip_JetPack, kEquip_PassTurn,      kEquip_Surrender, kEquip_Bazooka};
+// What the computer's match adds: the projectiles and the strikes.
+const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kEquip_Grenade,    kEquip_ClusterBomb,
+                                   kEquip_ScatterBomb,  kEquip_MegaGrenade,   kEquip_PetrolBomb, kEquip_AirStrike,
+                                   kEquip_NapalmStrike, kEquip_WaterStrike};
+
+enum eLevel
+{
+    kLevel_Scripted,
+    kLevel_Hud,
+    kLevel_Computer,
+};
 } // namespace
 
 namespace DataGen
 {
 namespace
 {
-bool WriteMatchLevel(Context& context, const char* pszPath, bool bCharged)
+bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
 {
     using namespace MatchSpec;
     // The match spec keeps whatever a level before this one set and this
@@ -75,6 +91,8 @@ bool WriteMatchLevel(Context& context, const char* pszPath, bool bCharged)
         SetAllianceNumTeams(t, 1);
         SetAllianceTeam(t, 0, t);
     }
+    if (Level == kLevel_Computer)
+        SetTeamCpuCharacter(1, "Veteran");
     SetNumRounds(1);
     InitRoundEquipment();
     SetRoundRoundLogicClass(0, CLSID_BaseRoundLogic);
@@ -108,9 +126,12 @@ bool WriteMatchLevel(Context& context, const char* pszPath, bool bCharged)
     for (uint32_t t = 0; t < 2; ++t)
     {
         for (int32_t nItem : c_Items)
-            SetRoundTeamEquip(0, t, nItem, 99, 0, true);
-        if (bCharged)
+            SetRoundTeamEquip(0, t, nItem, Level == kLevel_Computer ? TeamLogic::kUnlimited : 99, 0, true);
+        if (Level == kLevel_Hud)
             SetRoundTeamEquip(0, t, kEquip_Bazooka, 99, 0, true);
+        if (Level == kLevel_Computer)
+            for (int32_t nItem : c_ComputerItems)
+                SetRoundTeamEquip(0, t, nItem, TeamLogic::kUnlimited, 0, true);
         SetRoundTeamNumGrubs(0, t, 2);
         for (uint32_t g = 0; g < 2; ++g)
         {
@@ -137,11 +158,12 @@ bool WriteMatchLevel(Context& context, const char* pszPath, bool bCharged)
 }
 } // namespace
 
-std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath}; }
+std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath, kComputerPath}; }
 
 bool WriteScriptedMatchLevel(Context& context)
 {
-    const bool bScripted = WriteMatchLevel(context, kPath, false);
-    return WriteMatchLevel(context, kHudPath, true) && bScripted;
+    const bool bScripted = WriteMatchLevel(context, kPath, kLevel_Scripted);
+    const bool bHud = WriteMatchLevel(context, kHudPath, kLevel_Hud);
+    return WriteMatchLevel(context, kComputerPath, kLevel_Computer) && bScripted && bHud;
 }
 } // namespace DataGen

@@ -454,3 +454,42 @@ TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
     const std::vector<std::string> turnsimSeams = After(turnsim.out, "SeamAtDefault start-up ");
     EXPECT_EQ(turnsimSeams, run.seamsAtStartUp) << Differences(turnsimSeams, run.seamsAtStartUp);
 }
+
+// A match against the computer: the human side gives no input, so its turns
+// run out; the computer's turns think, walk and fire through its input
+// source. Two runs of the same level give the same trace and hash, and so
+// does a run that takes the whole state at every turn start; no run makes
+// an assertion report from the match's entry on.
+TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kComputerTurns = 4;
+    TempDir a, again, snapshotted;
+    const auto make = [&](const TempDir& root, const std::string& more) {
+        return CopyGeneratedRoot(root) && AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n" + more,
+                                                      kComputerTurns, "common:/Levels/ComputerMatch.txt");
+    };
+    if (!make(a, ""))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(make(again, ""));
+    ASSERT_TRUE(make(snapshotted, "    SnapshotTurns = true;\n"));
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted}, {kLogAll, kLogAll, kLogAll});
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(runs[i].nExitCode, 0) << runs[i].log;
+        ASSERT_EQ(runs[i].trace.size(), kComputerTurns) << runs[i].log;
+        EXPECT_TRUE(runs[i].assertions.empty()) << Joined(runs[i].assertions);
+        // The human side takes no item; every computer turn (team 1's)
+        // plays one.
+        for (uint32_t t = 0; t < kComputerTurns; ++t)
+            EXPECT_EQ(runs[i].trace[t].find(" item - ") == std::string::npos, t % 2 == 1) << runs[i].trace[t];
+    }
+    for (size_t i : {1u, 2u})
+    {
+        EXPECT_EQ(runs[0].trace, runs[i].trace) << i;
+        EXPECT_EQ(runs[0].hash, runs[i].hash) << i;
+    }
+}

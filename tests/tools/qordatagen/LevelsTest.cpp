@@ -77,7 +77,8 @@ TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
     pGroups->AddRef();
     for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
         ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
-    for (const char* pszLevel : {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt"})
+    for (const char* pszLevel :
+         {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt", "common:/Levels/ComputerMatch.txt"})
     {
         SCOPED_TRACE(pszLevel);
         MatchSpec::ResetForTests();
@@ -95,6 +96,12 @@ TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
                     EXPECT_TRUE(inside(rGrub)) << t << "/" << g << " at " << rGrub.x << "," << rGrub.y;
                 }
     }
+    // The computer's match: a human team against a "Veteran" computer team.
+    MatchSpec::ResetForTests();
+    ASSERT_EQ(MatchSpec::ImportFile("common:/Levels/ComputerMatch.txt"), S_OK);
+    EXPECT_FALSE(MatchSpec::IsTeamCpu(0));
+    EXPECT_TRUE(MatchSpec::IsTeamCpu(1));
+    EXPECT_STREQ(static_cast<const char*>(MatchSpec::GetTeamCpuCharacter(1)), "Veteran");
     MatchSpec::ResetForTests();
     pGroups->Release();
     Script::Term();

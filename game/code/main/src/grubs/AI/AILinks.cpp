@@ -2,6 +2,8 @@
 
 #include "grubs/AI/AIMan.h"
 #include "grubs/AI/AIPayloadMan.h"
+#include "grubs/AI/AIProcessor.h"
+#include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Gadgets/GadgetHooksChain.h"
 #include "grubs/Input/InputScript.h"
@@ -31,6 +33,12 @@ public:
     bool AcceptInteraction(const AvatarHandle& Receiver, const PhysicsContact& rContact) override
     {
         return Sim() ? Sim()->OnSimulatedContact(Receiver, rContact) : true;
+    }
+    // What a test's explosion would do to an entity goes to the shot search.
+    void RecordPrediction(PhysicalEntity* pEntity, const StoryPreview& rPreview) override
+    {
+        if (AIShotMan* pShots = AIShotMan::GetInstance())
+            pShots->OnStoryPreviewed(pEntity, rPreview);
     }
 };
 
@@ -82,20 +90,54 @@ public:
         else
             RoundLogicHooksChain::RefreshAiInfluence();
     }
+    void EndAi() override
+    {
+        if (AIMan* pAi = AIMan::GetInstance())
+            pAi->EndRound();
+        else
+            RoundLogicHooksChain::EndAi();
+    }
 };
 
-// The turn's: each computer turn asks the influence map for the danger.
+// The turn's: the acting pass before every step, the turn's start and
+// end, and the flags the processor reads; each computer turn also asks the
+// influence map for the danger.
 class TurnLink : public TurnAiHooks
 {
 public:
     TurnAiHooks* m_pNext = nullptr;
-    void PreStep() override { Next().PreStep(); }
+    void PreStep() override
+    {
+        if (AIProcessor* p = Processor())
+            p->LogicUpdate();
+        else
+            Next().PreStep();
+    }
     void SetStateFlags(bool bHotSeat, bool bTurnRunning, bool bRetreat) override
     {
-        Next().SetStateFlags(bHotSeat, bTurnRunning, bRetreat);
+        // Nothing reads the retreat flag.
+        if (AIProcessor* p = Processor())
+        {
+            p->SetHotSeat(bHotSeat);
+            p->SetInTurn(bTurnRunning);
+        }
+        else
+            Next().SetStateFlags(bHotSeat, bTurnRunning, bRetreat);
     }
-    void ClearSelection() override { Next().ClearSelection(); }
-    void StartTurn(uint32_t uTeam) override { Next().StartTurn(uTeam); }
+    void ClearSelection() override
+    {
+        if (AIProcessor* p = Processor())
+            p->ClearGrubSelection();
+        else
+            Next().ClearSelection();
+    }
+    void StartTurn(uint32_t uTeam) override
+    {
+        if (AIProcessor* p = Processor())
+            p->StartTurn();
+        else
+            Next().StartTurn(uTeam);
+    }
     void RefreshInfluence(uint32_t uValue) override
     {
         if (AIMan* pAi = AIMan::GetInstance())
@@ -103,9 +145,17 @@ public:
         else
             Next().RefreshInfluence(uValue);
     }
-    void EndTurn() override { Next().EndTurn(); }
+    void EndTurn() override
+    {
+        if (AIProcessor* p = Processor())
+            p->Abort();
+        else
+            Next().EndTurn();
+    }
 
 private:
+    // The processor of the round's manager (none without a manager).
+    static AIProcessor* Processor() { return AIMan::GetInstance() ? AIProcessor::GetInstance() : nullptr; }
     TurnAiHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
     TurnAiHooks m_Default;
 };
@@ -152,11 +202,13 @@ void Install(bool bInstall)
         g_Round.Install(true);
         g_Turn.m_pNext = SetTurnAiHooks(&g_Turn);
         InputScript::SetLeaveUnbound(&IsComputerPlayer);
+        AIMan::InstallNatives(true);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    AIMan::InstallNatives(false);
     InputScript::SetLeaveUnbound(nullptr);
     if (&GetTurnAiHooks() == &g_Turn)
         SetTurnAiHooks(g_Turn.m_pNext);

@@ -1,0 +1,1463 @@
+#include "grubs/AI/AIProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "grubs/AI/AIAStarMan.h"
+#include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIRopeMan.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/BaseGadget.h"
+#include "grubs/Gadgets/FuseTimeHelper.h"
+#include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubStats.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/UISettings.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/GameApp.h"
+#include "analytics/XAnalyticsManager.h"
+#include "xbase/XDebug.h"
+
+AIProcessor* AIProcessor::c_pTheInstance = nullptr;
+AIProcessor::ThinkObserver AIProcessor::s_pfnThinkObserver = nullptr;
+AIProcessor::CommandLog AIProcessor::s_pfnCommandLog = nullptr;
+
+namespace
+{
+// The slot values of the Pad words, in word order from 0x4000.
+struct PadRow
+{
+    uint32_t uSlot;
+    float fValue;
+};
+constexpr PadRow kPadRows[] = {
+    {AIGrubMan::kSlot_WalkLeftRight, -1.0f}, {AIGrubMan::kSlot_WalkLeftRight, 0.0f},
+    {AIGrubMan::kSlot_WalkLeftRight, 1.0f},  {AIGrubMan::kSlot_WalkLeftRight, 0.0f},
+    {AIGrubMan::kSlot_AimUpDown, 1.0f},      {AIGrubMan::kSlot_AimUpDown, 0.0f},
+    {AIGrubMan::kSlot_AimUpDown, -1.0f},     {AIGrubMan::kSlot_AimUpDown, 0.0f},
+    {AIGrubMan::kSlot_Jump, 1.0f},           {AIGrubMan::kSlot_Jump, 0.0f},
+    {AIGrubMan::kSlot_Fire, 1.0f},           {AIGrubMan::kSlot_Fire, 0.0f},
+    {AIGrubMan::kSlot_FuseTime, 1.0f},       {AIGrubMan::kSlot_FuseTime, 0.0f},
+    {AIGrubMan::kSlot_TargetSelect, 1.0f},   {AIGrubMan::kSlot_TargetSelect, 0.0f},
+    {AIGrubMan::kSlot_Fire, 1.0f},           {AIGrubMan::kSlot_Fire, 0.0f},
+    {AIGrubMan::kSlot_FuseNext, 1.0f},       {AIGrubMan::kSlot_FuseNext, 0.0f},
+    {AIGrubMan::kSlot_Count, 0.0f}, // CancelHotseat: no slot
+    {AIGrubMan::kSlot_FuseNext, 1.0f},       {AIGrubMan::kSlot_FuseNext, 0.0f},
+};
+constexpr uint32_t kPadCount = sizeof(kPadRows) / sizeof(kPadRows[0]);
+
+float GrubClassValue(const Grub* pGrub, const char* pszKind)
+{
+    const GrubStats* pStats = GrubStats::GetInstance();
+    return pStats && pGrub ? pStats->GetClassValue(GrubStats::FindKind(pszKind), pGrub->GetGrubIndex()) : 0.0f;
+}
+
+void GrubPosition(Grub* pGrub, float* pfX, float* pfY)
+{
+    float z = 0.0f;
+    pGrub->GetPosition(*pfX, *pfY, z);
+}
+
+int32_t CurrentTeam()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetTeamIndex() : -1;
+}
+
+float TurnSeconds()
+{
+    return MatchSpec::GetCurrentRoundIndex() >= 0 ? static_cast<float>(MatchSpec::GetCurrentRoundTurnTime()) : 0.0f;
+}
+} // namespace
+
+// ---- Construction ---------------------------------------------------------------
+
+AIProcessor::AIProcessor()
+{
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+        c_pTheInstance = this;
+    m_Stack.Reset();
+    if (!AIShotMan::GetInstance())
+        m_pShotMan = std::make_unique<AIShotMan>();
+    if (!AINodeMan::GetInstance())
+        m_pNodeMan = std::make_unique<AINodeMan>();
+    if (!AIAStarMan::GetInstance())
+        m_pAStar = std::make_unique<AIAStarMan>();
+    if (!AIRopeMan::GetInstance())
+        m_pRope = std::make_unique<AIRopeMan>();
+    if (!AISimulationManager::GetInstance())
+        m_pSimulation = std::make_unique<AISimulationManager>();
+    if (!AIGrubMan::GetInstance())
+        m_pGrubMan = std::make_unique<AIGrubMan>();
+    if (!AIEquipPriorityList::GetInstance())
+        m_pPriorities = std::make_unique<AIEquipPriorityList>();
+}
+
+AIProcessor::~AIProcessor()
+{
+    m_pPriorities.reset();
+    m_pGrubMan.reset();
+    m_pSimulation.reset();
+    m_pRope.reset();
+    m_pAStar.reset();
+    m_pNodeMan.reset();
+    m_pShotMan.reset();
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+// ---- Small helpers ----------------------------------------------------------------
+
+Grub* AIProcessor::CurrentGrub()
+{
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    return pGrubs ? pGrubs->GetCurrentGrub() : nullptr;
+}
+
+bool AIProcessor::IsDying(const Grub* pGrub)
+{
+    return pGrub && pGrub->IsInState(kGrubState_Dying | kGrubState_Dead);
+}
+
+void AIProcessor::ShowThinking(bool bOn)
+{
+    if (Grub* pGrub = CurrentGrub())
+        pGrub->ShowThoughtBubble(bOn);
+}
+
+void AIProcessor::ReleaseInputs(bool bPush)
+{
+    AIGrubMan* pHands = AIGrubMan::GetInstance();
+    if (!pHands)
+        return;
+    pHands->ReleaseAll();
+    if (bPush)
+        pHands->PushInputNow();
+}
+
+void AIProcessor::SetSlot(uint32_t uSlot, float fValue)
+{
+    if (AIGrubMan* pHands = AIGrubMan::GetInstance())
+        pHands->SetInput(uSlot, fValue);
+}
+
+float AIProcessor::GetSlot(uint32_t uSlot) const
+{
+    const AIGrubMan* pHands = AIGrubMan::GetInstance();
+    return pHands ? pHands->GetInput(uSlot) : 0.0f;
+}
+
+AIShot* AIProcessor::BestShot()
+{
+    AIShotMan* pShots = AIShotMan::GetInstance();
+    AIShot* pShot = pShots ? pShots->GetSelectedShot() : nullptr;
+    QOR_CHECK(pShot != nullptr, "pBestShot != 0");
+    return pShot;
+}
+
+void AIProcessor::ResetShotSearch()
+{
+    if (AIShotMan* pShots = AIShotMan::GetInstance())
+    {
+        pShots->ClearShots();
+        pShots->ClearFired();
+        pShots->SetEquipUnderTest(kEquip_Nothing);
+    }
+}
+
+bool AIProcessor::IsArtilleryMode() const
+{
+    const Grub* pGrub = CurrentGrub();
+    if (!pGrub || MatchSpec::GetCurrentRoundIndex() < 0)
+        return false;
+    return !MatchSpec::CanRoundGrubMove(uint32_t(MatchSpec::GetCurrentRoundIndex()), uint32_t(pGrub->GetTeamIndex()),
+                                        uint32_t(pGrub->GetUnitIndex()));
+}
+
+// ---- Figures -------------------------------------------------------------------------
+
+float AIProcessor::ComputeThinkLimit(float fTimeLeft, float fTimeOut)
+{
+    return std::max(kMinThinkLimit, fTimeLeft - fTimeOut);
+}
+
+uint32_t AIProcessor::ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs, float fWalkSpeed)
+{
+    const float fSeconds = std::min(9.0f, fTurnSeconds - static_cast<float>(uElapsedMs) / 1000.0f - 1.0f);
+    if (!(fSeconds > 0.0f))
+        return 0;
+    const float fBudget = fWalkSpeed / 6.0f * fSeconds;
+    return fBudget > 0.0f ? static_cast<uint32_t>(fBudget) : 0u;
+}
+
+uint32_t AIProcessor::GetWalkBudget() const
+{
+    return ComputeWalkBudget(TurnSeconds(), m_uElapsed, GrubClassValue(CurrentGrub(), "WalkSpeed"));
+}
+
+// ---- The turn logic's calls ---------------------------------------------------------------
+
+void AIProcessor::StartTurn()
+{
+    m_fDigDistance = 0.0f;
+    m_fDigInfluence = 0.0f;
+    m_uDigStalls = 0;
+    m_uDigDrops = 0;
+    m_uEscapeAttempts = 0;
+    m_bGrubSwitched = 0;
+    m_abWatcher[0] = m_abWatcher[1] = m_abWatcher[2] = 0;
+    m_bKeepNodes = 0;
+    m_uElapsed = 0;
+    m_bThinkLimitSet = false;
+    ShowThinking(true);
+    if (AIShotMan* pShots = AIShotMan::GetInstance())
+    {
+        pShots->SetShotPhase(AIShotMan::kFirstShot);
+        if (AIMan* pAi = AIMan::GetInstance())
+            pShots->SetCpuLevel(uint32_t(pAi->GetCpuLevel()));
+    }
+    ReleaseInputs(false);
+    ResetShotSearch();
+    if (Grub* pGrub = CurrentGrub())
+        pGrub->SelectEquipment(kEquip_Nothing);
+    const AIShotMan* pShots = AIShotMan::GetInstance();
+    m_fThinkLimit = ComputeThinkLimit(TurnSeconds(), pShots ? pShots->GetTimeOut() : 0.0f);
+    QOR_CHECK(m_Stack.IsEmpty(), "!\"AIProcessor::StartTurn() - Stack not empty!\"");
+    m_Stack.Push(kAICommand_Shot_TakeShot);
+    m_Stack.Push(kAICommand_Pad_CancelHotseat);
+    m_Stack.Push(kAICommand_Think_FindBestShot);
+    m_Stack.Push(kAICommand_Think_CrateSearch);
+    m_Stack.Push(kAICommand_Think_AssessSituation);
+}
+
+void AIProcessor::LogicUpdate()
+{
+    m_uElapsed += kStepMs;
+    if (m_Stack.IsEmpty())
+        return;
+    if (IsDying(CurrentGrub()))
+    {
+        Abort();
+        return;
+    }
+    const uint32_t uCommand = m_Stack.Peek();
+    m_uCurrentCommand = uCommand;
+    switch (GetAICommandGroup(uCommand))
+    {
+    case kAICommandGroup_None:
+        QOR_CHECK(false, "!\"AIProcessor::LogicUpdate - Command is not a command, probable stack error\"");
+        break;
+    case kAICommandGroup_Wait:
+    case kAICommandGroup_Move:
+    case kAICommandGroup_Pad:
+    case kAICommandGroup_Shot:
+        if (s_pfnCommandLog)
+            s_pfnCommandLog(uCommand);
+        if (GetAICommandGroup(uCommand) == kAICommandGroup_Wait)
+            RunWait(uCommand);
+        else if (GetAICommandGroup(uCommand) == kAICommandGroup_Move)
+            RunMove(uCommand);
+        else if (GetAICommandGroup(uCommand) == kAICommandGroup_Pad)
+            RunPad(uCommand);
+        else
+            RunShot(uCommand);
+        break;
+    default:
+        // A Think word waits for the thinking pass; the grub ponders
+        // until its shot has started.
+        ShowThinking(m_bThinkingShown == 0);
+        return;
+    }
+    m_uPreviousCommand = m_uCurrentCommand;
+}
+
+int32_t AIProcessor::ThinkUpdate()
+{
+    if (m_Stack.IsEmpty())
+        return 33;
+    if (IsDying(CurrentGrub()))
+    {
+        Abort();
+        return 33;
+    }
+    AISimulationManager* pSim = AISimulationManager::GetInstance();
+    for (;;)
+    {
+        const uint32_t uCommand = m_Stack.Peek();
+        if (GetAICommandGroup(uCommand) != kAICommandGroup_Think)
+            return 33;
+        m_uCurrentCommand = uCommand;
+        if (s_pfnCommandLog)
+            s_pfnCommandLog(uCommand);
+        if (s_pfnThinkObserver)
+            s_pfnThinkObserver(false);
+        if (pSim)
+        {
+            // An item's tests list its gadget in the snapshot.
+            pSim->SetEquipUnderTest(uCommand == kAICommand_Think_TestEquip ? int32_t(m_Stack.Peek(-1)) : -1);
+            pSim->BeginSimulation();
+            pSim->TakeSnapshot();
+        }
+        RunThink(uCommand);
+        if (pSim)
+            pSim->EndSimulation();
+        if (s_pfnThinkObserver)
+            s_pfnThinkObserver(true);
+        m_uPreviousCommand = m_uCurrentCommand;
+        if (SpendWork() || m_Stack.IsEmpty())
+            return 33;
+    }
+}
+
+void AIProcessor::Abort()
+{
+    m_Stack.Reset();
+    const int32_t nTeam = CurrentTeam();
+    if (nTeam >= 0 && MatchSpec::IsTeamCpu(uint32_t(nTeam)))
+        ReleaseInputs(true);
+    ResetShotSearch();
+    ShowThinking(false);
+    if (AIAStarMan* pAStar = AIAStarMan::GetInstance())
+        pAStar->Reset();
+    if (AIRopeMan* pRope = AIRopeMan::GetInstance())
+        pRope->Restart();
+}
+
+void AIProcessor::Replan()
+{
+    Abort();
+    if (!m_bInTurn)
+        return;
+    m_fThinkLimit = 0.0f;
+    m_bThinkLimitSet = true;
+    const AIShotMan* pShots = AIShotMan::GetInstance();
+    switch (pShots ? pShots->GetShotPhase() : AIShotMan::kFirstShot)
+    {
+    case AIShotMan::kFirstShot:
+        m_Stack.Push(kAICommand_Shot_TakeShot);
+        m_Stack.Push(GetWalkBudget() > 0 ? kAICommand_Think_FindBestShot : kAICommand_Think_RedoFindBestShot);
+        m_Stack.Push(kAICommand_Wait_GrubIdle);
+        break;
+    case AIShotMan::kSecondShot:
+        m_Stack.Push(kAICommand_Shot_TakeShot);
+        m_Stack.Push(kAICommand_Think_FindNextShot);
+        m_Stack.Push(kAICommand_Wait_GrubIdle);
+        break;
+    default:
+        m_Stack.Push(kAICommand_Think_RetreatQuick);
+        break;
+    }
+}
+
+bool AIProcessor::RunSearch(uint32_t uLimit, uint32_t uBudget)
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    AISimulationManager* pSim = AISimulationManager::GetInstance();
+    Grub* pGrub = CurrentGrub();
+    if (!pNodes || !pGrub)
+    {
+        m_Stack.Pop();
+        return true;
+    }
+    if (IsFirstExecution())
+    {
+        float x = 0.0f, y = 0.0f;
+        GrubPosition(pGrub, &x, &y);
+        pNodes->Start(uLimit, x, y, uBudget);
+        // The grub as the search starts from it: later executions begin
+        // from here, whatever the earlier steps did to it.
+        if (pSim)
+            pSim->SaveCurrentGrub();
+        return false;
+    }
+    if (pSim)
+        pSim->RestoreCurrentGrub();
+    for (;;)
+    {
+        if (SpendWork())
+        {
+            if (pSim)
+                pSim->SaveCurrentGrub();
+            return false;
+        }
+        if (pNodes->UpdateDiscovery())
+        {
+            m_Stack.Pop();
+            return true;
+        }
+    }
+}
+
+// ---- Pushing programs --------------------------------------------------------------------
+
+void AIProcessor::PushSequence(const uint32_t* puRun, uint32_t uCount)
+{
+    // Given in the order the words run: the last runs last, so it goes in
+    // first.
+    for (uint32_t u = uCount; u > 0; --u)
+        m_Stack.Push(puRun[u - 1]);
+}
+
+void AIProcessor::PushPath(int32_t nNode)
+{
+    QOR_CHECK(!IsArtilleryMode(), "!GrubMan::GetInstance()->GetCurrentGrub()->IsInArtilleryMode()");
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (!pNodes)
+        return;
+    // From the target back to the root: the moves nearest the root run
+    // first, and a parachute is taken just before the move that needs it.
+    uint32_t uGuard = 0;
+    while (nNode > 0 && uGuard++ < AINodeMan::kMaxNodes)
+    {
+        const uint32_t uCommand = GetAIMoveCommand(uint32_t(pNodes->GetMove(nNode)));
+        if (uCommand == 0)
+            break;
+        m_Stack.Push(uint32_t(nNode));
+        m_Stack.Push(uCommand);
+        if (pNodes->GetNodeNeedsParachute(nNode))
+            m_Stack.Push(kAICommand_Shot_SelectParachute);
+        nNode = pNodes->GetParent(nNode);
+    }
+    m_uStuck = 0;
+    m_bStopped = 0;
+    m_uWalkSteps = 0;
+    if (Grub* pGrub = CurrentGrub())
+        GrubPosition(pGrub, &m_afLastSample[0], &m_afLastSample[1]);
+}
+
+bool AIProcessor::PlaceOnNode(int32_t nNode)
+{
+    Grub* pGrub = CurrentGrub();
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (!pGrub || !pNodes)
+        return false;
+    float nx = 0.0f, ny = 0.0f, gx = 0.0f, gy = 0.0f;
+    pNodes->GetNodePosition(nNode, &nx, &ny);
+    GrubPosition(pGrub, &gx, &gy);
+    if (std::fabs(gx - nx) > kNodeTolerance || std::fabs(gy - ny) > kNodeTolerance)
+        return false;
+    AvatarHandle& h = pGrub->GetAvatar();
+    if (h.IsValid())
+    {
+        PhysicsAvatar& a = h.GetAvatar();
+        a.m_vPos = XVector2f{nx, ny};
+        a.m_vNewPos = a.m_vPos;
+    }
+    return true;
+}
+
+// ---- Pad ------------------------------------------------------------------------------
+
+void AIProcessor::RunPad(uint32_t uCommand)
+{
+    const uint32_t uRow = uCommand - kAICommand_Pad_PressLeft;
+    m_Stack.Pop();
+    if (!QOR_CHECK(uRow < kPadCount, "!\"AIProcessor::SwitchGroupPAD - Invalid command\""))
+        return;
+    if (uCommand == kAICommand_Pad_CancelHotseat)
+    {
+        // A one-step press of Left dismisses the hot seat; outside it
+        // there is nothing to dismiss.
+        if (m_bHotSeat)
+        {
+            m_Stack.Push(kAICommand_Pad_ReleaseLeft);
+            m_Stack.Push(kAICommand_Pad_PressLeft);
+        }
+        return;
+    }
+    SetSlot(kPadRows[uRow].uSlot, kPadRows[uRow].fValue);
+    if (uCommand == kAICommand_Pad_PressGrubSelectCycle)
+        ShowThinking(false);
+}
+
+// ---- Wait -----------------------------------------------------------------------------
+
+void AIProcessor::RunWait(uint32_t uCommand)
+{
+    if (IsFirstExecution())
+        m_uWaitTimer = 0;
+    Grub* pGrub = CurrentGrub();
+    // The grub-idle family: done once the condition holds; a grub that
+    // never settles is given up on after the time-out, unless it is still
+    // recovering from a fall.
+    auto WaitIdle = [&](bool bDone, uint32_t uLimit, bool bRecoveringExtends) {
+        if (bDone)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (m_uWaitTimer > uLimit && !(bRecoveringExtends && pGrub && pGrub->IsInState(kGrubState_Recovering)))
+        {
+            QOR_CHECK(false, "!\"Timeout while waiting for grub to go idle\"");
+            m_Stack.Pop();
+            return;
+        }
+        m_uWaitTimer += kStepMs;
+    };
+    switch (uCommand)
+    {
+    case kAICommand_Wait_GrubIdle:
+    case kAICommand_Wait_GrubIdle_ReleaseInputs:
+    {
+        if (!QOR_CHECK(pGrub != nullptr, "pAIGrub"))
+        {
+            m_Stack.Pop();
+            return;
+        }
+        const bool bStable = pGrub->IsInState(kGrubState_Stable);
+        if (bStable && uCommand == kAICommand_Wait_GrubIdle_ReleaseInputs)
+            ReleaseInputs(true);
+        WaitIdle(bStable, kGrubIdleTimeoutMs, true);
+        return;
+    }
+    case kAICommand_Wait_FacingRight:
+    case kAICommand_Wait_FacingLeft:
+    {
+        const int32_t nWanted = uCommand == kAICommand_Wait_FacingRight ? 1 : 0;
+        const bool bFacing = pGrub && pGrub->GetFacing() == nWanted;
+        if (bFacing)
+            ReleaseInputs(true);
+        WaitIdle(bFacing, kGrubIdleTimeoutMs, true);
+        return;
+    }
+    case kAICommand_Wait_Backflip:
+        WaitIdle(pGrub && pGrub->IsInState(kGrubState_Stable), kBackflipTimeoutMs, false);
+        return;
+    case kAICommand_Wait_DetonationTime:
+    {
+        const AIShot* pShot = BestShot();
+        const float fDetonation = pShot ? pShot->m_fFuseTime * 1000.0f - 66.0f : 0.0f;
+        if (static_cast<float>(m_uWaitTimer) >= fDetonation)
+            m_Stack.Pop();
+        m_uWaitTimer += kStepMs;
+        return;
+    }
+    case kAICommand_Wait_OneSecond:
+        if (m_uWaitTimer >= kOneSecondMs)
+            m_Stack.Pop();
+        else
+            m_uWaitTimer += kStepMs;
+        return;
+    case kAICommand_Wait_EquipDeployed:
+    case kAICommand_Wait_OneUpdate:
+        m_Stack.Pop();
+        return;
+    case kAICommand_Wait_AttachGadgetWatcher:
+        if (GadgetMan* pGadgets = GadgetMan::GetInstance())
+            if (BaseGadget* pGadget = pGadgets->GetCurrentGadget())
+                pGadget->SetGadgetWatcher(&m_Watcher);
+        m_Stack.Pop();
+        return;
+    case kAICommand_Wait_GadgetResponded:
+        if (m_abWatcher[0])
+        {
+            m_abWatcher[0] = 0;
+            m_Stack.Pop();
+        }
+        return;
+    case kAICommand_Wait_GrubSelectReady:
+        if (!m_bGrubSelectionPending)
+            m_Stack.Pop();
+        return;
+    case kAICommand_Wait_InTurn:
+        if (m_bInTurn)
+            m_Stack.Pop();
+        return;
+    default:
+        QOR_CHECK(false, "!\"AIProcessor::SwitchGroupWAIT - Invalid command\"");
+        m_Stack.Pop();
+        return;
+    }
+}
+
+// ---- Move -----------------------------------------------------------------------------
+
+void AIProcessor::SampleWalk()
+{
+    // The walk's settle count: a grub standing still on something counts
+    // up; one sliding starts over; otherwise every sixth step compares how
+    // far it walked with how far it should have.
+    Grub* pGrub = CurrentGrub();
+    if (!pGrub)
+        return;
+    float x = 0.0f, y = 0.0f;
+    GrubPosition(pGrub, &x, &y);
+    const bool bContact = (pGrub->GetData().m_FlagsA & kGrubA_InContact) != 0;
+    if (pGrub->IsInState(kGrubState_Stable) && bContact)
+    {
+        ++m_uStuck;
+        ++m_uWalkSteps;
+        return;
+    }
+    if (pGrub->IsInState(kGrubState_Sliding))
+    {
+        m_uStuck = 0;
+        m_uWalkSteps = 0;
+        return;
+    }
+    if (++m_uWalkSteps % 6 != 0)
+        return;
+    const float s = GrubClassValue(pGrub, "WalkSpeed") * 0.033f;
+    const float dx = x - m_afLastSample[0];
+    if (dx * dx > 2.0f * s * s)
+        m_uStuck = 0;
+    else
+        m_uStuck += 6;
+    m_afLastSample[0] = x;
+    m_afLastSample[1] = y;
+}
+
+void AIProcessor::RunWalk(uint32_t uCommand, float fDirection)
+{
+    Grub* pGrub = CurrentGrub();
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (!pGrub || !pNodes)
+    {
+        m_Stack.Pop(2);
+        return;
+    }
+    float gx = 0.0f, gy = 0.0f;
+    GrubPosition(pGrub, &gx, &gy);
+    if (IsFirstExecution())
+    {
+        m_uStuck = 0;
+        m_bStopped = 0;
+        m_afLastSample[0] = gx;
+        m_afLastSample[1] = gy;
+    }
+    SetSlot(AIGrubMan::kSlot_WalkLeftRight, fDirection);
+    const int32_t nNode = int32_t(m_Stack.Peek(-1));
+    const int32_t nParent = pNodes->GetParent(nNode);
+    float nx = 0.0f, ny = 0.0f;
+    pNodes->GetNodePosition(nNode, &nx, &ny);
+    const bool bBlasted = pNodes->GetNodeWasBlasted(nNode) || (nParent >= 0 && pNodes->GetNodeWasBlasted(nParent)) ||
+                          pGrub->IsInState(kGrubState_OnGadget);
+    if (!bBlasted)
+    {
+        const bool bPast = fDirection < 0.0f ? gx < nx - kNodeTolerance : gx > nx + kNodeTolerance;
+        if (m_uStuck > kMaxStuck || bPast)
+        {
+            Replan();
+            return;
+        }
+    }
+    if (nParent >= 0 && pNodes->IsInsideNode(nParent, gx, gy))
+        return;
+    SetSlot(AIGrubMan::kSlot_WalkLeftRight, 0.0f);
+    if (m_uStuck <= 1)
+        return;
+    m_Stack.Pop(2);
+    // The next node the same way: walk on without a pause.
+    if (m_Stack.Peek() == uCommand)
+        return;
+    SetSlot(AIGrubMan::kSlot_WalkLeftRight, 0.0f);
+    if (!PlaceOnNode(nNode))
+        Replan();
+}
+
+void AIProcessor::RunJump(uint32_t uCommand, bool bRight)
+{
+    const uint32_t uNode = m_Stack.Peek(-1);
+    m_Stack.Pop(2);
+    Grub* pGrub = CurrentGrub();
+    m_Stack.Push(uNode);
+    m_Stack.Push(kAICommand_Move_CheckResult);
+    const uint32_t kJump[] = {kAICommand_Pad_PressSquare, kAICommand_Wait_OneUpdate,   kAICommand_Wait_OneUpdate,
+                              kAICommand_Wait_OneUpdate,  kAICommand_Pad_ReleaseSquare, kAICommand_Wait_GrubIdle};
+    PushSequence(kJump, 6);
+    if (pGrub && pGrub->GetFacing() != (bRight ? 1 : 0))
+    {
+        const uint32_t kTurn[] = {bRight ? kAICommand_Pad_PressRight : kAICommand_Pad_PressLeft,
+                                  kAICommand_Wait_OneUpdate,
+                                  kAICommand_Wait_OneUpdate,
+                                  kAICommand_Wait_OneUpdate,
+                                  bRight ? kAICommand_Pad_ReleaseRight : kAICommand_Pad_ReleaseLeft,
+                                  kAICommand_Wait_GrubIdle};
+        PushSequence(kTurn, 6);
+    }
+}
+
+void AIProcessor::RunBackflip(uint32_t uCommand, bool bFacingRight)
+{
+    const uint32_t uNode = m_Stack.Peek(-1);
+    m_Stack.Pop(2);
+    Grub* pGrub = CurrentGrub();
+    m_Stack.Push(uNode);
+    m_Stack.Push(kAICommand_Move_CheckResult);
+    // A double jump with the opposite direction held flips backwards.
+    const uint32_t kFlip[] = {kAICommand_Pad_PressSquare,
+                              kAICommand_Pad_ReleaseSquare,
+                              kAICommand_Pad_PressSquare,
+                              kAICommand_Pad_ReleaseSquare,
+                              bFacingRight ? kAICommand_Pad_PressLeft : kAICommand_Pad_PressRight,
+                              kAICommand_Wait_GrubIdle_ReleaseInputs,
+                              kAICommand_Wait_OneUpdate,
+                              kAICommand_Wait_OneUpdate};
+    PushSequence(kFlip, 8);
+    if (pGrub && pGrub->GetFacing() != (bFacingRight ? 1 : 0))
+    {
+        const uint32_t kTurn[] = {bFacingRight ? kAICommand_Pad_PressRight : kAICommand_Pad_PressLeft,
+                                  bFacingRight ? kAICommand_Wait_FacingRight : kAICommand_Wait_FacingLeft,
+                                  bFacingRight ? kAICommand_Pad_ReleaseRight : kAICommand_Pad_ReleaseLeft,
+                                  kAICommand_Wait_GrubIdle};
+        PushSequence(kTurn, 4);
+    }
+}
+
+void AIProcessor::RunMove(uint32_t uCommand)
+{
+    SampleWalk();
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    Grub* pGrub = CurrentGrub();
+    switch (uCommand)
+    {
+    case kAICommand_Move_WalkLeft:
+        RunWalk(uCommand, -1.0f);
+        return;
+    case kAICommand_Move_WalkRight:
+        RunWalk(uCommand, 1.0f);
+        return;
+    case kAICommand_Move_JumpLeft:
+    case kAICommand_Move_JumpRight:
+        RunJump(uCommand, uCommand == kAICommand_Move_JumpRight);
+        return;
+    case kAICommand_Move_BackflipFacingLeft:
+    case kAICommand_Move_BackflipFacingRight:
+        RunBackflip(uCommand, uCommand == kAICommand_Move_BackflipFacingRight);
+        return;
+    case kAICommand_Move_CheckResult:
+    {
+        if (pGrub && (!(pGrub->GetData().m_FlagsA & kGrubA_OnWalkableGround) ||
+                      !pGrub->IsInState(kGrubState_Stable) || pGrub->IsInState(kGrubState_OnGadget)))
+            return;
+        const int32_t nNode = int32_t(m_Stack.Peek(-1));
+        m_Stack.Pop(2);
+        if (!PlaceOnNode(nNode))
+            Replan();
+        return;
+    }
+    case kAICommand_Move_JetPack:
+    {
+        if (IsFirstExecution())
+        {
+            m_uStuck = 0;
+            m_bStopped = 0;
+            if (pGrub)
+                GrubPosition(pGrub, &m_afLastSample[0], &m_afLastSample[1]);
+        }
+        const AIAStarMan* pAStar = AIAStarMan::GetInstance();
+        if (!pAStar || pAStar->GetPath().IsEmpty() || m_uStuck > 10)
+            m_Stack.Pop();
+        return;
+    }
+    case kAICommand_Move_Rope:
+        if (IsFirstExecution())
+            if (AIRopeMan* pRope = AIRopeMan::GetInstance())
+                pRope->Restart();
+        m_Stack.Pop();
+        return;
+    case kAICommand_Move_ShotWalk:
+    {
+        m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        if (!pShot || !pNodes)
+            return;
+        const int32_t nNode = pShot->m_Node;
+        if (!QOR_CHECK(nNode != AINodeMan::kInvalidNodeId,
+                       "(uNodeId != AINodeMan::kInvalidNodeId) && \"AIProcessor::SwitchGroupSHOT() - Invalid Node!\"") ||
+            !QOR_CHECK(nNode >= 0 && uint32_t(nNode) < pNodes->GetNumNodes(),
+                       "uNodeId < AINodeMan::GetInstance()->GetNumNodes()"))
+            return;
+        if (nNode != 0)
+            PushPath(nNode);
+        return;
+    }
+    case kAICommand_Move_RetreatWalk:
+    case kAICommand_Move_CrateWalk:
+    {
+        m_Stack.Pop();
+        if (!pNodes)
+            return;
+        const int32_t nBest = pNodes->SelectBestNode();
+        if (nBest <= 0)
+        {
+            // Staying put after a crate search: the nodes found are still
+            // good for the shot search.
+            if (uCommand == kAICommand_Move_CrateWalk)
+                m_bKeepNodes = 1;
+            return;
+        }
+        if (uCommand == kAICommand_Move_CrateWalk)
+            ShowThinking(false);
+        PushPath(nBest);
+        return;
+    }
+    case kAICommand_Move_Dig:
+    {
+        const AIShot* pShot = BestShot();
+        if (!pShot || !pGrub)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        float x = 0.0f, y = 0.0f;
+        GrubPosition(pGrub, &x, &y);
+        const float dx = pShot->m_afTargetPosition[0] - x;
+        const float dy = pShot->m_afTargetPosition[1] - y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        bool bStop = false;
+        if (m_fDigDistance != 0.0f && !(d < m_fDigDistance))
+            ++m_uDigStalls;
+        if (m_uDigStalls > 6)
+            bStop = true;
+        m_fDigDistance = d;
+        const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+        const float v = pMap ? static_cast<float>(pMap->GetValue(x, y, 9)) : 0.0f;
+        if (m_fDigInfluence > 50.0f)
+            ++m_uDigDrops;
+        if (m_uDigDrops > 2 && m_fDigInfluence - v > 20.0f)
+            bStop = true;
+        m_fDigInfluence = v;
+        if (bStop)
+        {
+            // A second press of Fire ends the digging.
+            m_Stack.Pop();
+            m_Stack.Push(kAICommand_Pad_ReleaseCross);
+            m_Stack.Push(kAICommand_Pad_PressCross);
+        }
+        return;
+    }
+    default:
+        QOR_CHECK(false, "!\"AIProcessor::SwitchGroupMOVE - Invalid command\"");
+        m_Stack.Pop();
+        return;
+    }
+}
+
+// ---- Shot -----------------------------------------------------------------------------
+
+void AIProcessor::RunShot(uint32_t uCommand)
+{
+    Grub* pGrub = CurrentGrub();
+    GadgetMan* pGadgets = GadgetMan::GetInstance();
+    UISettings* pSettings = UISettings::GetInstance();
+    AIShotMan* pShots = AIShotMan::GetInstance();
+    switch (uCommand)
+    {
+    case kAICommand_Shot_SelectEquip:
+    case kAICommand_Shot_SelectPassTurn:
+    case kAICommand_Shot_SelectParachute:
+    {
+        m_Stack.Pop();
+        int32_t EquipID = uCommand == kAICommand_Shot_SelectPassTurn ? kEquip_PassTurn : kEquip_Parachute;
+        if (uCommand == kAICommand_Shot_SelectEquip)
+        {
+            const AIShot* pShot = BestShot();
+            if (!pShot)
+                return;
+            EquipID = pShot->EquipID;
+        }
+        if (pGrub)
+            pGrub->SelectEquipment(EquipID);
+        if (pShots)
+            pShots->SetEquipUnderTest(EquipID);
+        m_LastEquip = EquipID;
+        return;
+    }
+    case kAICommand_Shot_SetFuseTime:
+    {
+        m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        if (!pShot || !pGadgets)
+            return;
+        // The gadget's own fuse helper picks the setting nearest the
+        // shot's fuse time; the gadget manager then takes its index.
+        if (FuseTimeHelper* pFuse = pGadgets->GetFuseTimeHelper())
+        {
+            pFuse->SelectNearest(static_cast<uint32_t>(std::lround(pShot->m_fFuseTime)));
+            pGadgets->SetFuseIndex(pFuse->GetIndex());
+        }
+        return;
+    }
+    case kAICommand_Shot_FaceShotDirection:
+    {
+        m_Stack.Pop();
+        AIShot* pShot = BestShot();
+        if (!pShot)
+            return;
+        if (pGrub && pGrub->GetFacing() != int32_t(pShot->m_Facing))
+        {
+            const bool bRight = pShot->m_Facing == 1;
+            const uint32_t kTurn[] = {kAICommand_Wait_GrubIdle,
+                                      bRight ? kAICommand_Pad_PressRight : kAICommand_Pad_PressLeft,
+                                      bRight ? kAICommand_Pad_ReleaseRight : kAICommand_Pad_ReleaseLeft,
+                                      kAICommand_Wait_GrubIdle};
+            PushSequence(kTurn, 4);
+        }
+        if (pShot->fAimAngle < 0.0f)
+            pShot->fAimAngle = -pShot->fAimAngle;
+        return;
+    }
+    case kAICommand_Shot_Aim:
+    {
+        const AIShot* pShot = BestShot();
+        AimAngleHelper* pAim = pGadgets ? pGadgets->GetAimAngleHelper() : nullptr;
+        if (!pShot || !pAim || !pGrub)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        const int32_t nFacing = pGrub->GetFacing();
+        const float fCurrent = std::fabs(pAim->GetAimAngle(nFacing));
+        const float fWanted = std::fabs(pShot->fAimAngle);
+        if (IsFirstExecution())
+            SetSlot(AIGrubMan::kSlot_AimUpDown, fWanted < fCurrent ? 1.0f : -1.0f);
+        const float fPress = GetSlot(AIGrubMan::kSlot_AimUpDown);
+        if ((fPress > 0.0f && !(fWanted < fCurrent)) || (fPress < 0.0f && !(fWanted > fCurrent)))
+            SetSlot(AIGrubMan::kSlot_AimUpDown, 0.0f);
+        if (GetSlot(AIGrubMan::kSlot_AimUpDown) == 0.0f)
+        {
+            pAim->SetAimAngle(nFacing, nFacing == 1 ? fWanted : -fWanted);
+            m_Stack.Pop();
+        }
+        return;
+    }
+    case kAICommand_Shot_PowerUp:
+    {
+        AIShot* pShot = BestShot();
+        if (!pShot || !pSettings)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (IsFirstExecution())
+        {
+            if (pShots)
+                pShots->ApplyPowerError(*pShot);
+            SetSlot(AIGrubMan::kSlot_Fire, 1.0f);
+            m_uReleaseSteps = 0;
+        }
+        if (GetSlot(AIGrubMan::kSlot_Fire) != 0.0f && pSettings->GetShotPower() >= pShot->fPower)
+            SetSlot(AIGrubMan::kSlot_Fire, 0.0f);
+        if (GetSlot(AIGrubMan::kSlot_Fire) == 0.0f)
+        {
+            // The gadget hears of the release a step or more later and
+            // charges on (storing its own charge) until then: the exact
+            // power is stored again until it stays as set, which means the
+            // gadget has fired with it.
+            if ((m_uReleaseSteps > 0 && pSettings->GetShotPower() == pShot->fPower) ||
+                m_uReleaseSteps > kMaxReleaseSteps)
+            {
+                m_Stack.Pop();
+                return;
+            }
+            pSettings->SetShotPower(pShot->fPower);
+            ++m_uReleaseSteps;
+        }
+        return;
+    }
+    case kAICommand_Shot_AdjustAim:
+        m_Stack.Pop();
+        return;
+    case kAICommand_Shot_Target:
+    case kAICommand_Shot_SetAirRaidDirection:
+    {
+        m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        TargetHelper* pTarget = pGadgets ? pGadgets->GetTargetHelper() : nullptr;
+        if (!pShot || !pTarget)
+            return;
+        if (uCommand == kAICommand_Shot_Target)
+            pTarget->SetPosition(pShot->m_afTargetPosition[0], pShot->m_afTargetPosition[1]);
+        else
+            pTarget->SetStrikeDirection(pShot->m_uStrikeDirection);
+        return;
+    }
+    case kAICommand_Shot_SetElectromagnetMode:
+    {
+        m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        if (pShot && pSettings && pSettings->GetMagnetMode() != pShot->m_uSide)
+        {
+            m_Stack.Push(kAICommand_Pad_ReleaseFuseNext);
+            m_Stack.Push(kAICommand_Wait_OneUpdate);
+            m_Stack.Push(kAICommand_Pad_PressFuseNext);
+        }
+        return;
+    }
+    case kAICommand_Shot_GrubSelectTarget:
+        // The grub-select gadget cycles to the next grub of the team; the
+        // computer presses its select as soon as the helper points at one.
+        m_Stack.Pop();
+        return;
+    case kAICommand_Shot_TakeShot:
+    case kAICommand_Shot_TakeSecondShot:
+        m_Stack.Pop();
+        TakeShot(uCommand == kAICommand_Shot_TakeSecondShot);
+        return;
+    default:
+        QOR_CHECK(false, "!\"AIProcessor::SwitchGroupSHOT - Invalid command\"");
+        m_Stack.Pop();
+        return;
+    }
+}
+
+void AIProcessor::TakeShot(bool bSecond)
+{
+    AIShot* pShot = BestShot();
+    if (!pShot)
+        return;
+    const int32_t EquipID = pShot->EquipID;
+    const int32_t nTeam = CurrentTeam();
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    const uint32_t uAmmo = pTeams && nTeam >= 0 ? pTeams->GetAmmo(nTeam, EquipID) : 0;
+    QOR_CHECK(uAmmo > 0 || EquipID == kEquip_Shotgun,
+              "(uAmmo > 0 || pBestShot->EquipID==kEquip_Shotgun) && \"AI Attempting to use an equip with no ammo!\"");
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetShotPower(0.0f);
+    ShowThinking(false);
+    m_bThinkingShown = 1;
+    if (!AISimulationManager::IsSimulating())
+        if (GameApp* pApp = GameApp::Get())
+            if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
+                pAnalytics->LogCustom(EquipEnum::GetEquipName(EquipID), "AIWeapons", false);
+
+    using C = eAICommand;
+    auto Push = [this](std::initializer_list<uint32_t> run) { PushSequence(run.begin(), uint32_t(run.size())); };
+    switch (EquipID)
+    {
+    case kEquip_Bazooka:
+    case kEquip_Grenade:
+    case kEquip_ClusterBomb:
+    case kEquip_ScatterBomb:
+    case kEquip_MegaGrenade:
+    case kEquip_PetrolBomb:
+    case kEquip_WaterBomb:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_SetFuseTime,
+              C::kAICommand_Shot_FaceShotDirection, C::kAICommand_Shot_Aim, C::kAICommand_Shot_PowerUp,
+              C::kAICommand_Wait_EquipDeployed, C::kAICommand_Wait_OneUpdate, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Think_RetreatQuick});
+        return;
+    case kEquip_HomingMissile:
+    case kEquip_Monolith:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_FaceShotDirection, C::kAICommand_Shot_SelectEquip,
+              C::kAICommand_Shot_Target, C::kAICommand_Wait_OneSecond, C::kAICommand_Wait_AttachGadgetWatcher,
+              C::kAICommand_Pad_PressTargetSelect, C::kAICommand_Wait_GadgetResponded,
+              C::kAICommand_Pad_ReleaseTargetSelect, C::kAICommand_Shot_Aim, C::kAICommand_Shot_PowerUp,
+              C::kAICommand_Wait_EquipDeployed, C::kAICommand_Think_RetreatQuick});
+        return;
+    case kEquip_Shotgun:
+        if (!bSecond)
+        {
+            m_fThinkLimit = 0.0f;
+            Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+                  C::kAICommand_Shot_Aim, C::kAICommand_Wait_OneSecond, C::kAICommand_Pad_PressCross,
+                  C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_EquipDeployed,
+                  C::kAICommand_Wait_OneSecond, C::kAICommand_Wait_GrubIdle, C::kAICommand_Wait_InTurn,
+                  C::kAICommand_Shot_TakeSecondShot});
+        }
+        else
+        {
+            if (AIShotMan* pShots = AIShotMan::GetInstance())
+                pShots->SetShotPhase(AIShotMan::kSecondShot);
+            Push({C::kAICommand_Think_FindNextShot, C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_FaceShotDirection,
+                  C::kAICommand_Shot_Aim, C::kAICommand_Wait_OneSecond, C::kAICommand_Pad_PressCross,
+                  C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_EquipDeployed,
+                  C::kAICommand_Think_RetreatFull});
+        }
+        return;
+    case kEquip_MachinePistol:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_Aim, C::kAICommand_Wait_AttachGadgetWatcher, C::kAICommand_Pad_PressCross,
+              C::kAICommand_Wait_GadgetResponded, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Shot_AdjustAim,
+              C::kAICommand_Think_RetreatFull});
+        return;
+    case kEquip_FlameFist:
+    case kEquip_FlameOrb:
+    case kEquip_BaseballBat:
+    case kEquip_Prod:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_Aim, C::kAICommand_Pad_PressCross, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_EquipDeployed, C::kAICommand_Wait_GrubIdle,
+              C::kAICommand_Think_RetreatFull});
+        return;
+    case kEquip_BlowTorch:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_Aim, C::kAICommand_Wait_AttachGadgetWatcher, C::kAICommand_Pad_PressCross,
+              C::kAICommand_Wait_GadgetResponded, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Move_Dig});
+        return;
+    case kEquip_Yak:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_DetonationTime,
+              C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Think_RetreatFull});
+        return;
+    case kEquip_Kamikaze:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_Aim, C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross});
+        return;
+    case kEquip_RocketYak:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_Target, C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross});
+        return;
+    case kEquip_NapalmStrike:
+    case kEquip_AirStrike:
+    case kEquip_WaterStrike:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_SetAirRaidDirection,
+              C::kAICommand_Shot_Target, C::kAICommand_Pad_PressTargetSelect, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Wait_OneUpdate, C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseTargetSelect,
+              C::kAICommand_Wait_EquipDeployed, C::kAICommand_Think_RetreatQuick});
+        return;
+    case kEquip_Doomsday:
+    case kEquip_PassTurn:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Pad_PressCross, C::kAICommand_Wait_OneUpdate, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross});
+        return;
+    case kEquip_RagingBison:
+    case kEquip_SentryGun:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_EquipDeployed,
+              C::kAICommand_Think_RetreatFull});
+        return;
+    case kEquip_BunkerBuster:
+    case kEquip_LightningStrike:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_Target,
+              C::kAICommand_Pad_PressTargetSelect, C::kAICommand_Wait_OneUpdate, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseTargetSelect, C::kAICommand_Wait_EquipDeployed,
+              C::kAICommand_Think_RetreatQuick});
+        return;
+    case kEquip_Mine:
+    case kEquip_Dynamite:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Think_Dynamite, C::kAICommand_Pad_PressCross, C::kAICommand_Wait_OneUpdate,
+              C::kAICommand_Wait_OneUpdate, C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross,
+              C::kAICommand_Wait_EquipDeployed, C::kAICommand_Think_ScoreDynamiteWalk,
+              C::kAICommand_Move_RetreatWalk});
+        return;
+    case kEquip_Electromagnet:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Shot_SetElectromagnetMode, C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross,
+              C::kAICommand_Wait_EquipDeployed, C::kAICommand_Think_RetreatFull});
+        return;
+    case kEquip_ClimbingRope:
+        m_fThinkLimit = 10.0f;
+        Push({C::kAICommand_Shot_FaceShotDirection, C::kAICommand_Move_Rope, C::kAICommand_Wait_GrubIdle,
+              C::kAICommand_Think_Start, C::kAICommand_Think_Reset, C::kAICommand_Think_NoSearch,
+              C::kAICommand_Think_ForbidUtilities, C::kAICommand_Think_PickEquip, C::kAICommand_Think_TestGrubSelect,
+              C::kAICommand_Think_TestPassTurn, C::kAICommand_Think_ChooseShot, C::kAICommand_Shot_TakeShot});
+        return;
+    case kEquip_JetPack:
+        m_fThinkLimit = 10.0f;
+        Push({C::kAICommand_Shot_SelectEquip, C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross,
+              C::kAICommand_Move_JetPack, C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross,
+              C::kAICommand_Wait_GrubIdle, C::kAICommand_Think_Start, C::kAICommand_Think_Reset,
+              C::kAICommand_Think_NoSearch, C::kAICommand_Think_ForbidUtilities, C::kAICommand_Think_PickEquip,
+              C::kAICommand_Think_TestGrubSelect, C::kAICommand_Think_TestPassTurn, C::kAICommand_Think_ChooseShot,
+              C::kAICommand_Shot_TakeShot});
+        return;
+    case kEquip_Girder:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_Target,
+              C::kAICommand_Pad_PressCross, C::kAICommand_Pad_ReleaseCross});
+        return;
+    case kEquip_Teleport:
+        Push({C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_Target, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Wait_AttachGadgetWatcher, C::kAICommand_Pad_PressTargetSelect,
+              C::kAICommand_Wait_GadgetResponded, C::kAICommand_Pad_ReleaseTargetSelect});
+        return;
+    case kEquip_PneumaticDrill:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Pad_PressCross,
+              C::kAICommand_Pad_ReleaseCross});
+        return;
+    case kEquip_GrubSelect:
+        m_bGrubSwitched = 1;
+        m_bKeepNodes = 0;
+        Push({C::kAICommand_Shot_SelectEquip, C::kAICommand_Wait_AttachGadgetWatcher, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Shot_GrubSelectTarget, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Pad_PressGrubSelectSelect, C::kAICommand_Wait_GadgetResponded,
+              C::kAICommand_Pad_ReleaseGrubSelectSelect, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Think_AssessSituation, C::kAICommand_Think_CrateSearch, C::kAICommand_Think_FindBestShot,
+              C::kAICommand_Pad_CancelHotseat, C::kAICommand_Shot_TakeShot});
+        return;
+    case kEquip_BomberBird:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Pad_PressCross,
+              C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_AttachGadgetWatcher,
+              C::kAICommand_Wait_GadgetResponded, C::kAICommand_Shot_Target, C::kAICommand_Wait_OneSecond,
+              C::kAICommand_Pad_PressTargetSelect, C::kAICommand_Wait_GadgetResponded,
+              C::kAICommand_Pad_ReleaseTargetSelect, C::kAICommand_Wait_EquipDeployed,
+              C::kAICommand_Think_RetreatQuick});
+        return;
+    case kEquip_PlugHole:
+        Push({C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_SelectEquip, C::kAICommand_Shot_FaceShotDirection,
+              C::kAICommand_Wait_AttachGadgetWatcher, C::kAICommand_Pad_PressCross, C::kAICommand_Wait_GadgetResponded,
+              C::kAICommand_Pad_ReleaseCross, C::kAICommand_Think_RetreatFull});
+        return;
+    default:
+        QOR_CHECK(false, "false && \"Unhandled take shot\"");
+        return;
+    }
+}
+
+// ---- Think ----------------------------------------------------------------------------
+
+bool AIProcessor::TestEquipOnce(int32_t EquipID, bool bFirst)
+{
+    // Starts a test of the item and runs it to its end; false when the
+    // item has no (further) test.
+    AIShotMan* pShots = AIShotMan::GetInstance();
+    if (!pShots)
+        return false;
+    const uint8_t uStart = bFirst ? pShots->StartTests(EquipID) : pShots->StartNextTest(EquipID);
+    if (uStart != 0)
+        return false;
+    uint32_t uGuard = 0;
+    while (pShots->UpdateTest(EquipID) == 0 && ++uGuard < 50000)
+    {
+    }
+    return true;
+}
+
+void AIProcessor::RunThink(uint32_t uCommand)
+{
+    Grub* pGrub = CurrentGrub();
+    AIShotMan* pShots = AIShotMan::GetInstance();
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    AIEquipPriorityList* pPriorities = AIEquipPriorityList::GetInstance();
+    const int32_t nTeam = CurrentTeam();
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    auto Ammo = [&](int32_t EquipID) { return pTeams && nTeam >= 0 ? uint32_t(pTeams->GetAmmo(nTeam, EquipID)) : 0u; };
+    auto Push = [this](std::initializer_list<uint32_t> run) { PushSequence(run.begin(), uint32_t(run.size())); };
+    switch (uCommand)
+    {
+    case kAICommand_Think_AssessSituation:
+    {
+        m_Stack.Pop();
+        m_bThinkingShown = 0;
+        if (m_bGrubSwitched || nTeam < 0 || !MatchSpec::GetTeamSelectGrub(uint32_t(nTeam)))
+            return;
+        // Whatever grub ends up selected is confirmed by holding Fire for
+        // a second.
+        Push({kAICommand_Wait_OneSecond, kAICommand_Pad_PressGrubSelectSelect, kAICommand_Wait_OneSecond,
+              kAICommand_Pad_ReleaseGrubSelectSelect});
+        if (!pShots || !pShots->FindTargets(pGrub))
+            return;
+        m_bGrubSelectionPending = 1;
+        Push({kAICommand_Pad_CancelHotseat, kAICommand_Wait_GrubSelectReady});
+        return;
+    }
+    case kAICommand_Think_CrateSearch:
+        if (IsArtilleryMode())
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (RunSearch(250, GetWalkBudget()))
+        {
+            if (pNodes)
+                pNodes->ScoreNodesForCrates();
+            m_Stack.Push(kAICommand_Move_CrateWalk);
+        }
+        return;
+    case kAICommand_Think_FindBestShot:
+    {
+        m_Stack.Pop();
+        const uint32_t uWater = Ammo(kEquip_WaterStrike) + Ammo(kEquip_WaterBomb);
+        m_Stack.Push(kAICommand_Think_ChooseShot);
+        m_Stack.Push(kAICommand_Think_TestPassTurn);
+        m_Stack.Push(kAICommand_Think_TestGrubSelect);
+        m_Stack.Push(kAICommand_Think_PickEquip);
+        if (!m_bKeepNodes)
+            m_Stack.Push(kAICommand_Think_Search);
+        if (uWater > 0)
+            m_Stack.Push(kAICommand_Think_FindWaterBuckets);
+        m_Stack.Push(kAICommand_Think_Reset);
+        m_Stack.Push(kAICommand_Think_Start);
+        m_bKeepNodes = 0;
+        return;
+    }
+    case kAICommand_Think_RedoFindBestShot:
+        m_Stack.Pop();
+        Push({kAICommand_Think_Start, kAICommand_Think_Reset, kAICommand_Think_NoSearch, kAICommand_Think_PickEquip,
+              kAICommand_Think_TestGrubSelect, kAICommand_Think_TestPassTurn, kAICommand_Think_ChooseShot});
+        return;
+    case kAICommand_Think_FindNextShot:
+    {
+        m_Stack.Pop();
+        const AIShot* pShot = pShots ? pShots->GetSelectedShot() : nullptr;
+        m_Stack.Push(kAICommand_Think_ChooseShot);
+        m_Stack.Push(uint32_t(pShot ? pShot->EquipID : kEquip_Shotgun));
+        Push({kAICommand_Think_Start, kAICommand_Think_Reset, kAICommand_Think_Search, kAICommand_Think_TestEquip});
+        return;
+    }
+    case kAICommand_Think_Start:
+        m_Stack.Pop();
+        return;
+    case kAICommand_Think_Reset:
+        m_Stack.Pop();
+        m_afLastSample[0] = m_afLastSample[1] = 0.0f;
+        if (pShots && pShots->FindTargets(pGrub))
+        {
+            const int32_t nPhase = pShots->GetShotPhase();
+            ResetShotSearch();
+            pShots->SetShotPhase(nPhase);
+            if (pPriorities)
+                pPriorities->Build();
+        }
+        else
+            m_Stack.Reset(); // nobody to shoot at: the turn logic ends the turn
+        return;
+    case kAICommand_Think_Search:
+        if (IsArtilleryMode())
+        {
+            m_Stack.Pop();
+            m_Stack.Push(kAICommand_Think_NoSearch);
+            return;
+        }
+        if (RunSearch(250, GetWalkBudget()) && pNodes)
+            pNodes->ScoreNodesBasic();
+        return;
+    case kAICommand_Think_NoSearch:
+        m_Stack.Pop();
+        if (pNodes && pGrub)
+        {
+            float x = 0.0f, y = 0.0f;
+            GrubPosition(pGrub, &x, &y);
+            pNodes->Reset(x, y);
+            pNodes->ScoreNodesBasic();
+        }
+        return;
+    case kAICommand_Think_ForbidUtilities:
+        m_Stack.Pop();
+        if (pPriorities)
+        {
+            pPriorities->Forbid(kEquip_JetPack);
+            pPriorities->Forbid(kEquip_Teleport);
+            pPriorities->Forbid(kEquip_ClimbingRope);
+        }
+        return;
+    case kAICommand_Think_PickEquip:
+    {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        const float fTimeLeft = pTurn ? pTurn->GetTurnTimeLeft() : 0.0f;
+        if (IsFirstExecution())
+            m_fThinkLimit = ComputeThinkLimit(fTimeLeft, pShots ? pShots->GetTimeOut() : 0.0f);
+        const bool bHasShot = pShots && !pShots->HasNoShot();
+        if (m_bInTurn && fTimeLeft < m_fThinkLimit && bHasShot)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (pShots && pShots->GetEarlyStopChance() > AIShotMan::GetRandomFraction())
+        {
+            m_Stack.Pop();
+            return;
+        }
+        int32_t EquipID = kEquip_Nothing;
+        if (pPriorities && !pPriorities->GetNextEquip(&EquipID))
+        {
+            m_Stack.Push(uint32_t(EquipID));
+            m_Stack.Push(kAICommand_Think_TestEquip);
+            return;
+        }
+        if (m_uElapsed < 7000 && !bHasShot && pPriorities)
+            pPriorities->Build();
+        else
+            m_Stack.Pop();
+        return;
+    }
+    case kAICommand_Think_TestEquip:
+    {
+        const int32_t EquipID = int32_t(m_Stack.Peek(-1));
+        if (pShots)
+            pShots->SetEquipUnderTest(EquipID);
+        if (IsFirstExecution())
+        {
+            TestEquipOnce(EquipID, true);
+            return;
+        }
+        while (!SpendWork())
+        {
+            if (!TestEquipOnce(EquipID, false))
+            {
+                m_Stack.Pop(2);
+                break;
+            }
+        }
+        return;
+    }
+    case kAICommand_Think_TestPassTurn:
+        m_Stack.Pop();
+        if (!pShots || pShots->HasNoShot())
+        {
+            m_Stack.Push(kEquip_PassTurn);
+            m_Stack.Push(kAICommand_Think_TestEquip);
+        }
+        return;
+    case kAICommand_Think_TestGrubSelect:
+        m_Stack.Pop();
+        if (!m_bGrubSwitched && Ammo(kEquip_GrubSelect) > 0)
+        {
+            m_Stack.Push(kEquip_GrubSelect);
+            m_Stack.Push(kAICommand_Think_TestEquip);
+        }
+        return;
+    case kAICommand_Think_ChooseShot:
+        if (pShots && !pShots->HasNoShot())
+            pShots->ChooseShot(0);
+        m_Stack.Pop();
+        return;
+    case kAICommand_Think_RetreatQuick:
+    case kAICommand_Think_RetreatFull:
+    case kAICommand_Think_Dynamite:
+    {
+        if (pShots)
+            pShots->SetShotPhase(AIShotMan::kAfterShot);
+        if (IsArtilleryMode())
+        {
+            QOR_CHECK(uCommand != kAICommand_Think_Dynamite,
+                      "!GrubMan::GetInstance()->GetCurrentGrub()->IsInArtilleryMode()");
+            m_Stack.Pop();
+            return;
+        }
+        const uint32_t uLimit = uCommand == kAICommand_Think_RetreatQuick ? 30u
+                                : uCommand == kAICommand_Think_Dynamite   ? 100u
+                                                                          : 75u;
+        const uint32_t uBudget = 15;
+        if (!RunSearch(uLimit, uBudget))
+            return;
+        if (uCommand == kAICommand_Think_Dynamite)
+            return;
+        if (pNodes)
+            pNodes->ScoreNodesBasic();
+        if (uCommand == kAICommand_Think_RetreatQuick)
+            m_Stack.Push(kAICommand_Think_RetreatFull);
+        else
+            m_Stack.Push(kAICommand_Move_RetreatWalk);
+        return;
+    }
+    case kAICommand_Think_ScoreDynamiteWalk:
+        m_Stack.Pop();
+        if (pNodes)
+            pNodes->ScoreNodesBasic();
+        return;
+    case kAICommand_Think_CheckUnderPhysObj:
+    case kAICommand_Think_FindEscapeRoute:
+    case kAICommand_Think_FindWaterBuckets:
+        m_Stack.Pop();
+        return;
+    default:
+        QOR_CHECK(false, "!\"AIProcessor::SwitchGroupTHINK - Invalid command\"");
+        m_Stack.Pop();
+        return;
+    }
+}

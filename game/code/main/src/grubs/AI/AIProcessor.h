@@ -1,0 +1,197 @@
+// The computer player's turn processor: it plays the turns of computer
+// teams by running a program of command words (AIStack) in two passes.
+//
+// The acting pass (LogicUpdate) runs at the start of every logical step,
+// before the turn logic: it executes the Wait, Move, Pad and Shot words,
+// which touch the grub only through the "AI" input source, as a pad would.
+// The thinking pass (ThinkUpdate) runs in the AI manager's update with the
+// property mode set to simulation: it executes the Think words, each inside
+// a simulation bracket, so that whatever a Think word tries on the live
+// world is put back before the step ends. A thinking pass does a bounded
+// amount of work: two light words, or one step of a heavy one (the work
+// counter).
+//
+// A turn's program, as StartTurn pushes it, runs: AssessSituation (choose
+// the grub), CrateSearch (walk to a crate when worthwhile), FindBestShot
+// (discover nodes, test weapons, choose), CancelHotseat, TakeShot (the
+// chosen item's sequence, ending in a retreat for most items).
+//
+// One instance, owned by the AI manager. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIStack.h"
+
+class AIAStarMan;
+class AIEquipPriorityList;
+class AIGrubMan;
+class AINodeMan;
+class AIRopeMan;
+class AISimulationManager;
+class Grub;
+
+class AIProcessor
+{
+public:
+    // Wait limits, in ms of the acting pass.
+    static constexpr uint32_t kGrubIdleTimeoutMs = 15000;
+    static constexpr uint32_t kBackflipTimeoutMs = 500;
+    static constexpr uint32_t kOneSecondMs = 1000;
+    static constexpr uint32_t kStepMs = 33;
+    // Thinking gets at least this long (seconds).
+    static constexpr float kMinThinkLimit = 10.0f;
+    // A move that ends farther than this from its node is replanned.
+    static constexpr float kNodeTolerance = 6.0f;
+    static constexpr uint32_t kMaxStuck = 20;
+    static constexpr uint32_t kMaxEscapeAttempts = 7;
+    // Steps PowerUp keeps storing the exact power after letting go of Fire.
+    static constexpr uint32_t kMaxReleaseSteps = 30;
+
+    // Watches the gadget the shot is played with: its first notification
+    // answers Wait_GadgetResponded.
+    class RealtimeAIWatcher : public GadgetWatcher
+    {
+    public:
+        explicit RealtimeAIWatcher(AIProcessor* pOwner) : m_pOwner(pOwner) {}
+        void OnDeploying() override { m_pOwner->m_abWatcher[0] = 1; }
+        void OnFinished() override { m_pOwner->m_abWatcher[1] = 1; }
+        void Reserved() override { m_pOwner->m_abWatcher[2] = 1; }
+
+    private:
+        AIProcessor* m_pOwner;
+    };
+
+    // Makes the helpers the computer player needs that do not exist yet
+    // (the shot search always; the node manager, planners, simulation
+    // bracket, input source and priority list when absent).
+    AIProcessor();
+    ~AIProcessor();
+    AIProcessor(const AIProcessor&) = delete;
+    AIProcessor& operator=(const AIProcessor&) = delete;
+    static AIProcessor* GetInstance() { return c_pTheInstance; }
+
+    // ---- The turn logic's calls ---------------------------------------------
+    void StartTurn();
+    void LogicUpdate();
+    int32_t ThinkUpdate();
+    void Abort();
+    void Replan();
+    void SetHotSeat(bool b) { m_bHotSeat = b ? 1 : 0; }
+    void SetInTurn(bool b) { m_bInTurn = b ? 1 : 0; }
+    void ClearGrubSelection() { m_bGrubSelectionPending = 0; }
+    bool IsHotSeat() const { return m_bHotSeat != 0; }
+    bool IsInTurn() const { return m_bInTurn != 0; }
+    bool IsGrubSelectionPending() const { return m_bGrubSelectionPending != 0; }
+    bool WasGrubSwitched() const { return m_bGrubSwitched != 0; }
+
+    // Runs a node discovery spread over updates; true once it has finished
+    // and the command was popped.
+    bool RunSearch(uint32_t uLimit, uint32_t uBudget);
+
+    // ---- Figures ----------------------------------------------------------------
+    // Thinking may go on while this much turn time is left: the time left
+    // less the character's TimeOut, at least kMinThinkLimit.
+    static float ComputeThinkLimit(float fTimeLeft, float fTimeOut);
+    // How far the grub may still walk: WalkSpeed / 6 per second left of
+    // the turn (less a second of margin), at most 9 seconds' worth.
+    static uint32_t ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs, float fWalkSpeed);
+    uint32_t GetWalkBudget() const;
+    float GetThinkLimit() const { return m_fThinkLimit; }
+    uint32_t GetElapsed() const { return m_uElapsed; }
+    uint32_t GetWaitTimer() const { return m_uWaitTimer; }
+
+    // ---- Work counter (the AI manager zeroes it around the thinking pass) ---
+    void ResetWork() { m_uWork = 0; }
+    // Counts a unit; true when one had been spent already this update.
+    bool SpendWork() { return m_uWork++ > 0; }
+    uint64_t GetWork() const { return m_uWork; }
+
+    // ---- Inspection -----------------------------------------------------------
+    AIStack& GetStack() { return m_Stack; }
+    uint32_t GetCurrentCommand() const { return m_uCurrentCommand; }
+    uint32_t GetPreviousCommand() const { return m_uPreviousCommand; }
+    AIShotMan& GetShotMan() { return *m_pShotMan; }
+    // Called right before (false) and after (true) every thinking bracket
+    // (tests check that thinking leaves no trace).
+    using ThinkObserver = void (*)(bool bAfter);
+    static void SetThinkObserver(ThinkObserver pfn) { s_pfnThinkObserver = pfn; }
+    // Every word the acting and thinking passes executed, in order, while
+    // a log is set (tests).
+    using CommandLog = void (*)(uint32_t uCommand);
+    static void SetCommandLog(CommandLog pfn) { s_pfnCommandLog = pfn; }
+
+private:
+    friend class RealtimeAIWatcher;
+    static AIProcessor* c_pTheInstance;
+    static ThinkObserver s_pfnThinkObserver;
+    static CommandLog s_pfnCommandLog;
+
+    bool IsFirstExecution() const { return m_uCurrentCommand != m_uPreviousCommand; }
+    static Grub* CurrentGrub();
+    static bool IsDying(const Grub* pGrub);
+    void ShowThinking(bool bOn);
+    void ReleaseInputs(bool bPush);
+    void SetSlot(uint32_t uSlot, float fValue);
+    float GetSlot(uint32_t uSlot) const;
+    AIShot* BestShot();
+    void ResetShotSearch();
+    bool IsArtilleryMode() const;
+
+    void RunThink(uint32_t uCommand);
+    void RunWait(uint32_t uCommand);
+    void RunMove(uint32_t uCommand);
+    void RunPad(uint32_t uCommand);
+    void RunShot(uint32_t uCommand);
+    void TakeShot(bool bSecond);
+    void PushSequence(const uint32_t* puRun, uint32_t uCount);
+    void PushPath(int32_t nNode);
+    void SampleWalk();
+    void RunWalk(uint32_t uCommand, float fDirection);
+    void RunJump(uint32_t uCommand, bool bRight);
+    void RunBackflip(uint32_t uCommand, bool bFacingRight);
+    bool PlaceOnNode(int32_t nNode);
+    bool TestEquipOnce(int32_t EquipID, bool bFirst);
+
+    AIStack m_Stack;
+    uint32_t m_uCurrentCommand = ~0u;
+    uint32_t m_uPreviousCommand = ~0u;
+    uint64_t m_uWork = 0;
+
+    std::unique_ptr<AIShotMan> m_pShotMan;
+    std::unique_ptr<AINodeMan> m_pNodeMan;
+    std::unique_ptr<AIAStarMan> m_pAStar;
+    std::unique_ptr<AIRopeMan> m_pRope;
+    std::unique_ptr<AISimulationManager> m_pSimulation;
+    std::unique_ptr<AIGrubMan> m_pGrubMan;
+    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
+
+    uint32_t m_uElapsed = 0;
+    uint32_t m_uWaitTimer = 0;
+    float m_fThinkLimit = 0.0f;
+    bool m_bThinkLimitSet = false;
+    // Walk progress.
+    uint32_t m_uStuck = 0;
+    uint8_t m_bStopped = 0;
+    uint32_t m_uWalkSteps = 0;
+    float m_afLastSample[2] = {};
+    // Dig progress.
+    float m_fDigDistance = 0.0f;
+    float m_fDigInfluence = 0.0f;
+    uint8_t m_uDigStalls = 0;
+    uint8_t m_uDigDrops = 0;
+    // Written by the turn logic.
+    uint8_t m_bHotSeat = 0;
+    uint8_t m_bInTurn = 0;
+    uint8_t m_bGrubSelectionPending = 0;
+    uint8_t m_bKeepNodes = 0;
+    RealtimeAIWatcher m_Watcher{this};
+    uint8_t m_abWatcher[3] = {};
+    uint8_t m_uEscapeAttempts = 0;
+    uint8_t m_bThinkingShown = 0;
+    uint8_t m_bGrubSwitched = 0;
+    int32_t m_LastEquip = kEquip_Nothing;
+    uint32_t m_uReleaseSteps = 0;
+};

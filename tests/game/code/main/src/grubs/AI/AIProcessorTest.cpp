@@ -1,0 +1,351 @@
+// The turn processor's program: what a turn pushes, how the acting and
+// thinking passes share the stack, the waits' and presses' timing, and
+// what a dying grub or a failed move does to the program.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../Grubs/GrubManTestSupport.h"
+#include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIProcessor.h"
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/UISettings.h"
+#include "grubs/framework/Property.h"
+#include "support/AssertCatcher.h"
+
+TEST(AIProcessorFigures, ThinkLimitAndWalkBudget)
+{
+    // A 30 s turn.
+    EXPECT_FLOAT_EQ(AIProcessor::ComputeThinkLimit(30.0f, 25.0f), 10.0f);
+    EXPECT_FLOAT_EQ(AIProcessor::ComputeThinkLimit(30.0f, 12.0f), 18.0f);
+    struct Case
+    {
+        uint32_t uElapsedMs;
+        uint32_t uBudget;
+    };
+    // WalkSpeed 36: 6 a second, at most 9 seconds' worth, less a second of
+    // margin at the end of the turn.
+    const Case cases[] = {{0, 54}, {25000, 24}, {28000, 6}, {29000, 0}, {40000, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AIProcessor::ComputeWalkBudget(30.0f, c.uElapsedMs, 36.0f), c.uBudget) << c.uElapsedMs;
+}
+
+namespace
+{
+// Two teams of one grub in round 0 (30 s turns), the second's grub the
+// turn's; the computer player's helpers with plain weights, and the "AI"
+// input source over the game's channels.
+class AIProcessorTest : public GrubManTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        GrubManTest::Fixture::SetUp();
+        BuildRound({1, 1});
+        MatchSpec::SetRoundTurnTime(0, 30);
+        StartManager();
+        MakeCurrent(1, 0);
+        m_pMan->SetCurrentGrub();
+        InputSystem::Init();
+        UserMan::Init(); // the game's channels
+        for (AIShotScore& w : m_aShotWeights)
+            w.TimeOut = 12.0f;
+        m_pShots = std::make_unique<AIShotMan>(m_aShotWeights);
+        const AINodeScore aNodeWeights[AIWeights::kNumLevels] = {};
+        m_pNodes = std::make_unique<AINodeMan>(aNodeWeights);
+        const float aafPriorities[AIWeights::kNumMoods][kEquip_Max] = {};
+        const float afTests[kEquip_Max] = {};
+        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafPriorities, afTests);
+        m_pHands = std::make_unique<AIGrubMan>();
+        m_pHands->Initialise();
+        ASSERT_GE(m_pHands->GetSlotChannel(AIGrubMan::kSlot_Fire), 0);
+        m_pProcessor = std::make_unique<AIProcessor>();
+    }
+    void TearDown() override
+    {
+        m_pProcessor.reset();
+        m_pHands.reset();
+        m_pPriorities.reset();
+        m_pNodes.reset();
+        m_pShots.reset();
+        UserMan::Term();
+        InputSystem::Clear();
+        GrubManTest::Fixture::TearDown();
+    }
+    AIStack& Stack() { return m_pProcessor->GetStack(); }
+    std::vector<uint32_t> Words()
+    {
+        std::vector<uint32_t> words;
+        for (int32_t i = 0; i <= Stack().GetSp(); ++i)
+            words.push_back(Stack().Peek(-i));
+        return words;
+    }
+    // A shot to play, chosen.
+    void Choose(int32_t EquipID, int32_t nNode = 0)
+    {
+        AIShot s;
+        s.Clear();
+        s.EquipID = EquipID;
+        s.m_Node = nNode;
+        s.fTotalScore = 50.0f;
+        m_pShots->RecordShot(s);
+        m_pShots->ChooseShot(1);
+    }
+
+    AIShotScore m_aShotWeights[AIWeights::kNumLevels] = {};
+    std::unique_ptr<AIShotMan> m_pShots;
+    std::unique_ptr<AINodeMan> m_pNodes;
+    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
+    std::unique_ptr<AIGrubMan> m_pHands;
+    std::unique_ptr<AIProcessor> m_pProcessor;
+};
+} // namespace
+
+TEST_F(AIProcessorTest, StartTurnPushesTheTurnProgramEvenOnALeftoverStack)
+{
+    AssertCatcher Catcher;
+    m_pProcessor->StartTurn();
+    EXPECT_EQ(Catcher.Count(), 0u);
+    const std::vector<uint32_t> program = {kAICommand_Think_AssessSituation, kAICommand_Think_CrateSearch,
+                                           kAICommand_Think_FindBestShot, kAICommand_Pad_CancelHotseat,
+                                           kAICommand_Shot_TakeShot};
+    EXPECT_EQ(Words(), program);
+    // 30 s less the character's 12 s.
+    EXPECT_FLOAT_EQ(m_pProcessor->GetThinkLimit(), 18.0f);
+
+    m_pProcessor->StartTurn();
+    EXPECT_TRUE(Catcher.Saw("AIProcessor::StartTurn() - Stack not empty!"));
+    EXPECT_EQ(Stack().GetSp(), 9);
+    EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Think_AssessSituation));
+}
+
+TEST_F(AIProcessorTest, WaitsAndPressesTakeTheirSteps)
+{
+    // One second: popped at its 32nd execution.
+    Stack().Push(kAICommand_Wait_OneSecond);
+    int nRuns = 0;
+    while (!Stack().IsEmpty() && nRuns < 100)
+    {
+        m_pProcessor->LogicUpdate();
+        ++nRuns;
+    }
+    EXPECT_EQ(nRuns, 32);
+
+    // Dismissing the hot seat outside it pushes nothing; in it, Left is
+    // pressed for one step.
+    Stack().Push(kAICommand_Pad_CancelHotseat);
+    m_pProcessor->LogicUpdate();
+    EXPECT_TRUE(Stack().IsEmpty());
+    m_pProcessor->SetHotSeat(true);
+    Stack().Push(kAICommand_Pad_CancelHotseat);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(Words(), (std::vector<uint32_t>{kAICommand_Pad_PressLeft, kAICommand_Pad_ReleaseLeft}));
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_WalkLeftRight), -1.0f);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_WalkLeftRight), 0.0f);
+
+    // Each press sets its slot and pops.
+    struct Case
+    {
+        uint32_t uCommand;
+        uint32_t uSlot;
+        float fValue;
+    };
+    const Case cases[] = {
+        {kAICommand_Pad_PressRight, AIGrubMan::kSlot_WalkLeftRight, 1.0f},
+        {kAICommand_Pad_PressDown, AIGrubMan::kSlot_AimUpDown, -1.0f},
+        {kAICommand_Pad_PressSquare, AIGrubMan::kSlot_Jump, 1.0f},
+        {kAICommand_Pad_PressCross, AIGrubMan::kSlot_Fire, 1.0f},
+        {kAICommand_Pad_ReleaseCross, AIGrubMan::kSlot_Fire, 0.0f},
+        {kAICommand_Pad_PressTargetSelect, AIGrubMan::kSlot_TargetSelect, 1.0f},
+        {kAICommand_Pad_PressGrubSelectSelect, AIGrubMan::kSlot_Fire, 1.0f},
+        {kAICommand_Pad_PressGrubSelectCycle, AIGrubMan::kSlot_FuseNext, 1.0f},
+        {kAICommand_Pad_ReleaseFuseNext, AIGrubMan::kSlot_FuseNext, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Stack().Push(c.uCommand);
+        m_pProcessor->LogicUpdate();
+        EXPECT_TRUE(Stack().IsEmpty()) << std::hex << c.uCommand;
+        EXPECT_EQ(m_pHands->GetInput(c.uSlot), c.fValue) << std::hex << c.uCommand;
+    }
+}
+
+TEST_F(AIProcessorTest, TheActingPassLeavesThinkingAloneAndThinkingIsBounded)
+{
+    for (int i = 0; i < 4; ++i)
+        Stack().Push(kAICommand_Think_Start);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(Stack().GetSp(), 3);
+    EXPECT_EQ(m_pProcessor->GetElapsed(), 33u);
+
+    // Two light thinking words per update.
+    m_pProcessor->ResetWork();
+    EXPECT_EQ(m_pProcessor->ThinkUpdate(), 33);
+    EXPECT_EQ(Stack().GetSp(), 1);
+    m_pProcessor->ResetWork();
+    m_pProcessor->ThinkUpdate();
+    EXPECT_TRUE(Stack().IsEmpty());
+
+    // A word that is no command is reported and stays.
+    AssertCatcher Catcher;
+    Stack().Push(7);
+    m_pProcessor->LogicUpdate();
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(Catcher.Count(), 2u);
+    EXPECT_EQ(Stack().GetSp(), 0);
+}
+
+TEST_F(AIProcessorTest, ADyingGrubEmptiesTheProgramAndLetsGoOfEverything)
+{
+    MatchSpec::SetTeamCpuCharacter(1, "Veteran");
+    Stack().Push(kAICommand_Shot_TakeShot);
+    Stack().Push(kAICommand_Wait_OneSecond);
+    m_pHands->SetInput(AIGrubMan::kSlot_Fire, 1.0f);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(Stack().GetSp(), 1);
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+    m_pMan->GetCurrentGrub()->GetData().m_State = kGrubState_Dying;
+    m_pProcessor->LogicUpdate();
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 0.0f);
+}
+
+TEST_F(AIProcessorTest, TakeShotPushesTheItemsSequence)
+{
+    AssertCatcher Catcher; // no team stock in this round: the ammunition check reports
+    Choose(kEquip_Bazooka);
+    Stack().Push(kAICommand_Shot_TakeShot);
+    m_pProcessor->LogicUpdate();
+    const std::vector<uint32_t> bazooka = {
+        kAICommand_Move_ShotWalk, kAICommand_Shot_SelectEquip, kAICommand_Shot_SetFuseTime,
+        kAICommand_Shot_FaceShotDirection, kAICommand_Shot_Aim, kAICommand_Shot_PowerUp,
+        kAICommand_Wait_EquipDeployed, kAICommand_Wait_OneUpdate, kAICommand_Wait_OneUpdate,
+        kAICommand_Think_RetreatQuick};
+    EXPECT_EQ(Words(), bazooka);
+
+    // An item no sequence plays is reported and pushes nothing.
+    Stack().Reset();
+    m_pShots->ClearShots();
+    Choose(kEquip_Surrender);
+    Stack().Push(kAICommand_Shot_TakeShot);
+    m_pProcessor->LogicUpdate();
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_TRUE(Catcher.Saw("Unhandled take shot"));
+}
+
+TEST_F(AIProcessorTest, AFailedMoveReplansByTheShotPhase)
+{
+    struct Case
+    {
+        int32_t nPhase;
+        bool bInTurn;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        // No walk budget is left in this round's grub (no walk speed): the
+        // search is redone from where the grub stands.
+        {AIShotMan::kFirstShot, true,
+         {kAICommand_Wait_GrubIdle, kAICommand_Think_RedoFindBestShot, kAICommand_Shot_TakeShot}},
+        {AIShotMan::kSecondShot, true,
+         {kAICommand_Wait_GrubIdle, kAICommand_Think_FindNextShot, kAICommand_Shot_TakeShot}},
+        {AIShotMan::kAfterShot, true, {kAICommand_Think_RetreatQuick}},
+        {AIShotMan::kFirstShot, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Stack().Push(kAICommand_Wait_OneSecond);
+        m_pShots->SetShotPhase(c.nPhase);
+        m_pProcessor->SetInTurn(c.bInTurn);
+        m_pProcessor->Replan();
+        EXPECT_EQ(Words(), c.words) << c.nPhase;
+        if (c.bInTurn)
+        {
+            EXPECT_EQ(m_pProcessor->GetThinkLimit(), 0.0f);
+        }
+        Stack().Reset();
+    }
+}
+
+namespace
+{
+class PauseHooks : public TaskManHooks
+{
+public:
+    bool IsInGameTimePaused() override { return m_bPaused; }
+    bool m_bPaused = true;
+};
+uint32_t s_uThinkingMode = ~0u;
+void NoteMode(bool bAfter)
+{
+    if (!bAfter)
+        s_uThinkingMode = Property::g_Mode;
+}
+} // namespace
+
+TEST_F(AIProcessorTest, TheManagerThinksInTheSimulationModeAndNotWhilePaused)
+{
+    PauseHooks Hooks;
+    m_pTaskMan->SetHooks(&Hooks);
+    AIMan* pAi = QorNewTask<AIMan>();
+    pAi->AddRef();
+    AIProcessor::SetThinkObserver(&NoteMode);
+    s_uThinkingMode = ~0u;
+    Stack().Push(kAICommand_Think_Start);
+    Property::SetMode(Property::kMode_Logical);
+
+    EXPECT_EQ(pAi->LogicalUpdate(0), 33);
+    EXPECT_EQ(Stack().GetSp(), 0);
+    EXPECT_EQ(s_uThinkingMode, ~0u);
+    EXPECT_EQ(Property::g_Mode, uint32_t(Property::kMode_Logical));
+
+    Hooks.m_bPaused = false;
+    pAi->LogicalUpdate(0);
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(s_uThinkingMode, uint32_t(Property::kMode_Simulation));
+    EXPECT_EQ(Property::g_Mode, uint32_t(Property::kMode_Logical));
+
+    Property::SetMode(Property::kMode_Outside);
+    AIProcessor::SetThinkObserver(nullptr);
+    pAi->Release();
+    m_pTaskMan->SetHooks(nullptr);
+}
+
+// Powering up holds Fire until the stored power reaches the shot's; the
+// gadget hears of the release a step or more later and stores its own
+// growing charge until then, so the exact power is stored again until it
+// stays (the gadget fired with it).
+TEST_F(AIProcessorTest, PowerUpStoresTheExactPowerUntilTheGadgetFiresWithIt)
+{
+    UISettings* pSettings = QorNewTask<UISettings>();
+    pSettings->AddRef();
+    Choose(kEquip_Bazooka);
+    m_pShots->GetSelectedShot()->fPower = 0.5f; // no power error in these weights
+    Stack().Push(kAICommand_Shot_PowerUp);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+    pSettings->SetShotPower(0.3f); // charging
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+    pSettings->SetShotPower(0.6f); // past the shot's power: let go
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 0.0f);
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Shot_PowerUp));
+    pSettings->SetShotPower(0.63f); // the gadget has not heard yet
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    EXPECT_FALSE(Stack().IsEmpty());
+    m_pProcessor->LogicUpdate(); // it fired with the stored power
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    pSettings->Release();
+}

@@ -1,0 +1,192 @@
+// The shot search's tests in simulation: a candidate chosen by a set-up,
+// fired into the computer player's own pools on the live world and scored
+// where it landed; the live world is as it was once the bracket closes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../Payloads/PayloadTestSupport.h"
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AILinks.h"
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/framework/Property.h"
+#include "landscape/BaseLandscape.h"
+#include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
+
+namespace
+{
+// The payloads' cave world (floor and roof) with real gravity, the
+// computer player's manager and its helpers given plain weights.
+class AIShotSearchTest : public PayloadFixture
+{
+protected:
+    void SetUp() override
+    {
+        PayloadFixture::SetUp();
+        m_pTaskMan->SetHooks(nullptr);
+        AILinks::Install(true);
+    }
+    void TearDown() override
+    {
+        if (AISimulationManager::IsSimulating())
+            AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        if (m_pAi)
+        {
+            m_pTaskMan->RemoveChildren(m_pAi);
+            m_pAi->Shutdown();
+            m_pAi->Release();
+        }
+        if (m_pMap)
+            m_pMap->Release();
+        m_pPriorities.reset();
+        m_pNodes.reset();
+        m_pShots.reset();
+        AILinks::Install(false);
+        PayloadFixture::TearDown();
+    }
+    void StartAi()
+    {
+        Start(true);
+        MatchSpec::LockMatch();
+        MatchSpec::OpenRound();
+        MatchSpec::SetRoundGravityFactor(0, -300.0f);
+        // No wind floor: still air stays still.
+        g_Ms.m_Match.MatchFlags[2] = 0;
+        m_pShots = std::make_unique<AIShotMan>(m_aWeights);
+        const AINodeScore aNode[AIWeights::kNumLevels] = {};
+        m_pNodes = std::make_unique<AINodeMan>(aNode);
+        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
+        float afTests[kEquip_Max] = {};
+        afTests[kEquip_Bazooka] = 10.0f;
+        afTests[kEquip_Grenade] = 6.5f; // truncated to 6
+        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
+        m_pAi = QorNewTask<AIMan>();
+        m_pAi->AddRef();
+        m_pAi->Initialise();
+        // The computer player's own random draws (seeded with 0).
+        m_pMap = QorNewTask<AIInfluenceMap>();
+        m_pMap->AddRef();
+        m_pMap->Initialise();
+        // A few live steps, as a turn has had before the computer thinks:
+        // they put the land in the broadphase.
+        Step(3);
+    }
+    // The height of the cave's floor at x.
+    static float Floor(float x)
+    {
+        const BaseLandscape* pLand = BaseLandscape::GetInstance();
+        return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
+    }
+    void Open()
+    {
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+    }
+    void Close()
+    {
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+    }
+
+    AIShotScore m_aWeights[AIWeights::kNumLevels] = {};
+    std::unique_ptr<AIShotMan> m_pShots;
+    std::unique_ptr<AINodeMan> m_pNodes;
+    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
+    AIMan* m_pAi = nullptr;
+    AIInfluenceMap* m_pMap = nullptr;
+};
+} // namespace
+
+// A bazooka candidate is solved for its target and flies to it in the
+// computer player's pools: it lands by the target, and the live world's
+// physics is as before.
+TEST_F(AIShotSearchTest, ASolvedBazookaLandsByItsTarget)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
+    for (float fDistance : {80.0f, 160.0f, -120.0f})
+    {
+        SCOPED_TRACE(fDistance);
+        const float x0 = 300.0f, x1 = x0 + fDistance;
+        const float y0 = Floor(x0) + 40.0f, y1 = Floor(x1);
+        m_pNodes->Reset(x0, y0);
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(nullptr, x1, y1);
+        const uint64_t uBefore = rPhysics.HashState();
+        Open();
+        ASSERT_EQ(m_pShots->StartTests(kEquip_Bazooka), 0);
+        EXPECT_EQ(m_pShots->UpdateTest(kEquip_Bazooka), 1);
+        const AIShot& s = m_pShots->GetCurrentShot();
+        Close();
+        EXPECT_EQ(s.m_Facing, fDistance > 0.0f ? 1u : 0u);
+        EXPECT_NEAR(s.m_afEndPosition[0], x1, 12.0f);
+        EXPECT_NEAR(s.m_afEndPosition[1], y1, 12.0f);
+        EXPECT_GT(s.m_fPathLength, std::fabs(fDistance));
+        EXPECT_EQ(rPhysics.HashState(), uBefore);
+        EXPECT_EQ(m_pShots->GetTestsRun(), 1u);
+    }
+}
+
+// A thrown weapon aims at targets for the first half of its test budget and
+// throws blind for the rest: the blind throws have no target, at most 0.8 of
+// the power, an angle within the wedge's minimum and 90, and one of the
+// item's fuse times. Past the budget the item has no test. The generated
+// grenade is tossed with the gadgets' default power range (0 to 1 unit a
+// second), which reaches no target: its first candidate gives up aiming
+// after 51 attempts, so the half of the budget counts as spent and the
+// other half (tests 3 to 6) is thrown blind.
+TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    // A target on either side: each candidate faces one way, chosen at
+    // random, and aims at the targets that way.
+    const float x0 = 300.0f, x1 = 420.0f, x2 = 180.0f;
+    m_pNodes->Reset(x0, Floor(x0) + 40.0f);
+    m_pShots->ClearTargets();
+    m_pShots->AddTarget(nullptr, x1, Floor(x1));
+    m_pShots->AddTarget(nullptr, x2, Floor(x2));
+    float fMin = 0.0f, fMax = 0.0f;
+    ASSERT_TRUE(AIShotMan::GetWedge(kEquip_Grenade, &fMin, &fMax));
+    const uint32_t uFuses = AIShotMan::GetFuseTimeCount(kEquip_Grenade);
+    ASSERT_GT(uFuses, 0u);
+    std::vector<bool> aimed;
+    Open();
+    for (uint8_t uStart = m_pShots->StartTests(kEquip_Grenade); uStart == 0 && aimed.size() < 20;
+         uStart = m_pShots->StartNextTest(kEquip_Grenade))
+    {
+        const AIShot s = m_pShots->GetCurrentShot();
+        aimed.push_back(s.m_afTargetPosition[0] == x1 || s.m_afTargetPosition[0] == x2);
+        if (aimed.back())
+        {
+            EXPECT_EQ(s.m_Facing, s.m_afTargetPosition[0] > x0 ? 1u : 0u);
+        }
+        bool bKnownFuse = false;
+        for (uint32_t u = 0; u < uFuses; ++u)
+            bKnownFuse = bKnownFuse || s.m_fFuseTime == AIShotMan::GetFuseTime(kEquip_Grenade, u);
+        EXPECT_TRUE(bKnownFuse) << s.m_fFuseTime;
+        if (!aimed.back())
+        {
+            EXPECT_LE(s.fPower, 0.8f);
+            EXPECT_GE(s.fAimAngle, fMin);
+            EXPECT_LE(s.fAimAngle, 90.0f);
+        }
+        EXPECT_EQ(m_pShots->UpdateTest(kEquip_Grenade), 1);
+    }
+    Close();
+    EXPECT_EQ(aimed, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(m_pShots->GetTestsRun(), 7u);
+}
