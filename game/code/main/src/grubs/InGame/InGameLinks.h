@@ -31,6 +31,9 @@ public:
     void ShowEquippedItem(int32_t EquipID) override;
     void PlaceReticle(const float* pOrigin, const float* pDirection) override;
     void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override;
+    void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) override;
+    void SetGrubSelectShown(bool bShown) override;
+    void SetMarkedGrub(int32_t GrubIdent) override;
 };
 
 class InGameShotWorldHooks : public ShotWorldHooks
