@@ -10,6 +10,7 @@
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/HudToWorld.h"
 #include "grubs/Input/RawInputTranslator.h"
+#include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
@@ -91,6 +92,7 @@ public:
         pHud->SetComponentShown(kHudComponent_Timer, false, false);
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
+    bool IsMenuDialogUp() override { return InGameMenu::IsActive(); }
 };
 
 class GrubControl : public GrubControlHooks
@@ -387,6 +389,22 @@ bool InGameRoundHooks::FindLiveGrub(uint32_t uTeam, float afPosition[3])
     return GrubRoundLink::FindLiveGrub(uTeam, afPosition);
 }
 void InGameRoundHooks::SpeakVictory(uint32_t uAlliance) { GrubRoundLink::SpeakVictory(uAlliance); }
+
+void InGameRoundHooks::InitPauseMenu() { InGameHelper::InitInGameMenu(); }
+void InGameRoundHooks::SetPauseMenuLock(int32_t nLock) { InGameHelper::SetInGameMenuLock(nLock); }
+void InGameRoundHooks::AddPauseMenuLock(int32_t nDelta)
+{
+    for (int32_t i = 0; i < nDelta; ++i)
+        InGameHelper::LockInGameMenu(false);
+    for (int32_t i = 0; i > nDelta; --i)
+        InGameHelper::LockInGameMenu(true);
+}
+void InGameRoundHooks::SetRestartAvailable(bool bAvailable) { InGameHelper::SetRestartAllowed(bAvailable); }
+bool InGameRoundHooks::IsPauseMenuOpen() { return InGameMenu::IsActive(); }
+// A cut scene takes the menu away at once.
+void InGameRoundHooks::ClosePauseMenu() { InGameHelper::CloseInGameMenu(); }
+void InGameRoundHooks::ClosePauseMenuDialogs() { InGameHelper::CloseInGameMenuAndDialogs(); }
+void InGameRoundHooks::PauseMenuRoundEnd() { InGameHelper::OnInGameMenuClosed(); }
 
 void InGamePlacerHooks::SetHudFlag(uint32_t uByte, uint32_t uBit, bool bSet)
 {

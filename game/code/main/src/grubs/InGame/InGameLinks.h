@@ -79,6 +79,15 @@ public:
     void SetUpGrubStats(TaskObject* pStats) override;
     bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override;
     void SpeakVictory(uint32_t uAlliance) override;
+    // The pause menu's rows.
+    void InitPauseMenu() override;
+    void SetPauseMenuLock(int32_t nLock) override;
+    void AddPauseMenuLock(int32_t nDelta) override;
+    void SetRestartAvailable(bool bAvailable) override;
+    bool IsPauseMenuOpen() override;
+    void ClosePauseMenu() override;
+    void ClosePauseMenuDialogs() override;
+    void PauseMenuRoundEnd() override;
 };
 
 class InGamePlacerHooks : public GrubPlacerTargetHooks

@@ -85,6 +85,10 @@ public:
     virtual void RecordResurrection(int32_t nGrub) {}
     // A crate taken or blown up in the turn of the grub (its round index).
     virtual void CountCrateCollected(int32_t nGrub) {}
+    // The player chose to play the round again, or to leave the match,
+    // from the pause menu.
+    virtual void RecordRetry() {}
+    virtual void RecordQuit() {}
 };
 
 // Install a manager (null: the do-nothing default); each returns the
