@@ -139,6 +139,8 @@ public:
     HudGrubHealth* GetGrubHealth() const;
     HudGrubSelect* GetGrubSelect() const;
     HudTrackerArrows* GetTrackerArrows() const;
+    // The replay's save prompt withdrawn until the prompts show again.
+    void HideReplaySavePrompt();
 
     // The grub screen data.
     const HudGrubScreenData& GetTracker() const { return m_Tracker; }

@@ -4,6 +4,7 @@
 #include "grubs/InGame/HudGrubHealth.h"
 #include "grubs/InGame/HudGrubSelect.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudReplay.h"
 #include "grubs/InGame/HudTeamHealth.h"
 #include "grubs/InGame/HudTrackerArrows.h"
 
@@ -21,6 +22,8 @@ HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker)
         return new HudTrackerArrows;
     case kHudComponent_TeamHealth:
         return new HudTeamHealth;
+    case kHudComponent_Replay:
+        return new HudReplay;
     default:
         return nullptr;
     }
@@ -73,4 +76,10 @@ void HudMan::SetGrubSelectFlag(bool bPlacing)
 {
     if (HudGrubSelect* p = GetGrubSelect())
         p->SetPlacing(bPlacing);
+}
+
+void HudMan::HideReplaySavePrompt()
+{
+    if (auto* p = dynamic_cast<HudReplay*>(GetElement(kHudComponent_Replay)))
+        p->HideSavePrompt();
 }

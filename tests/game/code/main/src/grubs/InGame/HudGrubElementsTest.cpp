@@ -2,8 +2,8 @@
 // instances: the floating damage numbers (texts, slot reuse, fade, random
 // streams), the grubs' damage texts (signs, one at a time, tilt, running on
 // while slid out), the selection arrow, the tracker arrows (border places,
-// limits, the 13-frame delay, leaving and returning) and the HUD-to-world
-// translation through a real camera.
+// limits, the 13-frame delay, leaving and returning), the HUD-to-world
+// translation through a real camera and the replay's prompts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "grubs/InGame/HudGrubHealth.h"
 #include "grubs/InGame/HudGrubSelect.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudReplay.h"
 #include "grubs/InGame/HudToWorld.h"
 #include "grubs/InGame/HudTrackerArrows.h"
 #include "qorhelp/IXCamera.h"
@@ -373,4 +374,33 @@ TEST_F(HudGrubElementsTest, HudPointsGoBackToTheWorldPointsTheyWereProjectedFrom
     }
     SetCameraWorldHooks(pOld);
     hooks.m_pCamera->Release();
+}
+
+TEST_F(HudGrubElementsTest, ReplayPromptsStackAtTheLeftAndANewShowBringsBackTheSavePrompt)
+{
+    HudReplay replay;
+    replay.Load();
+    const auto texts = TextsFrom(0);
+    ASSERT_EQ(texts.size(), 3u);
+    replay.Show(true);
+    const float afY[3] = {60.0f, 40.0f, 20.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(texts[i]->bVisible) << i;
+        EXPECT_EQ(texts[i]->pos.x, 16.0f);
+        EXPECT_EQ(texts[i]->pos.y, afY[i]);
+        EXPECT_EQ(texts[i]->scale.x, 15.0f);
+        // Without language tables a key shows as itself.
+        EXPECT_EQ(texts[i]->text, HudReplay::kTextKeys[i]);
+    }
+    replay.HideSavePrompt();
+    replay.Show(true);
+    EXPECT_TRUE(texts[0]->bVisible);
+    EXPECT_TRUE(texts[1]->bVisible);
+    EXPECT_FALSE(texts[2]->bVisible) << "withdrawn while shown";
+    replay.Hide(true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(texts[i]->bVisible);
+    replay.Show(true);
+    EXPECT_TRUE(texts[2]->bVisible) << "a new show brings it back";
 }
