@@ -88,6 +88,21 @@ std::string TeamColourFrag()
     return text + "    OUT.Color = c;\n}\n";
 }
 
+// A team health bar: a grey ramp along the bar tinted by the team's bar
+// tint (red, green, blue and alpha multipliers).
+const char c_szTeamBarFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float TintR;
+uniform float TintG;
+uniform float TintB;
+uniform float TintA;
+void main(in V2P IN, out p2f OUT)
+{
+    float base = lerp(0.45, 0.65, IN.uv.x);
+    OUT.Color = saturate(float4(base * TintR, base * TintG, base * TintB, TintA));
+}
+)";
+
 // One solid colour a frame of the icon atlas (HudColours::IconColour),
 // greyed by the greyscale value; frame 64 (no icon) draws nothing.
 const char c_szIconListFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
@@ -223,6 +238,7 @@ const std::vector<ShaderProgramText>& HudPrograms()
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
         {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
+        {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
     };
     return s_Programs;
 }

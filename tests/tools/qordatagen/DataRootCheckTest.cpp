@@ -509,8 +509,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's twelve, the climbing rope's two and the
-    // visual landscape's five and the HUD's four, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 30u);
+    // visual landscape's five and the HUD's five, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 31u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
@@ -551,7 +551,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 207u);
+    EXPECT_EQ(uResources, 212u);
     // The weapon panel's cell bodies keep their boxes, by which a cell
     // sizes its looks; a mesh not marked "Measured" keeps none.
     for (const char* pszName : {"FEWeaponsBox", "FEGreyWeaponsBox", "FERedWeaponsBox", "FE_Panel"})

@@ -38,6 +38,7 @@ public:
     }
     void SetVisible(bool b) override { m_p->SetVisible(b); }
     float GetScaledWidth() override { return m_p->GetScaledTextWidth(); }
+    void SetRotation(const XVector3f& v) override { m_p->SetRotation(v, false); }
 
 private:
     QorPtr<XTextInstance> m_p;
@@ -137,6 +138,11 @@ public:
             m_Floats[nParameter]->m_fValue = fValue;
             m_Floats[nParameter]->SetChanged();
         }
+    }
+
+    bool PoseClip(const char* pszClip, float fTime) override
+    {
+        return XSUCCEEDED(m_p->SetAnimPoseByName(pszClip, fTime, 1.0f));
     }
 
 private:

@@ -30,6 +30,8 @@ public:
     virtual void SetVisible(bool bVisible) = 0;
     // The laid-out width times the horizontal scale.
     virtual float GetScaledWidth() = 0;
+    // Turns the text about its place (radians about x, y and z).
+    virtual void SetRotation(const XVector3f& v) {}
 };
 
 // One sprite set (boxes behind icons and labels).
@@ -66,6 +68,9 @@ public:
     // mesh has no such shader or the shader no float parameter of the name.
     virtual int32_t FindFloat(const char* pszShader, const char* pszParameter) = 0;
     virtual void SetFloat(int32_t nParameter, float fValue) = 0;
+    // Holds the named clip still at the time (seconds) with full weight;
+    // false when the mesh has no such clip.
+    virtual bool PoseClip(const char* pszClip, float fTime) { return false; }
 };
 
 // Makes the views of new instances of the named resources on the layer;

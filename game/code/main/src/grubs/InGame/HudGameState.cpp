@@ -1,5 +1,6 @@
 #include "grubs/InGame/HudGameState.h"
 
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/Match/UISettings.h"
@@ -54,6 +55,18 @@ uint32_t HudGameState::GetTeamColourDark(int32_t nTeam)
 {
     const uint32_t uIndex = TeamColourIndex(nTeam);
     return uIndex < TeamColours::kTeamColourCount ? Pack(TeamColours::GetColourDark(uIndex)) : 0xFFFFFFFFu;
+}
+
+uint32_t HudGameState::GetTeamColour(int32_t nTeam)
+{
+    const uint32_t uIndex = TeamColourIndex(nTeam);
+    return uIndex < TeamColours::kTeamColourCount ? Pack(TeamColours::GetColour(uIndex)) : 0xFFFFFFFFu;
+}
+
+int32_t HudGameState::GetGrubTeam(int32_t nGrub)
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    return pTracker && nGrub >= 0 && uint32_t(nGrub) < pTracker->GetCount() ? pTracker->GetGrubTeam(nGrub) : -1;
 }
 
 float HudGameState::GetShotPower()

@@ -31,6 +31,10 @@ public:
     // of the location explorer; false without one, or when nothing valid is
     // hit.
     virtual bool ProbeSegment(const XVector2f& vFrom, const XVector2f& vTo, uint32_t uMask);
+    // A team's main colour (0xAARRGGBB) and the team of a grub (round
+    // index; -1 without one).
+    virtual uint32_t GetTeamColour(int32_t nTeam);
+    virtual int32_t GetGrubTeam(int32_t nGrub);
 
     // Null restores the defaults; not owned. Returns the previous (null for
     // the defaults).

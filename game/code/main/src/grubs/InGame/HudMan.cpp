@@ -47,6 +47,8 @@ constexpr int32_t c_aCreateOrder[kHudComponent_Max] = {9,  2,  8,  3,  12, 5, 10
 
 HudBase* MakeDefaultElement(int32_t nComponent, HudGrubScreenData* pTracker)
 {
+    if (HudBase* p = MakeMatchElement(nComponent, pTracker))
+        return p;
     switch (nComponent)
     {
     case kHudComponent_Reticle:

@@ -23,6 +23,10 @@
 #include "xmath/XVector3.h"
 
 class EquipFilter;
+class HudDamageNumbers;
+class HudGrubHealth;
+class HudGrubSelect;
+class HudTrackerArrows;
 class HudEquipPanel;
 class HudEquipNumbers;
 class HudGadgetIcon;
@@ -123,6 +127,21 @@ public:
     void UpdateWorldText(const char* pszText, const XVector2f& vWorld, uint32_t uHandle);
     void ForwardWorldText(uint32_t uHandle, const XVector2f& vWorld);
 
+    // Damage over the grubs: the floating numbers (negative: health
+    // gained; the tag kept with the number), the grubs' damage texts, the
+    // selection arrow's grub (-1: none) and whether it is placed.
+    void AddDamageNumber(int32_t nAmount, const XVector2f& vWorld, uint32_t uTag);
+    void ClearDamageNumbers();
+    void ShowGrubDamage(uint32_t uGrub, int32_t nValue, uint32_t uWord);
+    void SetGrubSelectValue(int32_t nGrub);
+    void SetGrubSelectFlag(bool bPlacing);
+    HudDamageNumbers* GetDamageNumbers() const;
+    HudGrubHealth* GetGrubHealth() const;
+    HudGrubSelect* GetGrubSelect() const;
+    HudTrackerArrows* GetTrackerArrows() const;
+    // The replay's save prompt withdrawn until the prompts show again.
+    void HideReplaySavePrompt();
+
     // The grub screen data.
     const HudGrubScreenData& GetTracker() const { return m_Tracker; }
     XVector2f GetTrackedGrubPosition(uint32_t uGrub) const;
@@ -161,6 +180,10 @@ private:
     bool m_bReportedMissingFile = false;
     bool m_bFrameSeen = false;
 };
+
+// The elements of the match's players, teams and messages (damage, health,
+// selection, tracking, ...) by component; null for the others.
+HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker);
 
 // True while the computer player simulates a shot (every HUD entry then
 // returns at once).

@@ -9,6 +9,9 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudToWorld.h"
+#include "grubs/Input/RawInputTranslator.h"
+#include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
@@ -78,6 +81,8 @@ public:
         if (HudMan* pHud = Hud())
             pHud->ShowCommentary(pszText, false, false);
     }
+    // The team panel goes when play ends.
+    void ClearTeamPanels() override { SetShownBit(kHudComponent_TeamHealth, false); }
     // The commentary and the turn timer go when play ends, while the HUD is
     // shown.
     void EndPlayDisplay() override
@@ -89,6 +94,7 @@ public:
         pHud->SetComponentShown(kHudComponent_Timer, false, false);
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
+    bool IsMenuDialogUp() override { return InGameMenu::IsActive(); }
 };
 
 class GrubControl : public GrubControlHooks
@@ -128,12 +134,28 @@ private:
         pHud->NotifyGrub(kHudComponent_GrubHealth, bOn, uint32_t(nGrub));
         pHud->NotifyGrub(kHudComponent_GrubName, bOn, uint32_t(nGrub));
     }
+
+public:
+    // The grub's pending damage as its damage text.
+    void ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) override
+    {
+        if (HudMan* pHud = Hud(); pHud && nGrub >= 0)
+            pHud->ShowGrubDamage(uint32_t(nGrub), nDamage, uKinds);
+    }
 };
 
 class GrubDamage : public GrubDamageHooks
 {
 public:
     void SetHudFlag(uint32_t uBit) override { SetShownBit(int32_t(uBit), true); }
+    // A floating number; the team's colour rides along as the number's tag.
+    void ShowDamageNumber(int32_t, int32_t nAmount, const uint8_t aRgba[4], float x, float y) override
+    {
+        const uint32_t uTag = (uint32_t(aRgba[3]) << 24) | (uint32_t(aRgba[0]) << 16) | (uint32_t(aRgba[1]) << 8) |
+                              uint32_t(aRgba[2]);
+        if (HudMan* pHud = Hud())
+            pHud->AddDamageNumber(nAmount, {x, y}, uTag);
+    }
 };
 
 class CameraHud : public CameraManHooksChain
@@ -149,7 +171,25 @@ public:
     void SetInGamePaused(bool bPaused) override { InGameHelper::SetPaused(bPaused); }
 };
 
+// The pointer's world point is the one under it on the camera's focus
+// plane.
+class RawInputHud : public RawInputTranslatorHooks
+{
+public:
+    void HudToWorldTranslate(uint32_t uCount, const float* pafHud, float* pafWorld) override
+    {
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            XVector2f v{pafHud[2 * i], pafHud[2 * i + 1]};
+            ::HudToWorldTranslate(1, &v);
+            pafWorld[2 * i] = v.x;
+            pafWorld[2 * i + 1] = v.y;
+        }
+    }
+};
+
 InGameGadgetHooks g_Gadget;
+RawInputHud g_RawInput;
 InGameShotWorldHooks g_ShotWorld;
 InGameMovementHooks g_Movement;
 InGameStrikeHooks g_Strike;
@@ -235,6 +275,26 @@ void InGameGadgetHooks::ShowEquipNumbers(float x, float y, float fOffsetX, float
 {
     if (HudMan* pHud = Hud())
         pHud->ShowEquipNumbers({x, y}, {fOffsetX, fOffsetY}, uNumber);
+}
+
+void InGameGadgetHooks::ShowGrubSelect(int32_t GrubIdent, bool bSelectable)
+{
+    if (HudMan* pHud = Hud())
+    {
+        pHud->SetGrubSelectValue(GrubIdent);
+        pHud->SetGrubSelectFlag(bSelectable);
+    }
+}
+
+void InGameGadgetHooks::SetGrubSelectShown(bool bShown)
+{
+    SetShownBit(kHudComponent_GrubSelect, bShown);
+}
+
+void InGameGadgetHooks::SetMarkedGrub(int32_t GrubIdent)
+{
+    if (HudMan* pHud = Hud())
+        pHud->SetGrubSelectValue(GrubIdent);
 }
 
 // ---- the shot world ----
@@ -349,6 +409,22 @@ bool InGameRoundHooks::FindLiveGrub(uint32_t uTeam, float afPosition[3])
 }
 void InGameRoundHooks::SpeakVictory(uint32_t uAlliance) { GrubRoundLink::SpeakVictory(uAlliance); }
 
+void InGameRoundHooks::InitPauseMenu() { InGameHelper::InitInGameMenu(); }
+void InGameRoundHooks::SetPauseMenuLock(int32_t nLock) { InGameHelper::SetInGameMenuLock(nLock); }
+void InGameRoundHooks::AddPauseMenuLock(int32_t nDelta)
+{
+    for (int32_t i = 0; i < nDelta; ++i)
+        InGameHelper::LockInGameMenu(false);
+    for (int32_t i = 0; i > nDelta; --i)
+        InGameHelper::LockInGameMenu(true);
+}
+void InGameRoundHooks::SetRestartAvailable(bool bAvailable) { InGameHelper::SetRestartAllowed(bAvailable); }
+bool InGameRoundHooks::IsPauseMenuOpen() { return InGameMenu::IsActive(); }
+// A cut scene takes the menu away at once.
+void InGameRoundHooks::ClosePauseMenu() { InGameHelper::CloseInGameMenu(); }
+void InGameRoundHooks::ClosePauseMenuDialogs() { InGameHelper::CloseInGameMenuAndDialogs(); }
+void InGameRoundHooks::PauseMenuRoundEnd() { InGameHelper::OnInGameMenuClosed(); }
+
 void InGamePlacerHooks::SetHudFlag(uint32_t uByte, uint32_t uBit, bool bSet)
 {
     SetShownBit(int32_t(uByte * 8 + uBit), bSet);
@@ -381,12 +457,14 @@ void Install(bool bInstall)
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
         NetGame::SetWorld(&g_NetWorld);
+        RawInputTranslator::SetHooks(&g_RawInput);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
     NetGame::SetWorld(nullptr);
+    RawInputTranslator::SetHooks(nullptr);
     if (&GetNetClocks() == &g_NetClocks)
         SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);

@@ -31,6 +31,9 @@ public:
     void ShowEquippedItem(int32_t EquipID) override;
     void PlaceReticle(const float* pOrigin, const float* pDirection) override;
     void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override;
+    void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) override;
+    void SetGrubSelectShown(bool bShown) override;
+    void SetMarkedGrub(int32_t GrubIdent) override;
 };
 
 class InGameShotWorldHooks : public ShotWorldHooks
@@ -76,6 +79,15 @@ public:
     void SetUpGrubStats(TaskObject* pStats) override;
     bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override;
     void SpeakVictory(uint32_t uAlliance) override;
+    // The pause menu's rows.
+    void InitPauseMenu() override;
+    void SetPauseMenuLock(int32_t nLock) override;
+    void AddPauseMenuLock(int32_t nDelta) override;
+    void SetRestartAvailable(bool bAvailable) override;
+    bool IsPauseMenuOpen() override;
+    void ClosePauseMenu() override;
+    void ClosePauseMenuDialogs() override;
+    void PauseMenuRoundEnd() override;
 };
 
 class InGamePlacerHooks : public GrubPlacerTargetHooks

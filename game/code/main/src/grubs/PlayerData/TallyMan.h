@@ -138,6 +138,8 @@ public:
     void RecordDeath(int32_t nGrub, int32_t nCause) override { OnGrubKilled(nGrub, nCause == 0); }
     void RecordResurrection(int32_t) override { OnReanimated(); }
     void RecordChoke(int32_t nGrub) override { OnChoke(nGrub); }
+    void RecordRetry() override { OnRestartFromMenu(); }
+    void RecordQuit() override { OnQuitMatch(); }
     void CountCrateCollected(int32_t nGrub, int32_t nKind) override;
     void AddPendingExplosion() override { ++m_Ld.m_PendingExplosions; }
     void RemovePendingExplosion() override;

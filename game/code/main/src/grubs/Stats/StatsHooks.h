@@ -114,6 +114,10 @@ public:
     virtual bool ReadyForExtract() { return true; }
     virtual bool ExtractGrubCategory(uint32_t uTeam, uint32_t uCategory, GrubCategory* pOut) { return false; }
     virtual bool ExtractTeamCategory(uint32_t uCategory, int32_t aSums[4]) { return false; }
+    // The player chose to play the round again, or to leave the match,
+    // from the pause menu.
+    virtual void RecordRetry() {}
+    virtual void RecordQuit() {}
 };
 
 // Install a manager (null: the do-nothing default); each returns the

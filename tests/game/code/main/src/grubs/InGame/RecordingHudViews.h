@@ -23,6 +23,7 @@ struct MeshLog
     std::vector<std::string> attachedAt;
     std::map<std::string, float> floats;
     std::vector<std::string> params; // "Shader.Param" in the order found
+    std::map<std::string, float> poses; // clip -> the time it is held at
 };
 struct TextLog
 {
@@ -31,6 +32,8 @@ struct TextLog
     bool bVisible = false;
     XVector3f pos = {0, 0, 0};
     uint32_t uTop = 0, uBottom = 0;
+    uint32_t uColour = 0;
+    XVector3f scale = {1, 1, 1}, rot = {0, 0, 0};
 };
 struct SpriteLog
 {
@@ -108,6 +111,11 @@ public:
         if (n >= 0 && size_t(n) < m_p->params.size())
             m_p->floats[m_p->params[n]] = f;
     }
+    bool PoseClip(const char* pszClip, float fTime) override
+    {
+        m_p->poses[pszClip] = fTime;
+        return true;
+    }
 
 private:
     std::shared_ptr<MeshLog> m_p;
@@ -119,14 +127,15 @@ public:
     explicit Text(std::shared_ptr<TextLog> p) : m_p(std::move(p)) {}
     bool NeedsLayout() override { return false; }
     void UpdateLayout() override {}
-    void SetScale(const XVector3f&) override {}
+    void SetScale(const XVector3f& v) override { m_p->scale = v; }
+    void SetRotation(const XVector3f& v) override { m_p->rot = v; }
     void SetPosition(const XVector3f& v) override { m_p->pos = v; }
     void SetText(const char* psz) override
     {
         m_p->text = psz;
         ++m_p->nTexts;
     }
-    void SetColour(uint32_t) override {}
+    void SetColour(uint32_t u) override { m_p->uColour = u; }
     void SetGradient(uint32_t uTop, uint32_t uBottom) override
     {
         m_p->uTop = uTop;
@@ -192,6 +201,7 @@ public:
             {"WeaponsPanelIcons",
              {"FE_IconList.IconnumberNum", "FE_IconList.GreyscaleNum", "FE_IconList.SecondaryiconnumberNum"}},
             {"GrubsOffScreenArrow", {"TeamColour3.TeamcolourNum"}},
+            {"GrubSelectRotatingArrow", {"TeamColour1.TeamcolourNum"}},
         };
         m_Old = HudViews::Set({&MakeText, &MakeSprites, &MakeMesh});
     }

@@ -1,0 +1,85 @@
+// The HUD manager's entries for the elements of the match's players and
+// teams, and the maker of those elements.
+#include "grubs/InGame/HudDamageNumbers.h"
+#include "grubs/InGame/HudGrubHealth.h"
+#include "grubs/InGame/HudGrubSelect.h"
+#include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudReplay.h"
+#include "grubs/InGame/HudTeamHealth.h"
+#include "grubs/InGame/HudTrackerArrows.h"
+
+HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker)
+{
+    switch (nComponent)
+    {
+    case kHudComponent_DamageNumbers:
+        return new HudDamageNumbers;
+    case kHudComponent_GrubHealth:
+        return new HudGrubHealth(pTracker);
+    case kHudComponent_GrubSelect:
+        return new HudGrubSelect(pTracker);
+    case kHudComponent_TrackerArrows:
+        return new HudTrackerArrows;
+    case kHudComponent_TeamHealth:
+        return new HudTeamHealth;
+    case kHudComponent_Replay:
+        return new HudReplay;
+    default:
+        return nullptr;
+    }
+}
+
+HudDamageNumbers* HudMan::GetDamageNumbers() const
+{
+    return dynamic_cast<HudDamageNumbers*>(GetElement(kHudComponent_DamageNumbers));
+}
+HudGrubHealth* HudMan::GetGrubHealth() const
+{
+    return dynamic_cast<HudGrubHealth*>(GetElement(kHudComponent_GrubHealth));
+}
+HudGrubSelect* HudMan::GetGrubSelect() const
+{
+    return dynamic_cast<HudGrubSelect*>(GetElement(kHudComponent_GrubSelect));
+}
+HudTrackerArrows* HudMan::GetTrackerArrows() const
+{
+    return dynamic_cast<HudTrackerArrows*>(GetElement(kHudComponent_TrackerArrows));
+}
+
+void HudMan::AddDamageNumber(int32_t nAmount, const XVector2f& vWorld, uint32_t uTag)
+{
+    HudDamageNumbers* p = GetDamageNumbers();
+    if (p && !HudIsSimulating())
+        p->AddNumber(nAmount, vWorld, uTag);
+}
+
+void HudMan::ClearDamageNumbers()
+{
+    if (HudDamageNumbers* p = GetDamageNumbers())
+        p->Clear();
+}
+
+void HudMan::ShowGrubDamage(uint32_t uGrub, int32_t nValue, uint32_t uWord)
+{
+    HudGrubHealth* p = GetGrubHealth();
+    if (p && !HudIsSimulating())
+        p->ShowDamage(uGrub, nValue, uWord);
+}
+
+void HudMan::SetGrubSelectValue(int32_t nGrub)
+{
+    if (HudGrubSelect* p = GetGrubSelect())
+        p->SetGrub(nGrub);
+}
+
+void HudMan::SetGrubSelectFlag(bool bPlacing)
+{
+    if (HudGrubSelect* p = GetGrubSelect())
+        p->SetPlacing(bPlacing);
+}
+
+void HudMan::HideReplaySavePrompt()
+{
+    if (auto* p = dynamic_cast<HudReplay*>(GetElement(kHudComponent_Replay)))
+        p->HideSavePrompt();
+}

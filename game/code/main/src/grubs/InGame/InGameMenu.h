@@ -1,0 +1,77 @@
+// The pause menu of a match: a blank backdrop screen with the menu screen on
+// it (resume, restart, help and options, exit), one confirmation dialog
+// for restart and exit, and the glue that hides the HUD, pauses the match
+// and takes the game controls' input away while it is open.
+//
+// Two modules of free functions over module globals: InGameMenu (the
+// screens and their events) and InGameHelper (what the match flow calls:
+// open, close, lock). Outside network games the match is paused through
+// in-game time, which stops the game's task tree; the menu itself only
+// touches the GUI, the HUD's masks and the pause count, never the simulated
+// state. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/Gui/GuiGridItemImpl.h"
+
+class FeStandardDialog;
+
+namespace Gui
+{
+class BaseItemImpl;
+class BaseEventImpl;
+} // namespace Gui
+
+namespace InGameMenu
+{
+// The pause screen's template for the match: "ScreenPause" online,
+// "ScreenPauseSinglePlayer" for a round of kind 2, else
+// "ScreenPauseOffline".
+const char* ScreenName(bool bNetworkGame, uint32_t uRoundKind);
+
+// Builds the backdrop and the menu screen, hidden, and the dialog.
+void Init();
+// Closes the dialog and kills the screens.
+void Shutdown();
+// Shows the menu for the GUI user (only that user operates it).
+void Open(uint32_t uGuiUser);
+// Takes the menu off the screen; it counts as active until the next pump.
+void Close();
+// The menu on top again (after a platform dialog).
+void ShowAgain();
+bool IsActive();
+void SetRestartAllowed(bool bAllowed);
+bool IsRestartAllowed();
+
+// The menu screen's handlers.
+bool OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+bool OnDialogResult(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+bool OnExitSaved(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+
+// For tests and the drawn checks.
+const Gui::GridItem& GetMenuScreen();
+const Gui::GridItem& GetBlankScreen();
+FeStandardDialog* GetDialog();
+} // namespace InGameMenu
+
+namespace InGameHelper
+{
+// Opens the menu for the GUI user (-1: the user of the player the game
+// controls listen to, else user 0). Refused while locked or already
+// active. Outside network games the HUD is hidden, the match paused and
+// the game controls' input taken off until the menu closes.
+void OpenInGameMenu(int32_t nGuiUser);
+// What closing undoes: the HUD back, the match running again, the game
+// controls' input back, and the hot-seat card again when it was up.
+void OnInGameMenuClosed();
+void CloseInGameMenuAndDialogs();
+void CloseInGameMenu();
+// Builds the menu for a round, locked once.
+void InitInGameMenu();
+// Raises the lock (unlock false) or lowers it; below 0 is reported.
+void LockInGameMenu(bool bUnlock);
+void SetInGameMenuLock(int32_t nLock);
+int32_t GetInGameMenuLock();
+void SetRestartAllowed(bool bAllowed);
+} // namespace InGameHelper

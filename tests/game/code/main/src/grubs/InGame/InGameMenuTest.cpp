@@ -1,0 +1,216 @@
+// The pause menu over a GUI of the test's own layout: the lock and its
+// reports, opening refused while locked or still active, the HUD hidden and
+// the match paused offline and both given back on close, the game controls'
+// feed taken off while open, restart disabled with the navigation around
+// it, cancel keeping the menu, and confirming a restart.
+#include <gtest/gtest.h>
+
+#include "HudTestSupport.h"
+#include "game/code/main/src/grubs/Gui/GuiTestSupport.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Hud/LogicalGuiInputFeed.h"
+#include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/InGameMenu.h"
+#include "grubs/InGame/InGameTime.h"
+#include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
+#include "grubs/Input/UserMan.h"
+#include "support/AssertCatcher.h"
+
+namespace
+{
+Gui::LayoutItem Button(const char* pszName)
+{
+    return Gui::MakeLayoutItem("BaseItemImpl", pszName, 0x7, {100.0f, 20.0f});
+}
+
+class InGameMenuTest : public HudFixture
+{
+protected:
+    void SetUp() override
+    {
+        HudFixture::SetUp();
+        Gui::Init(Gui::Config());
+        Gui::LayoutItem screen = Gui::MakeLayoutItem("FormItemImpl", "ScreenPauseOffline", 0x3, {400.0f, 300.0f},
+                                                     {Button("ResumeGame"), Button("Restart"),
+                                                      Button("HelpAndOptions"), Button("ExitGame")});
+        for (size_t i = 0; i < screen.children.size(); ++i)
+        {
+            screen.positions.push_back({0.0f, -30.0f * float(i)});
+            screen.rotations.push_back(0.0f);
+        }
+        Gui::LayoutItem dialog = Gui::MakeLayoutItem("GridItemImpl", "StandardDialog2", 0x3, {300.0f, 200.0f},
+                                                     {Button("ButtonA"), Button("ButtonB")});
+        for (size_t i = 0; i < dialog.children.size(); ++i)
+        {
+            dialog.positions.push_back({0.0f, -30.0f * float(i)});
+            dialog.rotations.push_back(0.0f);
+        }
+        ASSERT_TRUE(GuiTest::LoadLayout(
+            {{"BlankScreen", Gui::MakeLayoutItem("GridItemImpl", "BlankScreen", 0x3, {400.0f, 300.0f})},
+             {"ScreenPauseOffline", screen},
+             {"StandardDialog2", dialog}}));
+        m_pHud = QorNewTask<HudMan>();
+        m_pHud->AddRef();
+        m_pHud->Initialise();
+        InGameHelper::InitInGameMenu();
+        ASSERT_TRUE(InGameMenu::GetMenuScreen().Get());
+    }
+    void TearDown() override
+    {
+        InGameHelper::CloseInGameMenuAndDialogs();
+        while (InGameHelper::IsPaused())
+            InGameTime::Resume();
+        m_pHud->Shutdown();
+        m_pHud->Release();
+        Gui::Done();
+        Gui::HookLibImplClear();
+        HudFixture::TearDown();
+    }
+    // A choice made on the menu: its item's activation sent to the menu.
+    static void Choose(const char* pszItem)
+    {
+        Gui::BaseItemImpl* p = InGameMenu::GetMenuScreen()->FindChild(Gui::Hash(pszItem));
+        ASSERT_NE(p, nullptr) << pszItem;
+        Gui::UserEventImpl event(Gui::kGuiEvent_ButtonActivated, p, 0);
+        p->HandleEvent(&event);
+    }
+    static void Pump() { Gui::Update(); }
+
+    HudMan* m_pHud = nullptr;
+};
+} // namespace
+
+TEST_F(InGameMenuTest, TheLockRefusesOpeningUntilEveryLockIsTakenOff)
+{
+    // Made locked once; a second lock needs a second unlock.
+    InGameHelper::LockInGameMenu(false);
+    for (int nUnlocks = 0; nUnlocks < 2; ++nUnlocks)
+    {
+        InGameHelper::OpenInGameMenu(0);
+        EXPECT_FALSE(InGameMenu::IsActive()) << nUnlocks;
+        InGameHelper::LockInGameMenu(true);
+    }
+    InGameHelper::OpenInGameMenu(0);
+    EXPECT_TRUE(InGameMenu::IsActive());
+
+    AssertCatcher asserts;
+    InGameHelper::LockInGameMenu(true);
+    EXPECT_EQ(asserts.Count(), 1u) << "an unlock below 0 is reported";
+}
+
+TEST_F(InGameMenuTest, OfflineTheHudGoesAndTheMatchPausesUntilTheMenuCloses)
+{
+    InGameHelper::LockInGameMenu(true);
+    m_pHud->SetComponentShown(kHudComponent_TeamHealth, true, true);
+    const uint32_t uMask = m_pHud->GetShownMask();
+    LogicalGuiInput::SetFeedPeep(0);
+    const uint32_t uFeed = LogicalGuiInput::GetFeedPeep();
+
+    InGameHelper::OpenInGameMenu(0);
+    ASSERT_TRUE(InGameMenu::IsActive());
+    EXPECT_EQ(m_pHud->GetShownMask(), 0u);
+    EXPECT_TRUE(InGameHelper::IsPaused());
+    EXPECT_EQ(LogicalGuiInput::GetFeedPeep(), uint32_t(UserMan::kInvalidPeep)) << "no game input while open";
+    EXPECT_TRUE(InGameMenu::GetBlankScreen()->AreAnyFlags(Gui::kBaseFlag_Visible));
+
+    Choose("ResumeGame");
+    EXPECT_EQ(m_pHud->GetShownMask(), uMask);
+    EXPECT_FALSE(InGameHelper::IsPaused());
+    EXPECT_EQ(LogicalGuiInput::GetFeedPeep(), uFeed);
+    EXPECT_FALSE(InGameMenu::GetBlankScreen()->AreAnyFlags(Gui::kBaseFlag_Visible));
+
+    // Still active until the next pump: opening again is refused.
+    EXPECT_TRUE(InGameMenu::IsActive());
+    InGameHelper::OpenInGameMenu(0);
+    EXPECT_FALSE(InGameHelper::IsPaused());
+    Pump();
+    EXPECT_FALSE(InGameMenu::IsActive());
+    InGameHelper::OpenInGameMenu(0);
+    EXPECT_TRUE(InGameMenu::IsActive());
+}
+
+TEST_F(InGameMenuTest, RestartNotAllowedIsDisabledAndNavigationSkipsIt)
+{
+    InGameHelper::LockInGameMenu(true);
+    auto* pForm = Gui::Cast<Gui::FormItemImpl>(InGameMenu::GetMenuScreen().Get());
+    ASSERT_NE(pForm, nullptr);
+    Gui::BaseItemImpl* pRestart = pForm->FindChild(Gui::Hash("Restart"));
+    const struct
+    {
+        bool bAllowed;
+        const char* pszBelowResume;
+        const char* pszAboveHelp;
+    } c_aCases[] = {{false, "HelpAndOptions", "ResumeGame"}, {true, "Restart", "Restart"}};
+    for (const auto& c : c_aCases)
+    {
+        InGameHelper::SetRestartAllowed(c.bAllowed);
+        InGameHelper::OpenInGameMenu(0);
+        ASSERT_TRUE(InGameMenu::IsActive());
+        EXPECT_EQ(pRestart->AreAnyFlags(Gui::kBaseFlag_Active), c.bAllowed);
+        const Gui::FormItemImpl::Links* pResume = pForm->FindLinks(Gui::Hash("ResumeGame"));
+        const Gui::FormItemImpl::Links* pHelp = pForm->FindLinks(Gui::Hash("HelpAndOptions"));
+        ASSERT_TRUE(pResume && pHelp);
+        EXPECT_EQ(pResume->auTargets[Gui::kFormLink_Down], uint32_t(Gui::Hash(c.pszBelowResume)));
+        EXPECT_EQ(pHelp->auTargets[Gui::kFormLink_Up], uint32_t(Gui::Hash(c.pszAboveHelp)));
+        InGameMenu::Close();
+        Pump();
+    }
+}
+
+TEST_F(InGameMenuTest, ConfirmationsCancelBackToTheMenuOrRestartTheRound)
+{
+    InGameHelper::LockInGameMenu(true);
+    InGameHelper::OpenInGameMenu(0);
+    ASSERT_TRUE(InGameMenu::IsActive());
+    FeStandardDialog* pDialog = InGameMenu::GetDialog();
+    ASSERT_NE(pDialog, nullptr);
+
+    Choose("ExitGame");
+    EXPECT_EQ(InGameMenu::GetMenuScreen()->GetHandler(), &InGameMenu::OnDialogResult);
+    // The dialog closed (cancelled): the menu stays, its handler back.
+    pDialog->Close();
+    Pump();
+    EXPECT_TRUE(InGameMenu::IsActive());
+    EXPECT_TRUE(InGameHelper::IsPaused());
+    EXPECT_EQ(InGameMenu::GetMenuScreen()->GetHandler(), &InGameMenu::OnItemEvent);
+}
+
+TEST_F(InGameMenuTest, ConfirmingARestartSignalsBothEndersUnlessOneIsAbandoned)
+{
+    const struct
+    {
+        int32_t nTurnBefore, nTurnAfter, nRoundAfter;
+    } c_aCases[] = {{BaseFlowEnder::kSignal_None, BaseFlowEnder::kSignal_Restart, BaseFlowEnder::kSignal_Restart},
+                    {BaseFlowEnder::kSignal_Abort, BaseFlowEnder::kSignal_Abort, BaseFlowEnder::kSignal_Restart}};
+    InGameHelper::LockInGameMenu(true);
+    for (const auto& c : c_aCases)
+    {
+        BaseTurnEnder* pTurn = QorNewTask<BaseTurnEnder>();
+        pTurn->AddRef();
+        BaseRoundEnder* pRound = QorNewTask<BaseRoundEnder>();
+        pRound->AddRef();
+        pTurn->Signal(c.nTurnBefore);
+
+        InGameHelper::OpenInGameMenu(0);
+        ASSERT_TRUE(InGameMenu::IsActive());
+        Choose("Restart");
+        const Gui::GridItem& item = InGameMenu::GetDialog()->GetItem();
+        ASSERT_TRUE(item.Get());
+        Gui::BaseItemImpl* pYes = item->FindChild(Gui::Hash("ButtonA"));
+        ASSERT_NE(pYes, nullptr);
+        Gui::UserEventImpl yes(Gui::kGuiEvent_ButtonActivated, pYes, 0);
+        pYes->HandleEvent(&yes);
+        for (int i = 0; i < 3; ++i)
+            Pump();
+        EXPECT_EQ(pTurn->GetSignal(), c.nTurnAfter);
+        EXPECT_EQ(pRound->GetSignal(), c.nRoundAfter);
+        EXPECT_FALSE(InGameMenu::IsActive());
+        EXPECT_FALSE(InGameHelper::IsPaused());
+
+        pRound->Release();
+        pTurn->Release();
+    }
+}
