@@ -13,6 +13,7 @@
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetSeams.h"
 #include "grubs/World/ExitPointMan.h"
+#include "grubs/World/GameView.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "grubs/framework/ScriptedMarks.h"
@@ -87,6 +88,18 @@ public:
         pHud->SetComponentShown(kHudComponent_Timer, false, false);
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
+    void ShowGrubName(uint32_t uGrub, bool bShow, uint32_t uMs) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowGrubName(uGrub, bShow, uMs);
+    }
+    // The arrow follows the turn's grub; pointing shows it.
+    void PointArrowAt(uint32_t) override { SetShownBit(kHudComponent_GrubArrow, true); }
+    void ToggleHealthDisplay() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->CycleGrubNameDisplay();
+    }
 };
 
 class GrubControl : public GrubControlHooks
@@ -141,6 +154,14 @@ public:
     void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
 };
 
+// The name-plate mode's two flags are the shown bits of the grub names and
+// the grub arrow.
+void SetNamePlateFlags(bool bFirst, bool bSecond)
+{
+    SetShownBit(kHudComponent_GrubName, bFirst);
+    SetShownBit(kHudComponent_GrubArrow, bSecond);
+}
+
 class EditorHud : public ScriptEditorHooks
 {
 public:
@@ -181,6 +202,17 @@ void MarkHudChanged()
     SetShownBit(kHudComponent_TeamHealth, true);
 }
 
+// A grub at an exit: its health and name labels fade away.
+void NotifyGrubAtExit(uint32_t uSlot)
+{
+    HudMan* pHud = Hud();
+    if (!pHud || HudIsSimulating())
+        return;
+    for (int32_t n : {int32_t(kHudComponent_GrubHealth), int32_t(kHudComponent_GrubName)})
+        if (HudBase* pElement = pHud->GetElement(n))
+            pElement->OnGrubAtExit(uSlot);
+}
+
 void RequestReload()
 {
     if (HudMan* pHud = Hud())
@@ -193,6 +225,18 @@ void RequestReload()
 void InGameGadgetHooks::SetHudComponent(int32_t Component, bool bShow)
 {
     SetShownBit(Component, bShow);
+}
+
+bool InGameGadgetHooks::HasFuseTimeElement()
+{
+    const HudMan* pHud = Hud();
+    return pHud && pHud->GetFuseTime();
+}
+
+void InGameGadgetHooks::ShowFuseTime(uint32_t)
+{
+    if (HudMan* pHud = Hud())
+        pHud->ShowFuseTime();
 }
 
 void InGameGadgetHooks::ShowPrompt(uint32_t Slot, bool bShow)
@@ -357,7 +401,9 @@ void Install(bool bInstall)
         g_Camera.Install(true);
         ScriptEditorMan::SetHooks(&g_Editor);
         ExitPointMan::GetHooks().MarkHudChanged = &MarkHudChanged;
+        ExitPointMan::GetHooks().NotifyGrubAtExit = &NotifyGrubAtExit;
         OglGameRenderEventHandler::GetHooks().SetHudReload = &RequestReload;
+        GameView::GetNamePlateHooks().SetNamePlateFlags = &SetNamePlateFlags;
         TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
@@ -370,8 +416,12 @@ void Install(bool bInstall)
         SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);
     TaskManHooks::SetInGameTimePaused(nullptr);
+    if (GameView::GetNamePlateHooks().SetNamePlateFlags == &SetNamePlateFlags)
+        GameView::GetNamePlateHooks().SetNamePlateFlags = &NamePlateHooks::RecordFlags;
     if (OglGameRenderEventHandler::GetHooks().SetHudReload == &RequestReload)
         OglGameRenderEventHandler::GetHooks().SetHudReload = nullptr;
+    if (ExitPointMan::GetHooks().NotifyGrubAtExit == &NotifyGrubAtExit)
+        ExitPointMan::GetHooks().NotifyGrubAtExit = ExitPointHooks().NotifyGrubAtExit;
     if (ExitPointMan::GetHooks().MarkHudChanged == &MarkHudChanged)
         ExitPointMan::GetHooks().MarkHudChanged = ExitPointHooks().MarkHudChanged;
     if (ScriptEditorMan::GetHooks() == &g_Editor)

@@ -31,6 +31,8 @@ struct TextLog
     bool bVisible = false;
     XVector3f pos = {0, 0, 0};
     uint32_t uTop = 0, uBottom = 0;
+    XVector3f scale = {1, 1, 1};
+    uint32_t uColour = 0;
 };
 struct SpriteLog
 {
@@ -91,6 +93,13 @@ public:
         m_p->clips.push_back(pszClip);
         return true;
     }
+    // Every clip lasts half a second; a pose is logged as "pose:" + clip.
+    float GetClipLength(const char*) override { return 0.5f; }
+    bool PoseClip(const char* pszClip, float fTime) override
+    {
+        m_p->clips.push_back(std::string("pose:") + pszClip + (fTime < 0.0f ? "@end" : "@0"));
+        return true;
+    }
     int32_t FindFloat(const char* pszShader, const char* pszParameter) override
     {
         const std::string full = std::string(pszShader) + "." + pszParameter;
@@ -119,14 +128,14 @@ public:
     explicit Text(std::shared_ptr<TextLog> p) : m_p(std::move(p)) {}
     bool NeedsLayout() override { return false; }
     void UpdateLayout() override {}
-    void SetScale(const XVector3f&) override {}
+    void SetScale(const XVector3f& v) override { m_p->scale = v; }
     void SetPosition(const XVector3f& v) override { m_p->pos = v; }
     void SetText(const char* psz) override
     {
         m_p->text = psz;
         ++m_p->nTexts;
     }
-    void SetColour(uint32_t) override {}
+    void SetColour(uint32_t u) override { m_p->uColour = u; }
     void SetGradient(uint32_t uTop, uint32_t uBottom) override
     {
         m_p->uTop = uTop;
@@ -192,6 +201,11 @@ public:
             {"WeaponsPanelIcons",
              {"FE_IconList.IconnumberNum", "FE_IconList.GreyscaleNum", "FE_IconList.SecondaryiconnumberNum"}},
             {"GrubsOffScreenArrow", {"TeamColour3.TeamcolourNum"}},
+            {"TimePanel01", {"TeamColour7.TeamcolourNum"}},
+            {"windpanel01", {"WindPower.AmountNum", "WindPower.TeamcolourNum"}},
+            {"windpanel02", {"Clouds.TeamcolourNum", "Clouds.ArrowflipNum", "Clouds.ArrowcrossNum"}},
+            {"GrubClassPanel", {"GrubClassPanel.GrubclassNum", "GrubClassPanel.TeamcolourColor"}},
+            {"GrubSelectArrow", {"BouncingArrow_TeamColour.TeamcolourNum"}},
         };
         m_Old = HudViews::Set({&MakeText, &MakeSprites, &MakeMesh});
     }
