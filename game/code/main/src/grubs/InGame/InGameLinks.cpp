@@ -1,5 +1,7 @@
 #include "grubs/InGame/InGameLinks.h"
 
+#include <string>
+
 #include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
@@ -8,6 +10,7 @@
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudRandComment.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
@@ -42,6 +45,8 @@ class TurnHud : public TurnHudHooks
 {
 public:
     TurnHudHooks* m_pPrevious = nullptr;
+    // The last comment given out (callers copy it at once).
+    std::string m_Comment;
 
     void SetElementStates(bool bHotSeat, bool bTurnRunning) override
     {
@@ -95,6 +100,16 @@ public:
     }
     // The arrow follows the turn's grub; pointing shows it.
     void PointArrowAt(uint32_t) override { SetShownBit(kHudComponent_GrubArrow, true); }
+    // A line of the comment table gets one of its wordings; any other key
+    // stays as it is.
+    const char* GetRandomComment(const char* pszId) override
+    {
+        const uint32_t uId = HudRandComment::FindId(pszId);
+        if (uId >= HudRandComment::kCount)
+            return pszId;
+        m_Comment = static_cast<const char*>(HudRandComment::GetText(uId));
+        return m_Comment.c_str();
+    }
     void ToggleHealthDisplay() override
     {
         if (HudMan* pHud = Hud())
