@@ -41,6 +41,8 @@ void SetShownBit(int32_t nComponent, bool bSet)
 constexpr int32_t c_aTurnElements[] = {kHudComponent_Reticle,     kHudComponent_Power,    kHudComponent_GadgetIcon,
                                        kHudComponent_EquipNumbers, kHudComponent_FuseTime, kHudComponent_GeneralArrow};
 
+constexpr uint32_t kGameControlsChannel = 3;
+
 class TurnHud : public TurnHudHooks
 {
 public:
@@ -93,6 +95,15 @@ public:
         pHud->SetComponentShown(kHudComponent_Timer, false, false);
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
+    // The game controls are the grub manager's channel: the weapon panel's
+    // node, which the turn shuts while the damage of a shot is dealt out.
+    void SetGameControlsEnabled(bool bEnabled) override
+    {
+        if (bEnabled)
+            LogicalGuiInput::Enable(kGameControlsChannel);
+        else
+            LogicalGuiInput::Disable(kGameControlsChannel);
+    }
     void ShowGrubName(uint32_t uGrub, bool bShow, uint32_t uMs) override
     {
         if (HudMan* pHud = Hud())
@@ -347,6 +358,8 @@ bool InGameStrikeHooks::IsEquipPanelShown()
 }
 
 // ---- the round ----
+
+void InGameRoundHooks::SetUpGuiInput() { LogicalGuiInput::BuildNodes(); }
 
 void InGameRoundHooks::CreateTimeProxy()
 {

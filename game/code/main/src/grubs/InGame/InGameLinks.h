@@ -67,6 +67,8 @@ class InGameRoundHooks : public RoundLogicHooksChain
 public:
     void CreateTimeProxy() override;
     void RemoveTimeProxy() override;
+    // The round's chain of GUI input nodes.
+    void SetUpGuiInput() override;
     void GiveWeaponPanel() override;
     void RefreshGrubTracker() override;
     void HideHud() override;
