@@ -9,6 +9,10 @@
 
 #include "../Gui/GuiTestSupport.h"
 #include "grubs/Hud/LogicalGuiInput.h"
+#include "xbase/IXStream.h"
+#include "xbase/StreamReader.h"
+#include "xbase/StreamWriter.h"
+#include "xbase/XMemStorage.h"
 
 namespace
 {
@@ -107,6 +111,26 @@ TEST_F(LogicalGuiNodesTest, SevenNodesChainFromTheMainItemWithTheirChannelsFlags
     EXPECT_FALSE(pPayload->AreAnyFlags(Gui::kBaseFlag_Active));
     LogicalGuiInput::Enable(10);
     EXPECT_TRUE(pPayload->AreAnyFlags(Gui::kBaseFlag_Active));
+    // A snapshot read puts the flag back with the channel's state.
+    {
+        XMemoryStream* pOut = XMemoryStream::CreateInstance();
+        pOut->AddRef();
+        StreamWriter Writer;
+        ASSERT_EQ(Writer.Attach(false, pOut), S_OK);
+        ASSERT_EQ(LogicalGuiInput::Write(Writer), S_OK);
+        Writer.Close();
+        LogicalGuiInput::Disable(10);
+        LogicalGuiInput::Enable(1);
+        LogicalGuiInput::Disable(2);
+        StreamReader Reader;
+        pOut->Seek(0, 0, nullptr);
+        ASSERT_EQ(Reader.Attach(pOut), S_OK);
+        EXPECT_EQ(LogicalGuiInput::Read(Reader), S_OK);
+        Reader.Close();
+        pOut->Release();
+        EXPECT_TRUE(pPayload->AreAnyFlags(Gui::kBaseFlag_Active));
+        EXPECT_TRUE(LogicalGuiInput::GetNodeItem(1)->AreAnyFlags(Gui::kBaseFlag_Active));
+    }
     LogicalGuiInput::SetUserMask(3, 0x4);
     EXPECT_EQ(LogicalGuiInput::GetNodeItem(3)->GetUserMask(), 0x4);
 
