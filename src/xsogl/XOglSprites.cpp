@@ -113,13 +113,14 @@ FrameTables TablesOf(const QorMFMember& coords, const QorMFMember& sizes)
 
 bool FindTables(XContainer* pFont, bool bAcceptPs, FrameTables* pTables)
 {
-    if (auto* pTex = QorCast<XTexFont>(pFont))
+    // Either kind of font may be active: a type test, not a checked cast.
+    if (auto* pTex = QorDynamicCast<XTexFont>(pFont))
     {
         *pTables = TablesOf(pTex->m_CharCoords, pTex->m_CharSizes);
         return true;
     }
     if (bAcceptPs)
-        if (auto* pPs = QorCast<XPsTexFont>(pFont))
+        if (auto* pPs = QorDynamicCast<XPsTexFont>(pFont))
         {
             *pTables = TablesOf(pPs->m_CharCoords, pPs->m_CharSizes);
             return true;

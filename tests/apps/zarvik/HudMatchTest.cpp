@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -379,21 +380,61 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ASSERT_FALSE(before.IsEmpty());
     ASSERT_FALSE(after10.IsEmpty());
     ASSERT_FALSE(after25.IsEmpty());
-    const Found fill0 = FindColour(before, HudColours::kPowerFill);
-    const Found fill10 = FindColour(after10, HudColours::kPowerFill);
-    const Found fill25 = FindColour(after25, HudColours::kPowerFill);
+    // The bar's fill: its colour in 32-pixel tiles that hold at least 16
+    // such pixels, so that stray pixels of the labels' blended edges
+    // elsewhere do not stretch the box.
+    const auto FindFill = [](const BmpFrame& frame) {
+        std::map<std::pair<int32_t, int32_t>, int> tiles;
+        for (int32_t y = 0; y < frame.nHeight; ++y)
+            for (int32_t x = 0; x < frame.nWidth; ++x)
+                if (NearColour(frame.At(x, y), HudColours::kPowerFill))
+                    ++tiles[{x / 32, y / 32}];
+        Found f;
+        for (int32_t y = 0; y < frame.nHeight; ++y)
+            for (int32_t x = 0; x < frame.nWidth; ++x)
+                if (NearColour(frame.At(x, y), HudColours::kPowerFill) && tiles[{x / 32, y / 32}] >= 16)
+                {
+                    ++f.n;
+                    f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                    f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+                }
+        return f;
+    };
+    const Found fill0 = FindFill(before);
+    const Found fill10 = FindFill(after10);
+    const Found fill25 = FindFill(after25);
     EXPECT_EQ(fill0.n, 0);
     EXPECT_GT(fill10.n, 0);
     EXPECT_GE(fill25.n * 10, fill10.n * 18) << fill10.n << " then " << fill25.n;
 
     // The grub aims up: the bar stands on it pointing up, the reticle
     // beyond the bar's end, over the same column.
-    const Found reticle = FindColour(after25, HudColours::kTeamColours[1]);
-    ASSERT_GT(reticle.n, 20);
+    // The clock's panel and the arrow over the grub share the team's
+    // colour: the reticle is the first band of it met going up from the
+    // bar's top in the columns about the bar (the arrow bounces higher, over
+    // the grub's labels).
     ASSERT_GT(fill25.n, 0);
+    Found reticle;
+    for (int32_t y = fill25.y0 - 1; y >= std::max(fill25.y0 - after25.nHeight / 3, 0); --y)
+    {
+        int nRow = 0;
+        for (int32_t x = std::max(fill25.x0 - 40, 0); x < std::min(fill25.x1 + 40, after25.nWidth); ++x)
+            if (NearColour(after25.At(x, y), HudColours::kTeamColours[1]))
+            {
+                ++nRow;
+                reticle.x0 = std::min(reticle.x0, x), reticle.y0 = std::min(reticle.y0, y);
+                reticle.x1 = std::max(reticle.x1, x), reticle.y1 = std::max(reticle.y1, y);
+            }
+        reticle.n += nRow;
+        if (nRow == 0 && reticle.n > 0)
+            break;
+    }
+    ASSERT_GT(reticle.n, 20);
     EXPECT_GT(fill25.y1 - fill25.y0, fill25.x1 - fill25.x0) << "the bar does not point up";
     EXPECT_LT(reticle.y1, fill25.y0) << "the reticle is not above the bar";
-    EXPECT_LT(std::abs(reticle.CentreX() - fill25.CentreX()), 30);
+    EXPECT_LT(std::abs(reticle.CentreX() - fill25.CentreX()), 30)
+        << "reticle " << reticle.x0 << "," << reticle.y0 << " - " << reticle.x1 << "," << reticle.y1 << " bar " << fill25.x0
+        << "," << fill25.y0 << " - " << fill25.x1 << "," << fill25.y1;
     EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
 }
 

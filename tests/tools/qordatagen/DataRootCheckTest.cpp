@@ -551,7 +551,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 212u);
+    EXPECT_EQ(uResources, 219u);
     // The weapon panel's cell bodies keep their boxes, by which a cell
     // sizes its looks; a mesh not marked "Measured" keeps none.
     for (const char* pszName : {"FEWeaponsBox", "FEGreyWeaponsBox", "FERedWeaponsBox", "FE_Panel"})

@@ -14,6 +14,7 @@
 #include "grubs/Gui/GuiGameFlow.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
+#include "grubs/InGame/HudRandComment.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/World/LoadingScreen.h"
 #include "support/AssertCatcher.h"
@@ -120,5 +121,28 @@ TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
         for (uint32_t u = 0; u < screen.GetTipCount(); ++u)
             EXPECT_FALSE(screen.GetTip(u).IsEmpty()) << path << " " << u;
     }
+}
+
+// The commentary draws a variant number from 1 to the line's count: every
+// one of them has its text, and the table holds no wording past the count
+// that the commentary could never show.
+TEST_F(GeneratedGuiFiles, EveryCommentVariantHasItsTextAndNoneLiesPastTheCount)
+{
+    Gui::TextLibImplLoad(0, (m_Root + "language/AllTextEng.bin").c_str());
+    ASSERT_TRUE(Gui::TextLibImplIsLoaded());
+    uint32_t uTexts = 0;
+    for (uint32_t uId = 0; uId < HudRandComment::kCount; ++uId)
+    {
+        const HudRandComment::Row& row = HudRandComment::GetRow(uId);
+        for (uint32_t v = 0; v <= row.uVariants + 1; ++v)
+        {
+            const std::string key = row.pszBase + std::to_string(v);
+            const char* pszText = Gui::LookupText(key.c_str());
+            const bool bHas = pszText != nullptr && key != pszText && *pszText != 0;
+            EXPECT_EQ(bHas, v >= 1 && v <= row.uVariants) << key;
+            uTexts += bHas ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(uTexts, 204u);
 }
 } // namespace

@@ -111,6 +111,18 @@ public:
         m_p->SetAnimWeightByName(pszClip, fWeight);
         return true;
     }
+    float GetClipLength(const char* pszClip) override
+    {
+        uint32_t uIndex = 0;
+        return XSUCCEEDED(m_p->FindAnim(pszClip, &uIndex)) ? m_p->GetAnimLength(uIndex) : -1.0f;
+    }
+    bool PoseClip(const char* pszClip, float fTime) override
+    {
+        uint32_t uIndex = 0;
+        if (XFAILED(m_p->FindAnim(pszClip, &uIndex)))
+            return false;
+        return XSUCCEEDED(m_p->SetAnimPose(uIndex, fTime < 0.0f ? m_p->GetAnimLength(uIndex) : fTime, 1.0f));
+    }
     // The shader is found by name in the instance's own graph (each instance
     // has its own copy of the mesh's shaders), its parameter by its contents'
     // name; only a float uniform is taken.

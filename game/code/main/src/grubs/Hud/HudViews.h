@@ -64,6 +64,11 @@ public:
     virtual void Detach(HudMeshView* pChild) = 0;
     // Plays the named clip once at the weight; false when there is none.
     virtual bool PlayClip(const char* pszClip, float fWeight) = 0;
+    // The named clip's length in seconds; -1 when there is none.
+    virtual float GetClipLength(const char* pszClip) { return -1.0f; }
+    // Holds the mesh in the named clip's pose at the time (seconds; a
+    // negative time: its end); false when there is none.
+    virtual bool PoseClip(const char* pszClip, float fTime) { return false; }
     // A float parameter of the named shader: its number, or -1 when the
     // mesh has no such shader or the shader no float parameter of the name.
     virtual int32_t FindFloat(const char* pszShader, const char* pszParameter) = 0;

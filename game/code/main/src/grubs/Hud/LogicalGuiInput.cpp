@@ -2,6 +2,11 @@
 
 #include <map>
 
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiHash.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XDebug.h"
@@ -35,6 +40,91 @@ Channel g_aChannels[LogicalGuiInput::kChannel_Count];
 uint32_t g_OwnerCounter = 0;
 uint32_t g_LastStep = 0;
 bool g_bPumped = false;
+
+// The match's chain of invisible GUI items, innermost last: an input event
+// the GUI hands to a node climbs outwards through the parents until a
+// node's channels handle it.
+struct Node
+{
+    const char* pszName;
+    uint32_t aChannels[5];
+    uint32_t ChannelCount;
+    bool bEnabled;
+};
+constexpr Node kNodes[LogicalGuiInput::kNode_Count] = {
+    {"kNode_Game", {0}, 1, true},          {"kNode_CameraMan", {2}, 1, true},
+    {"kNode_Turn", {1}, 1, true},          {"kNode_GrubMan", {3}, 1, true},
+    {"kNode_Grub", {4}, 1, true},          {"kNode_Gadget", {9, 8, 7, 6, 5}, 5, false},
+    {"kNode_Payload", {10}, 1, false},
+};
+// Each channel's node item (one reference per node; the gadget node's
+// channels share it).
+Gui::BaseItem g_aNodes[LogicalGuiInput::kNode_Count];
+
+int32_t NodeOfChannel(uint32_t ChannelIndex)
+{
+    for (uint32_t n = 0; n < LogicalGuiInput::kNode_Count; ++n)
+        for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
+            if (kNodes[n].aChannels[i] == ChannelIndex)
+                return static_cast<int32_t>(n);
+    return -1;
+}
+
+Gui::BaseItemImpl* ChannelItem(uint32_t ChannelIndex)
+{
+    const int32_t n = NodeOfChannel(ChannelIndex);
+    return n < 0 ? nullptr : g_aNodes[n].Get();
+}
+
+// The item's active flag follows the channels' enabled bytes, so the GUI
+// does not focus a node that takes nothing. The gadget node offers five
+// channels: it stays active while any of them is enabled.
+void MirrorEnabled(uint32_t ChannelIndex)
+{
+    const int32_t n = NodeOfChannel(ChannelIndex);
+    Gui::BaseItemImpl* pItem = n < 0 ? nullptr : g_aNodes[n].Get();
+    if (!pItem)
+        return;
+    bool bEnabled = false;
+    for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
+        bEnabled = bEnabled || g_aChannels[kNodes[n].aChannels[i]].Enabled != 0;
+    pItem->ModifyFlags(bEnabled ? 0u : Gui::kBaseFlag_Active, bEnabled ? Gui::kBaseFlag_Active : 0u);
+}
+
+// A node's handler: a user event of the GUI (every input event is one) is
+// offered to the node's channels in order; anything else, or an event no
+// link takes, climbs on to the parent node.
+bool NodeHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
+{
+    if (!pItem || !pEvent || !pEvent->IsKindOf(Gui::InputEventImpl::g_TypeId))
+        return false;
+    int32_t nNode = -1;
+    for (uint32_t n = 0; n < LogicalGuiInput::kNode_Count; ++n)
+        if (g_aNodes[n].Get() == pItem)
+            nNode = static_cast<int32_t>(n);
+    if (nNode < 0)
+        return false;
+    const auto* pInput = static_cast<const Gui::InputEventImpl*>(pEvent);
+    const PropertyInputEvent Event{pInput->GetType(), pInput->GetChannel(), pInput->GetValue()};
+    const Node& rNode = kNodes[nNode];
+    for (uint32_t i = 0; i < rNode.ChannelCount; ++i)
+        if (LogicalGuiInput::DispatchToChannel(rNode.aChannels[i], Event, pInput->GetUser()))
+            return true;
+    return false;
+}
+
+void KillNodes()
+{
+    for (uint32_t n = LogicalGuiInput::kNode_Count; n-- > 0;)
+    {
+        Gui::BaseItem item = g_aNodes[n];
+        g_aNodes[n] = Gui::BaseItem();
+        if (Gui::BaseItemImpl* pItem = item.Get())
+            if (Gui::ListItemImpl* pParent = pItem->GetParentImpl())
+                pParent->RemoveChild(pItem);
+        item.Kill();
+    }
+}
 
 // Inner node first; the gadget node offers the helpers' channels before the
 // gadget's own.
@@ -125,6 +215,7 @@ bool AttachLink(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
         return false;
     Channel& rChannel = g_aChannels[ChannelIndex];
     rChannel.Enabled = 1;
+    MirrorEnabled(ChannelIndex);
     // A full channel is a programming error; the sixteen it holds stay.
     if (!QOR_CHECK(rChannel.Count < kChannel_LinkLimit, "Size < 16"))
         return false;
@@ -154,22 +245,83 @@ bool IsAttached(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
 
 void Enable(uint32_t ChannelIndex)
 {
-    if (CheckChannel(ChannelIndex))
-        g_aChannels[ChannelIndex].Enabled = 1;
+    if (!CheckChannel(ChannelIndex))
+        return;
+    g_aChannels[ChannelIndex].Enabled = 1;
+    MirrorEnabled(ChannelIndex);
 }
 
 void Disable(uint32_t ChannelIndex)
 {
-    if (CheckChannel(ChannelIndex))
-        g_aChannels[ChannelIndex].Enabled = 0;
+    if (!CheckChannel(ChannelIndex))
+        return;
+    g_aChannels[ChannelIndex].Enabled = 0;
+    MirrorEnabled(ChannelIndex);
 }
 
 bool IsEnabled(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) && g_aChannels[ChannelIndex].Enabled != 0; }
 
 void SetUserMask(uint32_t ChannelIndex, uint32_t UserMask)
 {
-    if (CheckChannel(ChannelIndex) && QOR_CHECK(UserMask < 256, "UserMask < 256"))
-        g_aChannels[ChannelIndex].UserMask = UserMask;
+    if (!CheckChannel(ChannelIndex) || !QOR_CHECK(UserMask < 256, "UserMask < 256"))
+        return;
+    g_aChannels[ChannelIndex].UserMask = UserMask;
+    // The GUI gives a node only the events of the users in its mask.
+    if (Gui::BaseItemImpl* pItem = ChannelItem(ChannelIndex))
+        pItem->SetUserMask(UserMask);
+}
+
+uint32_t GetUserMask(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) ? g_aChannels[ChannelIndex].UserMask : 0; }
+
+void BuildNodes()
+{
+    KillNodes();
+    for (uint32_t c = 0; c < kChannel_Count; ++c)
+    {
+        const uint32_t UserMask = g_aChannels[c].UserMask;
+        g_aChannels[c] = Channel();
+        g_aChannels[c].UserMask = UserMask;
+    }
+    Gui::BaseItemImpl* pParent = Gui::GetMainItem().Get();
+    for (uint32_t n = 0; n < kNode_Count && pParent; ++n)
+    {
+        if (!QOR_CHECK(pParent->IsKindOf(Gui::ListItemImpl::g_TypeId), "a node's parent holds children"))
+            break;
+        Gui::BaseItem item = Gui::ListItem(static_cast<Gui::ListItemImpl*>(pParent))
+                                 .CreateChild(Gui::Hash("BlankScreen"), &NodeHandler, n);
+        Gui::BaseItemImpl* pItem = item.Get();
+        if (!pItem)
+            break;
+        pItem->SetName(Gui::Hash(kNodes[n].pszName));
+        pItem->ModifyFlags(0, Gui::kBaseFlag_Focusable | Gui::kBaseFlag_FocusLast);
+        g_aNodes[n] = item;
+        for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
+        {
+            const uint32_t c = kNodes[n].aChannels[i];
+            g_aChannels[c].Enabled = kNodes[n].bEnabled ? 1 : 0;
+        }
+        MirrorEnabled(kNodes[n].aChannels[0]);
+        pItem->SetUserMask(g_aChannels[kNodes[n].aChannels[0]].UserMask);
+        pParent = pItem;
+    }
+}
+
+Gui::BaseItemImpl* GetNodeItem(uint32_t Node) { return Node < kNode_Count ? g_aNodes[Node].Get() : nullptr; }
+
+Gui::BaseItemImpl* GetChannelItem(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) ? ChannelItem(ChannelIndex) : nullptr; }
+
+void AddChild(uint32_t ChannelIndex, Gui::BaseItemImpl* pChild)
+{
+    Gui::BaseItemImpl* pItem = CheckChannel(ChannelIndex) ? ChannelItem(ChannelIndex) : nullptr;
+    if (pItem && pChild && pItem->IsKindOf(Gui::ListItemImpl::g_TypeId))
+        static_cast<Gui::ListItemImpl*>(pItem)->AddChild(pChild);
+}
+
+void RemoveChild(uint32_t ChannelIndex, Gui::BaseItemImpl* pChild)
+{
+    Gui::BaseItemImpl* pItem = CheckChannel(ChannelIndex) ? ChannelItem(ChannelIndex) : nullptr;
+    if (pItem && pChild && pItem->IsKindOf(Gui::ListItemImpl::g_TypeId))
+        static_cast<Gui::ListItemImpl*>(pItem)->RemoveChild(pChild);
 }
 
 bool DispatchToChannel(uint32_t ChannelIndex, const PropertyInputEvent& rEvent, uint32_t User)
@@ -213,6 +365,7 @@ void Pump(uint32_t Step)
 
 void Reset()
 {
+    KillNodes();
     for (Channel& rChannel : g_aChannels)
         rChannel = Channel();
     g_Links.clear();
@@ -274,6 +427,7 @@ HRESULT Read(StreamReader& rReader)
     {
         aRead[c].UserMask = g_aChannels[c].UserMask;
         g_aChannels[c] = aRead[c];
+        MirrorEnabled(c);
     }
     return S_OK;
 }

@@ -21,11 +21,18 @@
 
 class StreamReader;
 class StreamWriter;
+namespace Gui
+{
+class BaseItemImpl;
+}
 
 namespace LogicalGuiInput
 {
 constexpr uint32_t kChannel_Count = 11;
 constexpr uint32_t kChannel_LinkLimit = 16;
+// The nodes of the match's GUI chain, outermost first: game, camera
+// manager, turn, grub manager, grub, gadget, payload.
+constexpr uint32_t kNode_Count = 7;
 // No GUI user: the poll and detach events pass every user mask.
 constexpr uint32_t kNoUser = 0xFFFFFFFFu;
 
@@ -65,6 +72,23 @@ bool IsEnabled(uint32_t Channel);
 // default. A mask of 256 or more is reported and ignored.
 void SetUserMask(uint32_t Channel, uint32_t UserMask);
 
+uint32_t GetUserMask(uint32_t Channel);
+
+// The round's chain of GUI input nodes: every channel's item killed, every
+// channel disabled and emptied (the user masks stay: the turn flow sets
+// them), then seven "BlankScreen" items chained from the GUI's main item,
+// each named after its node, focusable, its handler offering the GUI's
+// input events to the node's channels. The gadget and payload nodes start
+// disabled. Without a main item no node is built.
+void BuildNodes();
+// The node's item (null before the build or past the last node).
+Gui::BaseItemImpl* GetNodeItem(uint32_t Node);
+// The item of the node offering the channel.
+Gui::BaseItemImpl* GetChannelItem(uint32_t Channel);
+// A GUI item made a child of the channel's node, or removed from it.
+void AddChild(uint32_t Channel, Gui::BaseItemImpl* pItem);
+void RemoveChild(uint32_t Channel, Gui::BaseItemImpl* pItem);
+
 // Offers an event of a GUI user (kNoUser for none) to the channels in node
 // order; true when a link handled it.
 bool Dispatch(const PropertyInputEvent& rEvent, uint32_t User);
@@ -74,7 +98,8 @@ bool DispatchToChannel(uint32_t Channel, const PropertyInputEvent& rEvent, uint3
 // the step differs from the last one pumped.
 void Pump(uint32_t Step);
 
-// Every channel disabled and emptied, every link forgotten, the owner
+// The node items released, every channel disabled and emptied, every
+// link forgotten, the owner
 // ids counted from the start again.
 void Reset();
 

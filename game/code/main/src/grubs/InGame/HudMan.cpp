@@ -13,6 +13,11 @@
 #include "grubs/InGame/HudGeneralArrow.h"
 #include "grubs/InGame/HudPowerBar.h"
 #include "grubs/InGame/HudReticle.h"
+#include "grubs/InGame/HudFuseAndBars.h"
+#include "grubs/InGame/HudGrubName.h"
+#include "grubs/InGame/HudTimer.h"
+#include "grubs/InGame/HudWind.h"
+#include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/InGameIds.h"
 #include "grubs/World/HudWorldTextItems.h"
 #include "grubs/framework/EquipEnum.h"
@@ -65,6 +70,18 @@ HudBase* MakeDefaultElement(int32_t nComponent, HudGrubScreenData* pTracker)
         return new HudGeneralArrow(pTracker);
     case kHudComponent_WorldtextItems:
         return new HudWorldTextItems(pTracker);
+    case kHudComponent_Timer:
+        return new HudTimer;
+    case kHudComponent_Wind:
+        return new HudWind;
+    case kHudComponent_GrubName:
+        return new HudGrubName(pTracker);
+    case kHudComponent_GrubArrow:
+        return new HudGrubArrow(pTracker);
+    case kHudComponent_FuseTime:
+        return new HudFuseTime(pTracker);
+    case kHudComponent_EfmvBars:
+        return new HudEfmvBars;
     default:
         // Elements still to come (timer, wind, names, commentary, ...).
         return nullptr;
@@ -559,4 +576,43 @@ HudGeneralArrow* HudMan::GetGeneralArrow() const
 HudWorldTextItems* HudMan::GetWorldText() const
 {
     return ElementAs<HudWorldTextItems>(m_apElements[kHudComponent_WorldtextItems]);
+}
+
+// ---- names, arrow and fuse ----
+
+HudGrubName* HudMan::GetGrubNames() const { return ElementAs<HudGrubName>(m_apElements[kHudComponent_GrubName]); }
+HudFuseTime* HudMan::GetFuseTime() const { return ElementAs<HudFuseTime>(m_apElements[kHudComponent_FuseTime]); }
+
+void HudMan::ShowGrubName(uint32_t uGrub, bool bShow, uint32_t uMs)
+{
+    if (HudIsSimulating())
+        return;
+    NotifyGrub(kHudComponent_GrubName, bShow, uGrub);
+    if (HudGrubName* pNames = GetGrubNames(); pNames && bShow && uMs != 0)
+        pNames->PulseGrubName(uGrub, static_cast<float>(uMs) / 1000.0f);
+}
+
+void HudMan::CycleGrubNameDisplay()
+{
+    HudGrubName* pNames = HudIsSimulating() ? nullptr : GetGrubNames();
+    if (!pNames)
+        return;
+    pNames->CycleDisplayBehaviour();
+    // The current grub's labels come back and its name pulses a while.
+    const int32_t nGrub = HudGameState::Get().GetCurrentGrub();
+    if (nGrub >= 0 && uint32_t(nGrub) < HudGrubScreenData::kSlots)
+    {
+        pNames->NotifyGrubOn(uint32_t(nGrub));
+        pNames->PulseGrubName(uint32_t(nGrub), 10.0f);
+    }
+}
+
+void HudMan::ShowFuseTime()
+{
+    HudFuseTime* pFuse = HudIsSimulating() ? nullptr : GetFuseTime();
+    if (!pFuse)
+        return;
+    SetComponentShown(kHudComponent_FuseTime, true, false);
+    pFuse->Show(true);
+    pFuse->FuseChanged();
 }

@@ -30,7 +30,9 @@ class HudTrackerArrows;
 class HudEquipPanel;
 class HudEquipNumbers;
 class HudGadgetIcon;
+class HudFuseTime;
 class HudGeneralArrow;
+class HudGrubName;
 class HudPowerBar;
 class HudReticle;
 class HudWorldTextItems;
@@ -157,6 +159,17 @@ public:
     HudEquipNumbers* GetEquipNumbers() const;
     HudGeneralArrow* GetGeneralArrow() const;
     HudWorldTextItems* GetWorldText() const;
+
+    // Grub names, the arrow and the fuse box.
+    HudGrubName* GetGrubNames() const;
+    HudFuseTime* GetFuseTime() const;
+    // The grub's labels shown or put away; shown with a time, its name
+    // pulses that long (milliseconds).
+    void ShowGrubName(uint32_t uGrub, bool bShow, uint32_t uMs);
+    // The player's next label display behaviour.
+    void CycleGrubNameDisplay();
+    // The fuse box pops up with the fuse time the UI settings hold.
+    void ShowFuseTime();
 
 protected:
     // The landscape camera's distance; false without one.

@@ -1,5 +1,7 @@
 #include "grubs/InGame/InGameLinks.h"
 
+#include <string>
+
 #include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
@@ -12,12 +14,14 @@
 #include "grubs/InGame/HudToWorld.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/InGame/InGameMenu.h"
+#include "grubs/InGame/HudRandComment.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/NetSeams.h"
 #include "grubs/World/ExitPointMan.h"
+#include "grubs/World/GameView.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "grubs/framework/ScriptedMarks.h"
@@ -42,10 +46,14 @@ void SetShownBit(int32_t nComponent, bool bSet)
 constexpr int32_t c_aTurnElements[] = {kHudComponent_Reticle,     kHudComponent_Power,    kHudComponent_GadgetIcon,
                                        kHudComponent_EquipNumbers, kHudComponent_FuseTime, kHudComponent_GeneralArrow};
 
+constexpr uint32_t kGameControlsChannel = 3;
+
 class TurnHud : public TurnHudHooks
 {
 public:
     TurnHudHooks* m_pPrevious = nullptr;
+    // The last comment given out (callers copy it at once).
+    std::string m_Comment;
 
     void SetElementStates(bool bHotSeat, bool bTurnRunning) override
     {
@@ -95,6 +103,37 @@ public:
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
     bool IsMenuDialogUp() override { return InGameMenu::IsActive(); }
+    // The game controls are the grub manager's channel: the weapon panel's
+    // node, which the turn shuts while the damage of a shot is dealt out.
+    void SetGameControlsEnabled(bool bEnabled) override
+    {
+        if (bEnabled)
+            LogicalGuiInput::Enable(kGameControlsChannel);
+        else
+            LogicalGuiInput::Disable(kGameControlsChannel);
+    }
+    void ShowGrubName(uint32_t uGrub, bool bShow, uint32_t uMs) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowGrubName(uGrub, bShow, uMs);
+    }
+    // The arrow follows the turn's grub; pointing shows it.
+    void PointArrowAt(uint32_t) override { SetShownBit(kHudComponent_GrubArrow, true); }
+    // A line of the comment table gets one of its wordings; any other key
+    // stays as it is.
+    const char* GetRandomComment(const char* pszId) override
+    {
+        const uint32_t uId = HudRandComment::FindId(pszId);
+        if (uId >= HudRandComment::kCount)
+            return pszId;
+        m_Comment = static_cast<const char*>(HudRandComment::GetText(uId));
+        return m_Comment.c_str();
+    }
+    void ToggleHealthDisplay() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->CycleGrubNameDisplay();
+    }
 };
 
 class GrubControl : public GrubControlHooks
@@ -164,6 +203,14 @@ public:
     // The camera's lock shows the cut-scene bars.
     void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
 };
+
+// The name-plate mode's two flags are the shown bits of the grub names and
+// the grub arrow.
+void SetNamePlateFlags(bool bFirst, bool bSecond)
+{
+    SetShownBit(kHudComponent_GrubName, bFirst);
+    SetShownBit(kHudComponent_GrubArrow, bSecond);
+}
 
 class EditorHud : public ScriptEditorHooks
 {
@@ -240,6 +287,17 @@ void MarkHudChanged()
     SetShownBit(kHudComponent_TeamHealth, true);
 }
 
+// A grub at an exit: its health and name labels fade away.
+void NotifyGrubAtExit(uint32_t uSlot)
+{
+    HudMan* pHud = Hud();
+    if (!pHud || HudIsSimulating())
+        return;
+    for (int32_t n : {int32_t(kHudComponent_GrubHealth), int32_t(kHudComponent_GrubName)})
+        if (HudBase* pElement = pHud->GetElement(n))
+            pElement->OnGrubAtExit(uSlot);
+}
+
 void RequestReload()
 {
     if (HudMan* pHud = Hud())
@@ -252,6 +310,18 @@ void RequestReload()
 void InGameGadgetHooks::SetHudComponent(int32_t Component, bool bShow)
 {
     SetShownBit(Component, bShow);
+}
+
+bool InGameGadgetHooks::HasFuseTimeElement()
+{
+    const HudMan* pHud = Hud();
+    return pHud && pHud->GetFuseTime();
+}
+
+void InGameGadgetHooks::ShowFuseTime(uint32_t)
+{
+    if (HudMan* pHud = Hud())
+        pHud->ShowFuseTime();
 }
 
 void InGameGadgetHooks::ShowPrompt(uint32_t Slot, bool bShow)
@@ -368,6 +438,8 @@ bool InGameStrikeHooks::IsEquipPanelShown()
 
 // ---- the round ----
 
+void InGameRoundHooks::SetUpGuiInput() { LogicalGuiInput::BuildNodes(); }
+
 void InGameRoundHooks::CreateTimeProxy()
 {
     InGameTime::CreateHudProxy();
@@ -452,7 +524,9 @@ void Install(bool bInstall)
         g_Camera.Install(true);
         ScriptEditorMan::SetHooks(&g_Editor);
         ExitPointMan::GetHooks().MarkHudChanged = &MarkHudChanged;
+        ExitPointMan::GetHooks().NotifyGrubAtExit = &NotifyGrubAtExit;
         OglGameRenderEventHandler::GetHooks().SetHudReload = &RequestReload;
+        GameView::GetNamePlateHooks().SetNamePlateFlags = &SetNamePlateFlags;
         TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
@@ -469,8 +543,12 @@ void Install(bool bInstall)
         SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);
     TaskManHooks::SetInGameTimePaused(nullptr);
+    if (GameView::GetNamePlateHooks().SetNamePlateFlags == &SetNamePlateFlags)
+        GameView::GetNamePlateHooks().SetNamePlateFlags = &NamePlateHooks::RecordFlags;
     if (OglGameRenderEventHandler::GetHooks().SetHudReload == &RequestReload)
         OglGameRenderEventHandler::GetHooks().SetHudReload = nullptr;
+    if (ExitPointMan::GetHooks().NotifyGrubAtExit == &NotifyGrubAtExit)
+        ExitPointMan::GetHooks().NotifyGrubAtExit = ExitPointHooks().NotifyGrubAtExit;
     if (ExitPointMan::GetHooks().MarkHudChanged == &MarkHudChanged)
         ExitPointMan::GetHooks().MarkHudChanged = ExitPointHooks().MarkHudChanged;
     if (ScriptEditorMan::GetHooks() == &g_Editor)

@@ -28,6 +28,8 @@ class InGameGadgetHooks : public GadgetHooksChain
 public:
     void SetHudComponent(int32_t Component, bool bShow) override;
     void ShowPrompt(uint32_t Slot, bool bShow) override;
+    bool HasFuseTimeElement() override;
+    void ShowFuseTime(uint32_t FuseTime) override;
     void ShowEquippedItem(int32_t EquipID) override;
     void PlaceReticle(const float* pOrigin, const float* pDirection) override;
     void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override;
@@ -68,6 +70,8 @@ class InGameRoundHooks : public RoundLogicHooksChain
 public:
     void CreateTimeProxy() override;
     void RemoveTimeProxy() override;
+    // The round's chain of GUI input nodes.
+    void SetUpGuiInput() override;
     void GiveWeaponPanel() override;
     void RefreshGrubTracker() override;
     void HideHud() override;

@@ -94,6 +94,13 @@ public:
         m_p->clips.push_back(pszClip);
         return true;
     }
+    // Every clip lasts half a second; a pose is logged as "pose:" + clip.
+    float GetClipLength(const char*) override { return 0.5f; }
+    bool PoseClip(const char* pszClip, float fTime) override
+    {
+        m_p->clips.push_back(std::string("pose:") + pszClip + (fTime < 0.0f ? "@end" : "@0"));
+        return true;
+    }
     int32_t FindFloat(const char* pszShader, const char* pszParameter) override
     {
         const std::string full = std::string(pszShader) + "." + pszParameter;
@@ -202,6 +209,11 @@ public:
              {"FE_IconList.IconnumberNum", "FE_IconList.GreyscaleNum", "FE_IconList.SecondaryiconnumberNum"}},
             {"GrubsOffScreenArrow", {"TeamColour3.TeamcolourNum"}},
             {"GrubSelectRotatingArrow", {"TeamColour1.TeamcolourNum"}},
+            {"TimePanel01", {"TeamColour7.TeamcolourNum"}},
+            {"windpanel01", {"WindPower.AmountNum", "WindPower.TeamcolourNum"}},
+            {"windpanel02", {"Clouds.TeamcolourNum", "Clouds.ArrowflipNum", "Clouds.ArrowcrossNum"}},
+            {"GrubClassPanel", {"GrubClassPanel.GrubclassNum", "GrubClassPanel.TeamcolourColor"}},
+            {"GrubSelectArrow", {"BouncingArrow_TeamColour.TeamcolourNum"}},
         };
         m_Old = HudViews::Set({&MakeText, &MakeSprites, &MakeMesh});
     }

@@ -1,0 +1,589 @@
+#include "grubs/InGame/HudGrubName.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "grubs/Hud/HudSettings.h"
+#include "grubs/InGame/HudGameState.h"
+#include "grubs/InGame/HudMatchReadings.h"
+
+namespace
+{
+constexpr const char* kLayer = "PostProcess:Hud";
+constexpr float kPi = 3.14159265358979323846f;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+uint32_t WithAlpha(uint32_t uColour, uint32_t uAlpha)
+{
+    return (uColour & 0x00FFFFFFu) | ((uAlpha & 0xFFu) << 24);
+}
+
+// Every channel lightened towards white by k (0 to 1).
+uint32_t Lighten(uint32_t uColour, float k)
+{
+    uint32_t u = uColour & 0xFF000000u;
+    for (int nShift : {16, 8, 0})
+    {
+        const float c = static_cast<float>((uColour >> nShift) & 0xFFu);
+        u |= uint32_t(static_cast<uint8_t>(c + (255.0f - c) * k)) << nShift;
+    }
+    return u;
+}
+
+std::unique_ptr<HudSpriteView> MakeLabelBox()
+{
+    std::unique_ptr<HudSpriteView> p = HudViews::MakeSprites("HudNameBox", kLayer);
+    if (!p)
+        return nullptr;
+    p->SetSpriteCount(1);
+    p->SetFrame(0, 0);
+    p->SetEnabled(0, false);
+    p->SetColour(0, 0xFFFFFFFFu);
+    p->SetVisible(true);
+    return p;
+}
+
+std::unique_ptr<HudTextView> MakeLabelText()
+{
+    std::unique_ptr<HudTextView> p = HudViews::MakeText("Font", kLayer);
+    if (p)
+        p->SetVisible(false);
+    return p;
+}
+
+void StepCounter(HudSlide& r)
+{
+    r.Step();
+}
+} // namespace
+
+// ---- names ----
+
+HudGrubName::~HudGrubName()
+{
+    Unload();
+}
+
+void HudGrubName::Load()
+{
+    m_Slide.Init(1);
+    m_Slide.m_Shown = {0.0f, 0.0f};
+    m_Slide.m_Hidden = {0.0f, 272.0f};
+    m_Fade.Reset(kFadeFrames, true);
+    m_Behaviour = 1;
+    for (Slot& r : m_aSlots)
+    {
+        r.pNameBox = MakeLabelBox();
+        r.pStatusBox = MakeLabelBox();
+        for (std::unique_ptr<HudTextView>& p : r.apName)
+            p = MakeLabelText();
+        for (std::unique_ptr<HudTextView>& p : r.apStatus)
+            p = MakeLabelText();
+    }
+    // A class panel for every grub of the round.
+    const int32_t nGrubs = m_pTracker ? m_pTracker->m_GrubCount : 0;
+    for (int32_t i = 0; i < nGrubs && uint32_t(i) < kSlots; ++i)
+    {
+        Slot& r = m_aSlots[i];
+        r.pClass = HudViews::MakeMesh("GrubClassPanel", kLayer);
+        if (!r.pClass)
+            continue;
+        r.pClass->SetVisible(false);
+        r.pClass->SetScale({0.4f, 0.4f, 0.4f});
+        r.nClassNumber = r.pClass->FindFloat("GrubClassPanel", "GrubclassNum");
+        r.nClassColour = r.pClass->FindFloat("GrubClassPanel", "TeamcolourColor");
+    }
+    m_nLastCurrent = -1;
+    m_ExitBits = 0;
+}
+
+void HudGrubName::Unload()
+{
+    for (Slot& r : m_aSlots)
+        r = Slot();
+}
+
+void HudGrubName::LoadSettings(const Script::Datum* pRoot)
+{
+    HudSettings::Read(pRoot, "GrubNameShowPos", &m_NameShow);
+    HudSettings::Read(pRoot, "GrubNameHidePos", &m_NameHide);
+    uint8_t uFrames = m_Slide.m_Frames;
+    HudSettings::Read(pRoot, "GrubNameSlideFrames", &uFrames);
+    uFrames = HudSlide::FramesFromFile(uFrames);
+    HudSettings::Read(pRoot, "GrubStatusTextSize", &m_StatusSize);
+    HudSettings::Read(pRoot, "GrubStatusShowPos", &m_StatusShow);
+    HudSettings::Read(pRoot, "GrubStatusHidePos", &m_StatusHide);
+    for (Slot& r : m_aSlots)
+    {
+        r.Name.Init(uFrames);
+        r.Status.Reset(uFrames, true);
+        r.NameAlpha = 255;
+    }
+    m_Slide.Init(uFrames);
+    HudMatchReadings::Get().SetNameLabelHeight(m_NameShow.y);
+    RebuildNameTexts();
+    RebuildStatusTexts();
+    RebuildClassPanels();
+}
+
+void HudGrubName::Show(bool bAnimate)
+{
+    m_bShown = true;
+    if (bAnimate)
+        m_Slide.ShowAnimated();
+    else
+        m_Slide.ShowAtOnce();
+}
+
+void HudGrubName::Hide(bool bAnimate)
+{
+    m_bShown = false;
+    if (bAnimate)
+        m_Slide.HideAnimated();
+    else
+        m_Slide.HideAtOnce();
+}
+
+void HudGrubName::NotifyGrubOn(uint32_t uGrub)
+{
+    if (uGrub >= kSlots)
+        return;
+    m_aSlots[uGrub].Name.m_Target = 0;
+    m_aSlots[uGrub].Status.m_Target = m_aSlots[uGrub].Status.m_Frames;
+}
+
+void HudGrubName::NotifyGrubOff(uint32_t uGrub)
+{
+    if (uGrub >= kSlots)
+        return;
+    m_aSlots[uGrub].Name.m_Target = m_aSlots[uGrub].Name.m_Frames;
+    m_aSlots[uGrub].Status.m_Target = 0;
+}
+
+void HudGrubName::OnGrubAtExit(uint32_t uGrub)
+{
+    if (QOR_CHECK(uGrub < 8 * sizeof(m_ExitBits), "uGrubIndex < 8 * sizeof(m_HasReachedExitPoint)"))
+        m_ExitBits |= 1u << uGrub;
+}
+
+void HudGrubName::Refresh()
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    for (uint32_t i = 0; i < kSlots; ++i)
+        if (rMatch.GetGrubHealth(int32_t(i)) == 0)
+            m_aSlots[i].Name.m_Target = m_aSlots[i].Name.m_Current = m_aSlots[i].Name.m_Frames;
+    RebuildStatusTexts();
+    RebuildClassPanels();
+}
+
+void HudGrubName::CycleDisplayBehaviour()
+{
+    switch (m_Behaviour)
+    {
+    case 0:
+        for (Slot& r : m_aSlots)
+            if (r.pClass)
+                r.pClass->SetVisible(false);
+        m_Behaviour = 1;
+        break;
+    case 1:
+        for (Slot& r : m_aSlots)
+            HideName(r);
+        m_Behaviour = 2;
+        break;
+    case 2:
+        for (Slot& r : m_aSlots)
+            HideStatus(r);
+        m_Behaviour = 3;
+        break;
+    case 3:
+        m_Behaviour = 0;
+        break;
+    default:
+        QOR_CHECK(false, "false && \"unhandled name display behaviour in HudGrubName::CycleDisplayBehaviour()\"");
+        m_Behaviour = 0;
+        break;
+    }
+}
+
+void HudGrubName::PulseGrubName(uint32_t uGrub, float fSeconds)
+{
+    if (QOR_CHECK(uGrub < kSlots, "uGrubIndex < kMaxGrubsPerRound"))
+        m_aSlots[uGrub].Pulser.Start(HudPulser::kMode_Until, 13, fSeconds);
+}
+
+void HudGrubName::RebuildNameTexts()
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    HudGameState& rState = HudGameState::Get();
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        Slot& r = m_aSlots[i];
+        const int32_t nTeam = rMatch.GetGrubTeam(int32_t(i));
+        r.auTop[0] = r.auBottom[0] = kBlack;
+        r.auTop[1] = rState.GetTeamColourLight(nTeam);
+        r.auBottom[1] = rState.GetTeamColourDark(nTeam);
+        const std::string Name = rMatch.GetGrubName(int32_t(i));
+        for (int l = 0; l < 2; ++l)
+            if (r.apName[l])
+            {
+                r.apName[l]->SetText(Name.c_str());
+                r.apName[l]->SetGradient(r.auTop[l], r.auBottom[l]);
+                r.apName[l]->SetScale({10.0f, 10.0f, 10.0f});
+                r.apName[l]->SetVisible(true);
+            }
+        r.bNameDrawn = true;
+        if (r.pNameBox)
+        {
+            const float w = r.apName[0] ? r.apName[0]->GetScaledWidth() : 0.0f;
+            r.pNameBox->SetEnabled(0, true);
+            r.pNameBox->SetSize(0, {w / 2.0f + 6.0f, 7.0f});
+        }
+        // Neighbouring labels lean apart so that they overlap less.
+        r.fTilt = (i % 2 == 0) ? -kPi / 6.0f : kPi / 6.0f;
+    }
+}
+
+void HudGrubName::RebuildStatusTexts()
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    HudGameState& rState = HudGameState::Get();
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        Slot& r = m_aSlots[i];
+        const int32_t nHealth = rMatch.GetGrubHealth(int32_t(i));
+        const int32_t nTeam = rMatch.GetGrubTeam(int32_t(i));
+        r.nHealth = nHealth;
+        // One short, so that the next update writes the text.
+        r.nShown = nHealth - 1;
+        r.strStatus.clear();
+        r.StatusAlpha = nHealth > 0 ? 255 : 0;
+        r.auTop[2] = r.auBottom[2] = kBlack;
+        r.auTop[3] = rState.GetTeamColourLight(nTeam);
+        r.auBottom[3] = rState.GetTeamColourDark(nTeam);
+        for (int l = 0; l < 2; ++l)
+            if (r.apStatus[l])
+            {
+                r.apStatus[l]->SetPosition({0.0f, 0.0f, 0.0f});
+                r.apStatus[l]->SetScale({m_StatusSize.x, m_StatusSize.y, 1.0f});
+                r.apStatus[l]->SetVisible(true);
+                r.apStatus[l]->SetGradient(r.auTop[2 + l], r.auBottom[2 + l]);
+            }
+        r.bStatusDrawn = true;
+        if (r.pStatusBox)
+        {
+            r.pStatusBox->SetEnabled(0, false);
+            r.pStatusBox->SetSize(0, {10.0f, 7.0f});
+        }
+    }
+}
+
+void HudGrubName::RebuildClassPanels()
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        Slot& r = m_aSlots[i];
+        if (!r.pClass)
+            continue;
+        const uint32_t uClass = rMatch.GetGrubClassNumber(int32_t(i));
+        if (uClass == 0)
+            continue;
+        r.pClass->SetFloat(r.nClassNumber, static_cast<float>(uClass));
+        r.pClass->SetFloat(r.nClassColour, static_cast<float>(rMatch.GetTeamColourNum(rMatch.GetGrubTeam(int32_t(i)))));
+    }
+}
+
+int32_t HudGrubName::StepHealth(int32_t nShown, int32_t nValue)
+{
+    const int32_t d = nValue - nShown;
+    if (d == 0)
+        return nShown;
+    const int32_t nStep = std::abs(d) / 100 + 1;
+    return d > 0 ? nShown + (nStep < d ? nStep : d) : nShown - (nStep < -d ? nStep : -d);
+}
+
+void HudGrubName::HideName(Slot& r)
+{
+    if (r.pNameBox)
+        r.pNameBox->SetEnabled(0, false);
+    if (r.pClass)
+        r.pClass->SetVisible(false);
+    if (!r.bNameDrawn)
+        return;
+    r.bNameDrawn = false;
+    for (std::unique_ptr<HudTextView>& p : r.apName)
+        if (p)
+            p->SetVisible(false);
+}
+
+void HudGrubName::HideStatus(Slot& r)
+{
+    if (r.pStatusBox)
+        r.pStatusBox->SetEnabled(0, false);
+    if (!r.bStatusDrawn)
+        return;
+    r.bStatusDrawn = false;
+    for (std::unique_ptr<HudTextView>& p : r.apStatus)
+        if (p)
+            p->SetVisible(false);
+}
+
+bool HudGrubName::IsAlive(uint32_t i, int32_t nHealth) const
+{
+    return nHealth > 0 && (m_ExitBits & (1u << i)) == 0;
+}
+
+void HudGrubName::Update(float)
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    HudGameState& rState = HudGameState::Get();
+    m_Fade.m_Target = rMatch.GetCameraDistance() > kFadeDistance ? 0 : kFadeFrames;
+    StepCounter(m_Fade);
+    StepCounter(m_Slide);
+    const float fFade = FadeRatio();
+    const XVector2f vOffset = m_Slide.Position();
+    const XVector2f vUnit = m_pTracker ? m_pTracker->m_UnitSize : XVector2f{0.0f, 0.0f};
+    const int32_t nGrubs = m_pTracker ? m_pTracker->m_GrubCount : 0;
+    const float fLift = vUnit.y * 6.0f + 5.0f;
+    const auto Base = [&](uint32_t i) {
+        const XVector2f g = m_pTracker->m_ScreenPos[i];
+        return XVector2f{g.x + vOffset.x, g.y + vOffset.y};
+    };
+
+    // Names.
+    for (int32_t n = 0; n < nGrubs && uint32_t(n) < kSlots; ++n)
+    {
+        Slot& r = m_aSlots[n];
+        if (m_Behaviour > 1)
+            break;
+        const uint32_t i = uint32_t(n);
+        const XVector2f b = Base(i);
+        StepCounter(r.Name);
+        r.Pulser.Tick();
+        const int32_t nHealth = rMatch.GetGrubHealth(n);
+        if (IsAlive(i, nHealth))
+            r.NameAlpha = 255;
+        else
+            r.NameAlpha = r.NameAlpha > 10 ? uint8_t(r.NameAlpha - 10) : 0;
+        const bool bDrawn = r.Name.m_Current != r.Name.m_Frames && m_Slide.m_Current != 0 && r.NameAlpha != 0 &&
+                            rMatch.IsGrubInPlay(n);
+        if (!bDrawn)
+        {
+            HideName(r);
+            continue;
+        }
+        const float q = r.Name.Progress() * r.Name.Progress();
+        const XVector3f p{b.x + m_NameShow.x + (m_NameHide.x - m_NameShow.x) * q,
+                          b.y + m_NameShow.y + (m_NameHide.y - m_NameShow.y) * q + fLift, 0.0f};
+        const uint32_t uAlpha = uint32_t(fFade * static_cast<float>(r.NameAlpha));
+        if (r.pNameBox)
+        {
+            r.pNameBox->SetEnabled(0, true);
+            r.pNameBox->SetPosition(0, p);
+            r.pNameBox->SetColour(0, WithAlpha(rMatch.IsGrubSettled(n) ? kSettledBox : kMovingBox, uAlpha));
+        }
+        r.fNameY = p.y;
+        r.fClassY = p.y + fFade * 11.0f + 3.0f;
+        if (r.pClass)
+        {
+            if (m_Behaviour == 0)
+                r.pClass->SetPosition({p.x, r.fClassY, 0.0f});
+            r.pClass->SetVisible(m_Behaviour == 0);
+        }
+        r.bNameDrawn = true;
+        for (int l = 0; l < 2; ++l)
+        {
+            HudTextView* pText = r.apName[l].get();
+            if (!pText)
+                continue;
+            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)};
+            pText->SetPosition(q3);
+            pText->SetVisible(true);
+            uint32_t uTop = r.auTop[l], uBottom = r.auBottom[l];
+            if (l == 1)
+            {
+                uTop = Lighten(uTop, 0.4f * r.Pulser.m_fValue);
+                uBottom = Lighten(uBottom, 0.4f * r.Pulser.m_fValue);
+            }
+            const uint32_t a = uint32_t(fFade * static_cast<float>(uTop >> 24));
+            pText->SetGradient(WithAlpha(uTop, a), WithAlpha(uBottom, uint32_t(fFade * static_cast<float>(uBottom >> 24))));
+        }
+    }
+
+    // Health.
+    for (int32_t n = 0; n < nGrubs && uint32_t(n) < kSlots; ++n)
+    {
+        Slot& r = m_aSlots[n];
+        if (m_Behaviour > 2)
+            break;
+        const uint32_t i = uint32_t(n);
+        r.nHealth = rMatch.GetGrubHealth(n);
+        r.nShown = StepHealth(r.nShown, r.nHealth);
+        if (IsAlive(i, r.nHealth))
+            r.StatusAlpha = r.StatusAlpha < 245 ? uint8_t(r.StatusAlpha + 10) : 255;
+        else
+            r.StatusAlpha = r.StatusAlpha > 10 ? uint8_t(r.StatusAlpha - 10) : 0;
+        if (m_Slide.m_Current == 0 || r.nShown == kNoHealth || !rMatch.IsGrubInPlay(n))
+            r.StatusAlpha = 0;
+        else
+        {
+            char sz[16];
+            std::snprintf(sz, sizeof(sz), "%d", r.nShown);
+            if (r.strStatus != sz)
+            {
+                r.strStatus = sz;
+                for (std::unique_ptr<HudTextView>& p : r.apStatus)
+                    if (p)
+                        p->SetText(sz);
+            }
+        }
+        if (r.StatusAlpha == 0)
+        {
+            HideStatus(r);
+            continue;
+        }
+        StepCounter(r.Status);
+        const float v = r.Status.Progress();
+        const float w = 1.0f - (1.0f - v) * (1.0f - v);
+        const XVector2f b = Base(i);
+        const XVector3f p{b.x + m_StatusShow.x + (m_StatusHide.x - m_StatusShow.x) * (1.0f - w),
+                          b.y + m_StatusShow.y + (m_StatusHide.y - m_StatusShow.y) * (1.0f - w) + fLift, 0.0f};
+        const float fShown = m_Slide.Progress();
+        const uint32_t uAlpha = uint32_t(255.0f * (w < fShown ? w : fShown));
+        if (r.pStatusBox)
+        {
+            r.pStatusBox->SetEnabled(0, true);
+            r.pStatusBox->SetPosition(0, p);
+            r.pStatusBox->SetColour(0, WithAlpha(rMatch.IsGrubSettled(n) ? kSettledBox : kMovingBox, uAlpha));
+        }
+        r.bStatusDrawn = true;
+        r.fStatusY = p.y;
+        for (int l = 0; l < 2; ++l)
+            if (HudTextView* pText = r.apStatus[l].get())
+            {
+                pText->SetPosition(l == 0 ? p
+                                          : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)});
+                pText->SetVisible(true);
+                pText->SetGradient(WithAlpha(r.auTop[2 + l], uAlpha), WithAlpha(r.auBottom[2 + l], uAlpha));
+            }
+    }
+
+    // The height the arrow stands on.
+    const int32_t nCurrent = rState.GetCurrentGrub();
+    if (nCurrent >= 0 && uint32_t(nCurrent) < kSlots && m_pTracker)
+    {
+        const Slot& r = m_aSlots[nCurrent];
+        const float fStatusY = r.fStatusY;
+        float fHeight = m_pTracker->m_ScreenPos[nCurrent].y + vUnit.y * 8.0f;
+        if (m_Behaviour == 0)
+            fHeight = r.fClassY;
+        else if (m_Behaviour == 1)
+            fHeight = m_Fade.m_Current != 0 ? r.fNameY : fStatusY;
+        else if (m_Behaviour == 2)
+            fHeight = fStatusY;
+        rMatch.SetNameLabelHeight(fHeight);
+    }
+    m_nLastCurrent = nCurrent;
+}
+
+// ---- the arrow ----
+
+HudGrubArrow::~HudGrubArrow()
+{
+    Unload();
+}
+
+void HudGrubArrow::Load()
+{
+    m_Slide.Init(kSlideFrames);
+    m_pArrow = HudViews::MakeMesh("GrubSelectArrow", kLayer);
+    if (m_pArrow)
+    {
+        m_pArrow->SetVisible(true);
+        m_pArrow->PlayClip("go", 1.0f);
+        m_nTeamColour = m_pArrow->FindFloat("BouncingArrow_TeamColour", "TeamcolourNum");
+    }
+    m_bDrawn = true;
+}
+
+void HudGrubArrow::Unload()
+{
+    m_nTeamColour = -1;
+    m_pArrow.reset();
+}
+
+void HudGrubArrow::LoadSettings(const Script::Datum* pRoot)
+{
+    HudSettings::Read(pRoot, "GrubArrowShow", &m_Slide.m_Shown);
+    HudSettings::Read(pRoot, "GrubArrowHide", &m_Slide.m_Hidden);
+    uint8_t uFrames = m_Slide.m_Frames;
+    if (HudSettings::Read(pRoot, "GrubArrowSlideFrames", &uFrames))
+        m_Slide.m_Frames = HudSlide::FramesFromFile(uFrames);
+    HudSettings::Read(pRoot, "GrubArrowSize", &m_Size);
+    HudSettings::Read(pRoot, "GrubArrowBounce", &m_fBounceSpeed);
+    if (m_pArrow)
+        m_pArrow->SetScale({m_Size.x, m_Size.y, 1.0f});
+}
+
+void HudGrubArrow::Show(bool bAnimate)
+{
+    m_bShown = true;
+    if (bAnimate)
+        m_Slide.ShowAnimated();
+    else
+        m_Slide.ShowAtOnce();
+    // A new team's turn: its colour, and the bounce from the start.
+    const int32_t nTeam = HudGameState::Get().GetCurrentTeam();
+    if (nTeam != m_nTeamShown || !m_bDrawn)
+    {
+        m_nTeamShown = nTeam;
+        m_uColourNum = HudMatchReadings::Get().GetTeamColourNum(nTeam);
+        m_fGravity = 0.5f;
+    }
+}
+
+void HudGrubArrow::Hide(bool bAnimate)
+{
+    m_bShown = false;
+    if (bAnimate)
+        m_Slide.HideAnimated();
+    else
+        m_Slide.HideAtOnce();
+}
+
+void HudGrubArrow::Update(float)
+{
+    m_Slide.Step();
+    const int32_t nGrub = HudGameState::Get().GetCurrentGrub();
+    if (nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots || !m_pTracker)
+    {
+        if (m_pArrow && m_bDrawn)
+            m_pArrow->SetVisible(false);
+        m_bDrawn = false;
+        return;
+    }
+    m_fGravity += kGravityStep;
+    if (m_fGravity > 1.5f)
+        m_fGravity = 0.5f;
+    m_fVelocity -= m_fGravity;
+    m_fHeight += m_fVelocity;
+    if (m_fHeight < 0.0f)
+    {
+        m_fHeight = 0.0f;
+        m_fVelocity = m_fBounceSpeed;
+    }
+    const XVector2f v = m_Slide.Position();
+    const bool bVisible = !m_Slide.IsHidden();
+    if (!m_pArrow)
+        return;
+    m_pArrow->SetPosition({m_pTracker->m_ScreenPos[nGrub].x + v.x,
+                           HudMatchReadings::Get().GetNameLabelHeight() + v.y + m_fHeight, -6.0f});
+    if (m_bDrawn != bVisible)
+    {
+        m_bDrawn = bVisible;
+        m_pArrow->SetVisible(bVisible);
+    }
+    m_pArrow->SetFloat(m_nTeamColour, static_cast<float>(m_uColourNum));
+}

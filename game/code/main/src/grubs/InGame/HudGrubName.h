@@ -1,0 +1,152 @@
+// The labels under every grub in play: a tilted box with the grub's name,
+// a second with its health counting towards the current value, and a small
+// panel with its class. The player cycles four display behaviours (all
+// three; name and health; health only; nothing). The labels fade out while
+// the camera is far away, and the name of a grub whose turn begins pulses.
+//
+// Also the bouncing arrow in the current team's colour over the grub whose
+// turn it is, standing on the label height the names leave in the UI
+// settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "grubs/Hud/HudBase.h"
+#include "grubs/Hud/HudGrubScreenData.h"
+#include "grubs/Hud/HudPulser.h"
+#include "grubs/Hud/HudSlide.h"
+#include "grubs/Hud/HudViews.h"
+
+class HudGrubName : public HudBase
+{
+public:
+    static constexpr uint32_t kSlots = HudGrubScreenData::kSlots;
+    static constexpr uint8_t kFadeFrames = 15;
+    // Beyond this camera distance the labels fade away.
+    static constexpr float kFadeDistance = 600.0f;
+    // A health that is not shown.
+    static constexpr int32_t kNoHealth = 1023;
+    // The boxes' colours (0xAARRGGBB without alpha) for a settled grub and
+    // any other.
+    static constexpr uint32_t kSettledBox = 0x00156ECAu;
+    static constexpr uint32_t kMovingBox = 0x002E2828u;
+
+    explicit HudGrubName(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    ~HudGrubName() override;
+
+    void Load() override;
+    void Unload() override;
+    void LoadSettings(const Script::Datum* pRoot) override;
+    void Show(bool bAnimate) override;
+    void Hide(bool bAnimate) override;
+    void Update(float fSeconds) override;
+    void Refresh() override;
+    // The grub's labels shown (its name and health) or put away.
+    void NotifyGrubOn(uint32_t uGrub) override;
+    void NotifyGrubOff(uint32_t uGrub) override;
+    void OnGrubAtExit(uint32_t uGrub) override;
+
+    // 0 all, 1 name and health, 2 health, 3 nothing, then 0 again.
+    void CycleDisplayBehaviour();
+    int32_t GetDisplayBehaviour() const { return m_Behaviour; }
+    // The grub's name pulses until the seconds have passed.
+    void PulseGrubName(uint32_t uGrub, float fSeconds);
+    void RebuildNameTexts();
+    void RebuildStatusTexts();
+    void RebuildClassPanels();
+
+    // One step of a displayed value towards the value: by |difference| /
+    // 100 + 1, never past it.
+    static int32_t StepHealth(int32_t nShown, int32_t nValue);
+
+    int32_t GetShownHealth(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].nShown : 0; }
+    float GetTilt(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fTilt : 0.0f; }
+    const HudSlide& GetFade() const { return m_Fade; }
+    const HudSlide& GetNameCounter(uint32_t uGrub) const { return m_aSlots[uGrub < kSlots ? uGrub : 0].Name; }
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<HudSpriteView> pNameBox;
+        std::unique_ptr<HudSpriteView> pStatusBox;
+        std::unique_ptr<HudTextView> apName[2];
+        std::unique_ptr<HudTextView> apStatus[2];
+        std::unique_ptr<HudMeshView> pClass;
+        int32_t nClassNumber = -1;
+        int32_t nClassColour = -1;
+        // Top and bottom of each layer: name 0 and 1, status 0 and 1.
+        uint32_t auTop[4] = {};
+        uint32_t auBottom[4] = {};
+        int32_t nShown = 0;
+        int32_t nHealth = 0;
+        uint8_t StatusAlpha = 0;
+        uint8_t NameAlpha = 255;
+        HudSlide Name;
+        HudSlide Status;
+        HudPulser Pulser;
+        float fTilt = 0.0f;
+        std::string strStatus;
+        bool bNameDrawn = true;
+        bool bStatusDrawn = true;
+        // Where the name box, class panel and status box were last put.
+        float fNameY = 0.0f;
+        float fClassY = 0.0f;
+        float fStatusY = 0.0f;
+    };
+
+    void HideName(Slot& rSlot);
+    void HideStatus(Slot& rSlot);
+    bool IsAlive(uint32_t i, int32_t nHealth) const;
+    float FadeRatio() const { return m_Fade.Progress(); }
+
+    HudGrubScreenData* m_pTracker;
+    HudSlide m_Slide;
+    HudSlide m_Fade;
+    XVector2f m_NameShow = {0.0f, 0.0f};
+    XVector2f m_NameHide = {0.0f, 0.0f};
+    Slot m_aSlots[kSlots];
+    XVector2f m_StatusSize = {1.0f, 1.0f};
+    XVector2f m_StatusShow = {0.0f, 0.0f};
+    XVector2f m_StatusHide = {0.0f, 0.0f};
+    int32_t m_Behaviour = 1;
+    uint32_t m_ExitBits = 0;
+    int32_t m_nLastCurrent = -1;
+};
+
+class HudGrubArrow : public HudBase
+{
+public:
+    static constexpr uint8_t kSlideFrames = 30;
+    static constexpr float kGravityStep = 0.00075f;
+
+    explicit HudGrubArrow(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    ~HudGrubArrow() override;
+
+    void Load() override;
+    void Unload() override;
+    void LoadSettings(const Script::Datum* pRoot) override;
+    void Show(bool bAnimate) override;
+    void Hide(bool bAnimate) override;
+    void Update(float fSeconds) override;
+
+    float GetHeight() const { return m_fHeight; }
+    float GetGravity() const { return m_fGravity; }
+    float GetVelocity() const { return m_fVelocity; }
+    float GetBounceSpeed() const { return m_fBounceSpeed; }
+
+private:
+    HudGrubScreenData* m_pTracker;
+    HudSlide m_Slide;
+    std::unique_ptr<HudMeshView> m_pArrow;
+    int32_t m_nTeamColour = -1;
+    XVector2f m_Size = {1.0f, 1.0f};
+    float m_fBounceSpeed = 0.0f;
+    float m_fVelocity = 0.0f;
+    float m_fHeight = 0.0f;
+    float m_fGravity = 0.5f;
+    uint32_t m_uColourNum = 0;
+    int32_t m_nTeamShown = -1;
+    bool m_bDrawn = false;
+};

@@ -1,0 +1,310 @@
+// The grub labels, the bouncing arrow, the fuse box and the cut-scene bars
+// over recording instances: the health counting towards the value, the
+// camera fade, the display behaviours, the lean of the labels, the arrow's
+// bounce and height, the fuse box kept on screen and its pulse, and the
+// bars' clips.
+#include <gtest/gtest.h>
+
+#include "FakeMatchReadings.h"
+#include "HudTestSupport.h"
+#include "grubs/InGame/HudFuseAndBars.h"
+#include "grubs/InGame/HudGrubName.h"
+#include "support/AssertCatcher.h"
+
+namespace
+{
+constexpr float kLabelPi = 3.14159265358979323846f;
+
+constexpr const char* kNamesFile =
+    "HUD = { GrubNameShowPos = { x = 0; y = 20; } GrubNameHidePos = { x = 0; y = 0; } GrubNameSlideFrames = 10;"
+    " GrubStatusTextSize = { x = 8; y = 8; } GrubStatusShowPos = { x = 0; y = 30; } GrubStatusHidePos = { x = 0; y = 20; }"
+    " GrubArrowShow = { x = 0; y = 40; } GrubArrowHide = { x = 0; y = 80; } GrubArrowSlideFrames = 10;"
+    " GrubArrowSize = { x = 1; y = 1; } GrubArrowBounce = 2.0;"
+    " FuseTimeOffset = { x = 10; y = 24; } FuseTimeSize = 10.0; FuseTimerPulseSize = 1.5; FuseTimerPulseLength = 10;"
+    " FuseTimerAnimDistance = 8.0; }\n";
+
+class HudLabelsTest : public HudFixture
+{
+protected:
+    void SetUp() override
+    {
+        HudFixture::SetUp();
+        WriteHudFile(kNamesFile);
+        m_Tracker.Init(4);
+        for (int i = 0; i < 4; ++i)
+            m_Tracker.m_ScreenPos[i] = {100.0f + 50.0f * float(i), 80.0f};
+        m_Tracker.m_UnitSize = {0.5f, 0.5f};
+    }
+    void Settle(HudBase& element)
+    {
+        element.Load();
+        Script::Datum* pRoot = Script::Datum::Load("scripts:/Scripts/HUD.txt");
+        ASSERT_NE(pRoot, nullptr);
+        element.LoadSettings(pRoot);
+        pRoot->Release();
+    }
+    // The element shown at once and updated n times.
+    static void Run(HudBase& element, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            element.Show(true);
+            element.Update(0.0f);
+        }
+    }
+    HudGrubScreenData m_Tracker;
+    FakeMatchReadings m_Match;
+};
+} // namespace
+
+TEST_F(HudLabelsTest, HealthCountsTowardsTheValueOneStepAnUpdateWithoutOvershoot)
+{
+    const struct
+    {
+        int32_t nShown, nValue, nNext;
+    } c_aSteps[] = {{100, 40, 99}, {40, 100, 41}, {0, 250, 3}, {250, 0, 247}, {41, 40, 40}, {40, 40, 40}, {100, 0, 98}};
+    for (const auto& c : c_aSteps)
+        EXPECT_EQ(HudGrubName::StepHealth(c.nShown, c.nValue), c.nNext) << c.nShown << " -> " << c.nValue;
+
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    m_Match.m_Health[1] = 100;
+    names.Refresh();
+    Run(names, 1);
+    EXPECT_EQ(names.GetShownHealth(1), 100);
+    m_Match.m_Health[1] = 40;
+    std::vector<int32_t> shown;
+    for (int i = 0; i < 3; ++i)
+    {
+        Run(names, 1);
+        shown.push_back(names.GetShownHealth(1));
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{99, 98, 97}));
+    // The status text follows the displayed value.
+    const size_t kStatusText = 1 * 4 + 2; // slot 1: two name layers, then two status layers
+    EXPECT_EQ(RecordingHud::TheLog().texts.at(kStatusText)->text, "97");
+}
+
+TEST_F(HudLabelsTest, LabelsLeanApartAndFadeWithTheCameraDistance)
+{
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(names.GetTilt(i), i % 2 == 0 ? -kLabelPi / 6.0f : kLabelPi / 6.0f) << i;
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, 20.0f) << "the name's height is the label height at first";
+    names.Show(false);
+    m_Match.m_fCamera = 700.0f;
+    for (int i = 1; i <= 15; ++i)
+    {
+        Run(names, 1);
+        EXPECT_EQ(names.GetFade().m_Current, 15 - i);
+    }
+    m_Match.m_fCamera = 500.0f;
+    Run(names, 15);
+    EXPECT_EQ(names.GetFade().m_Current, 15);
+}
+
+TEST_F(HudLabelsTest, FourCyclesReturnToEverythingAndTheLabelHeightFollowsTheBehaviour)
+{
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    m_State.m_nGrub = 2;
+    const float fGrubY = 80.0f;
+    // 1: name and health; the arrow stands on the name box.
+    Run(names, 1);
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, fGrubY + 20.0f + 0.5f * 6.0f + 5.0f);
+    names.CycleDisplayBehaviour();
+    EXPECT_EQ(names.GetDisplayBehaviour(), 2);
+    Run(names, 1);
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, fGrubY + 30.0f + 0.5f * 6.0f + 5.0f) << "the health box";
+    names.CycleDisplayBehaviour();
+    Run(names, 1);
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, fGrubY + 0.5f * 8.0f) << "nothing shown: over the grub";
+    names.CycleDisplayBehaviour();
+    EXPECT_EQ(names.GetDisplayBehaviour(), 0);
+    Run(names, 1);
+    RecordingHud::MeshLog* pPanel = RecordingHud::TheLog().meshes.at(2).get();
+    EXPECT_EQ(pPanel->name, "GrubClassPanel");
+    EXPECT_TRUE(pPanel->bVisible);
+    EXPECT_FLOAT_EQ(pPanel->floats["GrubclassNum"], 3.0f);
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, pPanel->pos.y);
+    EXPECT_FLOAT_EQ(pPanel->pos.y, fGrubY + 28.0f + 11.0f + 3.0f);
+    names.CycleDisplayBehaviour();
+    EXPECT_EQ(names.GetDisplayBehaviour(), 1);
+    EXPECT_FALSE(pPanel->bVisible);
+}
+
+TEST_F(HudLabelsTest, TheLabelsOfAGrubGoAndComeAndADeadGrubsNameGoesAtOnce)
+{
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    names.NotifyGrubOff(0);
+    Run(names, 10);
+    EXPECT_TRUE(names.GetNameCounter(0).IsShown()) << "slid fully away";
+    RecordingHud::TextLog& name0 = *RecordingHud::TheLog().texts.at(0);
+    EXPECT_FALSE(name0.bVisible);
+    names.NotifyGrubOn(0);
+    Run(names, 1);
+    EXPECT_TRUE(name0.bVisible);
+    EXPECT_EQ(name0.text, "Grub0");
+    m_Match.m_Health[3] = 0;
+    names.Refresh();
+    EXPECT_EQ(names.GetNameCounter(3).m_Current, names.GetNameCounter(3).m_Frames);
+}
+
+TEST_F(HudLabelsTest, TheArrowBouncesWithRisingGravityOverTheLabel)
+{
+    HudGrubArrow arrow(&m_Tracker);
+    Settle(arrow);
+    m_State.m_nGrub = 1;
+    m_State.m_nTeam = 1;
+    m_Match.m_fLabel = 120.0f;
+    arrow.Show(false);
+    float fGravity = 0.5f;
+    for (int i = 0; i < 3000; ++i)
+    {
+        arrow.Show(true);
+        arrow.Update(0.0f);
+        fGravity += 0.00075f;
+        if (fGravity > 1.5f)
+            fGravity = 0.5f;
+        ASSERT_NEAR(arrow.GetGravity(), fGravity, 1e-3f) << i;
+        ASSERT_GE(arrow.GetHeight(), 0.0f);
+    }
+    RecordingHud::MeshLog* pArrow = RecordingHud::TheLog().Mesh("GrubSelectArrow");
+    ASSERT_NE(pArrow, nullptr);
+    EXPECT_FLOAT_EQ(pArrow->pos.x, 150.0f);
+    EXPECT_FLOAT_EQ(pArrow->pos.y, 120.0f + 40.0f + arrow.GetHeight());
+    EXPECT_FLOAT_EQ(pArrow->pos.z, -6.0f);
+    EXPECT_FLOAT_EQ(pArrow->floats["TeamcolourNum"], 2.0f) << "team 1's colour number";
+    EXPECT_EQ(pArrow->clips, (std::vector<std::string>{"go"}));
+    // No current grub: the arrow goes.
+    m_State.m_nGrub = -1;
+    arrow.Update(0.0f);
+    EXPECT_FALSE(pArrow->bVisible);
+}
+
+TEST_F(HudLabelsTest, TheFuseBoxStaysUpThroughChangesAndPulsesEachTime)
+{
+    HudFuseTime fuse(&m_Tracker);
+    Settle(fuse);
+    m_Match.m_nFuseMs = 3000;
+    fuse.Show(true);
+    fuse.FuseChanged();
+    RecordingHud::TextLog& text = *RecordingHud::TheLog().texts.at(0);
+    EXPECT_EQ(text.text, "3");
+    int nPulses = 0;
+    float fLast = 0.0f;
+    for (int i = 0; i < 150; ++i)
+    {
+        if (i == 40 || i == 80)
+        {
+            m_Match.m_nFuseMs = 4000 + 1000 * (i / 40);
+            fuse.FuseChanged();
+        }
+        fuse.Show(true);
+        fuse.Update(0.0f);
+        const float v = fuse.GetPulser().m_fValue;
+        if (v > 0.0f && fLast == 0.0f)
+            ++nPulses;
+        fLast = v;
+        if (i < 140)
+        {
+            ASSERT_TRUE(fuse.IsActive()) << i;
+        }
+    }
+    EXPECT_EQ(nPulses, 3);
+    EXPECT_EQ(text.text, "6");
+    // 60 updates after the last change the box has faded away.
+    EXPECT_FALSE(fuse.IsActive());
+    EXPECT_FALSE(text.bVisible);
+}
+
+TEST_F(HudLabelsTest, TheFuseBoxTakesTheGrubsSideAndAPulseLengthOfNoneTurnsItOff)
+{
+    HudFuseTime fuse(&m_Tracker);
+    Settle(fuse);
+    m_State.m_nGrub = 0;
+    for (int32_t nSide : {0, 1})
+    {
+        m_Match.m_nSide = nSide;
+        fuse.Show(false);
+        fuse.FuseChanged();
+        for (int i = 0; i < 10; ++i)
+            fuse.Update(0.0f);
+        RecordingHud::TextLog& text = *RecordingHud::TheLog().texts.at(0);
+        EXPECT_TRUE(text.bVisible);
+        EXPECT_FLOAT_EQ(text.pos.x, nSide == 0 ? 105.0f : 95.0f);
+        EXPECT_FLOAT_EQ(text.pos.y, 80.0f + 12.0f);
+    }
+    m_Match.m_nSide = 5;
+    {
+        AssertCatcher catcher;
+        fuse.Update(0.0f);
+        EXPECT_TRUE(catcher.Saw("unhandled grub facing"));
+    }
+    EXPECT_FALSE(RecordingHud::TheLog().texts.at(0)->bVisible);
+
+    WriteHudFile("HUD = { FuseTimerPulseLength = 0; }\n");
+    HudFuseTime none(&m_Tracker);
+    {
+        AssertCatcher catcher;
+        Settle(none);
+    }
+    none.Show(false);
+    none.FuseChanged();
+    none.Update(0.0f);
+    EXPECT_FALSE(none.IsActive());
+}
+
+TEST_F(HudLabelsTest, AFuseBoxOffTheScreenMovesAlongTheLineFromTheCentre)
+{
+    const struct
+    {
+        XVector2f in, out;
+    } c_aCases[] = {{{10.0f, 100.0f}, {25.0f, 102.2826f}},
+                    {{240.0f, 135.0f}, {240.0f, 135.0f}},
+                    {{600.0f, 135.0f}, {455.0f, 135.0f}},
+                    {{240.0f, 300.0f}, {240.0f, 245.0f}},
+                    {{-240.0f, -105.0f}, {25.0f, 27.5f}}};
+    for (const auto& c : c_aCases)
+    {
+        const XVector2f v = HudFuseTime::KeepOnScreen(c.in, 480.0f, 270.0f);
+        EXPECT_NEAR(v.x, c.out.x, 1e-3f) << c.in.x << "," << c.in.y;
+        EXPECT_NEAR(v.y, c.out.y, 1e-3f) << c.in.x << "," << c.in.y;
+    }
+}
+
+TEST_F(HudLabelsTest, TheBarsPlayUpBeforeHidingButVanishAtOnceUnslid)
+{
+    HudEfmvBars bars;
+    bars.Load();
+    RecordingHud::MeshLog* pBars = RecordingHud::TheLog().Mesh("SubtitleBars");
+    ASSERT_NE(pBars, nullptr);
+    EXPECT_EQ(pBars->layer, "PostProcess:ReplayHUD");
+    bars.Show(true);
+    bars.Update(0.0f);
+    bars.Update(0.0f);
+    EXPECT_EQ(pBars->clips, (std::vector<std::string>{"down"}));
+    EXPECT_TRUE(pBars->bVisible);
+    bars.Hide(true);
+    bars.Update(0.0f);
+    EXPECT_EQ(pBars->clips.back(), "up");
+    EXPECT_EQ(bars.GetMsLeft(), 500u);
+    int nFrames = 0;
+    while (pBars->bVisible && nFrames < 100)
+    {
+        bars.Update(0.0f);
+        ++nFrames;
+    }
+    EXPECT_EQ(nFrames, 16) << "half a second of 33 ms frames";
+    bars.Show(false);
+    EXPECT_TRUE(pBars->bVisible);
+    EXPECT_EQ(pBars->clips.back(), "pose:down@end");
+    bars.Hide(false);
+    EXPECT_FALSE(pBars->bVisible);
+    EXPECT_EQ(pBars->clips.back(), "pose:down@0");
+}
