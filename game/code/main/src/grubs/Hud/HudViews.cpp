@@ -152,11 +152,6 @@ public:
         }
     }
 
-    bool PoseClip(const char* pszClip, float fTime) override
-    {
-        return XSUCCEEDED(m_p->SetAnimPoseByName(pszClip, fTime, 1.0f));
-    }
-
 private:
     QorPtr<XMeshInstance> m_p;
     // Owned by the instance's graph, which the held instance keeps.

@@ -73,9 +73,6 @@ public:
     // mesh has no such shader or the shader no float parameter of the name.
     virtual int32_t FindFloat(const char* pszShader, const char* pszParameter) = 0;
     virtual void SetFloat(int32_t nParameter, float fValue) = 0;
-    // Holds the named clip still at the time (seconds) with full weight;
-    // false when the mesh has no such clip.
-    virtual bool PoseClip(const char* pszClip, float fTime) { return false; }
 };
 
 // Makes the views of new instances of the named resources on the layer;

@@ -99,6 +99,7 @@ public:
     bool PoseClip(const char* pszClip, float fTime) override
     {
         m_p->clips.push_back(std::string("pose:") + pszClip + (fTime < 0.0f ? "@end" : "@0"));
+        m_p->poses[pszClip] = fTime;
         return true;
     }
     int32_t FindFloat(const char* pszShader, const char* pszParameter) override
@@ -118,12 +119,6 @@ public:
         if (n >= 0 && size_t(n) < m_p->params.size())
             m_p->floats[m_p->params[n]] = f;
     }
-    bool PoseClip(const char* pszClip, float fTime) override
-    {
-        m_p->poses[pszClip] = fTime;
-        return true;
-    }
-
 private:
     std::shared_ptr<MeshLog> m_p;
 };
