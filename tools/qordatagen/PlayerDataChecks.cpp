@@ -3,7 +3,9 @@
 // initial save data with every key the game takes as given, writes it as a
 // main file that fits a stored block and reads that back; a progress
 // tracker reads the progress locks without a single report, finding every
-// criterion of the table named there and nothing else.
+// criterion of the table named there and nothing else; every grub of the
+// initial save has its class entry, and every lock a class entry names is
+// NO_LOCK or a criterion of the progress locks.
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "grubs/PlayerData/SaveBlock.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
@@ -114,6 +119,53 @@ bool CheckProgressLocks(Context& context)
     pGroups->Release();
     return bGood;
 }
+// Run after CheckInitialSave (the gamer's data is there).
+bool CheckGrubStable(Context& context)
+{
+    Script::Datum* pClasses = Script::Datum::Load(SaveGameHelper::kGrubStablePath);
+    if (!pClasses)
+    {
+        context.Error(std::string("cannot read ") + SaveGameHelper::kGrubStablePath);
+        return false;
+    }
+    bool bGood = true;
+    for (uint32_t u = 0; u < SaveGameHelper::GetListCount(kGamer, "GrubList"); ++u)
+    {
+        Script::Datum* pEntry = SaveGameHelper::CloneListEntry(kGamer, u, "GrubList");
+        const XString tweak = pEntry ? SaveGameHelper::GetTweakRef(pEntry) : XString();
+        if (pEntry)
+            pEntry->Release();
+        if (tweak.IsEmpty() || !pClasses->GetChild(static_cast<const char*>(tweak)))
+        {
+            context.Error(std::string("the grub class entries lack the initial save's TweakRef ") +
+                          static_cast<const char*>(tweak));
+            bGood = false;
+        }
+    }
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "ProgressLocks.txt");
+    ProgressTracking::Initialise();
+    for (int32_t i = 0; i < pClasses->GetCount(); ++i)
+        for (const char* pszKey : {"OwnedLock", "ForSaleLock"})
+        {
+            XString lock;
+            Script::ToString(pClasses->GetChild(i), pszKey, &lock);
+            const uint32_t uIndex = ProgressTracking::GetCriteriaIndex(lock);
+            if (uIndex != ProgressTracking::NO_LOCK &&
+                (uIndex <= ProgressTracking::NEVER_UNLOCKED || uIndex >= ProgressTracking::kFixedCriteria))
+            {
+                context.Error(std::string("the grub class entry ") + pClasses->GetChild(i)->GetName().GetText() +
+                              " names the lock " + static_cast<const char*>(lock) +
+                              ", which is neither NO_LOCK nor a progress criterion");
+                bGood = false;
+            }
+        }
+    ProgressTracking::Shutdown();
+    pGroups->Release();
+    pClasses->Release();
+    return bGood;
+}
 } // namespace
 
 std::vector<std::string> PlayerDataCheckPaths()
@@ -129,7 +181,7 @@ bool CheckPlayerData(Context& context)
     std::vector<std::string> reports;
     {
         Reports caught;
-        bGood = CheckInitialSave(context) && CheckProgressLocks(context);
+        bGood = CheckInitialSave(context) && CheckProgressLocks(context) && CheckGrubStable(context);
         reports = caught.Get();
     }
     SaveGame::ShutDown();

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the stored-save reader the way the save manager
 // reads a loaded file: the block's checks, then the main file's text into a
-// gamer's save data with the version upgrades, then a progress tracker over
-// what was read. The first byte picks the form: 0, the rest is a whole
+// gamer's save data with the version upgrades, then a progress tracker and
+// the stable reader over what was read, and the stable written back and
+// read again. The first byte picks the form: 0, the rest is a whole
 // stored block; otherwise the rest is the main file's text, stored in a
 // good block first so that the text reaches the reader past the checks.
 // A file that is refused must leave the gamer's data as it was, and every
@@ -16,6 +17,8 @@
 #include "grubs/PlayerData/SaveBlock.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 
@@ -84,6 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             pTracker->IsSeekingAttention(u);
         SaveGameHelper::GetCreditsEarned(kGamer);
         SaveGameHelper::GetRivalsMet(kGamer);
+        // A stable read from any accepted tree is whole: written back, it
+        // reads as itself.
+        UserStableData stable, again;
+        SaveGameHelper::ReadStable(kGamer, stable);
+        SaveGameHelper::WriteStable(kGamer, stable);
+        SaveGameHelper::ReadStable(kGamer, again);
+        if (again.GetNumLoadouts() != stable.GetNumLoadouts())
+            std::abort();
+        for (uint32_t l = 0; l < stable.GetNumLoadouts(); ++l)
+            if (again.GetLoadout(l)->GetNumGrubs() != stable.GetLoadout(l)->GetNumGrubs())
+                std::abort();
     }
     ProgressTracking::Shutdown();
     SaveGame::ShutDown();
