@@ -5,7 +5,8 @@
 // tracker reads the progress locks without a single report, finding every
 // criterion of the table named there and nothing else; every grub of the
 // initial save has its class entry, and every lock a class entry names is
-// NO_LOCK or a criterion of the progress locks.
+// NO_LOCK or a criterion of the progress locks; every computer stable reads
+// without a report and names resource groups for its looks.
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserDataCache.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -166,6 +168,38 @@ bool CheckGrubStable(Context& context)
     pClasses->Release();
     return bGood;
 }
+// Every computer stable reads without a report (the caller collects them)
+// and every look it names is a resource group.
+bool CheckComputerStables(Context& context)
+{
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    for (const char* pszFile : {"Speech.txt", "GraveStones.txt", "GrubAttachments.txt", "VictoryDances.txt"})
+        ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", pszFile);
+    UserDataCache::LoadAIStables();
+    bool bGood = UserDataCache::CountAIStables() > 0;
+    if (!bGood)
+        context.Error(std::string("no computer stable reads from ") + UserDataCache::kAIStablesPath);
+    for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
+    {
+        const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken::FromAIIndex(i));
+        for (uint32_t u = 0; pStable && u < UserTeamAppearance::kNumNames; ++u)
+        {
+            const XString& name = pStable->GetAppearance().Name(u);
+            if (!name.IsEmpty() && ResourceGroupMan::FindTypeOfGroup(name) == kResourceType_Count)
+            {
+                context.Error(std::string("the computer stable ") + static_cast<const char*>(pStable->GetName()) +
+                              " names the look " + static_cast<const char*>(name) + ", which is no resource group");
+                bGood = false;
+            }
+        }
+    }
+    if (UserDataCache::IsAITeamsLoaded())
+        UserDataCache::ReleaseAITeams();
+    UserDataCache::RemoveAllUsers();
+    pGroups->Release();
+    return bGood;
+}
 } // namespace
 
 std::vector<std::string> PlayerDataCheckPaths()
@@ -181,7 +215,8 @@ bool CheckPlayerData(Context& context)
     std::vector<std::string> reports;
     {
         Reports caught;
-        bGood = CheckInitialSave(context) && CheckProgressLocks(context) && CheckGrubStable(context);
+        bGood = CheckInitialSave(context) && CheckProgressLocks(context) && CheckGrubStable(context) &&
+                CheckComputerStables(context);
         reports = caught.Get();
     }
     SaveGame::ShutDown();

@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the stored-save reader the way the save manager
-// reads a loaded file: the block's checks, then the main file's text into a
-// gamer's save data with the version upgrades, then a progress tracker and
+// reads a loaded file, and to the computer stables' reader: the block's
+// checks, then the main file's text into a gamer's save data with the version upgrades, then a progress tracker and
 // the stable reader over what was read, and the stable written back and
 // read again. The first byte picks the form: 0, the rest is a whole
 // stored block; otherwise the rest is the main file's text, stored in a
-// good block first so that the text reaches the reader past the checks.
+// good block first so that the text reaches the reader past the checks; a
+// first byte of 2 makes the rest a computer stable file.
 // A file that is refused must leave the gamer's data as it was, and every
 // datum must be freed with the tree.
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
@@ -60,6 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::string before;
     SaveData::WriteMainFile(kGamer, before);
 
+    if (pData[0] == 2)
+    {
+        if (Script::Datum* pRoot =
+                Script::Datum::LoadText(reinterpret_cast<const char*>(pData) + 1, uint32_t(nSize - 1), "stables"))
+        {
+            UserDataCache::AddAIStablesFrom(pRoot);
+            for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
+            {
+                UserTeamData team;
+                UserDataCache::FindByToken(UserDataToken::FromAIIndex(i))->SetTeamFromLoadoutSlot(team, 0);
+            }
+            UserDataCache::RemoveAllUsers();
+            pRoot->Release();
+        }
+    }
     std::string block(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
     if (pData[0] != 0)
     {

@@ -228,6 +228,10 @@ TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
          "lack the initial save's TweakRef Heavy33"},
         {"a lock that is no criterion", "GrubStable.txt", "ForSaleLock = \"Heavy02\";", "ForSaleLock = \"Heavy22\";",
          "names the lock Heavy22, which is neither"},
+        {"a computer stable without its name", "AIStables.txt", "TeamName = \"Mudlarks\";", "",
+         "reading the player data's files reported"},
+        {"a computer look that is no group", "AIStables.txt", "SpeechBankGID = \"WiseGuy\";",
+         "SpeechBankGID = \"WiseGal\";", "names the look WiseGal, which is no resource group"},
     };
     for (const auto& c : cases)
     {

@@ -7,9 +7,11 @@
 
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptUtils.h"
@@ -48,11 +50,33 @@ void EndSaveData()
     SaveGame::ShutDown();
 }
 
+// The computer stables come from their file once the players are signed
+// in; the flow's reset lets go of the file and of every stable.
+void LoadComputerTeams(const char*)
+{
+    UserDataCache::LoadAIStables();
+}
+
+void ClearUserCache()
+{
+    if (UserDataCache::IsAITeamsLoaded())
+        UserDataCache::ReleaseAITeams();
+    UserDataCache::RemoveAllUsers();
+}
+
+void ReleaseOnlineCache()
+{
+    FeOnlineCache::Clear();
+}
+
 int32_t FlowStart()
 {
     GameFlowPlayerData data;
     data.pfnInit = &InitSaveData;
     data.pfnEnd = &EndSaveData;
+    data.pfnLoadComputerTeams = &LoadComputerTeams;
+    data.pfnClearUserCache = &ClearUserCache;
+    data.pfnReleaseOnlineCache = &ReleaseOnlineCache;
     SetGameFlowPlayerData(data);
     return 0;
 }

@@ -130,11 +130,17 @@ void SetGameFlowSchemes(const GameFlowSchemes& schemes);
 
 // The player data's entry points, installed the same way by its unit: the
 // save data tree made (with its version upgrades) before any gamer signs
-// in, and released at the way out. Unset, there is no save data.
+// in, and released at the way out; the computer stables read from their
+// file once the players are signed in; the stables cache emptied when the
+// flow resets; the online screens' cache emptied when the front end is
+// left. Unset, there is no save data and there are no stables.
 struct GameFlowPlayerData
 {
     void (*pfnInit)() = nullptr;
     void (*pfnEnd)() = nullptr;
+    void (*pfnLoadComputerTeams)(const char* pszPath) = nullptr;
+    void (*pfnClearUserCache)() = nullptr;
+    void (*pfnReleaseOnlineCache)() = nullptr;
 };
 void SetGameFlowPlayerData(const GameFlowPlayerData& data);
 
@@ -283,7 +289,7 @@ public:
     virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.
     virtual bool CallExitCallback(uint32_t uStepMs) { return false; }
-    virtual void ReleaseOnlineCache() {}
+    virtual void ReleaseOnlineCache();
 
     // The campaign screen.
     virtual bool HasNextMission() { return false; }
@@ -310,10 +316,10 @@ public:
     virtual int32_t GetMatchEnderState();
 
     // Save data, computer stables, match statistics.
-    virtual void LoadComputerTeams(const char* pszPath) {}
+    virtual void LoadComputerTeams(const char* pszPath);
     virtual void InitSaveData();
     virtual void EndSaveData();
-    virtual void ClearUserCache() {}
+    virtual void ClearUserCache();
     virtual bool HasMatchStats();
     virtual int32_t GetWinningAlliance();
     virtual bool GetRetryMission() { return false; }
