@@ -137,7 +137,7 @@ bool CheckGrubStable(Context& context)
         const XString tweak = pEntry ? SaveGameHelper::GetTweakRef(pEntry) : XString();
         if (pEntry)
             pEntry->Release();
-        if (tweak.IsEmpty() || !pClasses->GetChild(static_cast<const char*>(tweak)))
+        if (tweak.IsEmpty() || !pClasses->Find(static_cast<const char*>(tweak)))
         {
             context.Error(std::string("the grub class entries lack the initial save's TweakRef ") +
                           static_cast<const char*>(tweak));

@@ -12,6 +12,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptUtils.h"
@@ -47,6 +48,11 @@ void EndSaveData()
 {
     if (SaveGameMan* pMan = SaveGameMan::GetInstance())
         pMan->UnregisterAllGamers();
+    // The chosen scheme holds a scheme's tree: let go of it while the
+    // script system still runs.
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::ClearScheme();
+    FeOnlineCache::Clear();
     SaveGame::ShutDown();
 }
 
@@ -77,6 +83,7 @@ int32_t FlowStart()
     data.pfnLoadComputerTeams = &LoadComputerTeams;
     data.pfnClearUserCache = &ClearUserCache;
     data.pfnReleaseOnlineCache = &ReleaseOnlineCache;
+    data.pfnStartQuickVersus = &UserMatchParameters::BuildQuickVersus;
     SetGameFlowPlayerData(data);
     return 0;
 }

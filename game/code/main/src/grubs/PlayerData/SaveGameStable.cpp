@@ -54,7 +54,7 @@ bool ReadStableGrub(UserStableGrub& grub, const Datum* pStableFile, const Datum*
     grub.SetName(GetGrubTitle(pEntry));
     grub.SetOwner(owner);
     const XString tweak = GetTweakRef(pEntry);
-    const Datum* pClass = pStableFile && !tweak.IsEmpty() ? pStableFile->GetChild(static_cast<const char*>(tweak))
+    const Datum* pClass = pStableFile && !tweak.IsEmpty() ? pStableFile->Find(static_cast<const char*>(tweak))
                                                          : nullptr;
     if (!QOR_CHECK(pClass != nullptr, "Child != 0"))
         return false;

@@ -12,7 +12,12 @@
 #include "grubs/Match/RoundLogic.h"
 #include "grubs/Match/TurnLogic.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/Match/SchemeMan.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
+#include "grubs/PlayerData/PlayerDataUnit.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -172,7 +177,7 @@ void WriteRound(uint32_t r, bool bRanked)
     using namespace MatchSpec;
     const uint32_t uTheme = PickTheme();
     const Script::Datum* pTheme = ResourceGroupMan::GetGroup(kResourceType_Themes, uTheme);
-    QOR_CHECK(pTheme && pTheme->GetChild("Theme"), "Child != 0");
+    QOR_CHECK(pTheme && pTheme->Find("Theme"), "Child != 0");
     MatchSpec::SetRoundKind(r, uint32_t(P().nRoundKind));
     SetRoundRoundLogicClass(r, CLSID_BaseRoundLogic);
     SetRoundRoundEnderClass(r, CLSID_BaseRoundEnder);
@@ -267,11 +272,11 @@ void WriteRounds(bool bNetworkGame)
         {
             uint8_t uAmmo = 0, uDelay = 0, uItemRetreat = uRetreat;
             const char* pszItem = EquipEnum::GetEquipName(e);
-            if (const Script::Datum* pItem = pSchemeDatum ? pSchemeDatum->GetChild(pszItem) : nullptr)
+            if (const Script::Datum* pItem = pSchemeDatum ? pSchemeDatum->Find(pszItem) : nullptr)
             {
                 QOR_CHECK(XSUCCEEDED(Script::ToNumber(pItem, "ammo", &uAmmo)), "((HRESULT)(Result) >= 0)");
                 QOR_CHECK(XSUCCEEDED(Script::ToNumber(pItem, "delay", &uDelay)), "((HRESULT)(Result) >= 0)");
-                if (pItem->GetChild("retreat"))
+                if (pItem->Find("retreat"))
                     Script::ToNumber(pItem, "retreat", &uItemRetreat);
             }
             const bool bEnabled = EquipEnum::IsEquipEnabled(pszItem);
@@ -607,5 +612,58 @@ void RebuildTeams()
 {
     UpdateAlliances();
     WriteTeams(true);
+}
+
+bool BuildQuickVersus(uint32_t uComputerTeams)
+{
+    // The main gamer: the first the portal lists.
+    XPlatform::Gamer gamer;
+    for (const XPlatform::Gamer& g : Platform::GetPortal().GetGamers())
+        if (g.IsValid())
+        {
+            gamer = g;
+            break;
+        }
+    UserStableData stable;
+    if (!QOR_CHECK(gamer.IsValid() && SaveGameHelper::ReadStable(gamer.GetCode(), stable), "MainGamer.IsValid()"))
+        return false;
+    ClearTeams();
+    SetRoundType(kRoundType_DeathMatch);
+    SetRoundKind(0);
+    UserTeamData team;
+    stable.SetTeamFromStable(team);
+    AddGamerTeam(gamer, team);
+
+    UserDataCache::LoadAIStables();
+    const uint32_t uStables = UserDataCache::CountAIStables();
+    for (uint32_t i = 0; i < uStables && g_MatchTeamData.NumTeams < uComputerTeams + 1; ++i)
+    {
+        const UserDataToken token = UserDataToken::FromAIIndex(i);
+        const UserStableData* pStable = UserDataCache::FindByToken(token);
+        if (!pStable || !pStable->IsAvailableInNormal())
+            continue;
+        UserTeamData cpu;
+        pStable->SetTeamFromStable(cpu);
+        AddAITeam(cpu, "Veteran", token.m_First, token.m_Second);
+    }
+    QOR_CHECK(g_MatchTeamData.NumTeams == uComputerTeams + 1, "enough computer stables for the match");
+
+    Scheme scheme;
+    for (uint32_t u = 0; u < SchemeMan::GetNumSchemes(kRoundType_DeathMatch) && !scheme.IsValid(); ++u)
+        if (SchemeMan::IsBuiltInScheme(kRoundType_DeathMatch, u))
+            scheme = SchemeMan::GetScheme(kRoundType_DeathMatch, u);
+    if (!QOR_CHECK(scheme.IsValid(), "a built-in deathmatch scheme") || g_MatchTeamData.NumTeams < 2)
+        return false;
+    SetScheme(scheme);
+    if (MatchSpec::GetState() != MatchSpec::kState_Dead)
+        return false;
+    // No one is there to look at the landscape generator's screen: the
+    // rounds' landscapes are made straight from their seeds.
+    SetRandomMap(false);
+    BuildMatchSpec(false);
+    for (uint32_t t = 0; t < g_MatchTeamData.NumTeams; ++t)
+        PlayerDataLog(XUnitContext::kInfo, "QuickVersus team %u %s", t,
+                      static_cast<const char*>(g_MatchTeamData.Teams[t].GetName()));
+    return MatchSpec::GetState() == MatchSpec::kState_Match_Lock;
 }
 } // namespace UserMatchParameters

@@ -83,4 +83,10 @@ void SetDrawSeedSource(uint32_t (*pfnSeed)());
 // The match specification from the list: needs it dead, leaves it locked.
 void BuildMatchSpec(bool bNetworkGame);
 void RebuildTeams();
+// What the versus set-up's start does for the "QuickVersus" option: the
+// main gamer's current loadout and that many computer stables offered in
+// normal rounds (playing as "Veteran"), the first built-in deathmatch
+// scheme, the specification built. False when there is no main gamer, no
+// scheme or the specification is in use.
+bool BuildQuickVersus(uint32_t uComputerTeams);
 } // namespace UserMatchParameters

@@ -239,6 +239,11 @@ void GameFlowHooks::ClearUserCache()
         g_PlayerData.pfnClearUserCache();
 }
 
+bool GameFlowHooks::StartQuickVersus(uint32_t uComputerTeams)
+{
+    return g_PlayerData.pfnStartQuickVersus && g_PlayerData.pfnStartQuickVersus(uComputerTeams);
+}
+
 void GameFlowHooks::ReleaseOnlineCache()
 {
     if (g_PlayerData.pfnReleaseOnlineCache)

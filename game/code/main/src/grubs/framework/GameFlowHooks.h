@@ -133,7 +133,8 @@ void SetGameFlowSchemes(const GameFlowSchemes& schemes);
 // in, and released at the way out; the computer stables read from their
 // file once the players are signed in; the stables cache emptied when the
 // flow resets; the online screens' cache emptied when the front end is
-// left. Unset, there is no save data and there are no stables.
+// left; a quick match against computer teams built. Unset, there is no
+// save data and there are no stables.
 struct GameFlowPlayerData
 {
     void (*pfnInit)() = nullptr;
@@ -141,6 +142,10 @@ struct GameFlowPlayerData
     void (*pfnLoadComputerTeams)(const char* pszPath) = nullptr;
     void (*pfnClearUserCache)() = nullptr;
     void (*pfnReleaseOnlineCache)() = nullptr;
+    // The "QuickVersus" start: the main gamer's team against that many
+    // computer teams, the match specification built and locked; false when
+    // no match could be built.
+    bool (*pfnStartQuickVersus)(uint32_t uComputerTeams) = nullptr;
 };
 void SetGameFlowPlayerData(const GameFlowPlayerData& data);
 
@@ -320,6 +325,7 @@ public:
     virtual void InitSaveData();
     virtual void EndSaveData();
     virtual void ClearUserCache();
+    virtual bool StartQuickVersus(uint32_t uComputerTeams);
     virtual bool HasMatchStats();
     virtual int32_t GetWinningAlliance();
     virtual bool GetRetryMission() { return false; }
