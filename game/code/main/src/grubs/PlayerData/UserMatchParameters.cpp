@@ -13,6 +13,7 @@
 #include "grubs/Match/TurnLogic.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/TeamColours.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/PlayerDataUnit.h"
 #include "grubs/PlayerData/SaveGameStable.h"
@@ -530,6 +531,39 @@ const UserMatchGrub* GetSlotGrub(uint32_t uSlot, uint32_t uGrub)
     if (!pTeam || !QOR_CHECK(uGrub < pTeam->GetNumGrubs(), "ActiveGrub < pTeam->GetNumGrubs()"))
         return nullptr;
     return pTeam->GetGrub(uGrub);
+}
+
+namespace
+{
+TeamColour ColourOf(uint32_t uColour)
+{
+    if (!QOR_CHECK(uColour < kTeamColourCount, "uTeamColourIndex < kTeamColourCount"))
+        uColour = kTeamColourCount;
+    return {TeamColours::GetColour(uColour), TeamColours::GetColourLight(uColour), TeamColours::GetColourDark(uColour)};
+}
+} // namespace
+
+TeamColour GetSlotColour(uint32_t uSlot)
+{
+    const UserTeamData* pTeam = GetTeamData(uSlot);
+    return ColourOf(pTeam ? pTeam->GetColourIndex() : kNoColour);
+}
+
+TeamColour GetAllianceColour(uint32_t uAlliance)
+{
+    QOR_CHECK(uAlliance < kMaxTeamsPerRound, "Alliance < kMaxTeamsPerRound");
+    bool abSeen[kTeamColourCount] = {};
+    uint32_t uFound = 0;
+    for (uint32_t s = 0; s < g_MatchTeamData.NumTeams; ++s)
+    {
+        const uint8_t uColour = g_MatchTeamData.Teams[s].GetColourIndex();
+        if (uColour >= kTeamColourCount || abSeen[uColour])
+            continue;
+        abSeen[uColour] = true;
+        if (uFound++ == uAlliance)
+            return ColourOf(uColour);
+    }
+    return ColourOf(kNoColour);
 }
 
 void UpdateAlliances()

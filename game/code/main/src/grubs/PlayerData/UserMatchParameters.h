@@ -51,6 +51,18 @@ uint32_t GetSlotNumGrubs(uint32_t uSlot);
 void SetSlotNumGrubs(uint32_t uSlot, uint32_t uCount);
 const UserMatchGrub* GetSlotGrub(uint32_t uSlot, uint32_t uGrub);
 
+// A team's colour, its light and its dark variant (red, green, blue,
+// alpha); an index above 3 is reported and gives white.
+struct TeamColour
+{
+    const uint8_t* pColour;
+    const uint8_t* pLight;
+    const uint8_t* pDark;
+};
+TeamColour GetSlotColour(uint32_t uSlot);
+// The colour of the alliance'th distinct colour in slot order.
+TeamColour GetAllianceColour(uint32_t uAlliance);
+
 void UpdateAlliances();
 // The lowest colour no team uses (two colours in forts rounds, four
 // otherwise); when all are used, the slot modulo the colour count.

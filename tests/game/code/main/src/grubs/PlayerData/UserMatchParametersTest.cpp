@@ -147,6 +147,14 @@ TEST_F(Build, TeamsOfOneColourMakeOneAlliance)
     ASSERT_EQ(MatchSpec::GetAllianceNumTeams(1), 1u);
     EXPECT_EQ(MatchSpec::GetAllianceTeam(1, 0), 1u);
     EXPECT_EQ(MatchSpec::GetTeamColourIndex(2), 2u);
+    EXPECT_EQ(UMP::GetAllianceColour(0).pColour, UMP::GetSlotColour(2).pColour);
+    EXPECT_EQ(UMP::GetAllianceColour(1).pDark, UMP::GetSlotColour(1).pDark);
+    EXPECT_NE(UMP::GetAllianceColour(0).pColour, UMP::GetAllianceColour(1).pColour);
+    {
+        AssertCatcher reports;
+        EXPECT_NE(UMP::GetAllianceColour(3).pColour, nullptr) << "no third alliance: white";
+        EXPECT_TRUE(reports.Saw("uTeamColourIndex < kTeamColourCount"));
+    }
     EXPECT_EQ(MatchSpec::GetRoundLandscapeMode(0), 2u) << "the draw rule offline";
     EXPECT_TRUE(MatchSpec::GetRoundChooseLandscape(0));
     // The theme is drawn; the round takes its physics.
