@@ -12,6 +12,7 @@
 #include "grubs/Match/RoundLogic.h"
 #include "grubs/Match/TurnLogic.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/Grubs/GrubNameGenerator.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
@@ -699,5 +700,80 @@ bool BuildQuickVersus(uint32_t uComputerTeams)
         PlayerDataLog(XUnitContext::kInfo, "QuickVersus team %u %s", t,
                       static_cast<const char*>(g_MatchTeamData.Teams[t].GetName()));
     return MatchSpec::GetState() == MatchSpec::kState_Match_Lock;
+}
+
+namespace
+{
+// Match team 0's name and looks from slot 0.
+bool WriteSinglePlayerLooks()
+{
+    using namespace MatchSpec;
+    const UserTeamData* pTeam = GetTeamData(0);
+    if (!pTeam || !QOR_CHECK(GetNumTeams() > 0, "MatchSpec::GetNumTeams() > 0"))
+        return false;
+    const UserTeamAppearance& looks = pTeam->GetAppearance();
+    SetTeamName(0, pTeam->GetName());
+    SetTeamFort(0, looks.m_FortGID);
+    SetTeamSpeechBank(0, looks.m_SpeechBankGID);
+    SetTeamHealthBar(0, looks.m_HealthBarGID);
+    SetTeamGravestone(0, looks.m_GravestoneGID);
+    XString dance;
+    if (XFAILED(ResourceGroupMan::GetVictoryDanceAnimName(looks.m_VictoryDanceAnimGID, &dance)))
+        dance = "Victory1";
+    SetTeamVictoryDance(0, dance);
+    SetTeamHeadAttachment(0, looks.m_HeadAttachmentGID);
+    SetTeamEyesAttachment(0, looks.m_EyesAttachmentGID);
+    SetTeamMouthAttachment(0, looks.m_MouthAttachmentGID);
+    SetTeamTrinket(0, looks.m_TrinketAttachmentGID);
+    return true;
+}
+} // namespace
+
+void WriteSinglePlayerTeam()
+{
+    using namespace MatchSpec;
+    if (!WriteSinglePlayerLooks())
+        return;
+    const UserTeamData& team = g_MatchTeamData.Teams[0];
+    for (uint32_t g = 0; g < GetTeamNumGrubs(0) && g < team.GetNumGrubs(); ++g)
+    {
+        const UserMatchGrub& grub = *team.GetGrub(g);
+        SetTeamGrubName(0, g, grub.GetName());
+        SetTeamGrubClass(0, g, grub.GetClass());
+        SetTeamGrubNumBadges(0, g, grub.GetNumBadges());
+        for (uint32_t b = 0; b < grub.GetNumBadges(); ++b)
+            SetTeamGrubBadge(0, g, b, grub.GetBadge(b).m_Name);
+    }
+}
+
+void WriteSinglePlayerGrubNames(uint32_t uPeep)
+{
+    using namespace MatchSpec;
+    if (!WriteSinglePlayerLooks())
+        return;
+    const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken(uPeep, UserDataToken::kNone));
+    bool abTaken[kMaxGrubsPerStable] = {};
+    const auto take = [&](const char* pszClass) -> const UserStableGrub* {
+        for (uint32_t u = 0; pStable && u < kMaxGrubsPerStable; ++u)
+            if (!abTaken[u] && pStable->GetGrub(u)->GetClass() == pszClass)
+            {
+                abTaken[u] = true;
+                return pStable->GetGrub(u);
+            }
+        return nullptr;
+    };
+    const uint32_t uRound = GetCurrentRoundIndex() < 0 ? 0u : uint32_t(GetCurrentRoundIndex());
+    for (uint32_t g = 0; g < GetTeamNumGrubs(0); ++g)
+    {
+        // A mission's vital grub keeps its own name.
+        if (GetNumRounds() > 0 && IsRoundGrubVital(uRound, 0, g))
+            continue;
+        const XString grubClass = GetTeamGrubClass(0, g);
+        const UserStableGrub* pGrub = take(grubClass);
+        if (!pGrub)
+            pGrub = take("Soldier");
+        SetTeamGrubName(0, g, pGrub ? static_cast<const char*>(pGrub->GetName())
+                                    : static_cast<const char*>(GrubNameGenerator::GetRandomName()));
+    }
 }
 } // namespace UserMatchParameters

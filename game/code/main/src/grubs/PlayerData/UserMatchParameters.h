@@ -95,6 +95,14 @@ void SetDrawSeedSource(uint32_t (*pfnSeed)());
 // The match specification from the list: needs it dead, leaves it locked.
 void BuildMatchSpec(bool bNetworkGame);
 void RebuildTeams();
+// Single-player missions load their specification from a file, then write
+// the player's team (slot 0) into match team 0: its looks, and the names,
+// classes and badges of the grubs both have.
+void WriteSinglePlayerTeam();
+// The same looks; then the peep's stable names match team 0's grubs that
+// are not vital: the first untaken stable grub of the grub's class, else
+// the first untaken soldier, else a made-up name.
+void WriteSinglePlayerGrubNames(uint32_t uPeep);
 // What the versus set-up's start does for the "QuickVersus" option: the
 // main gamer's current loadout and that many computer stables offered in
 // normal rounds (playing as "Veteran"), the first built-in deathmatch

@@ -10,12 +10,15 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/Scheme.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/Grubs/GrubNameGenerator.h"
+#include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 using namespace XPlatform;
@@ -272,5 +275,45 @@ TEST_F(Build, OnlyADeadSpecificationIsBuilt)
     EXPECT_TRUE(reports.Saw("g_State == kState_Dead"));
     EXPECT_EQ(MatchSpec::GetState(), MatchSpec::kState_Match_Lock);
     EXPECT_EQ(MatchSpec::GetNumTeams(), 2u);
+}
+
+// A mission's specification, loaded: the player's stable names its grubs
+// by class, soldiers standing in, made-up names when the stable runs out.
+TEST_F(Build, AMissionsGrubsTakeTheStablesNamesByClass)
+{
+    MatchSpecBuild::Fill(1, 4, 1, 6, false);
+    const char* const classes[] = {"Heavy", "Heavy", "Scientist", "Scout"};
+    for (uint32_t g = 0; g < 4; ++g)
+        MatchSpec::SetTeamGrubClass(0, g, classes[g]);
+    UserStableData stable;
+    const char* const grubs[][2] = {{"Soldier", "S0"}, {"Heavy", "H1"}, {"Soldier", "S2"}};
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        stable.GetGrub(u)->SetClass(grubs[u][0]);
+        stable.GetGrub(u)->SetName(grubs[u][1]);
+    }
+    const UserDataToken token(0, UserDataToken::kNone);
+    UserDataCache::AddUser(stable, token);
+    UserTeamData team = Team("Mine", 0);
+    UserTeamAppearance looks;
+    looks.m_FortGID = "MyFort";
+    team.SetAppearance(looks);
+    UMP::AddTeam(team);
+    QorPtr<GrubNameGenerator> pNames = new GrubNameGenerator;
+    ASSERT_TRUE(pNames->Init("Zed", 1));
+    GrubNameGenerator::SetShared(pNames.Get());
+    UMP::WriteSinglePlayerGrubNames(0);
+    GrubNameGenerator::ReleaseShared();
+    UserDataCache::RemoveUser(token);
+    const char* const names[] = {"H1", "S0", "S2", "Zed"};
+    for (uint32_t g = 0; g < 4; ++g)
+        EXPECT_EQ(MatchSpec::GetTeamGrubName(0, g), names[g]) << g;
+    EXPECT_EQ(MatchSpec::GetTeamName(0), "Mine");
+    EXPECT_EQ(MatchSpec::GetTeamFort(0), "MyFort");
+
+    UMP::WriteSinglePlayerTeam();
+    EXPECT_EQ(MatchSpec::GetTeamGrubName(0, 1), "Mine1");
+    EXPECT_EQ(MatchSpec::GetTeamGrubClass(0, 1), "Heavy");
+    EXPECT_EQ(MatchSpec::GetTeamGrubName(0, 2), "S2") << "the team has two grubs";
 }
 } // namespace UserMatchParametersTest
