@@ -170,6 +170,7 @@ const std::vector<Module>& GetModules()
         {"boot files", &BootFilesPaths, &WriteBootFiles},
         {"options", &OptionsPaths, &WriteOptions},
         {"initial save", &InitSavePaths, &WriteInitSave},
+        {"stables", &StablePaths, &WriteStables},
         {"renderer table", &RendererTablePaths, &WriteRendererTable},
         {"script archive", &ScriptArchivePaths, &WriteScriptArchive},
         {"string tables and shader library", &StringTablePaths, &WriteStringTables},

@@ -153,6 +153,10 @@ bool WriteOptions(Context& context);
 // The initial save data of a new gamer ("scripts:/InitSave.txt").
 std::vector<std::string> InitSavePaths();
 bool WriteInitSave(Context& context);
+// The class entries of stable grubs ("scripts:/scripts/GrubStable.txt") and
+// the computer's stables ("scripts:/AIStables.txt").
+std::vector<std::string> StablePaths();
+bool WriteStables(Context& context);
 std::vector<std::string> RendererTablePaths();
 bool WriteRendererTable(Context& context);
 std::vector<std::string> ScriptArchivePaths();

@@ -89,6 +89,17 @@ bool WriteInitSave(Context& context)
     return WriteTemplate(context, "InitSave.txt", "commondata/InitSave.txt");
 }
 
+std::vector<std::string> StablePaths()
+{
+    return {"commondata/Scripts/GrubStable.txt", "commondata/AIStables.txt"};
+}
+
+bool WriteStables(Context& context)
+{
+    return WriteTemplate(context, "GrubStable.txt", "commondata/Scripts/GrubStable.txt") &&
+           WriteTemplate(context, "AIStables.txt", "commondata/AIStables.txt");
+}
+
 std::vector<std::string> RendererTablePaths()
 {
     return {"commondata/Scripts/GFXRendererOptions.txt"};

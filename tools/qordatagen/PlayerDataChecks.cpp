@@ -3,7 +3,10 @@
 // initial save data with every key the game takes as given, writes it as a
 // main file that fits a stored block and reads that back; a progress
 // tracker reads the progress locks without a single report, finding every
-// criterion of the table named there and nothing else.
+// criterion of the table named there and nothing else; every grub of the
+// initial save has its class entry, and every lock a class entry names is
+// NO_LOCK or a criterion of the progress locks; every computer stable reads
+// without a report and names resource groups for its looks.
 #include <string>
 #include <vector>
 
@@ -12,6 +15,10 @@
 #include "grubs/PlayerData/SaveBlock.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
@@ -114,6 +121,85 @@ bool CheckProgressLocks(Context& context)
     pGroups->Release();
     return bGood;
 }
+// Run after CheckInitialSave (the gamer's data is there).
+bool CheckGrubStable(Context& context)
+{
+    Script::Datum* pClasses = Script::Datum::Load(SaveGameHelper::kGrubStablePath);
+    if (!pClasses)
+    {
+        context.Error(std::string("cannot read ") + SaveGameHelper::kGrubStablePath);
+        return false;
+    }
+    bool bGood = true;
+    for (uint32_t u = 0; u < SaveGameHelper::GetListCount(kGamer, "GrubList"); ++u)
+    {
+        Script::Datum* pEntry = SaveGameHelper::CloneListEntry(kGamer, u, "GrubList");
+        const XString tweak = pEntry ? SaveGameHelper::GetTweakRef(pEntry) : XString();
+        if (pEntry)
+            pEntry->Release();
+        if (tweak.IsEmpty() || !pClasses->Find(static_cast<const char*>(tweak)))
+        {
+            context.Error(std::string("the grub class entries lack the initial save's TweakRef ") +
+                          static_cast<const char*>(tweak));
+            bGood = false;
+        }
+    }
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "ProgressLocks.txt");
+    ProgressTracking::Initialise();
+    for (int32_t i = 0; i < pClasses->GetCount(); ++i)
+        for (const char* pszKey : {"OwnedLock", "ForSaleLock"})
+        {
+            XString lock;
+            Script::ToString(pClasses->GetChild(i), pszKey, &lock);
+            const uint32_t uIndex = ProgressTracking::GetCriteriaIndex(lock);
+            if (uIndex != ProgressTracking::NO_LOCK &&
+                (uIndex <= ProgressTracking::NEVER_UNLOCKED || uIndex >= ProgressTracking::kFixedCriteria))
+            {
+                context.Error(std::string("the grub class entry ") + pClasses->GetChild(i)->GetName().GetText() +
+                              " names the lock " + static_cast<const char*>(lock) +
+                              ", which is neither NO_LOCK nor a progress criterion");
+                bGood = false;
+            }
+        }
+    ProgressTracking::Shutdown();
+    pGroups->Release();
+    pClasses->Release();
+    return bGood;
+}
+// Every computer stable reads without a report (the caller collects them)
+// and every look it names is a resource group.
+bool CheckComputerStables(Context& context)
+{
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    for (const char* pszFile : {"Speech.txt", "GraveStones.txt", "GrubAttachments.txt", "VictoryDances.txt"})
+        ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", pszFile);
+    UserDataCache::LoadAIStables();
+    bool bGood = UserDataCache::CountAIStables() > 0;
+    if (!bGood)
+        context.Error(std::string("no computer stable reads from ") + UserDataCache::kAIStablesPath);
+    for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
+    {
+        const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken::FromAIIndex(i));
+        for (uint32_t u = 0; pStable && u < UserTeamAppearance::kNumNames; ++u)
+        {
+            const XString& name = pStable->GetAppearance().Name(u);
+            if (!name.IsEmpty() && ResourceGroupMan::FindTypeOfGroup(name) == kResourceType_Count)
+            {
+                context.Error(std::string("the computer stable ") + static_cast<const char*>(pStable->GetName()) +
+                              " names the look " + static_cast<const char*>(name) + ", which is no resource group");
+                bGood = false;
+            }
+        }
+    }
+    if (UserDataCache::IsAITeamsLoaded())
+        UserDataCache::ReleaseAITeams();
+    UserDataCache::RemoveAllUsers();
+    pGroups->Release();
+    return bGood;
+}
 } // namespace
 
 std::vector<std::string> PlayerDataCheckPaths()
@@ -129,7 +215,8 @@ bool CheckPlayerData(Context& context)
     std::vector<std::string> reports;
     {
         Reports caught;
-        bGood = CheckInitialSave(context) && CheckProgressLocks(context);
+        bGood = CheckInitialSave(context) && CheckProgressLocks(context) && CheckGrubStable(context) &&
+                CheckComputerStables(context);
         reports = caught.Get();
     }
     SaveGame::ShutDown();

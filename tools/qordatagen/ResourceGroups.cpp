@@ -4,7 +4,9 @@
 // and moods, help pages, progress locks, the screen contents, equipment
 // availability) hold only their header for now.
 #include <cstring>
+#include <string>
 
+#include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 
@@ -52,6 +54,26 @@ const GroupFile c_GroupFiles[] = {
 };
 
 const char c_Header[] = "Groups =\n{\n    Header =\n    {\n        Version = 1;\n    }\n}\n";
+
+constexpr const char* kEquipEnabledPath = "commondata/Scripts/Equip/EquipEnabled.txt";
+
+// One group per equipment item (the padding rows, of no category, aside),
+// each enabled: a built match gives ammunition only to enabled items.
+bool AddEquipEnabledGroups(Script::Datum* pRoot)
+{
+    std::string text = "Groups = {";
+    for (int32_t e = 1; e < kEquip_Max; ++e)
+        if (EquipEnum::GetCategory(e) != 0)
+            text += std::string(" ") + EquipEnum::GetEquipName(e) + " = { Type = \"EquipEnabled\"; Enabled = true; }";
+    text += " }";
+    Script::Datum* pGroups = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "equip");
+    bool bDone = pGroups != nullptr;
+    for (int32_t i = 0; bDone && i < pGroups->GetCount(); ++i)
+        bDone = pRoot->AddChild(pGroups->GetChild(i));
+    if (pGroups)
+        pGroups->Release();
+    return bDone;
+}
 } // namespace
 
 std::vector<std::string> ResourceGroupPaths()
@@ -95,6 +117,8 @@ bool WriteResourceGroups(Context& context)
             if (pGroups)
                 pGroups->Release();
         }
+        if (std::strcmp(file.pszPath, kEquipEnabledPath) == 0)
+            bDone = bDone && AddEquipEnabledGroups(pRoot);
         bDone = bDone && context.WriteDatum(file.pszPath, pRoot);
         pRoot->Release();
         if (!bDone)

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the stored-save reader the way the save manager
-// reads a loaded file: the block's checks, then the main file's text into a
-// gamer's save data with the version upgrades, then a progress tracker,
-// the achievements' counters and every checker over what was read. The
-// first byte picks the form: 0, the rest is a whole stored block;
-// otherwise the rest is the main file's text, stored in a
-// good block first so that the text reaches the reader past the checks.
+// reads a loaded file, and to the computer stables' reader: the block's
+// checks, then the main file's text into a gamer's save data with the
+// version upgrades, then a progress tracker, the achievements' counters and
+// every checker, and the stable reader over what was read, the stable
+// written back and read again. The first byte picks the form: 0, the rest is
+// a whole stored block; otherwise the rest is the main file's text, stored
+// in a good block first so that the text reaches the reader past the
+// checks; a first byte of 2 makes the rest a computer stable file.
 // A file that is refused must leave the gamer's data as it was, and every
 // datum must be freed with the tree.
 #include <cstddef>
@@ -18,6 +20,9 @@
 #include "grubs/PlayerData/SaveBlock.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 
@@ -59,6 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::string before;
     SaveData::WriteMainFile(kGamer, before);
 
+    if (pData[0] == 2)
+    {
+        if (Script::Datum* pRoot =
+                Script::Datum::LoadText(reinterpret_cast<const char*>(pData) + 1, uint32_t(nSize - 1), "stables"))
+        {
+            UserDataCache::AddAIStablesFrom(pRoot);
+            for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
+            {
+                UserTeamData team;
+                UserDataCache::FindByToken(UserDataToken::FromAIIndex(i))->SetTeamFromLoadoutSlot(team, 0);
+            }
+            UserDataCache::RemoveAllUsers();
+            pRoot->Release();
+        }
+    }
     std::string block(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
     if (pData[0] != 0)
     {
@@ -94,6 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         SaveGameHelper::GetFortCount(kGamer, "Fort", &uForts);
         for (uint32_t uId = 0; uId < Achievements::kNumAchievements; ++uId)
             Achievements::CreateChecker(uId)->Check(kGamer);
+        // A stable read from any accepted tree is whole: written back, it
+        // reads as itself.
+        UserStableData stable, again;
+        SaveGameHelper::ReadStable(kGamer, stable);
+        SaveGameHelper::WriteStable(kGamer, stable);
+        SaveGameHelper::ReadStable(kGamer, again);
+        if (again.GetNumLoadouts() != stable.GetNumLoadouts())
+            std::abort();
+        for (uint32_t l = 0; l < stable.GetNumLoadouts(); ++l)
+            if (again.GetLoadout(l)->GetNumGrubs() != stable.GetLoadout(l)->GetNumGrubs())
+                std::abort();
     }
     ProgressTracking::Shutdown();
     SaveGame::ShutDown();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -315,6 +316,55 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // alliance wins, the turn logic leaves play and the program leaves the
 // match through its flow, without an assertion report from the match's
 // entry on.
+// "QuickVersus" 2: the front end builds a match of the player's team
+// against two computer stables and plays it; two runs of it agree.
+TEST(ScriptedMatch, AQuickVersusMatchOfThreeTeamsPlaysTheSameTwice)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    // The data root holds no gravestone object and no class variants of
+    // the attachments yet: the teams go without.
+    const auto prepare = [](const TempDir& root) {
+        for (const char* pszFile : {"commondata/InitSave.txt", "commondata/AIStables.txt"})
+        {
+            const std::filesystem::path path = root.Path() / pszFile;
+            std::string text = ReadFile(path.string());
+            for (const char* pszKey : {"GravestoneGID", "HeadAttachmentGID", "EyesAttachmentGID", "MouthAttachmentGID",
+                                       "TrinketAttachmentGID"})
+                for (size_t at = text.find(std::string(pszKey) + " = \""); at != std::string::npos;
+                     at = text.find(std::string(pszKey) + " = \"", at + 1))
+                {
+                    const size_t from = at + std::strlen(pszKey) + 4, to = text.find('"', from);
+                    text.erase(from, to - from);
+                }
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        }
+        return AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n    QuickVersus = 2;\n", 6, "");
+    };
+    TempDir a;
+    if (!CopyGeneratedRoot(a))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(prepare(a));
+    TempDir b;
+    ASSERT_TRUE(CopyGeneratedRoot(b) && prepare(b));
+    const std::vector<ScriptedRun> runs = RunAll({&a, &b}, {kLogAll, kLogAll});
+    const ScriptedRun& r = runs[0];
+    ASSERT_EQ(r.nExitCode, 0) << r.log;
+    EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+    ASSERT_EQ(r.trace.size(), 6u) << r.log;
+    std::set<std::string> teams;
+    for (const std::string& line : r.trace)
+        teams.insert(line.substr(0, line.find(" grub ")).substr(line.find(" team ")));
+    EXPECT_EQ(teams, (std::set<std::string>{" team 0", " team 1", " team 2"}));
+    EXPECT_NE(r.log.find("QuickVersus team 0 "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("QuickVersus team 1 Mudlarks"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("QuickVersus team 2 Tinkerers"), std::string::npos) << r.log;
+    EXPECT_EQ(runs[1].trace, r.trace);
+    EXPECT_EQ(runs[1].hash, r.hash);
+    EXPECT_FALSE(r.hash.empty());
+}
+
 TEST(ScriptedMatch, ASurrenderEndsTheRoundAndTheProgramLeavesThroughItsFlow)
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,8 +259,8 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder)
 } // namespace
 
 // A player's data across runs of the program: the first run stores his
-// initial data as one 307,200-byte "MainData"; the next loads it and writes
-// nothing; a damaged file is kept byte for byte before a fresh one replaces
+// initial data, his grubs named afresh, as one 307,200-byte "MainData"; the
+// next loads it (the names with it) and writes nothing; a damaged file is kept byte for byte before a fresh one replaces
 // it, with a report naming the file and what is wrong.
 TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplaced)
 {
@@ -279,7 +280,12 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     EXPECT_EQ(first.substr(307188, 4), "QSV1");
     const std::string initial = InitialMainData(root.Path().string());
     ASSERT_FALSE(initial.empty());
-    EXPECT_EQ(StoredMainData(first), initial);
+    // A new player's grubs get made-up names; the rest is the initial data.
+    const std::regex title("GrubTitle = \"[^\"]*\"");
+    const std::string stored = StoredMainData(first);
+    EXPECT_EQ(std::regex_replace(stored, title, "GrubTitle"), std::regex_replace(initial, title, "GrubTitle"));
+    EXPECT_EQ(stored.find("GrubTitle = \"Soldier 1\""), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("GrubTitle = \"\""), std::string::npos) << stored;
 
     const auto stamp = std::filesystem::last_write_time(gamer / "MainData.dat");
     run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {loaded});
@@ -303,7 +309,9 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     EXPECT_NE(run.log.find("save: the stored file \"MainData\" of gamer 4096 is damaged (bad check)"), std::string::npos)
         << run.log;
     EXPECT_EQ(ReadAll((gamer / "MainDataKept1.dat").string()), damaged);
-    EXPECT_EQ(ReadAll((gamer / "MainData.dat").string()), first);
+    // The fresh file is the initial data again, with names made up anew.
+    EXPECT_EQ(std::regex_replace(StoredMainData(ReadAll((gamer / "MainData.dat").string())), title, "GrubTitle"),
+              std::regex_replace(initial, title, "GrubTitle"));
     EXPECT_EQ((FilesIn(gamer)), (std::vector<std::string>{"MainData.dat", "MainDataKept1.dat"}));
 }
 

@@ -206,8 +206,10 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
 
 // The player data's files are read back through the game's own readers as
 // the root is made: initial save data without a key the game takes as
-// given, or progress locks that name a criterion outside the table or hold
-// a quest that requires itself, stop the build with a message saying so.
+// given, progress locks that name a criterion outside the table or hold a
+// quest that requires itself, a saved grub without its class entry or a
+// class entry's lock that is no criterion stop the build with a message
+// saying so.
 TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
 {
     const struct
@@ -222,6 +224,14 @@ TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
          "Criterion = \"AllPuzzles\"; Criterion = \"AllPuzles\";", "outside the table: AllPuzles"},
         {"a quest requiring itself", "groups/ProgressLocks.txt", "Criterion = \"AllPuzzles\";",
          "Criterion = \"AllPuzzles\"; Criterion = \"AllSinglePlayer\";", "a quest that requires itself"},
+        {"a grub without its class entry", "InitSave.txt", "TweakRef = \"Heavy03\";", "TweakRef = \"Heavy33\";",
+         "lack the initial save's TweakRef Heavy33"},
+        {"a lock that is no criterion", "GrubStable.txt", "ForSaleLock = \"Heavy02\";", "ForSaleLock = \"Heavy22\";",
+         "names the lock Heavy22, which is neither"},
+        {"a computer stable without its name", "AIStables.txt", "TeamName = \"Mudlarks\";", "",
+         "reading the player data's files reported"},
+        {"a computer look that is no group", "AIStables.txt", "SpeechBankGID = \"WiseGuy\";",
+         "SpeechBankGID = \"WiseGal\";", "names the look WiseGal, which is no resource group"},
     };
     for (const auto& c : cases)
     {

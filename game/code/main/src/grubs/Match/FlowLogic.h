@@ -19,6 +19,9 @@ TaskObject* CreateFlowChild(TaskObject* pParent, const GUID& Class, const QorCla
 
 inline constexpr GUID CLSID_BaseTurnLogic = {0x0218A8F4, 0xD062, 0x4B65, {0x90, 0xBD, 0x35, 0x72, 0x6B, 0x18, 0x1E, 0x72}};
 inline constexpr GUID CLSID_BaseBriefLogic = {0x0A66086D, 0x827D, 0x48CB, {0x9F, 0xB6, 0x9E, 0x3D, 0xC8, 0x0F, 0x14, 0x51}};
+// The round-end screen with the tally, the debriefing a built versus match
+// names; the class comes with the in-game screens.
+inline constexpr GUID CLSID_RoundEndScreenWithTally = {0x6E41B2D7, 0x19C3, 0x4A58, {0xB0, 0x7D, 0x52, 0xE8, 0x3F, 0x14, 0xA9, 0x6C}};
 
 class BaseTurnLogic : public BaseFlowLogic
 {

@@ -3,6 +3,8 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/ScoreKeeper.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
@@ -54,6 +56,16 @@ public:
     }
     void RequestSave() override { ::RequestSave(); }
     bool IsSaveIdle() override { return ::IsSaveIdle(); }
+    // The online screens chose the kind of game.
+    bool IsRankedGame() override { return FeOnlineCache::GetGameType() == kNetGame_Ranked; }
+};
+
+// The score keeper's online game type is the online screens' choice; the
+// rest stays the keeper's own.
+class NetGameTypeLink : public ScoreKeeperServices
+{
+public:
+    uint32_t GetNetGameType() override { return static_cast<uint32_t>(FeOnlineCache::GetGameType()); }
 };
 
 class SchemeSaves : public SchemeSaveHooks
@@ -73,6 +85,8 @@ public:
 
 RoundSaveLink g_RoundLink;
 SchemeSaves g_SchemeSaves;
+NetGameTypeLink g_NetGameType;
+ScoreKeeperServices* g_pOldServices = nullptr;
 } // namespace
 
 namespace PlayerDataLinks
@@ -81,5 +95,9 @@ void Install(bool bInstall)
 {
     g_RoundLink.Install(bInstall);
     SchemeMan::SetSaveHooks(bInstall ? &g_SchemeSaves : nullptr);
+    if (bInstall && &ScoreKeeper::GetServices() != &g_NetGameType)
+        g_pOldServices = ScoreKeeper::SetServices(&g_NetGameType);
+    else if (!bInstall && &ScoreKeeper::GetServices() == &g_NetGameType)
+        ScoreKeeper::SetServices(g_pOldServices);
 }
 } // namespace PlayerDataLinks

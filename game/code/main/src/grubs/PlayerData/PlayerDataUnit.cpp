@@ -7,10 +7,13 @@
 
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/TallyLinks.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptUtils.h"
@@ -46,7 +49,31 @@ void EndSaveData()
 {
     if (SaveGameMan* pMan = SaveGameMan::GetInstance())
         pMan->UnregisterAllGamers();
+    // The chosen scheme holds a scheme's tree: let go of it while the
+    // script system still runs.
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::ClearScheme();
+    FeOnlineCache::Clear();
     SaveGame::ShutDown();
+}
+
+// The computer stables come from their file once the players are signed
+// in; the flow's reset lets go of the file and of every stable.
+void LoadComputerTeams(const char*)
+{
+    UserDataCache::LoadAIStables();
+}
+
+void ClearUserCache()
+{
+    if (UserDataCache::IsAITeamsLoaded())
+        UserDataCache::ReleaseAITeams();
+    UserDataCache::RemoveAllUsers();
+}
+
+void ReleaseOnlineCache()
+{
+    FeOnlineCache::Clear();
 }
 
 int32_t FlowStart()
@@ -54,6 +81,10 @@ int32_t FlowStart()
     GameFlowPlayerData data;
     data.pfnInit = &InitSaveData;
     data.pfnEnd = &EndSaveData;
+    data.pfnLoadComputerTeams = &LoadComputerTeams;
+    data.pfnClearUserCache = &ClearUserCache;
+    data.pfnReleaseOnlineCache = &ReleaseOnlineCache;
+    data.pfnStartQuickVersus = &UserMatchParameters::BuildQuickVersus;
     SetGameFlowPlayerData(data);
     return 0;
 }

@@ -292,11 +292,13 @@ void SetLoadoutGrubIndex(Datum* pEntry, uint32_t uIndex, uint32_t uValue)
     if (!pList)
         return;
     while (pList->GetCount() <= static_cast<int32_t>(uIndex))
-        if (!Datum::Add(pList, "Grub", "0"))
+        if (!Script::AddNumber(pList, "Grub", 0))
             return;
-    char szValue[16];
-    std::snprintf(szValue, sizeof(szValue), "%u", uValue);
-    pList->GetChild(static_cast<int32_t>(uIndex))->SetValueText(szValue);
+    // A number token, as the initial data holds it: a text token would
+    // read back the same but make the stored text differ.
+    Script::Token value;
+    if (XSUCCEEDED(Script::Token::PrintF(value, Script::kToken_Unsigned, "%u", uValue)))
+        pList->GetChild(static_cast<int32_t>(uIndex))->SetValue(value);
 }
 
 uint32_t GetCurrentLoadout(uint64_t uGamer) { return GetUnsigned(uGamer, "CurrentLoadout"); }

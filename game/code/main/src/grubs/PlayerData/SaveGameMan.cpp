@@ -9,6 +9,9 @@
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
 #include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameStable.h"
+#include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/GameUnit.h"
 #include "script/ScriptDatum.h"
 #include "xbase/Win32Timer.h"
@@ -193,8 +196,15 @@ void SaveGameMan::InitialiseGamerData(const Gamer& gamer)
     if (!SaveData::HasGamer(uCode))
         SaveGame::InitialiseGamer(uCode);
     RegisterGamer(gamer);
-    // The grub names and the stable come with the stables; until then the
-    // initial data's own stand.
+    // Made-up grub names, and the stable read back under the gamer's name
+    // and stored, so that his save holds a whole stable from the start.
+    SaveGameHelper::RandomiseGrubNames(uCode);
+    UserStableData stable;
+    if (SaveGameHelper::ReadStable(uCode, stable))
+    {
+        stable.SetName(gamer.GetName());
+        SaveGameHelper::WriteStable(uCode, stable);
+    }
     if (!ProgressTracking::HasGamer(uCode))
         ProgressTracking::AddGamer(uCode);
 }

@@ -920,11 +920,29 @@ void GameFlow::LoadAutoExecLevel()
     GameState::GetInstance()->Request(kGameState_Exit);
 }
 
+// "QuickVersus" (1 to 3): once a run, the main gamer's team against that
+// many computer teams, as the versus set-up's start makes it.
+void GameFlow::StartQuickVersus()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    uint32_t uTeams = 0;
+    if (m_bQuickVersusDone || !pOptions || XFAILED(Script::ToNumber(pOptions, "?QuickVersus", &uTeams)) ||
+        uTeams == 0)
+        return;
+    m_bQuickVersusDone = true;
+    if (!QOR_CHECK(uTeams <= 3, "QuickVersus <= 3"))
+        uTeams = 3;
+    if (g_pHooks->StartQuickVersus(uTeams))
+        GameState::GetInstance()->Request(kGameState_InMatch);
+}
+
 void GameFlow::StepFrontEndIdle()
 {
     GameState* pState = GameState::GetInstance();
     if (!pState->IsPending())
         LoadAutoExecLevel();
+    if (!pState->IsPending())
+        StartQuickVersus();
     g_pHooks->FollowGuiCamera();
     m_Step = &GameFlow::StepFrontEndCheck;
 }

@@ -254,6 +254,7 @@ private:
     // pszAssert and used anyway.
     TaskObject* CreateChild(QorClass* pClass, const QorClass* pKind, const char* pszAssert);
     void LoadAutoExecLevel();
+    void StartQuickVersus();
 
     Step m_Step;
     Step m_Override = nullptr;
@@ -265,6 +266,7 @@ private:
     uint8_t m_SkipLatch = 0;
     uint8_t m_ContinueCampaign = 0;
     uint8_t m_RetryMission = 0;
+    bool m_bQuickVersusDone = false;
     QorPtr<TaskObject> m_FlowLogic;
     QorPtr<TaskObject> m_FlowEnder;
     std::vector<uint32_t> m_BundleQueue;

@@ -234,6 +234,29 @@ void GameFlowHooks::EndSaveData()
         g_PlayerData.pfnEnd();
 }
 
+void GameFlowHooks::LoadComputerTeams(const char* pszPath)
+{
+    if (g_PlayerData.pfnLoadComputerTeams)
+        g_PlayerData.pfnLoadComputerTeams(pszPath);
+}
+
+void GameFlowHooks::ClearUserCache()
+{
+    if (g_PlayerData.pfnClearUserCache)
+        g_PlayerData.pfnClearUserCache();
+}
+
+bool GameFlowHooks::StartQuickVersus(uint32_t uComputerTeams)
+{
+    return g_PlayerData.pfnStartQuickVersus && g_PlayerData.pfnStartQuickVersus(uComputerTeams);
+}
+
+void GameFlowHooks::ReleaseOnlineCache()
+{
+    if (g_PlayerData.pfnReleaseOnlineCache)
+        g_PlayerData.pfnReleaseOnlineCache();
+}
+
 void SetGameFlowMatch(const GameFlowMatch& match)
 {
     g_Match = match;

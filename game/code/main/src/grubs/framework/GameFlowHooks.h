@@ -143,11 +143,22 @@ void SetGameFlowSchemes(const GameFlowSchemes& schemes);
 
 // The player data's entry points, installed the same way by its unit: the
 // save data tree made (with its version upgrades) before any gamer signs
-// in, and released at the way out. Unset, there is no save data.
+// in, and released at the way out; the computer stables read from their
+// file once the players are signed in; the stables cache emptied when the
+// flow resets; the online screens' cache emptied when the front end is
+// left; a quick match against computer teams built. Unset, there is no
+// save data and there are no stables.
 struct GameFlowPlayerData
 {
     void (*pfnInit)() = nullptr;
     void (*pfnEnd)() = nullptr;
+    void (*pfnLoadComputerTeams)(const char* pszPath) = nullptr;
+    void (*pfnClearUserCache)() = nullptr;
+    void (*pfnReleaseOnlineCache)() = nullptr;
+    // The "QuickVersus" start: the main gamer's team against that many
+    // computer teams, the match specification built and locked; false when
+    // no match could be built.
+    bool (*pfnStartQuickVersus)(uint32_t uComputerTeams) = nullptr;
 };
 void SetGameFlowPlayerData(const GameFlowPlayerData& data);
 
@@ -297,7 +308,7 @@ public:
     virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.
     virtual bool CallExitCallback(uint32_t uStepMs) { return false; }
-    virtual void ReleaseOnlineCache() {}
+    virtual void ReleaseOnlineCache();
 
     // The campaign screen.
     virtual bool HasNextMission() { return false; }
@@ -324,10 +335,11 @@ public:
     virtual int32_t GetMatchEnderState();
 
     // Save data, computer stables, match statistics.
-    virtual void LoadComputerTeams(const char* pszPath) {}
+    virtual void LoadComputerTeams(const char* pszPath);
     virtual void InitSaveData();
     virtual void EndSaveData();
-    virtual void ClearUserCache() {}
+    virtual void ClearUserCache();
+    virtual bool StartQuickVersus(uint32_t uComputerTeams);
     virtual bool HasMatchStats();
     virtual int32_t GetWinningAlliance();
     virtual bool GetRetryMission() { return false; }
