@@ -375,7 +375,8 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
 // The boot screens draw in the window before the front end: the legal
 // screen's notice in its own light colour in the middle of the picture, then
 // the loading screen's "Loading..." in its own colour at the bottom right,
-// and the tip it picked above it, with the notice gone. The loading screen
+// its turning mark beside it in the mark's colour, and the tip it picked
+// above them, with the notice gone. The loading screen
 // comes in through a fade from black: frame after frame its picture only
 // brightens, up to the full colour. The legal screen is kept up a little
 // under a second; how many frames fall in that time (or in the fade)
@@ -422,6 +423,12 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         EXPECT_EQ(CountColour(legal, indicator, 250, 220, 120), 0u);
         EXPECT_GT(CountColour(loading, indicator, 250, 220, 120), 100u);
         EXPECT_EQ(CountColour(loading, notice, 235, 235, 235), 0u);
+        // The turning mark left of "Loading..." (40 x 40 at 240 right of and
+        // 240 below the centre, rocking a few units) in its own colour: a
+        // mesh drawn after the tip's text once took that text's colours.
+        const Box mark = Scaled(loading, {210, -270, 270, -210});
+        EXPECT_GT(CountColour(loading, mark, 90, 200, 230), 600u);
+        EXPECT_EQ(CountColour(legal, mark, 90, 200, 230), 0u);
         // The tip's words draw where the legal screen had nothing.
         EXPECT_GT(CountBright(loading, tip), 100u);
         EXPECT_EQ(CountBright(legal, tip), 0u);
