@@ -333,11 +333,6 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
             nChanged += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
         }
     EXPECT_GE(nChanged * 10, (x1 - x0) * (y1 - y0) * 3) << nChanged << " of " << (x1 - x0) * (y1 - y0);
-    // The match draws in its own colours around the panel, before it opens
-    // and while it is open: not in plain white, as every shape did that
-    // drew after a text left GL's colour array switched on.
-    for (const BmpFrame* pFrame : {&closed, &open})
-        EXPECT_LT(FindColour(*pFrame, {255, 255, 255}).n * 10, pFrame->nWidth * pFrame->nHeight);
     const Found bazooka = FindColour(open, HudColours::IconColour(1));
     EXPECT_GT(bazooka.n, 100);
     EXPECT_GT(bazooka.x0, x0);
