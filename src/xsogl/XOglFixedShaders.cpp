@@ -752,7 +752,6 @@ void XOglDrawAction::ResetApiState()
     if (XStateManager* pStates = States(this))
         for (uint32_t n = 0; n < g_pApiState->m_uImageUnitCount; ++n)
             pStates->SetStageState(DefaultStage(), n);
-    for (uint32_t uArray : {kXglVertexArray, kXglNormalArray, kXglColorArray, kXglIndexArray})
-        g_pApiState->m_ApiArrays[uArray] = g_pApiState->m_WantedArrays[uArray] = 0;
+    XglResetClientArrays();
     XglApplyUnitTargets(0);
 }

@@ -373,6 +373,24 @@ void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void*
     g_Gl.DrawElements(uMode, nCount, uType, pIndices);
 }
 
+void XglResetClientArrays()
+{
+    // A program's streams are switched on by the shader runtime, past the
+    // record, and the last fixed-function draw may have left any of them
+    // on. Forgetting them in the record alone is not enough: a later draw
+    // that wants one off finds it "off" already and says nothing, and GL
+    // then reads a stale array (a shape's own colour replaced by the last
+    // text's colour array, white, in every draw after it).
+    XglApiState& s = *g_pApiState;
+    for (uint32_t u : {kXglVertexArray, kXglNormalArray, kXglColorArray, kXglIndexArray})
+    {
+        SetClientArray(GL_VERTEX_ARRAY + u, false);
+        s.m_ApiArrays[u] = s.m_WantedArrays[u] = 0;
+    }
+    // GL's current colour is undefined after a draw with the colour array.
+    s.m_bColorApplied = false;
+}
+
 void XglDisableTexCoordArrays()
 {
     XglApiState& s = *g_pApiState;

@@ -78,4 +78,7 @@ void XglDrawArrays(uint32_t uMode, int32_t nFirst, int32_t nCount);
 bool XglDrawArraysAfterFlush(uint32_t uMode, int32_t nFirst, int32_t nCount);
 void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void* pIndices);
 void XglDisableTexCoordArrays();
+// Switches the vertex, normal, colour and index arrays off in GL and in the
+// record: after a program's draw the record cannot tell which are on.
+void XglResetClientArrays();
 void XglResetTexGen();

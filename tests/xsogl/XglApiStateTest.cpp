@@ -312,3 +312,61 @@ TEST_F(CacheFixture, QuickFlushesMatchTheFullLoops)
     }
     state = XglApiState{};
 }
+
+// A program's streams are switched on past the record, and the last
+// fixed-function draw may have left its colour array on. After the reset
+// that ends a program's drawing, a shape of one constant colour draws with
+// GL's colour array off and its own colour given, whichever way the array
+// was left on: with the array still on, GL would take every vertex's colour
+// from the stale array (a text's white) instead.
+TEST_F(CacheFixture, AfterTheResetAConstantColourDrawsWithGlsColourArrayOff)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bThroughTheRecord;
+    };
+    for (const Case& c : {Case{"left on by a text's draw", true}, Case{"switched on by a program", false}})
+    {
+        state = XglApiState();
+        XglInitUnitCounts();
+        XGlRecorder::ClearCounts();
+        XglWantClientArray(GL_VERTEX_ARRAY, true);
+        if (c.bThroughTheRecord)
+            XglWantClientArray(GL_COLOR_ARRAY, true);
+        XglDrawArrays(GL_QUADS, 0, 4);
+        if (!c.bThroughTheRecord)
+            g_Gl.EnableClientState(GL_COLOR_ARRAY);
+        XglResetClientArrays();
+        // The next shape: coordinates and one colour.
+        XglWantClientArray(GL_VERTEX_ARRAY, true);
+        XglWantClientArray(GL_COLOR_ARRAY, false);
+        XglSetColor(0.25f, 0.5f, 0.75f, 1.0f);
+        XglDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+
+        // GL's colour and vertex arrays as the log leaves them at each
+        // draw, and whether a colour was given between the two draws.
+        bool bColourArray = false, bVertexArray = false, bColourGiven = false;
+        std::vector<std::pair<bool, bool>> draws;
+        for (const XGlCall& call : XGlRecorder::Log())
+        {
+            if (call.uFunction == kGl_EnableClientState || call.uFunction == kGl_DisableClientState)
+            {
+                const bool bOn = call.uFunction == kGl_EnableClientState;
+                if (call.anArgs[0] == GL_COLOR_ARRAY)
+                    bColourArray = bOn;
+                else if (call.anArgs[0] == GL_VERTEX_ARRAY)
+                    bVertexArray = bOn;
+            }
+            else if (call.uFunction == kGl_Color4f)
+                bColourGiven = draws.size() == 1;
+            else if (call.uFunction == kGl_DrawArrays || call.uFunction == kGl_DrawElements)
+                draws.emplace_back(bColourArray, bVertexArray);
+        }
+        ASSERT_EQ(draws.size(), 2u) << c.pszName;
+        EXPECT_EQ(draws[0].first, c.bThroughTheRecord) << c.pszName;
+        EXPECT_FALSE(draws[1].first) << c.pszName;
+        EXPECT_TRUE(draws[1].second) << c.pszName;
+        EXPECT_TRUE(bColourGiven) << c.pszName;
+    }
+}

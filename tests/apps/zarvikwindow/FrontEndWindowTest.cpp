@@ -375,7 +375,8 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
 // The boot screens draw in the window before the front end: the legal
 // screen's notice in its own light colour in the middle of the picture, then
 // the loading screen's "Loading..." in its own colour at the bottom right,
-// and the tip it picked above it, with the notice gone. The loading screen
+// its turning mark beside it in the mark's colour, and the tip it picked
+// above them, with the notice gone. The loading screen
 // comes in through a fade from black: frame after frame its picture only
 // brightens, up to the full colour. The legal screen is kept up a little
 // under a second; how many frames fall in that time (or in the fade)
@@ -422,6 +423,12 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         EXPECT_EQ(CountColour(legal, indicator, 250, 220, 120), 0u);
         EXPECT_GT(CountColour(loading, indicator, 250, 220, 120), 100u);
         EXPECT_EQ(CountColour(loading, notice, 235, 235, 235), 0u);
+        // The turning mark left of "Loading..." (40 x 40 at 240 right of and
+        // 240 below the centre, rocking a few units) in its own colour: a
+        // mesh drawn after the tip's text once took that text's colours.
+        const Box mark = Scaled(loading, {210, -270, 270, -210});
+        EXPECT_GT(CountColour(loading, mark, 90, 200, 230), 600u);
+        EXPECT_EQ(CountColour(legal, mark, 90, 200, 230), 0u);
         // The tip's words draw where the legal screen had nothing.
         EXPECT_GT(CountBright(loading, tip), 100u);
         EXPECT_EQ(CountBright(legal, tip), 0u);
@@ -434,8 +441,10 @@ namespace
 {
 // A screen for the drawn checks, added to the layout the data build writes:
 // a dialog panel at the top, a grid of one row of three 100 x 100 cells at
-// the bottom, a credits roll at the right, over the audio region's
-// contents; and the grid's two kinds of cell, a red and a white button.
+// the bottom, a credits roll at the right, a menu button at the left that
+// opens a second screen (a panel low in the middle), all over the audio
+// region's contents; and the grid's two kinds of cell, a red and a white
+// button.
 const char* const c_pszCheckScreens = R"(
 ScreenDrawCheck FeBaseScreen {
     flags 0x8043
@@ -460,6 +469,22 @@ ScreenDrawCheck FeBaseScreen {
         minRowGap 10
         forceColumns 0
     }
+    Button FeButtonItemImpl at -300 -20 {
+        flags 0x7
+        size 200 80
+        BoxButton MeshItemImpl at 0 0 {
+            flags 0x1
+            size 200 80
+            modelWidth 320
+            modelHeight 64
+            mesh FEButtonWhite
+            firstAnim ""
+        }
+        target ScreenDrawCheckB
+        noNavigation 0
+        chatTopic -
+        silent 0
+    }
     Credits FeCredits at 330 -20 {
         flags 0x1
         size 300 200
@@ -471,6 +496,27 @@ ScreenDrawCheck FeBaseScreen {
     overlay 0
     contents ContentsAudio
     defaultItem Grid
+    origin -512 -288 0
+    angles 0 0
+    maxFragments 1
+    fragmentCount 1
+    edges 0 1024
+    fragments 0 0 -1500 0
+}
+ScreenDrawCheckB FeBaseScreen {
+    flags 0x8003
+    size 1024 576
+    Panel MeshItemImpl at 0 -150 {
+        flags 0x1
+        size 760 260
+        modelWidth 760
+        modelHeight 260
+        mesh FE_Panel
+        firstAnim ""
+    }
+    overlay 0
+    contents ContentsAudio
+    defaultItem -
     origin -512 -288 0
     angles 0 0
     maxFragments 1
@@ -584,7 +630,34 @@ void PushKey(SDL_Scancode eCode, bool bDown)
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// The mouse moved by (dx, dy) window pixels (y down), as SDL reports a
+// move: the program's raw input turns it into the pointer's channels.
+void PushMouseMove(int32_t dx, int32_t dy)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.timestamp = SDL_GetTicks();
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushLeftButton(bool bDown)
+{
+    SDL_Event event{};
+    event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.timestamp = SDL_GetTicks();
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 constexpr Box kCheckPanel = {-310, 100, 310, 240};
+// The menu button (200 x 80 at (-300, -20)) inside its edges, and the
+// second screen's panel (760 x 260, 150 below the centre).
+constexpr Box kCheckButton = {-390, -50, -210, 10};
+constexpr float kButtonX = -300.0f, kButtonY = -20.0f;
 constexpr Box kCheckGrid = {-160, -215, 160, -125};
 constexpr Box kCheckCredits = {185, -115, 475, 75};
 } // namespace
@@ -598,11 +671,14 @@ constexpr Box kCheckCredits = {185, -115, 475, 75};
 //   page 2's white cells replace page 1's red ones;
 // - a credits heading rises by the distance the roll scrolled;
 // - over a dialog, the Escape key (the cancel channel) pops the dialog, the
-//   interface locked while the pop runs.
-// The keys reach the front end as a player's do, from the window's event
-// queue through the raw input, the binders and channels to GUI user 0 (the
-// title's discovery, which the title screen's handler will start, is
-// entered by the check).
+//   interface locked while the pop runs;
+// - the menu button draws its body at its own size; the mouse moved over
+//   it and its left button clicked open the button's screen, whose panel
+//   draws over the same scenery.
+// The keys and the mouse reach the front end as a player's do, from the
+// window's event queue through the raw input, the binders and channels to
+// GUI user 0 (the title's discovery, which the title screen's handler will
+// start, is entered by the check).
 TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeysDriveIt)
 {
     TempDir root;
@@ -619,6 +695,10 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         bool bGridFilled = false, bDiscovering = false;
         int32_t nFocusAfterPage = -1, nDepthWithDialog = 0, nDepthAfterPop = 0;
         bool bCheckAfterPop = false;
+        Picture button, clicked;
+        Gui::Vector2 corner{};
+        bool bOverButton = false, bSecondOnTop = false;
+        int32_t nDepthBeforeClick = 0, nDepthAfterClick = 0;
         RunFrontEnd(
             root, user,
             {[&](WindowApp& app) {
@@ -681,9 +761,44 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
                  PushKey(SDL_SCANCODE_ESCAPE, false);
              },
              [&](WindowApp&) {
-                 UserMan::LeaveDiscovery();
                  nDepthAfterPop = FeGetStackDepth();
                  bCheckAfterPop = FeGetTopScreenName() == Gui::Hash("ScreenDrawCheck");
+                 // The mouse, from the window's event queue like the keys:
+                 // far down and left first, where the pointer stops at the
+                 // GUI's corner whatever its start.
+                 PushMouseMove(-4000, 4000);
+             },
+             [&](WindowApp&) {
+                 corner = Gui::GetUserPointer(0);
+                 PushMouseMove(100, -100);
+             },
+             [&](WindowApp&) {
+                 // GUI units a window pixel moves the pointer, from the
+                 // move just made; then onto the button, short of its
+                 // centre, and a little on (a screen follows the pointer
+                 // once it moves over an item).
+                 const Gui::Vector2 moved = Gui::GetUserPointer(0);
+                 const float fx = (moved.x - corner.x) / 100.0f, fy = (moved.y - corner.y) / 100.0f;
+                 if (fx <= 0.0f || fy <= 0.0f)
+                     return;
+                 PushMouseMove(int32_t((kButtonX - 10.0f - moved.x) / fx), -int32_t((kButtonY - moved.y) / fy));
+             },
+             [&](WindowApp& app) {
+                 PushMouseMove(int32_t(10.0f / 1.25f), 0);
+                 button = app.Read();
+             },
+             [&](WindowApp&) {
+                 const Gui::BaseItemImpl* pHover = Gui::GetUserHoverImpl(0);
+                 bOverButton = pHover && pHover->GetName() == Gui::Hash("Button");
+                 nDepthBeforeClick = FeGetStackDepth();
+                 PushLeftButton(true);
+             },
+             [&](WindowApp&) { PushLeftButton(false); },
+             [&](WindowApp& app) {
+                 UserMan::LeaveDiscovery();
+                 nDepthAfterClick = FeGetStackDepth();
+                 bSecondOnTop = FeGetTopScreenName() == Gui::Hash("ScreenDrawCheckB");
+                 clicked = app.Read();
              }},
             false, [&](WindowApp& app) {
                 // The third frame of the push: the scenery fading in from
@@ -733,6 +848,27 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_EQ(CountColour(page1, grid, 215, 215, 220), 0u);
         EXPECT_GT(CountColour(page2, grid, 215, 215, 220), uGridArea / 2);
         EXPECT_EQ(CountColour(page2, grid, 200, 50, 40), 0u);
+
+        // The menu button draws its white body at its own size, the scenery
+        // around it; a left click on it, the pointer brought there by the
+        // mouse's moves, opens its screen over the check screen, which
+        // draws its panel over the same scenery.
+        ASSERT_FALSE(button.Empty() || clicked.Empty());
+        const Box body = Scaled(button, kCheckButton);
+        const uint32_t uBody = uint32_t(body.nRight - body.nLeft) * uint32_t(body.nTop - body.nBottom);
+        EXPECT_GT(CountColour(button, body, 215, 215, 220) + CountColour(button, body, 200, 50, 40), uBody * 9 / 10);
+        const Box above = Scaled(button, {-500, 40, -330, 280});
+        EXPECT_EQ(CountColour(button, above, 215, 215, 220) + CountColour(button, above, 200, 50, 40), 0u);
+        EXPECT_GT(CountColour(button, whole, 190, 120, 40), uWhole / 50);
+        EXPECT_TRUE(bOverButton);
+        EXPECT_EQ(nDepthAfterClick, nDepthBeforeClick + 1);
+        EXPECT_TRUE(bSecondOnTop);
+        const Box second = Scaled(clicked, kPanel);
+        const uint32_t uSecond = uint32_t(second.nRight - second.nLeft) * uint32_t(second.nTop - second.nBottom);
+        EXPECT_GT(CountColour(clicked, second, 38, 58, 92), uSecond / 2);
+        EXPECT_EQ(CountColour(clicked, panel, 46, 50, 70), 0u);
+        EXPECT_GT(CountColour(clicked, whole, 190, 120, 40), uWhole / 50);
+        EXPECT_LT(CountColour(clicked, whole, 215, 215, 220), uWhole / 100);
 
         // The credits heading ("Grubs"), 40 units higher after 40 units of
         // scrolling.

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "anim/XAnimClipLibrary.h"
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Gui/GuiScreenImpl.h"
@@ -551,24 +552,40 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 219u);
-    // The weapon panel's cell bodies keep their boxes, by which a cell
-    // sizes its looks; a mesh not marked "Measured" keeps none.
-    for (const char* pszName : {"FEWeaponsBox", "FEGreyWeaponsBox", "FERedWeaponsBox", "FE_Panel"})
+    EXPECT_EQ(uResources, 220u);
+    // The weapon panel's cell bodies and the menu buttons' bodies and glow
+    // keep their boxes, by which a cell or a button sizes its looks; a mesh
+    // not marked "Measured" keeps none (0 by 0 here).
+    struct Measured
     {
-        auto* pMesh = static_cast<XMeshDescriptor*>(m_pManager->FindDescriptor(pszName));
-        ASSERT_NE(pMesh, nullptr) << pszName;
-        ASSERT_NE(pMesh->GetGraphRootNode(), nullptr) << pszName;
+        const char* pszName;
+        float fWidth, fHeight;
+    };
+    for (const Measured& m : {Measured{"FEWeaponsBox", 44, 44}, Measured{"FEGreyWeaponsBox", 44, 44},
+                              Measured{"FERedWeaponsBox", 44, 44}, Measured{"FEButtonWhite", 320, 64},
+                              Measured{"FEButtonGrey", 320, 64}, Measured{"FEButtonRed", 320, 64},
+                              Measured{"FEButtonRedGlow", 340, 84}, Measured{"FE_Panel", 0, 0}})
+    {
+        auto* pMesh = static_cast<XMeshDescriptor*>(m_pManager->FindDescriptor(m.pszName));
+        ASSERT_NE(pMesh, nullptr) << m.pszName;
+        ASSERT_NE(pMesh->GetGraphRootNode(), nullptr) << m.pszName;
         const XBoundBox& box = pMesh->GetGraphRootNode()->m_BoundBox;
-        if (std::strcmp(pszName, "FE_Panel") == 0)
-            EXPECT_TRUE(box.IsEmpty());
+        if (m.fWidth == 0)
+            EXPECT_TRUE(box.IsEmpty()) << m.pszName;
         else
         {
-            ASSERT_FALSE(box.IsEmpty()) << pszName;
-            EXPECT_FLOAT_EQ(box.max_x - box.min_x, 44.0f) << pszName;
-            EXPECT_FLOAT_EQ(box.max_y - box.min_y, 44.0f) << pszName;
+            ASSERT_FALSE(box.IsEmpty()) << m.pszName;
+            EXPECT_FLOAT_EQ(box.max_x - box.min_x, m.fWidth) << m.pszName;
+            EXPECT_FLOAT_EQ(box.max_y - box.min_y, m.fHeight) << m.pszName;
         }
     }
+    // The loading screen's indicator and the clip it loops.
+    auto* pIndicator = static_cast<XMeshDescriptor*>(m_pManager->FindDescriptor("LoadingIndicator"));
+    ASSERT_NE(pIndicator, nullptr);
+    XAnimClipLibrary* pClips = pIndicator->GetClipLibrary();
+    ASSERT_NE(pClips, nullptr);
+    ASSERT_EQ(pClips->GetClipCount(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(pClips->GetClipInfo(0)->Name), "Idle1");
     // The gadget meshes a grub holds, those the gadgets make at a round's
     // start, and the visual landscape's scene node.
     for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})

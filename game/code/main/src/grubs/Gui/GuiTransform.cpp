@@ -96,26 +96,6 @@ void Transform::SetTranslation(const Vector2& t)
     m_Data[2][1] = t.y;
 }
 
-Vector2 Transform::Apply(const Vector2& p) const
-{
-    return {m_Data[0][0] * p.x + m_Data[0][1] * p.y + m_Data[2][0],
-            m_Data[1][0] * p.x + m_Data[1][1] * p.y + m_Data[2][1]};
-}
-
-Transform Transform::Compose(const Transform& P, const Transform& C)
-{
-    Transform Result;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            Result.m_Data[i][j] = P.m_Data[i][0] * C.m_Data[0][j] + P.m_Data[i][1] * C.m_Data[1][j];
-    const Vector2 t = P.Apply(C.GetTranslation());
-    Result.m_Data[2][0] = t.x;
-    Result.m_Data[2][1] = t.y;
-    QOR_CHECK((-1.000001f <= Result.m_Data[0][0]) && (+1.000001f >= Result.m_Data[0][0]),
-              "(-1.000001f <= Result.m_Data[0][0]) && (+1.000001f >= Result.m_Data[0][0])");
-    return Result;
-}
-
 Transform Transform::Inverse() const
 {
     const float a = m_Data[0][0], b = m_Data[0][1], c = m_Data[1][0], d = m_Data[1][1];

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "xbase/XDebug.h"
+
 namespace Gui
 {
 struct Vector2
@@ -73,4 +75,25 @@ struct Transform
     // A layout file's child record: x, y and a rotation in degrees.
     static Transform FromChildRecord(float x, float y, float fDegrees);
 };
+
+// Inline: every layout composes each child's place, many times a frame.
+inline Vector2 Transform::Apply(const Vector2& p) const
+{
+    return {m_Data[0][0] * p.x + m_Data[0][1] * p.y + m_Data[2][0],
+            m_Data[1][0] * p.x + m_Data[1][1] * p.y + m_Data[2][1]};
+}
+
+inline Transform Transform::Compose(const Transform& P, const Transform& C)
+{
+    Transform Result;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            Result.m_Data[i][j] = P.m_Data[i][0] * C.m_Data[0][j] + P.m_Data[i][1] * C.m_Data[1][j];
+    const Vector2 t = P.Apply(C.GetTranslation());
+    Result.m_Data[2][0] = t.x;
+    Result.m_Data[2][1] = t.y;
+    QOR_CHECK((-1.000001f <= Result.m_Data[0][0]) && (+1.000001f >= Result.m_Data[0][0]),
+              "(-1.000001f <= Result.m_Data[0][0]) && (+1.000001f >= Result.m_Data[0][0])");
+    return Result;
+}
 } // namespace Gui

@@ -638,9 +638,27 @@ void UserHelpTextPass(uint32_t uUser)
     }
 }
 
+namespace
+{
+// True when every byte of the array is 0 (a value of 0.0f, a state of 0,
+// nothing held).
+template <class T, size_t N>
+bool AllZeroBytes(const T (&a)[N])
+{
+    static constexpr T c_Zero[N] = {};
+    return std::memcmp(a, c_Zero, sizeof(a)) == 0;
+}
+} // namespace
+
 void UserDispatchPass(uint32_t uUser)
 {
     User& user = g_Users[uUser];
+    // A user with no input in either bank and nothing held has nothing to
+    // send (no value moved, no state changed, no repeat armed): most users
+    // most frames, and the loop below is the pass's whole cost.
+    if (AllZeroBytes(user.abHeld) && AllZeroBytes(user.afInput[0]) && AllZeroBytes(user.afInput[1]) &&
+        AllZeroBytes(user.anState[0]) && AllZeroBytes(user.anState[1]))
+        return;
     if (user.nRepeatChannel >= 0 && user.nRepeatChannel < kCoreInput_Limit && user.abHeld[user.nRepeatChannel] &&
         static_cast<int32_t>(QorGetMilliseconds() - user.uRepeatTime) > 0)
         user.abHeld[user.nRepeatChannel] = 0;

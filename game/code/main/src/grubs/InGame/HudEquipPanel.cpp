@@ -421,18 +421,16 @@ void HudEquipPanel::Show(bool)
     {
         if (nUser >= 0 && nUser < 8)
             m_Screen->SetUserMask(1u << nUser);
-        Rebuild();
-        SwitchPage(false);
-        RefreshCoins();
-        Gui::InvalidateLayout();
-        // The current item's cell takes the focus once the cells hold their
-        // items and looks: a cell whose body changed to the highlight before
-        // the screen's first rebuild drew the match scene behind the panel
-        // white.
+        // The current item's cell takes the focus, then the cells get their
+        // items and looks.
         const int32_t b = HudDefs::GetEquipMapping(m_CurrentEquip).nPanelSlot;
         if (b >= 0 && nUser >= 0 && uint32_t(nUser) < Gui::kMaxUsers)
             if (Gui::BaseItemImpl* pButton = m_Screen.FindItemF("WeaponButton%02d", b).Get())
                 Gui::SetUserFocus(uint32_t(nUser), pButton);
+        Rebuild();
+        SwitchPage(false);
+        RefreshCoins();
+        Gui::InvalidateLayout();
     }
     else
         m_Screen->SetUserMask(255);

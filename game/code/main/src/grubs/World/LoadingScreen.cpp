@@ -5,6 +5,7 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -36,8 +37,13 @@ public:
     void ShowScreen() override
     {
         // A hidden item coming back invalidates the layout.
-        if (m_Item.IsValid())
-            m_Item->ModifyFlags(0, Gui::kBaseFlag_Visible);
+        if (!m_Item.IsValid())
+            return;
+        m_Item->ModifyFlags(0, Gui::kBaseFlag_Visible);
+        // The indicator turns for as long as the screen is up.
+        auto* pGrid = Gui::Cast<Gui::GridItemImpl>(m_Item.Get());
+        if (auto* pMark = pGrid ? Gui::Cast<Gui::MeshItemImpl>(pGrid->FindItem("MeshIndicator")) : nullptr)
+            pMark->SetAnimation(Gui::Text("Idle1"), 1, 1.0f);
     }
     void KillScreen() override { m_Item.Kill(); }
     bool IsScreenVisible() override { return m_Item.IsValid() && m_Item->AreAnyFlags(Gui::kBaseFlag_Visible); }
