@@ -56,6 +56,8 @@ constexpr uint32_t kCrates = kHealthCrate | kWeaponCrate | kUtilityCrate | kCoin
 // payload for the active grub's class and whether the equipment table marks
 // the item explosive. The shot search gives it; without one the shot's
 // terms add nothing.
+struct AIShot;
+
 struct AISelectedShot
 {
     int32_t m_nEquip = -1;
@@ -248,6 +250,11 @@ public:
     // already sees a target or none is found from the place.
     void AddNewVisibleTargetScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, bool bNodeSeesTarget,
                                   bool bTargetFromPlace, float fDistanceFromPlace) const;
+
+    // A planned use of a utility item, weighed at its target position as a
+    // place the grub would end up: the character level, the utility terms
+    // and the total go into the shot. The shot must come with a total of 0.
+    void ScoreUtility(AIShot& rShot);
 
     // The node passes: each zeroes every node's total and record first.
     void ScoreNodesBasic();

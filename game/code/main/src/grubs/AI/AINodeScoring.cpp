@@ -6,6 +6,7 @@
 #include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -14,6 +15,7 @@
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
+#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "landscape/BaseLandscape.h"
 #include "grubs/framework/EquipEnum.h"
@@ -497,4 +499,103 @@ void AINodeMan::AddNewVisibleTargetScore(uint32_t uLevel, AINodeScore& rScore, f
         return;
     AddTerm(rScore, rTotal, &AINodeScore::NewVisibleTargetScore,
             GetWeights(uLevel).NewVisibleTargetScore * fDistanceFromPlace / 200.0f);
+}
+
+// ---- Utilities -----------------------------------------------------------
+
+void AINodeMan::ScoreUtility(AIShot& rShot)
+{
+    QOR_CHECK(rShot.fTotalScore == 0.0f, "AINodeMan::ScoreUtility() - fTotalScore not reset!");
+    const uint32_t uLevel = GetCurrentLevel();
+    rShot.m_uCPUCharacter = uLevel;
+    AINodeScore& rScore = rShot.m_UtilityScore;
+    float& rTotal = rShot.fTotalScore;
+    const float fDestX = rShot.m_afTargetPosition[0];
+    const float fDestY = rShot.m_afTargetPosition[1];
+
+    uint32_t uProbeFlags = 0;
+    int32_t nProbeGrub = -1;
+    ProbeVicinity(fDestX, fDestY, &uProbeFlags, &nProbeGrub);
+
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    const BaseRoundStats* pRound = BaseRoundStats::GetInstance();
+    const int32_t nTeam = pTurn ? pTurn->GetTeamIndex() : 0;
+    float fOwn = 0.0f, fEnemy = 0.0f;
+    if (pRound)
+        for (uint32_t t = 0; t < MatchSpec::GetNumTeams(); ++t)
+            (int32_t(t) == nTeam ? fOwn : fEnemy) += static_cast<float>(pRound->GetTeamHealth(int32_t(t)));
+    const float fInitial = static_cast<float>(
+        MatchSpec::GetRoundTeamHealthTotal(uint32_t(MatchSpec::GetCurrentRoundIndex()), uint32_t(nTeam)));
+    QOR_CHECK(fOwn > 0.0f && fInitial > 0.0f, "AINodeMan::ScoreUtility() - Team strength error!");
+
+    Grub* pActive = GetActiveGrub();
+    float fGrubX = fDestX, fGrubY = fDestY;
+    if (pActive)
+        PositionOf(pActive, &fGrubX, &fGrubY);
+    const float fRiskNow = AIRisk::GetSuddenDeathRisk(fGrubY);
+    const float fRiskThere = AIRisk::GetSuddenDeathRisk(fDestY);
+    const float fDrowningNow = GetDrowningDanger(fGrubX, fGrubY);
+    const float fDrowningThere = GetDrowningDanger(fDestX, fDestY);
+
+    AddBasicScore(uLevel, rScore, rTotal, uProbeFlags, kOutcome_None, nProbeGrub,
+                  AIRisk::SuddenDeathChange(fRiskNow, fRiskThere));
+    AddCrateScore(uLevel, rScore, rTotal, rShot.m_uCrateFlags | uProbeFlags);
+    AddEquipScore(uLevel, rScore, rTotal, nTeam, rShot.EquipID, fRiskThere, fOwn, fEnemy);
+
+    // Sight: a place that brings a target into view is worth more only
+    // when the node the grub leaves from has none in view.
+    const AIShotMan* pShots = AIShotMan::GetInstance();
+    float fNodeX = rShot.m_afFiringPosition[0], fNodeY = rShot.m_afFiringPosition[1];
+    if (rShot.m_Node >= 0 && uint32_t(rShot.m_Node) < m_NumNodes)
+    {
+        fNodeX = m_aNodes[rShot.m_Node].x;
+        fNodeY = m_aNodes[rShot.m_Node].y;
+    }
+    float fDistance = 0.0f;
+    const bool bNodeSees = pShots && pShots->FindVisibleTarget(fNodeX, fNodeY, nullptr);
+    const bool bPlaceSees = pShots && !bNodeSees && pShots->FindVisibleTarget(fDestX, fDestY, &fDistance);
+    AddNewVisibleTargetScore(uLevel, rScore, rTotal, bNodeSees, bPlaceSees, fDistance);
+
+    const AINodeScore& w = GetWeights(uLevel);
+    switch (rShot.EquipID)
+    {
+    case kEquip_BlowTorch:
+    case kEquip_Girder:
+    case kEquip_PneumaticDrill:
+        AddDarksideScore(uLevel, rScore, rTotal, rShot.m_Node, fDestX, fDestY, rShot.m_uDarksideCount);
+        break;
+    case kEquip_Doomsday:
+        AddDoomsdayScore(uLevel, rScore, rTotal, fOwn, fEnemy);
+        break;
+    case kEquip_Teleport:
+        AddTerm(rScore, rTotal, &AINodeScore::WaterEscapeScore,
+                w.WaterEscapeScore * AIRisk::WaterEscapeChange(fDrowningNow, fDrowningThere));
+        AddPObjEscapeScore(uLevel, rScore, rTotal);
+        AddTeammateScore(uLevel, rScore, rTotal, fDestX, fDestY);
+        break;
+    case kEquip_PassTurn:
+        AddOverheadCover(uLevel, rScore, rTotal, fDestX, fDestY);
+        break;
+    case kEquip_GrubSelect:
+    {
+        // The grub to switch to counts fully when a target is close and in
+        // view from where it stands.
+        const Grub* pTarget = rShot.m_pTargetGrub;
+        bool bClose = false;
+        if (pTarget && pShots)
+        {
+            float x = 0.0f, y = 0.0f, d = 0.0f;
+            PositionOf(pTarget, &x, &y);
+            bClose = pShots->FindVisibleTarget(x, y, &d) && d < 100.0f;
+        }
+        AddGrubSelectScore(uLevel, rScore, rTotal, pTarget ? pTarget->GetGrubIndex() : -1, bClose);
+        break;
+    }
+    case kEquip_PlugHole:
+        AddTerm(rScore, rTotal, &AINodeScore::WaterEscapeScore,
+                w.WaterEscapeScore * AIRisk::WaterEscapeChange(fDrowningNow, 0.0f));
+        break;
+    default:
+        break;
+    }
 }

@@ -922,14 +922,25 @@ void AIProcessor::RunShot(uint32_t uCommand)
         const float fCurrent = std::fabs(pAim->GetAimAngle(nFacing));
         const float fWanted = std::fabs(pShot->fAimAngle);
         if (IsFirstExecution())
+        {
             SetSlot(AIGrubMan::kSlot_AimUpDown, fWanted < fCurrent ? 1.0f : -1.0f);
+            m_uReleaseSteps = 0;
+        }
         const float fPress = GetSlot(AIGrubMan::kSlot_AimUpDown);
         if ((fPress > 0.0f && !(fWanted < fCurrent)) || (fPress < 0.0f && !(fWanted > fCurrent)))
             SetSlot(AIGrubMan::kSlot_AimUpDown, 0.0f);
         if (GetSlot(AIGrubMan::kSlot_AimUpDown) == 0.0f)
         {
+            // The gadget hears of the release a step later and turns the
+            // aim once more: the exact angle is set again until it stays.
+            if ((m_uReleaseSteps > 0 && std::fabs(fCurrent - fWanted) < kAimTolerance) ||
+                m_uReleaseSteps > kMaxReleaseSteps)
+            {
+                m_Stack.Pop();
+                return;
+            }
             pAim->SetAimAngle(nFacing, nFacing == 1 ? fWanted : -fWanted);
-            m_Stack.Pop();
+            ++m_uReleaseSteps;
         }
         return;
     }

@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kMaxEscapeAttempts = 7;
     // Steps PowerUp keeps storing the exact power after letting go of Fire.
     static constexpr uint32_t kMaxReleaseSteps = 30;
+    // Degrees: an aim angle this close to the wanted one is the wanted one.
+    static constexpr float kAimTolerance = 0.01f;
 
     // Watches the gadget the shot is played with: its first notification
     // answers Wait_GadgetResponded.

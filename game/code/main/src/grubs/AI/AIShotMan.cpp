@@ -179,6 +179,7 @@ void AIShotMan::ClearShots()
     m_uNumGoodShots = 0;
     m_uSelectedIndex = 0;
     m_pSelectedShot = nullptr;
+    ShareSelectedShot();
 }
 
 void AIShotMan::RecomputeBounds()
@@ -261,6 +262,7 @@ void AIShotMan::SelectShot(uint32_t uIndex)
         uIndex = 0;
     m_uSelectedIndex = uIndex;
     m_pSelectedShot = &m_aGoodShots[uIndex];
+    ShareSelectedShot();
 }
 
 void AIShotMan::ChooseShot(uint32_t uMode)

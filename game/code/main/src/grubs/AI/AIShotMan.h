@@ -249,7 +249,12 @@ public:
     const AIShot& GetBestSacrificialShot() const { return m_BestSacrificialShot; }
     uint32_t GetWorstIndex() const { return m_uWorstIndex; }
     uint32_t GetBestIndex() const { return m_uBestIndex; }
+    // Selecting a shot also tells the node store where it will land, so
+    // that the places the grub may retreat to weigh its blast.
     void SelectShot(uint32_t uIndex);
+    // The reach of the item's blast for the grub's class ("Exp-Range" of
+    // the payload's story); 0 when the item's payload gives none.
+    static float ReadBlastRange(int32_t EquipID, Grub* pGrub);
     uint32_t GetSelectedIndex() const { return m_uSelectedIndex; }
     AIShot* GetSelectedShot() const { return m_pSelectedShot; }
 
@@ -360,6 +365,8 @@ private:
     uint32_t m_NumTargets = 0;
     Target m_aTargets[kMaxTargets] = {};
     void NewShot(int32_t EquipID);
+    // Hands the selected shot (none: cleared) to the node store.
+    void ShareSelectedShot() const;
     void RunGunTest(int32_t EquipID);
     uint32_t m_uElapsed = 0;
     Grub* CurrentGrub() const;

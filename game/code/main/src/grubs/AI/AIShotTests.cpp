@@ -663,6 +663,57 @@ void AIShotMan::RunGunTest(int32_t EquipID)
     ScoreWeapon(false);
 }
 
+float AIShotMan::ReadBlastRange(int32_t EquipID, Grub* pGrub)
+{
+    const Script::Datum* pDatum = EquipData::GetDatum(EquipID);
+    if (!pDatum)
+        return 0.0f;
+    const char* pszPayload = nullptr;
+    if (XFAILED(Script::AsText(pDatum, "?Payload.StoryName", &pszPayload)) || !pszPayload || !*pszPayload)
+        return 0.0f;
+    // The words the payload's explosion is told with, from this grub.
+    StoryHooks& rStory = GetStoryHooks();
+    StoryHelper* pHelper = rStory.GetHelper();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    rStory.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
+    if (pGrub)
+        pGrub->AddStorySource(pHelper);
+    XString words = "Gadget PayloadGadget Payload ";
+    words += pszPayload;
+    rStory.AppendWords(pHelper, words);
+    const uint32_t uStory = rStory.Close(pHelper);
+    float fRange = 0.0f;
+    rStory.SetCurrent(uStory);
+    if (!rStory.GetNumber("Exp-Range", fRange) || !(fRange > 0.0f))
+        fRange = 0.0f;
+    rStory.SetCurrent(~0u);
+    rStory.Release(uStory);
+    return fRange;
+}
+
+void AIShotMan::ShareSelectedShot() const
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (!pNodes)
+        return;
+    if (!m_pSelectedShot || m_pSelectedShot->IsEmpty())
+    {
+        pNodes->SetSelectedShot(nullptr);
+        return;
+    }
+    const AIShot& s = *m_pSelectedShot;
+    AISelectedShot Shared;
+    Shared.m_nEquip = s.EquipID;
+    Shared.m_fEndX = s.m_afEndPosition[0];
+    Shared.m_fEndY = s.m_afEndPosition[1];
+    Shared.m_fFirstScore = s.WeaponScoreDetails.GrubDamageScore;
+    Shared.m_fExpRange = ReadBlastRange(s.EquipID, CurrentGrub());
+    // The equipment table does not mark items explosive: a payload whose
+    // story gives a blast range explodes.
+    Shared.m_bExplosive = Shared.m_fExpRange > 0.0f;
+    pNodes->SetSelectedShot(&Shared);
+}
+
 uint8_t AIShotMan::SetUpPassTurnTest()
 {
     AINodeMan* pNodes = AINodeMan::GetInstance();
@@ -678,7 +729,7 @@ uint8_t AIShotMan::SetUpPassTurnTest()
     m_CurrentShot.m_Node = nNode;
     m_CurrentShot.m_uCrateFlags = pNodes->GetNodeCrateFlags(nNode);
     pNodes->GetNodePosition(nNode, &m_CurrentShot.m_afTargetPosition[0], &m_CurrentShot.m_afTargetPosition[1]);
-    m_CurrentShot.m_uCPUCharacter = m_uCpuLevel;
+    pNodes->ScoreUtility(m_CurrentShot);
     RecordShot(m_CurrentShot);
     return 0;
 }

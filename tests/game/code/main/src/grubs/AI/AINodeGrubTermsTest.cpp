@@ -4,11 +4,15 @@
 // team 1 of one, one alliance per team, grubs 10 apart on y = 0.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "../Grubs/GrubManTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIRisk.h"
+#include "grubs/AI/AIShotMan.h"
+#include "grubs/Stats/BaseRoundStats.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -214,6 +218,171 @@ TEST_F(AINodeGrubTermsTest, ANewTargetInSightCountsByItsDistance)
         m_pNodes->AddNewVisibleTargetScore(AIWeights::kNormalLevel, s, fTotal, c.bNodeSees, c.bFound, c.fDistance);
         EXPECT_EQ(s.NewVisibleTargetScore, c.fTerm) << c.bNodeSees << c.bFound;
         EXPECT_EQ(fTotal, c.fTerm) << c.bNodeSees << c.bFound;
+    }
+}
+} // namespace
+
+namespace
+{
+// A planned utility weighed at its destination, with the round's grubs,
+// team health and a wall between the places: the sight answers come from
+// the shot search's targets, the item decides the extra terms, and the
+// total is the sum of what the record holds.
+class AIUtilityScoreTest : public AINodeGrubTermsTest
+{
+protected:
+    void SetUp() override
+    {
+        AINodeGrubTermsTest::SetUp();
+        for (AINodeScore& w : m_aWeights)
+        {
+            w.NewVisibleTargetScore = 8.0f;
+            w.OverheadCoverScore = 3.0f;
+            w.GrubSelectScore = 6.0f;
+        }
+        m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
+        m_pNodes->SetGrubUnderTest(Grub_(0));
+        const AIShotScore aShot[AIWeights::kNumLevels] = {};
+        m_pShots = std::make_unique<AIShotMan>(aShot);
+        m_pRound = QorNewTask<BaseRoundStats>();
+        m_pRound->AddRef();
+        m_pRound->SetTeamHealth(0, 150);
+        m_pRound->SetTeamHealth(1, 100);
+        // A wall over x 100..110 up to 100 high; a roof 20..30 above the
+        // ground line over x 140..160.
+        const int32_t nBottom = AITestLand::kHeight - 1;
+        m_pLand = std::make_unique<AITestLand>();
+        m_pLand->Build([&](int32_t c, int32_t r) {
+            return (c >= 200 && c < 220 && r > nBottom - 200) ||
+                   (c >= 280 && c < 320 && r > nBottom - 60 && r <= nBottom - 40);
+        });
+        // The grubs stand away from the places weighed (the probe there
+        // finds no grub).
+        for (int32_t g = 0; g < 3; ++g)
+            Place(g, 600.0f + 20.0f * static_cast<float>(g), 0.0f);
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(Grub_(2), 200.0f, 10.0f);
+    }
+    void TearDown() override
+    {
+        m_pShots.reset();
+        m_pRound->Release();
+        m_pLand.reset();
+        AINodeGrubTermsTest::TearDown();
+    }
+    AIShot Utility(int32_t EquipID, float fDestX, float fDestY)
+    {
+        AIShot s;
+        s.Clear();
+        s.EquipID = EquipID;
+        s.m_Node = 0;
+        s.m_afTargetPosition[0] = fDestX;
+        s.m_afTargetPosition[1] = fDestY;
+        return s;
+    }
+    static float Sum(const AINodeScore& r)
+    {
+        float f = 0.0f;
+        for (uint32_t u = 0; u < sizeof(AINodeScore) / sizeof(float); ++u)
+            f += r.Fields()[u];
+        return f;
+    }
+    std::unique_ptr<AITestLand> m_pLand;
+    std::unique_ptr<AIShotMan> m_pShots;
+    BaseRoundStats* m_pRound = nullptr;
+};
+
+// A destination that brings the target into view counts by its distance,
+// unless the node the grub leaves from sees it already; waiting (PassTurn)
+// also weighs the cover over the destination.
+TEST_F(AIUtilityScoreTest, APassedTurnWeighsTheTargetComingIntoViewAndTheCover)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fNodeX, fDestX;
+        float fNewTarget;
+    };
+    const float fDistance = std::sqrt(50.0f * 50.0f + 5.0f * 5.0f);
+    const Case cases[] = {
+        {"behind the wall to the open", 50.0f, 150.0f, 8.0f * fDistance / 200.0f},
+        {"behind the wall to behind it", 50.0f, 80.0f, 0.0f},
+        {"the node sees it already", 120.0f, 150.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_pNodes->Reset(c.fNodeX, 5.0f);
+        AIShot s = Utility(kEquip_PassTurn, c.fDestX, 5.0f);
+        m_pNodes->ScoreUtility(s);
+        EXPECT_NEAR(s.m_UtilityScore.NewVisibleTargetScore, c.fNewTarget, 1e-4f) << c.pszName;
+        EXPECT_FLOAT_EQ(s.m_UtilityScore.OverheadCoverScore, 3.0f * AIRisk::GetOverheadCover(c.fDestX, 5.0f))
+            << c.pszName;
+        EXPECT_NEAR(s.fTotalScore, Sum(s.m_UtilityScore), 1e-4f) << c.pszName;
+        EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel) << c.pszName;
+    }
+    // The roof covers the open destination, not the one behind the wall.
+    EXPECT_GT(AIRisk::GetOverheadCover(150.0f, 5.0f), 0.0f);
+    EXPECT_EQ(AIRisk::GetOverheadCover(80.0f, 5.0f), 0.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+    // Other items leave the cover out.
+    m_pNodes->Reset(50.0f, 5.0f);
+    AIShot girder = Utility(kEquip_Girder, 150.0f, 5.0f);
+    m_pNodes->ScoreUtility(girder);
+    EXPECT_EQ(girder.m_UtilityScore.OverheadCoverScore, 0.0f);
+    EXPECT_GT(girder.m_UtilityScore.NewVisibleTargetScore, 0.0f);
+}
+
+// Switching to a grub counts fully when a target is in view within 100 of
+// where it stands; behind the wall or further away the grub is worth only
+// what its state gives (here nothing: it is neither at rest nor on an
+// object).
+TEST_F(AIUtilityScoreTest, SwitchingToAGrubCountsFullyWithATargetCloseInView)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fGrubX;
+        float fTotal;
+    };
+    const Case cases[] = {
+        {"in view at 50", 150.0f, 6.0f},
+        {"behind the wall", 60.0f, 0.0f},
+        {"in view at 150", 350.0f, 0.0f},
+    };
+    m_pNodes->Reset(20.0f, 5.0f);
+    for (const Case& c : cases)
+    {
+        Place(1, c.fGrubX, 5.0f);
+        Grub_(1)->GetAvatar().GetWork().m_uRestCounter = 0;
+        AIShot s = Utility(kEquip_GrubSelect, 20.0f, 5.0f);
+        s.m_pTargetGrub = Grub_(1);
+        m_pNodes->ScoreUtility(s);
+        EXPECT_EQ(s.m_UtilityScore.GrubSelectScore, 6.0f) << c.pszName;
+        EXPECT_NEAR(s.fTotalScore, Sum(s.m_UtilityScore) - 6.0f + c.fTotal, 1e-4f) << c.pszName;
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A shot that comes with a total already, or a team without health, is
+// reported (the scoring goes on).
+TEST_F(AIUtilityScoreTest, AStaleTotalOrAnEmptyTeamIsReported)
+{
+    m_pNodes->Reset(50.0f, 5.0f);
+    {
+        AssertCatcher catcher;
+        AIShot s = Utility(kEquip_PassTurn, 150.0f, 5.0f);
+        s.fTotalScore = 1.0f;
+        m_pNodes->ScoreUtility(s);
+        EXPECT_TRUE(catcher.Saw("AINodeMan::ScoreUtility() - fTotalScore not reset!"));
+    }
+    {
+        AssertCatcher catcher;
+        m_pRound->SetTeamHealth(0, 0);
+        AIShot s = Utility(kEquip_PassTurn, 150.0f, 5.0f);
+        m_pNodes->ScoreUtility(s);
+        EXPECT_TRUE(catcher.Saw("AINodeMan::ScoreUtility() - Team strength error!"));
     }
 }
 } // namespace

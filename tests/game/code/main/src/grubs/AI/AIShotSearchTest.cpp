@@ -140,6 +140,59 @@ TEST_F(AIShotSearchTest, ASolvedBazookaLandsByItsTarget)
     }
 }
 
+// Choosing a shot tells the node store where it lands, how far its blast
+// reaches and that it explodes, so that the places near it are marked once
+// it did damage; clearing the table takes it back.
+TEST_F(AIShotSearchTest, TheChosenShotTellsTheNodeStoreWhereItsBlastLands)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    const float x0 = 300.0f, y0 = Floor(x0) + 5.0f;
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fEndDx;
+        float fDamage;
+        bool bNear;
+    };
+    const Case cases[] = {
+        {"lands 1 away, hurts", 1.0f, 30.0f, true},
+        {"lands 2 away, hurts", 2.0f, 30.0f, false},
+        {"lands 1 away, hurts nobody", 1.0f, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_pNodes->Reset(x0, y0);
+        m_pShots->ClearShots();
+        EXPECT_EQ(m_pNodes->GetSelectedShot(), nullptr) << c.pszName;
+        AIShot s;
+        s.Clear();
+        s.EquipID = kEquip_Bazooka;
+        s.fTotalScore = 50.0f;
+        s.WeaponScoreDetails.GrubDamageScore = c.fDamage;
+        s.m_afEndPosition[0] = x0 + c.fEndDx;
+        s.m_afEndPosition[1] = y0;
+        ASSERT_TRUE(m_pShots->RecordShot(s)) << c.pszName;
+        m_pShots->ChooseShot(1);
+        const AISelectedShot* p = m_pNodes->GetSelectedShot();
+        ASSERT_NE(p, nullptr) << c.pszName;
+        EXPECT_EQ(p->m_nEquip, kEquip_Bazooka) << c.pszName;
+        EXPECT_EQ(p->m_fEndX, x0 + c.fEndDx) << c.pszName;
+        EXPECT_EQ(p->m_fEndY, y0) << c.pszName;
+        EXPECT_EQ(p->m_fFirstScore, c.fDamage) << c.pszName;
+        // The test bed's stories give every explosion a range of 1 (and
+        // with no grub in play no grub width widens the reach).
+        EXPECT_EQ(p->m_fExpRange, 1.0f) << c.pszName;
+        EXPECT_TRUE(p->m_bExplosive) << c.pszName;
+        m_pNodes->MarkNodesNearSelectedShot();
+        EXPECT_EQ((m_pNodes->GetNodeFlags(0) & AIVicinity::kNearShot) != 0, c.bNear) << c.pszName;
+    }
+    m_pShots->ClearShots();
+    EXPECT_EQ(m_pNodes->GetSelectedShot(), nullptr);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 // A thrown weapon aims at targets for the first half of its test budget and
 // throws blind for the rest: the blind throws have no target, at most 0.8 of
 // the power, an angle within the wedge's minimum and 90, and one of the
