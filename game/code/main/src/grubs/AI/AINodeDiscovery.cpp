@@ -148,14 +148,33 @@ bool AINodeMan::UpdateDiscovery()
     {
         GadgetMan* pGadgets = GadgetMan::GetInstance();
         AISimulationManager* pSim = AISimulationManager::GetInstance();
-        if (pGadgets && pSim)
-            if (BaseGadget* pGadget = pGadgets->GetCurrentGadget())
-            {
-                pSim->AddEntity(pGadget);
-                pGadget->RegisterProperties();
-            }
-        if (Grub* pGrub = GetActiveGrub())
+        BaseGadget* pParachute = pGadgets ? pGadgets->GetGadget(EquipEnum::GetGadget(kEquip_Parachute)) : nullptr;
+        BaseGadget* pHeld = pGadgets ? pGadgets->GetCurrentGadget() : nullptr;
+        // Both the held gadget and the parachute are listed before the
+        // parachute is taken: the trial's end puts each back as it was
+        // before the trial, together with the stories it holds. Listed only
+        // once the parachute is held, the parachute would come back holding
+        // stories the trial took and the story archive no longer counts.
+        if (pSim)
+            for (BaseGadget* pGadget : {pHeld, pParachute})
+                if (pGadget)
+                {
+                    pSim->AddEntity(pGadget);
+                    pGadget->RegisterProperties();
+                }
+        Grub* pGrub = GetActiveGrub();
+        const bool bOpened = pParachute && pHeld == pParachute && pParachute->GetDeploymentCount() != 0;
+        if (pGrub && (pHeld != pParachute || bOpened))
+        {
+            // A parachute an earlier test opened belongs to that test, which
+            // is over (each test starts from the grub as discovery found
+            // it): the choice is open again, as at the start of a turn, and
+            // the next test takes a fresh one. The gadget manager is listed,
+            // so the live choice comes back when the trial ends.
+            if (bOpened)
+                pGadgets->SetAllowSelect(true);
             pGrub->SelectEquipment(kEquip_Parachute);
+        }
     }
     if (m_TestNode >= 0)
         while (!UpdateTest())

@@ -79,6 +79,19 @@ float TurnSeconds()
 {
     return MatchSpec::GetCurrentRoundIndex() >= 0 ? static_cast<float>(MatchSpec::GetCurrentRoundTurnTime()) : 0.0f;
 }
+
+// The shot search and the movement search keep the turn's phase each: the
+// movement search takes the parachute up only before the shot, and orders
+// its moves and sizes its probe by the phase. Told only to the shot search,
+// the movement search stayed "before the shot" for ever and took the
+// parachute up while the fired weapon was still deployed.
+void SetShotPhase(AIShotMan* pShots, int32_t nPhase)
+{
+    if (pShots)
+        pShots->SetShotPhase(nPhase);
+    if (AINodeMan* pNodes = AINodeMan::GetInstance())
+        pNodes->SetShotPhase(nPhase);
+}
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------
@@ -223,7 +236,7 @@ void AIProcessor::StartTurn()
     ShowThinking(true);
     if (AIShotMan* pShots = AIShotMan::GetInstance())
     {
-        pShots->SetShotPhase(AIShotMan::kFirstShot);
+        SetShotPhase(pShots, AIShotMan::kFirstShot);
         if (AIMan* pAi = AIMan::GetInstance())
             pShots->SetCpuLevel(uint32_t(pAi->GetCpuLevel()));
     }
@@ -1080,8 +1093,7 @@ void AIProcessor::TakeShot(bool bSecond)
         }
         else
         {
-            if (AIShotMan* pShots = AIShotMan::GetInstance())
-                pShots->SetShotPhase(AIShotMan::kSecondShot);
+            SetShotPhase(AIShotMan::GetInstance(), AIShotMan::kSecondShot);
             Push({C::kAICommand_Think_FindNextShot, C::kAICommand_Move_ShotWalk, C::kAICommand_Shot_FaceShotDirection,
                   C::kAICommand_Shot_Aim, C::kAICommand_Wait_OneSecond, C::kAICommand_Pad_PressCross,
                   C::kAICommand_Wait_OneUpdate, C::kAICommand_Pad_ReleaseCross, C::kAICommand_Wait_EquipDeployed,
@@ -1320,7 +1332,7 @@ void AIProcessor::RunThink(uint32_t uCommand)
         {
             const int32_t nPhase = pShots->GetShotPhase();
             ResetShotSearch();
-            pShots->SetShotPhase(nPhase);
+            SetShotPhase(pShots, nPhase);
             if (pPriorities)
                 pPriorities->Build();
         }
@@ -1431,8 +1443,7 @@ void AIProcessor::RunThink(uint32_t uCommand)
     case kAICommand_Think_RetreatFull:
     case kAICommand_Think_Dynamite:
     {
-        if (pShots)
-            pShots->SetShotPhase(AIShotMan::kAfterShot);
+        SetShotPhase(pShots, AIShotMan::kAfterShot);
         if (IsArtilleryMode())
         {
             QOR_CHECK(uCommand != kAICommand_Think_Dynamite,
