@@ -319,6 +319,35 @@ TEST_F(AIProcessorTest, TheManagerThinksInTheSimulationModeAndNotWhilePaused)
     m_pTaskMan->SetHooks(nullptr);
 }
 
+// The movement search takes the parachute up only before the shot: it must
+// hear of the turn's phase with the shot search, or after the shot it would
+// take the parachute up while the fired weapon is still deployed.
+TEST_F(AIProcessorTest, TheMovementSearchHearsOfTheShotPhaseWithTheShotSearch)
+{
+    AssertCatcher Catcher; // this round's grub has no walk data: the search may report
+    PauseHooks Hooks;
+    Hooks.m_bPaused = false;
+    m_pTaskMan->SetHooks(&Hooks);
+    AIMan* pAi = QorNewTask<AIMan>();
+    pAi->AddRef();
+    Property::SetMode(Property::kMode_Logical);
+
+    m_pNodes->SetShotPhase(AIShotMan::kAfterShot);
+    m_pProcessor->StartTurn();
+    EXPECT_EQ(m_pNodes->GetShotPhase(), int32_t(AIShotMan::kFirstShot));
+
+    Stack().Reset();
+    Stack().Push(kAICommand_Think_RetreatQuick);
+    pAi->LogicalUpdate(0);
+    EXPECT_EQ(m_pShots->GetShotPhase(), int32_t(AIShotMan::kAfterShot));
+    EXPECT_EQ(m_pNodes->GetShotPhase(), int32_t(AIShotMan::kAfterShot));
+
+    Stack().Reset();
+    Property::SetMode(Property::kMode_Outside);
+    pAi->Release();
+    m_pTaskMan->SetHooks(nullptr);
+}
+
 // Powering up holds Fire until the stored power reaches the shot's; the
 // gadget hears of the release a step or more later and stores its own
 // growing charge until then, so the exact power is stored again until it
