@@ -18,6 +18,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/framework/Property.h"
+#include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
