@@ -537,6 +537,9 @@ void Install(bool bInstall)
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    // The pause menu's screens are GUI items: they go while the GUI still
+    // runs, also when a round ended before its menu was closed.
+    InGameMenu::Shutdown();
     NetGame::SetWorld(nullptr);
     RawInputTranslator::SetHooks(nullptr);
     if (&GetNetClocks() == &g_NetClocks)
