@@ -3,7 +3,7 @@
 // clock and race times, the round's kind and type, each grub's name,
 // health, class and settling, the camera's distance and the fuse the
 // player set. The defaults ask the round's statistics, the match
-// specification, the grub tracker, the UI settings and the landscape
+// match spec, the grub tracker, the UI settings and the landscape
 // camera (0, false or empty without them); tests install their own. Main
 // thread only.
 #pragma once

@@ -1,6 +1,6 @@
 // Where the front end assembles a match before it starts: the list of up
 // to four teams taking part (g_MatchTeamData), the chosen scheme, the
-// round type and a few settings, from which the match specification is
+// round type and a few settings, from which the match spec is
 // built: header, alliances (teams of one colour play as one), rounds with
 // the scheme's values, equipment, theme and landscape seeds, and every
 // team with its looks and grubs. Main thread only.
@@ -85,17 +85,17 @@ void SetSessionSlots(uint8_t uSlots);
 
 // The rounds a match of the alliances needs for one to win: alliances x
 // (rounds to win - 1) + 1. Rounds to win that would need more rounds than
-// the specification holds are lowered until they fit, with a report.
+// the match spec holds are lowered until they fit, with a report.
 uint32_t RoundsForAlliances(uint32_t uAlliances, uint32_t& uRoundsToWin);
 
 bool IsThemeShared(uint32_t uThemeHash);
 // How the graphical stream is seeded for the draws of a build (the clock
 // unless a test or a scripted run fixes it).
 void SetDrawSeedSource(uint32_t (*pfnSeed)());
-// The match specification from the list: needs it dead, leaves it locked.
+// The match spec from the list: needs it dead, leaves it locked.
 void BuildMatchSpec(bool bNetworkGame);
 void RebuildTeams();
-// Single-player missions load their specification from a file, then write
+// Single-player missions load their match spec from a file, then write
 // the player's team (slot 0) into match team 0: its looks, and the names,
 // classes and badges of the grubs both have.
 void WriteSinglePlayerTeam();
@@ -106,7 +106,7 @@ void WriteSinglePlayerGrubNames(uint32_t uPeep);
 // What the versus set-up's start does for the "QuickVersus" option: the
 // main gamer's current loadout and that many computer stables offered in
 // normal rounds (playing as "Veteran"), the first built-in deathmatch
-// scheme, the specification built. False when there is no main gamer, no
-// scheme or the specification is in use.
+// scheme, the match spec built. False when there is no main gamer, no
+// scheme or the match spec is in use.
 bool BuildQuickVersus(uint32_t uComputerTeams);
 } // namespace UserMatchParameters

@@ -2,7 +2,7 @@
 // local gamer brought, a remote player or the computer), its name and
 // appearance, its colour (which is also its alliance) and up to four grubs.
 // The front end builds one from a stable or from a remote player's data,
-// keeps it in a slot of the match team list, and the match specification
+// keeps it in a slot of the match team list, and the match spec
 // is written from it. The record owns its strings, handles and theme list.
 #pragma once
 

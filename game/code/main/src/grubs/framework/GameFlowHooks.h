@@ -156,7 +156,7 @@ struct GameFlowPlayerData
     void (*pfnClearUserCache)() = nullptr;
     void (*pfnReleaseOnlineCache)() = nullptr;
     // The "QuickVersus" start: the main gamer's team against that many
-    // computer teams, the match specification built and locked; false when
+    // computer teams, the match spec built and locked; false when
     // no match could be built.
     bool (*pfnStartQuickVersus)(uint32_t uComputerTeams) = nullptr;
 };

@@ -1,7 +1,7 @@
-// The match team list and the match specification built from it: rounds
+// The match team list and the match spec built from it: rounds
 // for the alliances, alliances by colour, the scheme's values and
 // equipment, the teams' grubs and placement, the draw rule and the state
-// the specification ends in.
+// the match spec ends in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -277,7 +277,7 @@ TEST_F(Build, OnlyADeadSpecificationIsBuilt)
     EXPECT_EQ(MatchSpec::GetNumTeams(), 2u);
 }
 
-// A mission's specification, loaded: the player's stable names its grubs
+// A mission's match spec, loaded: the player's stable names its grubs
 // by class, soldiers standing in, made-up names when the stable runs out.
 TEST_F(Build, AMissionsGrubsTakeTheStablesNamesByClass)
 {
