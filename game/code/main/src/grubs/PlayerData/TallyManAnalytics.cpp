@@ -72,6 +72,24 @@ const char* RoundModeName(uint32_t uKind)
     static const char* const s_Names[] = {"Normal", "Training", "Campaign", "TimeAttack", "PlayableIntro"};
     return uKind < 5 ? s_Names[uKind] : "unknown";
 }
+
+// Adds one to each local gamer's saved "<name>_<key>" counter and sends the
+// count before it as the event "<name>" with the key.
+void BumpMissionCounter(const char* pszName, const char* pszKey)
+{
+    const std::string counter = std::string(pszName) + "_" + pszKey;
+    const uint32_t uTeams = std::min<uint32_t>(MatchSpec::GetNumTeams(), Tally::kNumTeams);
+    for (uint32_t t = 0; t < uTeams; ++t)
+    {
+        const uint64_t uGamer = TallyMan::GetTeamGamer(t);
+        if (uGamer == 0 || !SaveData::HasGamer(uGamer))
+            continue;
+        uint32_t uCount = 0;
+        SaveGameHelper::GetCounter(uGamer, counter.c_str(), &uCount);
+        SaveGameHelper::SetCounter(uGamer, counter.c_str(), ++uCount);
+        TallyAnalytics::Get().Average(pszName, pszKey, int32_t(uCount - 1), true);
+    }
+}
 } // namespace
 
 void TallyMan::SendSchemeEvents() const
@@ -205,20 +223,8 @@ bool TallyMan::IsMissionCompleted() const
 void TallyMan::CountRetries() const
 {
     const std::string key = MissionKey();
-    if (key.empty())
-        return;
-    const std::string counter = "Retries_" + key;
-    const uint32_t uTeams = std::min<uint32_t>(MatchSpec::GetNumTeams(), Tally::kNumTeams);
-    for (uint32_t t = 0; t < uTeams; ++t)
-    {
-        const uint64_t uGamer = GetTeamGamer(t);
-        if (uGamer == 0 || !SaveData::HasGamer(uGamer))
-            continue;
-        uint32_t uCount = 0;
-        SaveGameHelper::GetCounter(uGamer, counter.c_str(), &uCount);
-        SaveGameHelper::SetCounter(uGamer, counter.c_str(), ++uCount);
-        TallyAnalytics::Get().Average("Retries", key.c_str(), int32_t(uCount - 1), true);
-    }
+    if (!key.empty())
+        BumpMissionCounter("Retries", key.c_str());
 }
 
 void TallyMan::SendMissionEvents() const
@@ -241,8 +247,7 @@ void TallyMan::OnRestartFromMenu()
     if (m_Ld.m_LastRestartTime != -1)
     {
         const int32_t nSeconds = int32_t((uNow - uint32_t(m_Ld.m_LastRestartTime)) / 1000);
-        (void)nSeconds;
-        TallyAnalytics::Get().Counter("RestartTime", key.c_str());
+        TallyAnalytics::Get().Average("RestartTime", key.c_str(), nSeconds, false);
     }
     m_Ld.m_LastRestartTime = int32_t(uNow);
     if (!IsMissionCompleted())
@@ -273,15 +278,5 @@ void TallyMan::OnQuitMatch() const
     const std::string key = MissionKey();
     if (key.empty())
         return;
-    const std::string counter = "RageQuits_" + key;
-    for (uint32_t t = 0; t < uTeams; ++t)
-    {
-        const uint64_t uGamer = GetTeamGamer(t);
-        if (uGamer == 0 || !SaveData::HasGamer(uGamer))
-            continue;
-        uint32_t uCount = 0;
-        SaveGameHelper::GetCounter(uGamer, counter.c_str(), &uCount);
-        SaveGameHelper::SetCounter(uGamer, counter.c_str(), ++uCount);
-        TallyAnalytics::Get().Average("RageQuits", key.c_str(), int32_t(uCount - 1), true);
-    }
+    BumpMissionCounter("RageQuits", key.c_str());
 }

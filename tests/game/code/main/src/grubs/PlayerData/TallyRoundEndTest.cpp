@@ -186,6 +186,21 @@ TEST_F(RoundEnd, DevelopmentRunsAndTheFiringRangeUploadNothingButStillMerge)
     }
 }
 
+TEST_F(RoundEnd, ARestartFromTheMenuSendsTheSecondsSinceTheLastStartAndCountsARetry)
+{
+    Events events;
+    const std::string key = std::string(MatchSpec::GetCampaignName()) + "_" + static_cast<const char*>(MatchSpec::GetMissionName());
+    // Before any start there is no time to report, only the retry.
+    pTally->OnRestartFromMenu();
+    EXPECT_EQ(events.CountContaining("RestartTime"), 0u);
+    EXPECT_EQ(events.Count("Retries|" + key + "|0|1"), 1u);
+    // Restarted at once: zero whole seconds, sent as a value, not a counter.
+    pTally->OnRestartFromMenu();
+    EXPECT_EQ(events.Count("RestartTime|" + key + "|0|0"), 1u);
+    EXPECT_EQ(events.Count("Retries|" + key + "|1|1"), 1u);
+    EXPECT_EQ(Saved(("Retries_" + key).c_str()), 2u);
+}
+
 TEST_F(RoundEnd, AQuitReportsEachTeamsHealthShareAndARageQuit)
 {
     Events events;
