@@ -548,6 +548,12 @@ HRESULT XOpenGLRenderManager::RenderOtherScript(SceneScript* pScript, int32_t nM
     return hr;
 }
 
+void XOpenGLRenderManager::WaitForDriver()
+{
+    if (g_Gl.Finish)
+        g_Gl.Finish();
+}
+
 void XOpenGLRenderManager::SetPassTiming(bool bOn)
 {
     m_bPassTiming = bOn;

@@ -200,6 +200,10 @@ public:
         uint32_t uFrames = 0;
     };
     void SetPassTiming(bool bOn);
+    // Waits until the driver has drawn everything asked of it. A timed frame
+    // ends here: a software driver may queue a whole frame past its present,
+    // so a clock read without it times the asking, not the drawing.
+    void WaitForDriver();
     // Draws and presents one frame of another scene script in this window
     // and context, as Render draws the manager's own, leaving the manager's
     // script, its resources and its gathered lights untouched: a reference

@@ -162,6 +162,7 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
             const auto start = std::chrono::steady_clock::now();
             demo.Update(static_cast<float>(i * kStepSeconds));
             pManager->RenderOtherScript(demo.GetScript(), static_cast<int32_t>(kStepSeconds * 1000.0));
+            pManager->WaitForDriver();
             const double dMilliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (i >= kWarmUpFrames)

@@ -1396,11 +1396,14 @@ void GameApp::Frame(uint32_t uElapsed)
         ScriptedMarks::AfterFrame(GetRenderManager());
         return;
     }
+    auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
     const auto start = std::chrono::steady_clock::now();
     QorTaskAppBase::Frame(uElapsed);
+    if (pManager)
+        pManager->WaitForDriver();
     const double dMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    m_FrameTiming.EndFrame(dMilliseconds, dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()));
+    m_FrameTiming.EndFrame(dMilliseconds, pManager);
     if (m_FrameTiming.IsDone())
         SetFixedStep(m_uStepBeforeTiming);
 }
