@@ -649,6 +649,28 @@ void RebuildTeams()
     WriteTeams(true);
 }
 
+bool AddInvitedTeam(uint64_t uGamerCode)
+{
+    XPlatform::Gamer gamer;
+    for (const XPlatform::Gamer& g : Platform::GetPortal().GetGamers())
+        if (g.IsValid() && g.GetCode() == uGamerCode)
+            gamer = g;
+    if (!QOR_CHECK(gamer.IsValid(), "Gamer.IsValid()"))
+        return false;
+    UserStableData stable;
+    if (const UserStableData* pCached = UserDataCache::PeekByToken(UserDataToken::FromGamer(gamer)))
+        stable = *pCached;
+    else
+        SaveGameHelper::ReadStable(uGamerCode, stable);
+    UserTeamData team;
+    if (stable.GetCurrentLoadout() < stable.GetNumLoadouts())
+        stable.SetTeamFromLoadoutSlot(team, stable.GetCurrentLoadout());
+    else
+        stable.SetTeamFromFirstGrubs(team);
+    AddGamerTeam(gamer, team);
+    return true;
+}
+
 bool BuildQuickVersus(uint32_t uComputerTeams)
 {
     // The main gamer: the first the portal lists.
