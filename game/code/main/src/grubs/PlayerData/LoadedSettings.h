@@ -23,7 +23,8 @@ namespace LoadedSettings
 void Apply(const XPlatform::Gamer& gamer);
 // The same for a gamer code, the cache token of his stable, his local
 // player (kMaxPeeps or more: none, so no schemes or bindings of his are
-// touched), that player's pad and top binder (null: none).
+// touched), that player's pad (negative: none, the saved sources stay) and
+// top binder (null: none).
 void ApplyTo(uint64_t uCode, const UserDataToken& token, uint32_t uPeep, int32_t nPad, InputBinder* pTopBinder);
 // Rewrites the game pad sources of one binding tree: a "Get" whose
 // "Source" contains the search text takes "GamePad<pad>" (a "Get" without

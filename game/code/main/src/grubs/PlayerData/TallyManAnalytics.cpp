@@ -72,10 +72,11 @@ const char* RoundTypeName(uint32_t uType)
 // has already written the next draw into the round's own fields. A stored
 // landscape (a level or mission, named by at least 4 characters, as the
 // generator decides) is no generator shape and sends nothing. A landscape
-// the builder drew for the players (the "RandomMap" option, so nobody
-// chose it on the generator screen) counts as "RandomLandscape"; one the
-// players chose names its shape and seed, the generator's mask order, an
-// unknown shape being generated as a single island.
+// made straight from the shape and seed the match drew (no generator
+// screen: nobody chose it) counts as "RandomLandscape"; one the players
+// chose on the generator screen names its shape and seed, in the
+// generator's mask order, an unknown shape being generated as a single
+// island.
 void SendLandscape(TallyAnalytics& rOut)
 {
     if (MatchSpec::GetActiveRoundLandscapeName().GetLength() >= 4)

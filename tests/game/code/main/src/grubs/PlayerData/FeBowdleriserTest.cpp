@@ -244,6 +244,8 @@ struct PlayedPlatform : ::testing::Test
         FeBowdleriser::Clear();
         FeBowdleriser::SetServices(nullptr);
     }
+    // The names of the request, each followed by ';'.
+    std::string sent;
     // The request's ticket number, once the matron has sent it.
     uint32_t SentGophid()
     {
@@ -252,7 +254,7 @@ struct PlayedPlatform : ::testing::Test
             for (Handle<DataPageImpl> page = p.Next(); page; page = p.Next())
                 if (page->GetFormCode() == HashName("PortalTextVerify"))
                 {
-                    EXPECT_EQ(PlatformTest::RecordedPortal::Names(*page, "TextList", "Text").substr(0, 6), "Grub0;");
+                    sent = PlatformTest::RecordedPortal::Names(*page, "TextList", "Text");
                     uGophid = page->MustGetUint32("Gophid");
                 }
             return uGophid != 0;
@@ -271,6 +273,11 @@ TEST_F(PlayedPlatform, ALongerAnswerListRenamesOnlyTheNamesSent)
     FeBowdleriser::Verify(stable, gamer);
     const uint32_t uGophid = SentGophid();
     ASSERT_NE(uGophid, 0u);
+    // Three loadouts: 19 names, the loadouts' last.
+    std::string expected;
+    for (uint32_t u = 0; u < kMaxGrubsPerStable; ++u)
+        expected += "Grub" + std::to_string(u) + ";";
+    EXPECT_EQ(sent, expected + "First;Second;Third;");
     XPlatform::HandleVector<XPlatform::ObjectImpl> answers;
     for (int i = 0; i < 30; ++i)
     {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputMapper.h"
+#include "grubs/Input/InputSystem.h"
 #include "grubs/Input/RawInputTranslator.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/PlayerData/LoadedSettings.h"
@@ -183,4 +186,36 @@ TEST_F(Settings, AnEmptyBinderKeepsTheCurrentBinding)
     LoadedSettings::ApplyTo(kGamer, token, kPeep, 2, pTop.Get());
     EXPECT_EQ(InputBinder::GetTableEpoch(), uEpoch);
     EXPECT_EQ(pTop->GetSize(), 0u);
+}
+
+// The saved bindings, adapted to the player's pad, become his top binder.
+TEST_F(Settings, TheSavedBindingsLoadOnThePlayersPad)
+{
+    InputSystem::Init();
+    UserMan::RegisterChannels();
+    {
+        QorPtr<InputSource> pPad0(new InputSource("GamePad0", InputSystem::FindDevice("GamePad")));
+        QorPtr<InputSource> pPad2(new InputSource("GamePad2", InputSystem::FindDevice("GamePad")));
+        InputSystem::AddSource(pPad0.Get());
+        InputSystem::AddSource(pPad2.Get());
+        Datum* pSaved = LoadedSettingsTest::Parse(
+            "Binder = { CameraZoomIn = \"Map\" { Imin = 0; Imax = 1; Omin = 0; Omax = 1;"
+            " Mapper = \"Get\" { Source = \"GamePad0\"; Action = \"Rtrigger\"; } } }");
+        ASSERT_NE(pSaved, nullptr);
+        SaveGameHelper::SetBinder(kGamer, pSaved);
+        pSaved->Release();
+        for (const int32_t nPad : {2, -1})
+        {
+            QorPtr<InputBinder> pTop(new InputBinder);
+            LoadedSettings::ApplyTo(kGamer, token, kPeep, nPad, pTop.Get());
+            Datum* pNow = pTop->Save();
+            ASSERT_NE(pNow, nullptr) << nPad;
+            const Datum* pSource = pNow->Find("CameraZoomIn.Mapper.Source");
+            ASSERT_NE(pSource, nullptr) << nPad;
+            // Without a pad the saved source stays.
+            EXPECT_STREQ(pSource->GetValue().GetText(), nPad < 0 ? "GamePad0" : "GamePad2");
+            pNow->Release();
+        }
+    }
+    InputSystem::Clear();
 }
