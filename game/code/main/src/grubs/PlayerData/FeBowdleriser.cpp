@@ -200,10 +200,7 @@ void Restore(const XPlatform::Gamer& gamer)
 
 void StartNameFilter(uint64_t uGamerCode)
 {
-    XPlatform::Gamer gamer;
-    for (const XPlatform::Gamer& g : Platform::GetPortal().GetGamers())
-        if (g.IsValid() && g.GetCode() == uGamerCode)
-            gamer = g;
+    const XPlatform::Gamer gamer = SaveGameHelper::FindGamer(uGamerCode);
     if (!QOR_CHECK(gamer.IsValid(), "Gamer.IsValid()"))
         return;
     UserStableData stable;

@@ -651,10 +651,7 @@ void RebuildTeams()
 
 bool AddInvitedTeam(uint64_t uGamerCode)
 {
-    XPlatform::Gamer gamer;
-    for (const XPlatform::Gamer& g : Platform::GetPortal().GetGamers())
-        if (g.IsValid() && g.GetCode() == uGamerCode)
-            gamer = g;
+    const XPlatform::Gamer gamer = SaveGameHelper::FindGamer(uGamerCode);
     if (!QOR_CHECK(gamer.IsValid(), "Gamer.IsValid()"))
         return false;
     UserStableData stable;

@@ -4,7 +4,6 @@
 // remapping of his bindings, which skips a "Get" without its source.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,19 +36,6 @@ namespace LoadedSettingsTest
 constexpr uint64_t kGamer = 0x6161;
 constexpr uint32_t kPeep = 1;
 
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
-
 Datum* Parse(const std::string& text)
 {
     return Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "settings");
@@ -64,9 +50,10 @@ void RecordVolumes(float fMusic, float fEffects, float fNarration, float fMaster
 struct Settings : ::testing::Test
 {
     TempDir dir;
-    std::string init = dir.Write("InitSave.txt", ReadFile(QOR_INIT_SAVE));
+    // An absolute path reads the project's file itself.
+    std::string init = dir.Write("InitSave.txt", dir.Read(QOR_INIT_SAVE));
     std::string classes = (std::filesystem::create_directories(dir.Path() / "scripts"),
-                           dir.Write("scripts/GrubStable.txt", ReadFile(QOR_GRUB_STABLE)));
+                           dir.Write("scripts/GrubStable.txt", dir.Read(QOR_GRUB_STABLE)));
     ScriptsRoot root{dir.Path().string()};
     const UserDataToken token{kPeep, UserDataToken::kNone};
 
