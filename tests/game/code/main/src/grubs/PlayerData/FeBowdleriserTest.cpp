@@ -20,6 +20,8 @@
 #include "grubs/PlayerData/UserStableData.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "xplatform/Impl/DataDescImpl.h"
+#include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/PortalImpl.h"

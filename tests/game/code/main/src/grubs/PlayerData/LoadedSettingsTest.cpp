@@ -10,6 +10,7 @@
 
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputMapper.h"
+#include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/Input/UserMan.h"
