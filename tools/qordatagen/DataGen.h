@@ -167,6 +167,10 @@ std::vector<std::string> BootBundlePaths();
 bool WriteBootBundles(Context& context);
 std::vector<std::string> ThemeBundlePaths();
 bool WriteThemeBundles(Context& context);
+// The roots the gravestone and attachment group files map to their own
+// folder ("commondata/Scripts/"), where the teams' resource files lie.
+inline constexpr const char* kGravestoneRoot = "gravestones";
+inline constexpr const char* kAttachmentRoot = "attachments";
 std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 // Writes nothing: reads the initial save data and the progress locks back
@@ -277,7 +281,8 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
 // A grub class mesh on the face rig of the content folder, or its
 // electrocuted twin ("Electrocuted" true); and the resource files of the
-// default match's attachments.
+// default match's attachments, of each grub class's variant of the
+// attachments a team wears and of the gravestones.
 XMeshDescriptor* NewGrubRigMesh(Context& context, const Script::Datum* pEntry);
 std::vector<std::string> GrubAttachmentPaths();
 bool WriteGrubAttachments(Context& context);

@@ -5,6 +5,10 @@
 // records' mapped path points). A file holds the attachment's own mesh under
 // the resource name; a grub wears the class's variant ("<resource><class
 // short name>", squares of the "In-Game" bundle) while the file is loaded.
+// A match's teams load, besides, each grub's attachments by the class's
+// full name ("attachments:/Hat01Soldier.qor") and the team's gravestone
+// ("gravestones:/GraveStone01.qor"): those files lie beside the group files,
+// whose headers map the two roots there.
 //
 // A class mesh is a square body under the rig's transform groups, with the
 // two grub shaders the poser finds by name ("GrubShaderMorph" with its
@@ -17,6 +21,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "anim/XAnimClipLibrary.h"
@@ -61,6 +66,37 @@ constexpr const char* kAttachmentFolder = "data:/Attachments/";
 std::string AttachmentPath(const char* pszResource)
 {
     return std::string("DataPC/Attachments/") + pszResource + ".qor";
+}
+
+// What a team wears (the vital grub's mark is the match's own), on each
+// grub class, and the gravestones, with the look of each.
+const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01"};
+const char* const c_apszClasses[] = {"Heavy", "Scientist", "Scout", "Soldier"};
+const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}}};
+constexpr const char* kTeamFileFolder = "commondata/Scripts/";
+
+std::string TeamFilePath(const std::string& strResource)
+{
+    return kTeamFileFolder + strResource + ".qor";
+}
+
+const AttachmentLook& LookOf(const char* pszResource)
+{
+    for (const AttachmentLook& look : c_Attachments)
+        if (std::strcmp(look.pszResource, pszResource) == 0)
+            return look;
+    return c_Attachments[0];
+}
+
+// The names of a group file's groups (its "Header" aside).
+std::vector<std::string> GroupNames(const Datum* pGroups)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; pGroups && i < pGroups->GetCount(); ++i)
+        if (std::strcmp(pGroups->GetChild(i)->GetName().GetText(), "Header") != 0)
+            names.emplace_back(pGroups->GetChild(i)->GetName().GetText());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const char* const c_apszFields[] = {"Translate", "Rotate", "Scale"};
@@ -331,6 +367,11 @@ std::vector<std::string> GrubAttachmentPaths()
     std::vector<std::string> paths;
     for (const AttachmentLook& look : c_Attachments)
         paths.push_back(AttachmentPath(look.pszResource));
+    for (const char* pszAttachment : c_apszTeamAttachments)
+        for (const char* pszClass : c_apszClasses)
+            paths.push_back(TeamFilePath(std::string(pszAttachment) + pszClass));
+    for (const AttachmentLook& look : c_Gravestones)
+        paths.push_back(TeamFilePath(look.pszResource));
     return paths;
 }
 
@@ -356,11 +397,39 @@ bool WriteGrubAttachments(Context& context)
         context.Error("the grub attachments of the groups are not the ones whose files are built");
         return false;
     }
-    for (const AttachmentLook& look : c_Attachments)
+    // The class variants and gravestones are made for the classes and
+    // gravestones of the groups, and no others.
+    Datum* pClasses = context.LoadContent("groups/GrubClasses.txt");
+    Datum* pGravestones = context.LoadContent("groups/GraveStones.txt");
+    std::vector<std::string> gravestones;
+    for (const AttachmentLook& look : c_Gravestones)
+        gravestones.emplace_back(look.pszResource);
+    const bool bSame = GroupNames(pClasses) == std::vector<std::string>(std::begin(c_apszClasses), std::end(c_apszClasses)) &&
+                       GroupNames(pGravestones) == gravestones;
+    if (pClasses)
+        pClasses->Release();
+    if (pGravestones)
+        pGravestones->Release();
+    if (!bSame)
     {
-        XMeshDescriptor* pMesh = NewAttachmentMesh(look.pszResource, look);
+        context.Error("the grub classes or gravestones of the groups are not the ones whose files are built");
+        return false;
+    }
+    std::vector<std::pair<std::string, AttachmentLook>> files;
+    for (const AttachmentLook& look : c_Attachments)
+        files.emplace_back(AttachmentPath(look.pszResource), look);
+    for (const char* pszAttachment : c_apszTeamAttachments)
+        for (const char* pszClass : c_apszClasses)
+            files.emplace_back(TeamFilePath(std::string(pszAttachment) + pszClass), LookOf(pszAttachment));
+    for (const AttachmentLook& look : c_Gravestones)
+        files.emplace_back(TeamFilePath(look.pszResource), look);
+    for (const auto& [strPath, look] : files)
+    {
+        // The mesh is named as the game loads it: the file's own name.
+        const size_t uFrom = strPath.rfind('/') + 1;
+        XMeshDescriptor* pMesh = NewAttachmentMesh(strPath.substr(uFrom, strPath.size() - uFrom - 4), look);
         pMesh->AddRef();
-        const bool bWritten = context.WriteArchive(AttachmentPath(look.pszResource), pMesh);
+        const bool bWritten = context.WriteArchive(strPath, pMesh);
         pMesh->Release();
         if (!bWritten)
             return false;

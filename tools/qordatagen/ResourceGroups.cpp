@@ -1,5 +1,8 @@
 // The resource group files read at start-up. Each starts with a "Header"
-// holding "Version" 1; the groups come from a template of the content
+// holding "Version" 1 (and, for the gravestones and attachments, the root
+// that maps the folder of the group file, where the teams' resource files
+// lie: "gravestones:/GraveStone01.qor", "attachments:/Hat01Soldier.qor");
+// the groups come from a template of the content
 // folder. Files whose groups belong to later subsystems (campaigns, toys
 // and moods, help pages, progress locks, the screen contents, equipment
 // availability) hold only their header for now.
@@ -18,14 +21,15 @@ struct GroupFile
 {
     const char* pszPath;    // below the data root
     const char* pszContent; // the groups' template below content/groups, or null
+    const char* pszRoot = nullptr; // the root naming the file's folder, or null
 };
 
 const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/Campaigns.txt", nullptr},
     {"commondata/Scripts/Themes.txt", "Themes.txt"},
     {"commondata/Scripts/Speech.txt", "Speech.txt"},
-    {"commondata/Scripts/GraveStones.txt", "GraveStones.txt"},
-    {"commondata/Scripts/GrubAttachments.txt", "GrubAttachments.txt"},
+    {"commondata/Scripts/GraveStones.txt", "GraveStones.txt", kGravestoneRoot},
+    {"commondata/Scripts/GrubAttachments.txt", "GrubAttachments.txt", kAttachmentRoot},
     {"commondata/Scripts/GrubClasses.txt", "GrubClasses.txt"},
     {"commondata/Scripts/VictoryDances.txt", "VictoryDances.txt"},
     {"commondata/Scripts/Reduz.txt", "Reduz.txt"},
@@ -53,7 +57,14 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/Equip/EquipEnabled.txt", nullptr},
 };
 
-const char c_Header[] = "Groups =\n{\n    Header =\n    {\n        Version = 1;\n    }\n}\n";
+std::string HeaderText(const GroupFile& file)
+{
+    std::string text = "Groups =\n{\n    Header =\n    {\n        Version = 1;\n";
+    if (file.pszRoot)
+        text += std::string("        Paths =\n        {\n            RootMappedPath = \"") + file.pszRoot +
+                "\";\n            DataZip = \"\";\n            ZipMappedPath = \"\";\n        }\n";
+    return text + "    }\n}\n";
+}
 
 constexpr const char* kEquipEnabledPath = "commondata/Scripts/Equip/EquipEnabled.txt";
 
@@ -101,7 +112,8 @@ bool WriteResourceGroups(Context& context)
 {
     for (const GroupFile& file : c_GroupFiles)
     {
-        Script::Datum* pRoot = Script::Datum::LoadText(c_Header, sizeof(c_Header) - 1, "header");
+        const std::string header = HeaderText(file);
+        Script::Datum* pRoot = Script::Datum::LoadText(header.data(), static_cast<uint32_t>(header.size()), "header");
         if (!pRoot)
         {
             context.Error("cannot make a group file header");

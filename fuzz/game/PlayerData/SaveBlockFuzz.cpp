@@ -2,8 +2,10 @@
 // reads a loaded file, and to the computer stables' reader: the block's
 // checks, then the main file's text into a gamer's save data with the
 // version upgrades, then a progress tracker, the achievements' counters and
-// every checker, and the stable reader over what was read, the stable
-// written back and read again. The first byte picks the form: 0, the rest is
+// every checker, the stable reader over what was read, the stable
+// written back and read again, and the settings step (volumes, user
+// schemes, stable into the cache, bindings remapped to a pad and loaded into
+// a binder, mouse sensitivity). The first byte picks the form: 0, the rest is
 // a whole stored block; otherwise the rest is the main file's text, stored
 // in a good block first so that the text reaches the reader past the
 // checks; a first byte of 2 makes the rest a computer stable file.
@@ -14,7 +16,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "grubs/Input/InputMapper.h"
+#include "grubs/Match/SchemeMan.h"
 #include "grubs/PlayerData/AchvCheckers.h"
+#include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/PlayerData/ProgressTrackerImpl.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
@@ -125,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         for (uint32_t l = 0; l < stable.GetNumLoadouts(); ++l)
             if (again.GetLoadout(l)->GetNumGrubs() != stable.GetLoadout(l)->GetNumGrubs())
                 std::abort();
+        // The loaded settings of any accepted tree, as local player 0 on
+        // pad 2; what they added is let go with the run.
+        QorPtr<InputBinder> pBinder = new InputBinder;
+        LoadedSettings::ApplyTo(kGamer, UserDataToken(0, UserDataToken::kNone), 0, 2, pBinder.Get());
+        SchemeMan::RemoveUserSchemes(0);
+        UserDataCache::RemoveAllUsers();
     }
     ProgressTracking::Shutdown();
     SaveGame::ShutDown();

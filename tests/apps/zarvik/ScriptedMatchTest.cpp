@@ -323,23 +323,9 @@ TEST(ScriptedMatch, AQuickVersusMatchOfThreeTeamsPlaysTheSameTwice)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    // The data root holds no gravestone object and no class variants of
-    // the attachments yet: the teams go without.
+    // The teams wear their stables' gravestones and attachments: every file
+    // they name loads.
     const auto prepare = [](const TempDir& root) {
-        for (const char* pszFile : {"commondata/InitSave.txt", "commondata/AIStables.txt"})
-        {
-            const std::filesystem::path path = root.Path() / pszFile;
-            std::string text = ReadFile(path.string());
-            for (const char* pszKey : {"GravestoneGID", "HeadAttachmentGID", "EyesAttachmentGID", "MouthAttachmentGID",
-                                       "TrinketAttachmentGID"})
-                for (size_t at = text.find(std::string(pszKey) + " = \""); at != std::string::npos;
-                     at = text.find(std::string(pszKey) + " = \"", at + 1))
-                {
-                    const size_t from = at + std::strlen(pszKey) + 4, to = text.find('"', from);
-                    text.erase(from, to - from);
-                }
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        }
         return AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n    QuickVersus = 2;\n", 6, "");
     };
     TempDir a;

@@ -52,6 +52,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xrm/XMeshDescriptor.h"
+#include "xbase/XBufferedStream.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XUnit.h"
 #include "xcrypt/XCryptSymKeyFile.h"
@@ -285,6 +286,37 @@ TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
                 EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + name), 1u) << name;
             }
         }
+}
+
+// A match built from real stables loads each team's gravestone and, per
+// grub, its attachments by the class's name, through the roots the group
+// files map: every one of those files is there and holds a mesh.
+TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots)
+{
+    AssertCatcher asserts;
+    ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pMan->AddRef();
+    for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
+    std::vector<std::string> paths;
+    for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GraveStones); ++u)
+        paths.push_back(std::string("gravestones:/") + ResourceGroupMan::GetGroup(kResourceType_GraveStones, u)->GetName().GetText() + ".qor");
+    for (const char* pszAttachment : {"Hat01", "Glasses01", "Face01", "Trinket01"})
+        for (uint32_t c = 0; c < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++c)
+            paths.push_back(std::string("attachments:/") + pszAttachment +
+                            ResourceGroupMan::GetGroup(kResourceType_GrubClasses, c)->GetName().GetText() + ".qor");
+    EXPECT_EQ(paths.size(), 17u);
+    for (const std::string& path : paths)
+    {
+        IXSerializable* pRoot = nullptr;
+        EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
+        EXPECT_NE(QorDynamicCast<XMeshDescriptor>(pRoot), nullptr) << path;
+        if (pRoot)
+            pRoot->Release();
+    }
+    pMan->Release();
+    EXPECT_EQ(TakeReports(), "");
+    EXPECT_EQ(asserts.Count(), 0u);
 }
 
 TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)

@@ -7,10 +7,12 @@
 
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/FeBowdleriser.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/SaveGameStable.h"
 #include "grubs/PlayerData/TallyLinks.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
@@ -54,6 +56,9 @@ void EndSaveData()
     UserMatchParameters::ClearTeams();
     UserMatchParameters::ClearScheme();
     FeOnlineCache::Clear();
+    // Verifications hold platform handles: let go of them before the
+    // platform closes.
+    FeBowdleriser::Clear();
     SaveGame::ShutDown();
 }
 
@@ -191,11 +196,16 @@ int32_t LinksStart()
 {
     PlayerDataLinks::Install(true);
     TallyLinks::Install(true);
+    // A stable saved while its verification shows replacement names stores
+    // the player's own.
+    SaveGameHelper::SetOwnNameSource(&FeBowdleriser::GetOwnName);
     return 0;
 }
 
 int32_t LinksStop()
 {
+    SaveGameHelper::SetOwnNameSource(nullptr);
+    FeBowdleriser::Clear();
     TallyLinks::Install(false);
     PlayerDataLinks::Install(false);
     return 0;

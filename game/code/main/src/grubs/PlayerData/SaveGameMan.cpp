@@ -5,6 +5,7 @@
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/Achievements.h"
+#include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/PlayerData/PlayerDataUnit.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
@@ -624,9 +625,9 @@ void SaveGameMan::Update_LoadWaiting()
                 pSetting->bKeepPending = 1;
                 SaveData::UpdateMainDigest(pSetting->uCode, false);
             }
-            // The loaded settings apply here once they exist; progress
-            // follows the loaded data.
-            ProgressTracking::ReloadGamer(pSetting->uCode);
+            // The loaded settings (the current data when the file was
+            // damaged) reach the subsystems; progress follows them.
+            LoadedSettings::Apply(pSetting->gamer);
         }
     }
     m_pfUpdate = &SaveGameMan::Update_LoadFind;

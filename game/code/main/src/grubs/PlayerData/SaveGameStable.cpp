@@ -22,14 +22,6 @@ namespace
 constexpr uint32_t kLoadoutNameSlot = kMaxGrubsPerStable;
 OwnNameSource g_pfnOwnName = nullptr;
 
-XPlatform::Gamer FindGamer(uint64_t uGamer)
-{
-    for (const XPlatform::Gamer& gamer : Platform::GetPortal().GetGamers())
-        if (gamer.IsValid() && gamer.GetCode() == uGamer)
-            return gamer;
-    return XPlatform::Gamer();
-}
-
 // The name to store: the player's own while verification shows another.
 const char* StoredName(uint64_t uGamer, uint32_t uSlot, const char* pszShown)
 {
@@ -40,6 +32,14 @@ const char* StoredName(uint64_t uGamer, uint32_t uSlot, const char* pszShown)
     return pszShown;
 }
 } // namespace
+
+XPlatform::Gamer FindGamer(uint64_t uGamer)
+{
+    for (const XPlatform::Gamer& gamer : Platform::GetPortal().GetGamers())
+        if (gamer.IsValid() && gamer.GetCode() == uGamer)
+            return gamer;
+    return XPlatform::Gamer();
+}
 
 void SetOwnNameSource(OwnNameSource pfnSource)
 {

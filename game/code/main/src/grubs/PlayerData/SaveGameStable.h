@@ -38,6 +38,9 @@ void RandomiseGrubNames(uint64_t uGamer);
 bool ReadStableGrub(UserStableGrub& grub, const Script::Datum* pStableFile, const Script::Datum* pEntry,
                     const XPlatform::Gamer& owner);
 
+// The portal's gamer of the code, or an empty handle.
+XPlatform::Gamer FindGamer(uint64_t uGamer);
+
 // Where the player's own names of a stable under verification come from
 // (the name verification installs it): the own name of grub slot 0 to 15
 // or loadout slot 16 to 26, or null when it holds none for the gamer.

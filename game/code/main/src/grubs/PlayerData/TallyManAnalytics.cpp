@@ -67,6 +67,32 @@ const char* RoundTypeName(uint32_t uType)
     return uType < 4 ? s_Names[uType] : "unknown";
 }
 
+// The landscape the round was played on, read from the live round: by the
+// time the tallies close the round, a round that draws its landscape anew
+// has already written the next draw into the round's own fields. A stored
+// landscape (a level or mission, named by at least 4 characters, as the
+// generator decides) is no generator shape and sends nothing. A landscape
+// made straight from the shape and seed the match drew (no generator
+// screen: nobody chose it) counts as "RandomLandscape"; one the players
+// chose on the generator screen names its shape and seed, in the
+// generator's mask order, an unknown shape being generated as a single
+// island.
+void SendLandscape(TallyAnalytics& rOut)
+{
+    if (MatchSpec::GetActiveRoundLandscapeName().GetLength() >= 4)
+        return;
+    if (!MatchSpec::GetCurrentRoundChooseLandscape())
+    {
+        rOut.Event("RandomLandscape", OnlineCategory());
+        return;
+    }
+    static const char* const s_Shapes[] = {"SingleIsland_%i", "DoubleIsland_%i", "WideCavern_%i", "3BarCavern_%i"};
+    const uint32_t uShape = MatchSpec::GetActiveRoundLandTemplate();
+    char sz[64];
+    std::snprintf(sz, sizeof(sz), s_Shapes[uShape < 4 ? uShape : 0], static_cast<int>(MatchSpec::GetActiveRoundLandSeed()));
+    rOut.Event(sz, "Landscape");
+}
+
 const char* RoundModeName(uint32_t uKind)
 {
     static const char* const s_Names[] = {"Normal", "Training", "Campaign", "TimeAttack", "PlayableIntro"};
@@ -199,6 +225,7 @@ void TallyMan::SendMatchEvents() const
             }
         if (!bHat)
             rOut.Event("None", "Hat");
+        SendLandscape(rOut);
         std::string roundType = std::string("RoundType:") + RoundTypeName(GetCurrentRoundGameType());
         if (bOnline)
             roundType += GetRoundLogicHooks().IsRankedGame() ? " Ranked" : " Quick";

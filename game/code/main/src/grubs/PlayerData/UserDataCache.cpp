@@ -153,6 +153,23 @@ UserStableData* FindByToken(const UserDataToken& token)
     return &pEntry->stable;
 }
 
+UserStableData* PeekByToken(const UserDataToken& token)
+{
+    Entry* pEntry = Find(token);
+    return pEntry ? &pEntry->stable : nullptr;
+}
+
+bool FindTokenOf(const UserStableData* pStable, UserDataToken& token)
+{
+    for (const Entry& entry : g_StableList)
+        if (&entry.stable == pStable)
+        {
+            token = entry.token;
+            return true;
+        }
+    return false;
+}
+
 void AddUser(const UserStableData& stable, const UserDataToken& token)
 {
     if (!QOR_CHECK(g_GlobalLock <= 0, "cannot add user while the data cache is locked"))

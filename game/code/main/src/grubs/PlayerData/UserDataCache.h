@@ -52,6 +52,11 @@ void UnlockUser(const UserDataToken& token);
 
 // The first entry's stable, or null (reported).
 UserStableData* FindByToken(const UserDataToken& token);
+// The entry's stable, or null without a report (for holders that must
+// find a stable again after the list may have moved).
+UserStableData* PeekByToken(const UserDataToken& token);
+// The token of the entry holding exactly this stable; false when none does.
+bool FindTokenOf(const UserStableData* pStable, UserDataToken& token);
 // Each refused (reported) under the global lock; a locked entry is never
 // replaced or removed.
 void AddUser(const UserStableData& stable, const UserDataToken& token);

@@ -649,6 +649,25 @@ void RebuildTeams()
     WriteTeams(true);
 }
 
+bool AddInvitedTeam(uint64_t uGamerCode)
+{
+    const XPlatform::Gamer gamer = SaveGameHelper::FindGamer(uGamerCode);
+    if (!QOR_CHECK(gamer.IsValid(), "Gamer.IsValid()"))
+        return false;
+    UserStableData stable;
+    if (const UserStableData* pCached = UserDataCache::PeekByToken(UserDataToken::FromGamer(gamer)))
+        stable = *pCached;
+    else
+        SaveGameHelper::ReadStable(uGamerCode, stable);
+    UserTeamData team;
+    if (stable.GetCurrentLoadout() < stable.GetNumLoadouts())
+        stable.SetTeamFromLoadoutSlot(team, stable.GetCurrentLoadout());
+    else
+        stable.SetTeamFromFirstGrubs(team);
+    AddGamerTeam(gamer, team);
+    return true;
+}
+
 bool BuildQuickVersus(uint32_t uComputerTeams)
 {
     // The main gamer: the first the portal lists.

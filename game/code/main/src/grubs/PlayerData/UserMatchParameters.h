@@ -109,4 +109,9 @@ void WriteSinglePlayerGrubNames(uint32_t uPeep);
 // scheme, the match spec built. False when there is no main gamer, no
 // scheme or the match spec is in use.
 bool BuildQuickVersus(uint32_t uComputerTeams);
+// An invited gamer's team: his cached stable (as the name filter left it,
+// else read from his save), its current loadout (the first grubs when it
+// has none), added as his team. False (reported) when the portal does not
+// list the gamer.
+bool AddInvitedTeam(uint64_t uGamerCode);
 } // namespace UserMatchParameters

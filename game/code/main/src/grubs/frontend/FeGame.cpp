@@ -4,8 +4,10 @@
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Online/NetGame.h"
+#include "grubs/PlayerData/FeBowdleriser.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/frontend/FeScreenHandler.h"
@@ -148,6 +150,21 @@ void FeGame::OpenSearchingPopup()
 {
     if (Gui::IsInitialised())
         FeSearchingPopup::Open(new FeSearchingPopup());
+}
+
+void FeGame::StartNameFilter(uint64_t uGamerCode)
+{
+    FeBowdleriser::StartNameFilter(uGamerCode);
+}
+
+bool FeGame::IsNameFilterDone()
+{
+    return FeBowdleriser::IsNameFilterDone();
+}
+
+void FeGame::AddInvitedTeam(uint64_t uGamerCode)
+{
+    UserMatchParameters::AddInvitedTeam(uGamerCode);
 }
 
 bool FeGame::HasSaveManager()

@@ -29,6 +29,10 @@ public:
     void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override;
     void OpenLobby(uint32_t uGuiUser) override;
     void OpenSearchingPopup() override;
+    // An invited gamer's stable verified, then his team entered.
+    void StartNameFilter(uint64_t uGamerCode) override;
+    bool IsNameFilterDone() override;
+    void AddInvitedTeam(uint64_t uGamerCode) override;
 
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;

@@ -3,9 +3,11 @@
 #include "grubs/Gui/FeFrontEndHooks.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/World/SoundMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/frontend/FeBackground.h"
@@ -21,16 +23,25 @@ namespace
 {
 constexpr GUID c_FrontendUnitGuid = {0x9B41D2E7, 0x5C08, 0x4A3F, {0xB6, 0x1D, 0x72, 0xE9, 0x04, 0xA8, 0x5F, 0x3C}};
 
+// A gamer's loaded volumes reach the sound manager.
+void SetLoadedVolumes(float fMusic, float fEffects, float fNarration, float fMaster)
+{
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->SetVolumes(fMusic, fEffects, fNarration, fMaster);
+}
+
 // The platform bridge asks its dialogs, text entry, game state and screens
 // of the game through this object.
 int32_t GameStart()
 {
     FeInstallGame();
+    LoadedSettings::SetVolumeSink(&SetLoadedVolumes);
     return 0;
 }
 
 int32_t GameStop()
 {
+    LoadedSettings::SetVolumeSink(nullptr);
     FeRemoveGame();
     return 0;
 }

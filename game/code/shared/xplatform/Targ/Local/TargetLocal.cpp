@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <system_error>
 
@@ -54,6 +55,13 @@ void LocalIdentity::Read(const Script::Datum* pConfig)
     if (pConfig)
     {
         ReadText(pConfig, "registry_folder", registryFolder);
+        if (const Script::Datum* pWords = pConfig->Find("refused_words"))
+            for (int32_t i = 0; i < pWords->GetCount(); ++i)
+            {
+                const Script::Datum* pWord = pWords->GetChild(i);
+                const std::string value = pWord->GetValue().GetText();
+                refusedWords.push_back(value.empty() ? std::string(pWord->GetName().GetText()) : value);
+            }
         session.uMaxPlayers = static_cast<uint32_t>(ReadCode(pConfig, "max_players", session.uMaxPlayers));
         if (const Script::Datum* pImpair = pConfig->Find("impairment"))
         {
@@ -378,6 +386,31 @@ void OnlineLocal::ReadAchievements(const DataPageImpl& request)
     AnswerTicket(request, kResult_Success, answers);
 }
 
+void OnlineLocal::VerifyTexts(const DataPageImpl& request)
+{
+    const HandleVector<ObjectImpl> texts = request.MustGetVector("TextList");
+    HandleVector<ObjectImpl> answers;
+    for (uint32_t i = 0; i < texts.GetTailSize(); ++i)
+    {
+        const ObjectImpl* pObject = texts[i].Get();
+        const XtsVector<char> text = pObject && pObject->IsKindOf(kClassId_DataPage)
+                                         ? static_cast<const DataPageImpl*>(pObject)->MustGetString("Text")
+                                         : XtsVector<char>();
+        const char* pszText = text.Begin() ? text.Begin() : "";
+        bool bPass = true;
+        for (const std::string& word : m_Identity.refusedWords)
+            if (strcasecmp(word.c_str(), pszText) == 0)
+                bPass = false;
+        Handle<DataPageImpl> answer = CreatePage("TextVerify");
+        if (!QOR_CHECK(answer, "DataForm != 0"))
+            continue;
+        answer->MustSetString("Text", text);
+        answer->MustSetBool("Pass", bPass);
+        answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+    }
+    AnswerTicket(request, kResult_Success, answers);
+}
+
 bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
 {
     if (IsForm(*page, kForm_PortalOpenReq))
@@ -427,6 +460,8 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         Record(*page, IsForm(*page, kForm_PortalGivePlayerAwards));
     else if (IsForm(*page, kForm_PortalReadAchievements))
         ReadAchievements(*page);
+    else if (IsForm(*page, kForm_PortalTextVerify))
+        VerifyTexts(*page);
     else if (IsForm(*page, kForm_PortalReadLeaderboard) || IsForm(*page, kForm_PortalWriteLeaderboard))
         TakeLeaderboardRequest(page);
     else if (IsForm(*page, kForm_UmpireOpenReq) || IsForm(*page, kForm_UmpireKillReq))

@@ -43,6 +43,10 @@ struct LocalIdentity
     // The registry folder of local matchmaking ("registry_folder"); empty:
     // no matchmaking.
     std::string registryFolder;
+    // Names the text verification refuses ("refused_words": each entry's
+    // value, or its name when it has none), compared without regard to
+    // case; none by default.
+    std::vector<std::string> refusedWords;
 
     // Reads what the configuration gives; the rest keeps its default.
     void Read(const Script::Datum* pConfig);
@@ -146,6 +150,9 @@ private:
     // the gamer's file and answers with one page per recorded name.
     void Record(const DataPageImpl& request, bool bAwards);
     void ReadAchievements(const DataPageImpl& request);
+    // "PortalTextVerify": one "TextVerify" answer per text of "TextList",
+    // in order, passing unless it is a refused word.
+    void VerifyTexts(const DataPageImpl& request);
     // A voice request of the game; the off-delay one is
     // "ConfabVoiceSetOffDelay".
     bool IsVoiceRequest(const DataPageImpl& page) const;

@@ -27,6 +27,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
@@ -139,6 +140,8 @@ struct SaveWorld
     {
         if (pMan)
             pMan->Release();
+        // Each load handed the gamer's stable to the user data cache.
+        UserDataCache::RemoveAllUsers();
         SaveGame::ShutDown();
         if (pGroups)
             pGroups->Release();

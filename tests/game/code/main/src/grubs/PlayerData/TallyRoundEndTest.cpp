@@ -150,6 +150,49 @@ TEST_F(RoundEnd, TheRoundAddsToTheSavedCountersAndSendsTheMatchEvents)
     EXPECT_EQ(events.Count("Retries|" + key + "|0|1"), 1u);
 }
 
+TEST_F(RoundEnd, TheLandscapeEventNamesTheShapeThePlayersChoseOrARandomOne)
+{
+    struct Case
+    {
+        bool bChosen;
+        uint32_t uShape;
+        const char* pszName;
+        const char* pszExpected; // nullptr: no landscape event
+    };
+    const Case cases[] = {
+        {false, 1, "", "RandomLandscape|Offline"},
+        {true, 0, "", "SingleIsland_77|Landscape"},
+        {true, 1, "", "DoubleIsland_77|Landscape"},
+        {true, 2, "", "WideCavern_77|Landscape"},
+        {true, 3, "", "3BarCavern_77|Landscape"},
+        {true, 9, "", "SingleIsland_77|Landscape"}, // generated as a single island
+        {true, 2, "Level01", nullptr},              // a stored landscape
+        {false, 2, "Level01", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Events events;
+        MatchSpec::SetRoundChooseLandscape(0, c.bChosen);
+        MatchSpec::SetActiveRoundLandTemplate(c.uShape);
+        MatchSpec::SetActiveRoundLandSeed(77);
+        MatchSpec::SetActiveRoundLandscapeName(c.pszName);
+        // The round's own fields already hold the next round's draw.
+        MatchSpec::SetRoundLandTemplate(0, 3);
+        MatchSpec::SetRoundLandSeed(0, 5);
+        pTally->StartRound();
+        pTally->StartTurn();
+        pTally->EndRound();
+        const size_t uSent = events.CountContaining("|Landscape") + events.CountContaining("RandomLandscape");
+        if (!c.pszExpected)
+            EXPECT_EQ(uSent, 0u) << c.uShape << c.pszName;
+        else
+        {
+            EXPECT_EQ(events.Count(c.pszExpected), 2u) << c.pszExpected; // one per local team
+            EXPECT_EQ(uSent, 2u) << c.pszExpected;
+        }
+    }
+}
+
 TEST_F(RoundEnd, AProdKillCountsOnlyInTheDecidingTurnAndFortsCountInFortRounds)
 {
     Kill(31);

@@ -150,7 +150,7 @@ TEST(TargetSteam, PortalAccessTextsAndUmpireAnswerAsTheGameExpects)
     HandleVector<ObjectImpl> texts;
     for (const char* pszText : {"hello", "anything at all"})
     {
-        Handle<DataPageImpl> item = rig.Page("PortalTextItem");
+        Handle<DataPageImpl> item = rig.Page("TextVerify");
         item->MustSetText("Text", pszText);
         texts.PushBack(Handle<ObjectImpl>(item));
     }
