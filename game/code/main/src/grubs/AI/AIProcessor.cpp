@@ -26,6 +26,7 @@
 #include "grubs/Match/UISettings.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/GameApp.h"
+#include "landscape/BaseLandscape.h"
 #include "analytics/XAnalyticsManager.h"
 #include "xbase/XDebug.h"
 
@@ -217,6 +218,19 @@ uint32_t AIProcessor::ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs,
 uint32_t AIProcessor::GetWalkBudget() const
 {
     return ComputeWalkBudget(TurnSeconds(), m_uElapsed, GrubClassValue(CurrentGrub(), "WalkSpeed"));
+}
+
+uint32_t AIProcessor::ComputeFullRetreatLimit(uint32_t uRetreatSeconds)
+{
+    return std::min(20u * uRetreatSeconds, 75u);
+}
+
+uint32_t AIProcessor::GetFullRetreatLimit() const
+{
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (nRound < 0 || m_LastEquip < 0 || m_LastEquip >= kEquip_Max)
+        return 75u;
+    return ComputeFullRetreatLimit(MatchSpec::GetRoundRetreatTime(uint32_t(nRound), uint32_t(m_LastEquip)));
 }
 
 // ---- The turn logic's calls ---------------------------------------------------------------
@@ -1021,10 +1035,16 @@ void AIProcessor::RunShot(uint32_t uCommand)
         return;
     }
     case kAICommand_Shot_GrubSelectTarget:
-        // The grub-select gadget cycles to the next grub of the team; the
-        // computer presses its select as soon as the helper points at one.
+    {
+        // The helper points at the chosen grub; the select press that
+        // follows confirms it.
         m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        GadgetMan* pGadgets = GadgetMan::GetInstance();
+        if (pShot && pShot->m_pTargetGrub && pGadgets)
+            pGadgets->SelectGrub(pShot->m_pTargetGrub->GetTeamIndex(), pShot->m_pTargetGrub->GetUnitIndex());
         return;
+    }
     case kAICommand_Shot_TakeShot:
     case kAICommand_Shot_TakeSecondShot:
         m_Stack.Pop();
@@ -1451,30 +1471,63 @@ void AIProcessor::RunThink(uint32_t uCommand)
             m_Stack.Pop();
             return;
         }
-        const uint32_t uLimit = uCommand == kAICommand_Think_RetreatQuick ? 30u
-                                : uCommand == kAICommand_Think_Dynamite   ? 100u
-                                                                          : 75u;
+        uint32_t uLimit = uCommand == kAICommand_Think_RetreatQuick ? 30u
+                          : uCommand == kAICommand_Think_Dynamite   ? 100u
+                                                                    : 75u;
+        if (uCommand == kAICommand_Think_RetreatFull)
+            uLimit = GetFullRetreatLimit();
         const uint32_t uBudget = 15;
-        if (!RunSearch(uLimit, uBudget))
-            return;
-        if (uCommand == kAICommand_Think_Dynamite)
-            return;
-        if (pNodes)
-            pNodes->ScoreNodesBasic();
-        if (uCommand == kAICommand_Think_RetreatQuick)
+        // The retreat's trials must not reach the live gadget: its input is
+        // shut while they run.
+        GadgetMan* pGadgets = uCommand == kAICommand_Think_Dynamite ? nullptr : GadgetMan::GetInstance();
+        const bool bWasEnabled = pGadgets && pGadgets->IsEnabled();
+        if (pGadgets)
+            pGadgets->SetEnabled(false);
+        const bool bDone = RunSearch(uLimit, uBudget);
+        if (bDone && pNodes && uCommand == kAICommand_Think_RetreatQuick)
+        {
             m_Stack.Push(kAICommand_Think_RetreatFull);
-        else
+            // Away from the blast at once only when staying costs.
+            pNodes->ScoreNodesForDanger();
+            float fDanger = 0.0f, fWater = 0.0f;
+            pNodes->GetRetreatGains(&fDanger, &fWater);
+            if (fDanger < 0.0f || fWater < 0.0f)
+                m_Stack.Push(kAICommand_Move_RetreatWalk);
+        }
+        else if (bDone && uCommand == kAICommand_Think_RetreatFull)
+        {
+            if (pNodes)
+                pNodes->ScoreNodesFull();
             m_Stack.Push(kAICommand_Move_RetreatWalk);
+        }
+        if (pGadgets)
+            pGadgets->SetEnabled(bWasEnabled);
         return;
     }
     case kAICommand_Think_ScoreDynamiteWalk:
         m_Stack.Pop();
         if (pNodes)
-            pNodes->ScoreNodesBasic();
+            pNodes->ScoreNodesFull();
         return;
+    case kAICommand_Think_FindWaterBuckets:
+    {
+        const BaseLandscape* pLand = BaseLandscape::GetInstance();
+        if (!pShots || !pLand)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (IsFirstExecution())
+        {
+            pShots->FindTargets(pGrub);
+            m_WaterScan.Start(*pShots);
+        }
+        if (m_WaterScan.Step(*pShots, *pLand))
+            m_Stack.Pop();
+        return;
+    }
     case kAICommand_Think_CheckUnderPhysObj:
     case kAICommand_Think_FindEscapeRoute:
-    case kAICommand_Think_FindWaterBuckets:
         m_Stack.Pop();
         return;
     default:

@@ -24,6 +24,7 @@
 
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
+#include "grubs/AI/AIWaterBuckets.h"
 
 class AIAStarMan;
 class AIEquipPriorityList;
@@ -101,6 +102,10 @@ public:
     // the turn (less a second of margin), at most 9 seconds' worth.
     static uint32_t ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs, float fWalkSpeed);
     uint32_t GetWalkBudget() const;
+    // The full retreat's discovery limit: 20 calls per second of retreat
+    // time the round gives the item just used, at most 75.
+    static uint32_t ComputeFullRetreatLimit(uint32_t uRetreatSeconds);
+    uint32_t GetFullRetreatLimit() const;
     float GetThinkLimit() const { return m_fThinkLimit; }
     uint32_t GetElapsed() const { return m_uElapsed; }
     uint32_t GetWaitTimer() const { return m_uWaitTimer; }
@@ -195,5 +200,6 @@ private:
     uint8_t m_bThinkingShown = 0;
     uint8_t m_bGrubSwitched = 0;
     int32_t m_LastEquip = kEquip_Nothing;
+    AIWaterBucketScan m_WaterScan;
     uint32_t m_uReleaseSteps = 0;
 };

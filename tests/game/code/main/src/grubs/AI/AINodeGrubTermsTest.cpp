@@ -6,12 +6,16 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../Grubs/GrubManTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/Gadgets/PayloadDrop.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "support/AssertCatcher.h"
 
@@ -240,6 +244,9 @@ protected:
             w.OverheadCoverScore = 3.0f;
             w.GrubSelectScore = 6.0f;
         }
+        // One node store at a time: the old one goes before the new one
+        // registers.
+        m_pNodes.reset();
         m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
         m_pNodes->SetGrubUnderTest(Grub_(0));
         const AIShotScore aShot[AIWeights::kNumLevels] = {};
@@ -385,4 +392,164 @@ TEST_F(AIUtilityScoreTest, AStaleTotalOrAnEmptyTeamIsReported)
         EXPECT_TRUE(catcher.Saw("AINodeMan::ScoreUtility() - Team strength error!"));
     }
 }
+
+// The utility set-ups walk the node store one node a call, weigh each
+// candidate where the grub ends up and file it; the turn's grub is grub 0.
+class AIUtilitySetUpTest : public AIUtilityScoreTest
+{
+protected:
+    void SetUp() override
+    {
+        AIUtilityScoreTest::SetUp();
+        MakeCurrent(0, 0);
+        m_pMan->SetCurrentGrub();
+        ASSERT_EQ(m_pMan->GetCurrentGrub(), Grub_(0));
+        m_pNodes->Reset(50.0f, 5.0f);
+        m_pNodes->AddNode(150.0f, 5.0f, 0, 0, 0, false, false, false);
+        ASSERT_EQ(m_pNodes->GetNumNodes(), 2u);
+    }
+};
+
+TEST_F(AIUtilitySetUpTest, EachStayOrGirderCandidateIsANodeWeighedWhereTheGrubEndsUp)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        int32_t EquipID;
+        bool bFromGrub;  // fired from where the grub stands, else from the node
+        float fRaise;    // the firing position over the node
+    };
+    const Case cases[] = {{kEquip_PassTurn, true, 0.0f}, {kEquip_Doomsday, true, 0.0f}, {kEquip_Girder, false, 15.0f}};
+    const float afNodeX[2] = {50.0f, 150.0f};
+    for (const Case& c : cases)
+    {
+        m_pShots->ClearShots();
+        for (uint32_t u = 0; u < 3; ++u)
+        {
+            const uint8_t uResult = u == 0 ? m_pShots->StartTests(c.EquipID) : m_pShots->StartNextTest(c.EquipID);
+            if (u == 2)
+            {
+                EXPECT_EQ(uResult, 1u) << c.EquipID << ": the nodes are used up";
+                break;
+            }
+            ASSERT_EQ(uResult, 0u) << c.EquipID << " node " << u;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.EquipID, c.EquipID);
+            EXPECT_EQ(s.m_Node, int32_t(u));
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[0], afNodeX[u]) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[1], 5.0f) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[0], c.bFromGrub ? 600.0f : afNodeX[u]) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[1], c.bFromGrub ? 0.0f : 5.0f + c.fRaise) << c.EquipID;
+            // Weighed by the utility scoring: its record makes the total.
+            EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel);
+            if (c.EquipID != kEquip_Doomsday)
+            {
+                EXPECT_NEAR(s.fTotalScore, Sum(s.m_UtilityScore), 1e-4f) << c.EquipID;
+            }
+        }
+    }
+    // The last PassTurn (under the roof: cover counts) holds the first entry.
+    m_pShots->ClearShots();
+    m_pShots->StartTests(kEquip_PassTurn);
+    m_pShots->StartNextTest(kEquip_PassTurn);
+    ASSERT_EQ(m_pShots->GetNumGoodShots(), 1u);
+    EXPECT_EQ(m_pShots->GetGoodShot(0).EquipID, kEquip_PassTurn);
+    EXPECT_EQ(m_pShots->GetGoodShot(0).m_Node, 1);
+    EXPECT_GT(m_pShots->GetGoodShot(0).fTotalScore, 0.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// Switching grub: each teammate that can play is a candidate, headed for
+// the best node; a knocked-out or removed teammate is none.
+TEST_F(AIUtilitySetUpTest, GrubSelectOffersEachTeammateThatCanPlay)
+{
+    AssertCatcher catcher;
+    m_pNodes->SetNodeScore(0, 1.0f);
+    m_pNodes->SetNodeScore(1, 2.0f);
+    struct Case
+    {
+        const char* pszName;
+        bool bKnockedOut, bInPlay;
+        bool bOffered;
+    };
+    const Case cases[] = {
+        {"teammate ready", false, true, true},
+        {"teammate knocked out", true, true, false},
+        {"teammate out of play", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Grub_(1)->SetKnockedOut(c.bKnockedOut);
+        SetInPlay(1, c.bInPlay);
+        uint8_t uResult = m_pShots->StartTests(kEquip_GrubSelect);
+        if (c.bOffered)
+        {
+            ASSERT_EQ(uResult, 0u) << c.pszName;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.m_pTargetGrub, Grub_(1)) << c.pszName;
+            EXPECT_EQ(s.m_Node, 1) << c.pszName;
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[0], 150.0f) << c.pszName;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[0], 600.0f) << c.pszName;
+            EXPECT_EQ(s.m_UtilityScore.GrubSelectScore, 6.0f) << c.pszName;
+            uResult = m_pShots->StartNextTest(kEquip_GrubSelect);
+        }
+        // Neither the grub itself nor the enemy is ever offered.
+        EXPECT_EQ(uResult, 1u) << c.pszName;
+        Grub_(1)->SetKnockedOut(false);
+        SetInPlay(1, true);
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// Plugging the hole is weighed only when the grub cannot get out of the
+// water on foot, and only the first (node, facing) pair whose plug fits.
+TEST_F(AIUtilitySetUpTest, PlugHoleIsTriedUnderWaterOnlyAndFiledOnce)
+{
+    struct Fits : public PayloadDropHooks
+    {
+        std::vector<bool> answers;
+        std::vector<int32_t> facings;
+        bool GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop, float, float) override
+        {
+            EXPECT_EQ(EquipID, kEquip_PlugHole);
+            facings.push_back(rDrop.m_Facing);
+            const bool b = facings.size() <= answers.size() && answers[facings.size() - 1];
+            return b;
+        }
+    } hooks;
+    PayloadDropHooks* pOld = PayloadSeam::SetHooks(&hooks);
+    hooks.answers = {false, true, true};
+    // A dry node: nothing is asked.
+    m_pNodes->SetNodeIsUnderwater(0, true);
+    EXPECT_EQ(m_pShots->StartTests(kEquip_PlugHole), 1u);
+    EXPECT_TRUE(hooks.facings.empty());
+    // Every node under water: node 0 facing left does not fit, facing right
+    // does and is the item's one candidate.
+    m_pNodes->SetNodeIsUnderwater(1, true);
+    EXPECT_EQ(m_pShots->StartTests(kEquip_PlugHole), 0u);
+    EXPECT_EQ(m_pShots->StartNextTest(kEquip_PlugHole), 1u);
+    ASSERT_EQ(hooks.facings.size(), 2u);
+    EXPECT_EQ(hooks.facings[0], 0);
+    EXPECT_EQ(hooks.facings[1], 1);
+    const AIShot& s = m_pShots->GetCurrentShot();
+    EXPECT_EQ(s.EquipID, kEquip_PlugHole);
+    EXPECT_EQ(s.m_Facing, 1u);
+    EXPECT_EQ(s.m_Node, 0);
+    EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel);
+    PayloadSeam::SetHooks(pOld);
+}
 } // namespace
+
+// The drill digs (duration / 33 / (speed + 1)) steps of 0.3 of its hole.
+TEST(AIDrill, TheDepthADrillReachesFollowsItsDurationSpeedAndHole)
+{
+    struct Case
+    {
+        uint32_t uDuration, uSpeed;
+        float fRadius, fDepth;
+    };
+    const Case cases[] = {{3000, 2, 10.0f, 90.0f}, {3000, 0, 10.0f, 270.0f}, {32, 2, 10.0f, 0.0f}, {3300, 1, 5.0f, 75.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AIShotMan::GetDrillDepth(c.uDuration, c.uSpeed, c.fRadius), c.fDepth) << c.uDuration;
+}
+

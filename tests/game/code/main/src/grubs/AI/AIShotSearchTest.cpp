@@ -198,10 +198,9 @@ TEST_F(AIShotSearchTest, TheChosenShotTellsTheNodeStoreWhereItsBlastLands)
 // throws blind for the rest: the blind throws have no target, at most 0.8 of
 // the power, an angle within the wedge's minimum and 90, and one of the
 // item's fuse times. Past the budget the item has no test. The generated
-// grenade is tossed with the gadgets' default power range (0 to 1 unit a
-// second), which reaches no target: its first candidate gives up aiming
-// after 51 attempts, so the half of the budget counts as spent and the
-// other half (tests 3 to 6) is thrown blind.
+// grenade's charge reaches the targets, so the first half of its budget
+// (tests 0 to 2) is aimed, each throw's first landing by its target, and
+// the other half (tests 3 to 6) is thrown blind.
 TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
 {
     PAYLOAD_NEEDS_DATA();
@@ -228,6 +227,7 @@ TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
         {
             EXPECT_EQ(s.m_Facing, s.m_afTargetPosition[0] > x0 ? 1u : 0u);
         }
+        const float fTargetX = s.m_afTargetPosition[0];
         bool bKnownFuse = false;
         for (uint32_t u = 0; u < uFuses; ++u)
             bKnownFuse = bKnownFuse || s.m_fFuseTime == AIShotMan::GetFuseTime(kEquip_Grenade, u);
@@ -239,8 +239,13 @@ TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
             EXPECT_LE(s.fAimAngle, 90.0f);
         }
         EXPECT_EQ(m_pShots->UpdateTest(kEquip_Grenade), 1);
+        if (aimed.back())
+        {
+            const AIShot& r = m_pShots->GetCurrentShot();
+            EXPECT_NEAR(r.m_afFirstContact[0], fTargetX, 20.0f) << "an aimed throw lands by its target";
+        }
     }
     Close();
-    EXPECT_EQ(aimed, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(aimed, (std::vector<bool>{true, true, true, false, false, false, false}));
     EXPECT_EQ(m_pShots->GetTestsRun(), 7u);
 }
