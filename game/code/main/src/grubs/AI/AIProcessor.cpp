@@ -17,6 +17,7 @@
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/FuseTimeHelper.h"
 #include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -231,6 +232,75 @@ uint32_t AIProcessor::GetFullRetreatLimit() const
     if (nRound < 0 || m_LastEquip < 0 || m_LastEquip >= kEquip_Max)
         return 75u;
     return ComputeFullRetreatLimit(MatchSpec::GetRoundRetreatTime(uint32_t(nRound), uint32_t(m_LastEquip)));
+}
+
+int32_t AIProcessor::FindBestGrubSlot(Grub* pGrub, int32_t nTeam)
+{
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    const AIShotMan* pShots = AIShotMan::GetInstance();
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (!pGrub || !pTeams || !pGrubs || !pShots || nTeam < 0 || nRound < 0)
+        return -1;
+    const int32_t nSlots = int32_t(MatchSpec::GetRoundTeamNumGrubs(uint32_t(nRound), uint32_t(nTeam)));
+    const int32_t nCurrent = pGrub->GetUnitIndex();
+    if (nCurrent < 0 || nSlots <= 0)
+        return nCurrent;
+    float fBest = 100.0f;
+    int32_t nBest = nCurrent;
+    for (int32_t nStep = 1; nStep < nSlots; ++nStep)
+    {
+        const int32_t nSlot = (nCurrent + nStep) % nSlots;
+        if (!pTeams->IsGrubActive(nTeam, nSlot))
+            continue;
+        Grub* pOther = pGrubs->FindGrub(pTeams->GetGrubIdent(nTeam, nSlot));
+        if (!pOther || pOther == pGrub || pOther->GetTeamIndex() != nTeam)
+            continue;
+        float x = 0.0f, y = 0.0f, fDistance = 0.0f;
+        GrubPosition(pOther, &x, &y);
+        if (pShots->FindVisibleTarget(x, y, &fDistance))
+        {
+            if (fDistance < fBest)
+            {
+                fBest = fDistance;
+                nBest = nSlot;
+            }
+        }
+        else if (nBest == nCurrent &&
+                 (pOther->TestB(kGrubB_StandingOnPayload) ||
+                  (pOther->GetAvatar().IsValid() && pOther->GetAvatar().TestSettleState())))
+            nBest = nSlot;
+    }
+    return nBest;
+}
+
+void AIProcessor::ChooseGrub(Grub* pGrub, int32_t nTeam)
+{
+    const int32_t nBest = FindBestGrubSlot(pGrub, nTeam);
+    if (nBest < 0 || nBest == pGrub->GetUnitIndex())
+        return;
+    m_bGrubSwitched = 1;
+    GadgetMan* pGadgets = GadgetMan::GetInstance();
+    GrubSelectHelper* pHelper = pGadgets ? pGadgets->GetGrubSelectHelper() : nullptr;
+    uint32_t uPresses = 0;
+    if (pHelper)
+    {
+        // The helper counts the presses from the grub it points at; the
+        // bracket puts it back as it was.
+        const uint8_t uFlags = pHelper->GetFlags();
+        pHelper->SetFlags(static_cast<uint8_t>(uFlags | GrubSelectHelper::kFlag_Enabled));
+        if (AISimulationManager* pSim = AISimulationManager::GetInstance())
+            if (pSim->AddEntity(pHelper))
+                pHelper->RegisterProperties();
+        pHelper->Start(nTeam, pGrub->GetUnitIndex());
+        uPresses = pHelper->CountSteps(nBest);
+        pHelper->SetFlags(uFlags);
+    }
+    static const uint32_t kCycle[3] = {kAICommand_Pad_PressGrubSelectCycle, kAICommand_Wait_OneSecond,
+                                       kAICommand_Pad_ReleaseGrubSelectCycle};
+    for (uint32_t u = 0; u < uPresses; ++u)
+        PushSequence(kCycle, 3);
+    m_Stack.Push(kAICommand_Wait_OneSecond);
 }
 
 // ---- The turn logic's calls ---------------------------------------------------------------
@@ -1295,6 +1365,10 @@ void AIProcessor::RunThink(uint32_t uCommand)
         if (!pShots || !pShots->FindTargets(pGrub))
             return;
         m_bGrubSelectionPending = 1;
+        // A grub still moving keeps the turn; otherwise a teammate with a
+        // target in clear sight (or one that could get free) may take it.
+        if (pGrub && !(pGrub->GetAvatar().IsValid() && pGrub->GetAvatar().TestSettleState()))
+            ChooseGrub(pGrub, nTeam);
         Push({kAICommand_Pad_CancelHotseat, kAICommand_Wait_GrubSelectReady});
         return;
     }

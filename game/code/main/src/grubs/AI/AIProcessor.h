@@ -106,6 +106,10 @@ public:
     // time the round gives the item just used, at most 75.
     static uint32_t ComputeFullRetreatLimit(uint32_t uRetreatSeconds);
     uint32_t GetFullRetreatLimit() const;
+    // The slot of the team's grub best placed to play: the nearest to a
+    // target in clear sight within 100, else the first that stands on an
+    // object or has come to rest; the grub's own slot when none is better.
+    static int32_t FindBestGrubSlot(Grub* pGrub, int32_t nTeam);
     float GetThinkLimit() const { return m_fThinkLimit; }
     uint32_t GetElapsed() const { return m_uElapsed; }
     uint32_t GetWaitTimer() const { return m_uWaitTimer; }
@@ -153,6 +157,9 @@ private:
     void RunPad(uint32_t uCommand);
     void RunShot(uint32_t uCommand);
     void TakeShot(bool bSecond);
+    // Switches to the best placed grub of the team: the select helper's
+    // cycle presses to reach its slot go on the stack.
+    void ChooseGrub(Grub* pGrub, int32_t nTeam);
     void PushSequence(const uint32_t* puRun, uint32_t uCount);
     void PushPath(int32_t nNode);
     void SampleWalk();

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../Grubs/GrubManTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/Gadgets/PayloadDrop.h"
@@ -497,6 +499,41 @@ TEST_F(AIUtilitySetUpTest, GrubSelectOffersEachTeammateThatCanPlay)
         EXPECT_EQ(uResult, 1u) << c.pszName;
         Grub_(1)->SetKnockedOut(false);
         SetInPlay(1, true);
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// At a turn's start the team's grub best placed plays: the nearest with a
+// target in clear sight within 100; else one that has come to rest; else
+// the grub whose turn it is.
+TEST_F(AIUtilitySetUpTest, TheTurnGoesToTheTeammateWithATargetCloseInSight)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fTeammateX;
+        bool bAtRest;
+        int32_t nSlot;
+    };
+    const Case cases[] = {
+        {"in sight at 50", 150.0f, false, 1},
+        {"behind the wall, moving", 60.0f, false, 0},
+        {"behind the wall, at rest", 60.0f, true, 1},
+        {"in sight at 150, moving", 350.0f, false, 0},
+        {"out of play", 150.0f, false, 0},
+    };
+    Place(0, 20.0f, 5.0f);
+    for (const Case& c : cases)
+    {
+        Place(1, c.fTeammateX, 5.0f);
+        Grub_(1)->GetAvatar().GetWork().m_uRestCounter = c.bAtRest ? 1000u : 0u;
+        const bool bOut = std::string(c.pszName) == "out of play";
+        if (bOut)
+            m_pTeams->SetGrubAlive(0, 1, false);
+        EXPECT_EQ(AIProcessor::FindBestGrubSlot(Grub_(0), 0), c.nSlot) << c.pszName;
+        if (bOut)
+            m_pTeams->SetGrubAlive(0, 1, true);
     }
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
