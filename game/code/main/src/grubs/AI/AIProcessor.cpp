@@ -25,6 +25,8 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/UISettings.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/GameApp.h"
 #include "landscape/BaseLandscape.h"
@@ -232,6 +234,45 @@ uint32_t AIProcessor::GetFullRetreatLimit() const
     if (nRound < 0 || m_LastEquip < 0 || m_LastEquip >= kEquip_Max)
         return 75u;
     return ComputeFullRetreatLimit(MatchSpec::GetRoundRetreatTime(uint32_t(nRound), uint32_t(m_LastEquip)));
+}
+
+bool AIProcessor::FindObjectAbove(Grub* pGrub, float x, float fFromY, float fToY, float fOffset, AvatarHandle* pObject)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    const int32_t nObject = Postmaster_FindCategory("LocationExplorer", "Object");
+    if (!pPhysics || nObject < 0)
+        return false;
+    RayCastResult hit;
+    if (pPhysics->RayCast({x + fOffset, fFromY}, {x + fOffset, fToY}, Postmaster_GetSensorId("LocationExplorer"),
+                          1u << (uint32_t(nObject) & 31), &hit) < 0.0f ||
+        !hit.m_Avatar.IsValid())
+        return false;
+    (void)pGrub;
+    if (pObject)
+        *pObject = hit.m_Avatar;
+    return true;
+}
+
+bool AIProcessor::FindObjectAbove(Grub* pGrub, float x, float y, AvatarHandle* pObject)
+{
+    return FindObjectAbove(pGrub, x, y, y + GrubClassValue(pGrub, "CollisionBoxHeight") + 40.0f, 0.0f, pObject);
+}
+
+bool AIProcessor::ProbeUnderObject(Grub* pGrub, float x, float y, AvatarHandle* pObject)
+{
+    if (pObject)
+        *pObject = AvatarHandle();
+    if (!pGrub)
+        return false;
+    // Standing on an object counts without one being found.
+    if (pGrub->TestB(kGrubB_StandingOnPayload))
+        return true;
+    const float w = GrubClassValue(pGrub, "CollisionBoxWidth");
+    const float fTop = y + GrubClassValue(pGrub, "CollisionBoxHeight") + 1.0f + 40.0f;
+    for (const float fOffset : {-w, 0.0f, w})
+        if (FindObjectAbove(pGrub, x, y, fTop, fOffset, pObject))
+            return true;
+    return false;
 }
 
 int32_t AIProcessor::FindBestGrubSlot(Grub* pGrub, int32_t nTeam)
@@ -1356,6 +1397,21 @@ void AIProcessor::RunThink(uint32_t uCommand)
     {
         m_Stack.Pop();
         m_bThinkingShown = 0;
+        // Under an object the grub stays and, once its selection is
+        // confirmed, tries to get out from under it.
+        if (pGrub)
+        {
+            float x = 0.0f, y = 0.0f;
+            GrubPosition(pGrub, &x, &y);
+            if (ProbeUnderObject(pGrub, x, y, nullptr))
+            {
+                Push({kAICommand_Pad_CancelHotseat, kAICommand_Wait_GrubSelectReady, kAICommand_Wait_OneSecond,
+                      kAICommand_Pad_PressGrubSelectSelect, kAICommand_Wait_OneSecond,
+                      kAICommand_Pad_ReleaseGrubSelectSelect, kAICommand_Think_CheckUnderPhysObj});
+                return;
+            }
+            m_uEscapeAttempts = 0;
+        }
         if (m_bGrubSwitched || nTeam < 0 || !MatchSpec::GetTeamSelectGrub(uint32_t(nTeam)))
             return;
         // Whatever grub ends up selected is confirmed by holding Fire for
@@ -1601,9 +1657,57 @@ void AIProcessor::RunThink(uint32_t uCommand)
         return;
     }
     case kAICommand_Think_CheckUnderPhysObj:
-    case kAICommand_Think_FindEscapeRoute:
+    {
+        // Every try counts, whichever way the object was found, so that an
+        // object the grub cannot get out from under ends the attempts.
+        if (!pGrub || m_uEscapeAttempts >= kMaxEscapeAttempts)
+        {
+            m_uEscapeAttempts = 0;
+            m_Stack.Pop();
+            return;
+        }
+        float x = 0.0f, y = 0.0f;
+        GrubPosition(pGrub, &x, &y);
+        if (ProbeUnderObject(pGrub, x, y, nullptr))
+        {
+            m_Stack.Push(kAICommand_Wait_OneSecond);
+            m_Stack.Push(kAICommand_Think_FindEscapeRoute);
+            ++m_uEscapeAttempts;
+            return;
+        }
+        if (FindObjectAbove(pGrub, x, y, nullptr))
+        {
+            m_Stack.Push(kAICommand_Think_FindEscapeRoute);
+            ++m_uEscapeAttempts;
+            return;
+        }
+        m_uEscapeAttempts = 0;
         m_Stack.Pop();
         return;
+    }
+    case kAICommand_Think_FindEscapeRoute:
+    {
+        if (!RunSearch(20, 6) || !pNodes || !pGrub)
+            return;
+        pNodes->ScoreNodesForObjectEscape();
+        const int32_t nBest = pNodes->SelectBestNode();
+        if (nBest < 0)
+            return;
+        float bx = 0.0f, by = 0.0f, rx = 0.0f, ry = 0.0f;
+        pNodes->GetNodePosition(nBest, &bx, &by);
+        pNodes->GetNodePosition(0, &rx, &ry);
+        AvatarHandle object;
+        if (ProbeUnderObject(pGrub, bx, by, &object))
+        {
+            // Still under it there: jump away from the object's middle.
+            const float fReference = object.IsValid() ? object.GetPosition().x : rx;
+            m_Stack.Push(uint32_t(nBest));
+            m_Stack.Push(bx >= fReference ? kAICommand_Move_JumpRight : kAICommand_Move_JumpLeft);
+        }
+        if (nBest != 0)
+            PushPath(nBest);
+        return;
+    }
     default:
         QOR_CHECK(false, "!\"AIProcessor::SwitchGroupTHINK - Invalid command\"");
         m_Stack.Pop();

@@ -27,6 +27,7 @@
 #include "grubs/AI/AIWaterBuckets.h"
 
 class AIAStarMan;
+class AvatarHandle;
 class AIEquipPriorityList;
 class AIGrubMan;
 class AINodeMan;
@@ -110,6 +111,10 @@ public:
     // target in clear sight within 100, else the first that stands on an
     // object or has come to rest; the grub's own slot when none is better.
     static int32_t FindBestGrubSlot(Grub* pGrub, int32_t nTeam);
+    // Whether an object lies on the grub at (x, y): it stands on one, or
+    // one of three upward rays (its middle and a width to each side) meets
+    // one within 40 over its head (the object through pObject).
+    static bool ProbeUnderObject(Grub* pGrub, float x, float y, AvatarHandle* pObject);
     float GetThinkLimit() const { return m_fThinkLimit; }
     uint32_t GetElapsed() const { return m_uElapsed; }
     uint32_t GetWaitTimer() const { return m_uWaitTimer; }
@@ -160,6 +165,9 @@ private:
     // Switches to the best placed grub of the team: the select helper's
     // cycle presses to reach its slot go on the stack.
     void ChooseGrub(Grub* pGrub, int32_t nTeam);
+    // An object straight over (x, y) within the grub's height and 40.
+    static bool FindObjectAbove(Grub* pGrub, float x, float y, AvatarHandle* pObject);
+    static bool FindObjectAbove(Grub* pGrub, float x, float fFromY, float fToY, float fOffset, AvatarHandle* pObject);
     void PushSequence(const uint32_t* puRun, uint32_t uCount);
     void PushPath(int32_t nNode);
     void SampleWalk();

@@ -468,3 +468,35 @@ TEST_F(AIProcessorTest, AimHoldsTheExactAngleUntilItStaysPut)
         QorGetRezur()->UnregisterClass(&AimAngleHelper::c_class);
 }
 
+
+// A grub with an object on it stays at the turn's start: its selection is
+// confirmed and the escape search follows; without one (and no object over
+// it) the probe finds nothing.
+TEST_F(AIProcessorTest, AGrubUnderAnObjectConfirmsItselfAndThenTriesToEscape)
+{
+    AssertCatcher catcher;
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    pGrub->GetPosition(x, y, z);
+    EXPECT_FALSE(AIProcessor::ProbeUnderObject(pGrub, x, y, nullptr));
+    pGrub->GetData().m_FlagsB |= kGrubB_StandingOnPayload;
+    EXPECT_TRUE(AIProcessor::ProbeUnderObject(pGrub, x, y, nullptr));
+
+    Stack().Push(kAICommand_Think_AssessSituation);
+    m_pProcessor->ResetWork();
+    const uint32_t uMode = Property::g_Mode;
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Simulation);
+    m_pProcessor->ThinkUpdate();
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(uMode);
+    const std::vector<uint32_t> expected = {
+        kAICommand_Pad_CancelHotseat,          kAICommand_Wait_GrubSelectReady,   kAICommand_Wait_OneSecond,
+        kAICommand_Pad_PressGrubSelectSelect,  kAICommand_Wait_OneSecond,        kAICommand_Pad_ReleaseGrubSelectSelect,
+        kAICommand_Think_CheckUnderPhysObj};
+    EXPECT_EQ(Words(), expected);
+    EXPECT_FALSE(m_pProcessor->WasGrubSwitched());
+    pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
