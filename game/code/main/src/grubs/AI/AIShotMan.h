@@ -388,6 +388,8 @@ public:
     // could be one of the good shots; files it when the route exists.
     // 1 when the test is over.
     uint8_t UpdatePlannerTest(AIPathPlanner* pPlanner);
+    // The current shot's route test starts afresh at the next update.
+    void BeginPlannerTest() { m_bPlanStarted = 0; }
     // Where a drill dug down from (x, y) comes out: the first free point
     // under the land within the drill's reach, over ground above the
     // water. False when there is none.

@@ -399,7 +399,7 @@ uint8_t AIShotMan::SetUpRelocationTest(int32_t EquipID)
     m_CurrentShot.m_Node = 0;
     m_CurrentShot.m_afTargetPosition[0] = tx;
     m_CurrentShot.m_afTargetPosition[1] = ty;
-    m_bPlanStarted = 0;
+    BeginPlannerTest();
     switch (EquipID)
     {
     case kEquip_ClimbingRope:

@@ -12,6 +12,7 @@
 #include "../Grubs/GrubManTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIPathPlanner.h"
 #include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/AI/AIShotMan.h"
@@ -535,6 +536,113 @@ TEST_F(AIUtilitySetUpTest, TheTurnGoesToTheTeammateWithATargetCloseInSight)
         if (bOut)
             m_pTeams->SetGrubAlive(0, 1, true);
     }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A route (rope, jet pack) is planned only for a place worth a good shot,
+// step by step, and filed once the planner has built it.
+TEST_F(AIUtilitySetUpTest, ARouteIsPlannedOnlyForAPlaceWorthItAndFiledWhenBuilt)
+{
+    struct Planner : public AIPathPlanner
+    {
+        bool bReachable = true, bFound = true, bBuilt = true;
+        uint32_t uSteps = 3, uStarted = 0, uStepped = 0;
+        bool Start(float, float, float, float) override
+        {
+            ++uStarted;
+            return bReachable;
+        }
+        bool Step(bool* pbFound) override
+        {
+            *pbFound = bFound;
+            return ++uStepped >= uSteps;
+        }
+        bool BuildPath() override { return bBuilt; }
+    };
+    struct Case
+    {
+        const char* pszName;
+        float fDestX;          // 150: a target comes into view (worth 2); 80: nothing
+        bool bReachable, bFound, bBuilt;
+        uint32_t uStarted, uStepped;
+        bool bFiled;
+    };
+    const Case cases[] = {
+        {"worth it, built", 150.0f, true, true, true, 1, 3, true},
+        {"worth nothing", 80.0f, true, true, true, 0, 0, false},
+        {"nothing to plan", 150.0f, false, true, true, 1, 0, false},
+        {"not found", 150.0f, true, false, true, 1, 3, false},
+        {"found, not built", 150.0f, true, true, false, 1, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_pShots->ClearShots();
+        Planner planner;
+        planner.bReachable = c.bReachable;
+        planner.bFound = c.bFound;
+        planner.bBuilt = c.bBuilt;
+        AIShot& s = m_pShots->GetCurrentShot();
+        s = Utility(kEquip_JetPack, c.fDestX, 5.0f);
+        s.m_afFiringPosition[0] = 50.0f;
+        s.m_afFiringPosition[1] = 5.0f;
+        m_pShots->BeginPlannerTest();
+        std::vector<uint8_t> results;
+        for (uint32_t u = 0; u < 10; ++u)
+        {
+            results.push_back(m_pShots->UpdatePlannerTest(&planner));
+            if (results.back() == 1)
+                break;
+        }
+        EXPECT_EQ(results.back(), 1u) << c.pszName;
+        EXPECT_EQ(planner.uStarted, c.uStarted) << c.pszName;
+        EXPECT_EQ(planner.uStepped, c.uStepped) << c.pszName;
+        EXPECT_EQ(s.m_uPlannerSteps, c.uStepped) << c.pszName;
+        EXPECT_EQ(m_pShots->GetBestBadShot().EquipID == kEquip_JetPack, c.bFiled) << c.pszName;
+    }
+}
+
+// After the shot the quick retreat weighs the blast: staying on a node in
+// its reach costs, and the gain tells the grub to walk away at once.
+TEST_F(AIUtilitySetUpTest, TheQuickRetreatsGainIsBelowZeroOnlyInTheBlastsReach)
+{
+    AssertCatcher catcher;
+    for (AINodeScore& w : m_aWeights)
+        w.ExplosionRiskScore = -7.0f;
+    m_pNodes.reset();
+    m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
+    m_pNodes->SetGrubUnderTest(Grub_(0));
+    struct Case
+    {
+        const char* pszName;
+        float fEndX;
+        bool bExplosive;
+        bool bLeave;
+    };
+    const Case cases[] = {
+        {"lands by the grub", 60.0f, true, true},
+        {"lands far off", 400.0f, true, false},
+        {"does not explode", 60.0f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_pNodes->Reset(50.0f, 5.0f);
+        AISelectedShot shot;
+        shot.m_nEquip = kEquip_Bazooka;
+        shot.m_fEndX = c.fEndX;
+        shot.m_fEndY = 5.0f;
+        shot.m_fFirstScore = 10.0f;
+        shot.m_fExpRange = 30.0f;
+        shot.m_bExplosive = c.bExplosive;
+        m_pNodes->SetSelectedShot(&shot);
+        m_pNodes->ScoreNodesForDanger();
+        float fDanger = 0.0f, fWater = 0.0f;
+        m_pNodes->GetRetreatGains(&fDanger, &fWater);
+        EXPECT_EQ(fDanger < 0.0f || fWater < 0.0f, c.bLeave) << c.pszName;
+        EXPECT_FLOAT_EQ(fDanger, m_pNodes->GetNode(0)->m_Utility.ExplosionRiskScore +
+                                     m_pNodes->GetNode(0)->m_Utility.GrenadeTrapRiskScore)
+            << c.pszName;
+    }
+    m_pNodes->SetSelectedShot(nullptr);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 

@@ -500,3 +500,13 @@ TEST_F(AIProcessorTest, AGrubUnderAnObjectConfirmsItselfAndThenTriesToEscape)
     pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
+
+// The full retreat's discovery runs 20 calls per second of retreat time the
+// round gives the item just used, at most 75.
+TEST(AIProcessorFigures, TheFullRetreatSearchesByTheItemsRetreatTime)
+{
+    const uint32_t auSeconds[] = {0, 1, 3, 4, 255};
+    const uint32_t auLimit[] = {0, 20, 60, 75, 75};
+    for (uint32_t u = 0; u < 5; ++u)
+        EXPECT_EQ(AIProcessor::ComputeFullRetreatLimit(auSeconds[u]), auLimit[u]) << auSeconds[u];
+}
