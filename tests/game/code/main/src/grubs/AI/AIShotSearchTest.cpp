@@ -17,6 +17,7 @@
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
@@ -249,3 +250,40 @@ TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
     EXPECT_EQ(aimed, (std::vector<bool>{true, true, true, false, false, false, false}));
     EXPECT_EQ(m_pShots->GetTestsRun(), 7u);
 }
+
+// A cluster shell's bomblets go off spread evenly about where the shell
+// ended, each on the ground below its place: five 20 apart for the
+// cluster bomb, 40 apart for the scatter bomb.
+TEST_F(AIShotSearchTest, BombletsGoOffOnTheGroundSpreadAboutTheShellsEnd)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    struct Case
+    {
+        int32_t EquipID;
+        float fSpacing;
+    };
+    const Case cases[] = {{kEquip_ClusterBomb, 20.0f}, {kEquip_ScatterBomb, 40.0f}};
+    // Outside a bracket, so that the explosions are kept as records to
+    // read (in a bracket they act at once and leave none).
+    for (const Case& c : cases)
+    {
+        const ExplosionMan::Data& r = ExplosionMan::GetInstance()->GetData();
+        const uint32_t uBefore = r.NumExplosions;
+        AIShot& s = m_pShots->GetCurrentShot();
+        s.Clear();
+        s.EquipID = c.EquipID;
+        s.m_afEndPosition[0] = 300.0f;
+        s.m_afEndPosition[1] = Floor(300.0f) + 5.0f;
+        m_pShots->ExplodeBomblets(c.EquipID);
+        ASSERT_EQ(r.NumExplosions, uBefore + 5u) << c.EquipID;
+        for (uint32_t j = 0; j < 5; ++j)
+        {
+            const float x = 300.0f + (float(j) - 2.0f) * c.fSpacing;
+            EXPECT_FLOAT_EQ(r.Explosions[uBefore + j].Position[0], x) << c.EquipID << " bomblet " << j;
+            EXPECT_NEAR(r.Explosions[uBefore + j].Position[1], Floor(x), 1.0f) << c.EquipID << " bomblet " << j;
+        }
+        ExplosionMan::GetInstance()->ClearExplosions();
+    }
+}
+
