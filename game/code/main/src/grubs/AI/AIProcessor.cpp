@@ -1642,7 +1642,7 @@ void AIProcessor::RunThink(uint32_t uCommand)
     case kAICommand_Think_FindWaterBuckets:
     {
         const BaseLandscape* pLand = BaseLandscape::GetInstance();
-        if (!pShots || !pLand)
+        if (!pShots || !pLand || !pGrub)
         {
             m_Stack.Pop();
             return;

@@ -53,6 +53,10 @@ void PlaceAvatar(Grub* pGrub, float x, float y)
         pPhysics->UpdateBroadphase(pGrub->GetAvatar().GetIdent());
 }
 
+// One spawn search draws this many places before it gives up (as a grub's
+// placement does).
+constexpr int32_t kSpawnSearchTries = 100;
+
 float WaterLevel()
 {
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
@@ -341,7 +345,7 @@ bool AIShotMan::FindRelocationTarget(float* pfX, float* pfY)
     for (uint32_t uTry = 0; uTry < 4 && !bFound; ++uTry)
     {
         LandVector point = {};
-        if (!pLand->FindGrubSpawnPoint(&pGrub->GetAvatar(), 0x4fff, &point, 0, 0, 1, 0.0f))
+        if (!pLand->FindGrubSpawnPoint(&pGrub->GetAvatar(), 0x4fff, &point, 0, 0, kSpawnSearchTries, 0.0f))
             break;
         const float dx = point.x - gx, dy = point.y - gy;
         if (point.y >= WaterLevel() + 25.0f && dx * dx + dy * dy > 80.0f * 80.0f)
