@@ -646,6 +646,57 @@ TEST_F(AIUtilitySetUpTest, TheQuickRetreatsGainIsBelowZeroOnlyInTheBlastsReach)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 
+// A grub the shot pushes is followed to where its fall ends: an enemy that
+// drops counts by the height it lost, a friend's drop costs by the teams'
+// strengths, a surrendered team's grub counts for nothing.
+TEST_F(AIUtilitySetUpTest, APushedGrubCountsByTheHeightItFalls)
+{
+    AssertCatcher catcher;
+    AIShotScore aWeights[AIWeights::kNumLevels] = {};
+    for (AIShotScore& w : aWeights)
+    {
+        w.DropEnemyDownBonus = 2.0f;
+        w.FriendlyGrubPenalty = -1.0f;
+    }
+    m_pShots.reset();
+    m_pShots = std::make_unique<AIShotMan>(aWeights);
+    struct Case
+    {
+        const char* pszName;
+        int32_t nGrub;
+        float y0, y1;
+        bool bSurrendered;
+        float fBlasted;
+    };
+    const Case cases[] = {
+        {"enemy dropped 100", 2, 100.0f, 0.0f, false, 4.0f},
+        {"enemy thrown up", 2, 0.0f, 30.0f, false, 0.0f},
+        {"friend dropped 100", 1, 100.0f, 0.0f, false, (100.0f / 150.0f) * -1.0f * 4.0f},
+        {"enemy of a surrendered team", 2, 100.0f, 0.0f, true, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.bSurrendered)
+            m_pTeams->Surrender(1);
+        m_pShots->GetSimData().Reset();
+        AIShot& s = m_pShots->GetCurrentShot();
+        s.Clear();
+        s.EquipID = kEquip_Bazooka;
+        s.m_afFiringPosition[0] = 600.0f;
+        s.m_afEndPosition[0] = 500.0f;
+        s.m_afTargetPosition[0] = 500.0f;
+        AIShotMan::SimRecord& r = m_pShots->GetSimData();
+        r.m_pBlastedGrub = Grub_(c.nGrub);
+        r.m_afBlastStart[0] = r.m_afBlastEnd[0] = 400.0f;
+        r.m_afBlastStart[1] = c.y0;
+        r.m_afBlastEnd[1] = c.y1;
+        m_pShots->ScoreWeapon(true);
+        EXPECT_NEAR(s.WeaponScoreDetails.BlastedGrubTotal, c.fBlasted, 1e-4f) << c.pszName;
+        EXPECT_EQ(s.WeaponScoreDetails.FriendlyHits, c.nGrub == 1 ? 1u : 0u) << c.pszName;
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 // Plugging the hole is weighed only when the grub cannot get out of the
 // water on foot, and only the first (node, facing) pair whose plug fits.
 TEST_F(AIUtilitySetUpTest, PlugHoleIsTriedUnderWaterOnlyAndFiledOnce)
