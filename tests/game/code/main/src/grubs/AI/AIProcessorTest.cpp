@@ -510,3 +510,37 @@ TEST(AIProcessorFigures, TheFullRetreatSearchesByTheItemsRetreatTime)
     for (uint32_t u = 0; u < 5; ++u)
         EXPECT_EQ(AIProcessor::ComputeFullRetreatLimit(auSeconds[u]), auLimit[u]) << auSeconds[u];
 }
+
+// An object the grub cannot get out from under ends the escape after the
+// seventh try: each check that finds it counts one, the eighth gives up.
+TEST_F(AIProcessorTest, TheSeventhEscapeAttemptEndsTheCheckEvenUnderTheObject)
+{
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    pGrub->GetData().m_FlagsB |= kGrubB_StandingOnPayload;
+    static uint32_t s_uChecks;
+    s_uChecks = 0;
+    AIProcessor::SetCommandLog([](uint32_t uCommand) {
+        if (uCommand == kAICommand_Think_CheckUnderPhysObj)
+            ++s_uChecks;
+    });
+    Stack().Push(kAICommand_Think_CheckUnderPhysObj);
+    const uint32_t uMode = Property::g_Mode;
+    uint32_t uUpdates = 0;
+    for (; uUpdates < 20 && !Stack().IsEmpty(); ++uUpdates)
+    {
+        m_pProcessor->ResetWork();
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        m_pProcessor->ThinkUpdate();
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(uMode);
+        // The escape itself (search, walk, wait) is not what is tried here.
+        while (!Stack().IsEmpty() && Stack().Peek() != kAICommand_Think_CheckUnderPhysObj)
+            Stack().Pop();
+    }
+    AIProcessor::SetCommandLog(nullptr);
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(s_uChecks, AIProcessor::kMaxEscapeAttempts + 1);
+    pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
+}
