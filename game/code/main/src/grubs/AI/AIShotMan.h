@@ -384,6 +384,9 @@ public:
     // Up to 4 spawn searches for a free place at least 25 over the water
     // and farther than 80 from the grub; false when none is found.
     bool FindRelocationTarget(float* pfX, float* pfY);
+    // Whether the grub, put 3 under (x, y), overlaps nothing; it is put
+    // back where it stood.
+    bool CanTeleportTo(float x, float y);
     // One step of a route test: weighs the shot first, plans only when it
     // could be one of the good shots; files it when the route exists.
     // 1 when the test is over.

@@ -360,6 +360,21 @@ bool AIShotMan::FindRelocationTarget(float* pfX, float* pfY)
     return bFound;
 }
 
+bool AIShotMan::CanTeleportTo(float x, float y)
+{
+    Grub* pGrub = CurrentGrub();
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!pGrub || !pPhysics || !pGrub->GetAvatar().IsValid())
+        return true;
+    float gx = 0.0f, gy = 0.0f;
+    GrubPosition(pGrub, &gx, &gy);
+    PlaceAvatar(pGrub, x, y - 3.0f);
+    const bool bOverlaps =
+        pPhysics->ExploreAvatar(pGrub->GetAvatar().GetIdent(), Postmaster_GetSensorId("LocationExplorer"), 0x4fffu);
+    PlaceAvatar(pGrub, gx, gy);
+    return !bOverlaps;
+}
+
 uint8_t AIShotMan::SetUpRelocationTest(int32_t EquipID)
 {
     Grub* pGrub = CurrentGrub();
@@ -420,16 +435,7 @@ uint8_t AIShotMan::SetUpRelocationTest(int32_t EquipID)
         // must not arrive inside anything.
         const float fHeight = GrubStats::FindClassValue(pGrub->GetGrubIndex(), "CollisionBoxHeight", 0.0f);
         m_CurrentShot.m_afTargetPosition[1] += 2.0f * fHeight;
-        bool bOverlaps = false;
-        PhysicsMan* pPhysics = PhysicsMan::GetInstance();
-        if (pPhysics && pGrub->GetAvatar().IsValid())
-        {
-            PlaceAvatar(pGrub, m_CurrentShot.m_afTargetPosition[0], m_CurrentShot.m_afTargetPosition[1] - 3.0f);
-            bOverlaps = pPhysics->ExploreAvatar(pGrub->GetAvatar().GetIdent(),
-                                                Postmaster_GetSensorId("LocationExplorer"), 0x4fffu);
-            PlaceAvatar(pGrub, gx, gy);
-        }
-        if (!bOverlaps)
+        if (CanTeleportTo(m_CurrentShot.m_afTargetPosition[0], m_CurrentShot.m_afTargetPosition[1]))
             RecordUtilityShot();
         return 0;
     }

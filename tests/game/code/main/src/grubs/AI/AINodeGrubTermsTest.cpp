@@ -697,6 +697,22 @@ TEST_F(AIUtilitySetUpTest, APushedGrubCountsByTheHeightItFalls)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 
+// A teleport may not land the grub inside anything: a place where another
+// grub stands is refused, a free one taken, and the grub stays where it is.
+TEST_F(AIUtilitySetUpTest, ATeleportIntoAnotherGrubIsRefused)
+{
+    AssertCatcher catcher;
+    Place(0, 20.0f, 50.0f);
+    Place(2, 300.0f, 50.0f);
+    EXPECT_TRUE(m_pShots->CanTeleportTo(450.0f, 53.0f));
+    EXPECT_FALSE(m_pShots->CanTeleportTo(300.0f, 53.0f));
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    Grub_(0)->GetPosition(x, y, z);
+    EXPECT_FLOAT_EQ(x, 20.0f);
+    EXPECT_FLOAT_EQ(y, 50.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 // Plugging the hole is weighed only when the grub cannot get out of the
 // water on foot, and only the first (node, facing) pair whose plug fits.
 TEST_F(AIUtilitySetUpTest, PlugHoleIsTriedUnderWaterOnlyAndFiledOnce)
