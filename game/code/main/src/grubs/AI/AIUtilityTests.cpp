@@ -27,6 +27,7 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
+#include "xbase/XString.h"
 #include "xmath/XMath.h"
 
 namespace
