@@ -142,9 +142,10 @@ bool WriteEquipment(Context& context)
     Script::Datum* pDisplays = context.LoadContent("equip/GadgetDisplay.txt");
     Script::Datum* pCompletions = context.LoadContent("equip/Completion.txt");
     Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt");
+    Script::Datum* pShotPowers = context.LoadContent("equip/ShotPowers.txt");
     const char* apszCompletion[kEquip_Max];
-    bool bDone =
-        pTemplate && pDisplays && pCompletions && pPayloads && ReadCompletions(context, pCompletions, apszCompletion);
+    bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers &&
+                 ReadCompletions(context, pCompletions, apszCompletion);
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
         const char* pszName = EquipEnum::GetEquipName(i);
@@ -185,6 +186,17 @@ bool WriteEquipment(Context& context)
             if (pGadget)
                 pGadget->Release();
         }
+        // The launch speed range of an item thrown or fired with a charge
+        // that shows no mesh of its own (the displayed items carry theirs).
+        if (const Script::Datum* pPower = bDone ? pShotPowers->FindNext(pszName, nullptr) : nullptr)
+        {
+            float fMin = 0.0f, fMax = 0.0f;
+            bDone = XSUCCEEDED(Script::ToNumber(pPower, "MinShotPower", &fMin)) &&
+                    XSUCCEEDED(Script::ToNumber(pPower, "MaxShotPower", &fMax)) && fMax > fMin &&
+                    pItem->FindOrCreate("Gadget.MinShotPower") && pItem->FindOrCreate("Gadget.MaxShotPower") &&
+                    XSUCCEEDED(Script::SetNumber(pItem, "Gadget.MinShotPower", fMin)) &&
+                    XSUCCEEDED(Script::SetNumber(pItem, "Gadget.MaxShotPower", fMax));
+        }
         // What the item does when its use is over.
         bDone = bDone && pItem->FindOrCreate("Gadget.OnCompletion") &&
                 XSUCCEEDED(Script::SetText(pItem, "Gadget.OnCompletion", apszCompletion[i]));
@@ -198,6 +210,8 @@ bool WriteEquipment(Context& context)
         pTemplate->Release();
     if (pDisplays)
         pDisplays->Release();
+    if (pShotPowers)
+        pShotPowers->Release();
     if (pCompletions)
         pCompletions->Release();
     if (pPayloads)

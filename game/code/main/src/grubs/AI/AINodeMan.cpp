@@ -267,6 +267,12 @@ void AINodeMan::SetNodeScore(int32_t nNode, float fScore)
         m_aNodes[nNode].m_fTotalScore = fScore;
 }
 
+void AINodeMan::SetNodeIsUnderwater(int32_t nNode, bool bUnderwater)
+{
+    if (CheckNode(nNode, "AINodeMan::SetNodeIsUnderwater() - Invalid Node Id!"))
+        m_aNodes[nNode].m_bIsUnderwater = bUnderwater ? 1 : 0;
+}
+
 bool AINodeMan::IsInsideNode(int32_t nNode, float x, float y) const
 {
     if (!CheckNode(nNode, "AINodeMan::IsInsideNode() - Invalid Node Id!"))

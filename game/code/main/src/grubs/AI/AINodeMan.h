@@ -184,6 +184,7 @@ public:
     void SetNodeOutcome(int32_t nNode, uint32_t uOutcome);
     void SetNodeBlockedWalk(int32_t nNode, uint32_t uBit);
     void SetNodeScore(int32_t nNode, float fScore);
+    void SetNodeIsUnderwater(int32_t nNode, bool bUnderwater);
 
     // What the shot search is doing: 0 before the shot, 2 after it. After
     // the shot grubs are probed with the object box, and jumps are tried
@@ -261,8 +262,16 @@ public:
     void ScoreNodesForCrates();
     // Getting away from a physics object over the grub (or under it).
     void ScoreNodesForObjectEscape();
-    // Getting away from the selected shot's blast and known danger.
+    // Getting away from the selected shot's blast and known danger. It
+    // also keeps the retreat gains: what staying at the root costs in
+    // danger (blast and traps) and in water; a gain below 0 means the grub
+    // had better leave at once.
     void ScoreNodesForDanger();
+    void GetRetreatGains(float* pfDanger, float* pfWater) const
+    {
+        *pfDanger = m_afRetreatGains[0];
+        *pfWater = m_afRetreatGains[1];
+    }
     // Everything a retreat weighs.
     void ScoreNodesFull();
     // Where the object the grub would escape lies and 1 / its half width
@@ -336,4 +345,5 @@ private:
     AISelectedShot m_SelectedShot;
     bool m_bHasSelectedShot = false;
     float m_afGrubValues[kMaxGrubs] = {};
+    float m_afRetreatGains[2] = {};
 };

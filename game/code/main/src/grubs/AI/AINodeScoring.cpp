@@ -447,6 +447,13 @@ void AINodeMan::ScoreNodesForDanger()
         AddDangerScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
         AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
     }
+    m_afRetreatGains[0] = m_afRetreatGains[1] = 0.0f;
+    if (m_NumNodes > 0)
+    {
+        const AINodeScore& r = m_aNodes[0].m_Utility;
+        m_afRetreatGains[0] = r.ExplosionRiskScore + r.GrenadeTrapRiskScore;
+        m_afRetreatGains[1] = r.UnderwaterScore;
+    }
 }
 
 void AINodeMan::ScoreNodesFull()

@@ -17,6 +17,7 @@
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/FuseTimeHelper.h"
 #include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -24,8 +25,11 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/UISettings.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/GameApp.h"
+#include "landscape/BaseLandscape.h"
 #include "analytics/XAnalyticsManager.h"
 #include "xbase/XDebug.h"
 
@@ -217,6 +221,127 @@ uint32_t AIProcessor::ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs,
 uint32_t AIProcessor::GetWalkBudget() const
 {
     return ComputeWalkBudget(TurnSeconds(), m_uElapsed, GrubClassValue(CurrentGrub(), "WalkSpeed"));
+}
+
+uint32_t AIProcessor::ComputeFullRetreatLimit(uint32_t uRetreatSeconds)
+{
+    return std::min(20u * uRetreatSeconds, 75u);
+}
+
+uint32_t AIProcessor::GetFullRetreatLimit() const
+{
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (nRound < 0 || m_LastEquip < 0 || m_LastEquip >= kEquip_Max)
+        return 75u;
+    return ComputeFullRetreatLimit(MatchSpec::GetRoundRetreatTime(uint32_t(nRound), uint32_t(m_LastEquip)));
+}
+
+bool AIProcessor::FindObjectAbove(Grub* pGrub, float x, float fFromY, float fToY, float fOffset, AvatarHandle* pObject)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    const int32_t nObject = Postmaster_FindCategory("LocationExplorer", "Object");
+    if (!pPhysics || nObject < 0)
+        return false;
+    RayCastResult hit;
+    if (pPhysics->RayCast({x + fOffset, fFromY}, {x + fOffset, fToY}, Postmaster_GetSensorId("LocationExplorer"),
+                          1u << (uint32_t(nObject) & 31), &hit) < 0.0f ||
+        !hit.m_Avatar.IsValid())
+        return false;
+    (void)pGrub;
+    if (pObject)
+        *pObject = hit.m_Avatar;
+    return true;
+}
+
+bool AIProcessor::FindObjectAbove(Grub* pGrub, float x, float y, AvatarHandle* pObject)
+{
+    return FindObjectAbove(pGrub, x, y, y + GrubClassValue(pGrub, "CollisionBoxHeight") + 40.0f, 0.0f, pObject);
+}
+
+bool AIProcessor::ProbeUnderObject(Grub* pGrub, float x, float y, AvatarHandle* pObject)
+{
+    if (pObject)
+        *pObject = AvatarHandle();
+    if (!pGrub)
+        return false;
+    // Standing on an object counts without one being found.
+    if (pGrub->TestB(kGrubB_StandingOnPayload))
+        return true;
+    const float w = GrubClassValue(pGrub, "CollisionBoxWidth");
+    const float fTop = y + GrubClassValue(pGrub, "CollisionBoxHeight") + 1.0f + 40.0f;
+    for (const float fOffset : {-w, 0.0f, w})
+        if (FindObjectAbove(pGrub, x, y, fTop, fOffset, pObject))
+            return true;
+    return false;
+}
+
+int32_t AIProcessor::FindBestGrubSlot(Grub* pGrub, int32_t nTeam)
+{
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    const AIShotMan* pShots = AIShotMan::GetInstance();
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (!pGrub || !pTeams || !pGrubs || !pShots || nTeam < 0 || nRound < 0)
+        return -1;
+    const int32_t nSlots = int32_t(MatchSpec::GetRoundTeamNumGrubs(uint32_t(nRound), uint32_t(nTeam)));
+    const int32_t nCurrent = pGrub->GetUnitIndex();
+    if (nCurrent < 0 || nSlots <= 0)
+        return nCurrent;
+    float fBest = 100.0f;
+    int32_t nBest = nCurrent;
+    for (int32_t nStep = 1; nStep < nSlots; ++nStep)
+    {
+        const int32_t nSlot = (nCurrent + nStep) % nSlots;
+        if (!pTeams->IsGrubActive(nTeam, nSlot))
+            continue;
+        Grub* pOther = pGrubs->FindGrub(pTeams->GetGrubIdent(nTeam, nSlot));
+        if (!pOther || pOther == pGrub || pOther->GetTeamIndex() != nTeam)
+            continue;
+        float x = 0.0f, y = 0.0f, fDistance = 0.0f;
+        GrubPosition(pOther, &x, &y);
+        if (pShots->FindVisibleTarget(x, y, &fDistance))
+        {
+            if (fDistance < fBest)
+            {
+                fBest = fDistance;
+                nBest = nSlot;
+            }
+        }
+        else if (nBest == nCurrent &&
+                 (pOther->TestB(kGrubB_StandingOnPayload) ||
+                  (pOther->GetAvatar().IsValid() && pOther->GetAvatar().TestSettleState())))
+            nBest = nSlot;
+    }
+    return nBest;
+}
+
+void AIProcessor::ChooseGrub(Grub* pGrub, int32_t nTeam)
+{
+    const int32_t nBest = FindBestGrubSlot(pGrub, nTeam);
+    if (nBest < 0 || nBest == pGrub->GetUnitIndex())
+        return;
+    m_bGrubSwitched = 1;
+    GadgetMan* pGadgets = GadgetMan::GetInstance();
+    GrubSelectHelper* pHelper = pGadgets ? pGadgets->GetGrubSelectHelper() : nullptr;
+    uint32_t uPresses = 0;
+    if (pHelper)
+    {
+        // The helper counts the presses from the grub it points at; the
+        // bracket puts it back as it was.
+        const uint8_t uFlags = pHelper->GetFlags();
+        pHelper->SetFlags(static_cast<uint8_t>(uFlags | GrubSelectHelper::kFlag_Enabled));
+        if (AISimulationManager* pSim = AISimulationManager::GetInstance())
+            if (pSim->AddEntity(pHelper))
+                pHelper->RegisterProperties();
+        pHelper->Start(nTeam, pGrub->GetUnitIndex());
+        uPresses = pHelper->CountSteps(nBest);
+        pHelper->SetFlags(uFlags);
+    }
+    static const uint32_t kCycle[3] = {kAICommand_Pad_PressGrubSelectCycle, kAICommand_Wait_OneSecond,
+                                       kAICommand_Pad_ReleaseGrubSelectCycle};
+    for (uint32_t u = 0; u < uPresses; ++u)
+        PushSequence(kCycle, 3);
+    m_Stack.Push(kAICommand_Wait_OneSecond);
 }
 
 // ---- The turn logic's calls ---------------------------------------------------------------
@@ -1021,10 +1146,16 @@ void AIProcessor::RunShot(uint32_t uCommand)
         return;
     }
     case kAICommand_Shot_GrubSelectTarget:
-        // The grub-select gadget cycles to the next grub of the team; the
-        // computer presses its select as soon as the helper points at one.
+    {
+        // The helper points at the chosen grub; the select press that
+        // follows confirms it.
         m_Stack.Pop();
+        const AIShot* pShot = BestShot();
+        GadgetMan* pGadgets = GadgetMan::GetInstance();
+        if (pShot && pShot->m_pTargetGrub && pGadgets)
+            pGadgets->SelectGrub(pShot->m_pTargetGrub->GetTeamIndex(), pShot->m_pTargetGrub->GetUnitIndex());
         return;
+    }
     case kAICommand_Shot_TakeShot:
     case kAICommand_Shot_TakeSecondShot:
         m_Stack.Pop();
@@ -1266,6 +1397,21 @@ void AIProcessor::RunThink(uint32_t uCommand)
     {
         m_Stack.Pop();
         m_bThinkingShown = 0;
+        // Under an object the grub stays and, once its selection is
+        // confirmed, tries to get out from under it.
+        if (pGrub)
+        {
+            float x = 0.0f, y = 0.0f;
+            GrubPosition(pGrub, &x, &y);
+            if (ProbeUnderObject(pGrub, x, y, nullptr))
+            {
+                Push({kAICommand_Pad_CancelHotseat, kAICommand_Wait_GrubSelectReady, kAICommand_Wait_OneSecond,
+                      kAICommand_Pad_PressGrubSelectSelect, kAICommand_Wait_OneSecond,
+                      kAICommand_Pad_ReleaseGrubSelectSelect, kAICommand_Think_CheckUnderPhysObj});
+                return;
+            }
+            m_uEscapeAttempts = 0;
+        }
         if (m_bGrubSwitched || nTeam < 0 || !MatchSpec::GetTeamSelectGrub(uint32_t(nTeam)))
             return;
         // Whatever grub ends up selected is confirmed by holding Fire for
@@ -1275,6 +1421,10 @@ void AIProcessor::RunThink(uint32_t uCommand)
         if (!pShots || !pShots->FindTargets(pGrub))
             return;
         m_bGrubSelectionPending = 1;
+        // A grub still moving keeps the turn; otherwise a teammate with a
+        // target in clear sight (or one that could get free) may take it.
+        if (pGrub && !(pGrub->GetAvatar().IsValid() && pGrub->GetAvatar().TestSettleState()))
+            ChooseGrub(pGrub, nTeam);
         Push({kAICommand_Pad_CancelHotseat, kAICommand_Wait_GrubSelectReady});
         return;
     }
@@ -1451,32 +1601,113 @@ void AIProcessor::RunThink(uint32_t uCommand)
             m_Stack.Pop();
             return;
         }
-        const uint32_t uLimit = uCommand == kAICommand_Think_RetreatQuick ? 30u
-                                : uCommand == kAICommand_Think_Dynamite   ? 100u
-                                                                          : 75u;
+        uint32_t uLimit = uCommand == kAICommand_Think_RetreatQuick ? 30u
+                          : uCommand == kAICommand_Think_Dynamite   ? 100u
+                                                                    : 75u;
+        if (uCommand == kAICommand_Think_RetreatFull)
+            uLimit = GetFullRetreatLimit();
         const uint32_t uBudget = 15;
-        if (!RunSearch(uLimit, uBudget))
-            return;
-        if (uCommand == kAICommand_Think_Dynamite)
-            return;
-        if (pNodes)
-            pNodes->ScoreNodesBasic();
-        if (uCommand == kAICommand_Think_RetreatQuick)
+        // The retreat's trials must not reach the live gadget: its input is
+        // shut while they run.
+        GadgetMan* pGadgets = uCommand == kAICommand_Think_Dynamite ? nullptr : GadgetMan::GetInstance();
+        const bool bWasEnabled = pGadgets && pGadgets->IsEnabled();
+        if (pGadgets)
+            pGadgets->SetEnabled(false);
+        const bool bDone = RunSearch(uLimit, uBudget);
+        if (bDone && pNodes && uCommand == kAICommand_Think_RetreatQuick)
+        {
             m_Stack.Push(kAICommand_Think_RetreatFull);
-        else
+            // Away from the blast at once only when staying costs.
+            pNodes->ScoreNodesForDanger();
+            float fDanger = 0.0f, fWater = 0.0f;
+            pNodes->GetRetreatGains(&fDanger, &fWater);
+            if (fDanger < 0.0f || fWater < 0.0f)
+                m_Stack.Push(kAICommand_Move_RetreatWalk);
+        }
+        else if (bDone && uCommand == kAICommand_Think_RetreatFull)
+        {
+            if (pNodes)
+                pNodes->ScoreNodesFull();
             m_Stack.Push(kAICommand_Move_RetreatWalk);
+        }
+        if (pGadgets)
+            pGadgets->SetEnabled(bWasEnabled);
         return;
     }
     case kAICommand_Think_ScoreDynamiteWalk:
         m_Stack.Pop();
         if (pNodes)
-            pNodes->ScoreNodesBasic();
+            pNodes->ScoreNodesFull();
         return;
-    case kAICommand_Think_CheckUnderPhysObj:
-    case kAICommand_Think_FindEscapeRoute:
     case kAICommand_Think_FindWaterBuckets:
+    {
+        const BaseLandscape* pLand = BaseLandscape::GetInstance();
+        if (!pShots || !pLand || !pGrub)
+        {
+            m_Stack.Pop();
+            return;
+        }
+        if (IsFirstExecution())
+        {
+            pShots->FindTargets(pGrub);
+            m_WaterScan.Start(*pShots);
+        }
+        if (m_WaterScan.Step(*pShots, *pLand))
+            m_Stack.Pop();
+        return;
+    }
+    case kAICommand_Think_CheckUnderPhysObj:
+    {
+        // Every try counts, whichever way the object was found, so that an
+        // object the grub cannot get out from under ends the attempts.
+        if (!pGrub || m_uEscapeAttempts >= kMaxEscapeAttempts)
+        {
+            m_uEscapeAttempts = 0;
+            m_Stack.Pop();
+            return;
+        }
+        float x = 0.0f, y = 0.0f;
+        GrubPosition(pGrub, &x, &y);
+        if (ProbeUnderObject(pGrub, x, y, nullptr))
+        {
+            m_Stack.Push(kAICommand_Wait_OneSecond);
+            m_Stack.Push(kAICommand_Think_FindEscapeRoute);
+            ++m_uEscapeAttempts;
+            return;
+        }
+        if (FindObjectAbove(pGrub, x, y, nullptr))
+        {
+            m_Stack.Push(kAICommand_Think_FindEscapeRoute);
+            ++m_uEscapeAttempts;
+            return;
+        }
+        m_uEscapeAttempts = 0;
         m_Stack.Pop();
         return;
+    }
+    case kAICommand_Think_FindEscapeRoute:
+    {
+        if (!RunSearch(20, 6) || !pNodes || !pGrub)
+            return;
+        pNodes->ScoreNodesForObjectEscape();
+        const int32_t nBest = pNodes->SelectBestNode();
+        if (nBest < 0)
+            return;
+        float bx = 0.0f, by = 0.0f, rx = 0.0f, ry = 0.0f;
+        pNodes->GetNodePosition(nBest, &bx, &by);
+        pNodes->GetNodePosition(0, &rx, &ry);
+        AvatarHandle object;
+        if (ProbeUnderObject(pGrub, bx, by, &object))
+        {
+            // Still under it there: jump away from the object's middle.
+            const float fReference = object.IsValid() ? object.GetPosition().x : rx;
+            m_Stack.Push(uint32_t(nBest));
+            m_Stack.Push(bx >= fReference ? kAICommand_Move_JumpRight : kAICommand_Move_JumpLeft);
+        }
+        if (nBest != 0)
+            PushPath(nBest);
+        return;
+    }
     default:
         QOR_CHECK(false, "!\"AIProcessor::SwitchGroupTHINK - Invalid command\"");
         m_Stack.Pop();

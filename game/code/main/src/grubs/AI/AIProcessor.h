@@ -24,8 +24,10 @@
 
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
+#include "grubs/AI/AIWaterBuckets.h"
 
 class AIAStarMan;
+class AvatarHandle;
 class AIEquipPriorityList;
 class AIGrubMan;
 class AINodeMan;
@@ -101,6 +103,18 @@ public:
     // the turn (less a second of margin), at most 9 seconds' worth.
     static uint32_t ComputeWalkBudget(float fTurnSeconds, uint32_t uElapsedMs, float fWalkSpeed);
     uint32_t GetWalkBudget() const;
+    // The full retreat's discovery limit: 20 calls per second of retreat
+    // time the round gives the item just used, at most 75.
+    static uint32_t ComputeFullRetreatLimit(uint32_t uRetreatSeconds);
+    uint32_t GetFullRetreatLimit() const;
+    // The slot of the team's grub best placed to play: the nearest to a
+    // target in clear sight within 100, else the first that stands on an
+    // object or has come to rest; the grub's own slot when none is better.
+    static int32_t FindBestGrubSlot(Grub* pGrub, int32_t nTeam);
+    // Whether an object lies on the grub at (x, y): it stands on one, or
+    // one of three upward rays (its middle and a width to each side) meets
+    // one within 40 over its head (the object through pObject).
+    static bool ProbeUnderObject(Grub* pGrub, float x, float y, AvatarHandle* pObject);
     float GetThinkLimit() const { return m_fThinkLimit; }
     uint32_t GetElapsed() const { return m_uElapsed; }
     uint32_t GetWaitTimer() const { return m_uWaitTimer; }
@@ -148,6 +162,12 @@ private:
     void RunPad(uint32_t uCommand);
     void RunShot(uint32_t uCommand);
     void TakeShot(bool bSecond);
+    // Switches to the best placed grub of the team: the select helper's
+    // cycle presses to reach its slot go on the stack.
+    void ChooseGrub(Grub* pGrub, int32_t nTeam);
+    // An object straight over (x, y) within the grub's height and 40.
+    static bool FindObjectAbove(Grub* pGrub, float x, float y, AvatarHandle* pObject);
+    static bool FindObjectAbove(Grub* pGrub, float x, float fFromY, float fToY, float fOffset, AvatarHandle* pObject);
     void PushSequence(const uint32_t* puRun, uint32_t uCount);
     void PushPath(int32_t nNode);
     void SampleWalk();
@@ -195,5 +215,6 @@ private:
     uint8_t m_bThinkingShown = 0;
     uint8_t m_bGrubSwitched = 0;
     int32_t m_LastEquip = kEquip_Nothing;
+    AIWaterBucketScan m_WaterScan;
     uint32_t m_uReleaseSteps = 0;
 };

@@ -21,6 +21,7 @@
 #include "grubs/AI/AIWeights.h"
 #include "grubs/Grubs/GadgetUpdate.h"
 
+class AIPathPlanner;
 class Grub;
 class PhysicalEntity;
 struct StoryPreview;
@@ -160,7 +161,12 @@ public:
         AISimData m_Payload;
         Hit m_aHits[kMaxHits];
         AIShot m_Shot;
+        // Phase 1: the grub the shot pushed is followed until it lands.
         uint8_t m_uPhase;
+        Grub* m_pBlastedGrub;
+        float m_afBlastStart[2];
+        float m_afBlastEnd[2];
+        uint32_t m_uFollowElapsed;
         // The entity's entry (free or already its own), null when the ten
         // are taken by others.
         Hit* FindEntry(PhysicalEntity* pEntity);
@@ -318,6 +324,15 @@ public:
     // Fires the record's shot on its first call (a drop into the computer
     // player's pools) and steps its payloads; true once they are done.
     bool SimulateWeapon(SimRecord* pRecord);
+    // The bomblets a cluster or scatter shell leaves: n of them spread
+    // evenly about the shell's end, each going off on the ground below
+    // its place.
+    void ExplodeBomblets(int32_t EquipID);
+    // The first grub the test's explosions pushed is blasted and followed
+    // (false); true when none was pushed.
+    bool BlastHitGrub();
+    // One step of the followed grub's fall; true once it is over.
+    bool StepBlastedGrub();
     // The explosion stories' effect on an entity while simulating.
     void OnStoryPreviewed(PhysicalEntity* pEntity, const StoryPreview& rPreview);
     // Scores the current shot from what its test did; files it unless
@@ -348,6 +363,45 @@ public:
     static float GetFuseTime(int32_t EquipID, uint32_t uIndex);
     // The item's test budget (its test count, truncated).
     uint32_t GetTestBudget(int32_t EquipID) const;
+
+    // ---- Utilities ----------------------------------------------------------
+    // A utility needs no flight: its candidate is weighed at once as a
+    // place the grub ends up (its target position) and filed.
+    void RecordUtilityShot();
+    // Each takes the next candidate (0), or answers 1 when the item has no
+    // further one.
+    uint8_t SetUpGirderTest();
+    uint8_t SetUpDoomsdayTest();
+    uint8_t SetUpDrillTest();
+    uint8_t SetUpGrubSelectTest();
+    // Only when every node is under water; the first pair that can plug
+    // is the item's only candidate.
+    uint8_t SetUpPlugHoleTest();
+    // Teleport (ClimbingRope and JetPack: routes planned by the movement
+    // planners): crates of the team first, then free places found by the
+    // landscape's spawn search.
+    uint8_t SetUpRelocationTest(int32_t EquipID);
+    // Up to 4 spawn searches for a free place at least 25 over the water
+    // and farther than 80 from the grub; false when none is found.
+    bool FindRelocationTarget(float* pfX, float* pfY);
+    // Whether the grub, put 3 under (x, y), overlaps nothing; it is put
+    // back where it stood.
+    bool CanTeleportTo(float x, float y);
+    // One step of a route test: weighs the shot first, plans only when it
+    // could be one of the good shots; files it when the route exists.
+    // 1 when the test is over.
+    uint8_t UpdatePlannerTest(AIPathPlanner* pPlanner);
+    // The current shot's route test starts afresh at the next update.
+    void BeginPlannerTest() { m_bPlanStarted = 0; }
+    // Where a drill dug down from (x, y) comes out: the first free point
+    // under the land within the drill's reach, over ground above the
+    // water. False when there is none.
+    static bool FindDrillExit(float x, float y, float* pfExitX, float* pfExitY);
+    // The dig depth of a drill running fDuration ms at fSpeed with a hole
+    // of fRadius.
+    static float GetDrillDepth(uint32_t uDuration, uint32_t uSpeed, float fRadius);
+    // Whether the shot's payload fits where it would be launched.
+    bool CanLaunch();
     uint8_t GetReport(uint32_t u) const { return u < 3 ? m_abReports[u] : 0; }
     void ClearReports() { m_abReports[0] = m_abReports[1] = m_abReports[2] = 0; }
     GadgetWatcher* GetWatcher() { return &m_Watcher; }
@@ -371,6 +425,11 @@ private:
     uint32_t m_uElapsed = 0;
     Grub* CurrentGrub() const;
     int32_t m_nTargetCursor = -1;
+    // Relocation targets: the team's crates (at most 16 a kind, 4 kinds).
+    static constexpr uint32_t kMaxRelocationCrates = 64;
+    uint32_t m_uNumRelocationCrates = 0;
+    float m_afRelocationCrates[kMaxRelocationCrates][2] = {};
+    uint8_t m_bPlanStarted = 0;
     int32_t m_nSecondCursor = 0;
     int32_t m_nNodeCursor = 0;
     uint32_t m_auSortOrder[kMaxGoodShots] = {};

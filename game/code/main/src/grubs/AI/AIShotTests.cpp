@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "grubs/AI/AIAStarMan.h"
 #include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIPathPlanner.h"
+#include "grubs/AI/AIRopeMan.h"
 #include "grubs/AI/AIGrubMan.h"
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/BaseGadget.h"
@@ -34,6 +37,7 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
+#include "xbase/XString.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 
@@ -194,6 +198,20 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
         return SetUpGunTest(EquipID);
     case kEquip_PassTurn:
         return SetUpPassTurnTest();
+    case kEquip_Doomsday:
+        return SetUpDoomsdayTest();
+    case kEquip_Girder:
+        return SetUpGirderTest();
+    case kEquip_PneumaticDrill:
+        return SetUpDrillTest();
+    case kEquip_GrubSelect:
+        return SetUpGrubSelectTest();
+    case kEquip_PlugHole:
+        return SetUpPlugHoleTest();
+    case kEquip_ClimbingRope:
+    case kEquip_JetPack:
+    case kEquip_Teleport:
+        return SetUpRelocationTest(EquipID);
     default:
         // The items whose set-ups are still to come have no test.
         return 1;
@@ -204,7 +222,26 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
 {
     switch (EquipID)
     {
+    case kEquip_ClimbingRope:
+    case kEquip_JetPack:
+    {
+        // A route planned step by step; the search comes back while it runs.
+        AIPathPlanner* pPlanner = nullptr;
+        if (EquipID == kEquip_ClimbingRope)
+            pPlanner = AIRopeMan::GetInstance();
+        else
+            pPlanner = AIAStarMan::GetInstance();
+        if (!UpdatePlannerTest(pPlanner))
+            return 0;
+        break;
+    }
     case kEquip_PassTurn:
+    case kEquip_Doomsday:
+    case kEquip_Girder:
+    case kEquip_PneumaticDrill:
+    case kEquip_GrubSelect:
+    case kEquip_PlugHole:
+    case kEquip_Teleport:
     case kEquip_Shotgun:
     case kEquip_MachinePistol:
         // The set-up ran the whole test.
@@ -253,6 +290,13 @@ void AIShotMan::StartTest()
 
 bool AIShotMan::StepTest()
 {
+    if (m_SimData.m_uPhase == 1)
+    {
+        if (!StepBlastedGrub())
+            return false;
+        ScoreWeapon(false);
+        return true;
+    }
     float fMagnets = 0.0f;
     ReadOptional(m_SimData.m_Shot.EquipID, "Payload.AffectedByMagnets", &fMagnets);
     if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
@@ -272,8 +316,111 @@ bool AIShotMan::StepTest()
     m_CurrentShot.m_fPathLength = p.m_fPathLength;
     m_CurrentShot.m_afFirstContact[0] = p.m_vFirstContact.x;
     m_CurrentShot.m_afFirstContact[1] = p.m_vFirstContact.y;
+    // The bomblets go off before the shot is weighed: their blasts are
+    // most of what a cluster weapon does.
+    if (m_SimData.m_Shot.EquipID == kEquip_ClusterBomb || m_SimData.m_Shot.EquipID == kEquip_ScatterBomb)
+        ExplodeBomblets(m_SimData.m_Shot.EquipID);
+    if (m_CurrentShot.m_bBlast && !BlastHitGrub())
+    {
+        m_SimData.m_uPhase = 1;
+        return false;
+    }
     ScoreWeapon(false);
     return true;
+}
+
+void AIShotMan::ExplodeBomblets(int32_t EquipID)
+{
+    ExplosionMan* pExplosions = ExplosionMan::GetInstance();
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    float fCount = 0.0f;
+    const Script::Datum* pDatum = EquipData::GetDatum(EquipID);
+    QOR_CHECK(pDatum && XSUCCEEDED(Script::ToNumber(pDatum, "Payload.ChainedPayloads", &fCount)),
+              "XSUCCEEDED(Result)");
+    const uint32_t n = fCount > 0.0f ? static_cast<uint32_t>(fCount) : 0u;
+    if (!pExplosions || n == 0)
+        return;
+    StoryHooks& rStory = GetStoryHooks();
+    StoryHelper* pHelper = rStory.GetHelper();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    rStory.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
+    Grub* pGrub = CurrentGrub();
+    if (pGrub)
+        pGrub->AddStorySource(pHelper);
+    // The bomblets' own story: the item's second payload entry names it.
+    XString words = "Payload ";
+    uint32_t uCursor = 0;
+    const Script::Datum* pShell = pDatum->FindNext("Payload", &uCursor);
+    const Script::Datum* pBomblet = pShell ? pDatum->FindNext("Payload", &uCursor) : nullptr;
+    XString name;
+    QOR_CHECK(pBomblet && XSUCCEEDED(Script::ToString(pBomblet, "StoryName", &name)), "XSUCCEEDED(Result)");
+    words += name;
+    rStory.AppendWords(pHelper, words);
+    const uint32_t uStory = rStory.Close(pHelper);
+    const float fSpacing = EquipID == kEquip_ClusterBomb ? 20.0f : 40.0f;
+    const float* E = m_CurrentShot.m_afEndPosition;
+    for (uint32_t j = 0; j < n; ++j)
+    {
+        const float x = E[0] + GetBombletOffset(j, n, fSpacing);
+        const float y = pLand ? pLand->FirstSolidBelow(x, E[1] + 40.0f, pLand->GetWorldHeight()) : -1.0f;
+        const float afAt[3] = {x, y, 0.0f};
+        pExplosions->Explode(afAt, uStory, nullptr, false);
+    }
+    rStory.Release(uStory);
+    if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+    {
+        if (pGrub && pGrub->GetAvatar().IsValid())
+            pPhysics->RefreshBroadphase(pGrub->GetAvatar().GetIdent());
+        pPhysics->PrepareStep();
+        pPhysics->Step();
+    }
+}
+
+bool AIShotMan::BlastHitGrub()
+{
+    for (const Hit& h : m_SimData.m_aHits)
+    {
+        if (!h.m_pEntity)
+            break;
+        if (!h.m_pEntity->GetAvatar().IsValid() || AiCategory(h.m_pEntity) != kCat_Grub)
+            continue;
+        Grub* pGrub = dynamic_cast<Grub*>(h.m_pEntity);
+        if (!QOR_CHECK(pGrub != nullptr, "m_SimData.m_pBlastedGrub!=0"))
+            return true;
+        // The grub is put back with the bracket's other entities.
+        if (AISimulationManager* pSim = AISimulationManager::GetInstance())
+            if (pSim->AddEntity(pGrub))
+            {
+                if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+                    pPhysics->BeginSimulatingAvatar(pGrub->GetAvatar());
+                pGrub->RegisterProperties();
+            }
+        m_SimData.m_pBlastedGrub = pGrub;
+        const XVector2f v = pGrub->GetAvatar().GetPosition();
+        m_SimData.m_afBlastStart[0] = m_SimData.m_afBlastEnd[0] = v.x;
+        m_SimData.m_afBlastStart[1] = m_SimData.m_afBlastEnd[1] = v.y;
+        pGrub->Blast(XVector2f{h.m_afPush[0], h.m_afPush[1]});
+        m_SimData.m_uFollowElapsed = 0;
+        return false;
+    }
+    return true;
+}
+
+bool AIShotMan::StepBlastedGrub()
+{
+    Grub* pGrub = m_SimData.m_pBlastedGrub;
+    AIGrubMan* pGrubMan = AIGrubMan::GetInstance();
+    if (!pGrub || !pGrubMan)
+        return true;
+    AIGrubMan::MoveTest Follow;
+    Follow.m_pGrub = pGrub;
+    Follow.m_uElapsed = m_SimData.m_uFollowElapsed;
+    XVector2f v{m_SimData.m_afBlastEnd[0], m_SimData.m_afBlastEnd[1]};
+    const bool bOver = pGrubMan->StepFall(pGrub, Follow, v);
+    m_SimData.m_uFollowElapsed = Follow.m_uElapsed;
+    m_SimData.m_afBlastEnd[0] = v.x;
+    m_SimData.m_afBlastEnd[1] = v.y;
+    return bOver;
 }
 
 bool AIShotMan::SimulateWeapon(SimRecord* pRecord)
@@ -714,26 +861,6 @@ void AIShotMan::ShareSelectedShot() const
     pNodes->SetSelectedShot(&Shared);
 }
 
-uint8_t AIShotMan::SetUpPassTurnTest()
-{
-    AINodeMan* pNodes = AINodeMan::GetInstance();
-    if (!pNodes || m_nNodeCursor >= int32_t(pNodes->GetNumNodes()))
-        return 1;
-    const int32_t nNode = m_nNodeCursor++;
-    NewShot(kEquip_PassTurn);
-    if (Grub* pGrub = CurrentGrub())
-    {
-        float z = 0.0f;
-        pGrub->GetPosition(m_CurrentShot.m_afFiringPosition[0], m_CurrentShot.m_afFiringPosition[1], z);
-    }
-    m_CurrentShot.m_Node = nNode;
-    m_CurrentShot.m_uCrateFlags = pNodes->GetNodeCrateFlags(nNode);
-    pNodes->GetNodePosition(nNode, &m_CurrentShot.m_afTargetPosition[0], &m_CurrentShot.m_afTargetPosition[1]);
-    pNodes->ScoreUtility(m_CurrentShot);
-    RecordShot(m_CurrentShot);
-    return 0;
-}
-
 // ---- Scoring ----------------------------------------------------------------------------------
 
 float AIShotMan::GetEnemyStrength(int32_t nTeam)
@@ -998,6 +1125,43 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
     d.CrateHitBonus = float(uCrates) * w.CrateHitBonus * D;
     d.SentryGunHitBonus = (float(uEnemyGuns) - float(uOwnGuns)) * w.SentryGunHitBonus;
     d.GrubEffectsTotal += d.BarrelHitBonus + d.CrateHitBonus + d.SentryGunHitBonus;
+    // 9: the grub the shot pushed, where its fall ended.
+    if (Grub* g = m_SimData.m_pBlastedGrub)
+    {
+        const TeamLogic* pTeams = TeamLogic::GetInstance();
+        if (!pTeams || !pTeams->HasSurrendered(g->GetTeamIndex()))
+        {
+            const float y0 = m_SimData.m_afBlastStart[1];
+            const float x1 = m_SimData.m_afBlastEnd[0], y1 = m_SimData.m_afBlastEnd[1];
+            const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+            const float fWater = pTurn ? pTurn->GetWaterLevel() : -1.0e9f;
+            float v = 0.0f;
+            if (y1 >= fWater)
+                v = y1 < y0 ? (y0 - y1) / 50.0f * w.DropEnemyDownBonus : 0.0f;
+            else
+            {
+                v = w.GrubDrownedScore;
+                d.GrubDrownedScore += v;
+            }
+            if (AINodeMan* pNodes = AINodeMan::GetInstance())
+            {
+                uint32_t uFlags = 0;
+                int32_t nGrub = -1;
+                pNodes->ProbeVicinity(x1, y1, &uFlags, &nGrub);
+                if (uFlags & AIVicinity::kMine)
+                {
+                    v += w.MinefieldScore;
+                    d.MinefieldScore += w.MinefieldScore;
+                }
+            }
+            const bool bFriendly = g == pShooter || Alliance(g) == nAlliance;
+            // A friend's bonus call answers the whole friendly penalty so
+            // far: only what this grub adds belongs to the subtotal.
+            const float fBefore = d.FriendlyGrubPenalty;
+            const float fBonus = GetScoreBonus(v, bFriendly, g, pFirstEnemy);
+            d.BlastedGrubTotal += bFriendly ? d.FriendlyGrubPenalty - fBefore : fBonus;
+        }
+    }
     // 10: firing from beside a barrel.
     if (AINodeMan* pNodes = AINodeMan::GetInstance())
         if (s.m_Node >= 0 && uint32_t(s.m_Node) < pNodes->GetNumNodes() &&

@@ -6,12 +6,19 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../Grubs/GrubManTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIPathPlanner.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/Gadgets/PayloadDrop.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "support/AssertCatcher.h"
 
@@ -240,6 +247,9 @@ protected:
             w.OverheadCoverScore = 3.0f;
             w.GrubSelectScore = 6.0f;
         }
+        // One node store at a time: the old one goes before the new one
+        // registers.
+        m_pNodes.reset();
         m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
         m_pNodes->SetGrubUnderTest(Grub_(0));
         const AIShotScore aShot[AIWeights::kNumLevels] = {};
@@ -385,4 +395,373 @@ TEST_F(AIUtilityScoreTest, AStaleTotalOrAnEmptyTeamIsReported)
         EXPECT_TRUE(catcher.Saw("AINodeMan::ScoreUtility() - Team strength error!"));
     }
 }
+
+// The utility set-ups walk the node store one node a call, weigh each
+// candidate where the grub ends up and file it; the turn's grub is grub 0.
+class AIUtilitySetUpTest : public AIUtilityScoreTest
+{
+protected:
+    void SetUp() override
+    {
+        AIUtilityScoreTest::SetUp();
+        MakeCurrent(0, 0);
+        m_pMan->SetCurrentGrub();
+        ASSERT_EQ(m_pMan->GetCurrentGrub(), Grub_(0));
+        m_pNodes->Reset(50.0f, 5.0f);
+        m_pNodes->AddNode(150.0f, 5.0f, 0, 0, 0, false, false, false);
+        ASSERT_EQ(m_pNodes->GetNumNodes(), 2u);
+    }
+};
+
+TEST_F(AIUtilitySetUpTest, EachStayOrGirderCandidateIsANodeWeighedWhereTheGrubEndsUp)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        int32_t EquipID;
+        bool bFromGrub;  // fired from where the grub stands, else from the node
+        float fRaise;    // the firing position over the node
+    };
+    const Case cases[] = {{kEquip_PassTurn, true, 0.0f}, {kEquip_Doomsday, true, 0.0f}, {kEquip_Girder, false, 15.0f}};
+    const float afNodeX[2] = {50.0f, 150.0f};
+    for (const Case& c : cases)
+    {
+        m_pShots->ClearShots();
+        for (uint32_t u = 0; u < 3; ++u)
+        {
+            const uint8_t uResult = u == 0 ? m_pShots->StartTests(c.EquipID) : m_pShots->StartNextTest(c.EquipID);
+            if (u == 2)
+            {
+                EXPECT_EQ(uResult, 1u) << c.EquipID << ": the nodes are used up";
+                break;
+            }
+            ASSERT_EQ(uResult, 0u) << c.EquipID << " node " << u;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.EquipID, c.EquipID);
+            EXPECT_EQ(s.m_Node, int32_t(u));
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[0], afNodeX[u]) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[1], 5.0f) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[0], c.bFromGrub ? 600.0f : afNodeX[u]) << c.EquipID;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[1], c.bFromGrub ? 0.0f : 5.0f + c.fRaise) << c.EquipID;
+            // Weighed by the utility scoring: its record makes the total.
+            EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel);
+            if (c.EquipID != kEquip_Doomsday)
+            {
+                EXPECT_NEAR(s.fTotalScore, Sum(s.m_UtilityScore), 1e-4f) << c.EquipID;
+            }
+        }
+    }
+    // The last PassTurn (under the roof: cover counts) holds the first entry.
+    m_pShots->ClearShots();
+    m_pShots->StartTests(kEquip_PassTurn);
+    m_pShots->StartNextTest(kEquip_PassTurn);
+    ASSERT_EQ(m_pShots->GetNumGoodShots(), 1u);
+    EXPECT_EQ(m_pShots->GetGoodShot(0).EquipID, kEquip_PassTurn);
+    EXPECT_EQ(m_pShots->GetGoodShot(0).m_Node, 1);
+    EXPECT_GT(m_pShots->GetGoodShot(0).fTotalScore, 0.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// Switching grub: each teammate that can play is a candidate, headed for
+// the best node; a knocked-out or removed teammate is none.
+TEST_F(AIUtilitySetUpTest, GrubSelectOffersEachTeammateThatCanPlay)
+{
+    AssertCatcher catcher;
+    m_pNodes->SetNodeScore(0, 1.0f);
+    m_pNodes->SetNodeScore(1, 2.0f);
+    struct Case
+    {
+        const char* pszName;
+        bool bKnockedOut, bInPlay;
+        bool bOffered;
+    };
+    const Case cases[] = {
+        {"teammate ready", false, true, true},
+        {"teammate knocked out", true, true, false},
+        {"teammate out of play", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Grub_(1)->SetKnockedOut(c.bKnockedOut);
+        SetInPlay(1, c.bInPlay);
+        uint8_t uResult = m_pShots->StartTests(kEquip_GrubSelect);
+        if (c.bOffered)
+        {
+            ASSERT_EQ(uResult, 0u) << c.pszName;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.m_pTargetGrub, Grub_(1)) << c.pszName;
+            EXPECT_EQ(s.m_Node, 1) << c.pszName;
+            EXPECT_FLOAT_EQ(s.m_afTargetPosition[0], 150.0f) << c.pszName;
+            EXPECT_FLOAT_EQ(s.m_afFiringPosition[0], 600.0f) << c.pszName;
+            EXPECT_EQ(s.m_UtilityScore.GrubSelectScore, 6.0f) << c.pszName;
+            uResult = m_pShots->StartNextTest(kEquip_GrubSelect);
+        }
+        // Neither the grub itself nor the enemy is ever offered.
+        EXPECT_EQ(uResult, 1u) << c.pszName;
+        Grub_(1)->SetKnockedOut(false);
+        SetInPlay(1, true);
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// At a turn's start the team's grub best placed plays: the nearest with a
+// target in clear sight within 100; else one that has come to rest; else
+// the grub whose turn it is.
+TEST_F(AIUtilitySetUpTest, TheTurnGoesToTheTeammateWithATargetCloseInSight)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fTeammateX;
+        bool bAtRest;
+        int32_t nSlot;
+    };
+    const Case cases[] = {
+        {"in sight at 50", 150.0f, false, 1},
+        {"behind the wall, moving", 60.0f, false, 0},
+        {"behind the wall, at rest", 60.0f, true, 1},
+        {"in sight at 150, moving", 350.0f, false, 0},
+        {"out of play", 150.0f, false, 0},
+    };
+    Place(0, 20.0f, 5.0f);
+    for (const Case& c : cases)
+    {
+        Place(1, c.fTeammateX, 5.0f);
+        Grub_(1)->GetAvatar().GetWork().m_uRestCounter = c.bAtRest ? 1000u : 0u;
+        const bool bOut = std::string(c.pszName) == "out of play";
+        if (bOut)
+            m_pTeams->SetGrubAlive(0, 1, false);
+        EXPECT_EQ(AIProcessor::FindBestGrubSlot(Grub_(0), 0), c.nSlot) << c.pszName;
+        if (bOut)
+            m_pTeams->SetGrubAlive(0, 1, true);
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A route (rope, jet pack) is planned only for a place worth a good shot,
+// step by step, and filed once the planner has built it.
+TEST_F(AIUtilitySetUpTest, ARouteIsPlannedOnlyForAPlaceWorthItAndFiledWhenBuilt)
+{
+    struct Planner : public AIPathPlanner
+    {
+        bool bReachable = true, bFound = true, bBuilt = true;
+        uint32_t uSteps = 3, uStarted = 0, uStepped = 0;
+        bool Start(float, float, float, float) override
+        {
+            ++uStarted;
+            return bReachable;
+        }
+        bool Step(bool* pbFound) override
+        {
+            *pbFound = bFound;
+            return ++uStepped >= uSteps;
+        }
+        bool BuildPath() override { return bBuilt; }
+    };
+    struct Case
+    {
+        const char* pszName;
+        float fDestX;          // 150: a target comes into view (worth 2); 80: nothing
+        bool bReachable, bFound, bBuilt;
+        uint32_t uStarted, uStepped;
+        bool bFiled;
+    };
+    const Case cases[] = {
+        {"worth it, built", 150.0f, true, true, true, 1, 3, true},
+        {"worth nothing", 80.0f, true, true, true, 0, 0, false},
+        {"nothing to plan", 150.0f, false, true, true, 1, 0, false},
+        {"not found", 150.0f, true, false, true, 1, 3, false},
+        {"found, not built", 150.0f, true, true, false, 1, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_pShots->ClearShots();
+        Planner planner;
+        planner.bReachable = c.bReachable;
+        planner.bFound = c.bFound;
+        planner.bBuilt = c.bBuilt;
+        AIShot& s = m_pShots->GetCurrentShot();
+        s = Utility(kEquip_JetPack, c.fDestX, 5.0f);
+        s.m_afFiringPosition[0] = 50.0f;
+        s.m_afFiringPosition[1] = 5.0f;
+        m_pShots->BeginPlannerTest();
+        std::vector<uint8_t> results;
+        for (uint32_t u = 0; u < 10; ++u)
+        {
+            results.push_back(m_pShots->UpdatePlannerTest(&planner));
+            if (results.back() == 1)
+                break;
+        }
+        EXPECT_EQ(results.back(), 1u) << c.pszName;
+        EXPECT_EQ(planner.uStarted, c.uStarted) << c.pszName;
+        EXPECT_EQ(planner.uStepped, c.uStepped) << c.pszName;
+        EXPECT_EQ(s.m_uPlannerSteps, c.uStepped) << c.pszName;
+        EXPECT_EQ(m_pShots->GetBestBadShot().EquipID == kEquip_JetPack, c.bFiled) << c.pszName;
+    }
+}
+
+// After the shot the quick retreat weighs the blast: staying on a node in
+// its reach costs, and the gain tells the grub to walk away at once.
+TEST_F(AIUtilitySetUpTest, TheQuickRetreatsGainIsBelowZeroOnlyInTheBlastsReach)
+{
+    AssertCatcher catcher;
+    for (AINodeScore& w : m_aWeights)
+        w.ExplosionRiskScore = -7.0f;
+    m_pNodes.reset();
+    m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
+    m_pNodes->SetGrubUnderTest(Grub_(0));
+    struct Case
+    {
+        const char* pszName;
+        float fEndX;
+        bool bExplosive;
+        bool bLeave;
+    };
+    const Case cases[] = {
+        {"lands by the grub", 60.0f, true, true},
+        {"lands far off", 400.0f, true, false},
+        {"does not explode", 60.0f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_pNodes->Reset(50.0f, 5.0f);
+        AISelectedShot shot;
+        shot.m_nEquip = kEquip_Bazooka;
+        shot.m_fEndX = c.fEndX;
+        shot.m_fEndY = 5.0f;
+        shot.m_fFirstScore = 10.0f;
+        shot.m_fExpRange = 30.0f;
+        shot.m_bExplosive = c.bExplosive;
+        m_pNodes->SetSelectedShot(&shot);
+        m_pNodes->ScoreNodesForDanger();
+        float fDanger = 0.0f, fWater = 0.0f;
+        m_pNodes->GetRetreatGains(&fDanger, &fWater);
+        EXPECT_EQ(fDanger < 0.0f || fWater < 0.0f, c.bLeave) << c.pszName;
+        EXPECT_FLOAT_EQ(fDanger, m_pNodes->GetNode(0)->m_Utility.ExplosionRiskScore +
+                                     m_pNodes->GetNode(0)->m_Utility.GrenadeTrapRiskScore)
+            << c.pszName;
+    }
+    m_pNodes->SetSelectedShot(nullptr);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A grub the shot pushes is followed to where its fall ends: an enemy that
+// drops counts by the height it lost, a friend's drop costs by the teams'
+// strengths, a surrendered team's grub counts for nothing.
+TEST_F(AIUtilitySetUpTest, APushedGrubCountsByTheHeightItFalls)
+{
+    AssertCatcher catcher;
+    AIShotScore aWeights[AIWeights::kNumLevels] = {};
+    for (AIShotScore& w : aWeights)
+    {
+        w.DropEnemyDownBonus = 2.0f;
+        w.FriendlyGrubPenalty = -1.0f;
+    }
+    m_pShots.reset();
+    m_pShots = std::make_unique<AIShotMan>(aWeights);
+    struct Case
+    {
+        const char* pszName;
+        int32_t nGrub;
+        float y0, y1;
+        bool bSurrendered;
+        float fBlasted;
+    };
+    const Case cases[] = {
+        {"enemy dropped 100", 2, 100.0f, 0.0f, false, 4.0f},
+        {"enemy thrown up", 2, 0.0f, 30.0f, false, 0.0f},
+        {"friend dropped 100", 1, 100.0f, 0.0f, false, (100.0f / 150.0f) * -1.0f * 4.0f},
+        {"enemy of a surrendered team", 2, 100.0f, 0.0f, true, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.bSurrendered)
+            m_pTeams->Surrender(1);
+        m_pShots->GetSimData().Reset();
+        AIShot& s = m_pShots->GetCurrentShot();
+        s.Clear();
+        s.EquipID = kEquip_Bazooka;
+        s.m_afFiringPosition[0] = 600.0f;
+        s.m_afEndPosition[0] = 500.0f;
+        s.m_afTargetPosition[0] = 500.0f;
+        AIShotMan::SimRecord& r = m_pShots->GetSimData();
+        r.m_pBlastedGrub = Grub_(c.nGrub);
+        r.m_afBlastStart[0] = r.m_afBlastEnd[0] = 400.0f;
+        r.m_afBlastStart[1] = c.y0;
+        r.m_afBlastEnd[1] = c.y1;
+        m_pShots->ScoreWeapon(true);
+        EXPECT_NEAR(s.WeaponScoreDetails.BlastedGrubTotal, c.fBlasted, 1e-4f) << c.pszName;
+        EXPECT_EQ(s.WeaponScoreDetails.FriendlyHits, c.nGrub == 1 ? 1u : 0u) << c.pszName;
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A teleport may not land the grub inside anything: a place where another
+// grub stands is refused, a free one taken, and the grub stays where it is.
+TEST_F(AIUtilitySetUpTest, ATeleportIntoAnotherGrubIsRefused)
+{
+    AssertCatcher catcher;
+    Place(0, 20.0f, 50.0f);
+    Place(2, 300.0f, 50.0f);
+    EXPECT_TRUE(m_pShots->CanTeleportTo(450.0f, 53.0f));
+    EXPECT_FALSE(m_pShots->CanTeleportTo(300.0f, 53.0f));
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    Grub_(0)->GetPosition(x, y, z);
+    EXPECT_FLOAT_EQ(x, 20.0f);
+    EXPECT_FLOAT_EQ(y, 50.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// Plugging the hole is weighed only when the grub cannot get out of the
+// water on foot, and only the first (node, facing) pair whose plug fits.
+TEST_F(AIUtilitySetUpTest, PlugHoleIsTriedUnderWaterOnlyAndFiledOnce)
+{
+    struct Fits : public PayloadDropHooks
+    {
+        std::vector<bool> answers;
+        std::vector<int32_t> facings;
+        bool GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop, float, float) override
+        {
+            EXPECT_EQ(EquipID, kEquip_PlugHole);
+            facings.push_back(rDrop.m_Facing);
+            const bool b = facings.size() <= answers.size() && answers[facings.size() - 1];
+            return b;
+        }
+    } hooks;
+    PayloadDropHooks* pOld = PayloadSeam::SetHooks(&hooks);
+    hooks.answers = {false, true, true};
+    // A dry node: nothing is asked.
+    m_pNodes->SetNodeIsUnderwater(0, true);
+    EXPECT_EQ(m_pShots->StartTests(kEquip_PlugHole), 1u);
+    EXPECT_TRUE(hooks.facings.empty());
+    // Every node under water: node 0 facing left does not fit, facing right
+    // does and is the item's one candidate.
+    m_pNodes->SetNodeIsUnderwater(1, true);
+    EXPECT_EQ(m_pShots->StartTests(kEquip_PlugHole), 0u);
+    EXPECT_EQ(m_pShots->StartNextTest(kEquip_PlugHole), 1u);
+    ASSERT_EQ(hooks.facings.size(), 2u);
+    EXPECT_EQ(hooks.facings[0], 0);
+    EXPECT_EQ(hooks.facings[1], 1);
+    const AIShot& s = m_pShots->GetCurrentShot();
+    EXPECT_EQ(s.EquipID, kEquip_PlugHole);
+    EXPECT_EQ(s.m_Facing, 1u);
+    EXPECT_EQ(s.m_Node, 0);
+    EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel);
+    PayloadSeam::SetHooks(pOld);
+}
 } // namespace
+
+// The drill digs (duration / 33 / (speed + 1)) steps of 0.3 of its hole.
+TEST(AIDrill, TheDepthADrillReachesFollowsItsDurationSpeedAndHole)
+{
+    struct Case
+    {
+        uint32_t uDuration, uSpeed;
+        float fRadius, fDepth;
+    };
+    const Case cases[] = {{3000, 2, 10.0f, 90.0f}, {3000, 0, 10.0f, 270.0f}, {32, 2, 10.0f, 0.0f}, {3300, 1, 5.0f, 75.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AIShotMan::GetDrillDepth(c.uDuration, c.uSpeed, c.fRadius), c.fDepth) << c.uDuration;
+}
+

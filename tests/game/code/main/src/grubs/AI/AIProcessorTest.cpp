@@ -3,6 +3,8 @@
 // what a dying grub or a failed move does to the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,12 @@
 #include "grubs/AI/AIMan.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIProcessor.h"
+#include "grubs/AI/AIShotMan.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "script/ScriptDatum.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
@@ -377,4 +385,162 @@ TEST_F(AIProcessorTest, PowerUpStoresTheExactPowerUntilTheGadgetFiresWithIt)
     EXPECT_TRUE(Stack().IsEmpty());
     EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
     pSettings->Release();
+}
+
+// Aiming presses the aim key until the helper's angle passes the shot's,
+// then sets the exact angle; the gadget hears of the release a step later
+// and turns the aim once more, so the exact angle is set again until it
+// stays put, and only then is the aim done.
+TEST_F(AIProcessorTest, AimHoldsTheExactAngleUntilItStaysPut)
+{
+    const bool bRegistered = QorGetRezur()->FindClass(AimAngleHelper::c_class.GetClassGuid()) != nullptr;
+    if (!bRegistered)
+        QorGetRezur()->RegisterClass(&AimAngleHelper::c_class);
+    // Only the helpers: every gadget kind is served by a class nobody
+    // registered, so no gadget is made (other tests' classes stay unused).
+    static const GUID kNoClass = {};
+    for (int32_t Kind = 0; Kind < kGadget_Max; ++Kind)
+        GadgetMan::ServeKindWith(Kind, &kNoClass);
+    GadgetMan* pGadgets = QorNewTask<GadgetMan>();
+    pGadgets->AddRef();
+    {
+        // No item files in this bed: their loading is reported and skipped.
+        AssertCatcher catcher;
+        pGadgets->Initialise();
+    }
+    for (int32_t Kind = 0; Kind < kGadget_Max; ++Kind)
+        GadgetMan::ServeKindWith(Kind, nullptr);
+    for (int32_t Kind = 0; Kind < kGadget_Max; ++Kind)
+        EXPECT_EQ(pGadgets->GetGadget(Kind), nullptr);
+    AimAngleHelper* pAim = pGadgets->GetAimAngleHelper();
+    ASSERT_NE(pAim, nullptr);
+    const char kGadget[] = "Gadget = { AimAngleHelper = { Style = \"Press\"; LoopStyle = \"None\"; Speed = 1.0; "
+                           "UseFacing = true; ShowReticle = false; Wedges = { W = { Dir = \"MinToMax\"; Min = -90.0; "
+                           "Max = 90.0; Anim = \"\"; } } } }";
+    Script::Datum* pDatum = Script::Datum::LoadText(kGadget, uint32_t(std::strlen(kGadget)), "test");
+    ASSERT_NE(pDatum, nullptr);
+    pAim->LoadSettings(pDatum, 0.0f);
+    pDatum->Release();
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    pGrub->SetFacing(1);
+    pAim->SetAimAngle(1, 0.0f);
+
+    Choose(kEquip_Bazooka);
+    m_pShots->GetSelectedShot()->fAimAngle = 40.0f;
+    Stack().Push(kAICommand_Shot_Aim);
+    m_pProcessor->LogicUpdate();
+    const float fPress = m_pHands->GetInput(AIGrubMan::kSlot_AimUpDown);
+    EXPECT_NE(fPress, 0.0f) << "the aim key is pressed towards 40";
+    pAim->SetAimAngle(1, 20.0f); // turning
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_AimUpDown), fPress);
+    pAim->SetAimAngle(1, 41.0f); // past the shot's angle: let go, set it
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_AimUpDown), 0.0f);
+    EXPECT_NEAR(pAim->GetAimAngle(1), 40.0f, AIProcessor::kAimTolerance);
+    EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Shot_Aim));
+    pAim->SetAimAngle(1, 41.0f); // the gadget had not heard of the release
+    m_pProcessor->LogicUpdate();
+    EXPECT_NEAR(pAim->GetAimAngle(1), 40.0f, AIProcessor::kAimTolerance);
+    EXPECT_FALSE(Stack().IsEmpty());
+    m_pProcessor->LogicUpdate(); // it stayed: the aim is done
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_NEAR(pAim->GetAimAngle(1), 40.0f, AIProcessor::kAimTolerance);
+
+    // A gadget that never lets the angle rest is given up after the limit.
+    Stack().Push(kAICommand_Shot_Aim);
+    m_pShots->GetSelectedShot()->fAimAngle = 10.0f;
+    pAim->SetAimAngle(1, 5.0f);
+    uint32_t uUpdates = 0;
+    for (; uUpdates < 100 && !Stack().IsEmpty(); ++uUpdates)
+    {
+        m_pProcessor->LogicUpdate();
+        pAim->SetAimAngle(1, 12.0f);
+    }
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_LE(uUpdates, AIProcessor::kMaxReleaseSteps + 3);
+
+    pGadgets->Shutdown();
+    m_pTaskMan->RemoveChildren(pGadgets);
+    pGadgets->Release();
+    if (!bRegistered)
+        QorGetRezur()->UnregisterClass(&AimAngleHelper::c_class);
+}
+
+
+// A grub with an object on it stays at the turn's start: its selection is
+// confirmed and the escape search follows; without one (and no object over
+// it) the probe finds nothing.
+TEST_F(AIProcessorTest, AGrubUnderAnObjectConfirmsItselfAndThenTriesToEscape)
+{
+    AssertCatcher catcher;
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    pGrub->GetPosition(x, y, z);
+    EXPECT_FALSE(AIProcessor::ProbeUnderObject(pGrub, x, y, nullptr));
+    pGrub->GetData().m_FlagsB |= kGrubB_StandingOnPayload;
+    EXPECT_TRUE(AIProcessor::ProbeUnderObject(pGrub, x, y, nullptr));
+
+    Stack().Push(kAICommand_Think_AssessSituation);
+    m_pProcessor->ResetWork();
+    const uint32_t uMode = Property::g_Mode;
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Simulation);
+    m_pProcessor->ThinkUpdate();
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(uMode);
+    const std::vector<uint32_t> expected = {
+        kAICommand_Pad_CancelHotseat,          kAICommand_Wait_GrubSelectReady,   kAICommand_Wait_OneSecond,
+        kAICommand_Pad_PressGrubSelectSelect,  kAICommand_Wait_OneSecond,        kAICommand_Pad_ReleaseGrubSelectSelect,
+        kAICommand_Think_CheckUnderPhysObj};
+    EXPECT_EQ(Words(), expected);
+    EXPECT_FALSE(m_pProcessor->WasGrubSwitched());
+    pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// The full retreat's discovery runs 20 calls per second of retreat time the
+// round gives the item just used, at most 75.
+TEST(AIProcessorFigures, TheFullRetreatSearchesByTheItemsRetreatTime)
+{
+    const uint32_t auSeconds[] = {0, 1, 3, 4, 255};
+    const uint32_t auLimit[] = {0, 20, 60, 75, 75};
+    for (uint32_t u = 0; u < 5; ++u)
+        EXPECT_EQ(AIProcessor::ComputeFullRetreatLimit(auSeconds[u]), auLimit[u]) << auSeconds[u];
+}
+
+// An object the grub cannot get out from under ends the escape after the
+// seventh try: each check that finds it counts one, the eighth gives up.
+TEST_F(AIProcessorTest, TheSeventhEscapeAttemptEndsTheCheckEvenUnderTheObject)
+{
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    pGrub->GetData().m_FlagsB |= kGrubB_StandingOnPayload;
+    static uint32_t s_uChecks;
+    s_uChecks = 0;
+    AIProcessor::SetCommandLog([](uint32_t uCommand) {
+        if (uCommand == kAICommand_Think_CheckUnderPhysObj)
+            ++s_uChecks;
+    });
+    Stack().Push(kAICommand_Think_CheckUnderPhysObj);
+    const uint32_t uMode = Property::g_Mode;
+    uint32_t uUpdates = 0;
+    for (; uUpdates < 20 && !Stack().IsEmpty(); ++uUpdates)
+    {
+        m_pProcessor->ResetWork();
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        m_pProcessor->ThinkUpdate();
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(uMode);
+        // The escape itself (search, walk, wait) is not what is tried here.
+        while (!Stack().IsEmpty() && Stack().Peek() != kAICommand_Think_CheckUnderPhysObj)
+            Stack().Pop();
+    }
+    AIProcessor::SetCommandLog(nullptr);
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(s_uChecks, AIProcessor::kMaxEscapeAttempts + 1);
+    pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
 }

@@ -17,6 +17,7 @@
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
@@ -198,10 +199,9 @@ TEST_F(AIShotSearchTest, TheChosenShotTellsTheNodeStoreWhereItsBlastLands)
 // throws blind for the rest: the blind throws have no target, at most 0.8 of
 // the power, an angle within the wedge's minimum and 90, and one of the
 // item's fuse times. Past the budget the item has no test. The generated
-// grenade is tossed with the gadgets' default power range (0 to 1 unit a
-// second), which reaches no target: its first candidate gives up aiming
-// after 51 attempts, so the half of the budget counts as spent and the
-// other half (tests 3 to 6) is thrown blind.
+// grenade's charge reaches the targets, so the first half of its budget
+// (tests 0 to 2) is aimed, each throw's first landing by its target, and
+// the other half (tests 3 to 6) is thrown blind.
 TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
 {
     PAYLOAD_NEEDS_DATA();
@@ -228,6 +228,7 @@ TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
         {
             EXPECT_EQ(s.m_Facing, s.m_afTargetPosition[0] > x0 ? 1u : 0u);
         }
+        const float fTargetX = s.m_afTargetPosition[0];
         bool bKnownFuse = false;
         for (uint32_t u = 0; u < uFuses; ++u)
             bKnownFuse = bKnownFuse || s.m_fFuseTime == AIShotMan::GetFuseTime(kEquip_Grenade, u);
@@ -239,8 +240,50 @@ TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
             EXPECT_LE(s.fAimAngle, 90.0f);
         }
         EXPECT_EQ(m_pShots->UpdateTest(kEquip_Grenade), 1);
+        if (aimed.back())
+        {
+            const AIShot& r = m_pShots->GetCurrentShot();
+            EXPECT_NEAR(r.m_afFirstContact[0], fTargetX, 20.0f) << "an aimed throw lands by its target";
+        }
     }
     Close();
-    EXPECT_EQ(aimed, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(aimed, (std::vector<bool>{true, true, true, false, false, false, false}));
     EXPECT_EQ(m_pShots->GetTestsRun(), 7u);
 }
+
+// A cluster shell's bomblets go off spread evenly about where the shell
+// ended, each on the ground below its place: five 20 apart for the
+// cluster bomb, 40 apart for the scatter bomb.
+TEST_F(AIShotSearchTest, BombletsGoOffOnTheGroundSpreadAboutTheShellsEnd)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    struct Case
+    {
+        int32_t EquipID;
+        float fSpacing;
+    };
+    const Case cases[] = {{kEquip_ClusterBomb, 20.0f}, {kEquip_ScatterBomb, 40.0f}};
+    // Outside a bracket, so that the explosions are kept as records to
+    // read (in a bracket they act at once and leave none).
+    for (const Case& c : cases)
+    {
+        const ExplosionMan::Data& r = ExplosionMan::GetInstance()->GetData();
+        const uint32_t uBefore = r.NumExplosions;
+        AIShot& s = m_pShots->GetCurrentShot();
+        s.Clear();
+        s.EquipID = c.EquipID;
+        s.m_afEndPosition[0] = 300.0f;
+        s.m_afEndPosition[1] = Floor(300.0f) + 5.0f;
+        m_pShots->ExplodeBomblets(c.EquipID);
+        ASSERT_EQ(r.NumExplosions, uBefore + 5u) << c.EquipID;
+        for (uint32_t j = 0; j < 5; ++j)
+        {
+            const float x = 300.0f + (float(j) - 2.0f) * c.fSpacing;
+            EXPECT_FLOAT_EQ(r.Explosions[uBefore + j].Position[0], x) << c.EquipID << " bomblet " << j;
+            EXPECT_NEAR(r.Explosions[uBefore + j].Position[1], Floor(x), 1.0f) << c.EquipID << " bomblet " << j;
+        }
+        ExplosionMan::GetInstance()->ClearExplosions();
+    }
+}
+
