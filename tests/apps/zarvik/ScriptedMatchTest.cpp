@@ -536,6 +536,14 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
         // plays one.
         for (uint32_t t = 0; t < kComputerTurns; ++t)
             EXPECT_EQ(runs[i].trace[t].find(" item - ") == std::string::npos, t % 2 == 1) << runs[i].trace[t];
+        // As each turn enters the hot seat its player is bound to the
+        // computer's "AI" source on the computer's turns only: the human's
+        // player takes the script feed, the computer's stays with the
+        // computer after the feed has started.
+        const std::vector<std::string> inputs = After(runs[i].log, "AIInput team ");
+        ASSERT_GE(inputs.size(), kComputerTurns) << runs[i].log;
+        for (uint32_t t = 0; t < kComputerTurns; ++t)
+            EXPECT_EQ(inputs[t], t % 2 == 1 ? "1 AI" : "0 own") << t;
     }
     for (size_t i : {1u, 2u})
     {

@@ -9,6 +9,7 @@
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Input/InputDevice.h"
+#include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
@@ -99,6 +100,21 @@ void AIGrubMan::BindTeams()
         // leave the hot seat, and the computer's first press must raise it.
         UserMan::BindOwnAnyInput(uPeep);
     }
+}
+
+bool AIGrubMan::IsTeamOnSource(uint32_t uTeam) const
+{
+    const uint32_t uPeep = PeepOfTeam(uTeam);
+    const InputBinder* pBinder = uPeep < UserMan::kMaxPeeps ? UserMan::GetBinder(uPeep) : nullptr;
+    const InputMapper* pFire = pBinder ? pBinder->GetMapperByName("Fire") : nullptr;
+    if (!pFire || !m_pSource)
+        return false;
+    InputSourceList sources;
+    pFire->CollectSources(sources);
+    for (uint32_t i = 0; i < sources.GetCount(); ++i)
+        if (sources.Get(i) == m_pSource.Get())
+            return true;
+    return false;
 }
 
 uint32_t AIGrubMan::SlotChannel(uint32_t uSlot) const
