@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubInputRecord.h"
@@ -179,6 +180,8 @@ void AIGrubMan::StepWorld(Grub* pGrub, uint32_t uElapsed)
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    if (AISimulationManager::IsSimulating())
+        AIProcessor::CountSimulatedStep();
     if (pGrub)
         pGrub->LogicalUpdate(uElapsed);
 }

@@ -13,6 +13,7 @@
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/Gadgets/PayloadDrop.h"
@@ -260,6 +261,7 @@ bool AIShotMan::StepTest()
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    AIProcessor::CountSimulatedStep();
     const bool bOver = SimulateWeapon(&m_SimData);
     if (fMagnets > 0.00001f)
         if (PayloadMan* pLive = PayloadMan::GetInstance())
@@ -542,6 +544,7 @@ void AIShotMan::GrubStep()
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    AIProcessor::CountSimulatedStep();
 }
 
 uint8_t AIShotMan::SetUpGunTest(int32_t EquipID)

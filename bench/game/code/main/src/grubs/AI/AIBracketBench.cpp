@@ -16,8 +16,11 @@
 // against a plain simulation loop of the same steps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,11 +28,15 @@
 
 #include "TestRootStorage.h"
 #include "grubs/AI/AILinks.h"
+#include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AIMan.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIPayloadMan.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIStack.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Director/StoryArchive.h"
 #include "grubs/Director/StoryGrammar.h"
@@ -37,13 +44,16 @@
 #include "grubs/Director/StoryLexicon.h"
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/DataSnapshot.h"
@@ -534,6 +544,302 @@ void BM_CandidateBracketOnly(benchmark::State& state)
     }
 }
 
+// A whole computer turn's thinking. The round of the match spec above (two
+// teams of four, the second the computer's) on the cave's floor made flat,
+// the grubs of the round's grub manager standing along it, the teams'
+// stock, the round's statistics; the computer's helpers made with weights
+// that test the bazooka ten times and keep every shot exact. The story
+// engine is the stepper's, answering an explosion's numbers, with no
+// story helper behind it (a grub a blast reaches asks the helper whether
+// it is poisoned).
+class HelperlessStories : public PhysStepStories
+{
+public:
+    StoryHelper* GetHelper() override { return nullptr; }
+    bool GetNumber(const char* pszName, float& rValue) override
+    {
+        if (PhysStepStories::GetNumber(pszName, rValue))
+            return true;
+        if (pszName && std::strncmp(pszName, "Exp-", 4) == 0)
+        {
+            rValue = std::strcmp(pszName, "Exp-Style") == 0 ? 0.0f : 1.0f;
+            return true;
+        }
+        return false;
+    }
+};
+
+struct TurnWorld
+{
+    TaskMan* pTaskMan = nullptr;
+    std::unique_ptr<HelperlessStories> pStories;
+    std::unique_ptr<PhysStepWorld> pWorld;
+    BaseTurnStats* pTurn = nullptr;
+    BaseRoundStats* pRound = nullptr;
+    TeamLogic* pTeams = nullptr;
+    ExplosionMan* pExplosions = nullptr;
+    PayloadMan* pMan = nullptr;
+    GrubStats* pClassValues = nullptr;
+    GrubMan* pGrubs = nullptr;
+    std::unique_ptr<AIShotMan> pShots;
+    std::unique_ptr<AINodeMan> pNodes;
+    std::unique_ptr<AIEquipPriorityList> pPriorities;
+    AIMan* pAi = nullptr;
+    AIInfluenceMap* pMap = nullptr;
+    std::vector<uint8_t> seed;
+
+    TurnWorld()
+    {
+        Prepare();
+        pTaskMan = QorNewTask<TaskMan>();
+        pTaskMan->AddRef();
+        pStories = std::make_unique<HelperlessStories>();
+        PhysStepScene scene;
+        scene.m_nCaveFloor = 500;
+        scene.m_nCaveCeiling = 40;
+        pWorld = std::make_unique<PhysStepWorld>(scene);
+        SpanArray& spans = BaseLandscape::GetInstance()->GetCollisionMap();
+        spans.BeginBuild(768);
+        for (int32_t x = 0; x < 1536; ++x)
+        {
+            spans.NewLine(x);
+            spans.OpenSpan(0);
+            spans.CloseSpan(40);
+            spans.OpenSpan(500);
+            spans.CloseSpan(767);
+        }
+        PhysicsHandlers_ResetSideTables();
+        pTurn = QorNewTask<BaseTurnStats>();
+        pTurn->AddRef();
+        pTurn->SetWaterLevel(-1000.0f);
+        pExplosions = QorNewTask<ExplosionMan>();
+        pExplosions->AddRef();
+        TweakCache::Reset();
+        PayloadWatcherCache::Reset();
+        EquipData::Load();
+        AILinks::Install(true);
+        pMan = QorNewTask<PayloadMan>();
+        pMan->AddRef();
+        pTaskMan->SetRoot(pMan);
+        MatchSpec::SetRoundTurnTime(0, 30);
+        for (uint32_t t = 0; t < 2; ++t)
+            for (uint32_t g = 0; g < 4; ++g)
+                MatchSpec::SetRoundGrubCanMove(0, t, g, true);
+        GameOptions::Init();
+        pClassValues = QorNewTask<GrubStats>();
+        pClassValues->AddRef();
+        GrubTestWorld::LoadClassValues(*pClassValues);
+        pRound = QorNewTask<BaseRoundStats>();
+        pRound->AddRef();
+        pTeams = QorNewTask<TeamLogic>();
+        pTeams->AddRef();
+        pTeams->Initialise();
+        for (int32_t t = 0; t < 2; ++t)
+            pTeams->SetDelay(t, kEquip_Bazooka, 0);
+        pGrubs = QorNewTask<GrubMan>();
+        pGrubs->AddRef();
+        pTaskMan->AddChild(pMan, pGrubs);
+        pGrubs->Initialise();
+        const BaseLandscape* pLand = BaseLandscape::GetInstance();
+        for (int32_t g = 0; g < int32_t(pGrubs->GetNumGrubs()); ++g)
+        {
+            Grub* p = pGrubs->GetGrubByIndex(g);
+            Grub::Data& d = p->GetData();
+            d.m_GrubIndex = g;
+            d.m_UnitIndex = g % 4;
+            p->GetState().m_nSubclass = g / 4;
+            if (p->GetHealth() == 0)
+                p->SetHealth(100);
+            if (!p->GetAvatar().IsValid())
+            {
+                p->ComputeJumpImpulses();
+                p->SetUpAvatar();
+            }
+            p->GetAvatar().Enable();
+            p->GetState().m_uFlags |= 1;
+            // The computer's grubs on the left, the others on the right.
+            const float x = g < 4 ? 460.0f + 60.0f * float(g) : 100.0f + 60.0f * float(g - 4);
+            const float y = pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
+            p->PlaceAt(false, x, y + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+        }
+        pGrubs->RefreshRoundStats();
+        pTurn->SetTeamIndex(1);
+        pTurn->SetUnitIndex(0);
+        pTurn->SetGrubIndex(4);
+        pTurn->SetTurnTimeLeft(30000);
+        pGrubs->SetCurrentGrub();
+
+        AIShotScore aShot[AIWeights::kNumLevels];
+        for (AIShotScore& w : aShot)
+        {
+            std::memset(&w, 0, sizeof(w));
+            w.GrubDamageScore = 10.0f;
+            w.Skill = 1.0f;
+            w.MinShotScoreRange = 1.0f;
+            w.MaxShotScoreRange = 1.0f;
+            w.TimeOut = 5.0f;
+        }
+        pShots = std::make_unique<AIShotMan>(aShot);
+        const AINodeScore aNode[AIWeights::kNumLevels] = {};
+        pNodes = std::make_unique<AINodeMan>(aNode);
+        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
+        float afTests[kEquip_Max] = {};
+        for (uint32_t m = 0; m < AIWeights::kNumMoods; ++m)
+            aafWeights[m][kEquip_Bazooka] = 100.0f;
+        afTests[kEquip_Bazooka] = 10.0f;
+        pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
+        pAi = QorNewTask<AIMan>();
+        pAi->AddRef();
+        pTaskMan->AddChild(pMan, pAi);
+        pAi->Initialise();
+        pMap = QorNewTask<AIInfluenceMap>();
+        pMap->AddRef();
+        pMap->Initialise();
+        // The grubs come to rest and the land enters the broadphase.
+        for (int i = 0; i < 5; ++i)
+        {
+            for (int32_t g = 0; g < int32_t(pGrubs->GetNumGrubs()); ++g)
+                pGrubs->GetGrubByIndex(g)->LogicalUpdate(0);
+            pWorld->Man().LogicalUpdate(0);
+        }
+        seed.resize(pMap->GetDataSize());
+        pMap->SaveData(seed.data());
+    }
+    ~TurnWorld()
+    {
+        pMap->Release();
+        pTaskMan->RemoveChild(pMan, pAi);
+        pAi->Release();
+        pPriorities.reset();
+        pNodes.reset();
+        pShots.reset();
+        pTaskMan->RemoveChild(pMan, pGrubs);
+        pGrubs->Release();
+        pTeams->Release();
+        pRound->Release();
+        pClassValues->Release();
+        GameOptions::Term();
+        pTaskMan->RemoveChildren(pMan);
+        pMan->Shutdown();
+        pTaskMan->SetRoot(nullptr);
+        pMan->Release();
+        AILinks::Install(false);
+        pExplosions->Release();
+        pTurn->Release();
+        pWorld.reset();
+        pStories.reset();
+        pTaskMan->Reset();
+        pTaskMan->Release();
+        EquipData::Release();
+        TweakCache::Release();
+        PayloadWatcherCache::Release();
+    }
+    TurnWorld(const TurnWorld&) = delete;
+    TurnWorld& operator=(const TurnWorld&) = delete;
+
+    // One computer turn's thinking, from StartTurn to the step that takes
+    // the shot, the acting pass running between (it only waits and presses
+    // until the shot): the updates run, the slowest's time in microseconds
+    // and the simulated steps of the turn. Thinking leaves no residue, so
+    // with the draws started alike every turn is the same.
+    struct Turn
+    {
+        uint32_t uUpdates = 0;
+        double fSlowestUs = 0.0;
+        uint64_t uSteps = 0;
+    };
+    Turn PlayTurn()
+    {
+        Turn turn;
+        pMap->LoadData(seed.data());
+        AIProcessor& rProcessor = *AIProcessor::GetInstance();
+        const uint64_t uSteps0 = AIProcessor::GetSimulatedSteps();
+        Property::SetMode(Property::kMode_Logical);
+        rProcessor.StartTurn();
+        for (; turn.uUpdates < 3000; ++turn.uUpdates)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            pAi->LogicalUpdate(0);
+            const auto t1 = std::chrono::steady_clock::now();
+            turn.fSlowestUs = std::max(turn.fSlowestUs, std::chrono::duration<double, std::micro>(t1 - t0).count());
+            if (rProcessor.GetStack().Peek() == kAICommand_Shot_TakeShot)
+                break;
+            rProcessor.LogicUpdate();
+        }
+        rProcessor.Abort();
+        Property::SetMode(Property::kMode_Outside);
+        turn.uSteps = AIProcessor::GetSimulatedSteps() - uSteps0;
+        return turn;
+    }
+};
+
+void BM_ComputerTurnThinking(benchmark::State& state)
+{
+    AssertCatcher catcher;
+    TurnWorld world;
+    // The first turn finds the computer's helpers fresh; the turns after
+    // it are alike.
+    world.PlayTurn();
+    TurnWorld::Turn turn;
+    double fSlowest = 0.0;
+    // The turns differ in the steps they simulate (the helpers carry their
+    // searches' state from turn to turn): the time per simulated step is
+    // what the plain loop's is compared with.
+    uint64_t uTotalSteps = 0;
+    double fTotalUs = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        turn = world.PlayTurn();
+        fTotalUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        fSlowest = std::max(fSlowest, turn.fSlowestUs);
+        uTotalSteps += turn.uSteps;
+    }
+    state.counters["us_per_step"] = uTotalSteps ? fTotalUs / static_cast<double>(uTotalSteps) : 0.0;
+    state.counters["updates"] = turn.uUpdates;
+    state.counters["steps"] = static_cast<double>(turn.uSteps);
+    state.counters["slowest_us"] = fSlowest;
+    // The slowest update as a share of the 33 ms step.
+    state.counters["slowest_of_step"] = fSlowest / 33000.0;
+    if (turn.uSteps == 0)
+        state.SkipWithError("the turn simulated nothing");
+}
+
+// The reference: a plain simulation loop of as many steps on the same
+// world: the bracket, the turn's grub simulated, then the physics'
+// PrepareStep and Step and the grub's update each step.
+void BM_ComputerTurnPlainLoop(benchmark::State& state)
+{
+    AssertCatcher catcher;
+    TurnWorld world;
+    world.PlayTurn();
+    const uint64_t uSteps = world.PlayTurn().uSteps;
+    AISimulationManager& sim = *AISimulationManager::GetInstance();
+    PhysicsMan& rPhysics = world.pWorld->Man();
+    Grub* pGrub = world.pGrubs->GetCurrentGrub();
+    double fTotalUs = 0.0;
+    uint64_t uIterations = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        Property::SetMode(Property::kMode_Simulation);
+        sim.BeginSimulation();
+        sim.TakeSnapshot();
+        for (uint64_t n = 0; n < uSteps; ++n)
+        {
+            rPhysics.PrepareStep();
+            rPhysics.Step();
+            pGrub->LogicalUpdate(uint32_t(33 * n));
+        }
+        sim.EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        fTotalUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        ++uIterations;
+    }
+    state.counters["steps"] = static_cast<double>(uSteps);
+    state.counters["us_per_step"] = uSteps && uIterations ? fTotalUs / double(uSteps * uIterations) : 0.0;
+}
+
 BENCHMARK(BM_BracketOpenAndClose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullSnapshotSaveAndLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BracketOnTheBusyWorldWithStories)->Unit(benchmark::kMicrosecond);
@@ -543,4 +849,6 @@ BENCHMARK(BM_PlainLoopBazooka)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CandidateGrenade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopGrenade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CandidateBracketOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputerTurnThinking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerTurnPlainLoop)->Unit(benchmark::kMillisecond);
 } // namespace
