@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../Payloads/PayloadTestSupport.h"
@@ -30,17 +31,21 @@
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Payloads/PayloadMan.h"
+#include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
 #include "xapp/TaskManager.h"
@@ -125,24 +130,27 @@ protected:
         return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
     }
 
-    // The round: team 0 human, team 1 the computer's, one soldier each, the
-    // bazooka their only item; a 30 s turn, gravity -300, still air; flat
+    // The round: team 0 human, team 1 the computer's, soldiers each side,
+    // the item their only one; a 30 s turn, gravity -300, still air; flat
     // ground between a roof and a floor. The computer's weights make a
     // hit worth filing and keep every shot exact (no power error): its
-    // character takes 5 s to think and tests the bazooka ten times.
-    void StartRound()
+    // character takes 5 s to think and tests the item ten times.
+    void StartRound(int32_t EquipID = kEquip_Bazooka, uint32_t uGrubs = 1)
     {
-        MatchSpecBuild::Fill(2, 1, 1, 6, false);
+        m_uGrubs = uGrubs;
+        MatchSpecBuild::Fill(2, uGrubs, 1, 6, false);
         MatchSpec::SetIsNetworkGame(false);
         for (uint32_t t = 0; t < 2; ++t)
         {
             MatchSpec::SetTeamSelectGrub(t, false);
-            MatchSpec::SetRoundTeamNumGrubs(0, t, 1);
-            MatchSpec::SetTeamGrubClass(t, 0, "Soldier");
+            MatchSpec::SetRoundTeamNumGrubs(0, t, uGrubs);
+            for (uint32_t u = 0; u < uGrubs; ++u)
+            {
+                MatchSpec::SetTeamGrubClass(t, u, "Soldier");
+                MatchSpec::SetRoundGrubCanMove(0, t, u, true);
+            }
             for (int32_t e = 0; e < kEquip_Max; ++e)
-                MatchSpec::SetRoundTeamEquip(0, t, e, e == kEquip_Bazooka ? TeamLogic::kUnlimited : 0, 0,
-                                             e == kEquip_Bazooka);
-            MatchSpec::SetRoundGrubCanMove(0, t, 0, true);
+                MatchSpec::SetRoundTeamEquip(0, t, e, e == EquipID ? TeamLogic::kUnlimited : 0, 0, e == EquipID);
         }
         MatchSpec::SetTeamCpuCharacter(0, "");
         MatchSpec::SetTeamCpuCharacter(1, "Veteran");
@@ -181,7 +189,7 @@ protected:
         m_pTeams->Initialise();
         // The item may be used from the first turn.
         for (int32_t t = 0; t < 2; ++t)
-            m_pTeams->SetDelay(t, kEquip_Bazooka, 0);
+            m_pTeams->SetDelay(t, EquipID, 0);
 
         m_pGrubs = QorNewTask<GrubMan>();
         m_pGrubs->AddRef();
@@ -189,16 +197,19 @@ protected:
             AssertCatcher quiet; // a grub's set-up misses what this world has no data for
             m_pGrubs->Initialise();
         }
-        ASSERT_EQ(m_pGrubs->GetNumGrubs(), 2u);
-        const float afX[2] = {460.0f, 300.0f};
-        for (int32_t g = 0; g < 2; ++g)
+        ASSERT_EQ(m_pGrubs->GetNumGrubs(), 2u * uGrubs);
+        for (int32_t g = 0; g < int32_t(2 * uGrubs); ++g)
         {
+            // The human's grubs from 460 rightwards, the computer's from
+            // 300 leftwards.
+            const int32_t nTeam = g / int32_t(uGrubs), nUnit = g % int32_t(uGrubs);
+            const float x = nTeam == 0 ? 460.0f + 45.0f * float(nUnit) : 300.0f - 45.0f * float(nUnit);
             Grub* p = m_pGrubs->GetGrubByIndex(g);
             ASSERT_NE(p, nullptr);
             Grub::Data& d = p->GetData();
             d.m_GrubIndex = g;
-            d.m_UnitIndex = 0;
-            p->GetState().m_nSubclass = g;
+            d.m_UnitIndex = nUnit;
+            p->GetState().m_nSubclass = nTeam;
             if (p->GetHealth() == 0)
                 p->SetHealth(100);
             if (!p->GetAvatar().IsValid())
@@ -208,12 +219,12 @@ protected:
             }
             p->GetAvatar().Enable();
             p->GetState().m_uFlags |= 1;
-            p->PlaceAt(false, afX[g], Floor(afX[g]) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+            p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
         }
         m_pGrubs->RefreshRoundStats();
         m_pTurnStats->SetTeamIndex(1);
         m_pTurnStats->SetUnitIndex(0);
-        m_pTurnStats->SetGrubIndex(1);
+        m_pTurnStats->SetGrubIndex(uGrubs);
         m_pTurnStats->SetTurnTimeLeft(30000);
         m_pGrubs->SetCurrentGrub();
 
@@ -232,8 +243,8 @@ protected:
         float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
         float afTests[kEquip_Max] = {};
         for (uint32_t m = 0; m < AIWeights::kNumMoods; ++m)
-            aafWeights[m][kEquip_Bazooka] = 100.0f;
-        afTests[kEquip_Bazooka] = 10.0f;
+            aafWeights[m][EquipID] = 100.0f;
+        afTests[EquipID] = 10.0f;
         m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
         m_pAi = QorNewTask<AIMan>();
         m_pAi->AddRef();
@@ -249,10 +260,35 @@ protected:
     {
         for (int i = 0; i < n; ++i)
         {
-            for (int32_t g = 0; g < 2; ++g)
+            for (int32_t g = 0; g < int32_t(2 * m_uGrubs); ++g)
                 m_pGrubs->GetGrubByIndex(g)->LogicalUpdate(Now());
             Step();
         }
+    }
+
+    // The turn from StartTurn to the step that takes the shot: each step
+    // the manager thinks first (in the simulation mode) and the processor
+    // acts second, as the round's children run them; the live world steps
+    // between. True once TakeShot ran.
+    bool PlayTurn()
+    {
+        AIProcessor& rProcessor = *AIProcessor::GetInstance();
+        AIProcessor::SetThinkObserver(&Observe);
+        AIProcessor::SetCommandLog(&Log);
+        Property::SetMode(Property::kMode_Logical);
+        rProcessor.StartTurn();
+        bool bTookShot = false;
+        for (m_uUpdate = 0; m_uUpdate < 3000 && !bTookShot; ++m_uUpdate)
+        {
+            m_pAi->LogicalUpdate(Now());
+            rProcessor.LogicUpdate();
+            bTookShot = std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Shot_TakeShot)) != m_Words.end();
+            Property::SetMode(Property::kMode_Outside);
+            LiveSteps(1);
+            Property::SetMode(Property::kMode_Logical);
+        }
+        Property::SetMode(Property::kMode_Outside);
+        return bTookShot;
     }
 
     std::vector<uint8_t> WorldBytes()
@@ -273,7 +309,7 @@ protected:
                 add(m_pMan->GetPoolPayload(Kind, i));
         add(m_pExplosions);
         add(m_pGrubs);
-        for (int32_t g = 0; g < 2; ++g)
+        for (int32_t g = 0; g < int32_t(2 * m_uGrubs); ++g)
         {
             Grub* p = m_pGrubs->GetGrubByIndex(g);
             add(p);
@@ -317,6 +353,7 @@ protected:
 
     std::vector<QorClass*> m_Registered;
     bool m_bOptions = false;
+    uint32_t m_uGrubs = 1;
     GrubStats* m_pClassValues = nullptr;
     BaseRoundStats* m_pRound = nullptr;
     TeamLogic* m_pTeams = nullptr;
@@ -342,32 +379,15 @@ bool IsThink(uint32_t uCommand)
 }
 } // namespace
 
-// The turn from StartTurn to the step that takes the shot: each step the
-// manager thinks first (in the simulation mode) and the processor acts
-// second, as the round's children run them; the live world steps between.
+// A turn of one grub a side with the bazooka, from StartTurn to the step
+// that takes the shot.
 TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
 {
     PAYLOAD_NEEDS_DATA();
     StartRound();
     ASSERT_EQ(m_pGrubs->GetCurrentGrub(), m_pGrubs->GetGrubByIndex(1));
     AIProcessor& rProcessor = *AIProcessor::GetInstance();
-    AIProcessor::SetThinkObserver(&Observe);
-    AIProcessor::SetCommandLog(&Log);
-    Property::SetMode(Property::kMode_Logical);
-    rProcessor.StartTurn();
-
-    bool bTookShot = false;
-    for (m_uUpdate = 0; m_uUpdate < 3000 && !bTookShot; ++m_uUpdate)
-    {
-        m_pAi->LogicalUpdate(Now());
-        rProcessor.LogicUpdate();
-        bTookShot = std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Shot_TakeShot)) != m_Words.end();
-        Property::SetMode(Property::kMode_Outside);
-        LiveSteps(1);
-        Property::SetMode(Property::kMode_Logical);
-    }
-    Property::SetMode(Property::kMode_Outside);
-    ASSERT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
 
     // No thinking update left a trace in the world.
     EXPECT_GT(m_uBrackets, 10u);
@@ -428,3 +448,57 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
     EXPECT_EQ(words, bazooka);
     rProcessor.Abort();
 }
+
+namespace
+{
+class AIComputerTurnItems : public AIComputerTurnTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+} // namespace
+
+// A busy round, four grubs a side, a mine, a health crate and a barrel
+// beside them, and a whole computer turn with each item whose candidates
+// the shot search fires in its pools: no thinking update leaves a trace.
+TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound(GetParam(), 4);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 380.0f, Floor(380.0f) + 4.0f))));
+    PayloadDrop crate;
+    crate.m_StoryID = m_pStories->Make({});
+    Script::Datum* pCrateDatum = PayloadData::GetDatum(kSP_HealthCrate);
+    crate.m_Array = pCrateDatum;
+    crate.m_Time = Now();
+    crate.m_Position[0] = 640.0f;
+    crate.m_Position[1] = Floor(640.0f) + 6.0f;
+    if (pCrateDatum)
+        pCrateDatum->Release(); // the loaded data keeps it
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(crate)));
+    PhysicalEntity* pBarrel = new PhysicalEntity();
+    pBarrel->AddRef();
+    pBarrel->CreateAvatar(kAS_Box);
+    pBarrel->GetAvatar().Enable();
+    pBarrel->GetAvatar().SetExtents(4.0f, 5.0f);
+    pBarrel->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
+    pBarrel->GetAvatar().SetMass(7.5f);
+    LiveSteps(5);
+
+    const bool bTookShot = PlayTurn();
+    EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    EXPECT_GT(m_uBrackets, 10u);
+    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                    << m_Residues.front();
+    EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
+    AIProcessor::GetInstance()->Abort();
+
+    if (pBarrel->GetAvatar().IsOwner())
+        pBarrel->GetAvatar().Destroy();
+    pBarrel->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
+                         ::testing::Values(kEquip_Bazooka, kEquip_Grenade, kEquip_ClusterBomb, kEquip_ScatterBomb,
+                                           kEquip_MegaGrenade, kEquip_PetrolBomb),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(EquipEnum::GetEquipName(info.param));
+                         });
