@@ -114,7 +114,11 @@ public:
     void PreStep() override
     {
         if (AIProcessor* p = Processor())
+        {
+            if (p->IsHotSeat())
+                ++m_uHotSeatSteps;
             p->LogicUpdate();
+        }
         else
             Next().PreStep();
     }
@@ -124,7 +128,12 @@ public:
         if (AIProcessor* p = Processor())
         {
             if (bHotSeat && !p->IsHotSeat())
+            {
                 NoteTurnInput();
+                m_uHotSeatSteps = 0;
+            }
+            else if (!bHotSeat && p->IsHotSeat())
+                NoteHotSeatLeft(m_uHotSeatSteps);
             p->SetHotSeat(bHotSeat);
             p->SetInTurn(bTurnRunning);
         }
@@ -175,6 +184,18 @@ private:
             pStream->Printf("AIInput team %u %s\n", pTurn->GetTeamIndex(),
                             pHands->IsTeamOnSource(pTurn->GetTeamIndex()) ? "AI" : "own");
     }
+    // And as it leaves the hot seat, the steps it spent there: a computer
+    // turn leaves it with the computer's first press, a human turn without
+    // input when its time runs out.
+    static void NoteHotSeatLeft(uint32_t uSteps)
+    {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        if (!pTurn)
+            return;
+        if (XEventLogStream* pStream = QorGetUnitLogStream(&g_AIUnit, XUnitContext::kInfo))
+            pStream->Printf("AIHotSeat team %u steps %u\n", pTurn->GetTeamIndex(), uSteps);
+    }
+    uint32_t m_uHotSeatSteps = 0;
     // The processor of the round's manager (none without a manager).
     static AIProcessor* Processor() { return AIMan::GetInstance() ? AIProcessor::GetInstance() : nullptr; }
     TurnAiHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
