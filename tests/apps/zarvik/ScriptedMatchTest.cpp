@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <cstring>
@@ -502,7 +503,7 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
     constexpr uint32_t kComputerTurns = 4;
-    TempDir a, again, snapshotted;
+    TempDir a, again, snapshotted, hotSeat;
     const auto make = [&](const TempDir& root, const std::string& more) {
         return CopyGeneratedRoot(root) && AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n" + more,
                                                       kComputerTurns, "common:/Levels/ComputerMatch.txt");
@@ -511,7 +512,21 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(make(again, ""));
     ASSERT_TRUE(make(snapshotted, "    SnapshotTurns = true;\n"));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted}, {kLogAll, kLogAll, kLogAll});
+    // The same level with a 5 s hot seat before every turn.
+    ASSERT_TRUE(make(hotSeat, ""));
+    {
+        const std::filesystem::path level = hotSeat.Path() / "commondata/Levels/ComputerMatch.txt";
+        std::stringstream in;
+        in << std::ifstream(level, std::ios::binary).rdbuf();
+        std::string text = in.str();
+        const size_t at = text.find("HotSeatTime = 0;");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen("HotSeatTime = 0;"), "HotSeatTime = 5;");
+        std::ofstream(level, std::ios::binary) << text;
+    }
+    std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &hotSeat}, {kLogAll, kLogAll, kLogAll, kLogAll});
+    const ScriptedRun withHotSeat = runs.back();
+    runs.pop_back();
     for (size_t i = 0; i < runs.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -522,10 +537,41 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
         // plays one.
         for (uint32_t t = 0; t < kComputerTurns; ++t)
             EXPECT_EQ(runs[i].trace[t].find(" item - ") == std::string::npos, t % 2 == 1) << runs[i].trace[t];
+        // As each turn enters the hot seat its player is bound to the
+        // computer's "AI" source on the computer's turns only: the human's
+        // player takes the script feed, the computer's stays with the
+        // computer after the feed has started.
+        const std::vector<std::string> inputs = After(runs[i].log, "AIInput team ");
+        ASSERT_GE(inputs.size(), kComputerTurns) << runs[i].log;
+        for (uint32_t t = 0; t < kComputerTurns; ++t)
+            EXPECT_EQ(inputs[t], t % 2 == 1 ? "1 AI" : "0 own") << t;
     }
     for (size_t i : {1u, 2u})
     {
         EXPECT_EQ(runs[0].trace, runs[i].trace) << i;
         EXPECT_EQ(runs[0].hash, runs[i].hash) << i;
+    }
+
+    // With a 5 s hot seat the human side, giving no input, waits it out
+    // (5 s of 33 ms steps); the computer leaves it earlier, with the one
+    // step of Left its program presses once it has chosen its shot.
+    ASSERT_EQ(withHotSeat.nExitCode, 0) << withHotSeat.log;
+    EXPECT_TRUE(withHotSeat.assertions.empty()) << Joined(withHotSeat.assertions);
+    const std::vector<std::string> seats = After(withHotSeat.log, "AIHotSeat team ");
+    ASSERT_GE(seats.size(), kComputerTurns) << withHotSeat.log;
+    for (uint32_t t = 0; t < kComputerTurns; ++t)
+    {
+        uint32_t uTeam = 9, uSteps = 0;
+        ASSERT_EQ(std::sscanf(seats[t].c_str(), "%u steps %u", &uTeam, &uSteps), 2) << seats[t];
+        EXPECT_EQ(uTeam, t % 2) << seats[t];
+        if (uTeam == 0)
+        {
+            EXPECT_GE(uSteps, 5000u / 33u) << seats[t];
+        }
+        else
+        {
+            EXPECT_GT(uSteps, 0u) << seats[t];
+            EXPECT_LT(uSteps, 5000u / 33u) << seats[t];
+        }
     }
 }

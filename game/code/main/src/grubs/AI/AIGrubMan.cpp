@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Input/InputDevice.h"
+#include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
@@ -101,6 +103,21 @@ void AIGrubMan::BindTeams()
     }
 }
 
+bool AIGrubMan::IsTeamOnSource(uint32_t uTeam) const
+{
+    const uint32_t uPeep = PeepOfTeam(uTeam);
+    const InputBinder* pBinder = uPeep < UserMan::kMaxPeeps ? UserMan::GetBinder(uPeep) : nullptr;
+    const InputMapper* pFire = pBinder ? pBinder->GetMapperByName("Fire") : nullptr;
+    if (!pFire || !m_pSource)
+        return false;
+    InputSourceList sources;
+    pFire->CollectSources(sources);
+    for (uint32_t i = 0; i < sources.GetCount(); ++i)
+        if (sources.Get(i) == m_pSource.Get())
+            return true;
+    return false;
+}
+
 uint32_t AIGrubMan::SlotChannel(uint32_t uSlot) const
 {
     if (!QOR_CHECK(uSlot < kSlot_Count, "false && \"Unrecognized action requested\""))
@@ -163,6 +180,8 @@ void AIGrubMan::StepWorld(Grub* pGrub, uint32_t uElapsed)
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    if (AISimulationManager::IsSimulating())
+        AIProcessor::CountSimulatedStep();
     if (pGrub)
         pGrub->LogicalUpdate(uElapsed);
 }

@@ -87,6 +87,10 @@ public:
     bool StepFall(Grub* pGrub, MoveTest& rTest, XVector2f& rPosition);
 
     InputSource* GetSource() const { return m_pSource.Get(); }
+    // True when the team's local player takes its "Fire" channel from the
+    // "AI" source (a computer team's, once bound); false for a team
+    // without a local player or one bound to anything else.
+    bool IsTeamOnSource(uint32_t uTeam) const;
     int32_t GetSlotChannel(uint32_t uSlot) const { return uSlot < kSlot_Count ? m_anSlotChannels[uSlot] : -1; }
 
 private:

@@ -1,9 +1,11 @@
 #include "grubs/AI/AILinks.h"
 
+#include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AIMan.h"
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIUnit.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Gadgets/GadgetHooksChain.h"
 #include "grubs/Input/InputScript.h"
@@ -13,7 +15,10 @@
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "xbase/Logging.h"
+#include "xbase/XLogStream.h"
 
 namespace
 {
@@ -109,7 +114,11 @@ public:
     void PreStep() override
     {
         if (AIProcessor* p = Processor())
+        {
+            if (p->IsHotSeat())
+                ++m_uHotSeatSteps;
             p->LogicUpdate();
+        }
         else
             Next().PreStep();
     }
@@ -118,6 +127,13 @@ public:
         // Nothing reads the retreat flag.
         if (AIProcessor* p = Processor())
         {
+            if (bHotSeat && !p->IsHotSeat())
+            {
+                NoteTurnInput();
+                m_uHotSeatSteps = 0;
+            }
+            else if (!bHotSeat && p->IsHotSeat())
+                NoteHotSeatLeft(m_uHotSeatSteps);
             p->SetHotSeat(bHotSeat);
             p->SetInTurn(bTurnRunning);
         }
@@ -154,6 +170,32 @@ public:
     }
 
 private:
+    // One line on the unit's information stream (shown with /LOG:ALL) as
+    // each turn enters the hot seat: whether the turn's player plays
+    // through the computer's "AI" source ("AI") or its own ("own"), so a
+    // run's log shows who holds each team's pad.
+    static void NoteTurnInput()
+    {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        const AIGrubMan* pHands = AIGrubMan::GetInstance();
+        if (!pTurn || !pHands)
+            return;
+        if (XEventLogStream* pStream = QorGetUnitLogStream(&g_AIUnit, XUnitContext::kInfo))
+            pStream->Printf("AIInput team %u %s\n", pTurn->GetTeamIndex(),
+                            pHands->IsTeamOnSource(pTurn->GetTeamIndex()) ? "AI" : "own");
+    }
+    // And as it leaves the hot seat, the steps it spent there: a computer
+    // turn leaves it with the computer's first press, a human turn without
+    // input when its time runs out.
+    static void NoteHotSeatLeft(uint32_t uSteps)
+    {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        if (!pTurn)
+            return;
+        if (XEventLogStream* pStream = QorGetUnitLogStream(&g_AIUnit, XUnitContext::kInfo))
+            pStream->Printf("AIHotSeat team %u steps %u\n", pTurn->GetTeamIndex(), uSteps);
+    }
+    uint32_t m_uHotSeatSteps = 0;
     // The processor of the round's manager (none without a manager).
     static AIProcessor* Processor() { return AIMan::GetInstance() ? AIProcessor::GetInstance() : nullptr; }
     TurnAiHooks& Next() { return m_pNext ? *m_pNext : m_Default; }

@@ -5,6 +5,7 @@
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
@@ -318,6 +319,11 @@ void AINodeMan::ProbeVicinity(float x, float y, uint32_t* puFlags, int32_t* pnGr
         return;
     const uint32_t uSensor = Postmaster_GetSensorId("AIVicinityExplorer");
     PhysicsAvatar& rAvatar = m_Probe.GetAvatar();
+    // The probe is a live avatar (made once, parked disabled): it goes back
+    // to where it was parked, so probing inside a trial leaves the physics
+    // as the trial found it.
+    const PhysicsAvatar Parked = rAvatar;
+    const PhysicsWork ParkedWork = m_Probe.GetWork();
     rAvatar.SetVelocity(XVector2f{0.0f, 0.0f});
     m_Probe.GetWork().m_vImpulse = XVector2f{0.0f, 0.0f};
     m_Probe.Enable();
@@ -350,6 +356,8 @@ void AINodeMan::ProbeVicinity(float x, float y, uint32_t* puFlags, int32_t* pnGr
     *pnGrub = (g_AIVicinity.uFlags & AIVicinity::kGrub) ? g_AIVicinity.nGrubRoundIndex : -1;
     m_Probe.SetExtents(kObjectHalf, kObjectHalf);
     m_Probe.Disable();
+    rAvatar = Parked;
+    m_Probe.GetWork() = ParkedWork;
 }
 
 bool AINodeMan::IsGrubUnderwaterAt(Grub* pGrub, float x, float y, uint32_t* puCount)

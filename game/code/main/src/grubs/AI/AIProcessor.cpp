@@ -1522,8 +1522,15 @@ void AIProcessor::RunThink(uint32_t uCommand)
     {
         const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
         const float fTimeLeft = pTurn ? pTurn->GetTurnTimeLeft() : 0.0f;
-        if (IsFirstExecution())
+        // The limit comes from the time left when the turn first picks an
+        // item. PickEquip becomes the current word again after every item's
+        // tests: taken afresh there, the limit would follow the time left
+        // down and the search would only ever stop below 10 s.
+        if (!m_bThinkLimitSet)
+        {
             m_fThinkLimit = ComputeThinkLimit(fTimeLeft, pShots ? pShots->GetTimeOut() : 0.0f);
+            m_bThinkLimitSet = true;
+        }
         const bool bHasShot = pShots && !pShots->HasNoShot();
         if (m_bInTurn && fTimeLeft < m_fThinkLimit && bHasShot)
         {

@@ -138,12 +138,18 @@ public:
     // a log is set (tests).
     using CommandLog = void (*)(uint32_t uCommand);
     static void SetCommandLog(CommandLog pfn) { s_pfnCommandLog = pfn; }
+    // Every simulated step the thinking runs (a move test's or a trial
+    // flight's), counted since the program started: what a turn's thinking
+    // costs is measured against as many plain steps.
+    static void CountSimulatedStep() { ++s_uSimulatedSteps; }
+    static uint64_t GetSimulatedSteps() { return s_uSimulatedSteps; }
 
 private:
     friend class RealtimeAIWatcher;
     static AIProcessor* c_pTheInstance;
     static ThinkObserver s_pfnThinkObserver;
     static CommandLog s_pfnCommandLog;
+    static inline uint64_t s_uSimulatedSteps = 0;
 
     bool IsFirstExecution() const { return m_uCurrentCommand != m_uPreviousCommand; }
     static Grub* CurrentGrub();

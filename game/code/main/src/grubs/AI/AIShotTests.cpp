@@ -16,6 +16,7 @@
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIProcessor.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/AI/AIRisk.h"
 #include "grubs/Gadgets/PayloadDrop.h"
@@ -304,6 +305,7 @@ bool AIShotMan::StepTest()
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    AIProcessor::CountSimulatedStep();
     const bool bOver = SimulateWeapon(&m_SimData);
     if (fMagnets > 0.00001f)
         if (PayloadMan* pLive = PayloadMan::GetInstance())
@@ -689,6 +691,7 @@ void AIShotMan::GrubStep()
         pPhysics->PrepareStep();
         pPhysics->Step();
     }
+    AIProcessor::CountSimulatedStep();
 }
 
 uint8_t AIShotMan::SetUpGunTest(int32_t EquipID)

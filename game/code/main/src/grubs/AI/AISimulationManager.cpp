@@ -1,6 +1,7 @@
 #include "grubs/AI/AISimulationManager.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AIMan.h"
@@ -14,6 +15,7 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -221,6 +223,13 @@ void AISimulationManager::BeginSimulation()
         AddEntity(pGrub);
         if (pPhysics && pGrub->GetAvatar().IsValid())
             pPhysics->BeginSimulatingAvatar(pGrub->GetAvatar());
+        // Its interaction and no-crate circles follow it in every update:
+        // a trial that moves the grub moves them too, and only simulated
+        // avatars come back when the trial ends.
+        if (pPhysics)
+            for (const AvatarHandle* pCircle : {&pGrub->GetData().m_InteractionAvatar, &pGrub->GetData().m_NoCrateAvatar})
+                if (pCircle->IsValid())
+                    pPhysics->BeginSimulatingAvatar(*pCircle);
         pGrub->RegisterProperties();
     }
     // 3 to 5: the gadgets.

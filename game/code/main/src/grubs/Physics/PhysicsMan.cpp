@@ -531,9 +531,11 @@ void PhysicsMan::Step()
     }
     m_bCanAppendInteractions = 1;
 
-    // Predict and link passes.
+    // Predict and link passes. While the computer player simulates, a body
+    // outside the trial takes no impulse (as in the resolve below): it is
+    // not put back when the trial ends, so a push would stay in the world.
     m_eFilter = m_bSimulationRunning ? kFilter_IdentOrderSim : kFilter_IdentOrder;
-    m_eCallback = kCallback_Impulse;
+    m_eCallback = m_bSimulationRunning ? kCallback_ImpulseSim : kCallback_Impulse;
     m_nContactMode = 0;
     m_fRestitutionFactor = 1.0f;
     for (int32_t nPass = 0; nPass < 3; ++nPass)

@@ -544,3 +544,68 @@ TEST_F(AIProcessorTest, TheSeventhEscapeAttemptEndsTheCheckEvenUnderTheObject)
     EXPECT_EQ(s_uChecks, AIProcessor::kMaxEscapeAttempts + 1);
     pGrub->GetData().m_FlagsB &= static_cast<uint8_t>(~kGrubB_StandingOnPayload);
 }
+
+// Picking the next item to test stops the search at an item boundary once
+// the turn's time left falls below the limit set when the turn first picks
+// an item: the time left then less the character's TimeOut (12 here), at
+// least 10 s. Picking comes back after every item's tests; the limit stays.
+TEST_F(AIProcessorTest, PickingItemsStopsAtAnItemBoundaryOnceTheTurnRunsShort)
+{
+    struct Case
+    {
+        uint32_t uFirstLeftMs; // turn time left at the first pick (the turn reads 1 s more)
+        float fLimit;
+        uint32_t uLaterLeftMs; // when the second item is due
+        bool bSecondItem;      // the second item is still picked
+    };
+    const Case cases[] = {{26000, 15.0f, 20000, true},
+                          {26000, 15.0f, 13000, false},
+                          {15000, 10.0f, 9000, true},
+                          {15000, 10.0f, 8000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uLaterLeftMs);
+        AssertCatcher Catcher; // this character has no Skill: its early-stop chance reports and is 0
+        m_pProcessor->StartTurn();
+        Stack().Reset();
+        m_pPriorities.reset();
+        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
+        aafWeights[0][kEquip_Bazooka] = aafWeights[0][kEquip_Grenade] = 100.0f;
+        const float afTests[kEquip_Max] = {};
+        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
+        AIEquipPriorityList::Situation s;
+        s.m_fTeamStrength = s.m_fOtherStrength = s.m_fInitialStrength = 100.0f;
+        s.m_auAmmo[kEquip_Bazooka] = s.m_auAmmo[kEquip_Grenade] = 5;
+        m_pPriorities->Build(s);
+        Choose(kEquip_Bazooka); // a shot is on file
+        m_pProcessor->SetInTurn(true);
+
+        m_pTurn->SetTurnTimeLeft(c.uFirstLeftMs);
+        Stack().Push(kAICommand_Think_PickEquip);
+        m_pProcessor->ResetWork();
+        m_pProcessor->ThinkUpdate();
+        EXPECT_FLOAT_EQ(m_pProcessor->GetThinkLimit(), c.fLimit);
+        ASSERT_EQ(Stack().GetSp(), 2);
+        EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Think_TestEquip));
+        const uint32_t uFirst = Stack().Peek(-1);
+        // The first item's tests are over.
+        Stack().Pop(2);
+
+        m_pTurn->SetTurnTimeLeft(c.uLaterLeftMs);
+        m_pProcessor->ResetWork();
+        m_pProcessor->ThinkUpdate();
+        EXPECT_FLOAT_EQ(m_pProcessor->GetThinkLimit(), c.fLimit);
+        if (c.bSecondItem)
+        {
+            ASSERT_EQ(Stack().GetSp(), 2);
+            EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Think_TestEquip));
+            EXPECT_NE(Stack().Peek(-1), uFirst);
+        }
+        else
+        {
+            EXPECT_TRUE(Stack().IsEmpty());
+        }
+        Stack().Reset();
+        m_pShots->ClearShots();
+    }
+}

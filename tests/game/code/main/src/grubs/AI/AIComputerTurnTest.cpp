@@ -1,0 +1,504 @@
+// A computer turn in-process: a round of two teams of one grub on flat
+// ground, the second played by the computer with the bazooka only; the
+// turn processor thinks and acts step after step, as the round's children
+// run it, until it takes its shot. Every thinking update is watched: the
+// world outside the computer player's own objects is the same before and
+// after it, and the words it ran come in the turn's order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../Payloads/PayloadTestSupport.h"
+#include "GrubTestLand.h"
+#include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AILinks.h"
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIProcessor.h"
+#include "grubs/AI/AIShotMan.h"
+#include "grubs/AI/AIStack.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Payloads/PayloadMan.h"
+#include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Stats/BaseRoundStats.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/PayloadData.h"
+#include "grubs/framework/Property.h"
+#include "grubs/framework/TaskMan.h"
+#include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
+#include "xapp/TaskManager.h"
+#include "xbase/QorClass.h"
+#include "xbase/Rezur.h"
+
+namespace
+{
+// Every byte of the round a thinking update could reach and that is not
+// the computer player's own (its manager, pools, influence map): the
+// physics, the live payloads and their manager, the explosions, the grubs
+// with their bodies, the grub manager, the round's and turn's statistics,
+// the team logic, the logic random stream and the live story count.
+class AIComputerTurnTest;
+AIComputerTurnTest* g_pTurnTest = nullptr;
+
+class HelperlessStories : public RecordingStories
+{
+public:
+    StoryHelper* GetHelper() override { return nullptr; }
+};
+
+class AIComputerTurnTest : public PayloadFixture
+{
+protected:
+    static constexpr int32_t kRoofRow = 40;
+    static constexpr int32_t kFloorRow = 500;
+
+    void SetUp() override
+    {
+        PayloadFixture::SetUp();
+        for (QorClass* pClass : {&Grub::c_class, &GrubTracker::c_class, &BaseMesh::c_class, &GrubMan::c_class})
+            if (!QorGetRezur()->FindClass(pClass->GetClassGuid()))
+            {
+                QorGetRezur()->RegisterClass(pClass);
+                m_Registered.push_back(pClass);
+            }
+        m_pTaskMan->SetHooks(nullptr);
+        AILinks::Install(true);
+        g_pTurnTest = this;
+    }
+    void TearDown() override
+    {
+        AIProcessor::SetThinkObserver(nullptr);
+        AIProcessor::SetCommandLog(nullptr);
+        g_pTurnTest = nullptr;
+        if (AISimulationManager::IsSimulating())
+            AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        if (m_pAi)
+        {
+            m_pTaskMan->RemoveChildren(m_pAi);
+            m_pAi->Shutdown();
+            m_pAi->Release();
+        }
+        if (m_pMap)
+            m_pMap->Release();
+        m_pPriorities.reset();
+        m_pNodes.reset();
+        m_pShots.reset();
+        if (m_pGrubs)
+        {
+            m_pTaskMan->RemoveChildren(m_pGrubs);
+            m_pGrubs->Shutdown();
+            m_pGrubs->Release();
+        }
+        for (TaskObject* p : {static_cast<TaskObject*>(m_pTeams), static_cast<TaskObject*>(m_pRound),
+                              static_cast<TaskObject*>(m_pClassValues)})
+            if (p)
+                p->Release();
+        if (m_bOptions)
+            GameOptions::Term();
+        AILinks::Install(false);
+        PayloadFixture::TearDown();
+        for (QorClass* pClass : m_Registered)
+            QorGetRezur()->UnregisterClass(pClass);
+    }
+
+    static float Floor(float x)
+    {
+        const BaseLandscape* pLand = BaseLandscape::GetInstance();
+        return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
+    }
+
+    // The round: team 0 human, team 1 the computer's, soldiers each side,
+    // the item their only one; a 30 s turn, gravity -300, still air; flat
+    // ground between a roof and a floor. The computer's weights make a
+    // hit worth filing and keep every shot exact (no power error): its
+    // character takes 5 s to think and tests the item ten times.
+    void StartRound(int32_t EquipID = kEquip_Bazooka, uint32_t uGrubs = 1)
+    {
+        m_uGrubs = uGrubs;
+        MatchSpecBuild::Fill(2, uGrubs, 1, 6, false);
+        MatchSpec::SetIsNetworkGame(false);
+        for (uint32_t t = 0; t < 2; ++t)
+        {
+            MatchSpec::SetTeamSelectGrub(t, false);
+            MatchSpec::SetRoundTeamNumGrubs(0, t, uGrubs);
+            for (uint32_t u = 0; u < uGrubs; ++u)
+            {
+                MatchSpec::SetTeamGrubClass(t, u, "Soldier");
+                MatchSpec::SetRoundGrubCanMove(0, t, u, true);
+            }
+            for (int32_t e = 0; e < kEquip_Max; ++e)
+                MatchSpec::SetRoundTeamEquip(0, t, e, e == EquipID ? TeamLogic::kUnlimited : 0, 0, e == EquipID);
+        }
+        MatchSpec::SetTeamCpuCharacter(0, "");
+        MatchSpec::SetTeamCpuCharacter(1, "Veteran");
+        MatchSpec::SetRoundTurnTime(0, 30);
+        MatchSpec::SetRoundGravityFactor(0, -300.0f);
+        MatchSpec::ClearMatchFlag(2); // no wind floor
+        PayloadData::Load();
+        Start(true);
+        // The bed's story engine, answering the stories' numbers, with no
+        // story helper behind it: a grub a blast reaches asks the helper
+        // whether the story poisons it.
+        m_pStories.reset();
+        m_pStories = std::make_unique<HelperlessStories>();
+        SpanArray& spans = BaseLandscape::GetInstance()->GetCollisionMap();
+        spans.BeginBuild(768);
+        for (int32_t x = 0; x < 1536; ++x)
+        {
+            spans.NewLine(x);
+            spans.OpenSpan(0);
+            spans.CloseSpan(uint32_t(kRoofRow));
+            spans.OpenSpan(uint32_t(kFloorRow));
+            spans.CloseSpan(767);
+        }
+        MatchSpec::LockMatch();
+        MatchSpec::OpenRound();
+
+        GameOptions::Init();
+        m_bOptions = true;
+        m_pClassValues = QorNewTask<GrubStats>();
+        m_pClassValues->AddRef();
+        GrubTestWorld::LoadClassValues(*m_pClassValues);
+        m_pRound = QorNewTask<BaseRoundStats>();
+        m_pRound->AddRef();
+        m_pTeams = QorNewTask<TeamLogic>();
+        m_pTeams->AddRef();
+        m_pTeams->Initialise();
+        // The item may be used from the first turn.
+        for (int32_t t = 0; t < 2; ++t)
+            m_pTeams->SetDelay(t, EquipID, 0);
+
+        m_pGrubs = QorNewTask<GrubMan>();
+        m_pGrubs->AddRef();
+        {
+            AssertCatcher quiet; // a grub's set-up misses what this world has no data for
+            m_pGrubs->Initialise();
+        }
+        ASSERT_EQ(m_pGrubs->GetNumGrubs(), 2u * uGrubs);
+        for (int32_t g = 0; g < int32_t(2 * uGrubs); ++g)
+        {
+            // The human's grubs from 460 rightwards, the computer's from
+            // 300 leftwards.
+            const int32_t nTeam = g / int32_t(uGrubs), nUnit = g % int32_t(uGrubs);
+            const float x = nTeam == 0 ? 460.0f + 45.0f * float(nUnit) : 300.0f - 45.0f * float(nUnit);
+            Grub* p = m_pGrubs->GetGrubByIndex(g);
+            ASSERT_NE(p, nullptr);
+            Grub::Data& d = p->GetData();
+            d.m_GrubIndex = g;
+            d.m_UnitIndex = nUnit;
+            p->GetState().m_nSubclass = nTeam;
+            if (p->GetHealth() == 0)
+                p->SetHealth(100);
+            if (!p->GetAvatar().IsValid())
+            {
+                p->ComputeJumpImpulses();
+                p->SetUpAvatar();
+            }
+            p->GetAvatar().Enable();
+            p->GetState().m_uFlags |= 1;
+            p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+        }
+        m_pGrubs->RefreshRoundStats();
+        m_pTurnStats->SetTeamIndex(1);
+        m_pTurnStats->SetUnitIndex(0);
+        m_pTurnStats->SetGrubIndex(uGrubs);
+        m_pTurnStats->SetTurnTimeLeft(30000);
+        m_pGrubs->SetCurrentGrub();
+
+        for (AIShotScore& w : m_aShotWeights)
+        {
+            std::memset(&w, 0, sizeof(w));
+            w.GrubDamageScore = 10.0f;
+            w.Skill = 1.0f;
+            w.MinShotScoreRange = 1.0f;
+            w.MaxShotScoreRange = 1.0f;
+            w.TimeOut = 5.0f;
+        }
+        m_pShots = std::make_unique<AIShotMan>(m_aShotWeights);
+        const AINodeScore aNode[AIWeights::kNumLevels] = {};
+        m_pNodes = std::make_unique<AINodeMan>(aNode);
+        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
+        float afTests[kEquip_Max] = {};
+        for (uint32_t m = 0; m < AIWeights::kNumMoods; ++m)
+            aafWeights[m][EquipID] = 100.0f;
+        afTests[EquipID] = 10.0f;
+        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
+        m_pAi = QorNewTask<AIMan>();
+        m_pAi->AddRef();
+        m_pAi->Initialise();
+        m_pMap = QorNewTask<AIInfluenceMap>();
+        m_pMap->AddRef();
+        m_pMap->Initialise();
+        // The grubs come to rest and the land enters the broadphase.
+        LiveSteps(5);
+    }
+    // Steps of the live world between two of the computer's updates.
+    void LiveSteps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (int32_t g = 0; g < int32_t(2 * m_uGrubs); ++g)
+                m_pGrubs->GetGrubByIndex(g)->LogicalUpdate(Now());
+            Step();
+        }
+    }
+
+    // The turn from StartTurn to the step that takes the shot: each step
+    // the manager thinks first (in the simulation mode) and the processor
+    // acts second, as the round's children run them; the live world steps
+    // between. True once TakeShot ran.
+    bool PlayTurn()
+    {
+        AIProcessor& rProcessor = *AIProcessor::GetInstance();
+        AIProcessor::SetThinkObserver(&Observe);
+        AIProcessor::SetCommandLog(&Log);
+        Property::SetMode(Property::kMode_Logical);
+        rProcessor.StartTurn();
+        bool bTookShot = false;
+        for (m_uUpdate = 0; m_uUpdate < 3000 && !bTookShot; ++m_uUpdate)
+        {
+            m_pAi->LogicalUpdate(Now());
+            rProcessor.LogicUpdate();
+            bTookShot = std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Shot_TakeShot)) != m_Words.end();
+            Property::SetMode(Property::kMode_Outside);
+            LiveSteps(1);
+            Property::SetMode(Property::kMode_Logical);
+        }
+        Property::SetMode(Property::kMode_Outside);
+        return bTookShot;
+    }
+
+    std::vector<uint8_t> WorldBytes()
+    {
+        std::vector<uint8_t> bytes;
+        auto add = [&](TaskObject* p) {
+            const size_t uAt = bytes.size();
+            bytes.resize(uAt + p->GetDataSize());
+            p->SaveData(bytes.data() + uAt);
+        };
+        auto addRaw = [&](const void* p, size_t n) {
+            const uint8_t* pBytes = static_cast<const uint8_t*>(p);
+            bytes.insert(bytes.end(), pBytes, pBytes + n);
+        };
+        add(m_pMan);
+        for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+            for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+                add(m_pMan->GetPoolPayload(Kind, i));
+        add(m_pExplosions);
+        add(m_pGrubs);
+        for (int32_t g = 0; g < int32_t(2 * m_uGrubs); ++g)
+        {
+            Grub* p = m_pGrubs->GetGrubByIndex(g);
+            add(p);
+            const size_t uAt = bytes.size();
+            bytes.resize(uAt + AvatarHandle::kImageSize);
+            p->GetAvatar().SaveState(bytes.data() + uAt);
+        }
+        add(m_pTurnStats);
+        add(m_pRound);
+        add(m_pTeams);
+        const uint64_t uPhysics = m_pWorld->Man().HashState();
+        addRaw(&uPhysics, sizeof(uPhysics));
+        uint32_t auRand[5];
+        QorGetLogicRandState(auRand);
+        addRaw(auRand, sizeof(auRand));
+        const int nStories = m_pStories->Live();
+        addRaw(&nStories, sizeof(nStories));
+        return bytes;
+    }
+
+    // The hooks: the world before each thinking bracket, compared after it;
+    // every word run, with the thinking update it ran in.
+    static void Observe(bool bAfter)
+    {
+        AIComputerTurnTest& t = *g_pTurnTest;
+        if (!bAfter)
+        {
+            t.m_Before = t.WorldBytes();
+            return;
+        }
+        ++t.m_uBrackets;
+        if (t.WorldBytes() != t.m_Before)
+            t.m_Residues.push_back(t.m_uUpdate);
+    }
+    static void Log(uint32_t uCommand)
+    {
+        AIComputerTurnTest& t = *g_pTurnTest;
+        t.m_Words.push_back(uCommand);
+        t.m_WordUpdates.push_back(t.m_uUpdate);
+    }
+
+    std::vector<QorClass*> m_Registered;
+    bool m_bOptions = false;
+    uint32_t m_uGrubs = 1;
+    GrubStats* m_pClassValues = nullptr;
+    BaseRoundStats* m_pRound = nullptr;
+    TeamLogic* m_pTeams = nullptr;
+    GrubMan* m_pGrubs = nullptr;
+    AIShotScore m_aShotWeights[AIWeights::kNumLevels] = {};
+    std::unique_ptr<AIShotMan> m_pShots;
+    std::unique_ptr<AINodeMan> m_pNodes;
+    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
+    AIMan* m_pAi = nullptr;
+    AIInfluenceMap* m_pMap = nullptr;
+
+    std::vector<uint8_t> m_Before;
+    uint32_t m_uUpdate = 0;
+    uint32_t m_uBrackets = 0;
+    std::vector<uint32_t> m_Residues;
+    std::vector<uint32_t> m_Words;
+    std::vector<uint32_t> m_WordUpdates;
+};
+
+bool IsThink(uint32_t uCommand)
+{
+    return GetAICommandGroup(uCommand) == kAICommandGroup_Think;
+}
+} // namespace
+
+// A turn of one grub a side with the bazooka, from StartTurn to the step
+// that takes the shot.
+TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound();
+    ASSERT_EQ(m_pGrubs->GetCurrentGrub(), m_pGrubs->GetGrubByIndex(1));
+    AIProcessor& rProcessor = *AIProcessor::GetInstance();
+    ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
+
+    // No thinking update left a trace in the world.
+    EXPECT_GT(m_uBrackets, 10u);
+    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                    << m_Residues.front();
+
+    // At most two thinking words in one update.
+    for (uint32_t u = 0; u < m_uUpdate; ++u)
+    {
+        uint32_t uThinks = 0;
+        for (size_t i = 0; i < m_Words.size(); ++i)
+            uThinks += m_WordUpdates[i] == u && IsThink(m_Words[i]) ? 1u : 0u;
+        EXPECT_LE(uThinks, 2u) << "update " << u;
+    }
+
+    // First executions, in order: the words of the turn's program as they
+    // took over from one another (a word that runs over several updates
+    // counted once), leaving out any the set-ups run for their own ends.
+    const std::vector<uint32_t> kProgram = {
+        kAICommand_Think_AssessSituation, kAICommand_Think_CrateSearch,   kAICommand_Move_CrateWalk,
+        kAICommand_Think_FindBestShot,    kAICommand_Think_Start,         kAICommand_Think_Reset,
+        kAICommand_Think_PickEquip,       kAICommand_Think_TestEquip,     kAICommand_Think_TestGrubSelect,
+        kAICommand_Think_TestPassTurn,    kAICommand_Think_ChooseShot,    kAICommand_Pad_CancelHotseat,
+        kAICommand_Shot_TakeShot};
+    std::vector<uint32_t> firsts;
+    for (uint32_t w : m_Words)
+        if (std::find(kProgram.begin(), kProgram.end(), w) != kProgram.end() && (firsts.empty() || firsts.back() != w))
+            firsts.push_back(w);
+    // The item search alternates picking and testing until the budget or
+    // the list is spent.
+    std::vector<uint32_t> expected(kProgram.begin(), kProgram.begin() + 8);
+    size_t uAt = 8;
+    while (uAt + 1 < firsts.size() && firsts[uAt] == kAICommand_Think_PickEquip &&
+           firsts[uAt + 1] == kAICommand_Think_TestEquip)
+    {
+        expected.push_back(kAICommand_Think_PickEquip);
+        expected.push_back(kAICommand_Think_TestEquip);
+        uAt += 2;
+    }
+    expected.push_back(kAICommand_Think_PickEquip);
+    expected.insert(expected.end(), kProgram.begin() + 8, kProgram.end());
+    EXPECT_EQ(firsts, expected);
+    // CrateWalk stayed at the root: the nodes were kept, so no Search ran.
+    EXPECT_EQ(std::count(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_Search)), 0);
+
+    // The chosen shot is a bazooka, and TakeShot pushed its sequence.
+    ASSERT_NE(m_pShots->GetSelectedShot(), nullptr);
+    EXPECT_EQ(m_pShots->GetSelectedShot()->EquipID, kEquip_Bazooka);
+    const std::vector<uint32_t> bazooka = {
+        kAICommand_Move_ShotWalk,      kAICommand_Shot_SelectEquip,   kAICommand_Shot_SetFuseTime,
+        kAICommand_Shot_FaceShotDirection, kAICommand_Shot_Aim,       kAICommand_Shot_PowerUp,
+        kAICommand_Wait_EquipDeployed, kAICommand_Wait_OneUpdate,     kAICommand_Wait_OneUpdate,
+        kAICommand_Think_RetreatQuick};
+    AIStack& rStack = rProcessor.GetStack();
+    std::vector<uint32_t> words;
+    for (int32_t i = 0; i <= rStack.GetSp(); ++i)
+        words.push_back(rStack.Peek(-i));
+    EXPECT_EQ(words, bazooka);
+    rProcessor.Abort();
+}
+
+namespace
+{
+class AIComputerTurnItems : public AIComputerTurnTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+} // namespace
+
+// A busy round, four grubs a side, a mine, a health crate and a barrel
+// beside them, and a whole computer turn with each item whose candidates
+// the shot search fires in its pools: no thinking update leaves a trace.
+TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound(GetParam(), 4);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 380.0f, Floor(380.0f) + 4.0f))));
+    PayloadDrop crate;
+    crate.m_StoryID = m_pStories->Make({});
+    Script::Datum* pCrateDatum = PayloadData::GetDatum(kSP_HealthCrate);
+    crate.m_Array = pCrateDatum;
+    crate.m_Time = Now();
+    crate.m_Position[0] = 640.0f;
+    crate.m_Position[1] = Floor(640.0f) + 6.0f;
+    if (pCrateDatum)
+        pCrateDatum->Release(); // the loaded data keeps it
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(crate)));
+    PhysicalEntity* pBarrel = new PhysicalEntity();
+    pBarrel->AddRef();
+    pBarrel->CreateAvatar(kAS_Box);
+    pBarrel->GetAvatar().Enable();
+    pBarrel->GetAvatar().SetExtents(4.0f, 5.0f);
+    pBarrel->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
+    pBarrel->GetAvatar().SetMass(7.5f);
+    LiveSteps(5);
+
+    const bool bTookShot = PlayTurn();
+    EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    EXPECT_GT(m_uBrackets, 10u);
+    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                    << m_Residues.front();
+    EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
+    AIProcessor::GetInstance()->Abort();
+
+    if (pBarrel->GetAvatar().IsOwner())
+        pBarrel->GetAvatar().Destroy();
+    pBarrel->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
+                         ::testing::Values(kEquip_Bazooka, kEquip_Grenade, kEquip_ClusterBomb, kEquip_ScatterBomb,
+                                           kEquip_MegaGrenade, kEquip_PetrolBomb),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(EquipEnum::GetEquipName(info.param));
+                         });
