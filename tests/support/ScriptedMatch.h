@@ -108,6 +108,71 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
     return text;
 }
 
+// The arsenal's match ("common:/Levels/PayloadMatch.txt"): weapon and
+// health crates drop every turn, two mines lie on the landscape and each
+// turn's player takes one of the thrown, fused or placed weapons by the
+// weapon panel's row keys (the first row's key once for the grenade, twice
+// for the cluster bomb; the second row's once for the mine, twice for the
+// dynamite) and uses it.
+constexpr uint32_t kPayloadTurns = 8;
+constexpr uint32_t kPayloadTurnSteps = 700;
+
+struct PayloadTurn
+{
+    const char* pszItem;   // the trace's name of the item
+    const char* pszRowKey; // the weapon panel's row key that takes it
+    uint32_t uPresses;     // the presses of that key
+};
+constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
+    {"Grenade", "ToggleGadget1", 1}, {"ClusterBomb", "ToggleGadget1", 2}, {"Dynamite", "ToggleGadget2", 2},
+    {"Mine", "ToggleGadget2", 1},    {"Mine", "ToggleGadget2", 1},        {"Grenade", "ToggleGadget1", 1},
+    {"ClusterBomb", "ToggleGadget1", 2}, {"Dynamite", "ToggleGadget2", 2}};
+
+// Each turn's player takes the turn's item while the grub stands, walks a
+// little toward the other team's island, aims up and fires: a thrown weapon
+// is held for a fair throw; a placed one (mine, dynamite) is left at the
+// grub's feet and the grub walks back off it in its retreat.
+inline std::string PayloadScript()
+{
+    std::string text = "# the arsenal's match\n";
+    for (uint32_t t = 0; t < kPayloadTurns; ++t)
+    {
+        const uint32_t s = kFirstTurnStep + t * kPayloadTurnSteps;
+        const uint32_t p = t % 2;
+        const int nWalk = p == 0 ? 1 : -1;
+        const PayloadTurn& turn = c_PayloadTurns[t];
+        const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
+            text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
+        };
+        for (uint32_t k = 0; k < turn.uPresses; ++k)
+        {
+            line(s + 1 + 10 * k, turn.pszRowKey, 1);
+            line(s + 3 + 10 * k, turn.pszRowKey, 0);
+        }
+        line(s + 25, "WalkLeftRight", nWalk);
+        line(s + 35, "WalkLeftRight", 0);
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            line(s + 40 + 4 * k, "AimUpDown", 1);
+            line(s + 42 + 4 * k, "AimUpDown", 0);
+        }
+        const std::string item = turn.pszItem;
+        if (item == "Mine" || item == "Dynamite")
+        {
+            line(s + 70, "Fire", 1);
+            line(s + 72, "Fire", 0);
+            line(s + 80, "WalkLeftRight", -nWalk);
+            line(s + 120, "WalkLeftRight", 0);
+        }
+        else
+        {
+            line(s + 70, "Fire", 1);
+            line(s + 100, "Fire", 0);
+        }
+    }
+    return text;
+}
+
 // A new folder for one run of the game program, named from the prefix in
 // the temporary folder, holding a copy of the generated data root ("root")
 // and a runtime folder ("runtime"); empty, with the reason in *pFailure,
