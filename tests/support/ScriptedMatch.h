@@ -114,8 +114,12 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // weapon panel's row keys (the first row's key once for the grenade, twice
 // for the cluster bomb; the second row's once for the mine, twice for the
 // dynamite) and uses it.
+// Each turn begins after the crate of the turn before has dropped (the
+// first after the round's own), so its lines come later than the plain
+// match's and further apart.
 constexpr uint32_t kPayloadTurns = 8;
-constexpr uint32_t kPayloadTurnSteps = 700;
+constexpr uint32_t kPayloadFirstTurnStep = 316;
+constexpr uint32_t kPayloadTurnSteps = 800;
 
 struct PayloadTurn
 {
@@ -137,7 +141,7 @@ inline std::string PayloadScript()
     std::string text = "# the arsenal's match\n";
     for (uint32_t t = 0; t < kPayloadTurns; ++t)
     {
-        const uint32_t s = kFirstTurnStep + t * kPayloadTurnSteps;
+        const uint32_t s = kPayloadFirstTurnStep + t * kPayloadTurnSteps;
         const uint32_t p = t % 2;
         const int nWalk = p == 0 ? 1 : -1;
         const PayloadTurn& turn = c_PayloadTurns[t];
