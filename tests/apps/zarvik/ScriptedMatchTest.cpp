@@ -571,16 +571,7 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
         const ScriptedRun& r = runs[i];
         ASSERT_EQ(r.nExitCode, 0) << r.log;
         ASSERT_EQ(r.trace.size(), kPayloadTurns) << r.log;
-        // Known and still open: with crates dropping, a checked down-cast
-        // somewhere in the match reports a class mismatch (two reports a
-        // run). Any other report fails the run; the record names the count.
-        const std::string known = "ASSERT(pObj->GetClass()->IsKindOf(&T::c_class)) : Line=342, File=../src/xbase/QorObject.h";
-        size_t uKnown = 0;
-        for (const std::string& report : r.assertions)
-            uKnown += report == known ? 1 : 0;
-        EXPECT_EQ(uKnown, r.assertions.size()) << i << ": " << Joined(r.assertions);
-        if (uKnown != 0)
-            RecordProperty("KnownCastReports" + std::to_string(i), static_cast<int>(uKnown));
+        EXPECT_TRUE(r.assertions.empty()) << i << ": " << Joined(r.assertions);
         ASSERT_EQ(r.hash.size(), 8u) << r.log;
     }
     const ScriptedRun& r = runs[0];
