@@ -126,11 +126,15 @@ struct PayloadTurn
     const char* pszItem;   // the trace's name of the item
     const char* pszRowKey; // the weapon panel's row key that takes it
     uint32_t uPresses;     // the presses of that key
+    uint32_t uWalkSteps;   // the steps the grub walks toward the other team
 };
+// The fifth turn's grub (the first team's first) walks on until it takes
+// the health crate that dropped beside it before the turn.
+constexpr uint32_t kPayloadCrateTurn = 4;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
-    {"Grenade", "ToggleGadget1", 1}, {"ClusterBomb", "ToggleGadget1", 2}, {"Dynamite", "ToggleGadget2", 2},
-    {"Mine", "ToggleGadget2", 1},    {"Mine", "ToggleGadget2", 1},        {"Grenade", "ToggleGadget1", 1},
-    {"ClusterBomb", "ToggleGadget1", 2}, {"Dynamite", "ToggleGadget2", 2}};
+    {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
+    {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 28},        {"Grenade", "ToggleGadget1", 1, 10},
+    {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}};
 
 // Each turn's player takes the turn's item while the grub stands, walks a
 // little toward the other team's island, aims up and fires: a thrown weapon
@@ -153,8 +157,10 @@ inline std::string PayloadScript()
             line(s + 1 + 10 * k, turn.pszRowKey, 1);
             line(s + 3 + 10 * k, turn.pszRowKey, 0);
         }
-        line(s + 25, "WalkLeftRight", nWalk);
-        line(s + 35, "WalkLeftRight", 0);
+        // A longer walk starts sooner, so that it ends before the aim.
+        const uint32_t uWalkFrom = turn.uWalkSteps > 10 ? s + 12 : s + 25;
+        line(uWalkFrom, "WalkLeftRight", nWalk);
+        line(uWalkFrom + turn.uWalkSteps, "WalkLeftRight", 0);
         for (uint32_t k = 0; k < 3; ++k)
         {
             line(s + 40 + 4 * k, "AimUpDown", 1);

@@ -573,6 +573,11 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
         ASSERT_EQ(r.trace.size(), kPayloadTurns) << r.log;
         EXPECT_TRUE(r.assertions.empty()) << i << ": " << Joined(r.assertions);
         ASSERT_EQ(r.hash.size(), 8u) << r.log;
+        // The fifth turn's grub walks onto the health crate beside it.
+        const std::vector<std::string> events = TurnEvents(r.log);
+        ASSERT_GT(events.size(), kPayloadCrateTurn) << r.log;
+        EXPECT_NE(events[kPayloadCrateTurn].find("OnHealthCrateCollected "), std::string::npos)
+            << i << ": " << events[kPayloadCrateTurn];
     }
     const ScriptedRun& r = runs[0];
     // The teams play by turns (which of a team's grubs plays depends on who
