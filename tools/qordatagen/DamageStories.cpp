@@ -2,9 +2,10 @@
 // as written are loaded back the way a round loads them, and every damage,
 // push and explosion key is read from a story shaped as the game writes it
 // (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing,
-// the bazooka shell's explosion and the grub's death blast). A key that does
-// not read, or reads another value than the rules promise, fails the
-// generation.
+// the bazooka shell's explosion and the grub's death blast), and so is the
+// blast of every explosive physics object of the library and the themes. A
+// key that does not read, or reads another value than the rules promise,
+// fails the generation.
 #include <strings.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "grubs/Director/StoryLexicon.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "xbase/StreamReader.h"
 #include "xbase/XMemStorage.h"
 
