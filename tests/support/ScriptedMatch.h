@@ -108,6 +108,81 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
     return text;
 }
 
+// The arsenal's match ("common:/Levels/PayloadMatch.txt"): weapon and
+// health crates drop every turn, two mines lie on the landscape and each
+// turn's player takes one of the thrown, fused or placed weapons by the
+// weapon panel's row keys (the first row's key once for the grenade, twice
+// for the cluster bomb; the second row's once for the mine, twice for the
+// dynamite) and uses it.
+// Each turn begins after the crate of the turn before has dropped (the
+// first after the round's own), so its lines come later than the plain
+// match's and further apart.
+constexpr uint32_t kPayloadTurns = 8;
+constexpr uint32_t kPayloadFirstTurnStep = 316;
+constexpr uint32_t kPayloadTurnSteps = 800;
+
+struct PayloadTurn
+{
+    const char* pszItem;   // the trace's name of the item
+    const char* pszRowKey; // the weapon panel's row key that takes it
+    uint32_t uPresses;     // the presses of that key
+    uint32_t uWalkSteps;   // the steps the grub walks toward the other team
+};
+// The fifth turn's grub (the first team's first) walks on until it takes
+// the health crate that dropped beside it before the turn.
+constexpr uint32_t kPayloadCrateTurn = 4;
+constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
+    {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
+    {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 28},        {"Grenade", "ToggleGadget1", 1, 10},
+    {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}};
+
+// Each turn's player takes the turn's item while the grub stands, walks a
+// little toward the other team's island, aims up and fires: a thrown weapon
+// is held for a fair throw; a placed one (mine, dynamite) is left at the
+// grub's feet and the grub walks back off it in its retreat.
+inline std::string PayloadScript()
+{
+    std::string text = "# the arsenal's match\n";
+    for (uint32_t t = 0; t < kPayloadTurns; ++t)
+    {
+        const uint32_t s = kPayloadFirstTurnStep + t * kPayloadTurnSteps;
+        const uint32_t p = t % 2;
+        const int nWalk = p == 0 ? 1 : -1;
+        const PayloadTurn& turn = c_PayloadTurns[t];
+        const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
+            text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
+        };
+        for (uint32_t k = 0; k < turn.uPresses; ++k)
+        {
+            line(s + 1 + 10 * k, turn.pszRowKey, 1);
+            line(s + 3 + 10 * k, turn.pszRowKey, 0);
+        }
+        // A longer walk starts sooner, so that it ends before the aim.
+        const uint32_t uWalkFrom = turn.uWalkSteps > 10 ? s + 12 : s + 25;
+        line(uWalkFrom, "WalkLeftRight", nWalk);
+        line(uWalkFrom + turn.uWalkSteps, "WalkLeftRight", 0);
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            line(s + 40 + 4 * k, "AimUpDown", 1);
+            line(s + 42 + 4 * k, "AimUpDown", 0);
+        }
+        const std::string item = turn.pszItem;
+        if (item == "Mine" || item == "Dynamite")
+        {
+            line(s + 70, "Fire", 1);
+            line(s + 72, "Fire", 0);
+            line(s + 80, "WalkLeftRight", -nWalk);
+            line(s + 120, "WalkLeftRight", 0);
+        }
+        else
+        {
+            line(s + 70, "Fire", 1);
+            line(s + 100, "Fire", 0);
+        }
+    }
+    return text;
+}
+
 // A new folder for one run of the game program, named from the prefix in
 // the temporary folder, holding a copy of the generated data root ("root")
 // and a runtime folder ("runtime"); empty, with the reason in *pFailure,

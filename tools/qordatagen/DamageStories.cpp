@@ -2,9 +2,12 @@
 // as written are loaded back the way a round loads them, and every damage,
 // push and explosion key is read from a story shaped as the game writes it
 // (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing,
-// the bazooka shell's explosion and the grub's death blast). A key that does
-// not read, or reads another value than the rules promise, fails the
-// generation.
+// the bazooka shell's explosion and the grub's death blast), and so is the
+// blast of every explosive physics object of the library and the themes. A
+// key that does not read, or reads another value than the rules promise,
+// fails the generation.
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -18,6 +21,8 @@
 #include "grubs/Director/StoryHelper.h"
 #include "grubs/Director/StoryLexicon.h"
 #include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "xbase/StreamReader.h"
 #include "xbase/XMemStorage.h"
 
@@ -29,6 +34,25 @@ namespace
 constexpr char kShooter[] = "Match DeathMatch Round 1 Turn 2 Source Team 0 Grub 1 Soldier InPlay";
 // What a grub appends as the target.
 constexpr char kTarget[] = "Target Team 1 Grub 0 Soldier Active On-Ground Grub-Explosion-Push 2.000000";
+
+// What the match and turn put before every event.
+constexpr char kTurnWords[] = "Match DeathMatch Round 1 Turn 2";
+
+// The names of the physics objects under the datum (at any depth) whose
+// contents explode.
+void FindExplosiveObjects(const Script::Datum* pDatum, std::vector<std::string>* pNames)
+{
+    for (int32_t i = 0; i < pDatum->GetCount(); ++i)
+    {
+        const Script::Datum* pChild = pDatum->GetChild(i);
+        const Script::Datum* pType = pChild->GetChild("Contents_Type");
+        const char* pszType = pType ? pType->GetValue().GetText() : nullptr;
+        if (pszType && strcasecmp(pszType, "Explosive") == 0)
+            pNames->push_back(pChild->GetName().GetText());
+        else
+            FindExplosiveObjects(pChild, pNames);
+    }
+}
 
 struct KeyCheck
 {
@@ -225,6 +249,42 @@ bool CheckDamageStories(Context& context)
                               check.strWords + "\"");
                 bDone = false;
             }
+        }
+        pHelper->Reset();
+        pHelper->Release(Story);
+    }
+    // Every explosive physics object, of the library and of each theme,
+    // blows up with a "Payload <shape name>" story: the grammar must give
+    // its blast whole, or the explosion reads nothing and has no sound.
+    std::vector<std::string> explosive;
+    for (const char* pszContent : {"groups/PhysicsObjects.txt", "groups/Themes.txt"})
+        if (Script::Datum* pRoot = context.LoadContent(pszContent))
+        {
+            FindExplosiveObjects(pRoot, &explosive);
+            pRoot->Release();
+        }
+        else
+            bDone = false;
+    for (const std::string& strName : explosive)
+    {
+        const std::string strWords = std::string(kTurnWords) + " Source Payload " + strName;
+        const StoryId Story = pHelper->AddWords(~0u, strWords.c_str());
+        pHelper->Select(Story);
+        std::string missing;
+        for (const char* pszKey : {"Exp-Range", "Exp-Timer", "Exp-Shake", "Exp-Event", "Exp-Style", "Push-Range-Max"})
+        {
+            float fValue = 0.0f;
+            if (XFAILED(pHelper->GetNumber(pszKey, fValue)))
+                missing += std::string(missing.empty() ? "" : ", ") + "\"" + pszKey + "\"";
+        }
+        XString sound;
+        if (XFAILED(pHelper->GetSoundName(sound)) || sound.GetLength() == 0)
+            missing += std::string(missing.empty() ? "" : ", ") + "its sound";
+        if (!missing.empty())
+        {
+            context.Error("the explosive physics object " + strName + " has no blast in the story grammar (no " +
+                          missing + " in \"" + strWords + "\")");
+            bDone = false;
         }
         pHelper->Reset();
         pHelper->Release(Story);

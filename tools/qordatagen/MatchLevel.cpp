@@ -7,7 +7,11 @@
 // match with a weapon whose shot is charged (the bazooka) beside them. The
 // computer's match ("common:/Levels/ComputerMatch.txt") puts the second
 // team in the hands of a "Veteran" computer player and gives both teams
-// the projectiles and strikes as well, without limit.
+// the projectiles and strikes as well, without limit. The arsenal's match
+// ("common:/Levels/PayloadMatch.txt") is the scripted match with weapon and
+// health crates dropping, a few mines on the landscape and the thrown,
+// fused, placed and dropped weapons in place of the bazooka; its grubs start
+// with 200 health, so that they live through them.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -27,6 +31,7 @@ namespace
 const char* const kPath = "commondata/Levels/ScriptedMatch.txt";
 const char* const kHudPath = "commondata/Levels/HudMatch.txt";
 const char* const kComputerPath = "commondata/Levels/ComputerMatch.txt";
+const char* const kPayloadPath = "commondata/Levels/PayloadMatch.txt";
 
 struct GrubStart
 {
@@ -46,12 +51,19 @@ const int32_t c_Items[] = {kEquip_Shotgun, kEquip_MachinePistol, kEquip_Prod,   
 const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kEquip_Grenade,    kEquip_ClusterBomb,
                                    kEquip_ScatterBomb,  kEquip_MegaGrenade,   kEquip_PetrolBomb, kEquip_AirStrike,
                                    kEquip_NapalmStrike, kEquip_WaterStrike};
+// The arsenal's match: no bazooka, so the first row's key takes the grenade
+// and, pressed again, the cluster bomb; the second row's key takes the mine
+// and then the dynamite (the row's other items are not held), the fourth's
+// the air strike.
+const int32_t c_PayloadItems[] = {kEquip_Shotgun, kEquip_Grenade,   kEquip_ClusterBomb, kEquip_Dynamite,
+                                  kEquip_Mine,    kEquip_AirStrike, kEquip_PassTurn,    kEquip_Surrender};
 
-enum eLevel
+enum class Kind
 {
-    kLevel_Scripted,
-    kLevel_Hud,
-    kLevel_Computer,
+    kScripted,
+    kCharged,
+    kComputer,
+    kPayloads,
 };
 } // namespace
 
@@ -59,7 +71,7 @@ namespace DataGen
 {
 namespace
 {
-bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
+bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
 {
     using namespace MatchSpec;
     // The match spec keeps whatever a level before this one set and this
@@ -91,7 +103,7 @@ bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
         SetAllianceNumTeams(t, 1);
         SetAllianceTeam(t, 0, t);
     }
-    if (Level == kLevel_Computer)
+    if (eKind == Kind::kComputer)
         SetTeamCpuCharacter(1, "Veteran");
     SetNumRounds(1);
     InitRoundEquipment();
@@ -109,11 +121,21 @@ bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
     SetRoundCameraStartZoomMid(0);
     SetRoundTurnTime(0, 30);
     SetRoundWindEnabled(0, false);
-    SetRoundCratesPerTurn(0, 0);
-    SetRoundWeaponCrateChance(0, 0);
-    SetRoundHealthCrateChance(0, 0);
+    const bool bPayloads = eKind == Kind::kPayloads;
+    // The arsenal's match drops a crate every turn, weapons or health, and
+    // lays two live mines (no duds) where the landscape has room.
+    SetRoundCratesPerTurn(0, bPayloads ? 1 : 0);
+    SetRoundWeaponCrateChance(0, bPayloads ? 50 : 0);
+    SetRoundHealthCrateChance(0, bPayloads ? 50 : 0);
     SetRoundUtilityCrateChance(0, 0);
     SetRoundCoinChance(0, 0);
+    if (bPayloads)
+    {
+        SetRoundHealthInCrate(0, 25);
+        SetRoundMines(0, 2);
+        SetRoundDudMines(0, false);
+        SetRoundMineFuse(0, 3);
+    }
     SetRoundSuddenDeathHealth(0, false);
     SetRoundSuddenDeathWater(0, false);
     SetRoundNumRopeSwings(0, 5);
@@ -125,18 +147,22 @@ bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
         SetRoundRetreatTime(0, e, 3);
     for (uint32_t t = 0; t < 2; ++t)
     {
-        for (int32_t nItem : c_Items)
-            SetRoundTeamEquip(0, t, nItem, Level == kLevel_Computer ? TeamLogic::kUnlimited : 99, 0, true);
-        if (Level == kLevel_Hud)
+        if (bPayloads)
+            for (int32_t nItem : c_PayloadItems)
+                SetRoundTeamEquip(0, t, nItem, 99, 0, true);
+        else
+            for (int32_t nItem : c_Items)
+                SetRoundTeamEquip(0, t, nItem, eKind == Kind::kComputer ? TeamLogic::kUnlimited : 99, 0, true);
+        if (eKind == Kind::kCharged)
             SetRoundTeamEquip(0, t, kEquip_Bazooka, 99, 0, true);
-        if (Level == kLevel_Computer)
+        if (eKind == Kind::kComputer)
             for (int32_t nItem : c_ComputerItems)
                 SetRoundTeamEquip(0, t, nItem, TeamLogic::kUnlimited, 0, true);
         SetRoundTeamNumGrubs(0, t, 2);
         for (uint32_t g = 0; g < 2; ++g)
         {
             const GrubStart& rGrub = c_Grubs[t][g];
-            SetRoundGrubHealth(0, t, g, 100);
+            SetRoundGrubHealth(0, t, g, bPayloads ? 200 : 100);
             SetRoundGrubPlayable(0, t, g, true);
             SetRoundGrubCanMove(0, t, g, true);
             SetRoundGrubLeavesGravestone(0, t, g, true);
@@ -158,12 +184,13 @@ bool WriteMatchLevel(Context& context, const char* pszPath, eLevel Level)
 }
 } // namespace
 
-std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath, kComputerPath}; }
+std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath, kComputerPath, kPayloadPath}; }
 
 bool WriteScriptedMatchLevel(Context& context)
 {
-    const bool bScripted = WriteMatchLevel(context, kPath, kLevel_Scripted);
-    const bool bHud = WriteMatchLevel(context, kHudPath, kLevel_Hud);
-    return WriteMatchLevel(context, kComputerPath, kLevel_Computer) && bScripted && bHud;
+    const bool bScripted = WriteMatchLevel(context, kPath, Kind::kScripted);
+    const bool bCharged = WriteMatchLevel(context, kHudPath, Kind::kCharged);
+    const bool bComputer = WriteMatchLevel(context, kComputerPath, Kind::kComputer);
+    return WriteMatchLevel(context, kPayloadPath, Kind::kPayloads) && bScripted && bCharged && bComputer;
 }
 } // namespace DataGen

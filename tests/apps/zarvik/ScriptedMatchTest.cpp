@@ -575,3 +575,58 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
         }
     }
 }
+
+// The arsenal's match: each turn's item, taken by its weapon panel row key,
+// is used and named by the trace; crates drop and are collected and the
+// mines on the landscape and those laid by the players lie armed across
+// turns. Two runs of the script and a run that takes and restores the whole
+// state at every turn start log the same trace and the same hash, without
+// an assertion report from the match's entry on.
+TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroughTurnSnapshots)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    const std::string level = "common:/Levels/PayloadMatch.txt";
+    const auto make = [&](const TempDir& folder, const std::string& more) {
+        return CopyGeneratedRoot(folder) &&
+               AskForMatch(folder.Path(), PayloadScript(), "    ShowMovies = 0;\n" + more, kPayloadTurns, level);
+    };
+    TempDir a, again, snapshotted;
+    if (!make(a, ""))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(make(again, ""));
+    ASSERT_TRUE(make(snapshotted, "    SnapshotTurns = true;\n"));
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted}, {kLogAll, kLogAll, kLogAll});
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const ScriptedRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        ASSERT_EQ(r.trace.size(), kPayloadTurns) << r.log;
+        EXPECT_TRUE(r.assertions.empty()) << i << ": " << Joined(r.assertions);
+        ASSERT_EQ(r.hash.size(), 8u) << r.log;
+        // The fifth turn's grub walks onto the health crate beside it.
+        const std::vector<std::string> events = TurnEvents(r.log);
+        ASSERT_GT(events.size(), kPayloadCrateTurn) << r.log;
+        EXPECT_NE(events[kPayloadCrateTurn].find("OnHealthCrateCollected "), std::string::npos)
+            << i << ": " << events[kPayloadCrateTurn];
+    }
+    const ScriptedRun& r = runs[0];
+    // The teams play by turns (which of a team's grubs plays depends on who
+    // is still standing), each with the turn's item.
+    for (uint32_t t = 0; t < kPayloadTurns; ++t)
+    {
+        EXPECT_EQ(r.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t % 2) + " ", 0),
+                  0u)
+            << r.trace[t];
+        EXPECT_NE(r.trace[t].find(std::string(" item ") + c_PayloadTurns[t].pszItem + " damage "), std::string::npos)
+            << r.trace[t];
+    }
+    for (size_t i : {1u, 2u})
+    {
+        EXPECT_EQ(r.trace, runs[i].trace) << i;
+        EXPECT_EQ(r.hash, runs[i].hash) << i;
+    }
+    EXPECT_EQ(runs[2].turnSnapshots, std::to_string(kPayloadTurns)) << runs[2].log;
+    EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
+}

@@ -141,8 +141,9 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 // all, a mesh no bundle holds, a sound the event project lacks or a body
 // that is no physics object, or a fuse or blast delay whose warning scene the
 // scene library lacks, stops the generation, and the log names each;
-// so does a blast rule that leaves out a key the shell's explosion reads
-// (a run of its own: the story rules are checked, and stop the run, first).
+// so does a blast rule that leaves out a key the shell's explosion reads,
+// or an explosive physics object of a theme without a blast rule (a run of
+// its own: the story rules are checked, and stop the run, first).
 TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
 {
     const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
@@ -197,11 +198,18 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
     const std::string rules = generate([&](const fs::path& content) {
         std::string grammar = ReadAll((content / "story/DamageGrammar.txt").string());
         replace(grammar, "Push-Range-Max 80 Land-Gouge-Radius 24 ;", "Push-Range-Max 80 ;");
+        // The theme's explosive crate without a blast of its own.
+        replace(grammar, "Payload MeadowPhysObj1 |->", "Payload NoSuchObject |->");
         std::ofstream(content / "story/DamageGrammar.txt", std::ios::binary) << grammar;
     });
     EXPECT_NE(rules.find("the story grammar does not give \"Land-Gouge-Radius\" at all in \""), std::string::npos)
         << rules;
     EXPECT_NE(rules.find("Gadget Bazooka Payload Bazooka\""), std::string::npos) << rules;
+    EXPECT_NE(rules.find("the explosive physics object MeadowPhysObj1 has no blast in the story grammar (no "
+                         "\"Exp-Range\", \"Exp-Timer\""),
+              std::string::npos)
+        << rules;
+    EXPECT_EQ(rules.find("the explosive physics object Barrel "), std::string::npos) << rules;
 }
 
 // The player data's files are read back through the game's own readers as

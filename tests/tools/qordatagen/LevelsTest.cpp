@@ -77,8 +77,8 @@ TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
     pGroups->AddRef();
     for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
         ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
-    for (const char* pszLevel :
-         {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt", "common:/Levels/ComputerMatch.txt"})
+    for (const char* pszLevel : {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt",
+                                 "common:/Levels/ComputerMatch.txt", "common:/Levels/PayloadMatch.txt"})
     {
         SCOPED_TRACE(pszLevel);
         MatchSpec::ResetForTests();

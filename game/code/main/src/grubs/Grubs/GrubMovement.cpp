@@ -429,6 +429,9 @@ void Grub::ProcessContacts()
     float fCrushSum = 0.0f;
     XVector2f vCrush{0.0f, 0.0f};
     bool bPhysicsSliding = false, bPhysicsSlidingRead = false;
+    // A crate bears the grub up from below (crates are no ground to its
+    // moves: their contacts are passed over).
+    bool bOnCrate = false;
     PhysicsInteraction c;
     while (Body.PopInteraction(c))
     {
@@ -448,7 +451,11 @@ void Grub::ProcessContacts()
         const uint32_t uCategory = Body.GetCategoryOf(c.m_B);
         const uint8_t uKind = uCategory < 12 ? kContactKinds[uCategory] : 0;
         if (uKind == 4)
+        {
+            if (c.m_vNormal.y < -fCos)
+                bOnCrate = true;
             continue;
+        }
         if (uKind == 2)
             SetFlag(m_Data.m_FlagsA, kGrubA_TouchingEntity, true);
         else if (uKind == 3)
@@ -505,6 +512,16 @@ void Grub::ProcessContacts()
     }
     if (fCrushSum > 0.0f)
         ApplyCrushDamage(fCrushSum, vCrush);
+    // A blasted grub that came down on top of a crate meets no contact that
+    // ends its flight and no ground to rest on, so it would stay blasted,
+    // and busy, for ever and the turn would never end: once it rests on the
+    // crate it stands, as it would on the ground.
+    if (bOnCrate && IsInState(kGrubState_Blasted) && m_Data.m_SubState == 9)
+    {
+        const float r = GetClassValue(kKind_StableThresholdSpeed) * kStepSeconds;
+        if (a.m_vVel.LengthSquared() <= r * r)
+            ChangeState(kGrubState_Stable);
+    }
 
     // The water the last physics step found the body in.
     const bool bInWater = (a.m_uFlags & kAF_InWater) != 0;

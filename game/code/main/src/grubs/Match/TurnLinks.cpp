@@ -6,6 +6,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Match/TurnWorldHooksChain.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
@@ -84,8 +85,9 @@ public:
 
 // The screen effects and the background. The scenery and debris turn
 // hooks keep their defaults: neither manager has work at a turn's start or
-// end. The crates are the payload manager's.
-class WorldLink : public TurnWorldHooks
+// end. The crates are the payload manager's: they go on down the chain to
+// whatever that manager installed, before or after this link.
+class WorldLink : public TurnWorldHooksChain
 {
 public:
     void AddScreenEffect(const char* pszEffect, uint32_t uSteps) override
@@ -156,6 +158,7 @@ void Install(bool bInstall)
             return;
         g_pPreviousDirector = SetTurnDirectorHooks(&g_Director);
         g_pPreviousWorld = SetTurnWorldHooks(&g_World);
+        g_World.m_pNext = g_pPreviousWorld;
         rExplosions.RequestShake = &ExplosionShake;
         rExplosions.WithdrawShake = &ExplosionWithdrawShake;
         g_Camera.Install(true);
@@ -169,6 +172,7 @@ void Install(bool bInstall)
         rExplosions.WithdrawShake = defaults.WithdrawShake;
     if (&GetTurnWorldHooks() == &g_World)
         SetTurnWorldHooks(g_pPreviousWorld);
+    g_World.m_pNext = nullptr;
     if (&GetTurnDirectorHooks() == &g_Director)
         SetTurnDirectorHooks(g_pPreviousDirector);
 }

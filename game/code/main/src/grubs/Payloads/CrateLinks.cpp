@@ -16,6 +16,7 @@
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/Script.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
@@ -220,6 +221,11 @@ public:
     }
     void CallScript(const char* pszEvent) override
     {
+        // A scripted run logs the collection's event with the turn's own, so
+        // its log shows which crates were collected; the computer player's
+        // trials collect nothing that happened.
+        if (pszEvent && !PayloadCommon::IsSimulating())
+            TurnTrace::NoteEvent(pszEvent);
         if (Script::IsInitialised() && pszEvent)
             Script::Call(pszEvent);
         else

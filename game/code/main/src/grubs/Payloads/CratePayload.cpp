@@ -72,6 +72,19 @@ CrateItemTable MakeTable(bool bWeapon)
     return t;
 }
 
+// The kind's table, built for the round if no crate of the kind has built
+// it yet. A crate builds it when initialised and clears it when shut down,
+// but the turn asks whether the kind has anything to give before it drops a
+// crate of the kind: a table left unbuilt (its crates not yet initialised, or
+// another pool's crates of the kind shut down since) answered "nothing", so
+// no crate of the kind ever dropped.
+CrateItemTable& Built(CrateItemTable& rTable)
+{
+    if (!rTable.m_bBuilt)
+        rTable.Build();
+    return rTable;
+}
+
 HRESULT PickFromTable(CrateItemTable& rTable, PayloadDrop& rDrop)
 {
     rDrop.m_Contents = rTable.Pick(QorLogicRandFloat());
@@ -411,12 +424,12 @@ void CrateWeapon::Shutdown()
 
 HRESULT CrateWeapon::CompleteRandomDrop(PayloadDrop& rDrop)
 {
-    return PickFromTable(GetTable(), rDrop);
+    return PickFromTable(Built(GetTable()), rDrop);
 }
 
 bool CrateWeapon::HasAnyItem()
 {
-    return GetTable().HasAnyItem();
+    return Built(GetTable()).HasAnyItem();
 }
 
 CrateItemTable& CrateUtility::GetTable()
@@ -440,12 +453,12 @@ void CrateUtility::Shutdown()
 
 HRESULT CrateUtility::CompleteRandomDrop(PayloadDrop& rDrop)
 {
-    return PickFromTable(GetTable(), rDrop);
+    return PickFromTable(Built(GetTable()), rDrop);
 }
 
 bool CrateUtility::HasAnyItem()
 {
-    return GetTable().HasAnyItem();
+    return Built(GetTable()).HasAnyItem();
 }
 
 HRESULT CrateHealth::CompleteRandomDrop(PayloadDrop& rDrop)

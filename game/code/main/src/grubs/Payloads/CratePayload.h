@@ -124,6 +124,8 @@ public:
     void Initialise() override;
     void Shutdown() override;
     HRESULT CompleteRandomDrop(PayloadDrop& rDrop) override;
+    // Whether the kind's table has an item to give; it builds the table for
+    // the round when no crate of the kind has.
     static bool HasAnyItem();
     static CrateItemTable& GetTable();
 };

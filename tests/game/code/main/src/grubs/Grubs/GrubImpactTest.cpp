@@ -10,6 +10,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/GameOptions.h"
 
@@ -282,4 +283,43 @@ TEST_F(GrubImpactTest, ABlastedGrubThatSetsDownSoftlyStands)
             Step();
         EXPECT_TRUE(G().IsInState(kGrubState_Stable | kGrubState_Walking)) << fPush << " state " << G().GetCurrentState();
     }
+}
+
+// A grub blasted onto a crate: the crate's contacts are no ground to the
+// grub's moves, so nothing ended the flight of a grub that came to rest on
+// top of one; it stayed blasted, its activity busy, and the turn never
+// ended. Once at rest on the crate it stands (and stays standing there).
+TEST_F(GrubImpactTest, ABlastedGrubThatComesToRestOnACrateStands)
+{
+    constexpr float x = 60.0f, kHalf = 6.0f;
+    const float fGround = m_World.Land().GroundY(x);
+    AvatarHandle crate;
+    crate.Create(kAS_Box, -1);
+    crate.SetExtents(kHalf, kHalf);
+    crate.SetPosition({x, fGround + kHalf});
+    crate.GetAvatar().MakeImmovable();
+    crate.SetSensor("CrateSensor");
+    Postmaster::ClassifyAvatar("<Crate>", crate);
+    crate.Enable();
+    m_World.Land().Man().RefreshBroadphase(crate.GetIdent());
+
+    // Set down softly on the crate's top, and blasted lightly there.
+    m_World.Stand(0, x);
+    G().GetAvatar().SetPosition({x, Body().m_vPos.y + 2.0f * kHalf + 1.0f});
+    Body().SetVelocity({0.0f, 0.0f});
+    for (int i = 0; i < 30; ++i)
+        Step();
+    ASSERT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << "on the crate";
+    G().Blast(XVector2f{0.0f, 0.2f});
+    Step();
+    Step();
+    int n = 0;
+    for (; n < 300 && G().IsInState(kGrubState_Blasted); ++n)
+        Step();
+    EXPECT_FALSE(G().IsInState(kGrubState_Blasted)) << "still blasted after " << n << " steps";
+    for (int i = 0; i < 60; ++i)
+        Step();
+    EXPECT_TRUE(G().IsInState(kGrubState_Stable)) << G().GetCurrentState();
+    EXPECT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << "still on the crate";
+    crate.Destroy();
 }

@@ -12,6 +12,7 @@
 #include "grubs/Director/CameraManHooks.h"
 #include "grubs/Match/RoundWorldLinks.h"
 #include "grubs/Match/TurnLinks.h"
+#include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/PhysicsObject.h"
@@ -453,4 +454,32 @@ TEST_F(MatchSpecRecordTest, TheCamerasStartARoundAtItsZoom)
     TurnLinks::Install(false);
     CameraManHooks defaults;
     EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), defaults.GetRoundStartZoom());
+}
+
+// The turn links answer the screen effects themselves and leave the crates
+// to whoever installed world hooks before them: a payload manager's crate
+// count and drops still reach it with the links in, and its hooks are back
+// on top once they are out.
+TEST(TurnLinksTest, TheCratesOfHooksInstalledBeforeStillAnswer)
+{
+    struct CrateWorld : TurnWorldHooks
+    {
+        std::vector<uint32_t> Drops;
+        uint32_t CountCrates() override { return 3; }
+        bool AnyWeaponInCrates() override { return true; }
+        bool AnyUtilityInCrates() override { return true; }
+        void SpawnRandomPayloads(uint32_t uKind, uint32_t uCount) override { Drops.insert(Drops.end(), uCount, uKind); }
+    } crates;
+    TurnWorldHooks* pBefore = SetTurnWorldHooks(&crates);
+    TurnLinks::Install(true);
+    TurnWorldHooks& rWorld = GetTurnWorldHooks();
+    EXPECT_NE(&rWorld, &crates);
+    EXPECT_EQ(rWorld.CountCrates(), 3u);
+    EXPECT_TRUE(rWorld.AnyWeaponInCrates());
+    EXPECT_TRUE(rWorld.AnyUtilityInCrates());
+    rWorld.SpawnRandomPayloads(1, 2);
+    EXPECT_EQ(crates.Drops, (std::vector<uint32_t>{1, 1}));
+    TurnLinks::Install(false);
+    EXPECT_EQ(&GetTurnWorldHooks(), &crates);
+    SetTurnWorldHooks(pBefore);
 }

@@ -190,6 +190,33 @@ TEST_F(CratePayloadTest, TheWeightedTablesPickInEquipmentOrder)
     EXPECT_FALSE(empty.HasAnyItem());
 }
 
+// The turn asks whether a kind has anything to give before it drops a crate
+// of it. The table used to be built only by a crate of the kind being
+// initialised (and cleared by one shut down), so with the table unbuilt the
+// answer was "nothing" and no weapon or utility crate ever dropped: the
+// question and the drop build it for the round themselves.
+TEST_F(CratePayloadTest, TheKindsAnswerAndPickWithoutACrateHavingBuiltTheirTable)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start();
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    for (CrateItemTable* pTable : {&CrateWeapon::GetTable(), &CrateUtility::GetTable()})
+        pTable->m_bBuilt = false;
+    EXPECT_TRUE(CrateWeapon::HasAnyItem());
+    EXPECT_TRUE(CrateUtility::HasAnyItem());
+    EXPECT_TRUE(CrateWeapon::GetTable().m_bBuilt);
+
+    CrateWeapon::GetTable().m_bBuilt = false;
+    PayloadDrop weapon = CrateDrop(kSP_WeaponCrate, 10.0f, 20.0f);
+    ASSERT_TRUE(XSUCCEEDED(Crate(kPayload_WeaponCrate)->CompleteRandomDrop(weapon)));
+    EXPECT_GT(weapon.m_Contents, 0) << "an item, not nothing";
+    CrateUtility::GetTable().m_bBuilt = false;
+    PayloadDrop utility = CrateDrop(kSP_UtilityCrate, 10.0f, 20.0f);
+    ASSERT_TRUE(XSUCCEEDED(Crate(kPayload_UtilityCrate)->CompleteRandomDrop(utility)));
+    EXPECT_GT(utility.m_Contents, 0) << "an item, not nothing";
+}
+
 // The kinds' random drops: 3 units higher; health from the round's
 // "HealthInCrate", coins always 10.
 TEST_F(CratePayloadTest, RandomDropsCompleteTheirRecords)
