@@ -8,10 +8,8 @@
 #include "grubs/Input/InputScript.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
-#include "grubs/Online/NetGame.h"
+#include "grubs/Online/LobbyMatch.h"
 #include "grubs/Online/NetSession.h"
-#include "grubs/Online/PresenceHelper.h"
-#include "grubs/Online/VoiceChatState.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
@@ -39,9 +37,6 @@ enum class Phase
     Failed,
 };
 
-// The presence mode of an online match among players.
-constexpr int32_t kPresenceOnlineMatch = 8;
-
 struct State
 {
     Phase ePhase = Phase::Unread;
@@ -49,6 +44,7 @@ struct State
     uint32_t uDeadline = 0;
     uint32_t uRivalsSeen = 0;
     std::set<uint64_t> readyDevices;
+    std::shared_ptr<const NetSession> session;
 };
 State g_State;
 
@@ -120,15 +116,15 @@ bool HasTwoRivals(const XPlatform::Confab& confab)
     return uPresent >= 2 && confab.GetMasterDeviceCode() != 0;
 }
 
-// The network game opened, presence set, and the rivals' teams named in
-// the log.
+// The network game opened, this machine's players shown in the match,
+// and the rivals' teams named in the log.
 int32_t OpenNetGame(const XPlatform::Confab& confab)
 {
-    PresenceHelper::SetMode(kPresenceOnlineMatch);
-    NetGame::Init(confab, confab.IsMaster());
+    const std::shared_ptr<const NetSession> session = g_State.session;
+    LobbyMatch::StartMatch(session);
+    LobbyMatch::MatchStarted(*session, false);
     InputScript::SetStepClock(&StepOfGameTime);
-    const std::vector<XPlatform::Rival> ordered =
-        OrderByTeam(ConfabNetSession(confab).GetRivals(), confab.GetMasterDeviceCode());
+    const std::vector<XPlatform::Rival> ordered = OrderByTeam(session->GetRivals(), session->GetMasterDeviceCode());
     for (size_t i = 0; i < ordered.size(); ++i)
     {
         const XString name = ordered[i].GetName();
@@ -140,35 +136,29 @@ int32_t OpenNetGame(const XPlatform::Confab& confab)
     return confab.IsMaster() ? GameFlowHooks::kOnlineRun_Host : GameFlowHooks::kOnlineRun_Join;
 }
 
-// What the lobby does as the match starts: the session locked, the players
-// seated by team and the voice slots given. A member opens its network
-// game at once and tells the master it is ready ("ReadyReq" of its rival);
-// the master opens its own only then, so that nothing it sends from its
-// network game (the match spec first) reaches a member before that
-// member's network game is open: opening one drops the match pages
+// What the lobby does as the match starts: the voice slots given, the
+// session locked and the players seated by team. A member opens its
+// network game at once and tells the master it is ready ("ReadyReq" of its
+// rival); the master opens its own only then, so that nothing it sends
+// from its network game (the match spec first) reaches a member before
+// that member's network game is open: opening one drops the match pages
 // already waiting, as left over from an earlier match.
 int32_t SeatAndOpen(const XPlatform::Confab& confab)
 {
-    confab.SetLock(true);
-    const std::vector<XPlatform::Rival> ordered =
-        OrderByTeam(ConfabNetSession(confab).GetRivals(), confab.GetMasterDeviceCode());
+    const NetSession& session = *g_State.session;
     const XtsVector<XPlatform::Gamer> gamers = Platform::GetPortal().GetGamers();
     if (gamers.GetTailSize() == 0)
         return Fail("no gamer is signed in");
-    if (!SeatRivals(ordered, gamers[0]))
+    LobbyMatch::GiveVoiceSlots(OrderByTeam(session.GetRivals(), session.GetMasterDeviceCode()));
+    if (!SeatRivals(session, gamers[0]))
         return Fail("a rival has no player");
-    VoiceChatState::Reset();
-    VoiceChatState::PruneRivals();
-    for (const XPlatform::Rival& rival : ordered)
-        if (!VoiceChatState::IsRivalEnabled(rival))
-            VoiceChatState::EnableRival(rival);
     if (confab.IsMaster())
     {
         g_State.ePhase = Phase::WaitReady;
         return GameFlowHooks::kOnlineRun_Waiting;
     }
     const int32_t nAnswer = OpenNetGame(confab);
-    for (const XPlatform::Rival& rival : ordered)
+    for (const XPlatform::Rival& rival : session.GetRivals())
         if (rival.IsLocal())
         {
             XPlatform::Docket page = confab.CreateDocket("ReadyReq");
@@ -215,29 +205,25 @@ std::vector<XPlatform::Rival> OrderByTeam(const std::vector<XPlatform::Rival>& r
     return ordered;
 }
 
-bool SeatRivals(const std::vector<XPlatform::Rival>& ordered, const XPlatform::Gamer& localGamer)
+bool SeatRivals(const NetSession& session, const XPlatform::Gamer& localGamer)
 {
     // Players without a gamer (left from an earlier match) would take the
-    // first places of the match's mapping.
+    // first places of the match's mapping; the local gamer's player is the
+    // one the front end's sign-in makes.
     UserMan::RemoveGamerlessPeeps();
     const XPlatform::Handle<XPlatform::GamerImpl> gamer(localGamer.Get());
     if (gamer && UserMan::FindPeepByGamer(gamer) == UserMan::kInvalidPeep)
         UserMan::AddPeepWithGamer(gamer);
-    std::vector<XPlatform::Handle<XPlatform::RivalImpl>> logins;
-    for (const XPlatform::Rival& rival : ordered)
-        logins.emplace_back(rival.Get());
-    UserMan::SyncLogins(logins);
-    bool bSeated = true;
-    for (size_t i = 0; i < logins.size(); ++i)
+    std::vector<uint64_t> teams;
+    for (const XPlatform::Rival& rival : OrderByTeam(session.GetRivals(), session.GetMasterDeviceCode()))
+        teams.push_back(rival.GetCode());
+    const std::vector<XPlatform::Rival> seated = LobbyMatch::PrepareMatchPlayers(session, teams);
+    bool bSeated = seated.size() == teams.size();
+    for (size_t i = 0; i < seated.size(); ++i)
     {
-        const uint32_t uPeep = UserMan::FindPeepByLogin(logins[i]);
-        if (uPeep == UserMan::kInvalidPeep)
-        {
-            QOR_ASSERT(uPeep != UserMan::kInvalidPeep);
-            bSeated = false;
-            continue;
-        }
-        UserMan::SetPeepSlot(uPeep, static_cast<int32_t>(i));
+        const uint32_t uPeep = UserMan::FindPeepByLogin(XPlatform::Handle<XPlatform::RivalImpl>(seated[i].Get()));
+        bSeated = bSeated && seated[i].GetCode() == teams[i] && uPeep != UserMan::kInvalidPeep &&
+                  UserMan::GetPeepSlot(uPeep) == static_cast<int32_t>(i);
     }
     return bSeated;
 }
@@ -294,6 +280,8 @@ int32_t Step()
         if (uResult != XPlatform::kResult_Running)
             return Fail("the session did not open");
         QorPrintf("OnlineRun: in the session, waiting for the rivals\n");
+        s.session = std::make_shared<ConfabNetSession>(Platform::GetConfab());
+        LobbyMatch::Enter();
         s.ePhase = Phase::WaitRivals;
         break;
     }
@@ -332,8 +320,12 @@ void Finish()
     if (g_State.ePhase != Phase::Entered)
         return;
     InputScript::SetStepClock(nullptr);
-    NetGame::Done();
+    // The session stays until the program leaves it: the other side may
+    // still be finishing the last turn, which a departure would cut short.
+    if (g_State.session)
+        LobbyMatch::MatchOver(*g_State.session, false);
     UserMan::ReleaseLogins();
+    g_State.session.reset();
     g_State.ePhase = Phase::Off;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/Online/NetSession.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "xplatform/XPlatformPlayers.h"
 
@@ -42,9 +43,9 @@ void Reset();
 // The session's rivals in match team order: the master's device first, then
 // the others by device code, each device's rivals by rival code.
 std::vector<XPlatform::Rival> OrderByTeam(const std::vector<XPlatform::Rival>& rivals, uint64_t uMasterDevice);
-// The players seated for the rivals in that order: the local gamer's
-// player is made when it is missing, the session's logins are synced into
-// the players, and the player of rival i gets slot i. False (logged) when a
-// rival is left without a player.
-bool SeatRivals(const std::vector<XPlatform::Rival>& ordered, const XPlatform::Gamer& localGamer);
+// The players seated as the lobby seats them, the match teams in that
+// order: the local gamer's player is made when the front end made none
+// (and players left without a gamer go), then LobbyMatch's seating. False
+// (logged) when a rival is left without its team's player.
+bool SeatRivals(const NetSession& session, const XPlatform::Gamer& localGamer);
 } // namespace OnlineRun

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedSession.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Online/OnlineRun.h"
@@ -82,11 +83,11 @@ TEST(OnlineRunSeating, EachRivalsPlayerTakesItsTeamsSlot)
     UserMan::Init();
     const uint32_t uLeftOver = UserMan::AddPeep();
     ASSERT_NE(uLeftOver, UserMan::kInvalidPeep);
-    Rivals rivals;
-    rivals.Add(22, 3, true);
-    rivals.Add(11, 7, false);
-    const std::vector<Rival> ordered = OnlineRun::OrderByTeam(rivals.list, 7);
-    ASSERT_TRUE(OnlineRun::SeatRivals(ordered, XPlatform::Gamer(rivals.localGamer.Get())));
+    FixedSession session(3, 7);
+    session.Add(22, 3);
+    session.Add(11, 7);
+    ASSERT_TRUE(OnlineRun::SeatRivals(session, session.LocalGamer()));
+    EXPECT_EQ(session.m_Locks, std::vector<bool>{true}) << "the match's session takes no one else";
 
     const uint32_t uHost = UserMan::FindPeepBySlot(0);
     const uint32_t uOwn = UserMan::FindPeepBySlot(1);
@@ -99,7 +100,7 @@ TEST(OnlineRunSeating, EachRivalsPlayerTakesItsTeamsSlot)
     uint32_t auPeeps[UserMan::kMaxGuiUsers] = {};
     EXPECT_EQ(UserMan::GetActivePeeps(auPeeps), 2u) << "the gamerless player went";
     // Seated again (a second match of the session): nobody is added.
-    ASSERT_TRUE(OnlineRun::SeatRivals(ordered, XPlatform::Gamer(rivals.localGamer.Get())));
+    ASSERT_TRUE(OnlineRun::SeatRivals(session, session.LocalGamer()));
     EXPECT_EQ(UserMan::GetActivePeeps(auPeeps), 2u);
     EXPECT_EQ(UserMan::FindPeepBySlot(0), uHost);
 
