@@ -196,6 +196,15 @@ TEST(OnlineRun, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
         EXPECT_EQ(run.log.find("unread input"), std::string::npos) << run.log;
         EXPECT_FALSE(run.syncTests.empty()) << run.log;
         EXPECT_EQ(run.hash.size(), 8u) << run.log;
+        // Each side's turn was played from its own script: the shotgun taken
+        // and fired.
+        for (uint32_t t = 0; t < run.trace.size(); ++t)
+            EXPECT_EQ(run.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t) +
+                                             " grub 0 item Shotgun ",
+                                         0),
+                      0u)
+                << run.trace[t];
+        EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
     }
     EXPECT_NE(runs[0].log.find("OnlineRun team 0 rival Side1"), std::string::npos) << runs[0].log;
     EXPECT_NE(runs[1].log.find("OnlineRun team 0 rival Side1"), std::string::npos) << runs[1].log;
@@ -204,6 +213,9 @@ TEST(OnlineRun, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
     const size_t uCommon = std::min(runs[0].syncTests.size(), runs[1].syncTests.size());
     for (size_t i = 0; i < uCommon; ++i)
         EXPECT_EQ(runs[0].syncTests[i], runs[1].syncTests[i]) << i;
+    // A test at the match's start and one after the first turn, each with
+    // both devices' hashes, all agreed.
+    EXPECT_GE(uCommon, 4u);
     for (const std::string& line : runs[0].syncTests)
         EXPECT_NE(line.find(" agreed 1"), std::string::npos) << line;
     EXPECT_EQ(runs[0].trace, runs[1].trace);
