@@ -1,6 +1,8 @@
 #include "grubs/Online/LobbyMatch.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "grubs/Input/UserMan.h"
 #include "grubs/Online/NetGame.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "grubs/Input/InputScript.h"
 #include "grubs/Input/UserMan.h"
@@ -14,8 +15,11 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/ScriptUtils.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
+#include "xbase/XString.h"
+#include "xbase/XtsVector.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
