@@ -74,6 +74,7 @@ public:
     void Fail(XPlatform::Result uResult) const override { m_Result = uResult; }
     float GetSendRate() const override { return 0.0f; }
     void SetRoam(bool) const override {}
+    void SetLock(bool) const override {}
     void SetMatchData(const Docket&) const override {}
 
     struct Waiting

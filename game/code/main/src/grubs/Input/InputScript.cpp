@@ -254,6 +254,9 @@ namespace
 {
 Source* g_pFeed = nullptr;
 uint32_t g_uFeedStep = 0;
+uint32_t (*g_pfnStepClock)() = nullptr;
+// The last step a clock named (marks are begun once a step).
+uint32_t g_uClockStep = 0xFFFFFFFFu;
 } // namespace
 
 bool StartFeed(const uint8_t* pData, uint32_t uSize)
@@ -289,8 +292,25 @@ void StepFeed()
 {
     if (!g_pFeed)
         return;
+    if (g_pfnStepClock)
+    {
+        // A clock that stands (the game waiting for the other machines)
+        // names the same step again: its events are already applied.
+        const uint32_t uStep = g_pfnStepClock();
+        if (uStep != g_uClockStep)
+            ScriptedMarks::BeginStep(uStep);
+        g_uClockStep = uStep;
+        g_pFeed->Step(uStep);
+        return;
+    }
     ScriptedMarks::BeginStep(g_uFeedStep);
     g_pFeed->Step(g_uFeedStep++);
+}
+
+void SetStepClock(uint32_t (*pfnStep)())
+{
+    g_pfnStepClock = pfnStep;
+    g_uClockStep = 0xFFFFFFFFu;
 }
 
 Source* GetFeed()

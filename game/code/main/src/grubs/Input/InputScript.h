@@ -90,6 +90,12 @@ void StopFeed();
 // Called once a logical step before the users' update; nothing without a
 // feed.
 void StepFeed();
+// Where the feed's step comes from: by default its own count of logical
+// steps; with a clock, the step the clock names (an online match steps by
+// the game time, which every machine reads alike for one simulated step,
+// while its own step count also counts the steps it stood waiting). Null
+// goes back to the count.
+void SetStepClock(uint32_t (*pfnStep)());
 Source* GetFeed();
 // The players a feed leaves unbound (the players of computer teams, whose
 // binders the computer player's input source holds): asked when a player

@@ -4,7 +4,7 @@
 // its loop-back) and taken from the inbox form by form together with the
 // device whose transport brought them (stamped by the receiving side, never
 // read from the page); the members and their devices, who the master is,
-// the session's state, its send load, roaming, the match data it
+// the session's state, its send load, roaming, locking, the match data it
 // advertises, and failing it. ConfabNetSession is the real one over the
 // game's confab; tests put a session of their own in its place.
 #pragma once
@@ -43,6 +43,8 @@ public:
     // The transport's send load: below 1.0 there is room for more.
     virtual float GetSendRate() const = 0;
     virtual void SetRoam(bool bYesNo) const = 0;
+    // A locked session takes no new members (the match is entered).
+    virtual void SetLock(bool bYesNo) const = 0;
     // The match data the session advertises to searching players.
     virtual void SetMatchData(const XPlatform::Docket& data) const = 0;
 };
@@ -69,6 +71,7 @@ public:
     void Fail(XPlatform::Result uResult) const override { m_Confab.Fail(uResult); }
     float GetSendRate() const override { return m_Confab.GetSendRate(); }
     void SetRoam(bool bYesNo) const override { m_Confab.SetRoam(bYesNo); }
+    void SetLock(bool bYesNo) const override { m_Confab.SetLock(bYesNo); }
     void SetMatchData(const XPlatform::Docket& data) const override { m_Confab.SetMatchData(data); }
 
 private:

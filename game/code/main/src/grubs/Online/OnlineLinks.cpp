@@ -3,6 +3,7 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
+#include "grubs/Online/OnlineRun.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/framework/GameFlowHooks.h"
@@ -52,6 +53,9 @@ void Install(bool bOn)
         flow.pfnIsOnlineMatch = &NetGame::IsOpen;
         flow.pfnRecvMatchSpec = &NetGame::RecvMatchSpec;
         flow.pfnSendMatchSpec = &NetGame::SendMatchSpec;
+        flow.pfnStepOnlineRun = &OnlineRun::Step;
+        flow.pfnOnlineRunLevelLoaded = &OnlineRun::LevelLoaded;
+        flow.pfnFinishOnlineRun = &OnlineRun::Finish;
         SetGameFlowNetGame(flow);
         return;
     }

@@ -1,6 +1,7 @@
 #include "grubs/Online/OnlineUnit.h"
 
 #include "grubs/Online/OnlineLinks.h"
+#include "grubs/Online/OnlineRun.h"
 
 namespace
 {
@@ -13,6 +14,11 @@ int32_t LinksStart()
 }
 int32_t LinksStop()
 {
+    // A run that ends in the middle of its match (its session failed, the
+    // program asked to quit) closes its network game before the input
+    // system it registered its device with goes.
+    OnlineRun::Finish();
+    OnlineRun::Reset();
     OnlineLinks::Install(false);
     return 0;
 }

@@ -231,6 +231,13 @@ bool GameApp::IsScriptedRunAsked()
     return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
+bool GameApp::IsOnlineRunAsked()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    const char* pszMode = nullptr;
+    return pOptions && XSUCCEEDED(Script::AsText(pOptions, "?OnlineRun", &pszMode)) && pszMode && *pszMode;
+}
+
 namespace
 {
 // Options that say where the player's files live and which platform the
@@ -1210,10 +1217,16 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // whatever the pace, and unpaced they would only spin: they keep the
     // display's pace (Update).
     m_bScriptedRun = IsScriptedRunAsked();
+    // An online run plays against another machine's clock: it keeps the
+    // game's pace of a step every 33 ms, as every machine of the match does.
+    m_bOnlineRun = IsOnlineRunAsked();
     if (m_bScriptedRun)
     {
-        SetFixedStep(kScriptedFrameMs);
-        m_bScriptedFrames = 1;
+        if (!m_bOnlineRun)
+        {
+            SetFixedStep(kScriptedFrameMs);
+            m_bScriptedFrames = 1;
+        }
         // A scripted run checks the game: every assertion report from here
         // on is written to its log, where a run that should make none shows
         // any it made. Other runs send the reports nowhere.
@@ -1411,7 +1424,7 @@ void GameApp::Frame(uint32_t uElapsed)
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
-    if (m_bScriptedRun)
+    if (m_bScriptedRun && !m_bOnlineRun)
     {
         const GameState* pState = GameState::GetInstance();
         SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);

@@ -87,6 +87,9 @@ public:
     // bReport. Whether a run is asked (a script or a count).
     static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
+    // The game option "?OnlineRun" is set (a scripted run against another
+    // game process, which keeps the game's pace: OnlineRun.h).
+    static bool IsOnlineRunAsked();
     // The code the program ends with after an orderly exit: 0 unless a run
     // asked of it (a level to play with "AutoExec") could not be done. The
     // code of a data file that does not read is that of the file-event
@@ -94,6 +97,8 @@ public:
     static constexpr int kExitCode_DataFile = 3;
     // The code of an "AutoExec" run whose match ended through its abort.
     static constexpr int kExitCode_MatchAborted = 4;
+    // The code of an online run whose session could not be formed.
+    static constexpr int kExitCode_OnlineRun = 5;
     static void SetExitCode(int nCode) { s_nExitCode = nCode; }
     static int GetExitCode() { return s_nExitCode; }
     // Libraries above the framework hand their creation callbacks in here
@@ -270,6 +275,7 @@ protected:
     // logger of failed opens.
     // A scripted run: its match plays unpaced.
     bool m_bScriptedRun = false;
+    bool m_bOnlineRun = false;
     IXFileEventHandler* m_pFileEvents = nullptr;
     float m_fVersion = 0.0f;
     char m_szBuildName[32] = "MS#1";

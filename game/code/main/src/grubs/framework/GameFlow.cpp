@@ -879,9 +879,26 @@ void GameFlow::LoadAutoExecLevel()
     const Script::Datum* pOptions = GameOptions::GetRoot();
     bool bAutoExec = false;
     const char* pszLevel = nullptr;
-    if (!pOptions || XFAILED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) || !bAutoExec ||
-        XFAILED(Script::AsText(pOptions, "?Level", &pszLevel)) || !pszLevel || !*pszLevel)
+    if (!pOptions || XFAILED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) || !bAutoExec)
         return;
+    // An online run forms its session first; the member's match is the
+    // master's spec, which the match's entry awaits.
+    const int32_t nOnline = g_pHooks->StepOnlineRun();
+    if (nOnline == GameFlowHooks::kOnlineRun_Waiting)
+        return;
+    if (nOnline == GameFlowHooks::kOnlineRun_Failed)
+    {
+        GameApp::SetExitCode(GameApp::kExitCode_OnlineRun);
+        GameState::GetInstance()->Request(kGameState_Exit);
+        return;
+    }
+    const bool bJoin = nOnline == GameFlowHooks::kOnlineRun_Join;
+    if (XFAILED(Script::AsText(pOptions, "?Level", &pszLevel)) || !pszLevel || !*pszLevel)
+    {
+        if (bJoin)
+            GameState::GetInstance()->Request(kGameState_InMatch);
+        return;
+    }
     IXStorage* pStorage = QorGetDefaultStorage();
     if (!pStorage)
         return;
@@ -903,9 +920,18 @@ void GameFlow::LoadAutoExecLevel()
         strFolder = "./";
     Result = pStorage->AddRoot("level", strFolder, nullptr);
     QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
+    // A member's level names only the folders the match's files are read
+    // from: the match itself is the master's spec.
+    if (bJoin)
+    {
+        GameState::GetInstance()->Request(kGameState_InMatch);
+        return;
+    }
     const uint32_t uReports = Script::GetReportCount();
     if (XSUCCEEDED(g_pHooks->LoadMatchFile(pszLevel)))
     {
+        if (nOnline == GameFlowHooks::kOnlineRun_Host)
+            g_pHooks->OnlineRunLevelLoaded();
         GameState::GetInstance()->Request(kGameState_InMatch);
         return;
     }
@@ -1107,6 +1133,7 @@ void GameFlow::StepMatchOver()
         return;
     if (!FinishScriptedRun(g_pHooks))
         return;
+    g_pHooks->FinishOnlineRun();
     GameState* pState = GameState::GetInstance();
     if (g_pHooks->HasPortal() && g_pHooks->IsPortalActive() && g_pHooks->HasNextMission() && m_ContinueCampaign)
     {

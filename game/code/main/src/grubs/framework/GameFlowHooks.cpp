@@ -374,6 +374,23 @@ void GameFlowHooks::SendMatchSpecIfHost()
         g_NetGame.pfnSendMatchSpec();
 }
 
+int32_t GameFlowHooks::StepOnlineRun()
+{
+    return g_NetGame.pfnStepOnlineRun ? g_NetGame.pfnStepOnlineRun() : kOnlineRun_None;
+}
+
+void GameFlowHooks::OnlineRunLevelLoaded()
+{
+    if (g_NetGame.pfnOnlineRunLevelLoaded)
+        g_NetGame.pfnOnlineRunLevelLoaded();
+}
+
+void GameFlowHooks::FinishOnlineRun()
+{
+    if (g_NetGame.pfnFinishOnlineRun)
+        g_NetGame.pfnFinishOnlineRun();
+}
+
 bool GameFlowHooks::IsSkipKeyDown()
 {
     if (!g_Input.pfnIsActionDown)
@@ -502,4 +519,5 @@ void GameFlowHooks::StopApplication()
 }
 
 // The online unit answers the flow's network game.
-QOR_SEAM_ENTRIES(GameFlowNetGame, g_NetGame, pfnIsOnlineMatch, pfnRecvMatchSpec, pfnSendMatchSpec)
+QOR_SEAM_ENTRIES(GameFlowNetGame, g_NetGame, pfnIsOnlineMatch, pfnRecvMatchSpec, pfnSendMatchSpec, pfnStepOnlineRun,
+                 pfnOnlineRunLevelLoaded, pfnFinishOnlineRun)

@@ -44,6 +44,13 @@ struct GameFlowNetGame
     bool (*pfnRecvMatchSpec)() = nullptr;
     // The master sends the match spec; every machine stops roaming.
     void (*pfnSendMatchSpec)() = nullptr;
+    // The scripted online run ("?OnlineRun"): a step at the front end's idle
+    // step (a GameFlowHooks::kOnlineRun_* answer), the host's level loaded
+    // (it is the network match), and the match over (the network game
+    // closed).
+    int32_t (*pfnStepOnlineRun)() = nullptr;
+    void (*pfnOnlineRunLevelLoaded)() = nullptr;
+    void (*pfnFinishOnlineRun)() = nullptr;
 };
 void SetGameFlowNetGame(const GameFlowNetGame& netGame);
 
@@ -293,6 +300,21 @@ public:
     virtual bool IsOnlineMatch();
     virtual bool IsMatchSpecReady();
     virtual void SendMatchSpecIfHost();
+    // The scripted online run's answers at the front end: none asked (the
+    // front end goes on as ever; also without the online unit), the session
+    // still forming, formed as the master (load the level), formed as a
+    // member (await the master's spec), or failed (logged).
+    enum OnlineRunAnswer : int32_t
+    {
+        kOnlineRun_None = 0,
+        kOnlineRun_Waiting = 1,
+        kOnlineRun_Host = 2,
+        kOnlineRun_Join = 3,
+        kOnlineRun_Failed = 4,
+    };
+    virtual int32_t StepOnlineRun();
+    virtual void OnlineRunLevelLoaded();
+    virtual void FinishOnlineRun();
 
     // The front end. The defaults go to the front end's entry points
     // (SetGameFlowFrontEnd) when its unit is linked.

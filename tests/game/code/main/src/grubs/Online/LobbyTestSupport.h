@@ -63,6 +63,7 @@ public:
     void Fail(XPlatform::Result) const override {}
     float GetSendRate() const override { return 0.0f; }
     void SetRoam(bool) const override {}
+    void SetLock(bool) const override {}
     void SetMatchData(const XPlatform::Docket& data) const override { m_Adverts.push_back(data); }
 
     struct Waiting

@@ -77,6 +77,7 @@ public:
     }
     float GetSendRate() const override { return m_fSendRate; }
     void SetRoam(bool) const override {}
+    void SetLock(bool) const override {}
     void SetMatchData(const XPlatform::Docket&) const override {}
 
     // Puts a page in this member's inbox as if the device had sent it.

@@ -77,6 +77,7 @@ public:
     float GetSendRate() const override { return 0.0f; }
     void SetMatchData(const Docket&) const override {}
     void SetRoam(bool bYesNo) const override { m_Roams.push_back(bYesNo); }
+    void SetLock(bool bYesNo) const override { m_Locks.push_back(bYesNo); }
     void Fail(XPlatform::Result uResult) const override { m_Fails.push_back(uResult); }
 
     // A page as another device would have sent it, straight into the inbox.
@@ -101,6 +102,7 @@ public:
     // Form codes of the pages this machine sent, in order.
     mutable std::vector<uint32_t> m_SentForms;
     mutable std::vector<bool> m_Roams;
+    mutable std::vector<bool> m_Locks;
     mutable std::vector<XPlatform::Result> m_Fails;
     mutable XPlatform::Result m_Result = XPlatform::kResult_Running;
     // This machine's own rival objects, in session order.

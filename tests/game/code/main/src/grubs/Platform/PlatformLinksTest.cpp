@@ -3,6 +3,8 @@
 // the matron's inbox and finds its gamers among the portal's.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/code/main/src/grubs/Platform/PlatformTestGame.h"
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "grubs/Input/InputSystem.h"
@@ -11,6 +13,7 @@
 #include "grubs/Platform/PlatformLinks.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
@@ -55,8 +58,12 @@ TEST_F(UserManBridge, ControllerReportsGoOutThroughThePortal)
     EXPECT_EQ(page->SetBool("Connected", true), XPlatform::kResult_Success);
     EXPECT_EQ(page->SetBool("Reassigned", false), XPlatform::kResult_Success);
     EXPECT_EQ(page->SetSint32("Arg", -1), XPlatform::kResult_Success);
+    AssertCatcher catcher;
     pPlatform->Send(page);
     EXPECT_FALSE(page) << "the send takes the page";
+    // The portal stamps its ticket on the page: the form has the field (a
+    // player leaving at the game's end reported a fault for want of it).
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
     Frames(1);
     const auto sent = Connections();
     ASSERT_EQ(sent.size(), 1u);

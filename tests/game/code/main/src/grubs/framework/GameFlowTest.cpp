@@ -138,6 +138,21 @@ public:
         return S_OK;
     }
     bool m_bReadLevels = false;
+    // The online run's answers, one a call (the last one repeats); none:
+    // no run asked.
+    std::vector<int32_t> m_OnlineAnswers;
+    size_t m_uOnlineCalls = 0;
+    int32_t StepOnlineRun() override
+    {
+        if (m_OnlineAnswers.empty())
+            return kOnlineRun_None;
+        const int32_t nAnswer = m_OnlineAnswers[std::min(m_uOnlineCalls, m_OnlineAnswers.size() - 1)];
+        ++m_uOnlineCalls;
+        return nAnswer;
+    }
+    void OnlineRunLevelLoaded() override { m_Events.emplace_back("online level loaded"); }
+    void FinishOnlineRun() override { m_Events.emplace_back("online finished"); }
+    void SendMatchSpecIfHost() override { m_Events.emplace_back("send spec"); }
     void PutMatchSpecInPlay() override { m_Events.emplace_back("spec in play"); }
     bool IsPortalActive() override { return m_bPortalActive; }
     bool HasNextMission() override { return m_bNextMission; }
@@ -659,6 +674,82 @@ TEST_F(GameFlowTest, AutoExecWithALevelThatDoesNotReadNamesItAndExitsWithAFailur
     EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepEnterMatch"), 0);
     EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
     EXPECT_TRUE(log.Saw("the file \"root:/levels/Cut.txt\" does not read: Expected")) << log.Text();
+}
+
+// An online run holds the front end while its session forms; the host then
+// loads the level and marks it the network match before the spec goes out
+// on the way to the match, a member goes to the match with its level's
+// folders only (the match is the master's spec), a run whose session did
+// not form exits with its own code. Both sides close their run after the
+// match.
+TEST_F(GameFlowTest, AnOnlineRunWaitsForItsSessionThenTheHostLoadsTheLevelAndTheMemberAwaitsTheSpec)
+{
+    struct Row
+    {
+        const char* pszCase;
+        int32_t nAnswer;
+        bool bLevelLoaded;
+        bool bMatch;
+        int nExitCode;
+    };
+    const Row rows[] = {
+        {"host", GameFlowHooks::kOnlineRun_Host, true, true, 0},
+        {"member", GameFlowHooks::kOnlineRun_Join, false, true, 0},
+        {"failed", GameFlowHooks::kOnlineRun_Failed, false, false, GameApp::kExitCode_OnlineRun},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszCase);
+        TearDown();
+        m_Hooks.m_Events.clear();
+        m_Hooks.m_Steps.clear();
+        m_Hooks.m_uOnlineCalls = 0;
+        SetUp();
+        TempDir dir;
+        dir.Write("levels/Test.txt", "Match { }\n");
+        std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+        TestRootStorage root(dir.Path().string());
+        QorGetDefaultStorage()->AddRoot("common", "./common", nullptr);
+        Script::Datum::Add(GameOptions::GetRoot(), "AutoExec", "true");
+        Script::Datum::Add(GameOptions::GetRoot(), "Level", "root:/levels/Test.txt");
+        m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+        g_LogicState = 3;
+        GameApp::SetExitCode(0);
+        m_Hooks.m_OnlineAnswers = {GameFlowHooks::kOnlineRun_Waiting, GameFlowHooks::kOnlineRun_Waiting,
+                                   GameFlowHooks::kOnlineRun_Waiting, row.nAnswer, GameFlowHooks::kOnlineRun_None};
+        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+        // Three idle steps of waiting: the front end stays, nothing loads.
+        for (int i = 0; i < 6; ++i)
+            Step();
+        EXPECT_EQ(m_Hooks.m_uOnlineCalls, 3u);
+        EXPECT_FALSE(GameState::GetInstance()->IsPending());
+        EXPECT_FALSE(m_Hooks.Saw("match file root:/levels/Test.txt"));
+        if (row.bMatch)
+        {
+            ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+            EXPECT_EQ(m_Hooks.Saw("match file root:/levels/Test.txt"), row.bLevelLoaded);
+            EXPECT_EQ(m_Hooks.Saw("online level loaded"), row.bLevelLoaded);
+            const auto loaded = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "online level loaded");
+            const auto sent = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "send spec");
+            ASSERT_NE(sent, m_Hooks.m_Events.end()) << "leaving the front end sends the spec (the master's only)";
+            EXPECT_TRUE(!row.bLevelLoaded || loaded < sent) << "the spec sent is the network match's";
+            XString strResolved;
+            EXPECT_TRUE(XSUCCEEDED(QorGetDefaultStorage()->ResolvePath("level:/Test.txt", &strResolved, nullptr)))
+                << "the level's folders are there on every side";
+            EXPECT_FALSE(m_Hooks.Saw("online finished"));
+            g_LogicState = 7;
+            ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+            EXPECT_TRUE(m_Hooks.Saw("online finished"));
+        }
+        else
+        {
+            ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+            EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepEnterMatch"), 0);
+        }
+        EXPECT_EQ(GameApp::GetExitCode(), row.nExitCode);
+        GameApp::SetExitCode(0);
+        EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
+    }
 }
 
 TEST_F(GameFlowTest, UnexpectedGoalAtChooseNextIsReportedOnceAndGoesToTheFrontEnd)
