@@ -584,7 +584,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 220u);
+    EXPECT_EQ(uResources, 222u);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).
@@ -737,7 +737,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // texts' sprites, and the exit flash.
     for (const char* pszName : {"3DLandMine", "3DBarrel", "3DElectroMagnet", "FE_SentryGun", "3DPlugholePayload",
                                 "checkedLine", "Arrow", "Barrel", "Boulder", "MeadowPhysObj0", "MeadowPhysObj1",
-                                "MeadowPhysObj2", "MeadowPhysObj3", "MeadowPhysObj4"})
+                                "MeadowPhysObj2", "MeadowPhysObj3", "MeadowPhysObj4", "ReticleSquare"})
     {
         XMeshDescriptor* pObject = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
         ASSERT_NE(pObject, nullptr) << pszName;
@@ -748,6 +748,19 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         XMeshDescriptor* pMine = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("3DMine"));
         ASSERT_NE(pMine, nullptr);
         EXPECT_EQ(pMine->GetAnimCount(), 3u);
+    }
+    // The plug-hole toss's plug: its placing clips, whose length times the
+    // placing in play.
+    {
+        XMeshDescriptor* pPlug = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("3DPlug"));
+        ASSERT_NE(pPlug, nullptr);
+        EXPECT_EQ(pPlug->GetAnimCount(), 3u);
+        for (const char* pszClip : {"PlugRight", "PlugLeft"})
+        {
+            float fPlug = 0;
+            EXPECT_EQ(pPlug->GetAnimLengthByName(pszClip, &fPlug), S_OK) << pszClip;
+            EXPECT_EQ(fPlug, 0.5f) << pszClip;
+        }
     }
     for (const char* pszName : {"FinishLine", "HudNameBox"})
         EXPECT_NE(GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;

@@ -8,9 +8,9 @@
 // One object with defaults: the managers that exist are called through
 // their instances (nothing when there is none); the launch points come from
 // the grub statistics' cache of generated launch data; the grubs' active
-// flag and targeted mark are the tracked grubs' own. What has no subsystem
-// yet answers a stand-in: the presentation models. Tests install a
-// recording fake. Main thread only.
+// flag and targeted mark are the tracked grubs' own. The presentation
+// models and the HUD rows do nothing here: the in-game links answer them.
+// Tests install a recording fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -97,7 +97,9 @@ public:
     virtual void SetHudElementVector(int32_t Component, float x, float y, float z) {}
 
     // Presentation objects that have no entity of their own here: the
-    // explosion tool's cursor and the plug-hole toss's plug model.
+    // explosion tool's cursor and the plug-hole toss's plug model, by mesh
+    // resource name. A clip's length (0 when the model or the clip is
+    // unknown) times the plug's placing, so it comes from the data alone.
     virtual void PlaceModel(const char* pszName, float x, float y, bool bShow) {}
     virtual void PlayModelAnim(const char* pszName, const char* pszAnim) {}
     virtual float GetModelAnimLength(const char* pszName, const char* pszAnim) { return 0.0f; }

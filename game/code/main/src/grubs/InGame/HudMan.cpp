@@ -19,6 +19,7 @@
 #include "grubs/InGame/HudWind.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/InGameIds.h"
+#include "grubs/InGame/InGameLinks.h"
 #include "grubs/World/HudWorldTextItems.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameUnit.h"
@@ -214,6 +215,7 @@ int32_t HudMan::GraphicalUpdate(uint32_t uClock)
     const float fSeconds = m_bFrameSeen ? static_cast<float>(uClock - m_LastFrameClock) / 1000.0f : 0.0f;
     m_LastFrameClock = uClock;
     m_bFrameSeen = true;
+    InGameLinks::UpdateModels(fSeconds);
     UpdateTracker();
     const bool bBars = (m_Shown & (1u << kHudComponent_EfmvBars)) != 0;
     for (int32_t i = 0; i < kHudComponent_Max; ++i)
@@ -235,6 +237,7 @@ int32_t HudMan::GraphicalUpdate(uint32_t uClock)
 
 void HudMan::Shutdown()
 {
+    InGameLinks::ClearModels();
     for (std::unique_ptr<HudBase>& p : m_apElements)
         if (p)
         {

@@ -395,6 +395,23 @@ void InGameShotWorldHooks::SetHudElementVector(int32_t Component, float x, float
         pHud->SetGeneralArrowRotation({x, y, z});
 }
 
+void InGameShotWorldHooks::PlaceModel(const char* pszName, float x, float y, bool bShow)
+{
+    if (!HudIsSimulating())
+        m_Models.Place(pszName, x, y, bShow);
+}
+
+void InGameShotWorldHooks::PlayModelAnim(const char* pszName, const char* pszAnim)
+{
+    if (!HudIsSimulating())
+        m_Models.Play(pszName, pszAnim);
+}
+
+float InGameShotWorldHooks::GetModelAnimLength(const char* pszName, const char* pszAnim)
+{
+    return m_Models.GetClipLength(pszName, pszAnim);
+}
+
 // ---- movement utilities and strikes ----
 
 void InGameMovementHooks::PushEquipFilter(EquipFilter* pFilter)
@@ -573,7 +590,18 @@ void Install(bool bInstall)
         SetMovementHooks(g_pPreviousMovement);
     if (&ShotWorld::Get() == &g_ShotWorld)
         ShotWorld::SetHooks(g_pPreviousShotWorld);
+    g_ShotWorld.ClearModels();
     if (&GetGadgetHooks() == &g_Gadget)
         SetGadgetHooks(g_Gadget.m_pNext);
+}
+
+void UpdateModels(float fSeconds)
+{
+    g_ShotWorld.UpdateModels(fSeconds);
+}
+
+void ClearModels()
+{
+    g_ShotWorld.ClearModels();
 }
 } // namespace InGameLinks

@@ -22,6 +22,7 @@
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/World/NamedModels.h"
 
 class InGameGadgetHooks : public GadgetHooksChain
 {
@@ -44,10 +45,23 @@ public:
     void ShowCommentary(const char* pszText) override;
     void SetHudElementValue(int32_t Component, uint32_t Slot, float fValue) override;
     void SetHudElementVector(int32_t Component, float x, float y, float z) override;
+    // The explosion tool's cursor and the plug-hole toss's plug: meshes of
+    // their own, outside the simulated state. The computer player's trial
+    // shots leave them where the real play put them, but read the same
+    // clip lengths.
+    void PlaceModel(const char* pszName, float x, float y, bool bShow) override;
+    void PlayModelAnim(const char* pszName, const char* pszAnim) override;
+    float GetModelAnimLength(const char* pszName, const char* pszAnim) override;
+
+    // Advances the models' clips by the frame's time (the HUD's frame).
+    void UpdateModels(float fSeconds) { m_Models.Update(fSeconds); }
+    // Drops the models while the renderer still runs.
+    void ClearModels() { m_Models.Clear(); }
 
 private:
     // The general arrow's offset as its two values arrive.
     float m_afArrow[2] = {0.0f, 0.0f};
+    NamedModels m_Models;
 };
 
 class InGameMovementHooks : public MovementHooks
@@ -102,6 +116,12 @@ public:
 
 namespace InGameLinks
 {
-// Installs every row (false: the previous hooks again, where ours are in).
+// Installs every row (false: the previous hooks again, where ours are in;
+// the shot world's models go).
 void Install(bool bInstall);
+// Advances the shot world's models by the frame's time.
+void UpdateModels(float fSeconds);
+// Drops the shot world's models: the round's HUD goes, and the round's
+// bundles with it.
+void ClearModels();
 } // namespace InGameLinks
