@@ -7,6 +7,7 @@
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -125,24 +126,6 @@ void HudGrubName::LoadSettings(const Script::Datum* pRoot)
     RebuildNameTexts();
     RebuildStatusTexts();
     RebuildClassPanels();
-}
-
-void HudGrubName::Show(bool bAnimate)
-{
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-}
-
-void HudGrubName::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
 }
 
 void HudGrubName::NotifyGrubOn(uint32_t uGrub)
@@ -505,7 +488,7 @@ void HudGrubArrow::Load()
         m_pArrow->PlayClip("go", 1.0f);
         m_nTeamColour = m_pArrow->FindFloat("BouncingArrow_TeamColour", "TeamcolourNum");
     }
-    m_bDrawn = true;
+    m_bVisible = true;
 }
 
 void HudGrubArrow::Unload()
@@ -529,28 +512,15 @@ void HudGrubArrow::LoadSettings(const Script::Datum* pRoot)
 
 void HudGrubArrow::Show(bool bAnimate)
 {
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
+    HudSlidingElement::Show(bAnimate);
     // A new team's turn: its colour, and the bounce from the start.
     const int32_t nTeam = HudGameState::Get().GetCurrentTeam();
-    if (nTeam != m_nTeamShown || !m_bDrawn)
+    if (nTeam != m_nTeamShown || !m_bVisible)
     {
         m_nTeamShown = nTeam;
         m_uColourNum = HudMatchReadings::Get().GetTeamColourNum(nTeam);
         m_fGravity = 0.5f;
     }
-}
-
-void HudGrubArrow::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
 }
 
 void HudGrubArrow::Update(float)
@@ -559,9 +529,7 @@ void HudGrubArrow::Update(float)
     const int32_t nGrub = HudGameState::Get().GetCurrentGrub();
     if (nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots || !m_pTracker)
     {
-        if (m_pArrow && m_bDrawn)
-            m_pArrow->SetVisible(false);
-        m_bDrawn = false;
+        SetViewsVisible(false, m_pArrow.get());
         return;
     }
     m_fGravity += kGravityStep;
@@ -575,15 +543,10 @@ void HudGrubArrow::Update(float)
         m_fVelocity = m_fBounceSpeed;
     }
     const XVector2f v = m_Slide.Position();
-    const bool bVisible = !m_Slide.IsHidden();
     if (!m_pArrow)
         return;
     m_pArrow->SetPosition({m_pTracker->m_ScreenPos[nGrub].x + v.x,
                            HudMatchReadings::Get().GetNameLabelHeight() + v.y + m_fHeight, -6.0f});
-    if (m_bDrawn != bVisible)
-    {
-        m_bDrawn = bVisible;
-        m_pArrow->SetVisible(bVisible);
-    }
+    SetViewsVisible(!m_Slide.IsHidden(), m_pArrow.get());
     m_pArrow->SetFloat(m_nTeamColour, static_cast<float>(m_uColourNum));
 }
