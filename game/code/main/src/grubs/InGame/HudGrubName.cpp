@@ -225,6 +225,7 @@ void HudGrubName::RebuildNameTexts()
         }
         // Neighbouring labels lean apart so that they overlap less.
         r.fTilt = (i % 2 == 0) ? -kPi / 6.0f : kPi / 6.0f;
+        r.vLayerOffset = {2.0f * std::sin(r.fTilt), 0.0f, 2.0f * std::cos(r.fTilt)};
     }
 }
 
@@ -241,6 +242,7 @@ void HudGrubName::RebuildStatusTexts()
         // One short, so that the next update writes the text.
         r.nShown = nHealth - 1;
         r.strStatus.clear();
+        r.nStatusNumber = kNoHealth;
         r.StatusAlpha = nHealth > 0 ? 255 : 0;
         r.auTop[2] = r.auBottom[2] = kBlack;
         r.auTop[3] = rState.GetTeamColourLight(nTeam);
@@ -381,7 +383,7 @@ void HudGrubName::Update(float)
             HudTextView* pText = r.apName[l].get();
             if (!pText)
                 continue;
-            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)};
+            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z};
             pText->SetPosition(q3);
             pText->SetVisible(true);
             uint32_t uTop = r.auTop[l], uBottom = r.auBottom[l];
@@ -412,14 +414,20 @@ void HudGrubName::Update(float)
             r.StatusAlpha = 0;
         else
         {
-            char sz[16];
-            std::snprintf(sz, sizeof(sz), "%d", r.nShown);
-            if (r.strStatus != sz)
+            // The number is formatted only when it changed: 16 labels a
+            // frame.
+            if (r.nStatusNumber != r.nShown || r.strStatus.empty())
             {
-                r.strStatus = sz;
-                for (std::unique_ptr<HudTextView>& p : r.apStatus)
-                    if (p)
-                        p->SetText(sz);
+                char sz[16];
+                std::snprintf(sz, sizeof(sz), "%d", r.nShown);
+                r.nStatusNumber = r.nShown;
+                if (r.strStatus != sz)
+                {
+                    r.strStatus = sz;
+                    for (std::unique_ptr<HudTextView>& p : r.apStatus)
+                        if (p)
+                            p->SetText(sz);
+                }
             }
         }
         if (r.StatusAlpha == 0)
@@ -446,8 +454,7 @@ void HudGrubName::Update(float)
         for (int l = 0; l < 2; ++l)
             if (HudTextView* pText = r.apStatus[l].get())
             {
-                pText->SetPosition(l == 0 ? p
-                                          : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)});
+                pText->SetPosition(l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z});
                 pText->SetVisible(true);
                 pText->SetGradient(WithAlpha(r.auTop[2 + l], uAlpha), WithAlpha(r.auBottom[2 + l], uAlpha));
             }

@@ -85,7 +85,11 @@ private:
         HudSlide Status;
         HudPulser Pulser;
         float fTilt = 0.0f;
+        // The second text layer's offset along the tilt: 2 × (sin, 0, cos).
+        XVector3f vLayerOffset = {0.0f, 0.0f, 2.0f};
         std::string strStatus;
+        // The number strStatus was made from.
+        int32_t nStatusNumber = kNoHealth;
         bool bNameDrawn = true;
         bool bStatusDrawn = true;
         // Where the name box, class panel and status box were last put.
