@@ -396,7 +396,8 @@ struct HudMatch
 
 // The projections one frame makes: the 16 grubs' bodies, the aim point and
 // the grub for the label and the arrow, and the manager's unit size.
-void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
+// The manager's tracker: the 16 grubs' bodies.
+void ProjectGrubs(const HudMatch& match)
 {
     XVector3f v;
     for (const Grub* pGrub : match.m_Grubs)
@@ -405,6 +406,12 @@ void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
         HudFrame::ProjectWorld({vBody.x, vBody.y, 0.0f}, &v);
         benchmark::DoNotOptimize(v);
     }
+}
+
+void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
+{
+    ProjectGrubs(match);
+    XVector3f v;
     for (const XVector3f& p : {vGrub, XVector3f{vGrub.x + 40.0f, vGrub.y, 0.0f}, XVector3f{0.0f, 0.0f, 0.0f},
                                XVector3f{1.0f, 1.0f, 0.0f}})
     {
@@ -470,12 +477,7 @@ void BM_HudLabelsFrameReference(benchmark::State& state)
         ++match.m_uFrame;
         match.MoveGrubs();
         match.MoveCamera();
-        for (const Grub* pGrub : match.m_Grubs)
-        {
-            const XVector2f vBody = const_cast<Grub*>(pGrub)->GetAvatar().GetPosition();
-            HudFrame::ProjectWorld({vBody.x, vBody.y, 0.0f}, &v);
-            benchmark::DoNotOptimize(v);
-        }
+        ProjectGrubs(match);
         for (const XVector3f& p : {XVector3f{0.0f, 0.0f, 0.0f}, XVector3f{1.0f, 1.0f, 0.0f}})
         {
             HudFrame::ProjectWorld(p, &v);
