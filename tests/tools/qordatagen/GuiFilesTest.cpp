@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "grubs/Gui/FePCTextChatDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiGameFlow.h"
@@ -61,6 +62,26 @@ TEST_F(GeneratedGuiFiles, TheLayoutGivesTheBootScreens)
         ASSERT_TRUE(screen.IsValid()) << pszScreen;
         EXPECT_TRUE(screen.FindItem(pszItem).IsValid()) << pszScreen << "." << pszItem;
     }
+}
+
+// The chat window opens on the generated screen with its history and its
+// text field, and shows a line added to it.
+TEST_F(GeneratedGuiFiles, TheChatWindowOpensWithItsHistoryAndTextField)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    {
+        FePCTextChatDialog dialog;
+        dialog.AddMessage(0, 1, " hello", "Rook:");
+        dialog.Open(0x1, 0);
+        ASSERT_TRUE(dialog.IsOpen());
+        EXPECT_TRUE(dialog.GetItem().FindItem("FormationHint1").IsValid());
+        EXPECT_TRUE(dialog.GetItem().FindItem("TextInput").IsValid());
+        EXPECT_NE(std::string(static_cast<const char*>(dialog.BuildHistoryMarkup())).find("hello"), std::string::npos);
+        dialog.Close();
+        EXPECT_FALSE(dialog.IsOpen());
+    }
+    Gui::Update();
 }
 
 // Every cursor the game's configuration names is in the layout.

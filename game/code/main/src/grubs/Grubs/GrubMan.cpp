@@ -12,7 +12,6 @@
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Hud/LogicalGuiInput.h"
-#include "grubs/Hud/LogicalGuiInputFeed.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
@@ -594,8 +593,6 @@ void GrubMan::StartCurrentGrubTurn()
     // none there they go to nobody.
     uint32_t uMask = 0;
     const uint32_t uPeep = UserMan::FindPeepBySlot(nTeam);
-    // The match input comes from that player's channels.
-    LogicalGuiInput::SetFeedPeep(uPeep);
     if (uPeep != UserMan::kInvalidPeep)
     {
         const int32_t nUser = UserMan::MapUserToGui(uPeep);

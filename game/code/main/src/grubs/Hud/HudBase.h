@@ -10,14 +10,21 @@
 
 #include <cstdint>
 
+#include "grubs/Hud/HudSlide.h"
+
 namespace Script
 {
 class Datum;
 }
+struct HudGrubScreenData;
 
 class HudBase
 {
 public:
+    HudBase() = default;
+    // The elements that stand over grubs read their places from the HUD
+    // manager's grub tracker.
+    explicit HudBase(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
     virtual ~HudBase() = default;
 
     // Every logical step, with the argument of the manager's logical update.
@@ -75,8 +82,41 @@ protected:
         SetViewsVisible(bShow, pViews...);
     }
 
+    // The grub tracker (null for the elements that take none).
+    HudGrubScreenData* m_pTracker = nullptr;
     bool m_bShown = false;
     // Whether the element's instances are on screen (kept by the helpers
     // above).
     bool m_bVisible = false;
+};
+
+// An element that slides between its hidden and its shown offset: Show and
+// Hide keep the request and send the slide toward that end (at once without
+// the animation); the element steps the slide in its Update and places its
+// instances by the slide's position.
+class HudSlidingElement : public HudBase
+{
+public:
+    using HudBase::HudBase;
+
+    void Show(bool bAnimate) override
+    {
+        m_bShown = true;
+        if (bAnimate)
+            m_Slide.ShowAnimated();
+        else
+            m_Slide.ShowAtOnce();
+    }
+    void Hide(bool bAnimate) override
+    {
+        m_bShown = false;
+        if (bAnimate)
+            m_Slide.HideAnimated();
+        else
+            m_Slide.HideAtOnce();
+    }
+    const HudSlide& GetSlide() const { return m_Slide; }
+
+protected:
+    HudSlide m_Slide;
 };

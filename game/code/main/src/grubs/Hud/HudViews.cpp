@@ -207,4 +207,15 @@ std::unique_ptr<HudMeshView> MakeMesh(const char* pszResource, const char* pszLa
 {
     return g_Makers.MakeMesh(pszResource, pszLayer);
 }
+std::unique_ptr<HudMeshView> MakePanel(const char* pszResource, const char* pszLayer, float fTilt)
+{
+    std::unique_ptr<HudMeshView> p = MakeMesh(pszResource, pszLayer);
+    if (!p)
+        return nullptr;
+    p->SetVisible(true);
+    p->SetPosition({0.0f, 0.0f, 0.0f});
+    p->SetRotation({0.0f, fTilt, 0.0f});
+    p->SetScale({0.32f, 0.32f, 0.32f});
+    return p;
+}
 } // namespace HudViews

@@ -91,4 +91,8 @@ HudViewMakers Set(const HudViewMakers& makers);
 std::unique_ptr<HudTextView> MakeText(const char* pszFont, const char* pszLayer);
 std::unique_ptr<HudSpriteView> MakeSprites(const char* pszResource, const char* pszLayer);
 std::unique_ptr<HudMeshView> MakeMesh(const char* pszResource, const char* pszLayer);
+// A corner panel of the clock or the wind: shown at the frame's origin,
+// turned by its tilt about the vertical axis, at the panels' scale; null
+// when the mesh cannot be made (the caller reports it).
+std::unique_ptr<HudMeshView> MakePanel(const char* pszResource, const char* pszLayer, float fTilt);
 } // namespace HudViews

@@ -76,19 +76,25 @@ Gui::BaseItemImpl* ChannelItem(uint32_t ChannelIndex)
     return n < 0 ? nullptr : g_aNodes[n].Get();
 }
 
-// The item's active flag follows the channels' enabled bytes, so the GUI
-// does not focus a node that takes nothing. The gadget node offers five
-// channels: it stays active while any of them is enabled.
-void MirrorEnabled(uint32_t ChannelIndex)
+// The items' active flags follow the channels' enabled bytes, so the GUI's
+// focus, which descends the chain through active items only, rests on the
+// innermost node that takes input. The gadget node offers five channels: it
+// stays active while any of them is enabled. An outer node stays active
+// while an inner one is (the focus needs every item above it active): a
+// shut grub manager's channel must not cut the grub, gadget and payload off
+// their input, and the disabled channels of an active item take nothing.
+void MirrorEnabled(uint32_t)
 {
-    const int32_t n = NodeOfChannel(ChannelIndex);
-    Gui::BaseItemImpl* pItem = n < 0 ? nullptr : g_aNodes[n].Get();
-    if (!pItem)
-        return;
-    bool bEnabled = false;
-    for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
-        bEnabled = bEnabled || g_aChannels[kNodes[n].aChannels[i]].Enabled != 0;
-    pItem->ModifyFlags(bEnabled ? 0u : Gui::kBaseFlag_Active, bEnabled ? Gui::kBaseFlag_Active : 0u);
+    bool bInnerEnabled = false;
+    for (uint32_t n = LogicalGuiInput::kNode_Count; n-- > 0;)
+    {
+        bool bEnabled = bInnerEnabled;
+        for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
+            bEnabled = bEnabled || g_aChannels[kNodes[n].aChannels[i]].Enabled != 0;
+        bInnerEnabled = bEnabled;
+        if (Gui::BaseItemImpl* pItem = g_aNodes[n].Get())
+            pItem->ModifyFlags(bEnabled ? 0u : Gui::kBaseFlag_Active, bEnabled ? Gui::kBaseFlag_Active : 0u);
+    }
 }
 
 // A node's handler: a user event of the GUI (every input event is one) is
@@ -293,7 +299,9 @@ void BuildNodes()
         if (!pItem)
             break;
         pItem->SetName(Gui::Hash(kNodes[n].pszName));
-        pItem->ModifyFlags(0, Gui::kBaseFlag_Focusable | Gui::kBaseFlag_FocusLast);
+        // The focus goes on down to the innermost active node, or to the
+        // last child item shown under a node (the weapon panel).
+        pItem->ModifyFlags(0, Gui::kBaseFlag_Focusable | Gui::kBaseFlag_FocusLast | Gui::kBaseFlag_FocusChildren);
         g_aNodes[n] = item;
         for (uint32_t i = 0; i < kNodes[n].ChannelCount; ++i)
         {

@@ -30,6 +30,9 @@ namespace LogicalGuiInput
 {
 constexpr uint32_t kChannel_Count = 11;
 constexpr uint32_t kChannel_LinkLimit = 16;
+// The grub manager's channel, the game controls: no links, the user mask
+// of the turn's player, and the weapon panel's screen under its node.
+constexpr uint32_t kChannel_GameControls = 3;
 // The nodes of the match's GUI chain, outermost first: game, camera
 // manager, turn, grub manager, grub, gadget, payload.
 constexpr uint32_t kNode_Count = 7;
@@ -77,9 +80,15 @@ uint32_t GetUserMask(uint32_t Channel);
 // The round's chain of GUI input nodes: every channel's item killed, every
 // channel disabled and emptied (the user masks stay: the turn flow sets
 // them), then seven "BlankScreen" items chained from the GUI's main item,
-// each named after its node, focusable, its handler offering the GUI's
-// input events to the node's channels. The gadget and payload nodes start
-// disabled. Without a main item no node is built.
+// each named after its node, focusable with its focus passing on to its
+// last active child, its handler offering the GUI's input events to the
+// node's channels. The gadget and payload nodes start disabled. Without a
+// main item no node is built.
+//
+// The match input comes only this way: the GUI's update in the logical step
+// hands a player's input events to the player's focus, which for the turn's
+// player (the only user in the grub manager's mask) is the innermost node
+// that takes input; what no link of a node takes climbs to its parent.
 void BuildNodes();
 // The node's item (null before the build or past the last node).
 Gui::BaseItemImpl* GetNodeItem(uint32_t Node);
@@ -94,8 +103,9 @@ void RemoveChild(uint32_t Channel, Gui::BaseItemImpl* pItem);
 bool Dispatch(const PropertyInputEvent& rEvent, uint32_t User);
 // Offers the event to one channel only.
 bool DispatchToChannel(uint32_t Channel, const PropertyInputEvent& rEvent, uint32_t User);
-// Once per logical step: the poll event to every channel but 2, only when
-// the step differs from the last one pumped.
+// Once per logical step, before the GUI's update hands out the step's input
+// events: the poll event to every channel but 2, only when the step differs
+// from the last one pumped.
 void Pump(uint32_t Step);
 
 // The node items released, every channel disabled and emptied, every

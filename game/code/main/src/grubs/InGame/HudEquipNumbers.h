@@ -14,7 +14,7 @@
 class HudEquipNumbers : public HudBase
 {
 public:
-    explicit HudEquipNumbers(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudBase::HudBase;
     ~HudEquipNumbers() override;
 
     void Load() override;
@@ -34,5 +34,4 @@ private:
     uint32_t m_uLast = 0xFFFFFFFFu;
     std::unique_ptr<HudTextView> m_pText;
     std::unique_ptr<HudSpriteView> m_pBox;
-    HudGrubScreenData* m_pTracker;
 };

@@ -14,6 +14,8 @@
 #include "grubs/Hud/EquipPanelNet.h"
 #include "grubs/Hud/HudDefs.h"
 #include "grubs/Hud/HudSettings.h"
+#include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/InGame/EquipPanelState.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/framework/EquipFilter.h"
@@ -375,14 +377,35 @@ bool HudEquipPanel::IsRemote() const
     return EquipPanelState::Get().IsCurrentPlayerRemote();
 }
 
+namespace
+{
+// The panel's screen hangs under the grub manager's input node, so that
+// what the panel does not take climbs on to the turn's links, never to the
+// grub's or the gadget's; without the chain (outside a round) under the
+// main item.
+Gui::ListItemImpl* ScreenParent()
+{
+    Gui::BaseItemImpl* pNode = LogicalGuiInput::GetChannelItem(LogicalGuiInput::kChannel_GameControls);
+    if (pNode && pNode->IsKindOf(Gui::ListItemImpl::g_TypeId))
+        return static_cast<Gui::ListItemImpl*>(pNode);
+    Gui::BaseItemImpl* pMain = Gui::GetMainItem().Get();
+    return pMain && pMain->IsKindOf(Gui::ListItemImpl::g_TypeId) ? static_cast<Gui::ListItemImpl*>(pMain) : nullptr;
+}
+
+Gui::GridItem CreatePanelScreen(const char* pszScreen, Gui::HookFunction pfnHandler)
+{
+    Gui::ListItemImpl* pParent = ScreenParent();
+    if (!pParent)
+        return Gui::GridItem();
+    return Gui::GridItem(Gui::ListItem(pParent).CreateChild(Gui::Hash(pszScreen), pfnHandler, 0));
+}
+} // namespace
+
 void HudEquipPanel::CreateScreen()
 {
-    Gui::GridItem main = Gui::GetMainItem();
-    if (!main.IsValid())
-        return;
     const char* pszScreen = m_bInteractive ? "ScreenWeaponPanel" : "BlankScreen";
     m_bBlankScreen = !m_bInteractive;
-    m_Screen = Gui::GridItem(Gui::ListItem(main.Get()).CreateChild(Gui::Hash(pszScreen), &InventoryHandler, 0));
+    m_Screen = CreatePanelScreen(pszScreen, &InventoryHandler);
 }
 
 void HudEquipPanel::KillScreen()
@@ -478,9 +501,7 @@ void HudEquipPanel::Rebuild()
         if (!m_bBlankScreen)
         {
             KillScreen();
-            Gui::GridItem main = Gui::GetMainItem();
-            if (main.IsValid())
-                m_Screen = Gui::GridItem(Gui::ListItem(main.Get()).CreateChild(Gui::Hash("BlankScreen"), &InventoryHandler, 0));
+            m_Screen = CreatePanelScreen("BlankScreen", &InventoryHandler);
             m_bBlankScreen = true;
         }
         return;

@@ -7,6 +7,7 @@
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ void HudFuseTime::Load()
         m_pText->SetColour(0xFFFFFFFFu);
         m_pText->SetVisible(false);
     }
-    m_bDrawn = false;
+    m_bVisible = false;
 }
 
 void HudFuseTime::Unload()
@@ -62,25 +63,14 @@ void HudFuseTime::LoadSettings(const Script::Datum* pRoot)
     HudSettings::Read(pRoot, "FuseTimerAnimDistance", &m_fAnimDistance);
     // A length of 0 is kept: the box then turns itself off at once (its
     // fade never divides by it).
-    m_A.Init(uint8_t(m_uPulseLength & 0xFFu));
+    m_Slide.Init(uint8_t(m_uPulseLength & 0xFFu));
     m_B.Init(uint8_t(m_uPulseLength & 0xFFu));
 }
 
 void HudFuseTime::Show(bool bAnimate)
 {
-    m_bShown = true;
+    HudSlidingElement::Show(bAnimate);
     m_bActive = true;
-    m_A.m_Target = m_A.m_Frames;
-    if (!bAnimate)
-        m_A.m_Current = m_A.m_Frames;
-}
-
-void HudFuseTime::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    m_A.m_Target = 0;
-    if (!bAnimate)
-        m_A.m_Current = 0;
 }
 
 void HudFuseTime::FuseChanged()
@@ -116,34 +106,23 @@ XVector2f HudFuseTime::KeepOnScreen(const XVector2f& v, float w, float h)
     return {c.x + d.x * k, c.y + d.y * k};
 }
 
-void HudFuseTime::HideViews()
-{
-    if (!m_bDrawn)
-        return;
-    m_bDrawn = false;
-    if (m_pText)
-        m_pText->SetVisible(false);
-    if (m_pBox)
-        m_pBox->SetVisible(false);
-}
-
 void HudFuseTime::Update(float)
 {
     if (!m_bActive)
         return;
     m_Pulser.Tick();
     const float s = m_fSize + m_fPulseSize * m_Pulser.m_fValue;
-    m_A.Step();
+    m_Slide.Step();
     m_B.Step();
-    if (m_A.m_Current == 0 || m_B.m_Current == 0)
+    if (m_Slide.m_Current == 0 || m_B.m_Current == 0)
     {
         m_bActive = false;
-        HideViews();
+        SetViewsVisible(false, m_pText.get(), m_pBox.get());
         return;
     }
     if (m_nCountdown > 0 && --m_nCountdown == 0)
         m_B.m_Target = 0;
-    const float fA = m_A.Progress(), fB = m_B.Progress();
+    const float fA = m_Slide.Progress(), fB = m_B.Progress();
     const float f = fA < fB ? fA : fB;
     HudGameState& rState = HudGameState::Get();
     const int32_t nTeam = rState.GetCurrentTeam();
@@ -157,18 +136,18 @@ void HudFuseTime::Update(float)
     if (m_pBox)
         m_pBox->SetColour(0, WithAlpha(0x002E2828u, uAlpha));
     // The side stays while the box fades, so it does not jump.
-    if (!m_A.IsHiding() && !m_B.IsHiding())
+    if (!m_Slide.IsHiding() && !m_B.IsHiding())
         m_nSide = HudMatchReadings::Get().GetFuseSide();
     const int32_t nGrub = rState.GetCurrentGrub();
     if (!m_pTracker || nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots || m_nSide == 2)
     {
-        HideViews();
+        SetViewsVisible(false, m_pText.get(), m_pBox.get());
         return;
     }
     if (!QOR_CHECK(m_nSide == 0 || m_nSide == 1,
                    "false && \"unhandled grub facing in  HudFuseTime::LogicUpdate(). Non-fatal error\""))
     {
-        HideViews();
+        SetViewsVisible(false, m_pText.get(), m_pBox.get());
         return;
     }
     const XVector2f g = m_pTracker->m_ScreenPos[nGrub], k = m_pTracker->m_UnitSize;
@@ -181,14 +160,7 @@ void HudFuseTime::Update(float)
         m_pText->SetPosition({p.x, p.y, 0.0f});
     if (m_pBox)
         m_pBox->SetPosition(0, {p.x, p.y, 0.0f});
-    if (!m_bDrawn)
-    {
-        m_bDrawn = true;
-        if (m_pText)
-            m_pText->SetVisible(true);
-        if (m_pBox)
-            m_pBox->SetVisible(true);
-    }
+    SetViewsVisible(true, m_pText.get(), m_pBox.get());
 }
 
 // ---- the cut-scene bars ----

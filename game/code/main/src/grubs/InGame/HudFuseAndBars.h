@@ -15,7 +15,7 @@
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector2.h"
 
-class HudFuseTime : public HudBase
+class HudFuseTime : public HudSlidingElement
 {
 public:
     // Updates the box stays at full strength after a change.
@@ -23,14 +23,13 @@ public:
     // The margin the box keeps from every screen edge.
     static constexpr float kMargin = 25.0f;
 
-    explicit HudFuseTime(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudSlidingElement::HudSlidingElement;
     ~HudFuseTime() override;
 
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
     void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
 
     // The fuse time or its side changed: the box comes up (or stays) with
@@ -46,11 +45,9 @@ public:
     const HudPulser& GetPulser() const { return m_Pulser; }
 
 private:
-    void HideViews();
-
-    HudSlide m_A;
+    // The element's slide fades the box in on Show and out on Hide; this
+    // second counter fades it out once the stay after a change is over.
     HudSlide m_B;
-    HudGrubScreenData* m_pTracker;
     HudPulser m_Pulser;
     bool m_bActive = false;
     int32_t m_nCountdown = 0;
@@ -62,7 +59,6 @@ private:
     XVector2f m_Offset = {0.0f, 0.0f};
     std::unique_ptr<HudTextView> m_pText;
     std::unique_ptr<HudSpriteView> m_pBox;
-    bool m_bDrawn = false;
 };
 
 class HudEfmvBars : public HudBase

@@ -16,7 +16,7 @@
 class HudGadgetIcon : public HudBase
 {
 public:
-    explicit HudGadgetIcon(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudBase::HudBase;
     ~HudGadgetIcon() override;
 
     void Load() override;
@@ -38,7 +38,6 @@ public:
 private:
     XVector2f m_vOffset = {0.0f, 0.0f};
     XVector2f m_vSize = {10.0f, 10.0f};
-    HudGrubScreenData* m_pTracker;
     std::unique_ptr<HudMeshView> m_pIcon;
     int32_t m_nIconNumber = -1;
     std::unique_ptr<HudSpriteView> m_pBox;

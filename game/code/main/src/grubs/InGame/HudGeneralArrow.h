@@ -15,7 +15,7 @@
 class HudGeneralArrow : public HudBase
 {
 public:
-    explicit HudGeneralArrow(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudBase::HudBase;
     ~HudGeneralArrow() override;
 
     void Load() override;
@@ -30,7 +30,6 @@ public:
     XVector3f PlaceFor(const XVector2f& vGrub, const XVector2f& vUnit, int32_t nFacing) const;
 
 private:
-    HudGrubScreenData* m_pTracker;
     std::unique_ptr<HudSpriteView> m_pBox;
     std::unique_ptr<HudMeshView> m_pArrow;
     int32_t m_nTeamColour = -1;

@@ -115,24 +115,6 @@ void HudGrubHealth::PostLoad()
     ResetDisplays();
 }
 
-void HudGrubHealth::Show(bool bAnimate)
-{
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-}
-
-void HudGrubHealth::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
-}
-
 void HudGrubHealth::OnGrubAtExit(uint32_t uGrub)
 {
     if (QOR_CHECK(uGrub < 8 * sizeof(m_uReachedExit), "uGrubIndex < 8 * sizeof(m_HasReachedExitPoint)"))

@@ -14,20 +14,18 @@
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector2.h"
 
-class HudGrubHealth : public HudBase
+class HudGrubHealth : public HudSlidingElement
 {
 public:
     static constexpr uint32_t kSlots = HudGrubScreenData::kSlots;
 
-    explicit HudGrubHealth(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudSlidingElement::HudSlidingElement;
     ~HudGrubHealth() override;
 
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
     void PostLoad() override;
-    void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
     void OnGrubAtExit(uint32_t uGrub) override;
 
@@ -38,7 +36,6 @@ public:
     int32_t GetValue(uint32_t uGrub) const { return m_aRecord[uGrub].nValue; }
     float GetTilt(uint32_t uGrub) const { return m_afTilt[uGrub]; }
     uint32_t GetReachedExit() const { return m_uReachedExit; }
-    const HudSlide& GetSlide() const { return m_Slide; }
 
 private:
     struct Record
@@ -53,8 +50,6 @@ private:
     void ResetDisplays();
     void EndDisplay(uint32_t uGrub);
 
-    HudSlide m_Slide;
-    HudGrubScreenData* m_pTracker;
     std::unique_ptr<HudTextView> m_apShadow[kSlots];
     std::unique_ptr<HudTextView> m_apColour[kSlots];
     uint32_t m_auShadowColour[kSlots] = {};

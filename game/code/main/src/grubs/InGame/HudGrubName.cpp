@@ -7,6 +7,7 @@
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -127,24 +128,6 @@ void HudGrubName::LoadSettings(const Script::Datum* pRoot)
     RebuildClassPanels();
 }
 
-void HudGrubName::Show(bool bAnimate)
-{
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-}
-
-void HudGrubName::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
-}
-
 void HudGrubName::NotifyGrubOn(uint32_t uGrub)
 {
     if (uGrub >= kSlots)
@@ -242,6 +225,7 @@ void HudGrubName::RebuildNameTexts()
         }
         // Neighbouring labels lean apart so that they overlap less.
         r.fTilt = (i % 2 == 0) ? -kPi / 6.0f : kPi / 6.0f;
+        r.vLayerOffset = {2.0f * std::sin(r.fTilt), 0.0f, 2.0f * std::cos(r.fTilt)};
     }
 }
 
@@ -258,6 +242,7 @@ void HudGrubName::RebuildStatusTexts()
         // One short, so that the next update writes the text.
         r.nShown = nHealth - 1;
         r.strStatus.clear();
+        r.nStatusNumber = kNoHealth;
         r.StatusAlpha = nHealth > 0 ? 255 : 0;
         r.auTop[2] = r.auBottom[2] = kBlack;
         r.auTop[3] = rState.GetTeamColourLight(nTeam);
@@ -398,7 +383,7 @@ void HudGrubName::Update(float)
             HudTextView* pText = r.apName[l].get();
             if (!pText)
                 continue;
-            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)};
+            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z};
             pText->SetPosition(q3);
             pText->SetVisible(true);
             uint32_t uTop = r.auTop[l], uBottom = r.auBottom[l];
@@ -429,14 +414,20 @@ void HudGrubName::Update(float)
             r.StatusAlpha = 0;
         else
         {
-            char sz[16];
-            std::snprintf(sz, sizeof(sz), "%d", r.nShown);
-            if (r.strStatus != sz)
+            // The number is formatted only when it changed: 16 labels a
+            // frame.
+            if (r.nStatusNumber != r.nShown || r.strStatus.empty())
             {
-                r.strStatus = sz;
-                for (std::unique_ptr<HudTextView>& p : r.apStatus)
-                    if (p)
-                        p->SetText(sz);
+                char sz[16];
+                std::snprintf(sz, sizeof(sz), "%d", r.nShown);
+                r.nStatusNumber = r.nShown;
+                if (r.strStatus != sz)
+                {
+                    r.strStatus = sz;
+                    for (std::unique_ptr<HudTextView>& p : r.apStatus)
+                        if (p)
+                            p->SetText(sz);
+                }
             }
         }
         if (r.StatusAlpha == 0)
@@ -463,8 +454,7 @@ void HudGrubName::Update(float)
         for (int l = 0; l < 2; ++l)
             if (HudTextView* pText = r.apStatus[l].get())
             {
-                pText->SetPosition(l == 0 ? p
-                                          : XVector3f{p.x + 2.0f * std::sin(r.fTilt), p.y, p.z + 2.0f * std::cos(r.fTilt)});
+                pText->SetPosition(l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z});
                 pText->SetVisible(true);
                 pText->SetGradient(WithAlpha(r.auTop[2 + l], uAlpha), WithAlpha(r.auBottom[2 + l], uAlpha));
             }
@@ -505,7 +495,7 @@ void HudGrubArrow::Load()
         m_pArrow->PlayClip("go", 1.0f);
         m_nTeamColour = m_pArrow->FindFloat("BouncingArrow_TeamColour", "TeamcolourNum");
     }
-    m_bDrawn = true;
+    m_bVisible = true;
 }
 
 void HudGrubArrow::Unload()
@@ -529,28 +519,15 @@ void HudGrubArrow::LoadSettings(const Script::Datum* pRoot)
 
 void HudGrubArrow::Show(bool bAnimate)
 {
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
+    HudSlidingElement::Show(bAnimate);
     // A new team's turn: its colour, and the bounce from the start.
     const int32_t nTeam = HudGameState::Get().GetCurrentTeam();
-    if (nTeam != m_nTeamShown || !m_bDrawn)
+    if (nTeam != m_nTeamShown || !m_bVisible)
     {
         m_nTeamShown = nTeam;
         m_uColourNum = HudMatchReadings::Get().GetTeamColourNum(nTeam);
         m_fGravity = 0.5f;
     }
-}
-
-void HudGrubArrow::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
 }
 
 void HudGrubArrow::Update(float)
@@ -559,9 +536,7 @@ void HudGrubArrow::Update(float)
     const int32_t nGrub = HudGameState::Get().GetCurrentGrub();
     if (nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots || !m_pTracker)
     {
-        if (m_pArrow && m_bDrawn)
-            m_pArrow->SetVisible(false);
-        m_bDrawn = false;
+        SetViewsVisible(false, m_pArrow.get());
         return;
     }
     m_fGravity += kGravityStep;
@@ -575,15 +550,10 @@ void HudGrubArrow::Update(float)
         m_fVelocity = m_fBounceSpeed;
     }
     const XVector2f v = m_Slide.Position();
-    const bool bVisible = !m_Slide.IsHidden();
     if (!m_pArrow)
         return;
     m_pArrow->SetPosition({m_pTracker->m_ScreenPos[nGrub].x + v.x,
                            HudMatchReadings::Get().GetNameLabelHeight() + v.y + m_fHeight, -6.0f});
-    if (m_bDrawn != bVisible)
-    {
-        m_bDrawn = bVisible;
-        m_pArrow->SetVisible(bVisible);
-    }
+    SetViewsVisible(!m_Slide.IsHidden(), m_pArrow.get());
     m_pArrow->SetFloat(m_nTeamColour, static_cast<float>(m_uColourNum));
 }

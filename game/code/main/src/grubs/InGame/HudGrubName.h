@@ -19,7 +19,7 @@
 #include "grubs/Hud/HudSlide.h"
 #include "grubs/Hud/HudViews.h"
 
-class HudGrubName : public HudBase
+class HudGrubName : public HudSlidingElement
 {
 public:
     static constexpr uint32_t kSlots = HudGrubScreenData::kSlots;
@@ -33,14 +33,12 @@ public:
     static constexpr uint32_t kSettledBox = 0x00156ECAu;
     static constexpr uint32_t kMovingBox = 0x002E2828u;
 
-    explicit HudGrubName(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudSlidingElement::HudSlidingElement;
     ~HudGrubName() override;
 
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
-    void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
     void Refresh() override;
     // The grub's labels shown (its name and health) or put away.
@@ -87,7 +85,11 @@ private:
         HudSlide Status;
         HudPulser Pulser;
         float fTilt = 0.0f;
+        // The second text layer's offset along the tilt: 2 × (sin, 0, cos).
+        XVector3f vLayerOffset = {0.0f, 0.0f, 2.0f};
         std::string strStatus;
+        // The number strStatus was made from.
+        int32_t nStatusNumber = kNoHealth;
         bool bNameDrawn = true;
         bool bStatusDrawn = true;
         // Where the name box, class panel and status box were last put.
@@ -101,8 +103,6 @@ private:
     bool IsAlive(uint32_t i, int32_t nHealth) const;
     float FadeRatio() const { return m_Fade.Progress(); }
 
-    HudGrubScreenData* m_pTracker;
-    HudSlide m_Slide;
     HudSlide m_Fade;
     XVector2f m_NameShow = {0.0f, 0.0f};
     XVector2f m_NameHide = {0.0f, 0.0f};
@@ -115,20 +115,19 @@ private:
     int32_t m_nLastCurrent = -1;
 };
 
-class HudGrubArrow : public HudBase
+class HudGrubArrow : public HudSlidingElement
 {
 public:
     static constexpr uint8_t kSlideFrames = 30;
     static constexpr float kGravityStep = 0.00075f;
 
-    explicit HudGrubArrow(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudSlidingElement::HudSlidingElement;
     ~HudGrubArrow() override;
 
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
     void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
 
     float GetHeight() const { return m_fHeight; }
@@ -137,8 +136,6 @@ public:
     float GetBounceSpeed() const { return m_fBounceSpeed; }
 
 private:
-    HudGrubScreenData* m_pTracker;
-    HudSlide m_Slide;
     std::unique_ptr<HudMeshView> m_pArrow;
     int32_t m_nTeamColour = -1;
     XVector2f m_Size = {1.0f, 1.0f};
@@ -148,5 +145,4 @@ private:
     float m_fGravity = 0.5f;
     uint32_t m_uColourNum = 0;
     int32_t m_nTeamShown = -1;
-    bool m_bDrawn = false;
 };

@@ -44,11 +44,7 @@ void HudGrubSelect::LoadSettings(const Script::Datum* pRoot)
 
 void HudGrubSelect::Show(bool bAnimate)
 {
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
+    HudSlidingElement::Show(bAnimate);
     HudGameState& rState = HudGameState::Get();
     const int32_t nTeam = rState.GetCurrentTeam();
     if (nTeam != m_nLastTeam || m_Slide.m_Current == 0)
@@ -57,15 +53,6 @@ void HudGrubSelect::Show(bool bAnimate)
         if (m_pArrow)
             m_pArrow->SetFloat(m_nColour, static_cast<float>(rState.GetCurrentTeamColourNum()));
     }
-}
-
-void HudGrubSelect::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
 }
 
 void HudGrubSelect::Update(float)

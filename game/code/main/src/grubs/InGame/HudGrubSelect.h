@@ -8,21 +8,19 @@
 
 #include "grubs/Hud/HudBase.h"
 #include "grubs/Hud/HudGrubScreenData.h"
-#include "grubs/Hud/HudSlide.h"
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector2.h"
 
-class HudGrubSelect : public HudBase
+class HudGrubSelect : public HudSlidingElement
 {
 public:
-    explicit HudGrubSelect(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudSlidingElement::HudSlidingElement;
     ~HudGrubSelect() override;
 
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
     void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
 
     // The grub pointed at (-1: none) and whether the arrow is placed.
@@ -31,8 +29,6 @@ public:
     int32_t GetGrub() const { return m_nGrub; }
 
 private:
-    HudGrubScreenData* m_pTracker;
-    HudSlide m_Slide;
     std::unique_ptr<HudMeshView> m_pArrow;
     int32_t m_nColour = -1;
     XVector2f m_vSize = {1.0f, 1.0f};

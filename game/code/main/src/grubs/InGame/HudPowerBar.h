@@ -21,7 +21,7 @@ public:
     // magnets.
     static constexpr uint32_t kProbeMask = 0x1D;
 
-    explicit HudPowerBar(HudGrubScreenData* pTracker) : m_pTracker(pTracker) {}
+    using HudBase::HudBase;
     ~HudPowerBar() override;
 
     void Load() override;
@@ -46,7 +46,6 @@ private:
     uint8_t m_SlideFrames = kSlideFrames;
     uint8_t m_SlideTarget = 0;
     uint8_t m_SlideCurrent = 0;
-    HudGrubScreenData* m_pTracker;
     std::unique_ptr<HudMeshView> m_pMesh;
     std::unique_ptr<HudMeshView> m_pLocator;
     int32_t m_nStrength = -1;

@@ -65,4 +65,12 @@ XString GetText(uint32_t uId)
     Text.SetFromTextId(Gui::Hash(Key.c_str()));
     return XString(Text.Get() ? Text.Get() : "");
 }
+
+XString GetRobberyText(const char* pszRobber, const char* pszRobbed)
+{
+    Gui::Text Text(static_cast<const char*>(GetText(kRobbery)));
+    Text.ReplaceTag("StealingPlayer", pszRobber);
+    Text.ReplaceTag("StolenFromPlayer", pszRobbed);
+    return XString(Text.Get() ? Text.Get() : "");
+}
 } // namespace HudRandComment

@@ -13,6 +13,8 @@
 namespace HudRandComment
 {
 inline constexpr uint32_t kCount = 23;
+// The stick-up's line: its wordings name the robber and the robbed grub.
+inline constexpr uint32_t kRobbery = 22;
 
 struct Row
 {
@@ -31,4 +33,7 @@ std::string PickKey(uint32_t uId);
 // The translated text of a drawn variant; the empty text where PickKey
 // gives no key or the key has no text.
 XString GetText(uint32_t uId);
+// A drawn wording of the stick-up's line with the robber's name for
+// "#StealingPlayer#" and the robbed grub's for "#StolenFromPlayer#".
+XString GetRobberyText(const char* pszRobber, const char* pszRobbed);
 } // namespace HudRandComment

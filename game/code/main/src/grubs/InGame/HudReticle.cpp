@@ -64,15 +64,6 @@ void HudReticle::SetAim(const XVector3f& vPoint, const XVector3f& vDirection)
     m_vAimDirection = vDirection;
 }
 
-void HudReticle::Show(bool bAnimate)
-{
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-    m_bShown = true;
-}
-
 void HudReticle::Hide(bool)
 {
     // Always at once, whatever is asked.

@@ -13,7 +13,7 @@
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector3.h"
 
-class HudReticle : public HudBase
+class HudReticle : public HudSlidingElement
 {
 public:
     // One frame per 33 ms step.
@@ -24,7 +24,6 @@ public:
 
     void Load() override;
     void Unload() override;
-    void Show(bool bAnimate) override;
     void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
     void LoadSettings(const Script::Datum* pRoot) override;
@@ -33,12 +32,10 @@ public:
     // The slide length of an animation time, in single precision as the
     // element keeps it (0 frames are taken as 1).
     static uint8_t FramesOf(float fSeconds);
-    const HudSlide& GetSlide() const { return m_Slide; }
     float GetLength() const { return m_fLength; }
     float GetScale() const { return m_fScale; }
 
 private:
-    HudSlide m_Slide;
     std::unique_ptr<HudMeshView> m_pMesh;
     int32_t m_nTeamColour = -1;
     float m_fLength = 69.0f;

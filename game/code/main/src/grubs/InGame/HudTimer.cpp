@@ -6,6 +6,7 @@
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -20,13 +21,8 @@ uint32_t WithAlpha(uint32_t uColour, uint8_t uAlpha)
 
 std::unique_ptr<HudMeshView> MakePanel(const char* pszName, float fTilt)
 {
-    std::unique_ptr<HudMeshView> p = HudViews::MakeMesh(pszName, kLayer);
-    if (!QOR_CHECK(p != nullptr, "Failed to create mesh instance"))
-        return nullptr;
-    p->SetVisible(true);
-    p->SetPosition({0.0f, 0.0f, 0.0f});
-    p->SetRotation({0.0f, fTilt, 0.0f});
-    p->SetScale({0.32f, 0.32f, 0.32f});
+    std::unique_ptr<HudMeshView> p = HudViews::MakePanel(pszName, kLayer, fTilt);
+    QOR_CHECK(p != nullptr, "Failed to create mesh instance");
     return p;
 }
 
@@ -58,7 +54,7 @@ void HudTimer::Load()
     m_pRoundText = MakeClockText(m_RoundSize, "00:00");
     m_TurnTextAlpha = m_RoundTextAlpha = 255;
     m_nTeamColour = m_pLower ? m_pLower->FindFloat("TeamColour7", "TeamcolourNum") : -1;
-    m_bDrawn = true;
+    m_bVisible = true;
 }
 
 void HudTimer::Unload()
@@ -124,24 +120,6 @@ void HudTimer::LoadSettings(const Script::Datum* pRoot)
     }
 }
 
-void HudTimer::Show(bool bAnimate)
-{
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-}
-
-void HudTimer::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
-}
-
 std::string HudTimer::TurnText(uint32_t uMs, int32_t* pnWhole, float* pfFraction)
 {
     const float fSeconds = static_cast<float>(uMs) / 1000.0f + 1.0f;
@@ -182,19 +160,6 @@ uint32_t HudTimer::Flush(uint32_t uColour, float t)
         return uint32_t(static_cast<uint8_t>(v)) << nShift;
     };
     return (uColour & 0xFF000000u) | Channel(16, true) | Channel(8, false) | Channel(0, false);
-}
-
-void HudTimer::SetVisibleAll(bool bVisible)
-{
-    if (m_bDrawn == bVisible)
-        return;
-    m_bDrawn = bVisible;
-    for (HudMeshView* p : {m_pUpper.get(), m_pLower.get()})
-        if (p)
-            p->SetVisible(bVisible);
-    for (HudTextView* p : {m_pTurnText.get(), m_pRoundText.get()})
-        if (p)
-            p->SetVisible(bVisible);
 }
 
 void HudTimer::Update(float)
@@ -288,7 +253,7 @@ void HudTimer::Update(float)
         m_pTurnText->SetPosition({x, y + 3.5f, 0.0f});
     if (m_pRoundText)
         m_pRoundText->SetPosition({m_RoundPos.x + vSlide.x, m_RoundPos.y + vSlide.y, 0.0f});
-    SetVisibleAll(!m_Slide.IsHidden());
+    SetViewsVisible(!m_Slide.IsHidden(), m_pUpper.get(), m_pLower.get(), m_pTurnText.get(), m_pRoundText.get());
     if (m_pLower)
         m_pLower->SetFloat(m_nTeamColour, static_cast<float>(rState.GetCurrentTeamColourNum()));
 }

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "grubs/Hud/HudBase.h"
-#include "grubs/Hud/HudSlide.h"
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector2.h"
 
-class HudTimer : public HudBase
+class HudTimer : public HudSlidingElement
 {
 public:
     static constexpr uint8_t kSlideFrames = 30;
@@ -29,8 +28,6 @@ public:
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
-    void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
     // The countdown tick is wanted only while a turn runs.
     void SetValueB(bool bValue) override { m_bCountdownSound = bValue; }
@@ -46,14 +43,10 @@ public:
     // A colour (0xAARRGGBB) flushed towards red by t (0 to 1).
     static uint32_t Flush(uint32_t uColour, float t);
 
-    const HudSlide& GetSlide() const { return m_Slide; }
     const XVector2f& GetTurnSize() const { return m_TurnSize; }
     const XVector2f& GetRoundSize() const { return m_RoundSize; }
 
 private:
-    void SetVisibleAll(bool bVisible);
-
-    HudSlide m_Slide;
     std::unique_ptr<HudMeshView> m_pUpper;  // "TimePanel02"
     std::unique_ptr<HudMeshView> m_pLower;  // "TimePanel01"
     std::unique_ptr<HudTextView> m_pTurnText;
@@ -69,5 +62,4 @@ private:
     float m_fTiltBottom = 0.0f;
     int32_t m_nLastSecondPlayed = 0;
     bool m_bCountdownSound = false;
-    bool m_bDrawn = false;
 };

@@ -5,6 +5,7 @@
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -13,13 +14,8 @@ constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
 
 std::unique_ptr<HudMeshView> MakePanel(const char* pszName, float fTilt)
 {
-    std::unique_ptr<HudMeshView> p = HudViews::MakeMesh(pszName, kLayer);
-    if (!QOR_CHECK(p != nullptr, "Failed to mesh instance"))
-        return nullptr;
-    p->SetVisible(true);
-    p->SetPosition({0.0f, 0.0f, 0.0f});
-    p->SetRotation({0.0f, fTilt, 0.0f});
-    p->SetScale({0.32f, 0.32f, 0.32f});
+    std::unique_ptr<HudMeshView> p = HudViews::MakePanel(pszName, kLayer, fTilt);
+    QOR_CHECK(p != nullptr, "Failed to mesh instance");
     return p;
 }
 } // namespace
@@ -42,7 +38,7 @@ void HudWind::Load()
     m_nArrowCross = m_pClouds ? m_pClouds->FindFloat("Clouds", "ArrowcrossNum") : -1;
     m_nAmount = m_pPower ? m_pPower->FindFloat("WindPower", "AmountNum") : -1;
     m_nPowerTeam = m_pPower ? m_pPower->FindFloat("WindPower", "TeamcolourNum") : -1;
-    m_bDrawn = true;
+    m_bVisible = true;
 }
 
 void HudWind::Unload()
@@ -71,44 +67,13 @@ void HudWind::LoadSettings(const Script::Datum* pRoot)
         m_pClouds->SetRotation({0.0f, m_fTiltClouds, 0.0f});
     if (m_pPower)
         m_pPower->SetRotation({0.0f, m_fTiltPower, 0.0f});
-    if (m_bDrawn)
-    {
-        m_bDrawn = false;
-        for (HudMeshView* p : {m_pClouds.get(), m_pPower.get()})
-            if (p)
-                p->SetVisible(false);
-    }
-}
-
-void HudWind::Show(bool bAnimate)
-{
-    m_bShown = true;
-    if (bAnimate)
-        m_Slide.ShowAnimated();
-    else
-        m_Slide.ShowAtOnce();
-}
-
-void HudWind::Hide(bool bAnimate)
-{
-    m_bShown = false;
-    if (bAnimate)
-        m_Slide.HideAnimated();
-    else
-        m_Slide.HideAtOnce();
+    SetViewsVisible(false, m_pClouds.get(), m_pPower.get());
 }
 
 void HudWind::Update(float)
 {
     m_Slide.Step();
-    const bool bVisible = !m_Slide.IsHidden();
-    if (m_bDrawn != bVisible)
-    {
-        m_bDrawn = bVisible;
-        for (HudMeshView* p : {m_pClouds.get(), m_pPower.get()})
-            if (p)
-                p->SetVisible(bVisible);
-    }
+    SetViewsVisible(!m_Slide.IsHidden(), m_pClouds.get(), m_pPower.get());
     HudMatchReadings& rMatch = HudMatchReadings::Get();
     if (!m_Slide.IsHiding())
     {

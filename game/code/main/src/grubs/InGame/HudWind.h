@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "grubs/Hud/HudBase.h"
-#include "grubs/Hud/HudSlide.h"
 #include "grubs/Hud/HudViews.h"
 
-class HudWind : public HudBase
+class HudWind : public HudSlidingElement
 {
 public:
     static constexpr uint8_t kSlideFrames = 30;
@@ -23,17 +22,13 @@ public:
     void Load() override;
     void Unload() override;
     void LoadSettings(const Script::Datum* pRoot) override;
-    void Show(bool bAnimate) override;
-    void Hide(bool bAnimate) override;
     void Update(float fSeconds) override;
 
-    const HudSlide& GetSlide() const { return m_Slide; }
     float GetShownWind() const { return m_fShownWind; }
     uint8_t GetTextAlpha() const { return m_TextAlpha; }
     uint8_t GetIndicatorAlpha() const { return m_IndicatorAlpha; }
 
 private:
-    HudSlide m_Slide;
     std::unique_ptr<HudMeshView> m_pClouds; // "windpanel02"
     std::unique_ptr<HudMeshView> m_pPower;  // "windpanel01"
     float m_fShownWind = kNoWind;
@@ -47,5 +42,4 @@ private:
     int32_t m_nArrowCross = -1;
     int32_t m_nAmount = -1;
     int32_t m_nPowerTeam = -1;
-    bool m_bDrawn = false;
 };

@@ -11,6 +11,7 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudMatchReadings.h"
 #include "grubs/InGame/HudToWorld.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/InGame/InGameMenu.h"
@@ -451,6 +452,17 @@ bool InGameStrikeHooks::IsEquipPanelShown()
 {
     const HudMan* pHud = Hud();
     return pHud && pHud->IsEquipPanelShown();
+}
+
+// The stick-up's line names both grubs. The wording is drawn with or
+// without a HUD, so that every machine's logic stream moves alike.
+void InGameStrikeHooks::ShowRobberyComment(int32_t RobberGrub, int32_t RobbedGrub)
+{
+    HudMatchReadings& rMatch = HudMatchReadings::Get();
+    const XString Text =
+        HudRandComment::GetRobberyText(rMatch.GetGrubName(RobberGrub).c_str(), rMatch.GetGrubName(RobbedGrub).c_str());
+    if (HudMan* pHud = Hud())
+        pHud->ShowCommentary(Text, false, false);
 }
 
 // ---- the round ----

@@ -77,6 +77,7 @@ class InGameStrikeHooks : public StrikeHooks
 {
 public:
     bool IsEquipPanelShown() override;
+    void ShowRobberyComment(int32_t RobberGrub, int32_t RobbedGrub) override;
 };
 
 class InGameRoundHooks : public RoundLogicHooksChain

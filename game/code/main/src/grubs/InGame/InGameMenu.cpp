@@ -7,7 +7,7 @@
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
-#include "grubs/Hud/LogicalGuiInputFeed.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Input/UserMan.h"
@@ -44,11 +44,9 @@ Gui::BaseItem g_PreviousFocus;
 
 // The helper's side.
 int32_t g_InGameMenuLock = 0;
-// Whether this menu paused the match and took the controls' feed, so that
-// closing gives back exactly what opening took.
+// Whether this menu paused the match, so that closing gives back exactly
+// what opening took.
 bool g_bPausedByMenu = false;
-bool g_bFeedTaken = false;
-uint32_t g_uFeedPeep = UserMan::kInvalidPeep;
 
 Gui::BaseItemImpl* EventItem(Gui::BaseEventImpl* pEvent)
 {
@@ -402,21 +400,22 @@ void OpenInGameMenu(int32_t nGuiUser)
         if (!HudIsSimulating())
             pHud->SetComponentShown(kHudComponent_HotSeat, false, false);
     }
-    const uint32_t uFeed = LogicalGuiInput::GetFeedPeep();
+    // By default the menu is the game controls' user's: the turn's player
+    // (the grub manager's mask holds that user alone).
     if (nGuiUser < 0)
     {
-        const int32_t nUser = uFeed != UserMan::kInvalidPeep ? UserMan::MapUserToGui(uFeed) : -1;
-        nGuiUser = nUser >= 0 ? nUser : 0;
+        const uint32_t uMask = LogicalGuiInput::GetUserMask(LogicalGuiInput::kChannel_GameControls);
+        nGuiUser = 0;
+        while (nGuiUser < 7 && uMask != 0 && !(uMask & (1u << nGuiUser)))
+            ++nGuiUser;
     }
     InGameMenu::Open(uint32_t(nGuiUser));
     if (!InGameMenu::IsActive() || MatchSpec::GetIsNetworkGame())
         return;
     if (pHud)
         pHud->HideAllComponents();
-    // While the menu is up the game controls hear nothing.
-    g_bFeedTaken = true;
-    g_uFeedPeep = uFeed;
-    LogicalGuiInput::SetFeedPeep(UserMan::kInvalidPeep);
+    // While the menu is up it holds the player's focus: the game controls,
+    // which hear the player only through the focus, hear nothing.
     InGameTime::SetMode(InGameTime::kMode_Full);
     InGameTime::Pause();
     g_bPausedByMenu = true;
@@ -434,11 +433,6 @@ void OnInGameMenuClosed()
         {
             g_bPausedByMenu = false;
             InGameTime::Resume();
-        }
-        if (g_bFeedTaken)
-        {
-            g_bFeedTaken = false;
-            LogicalGuiInput::SetFeedPeep(g_uFeedPeep);
         }
     }
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();

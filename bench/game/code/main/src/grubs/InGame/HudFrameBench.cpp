@@ -8,6 +8,10 @@
 //    16 grubs' and the unit size's two) and the same instance calls with
 //    the values the frame gave them, recorded from one frame of it; both
 //    loops move the grubs, which is the match's work, not the HUD's;
+//  - the clock, wind, every grub's name, status and class labels, the grub
+//    arrow and the fuse box with 16 grubs and the camera moving, against
+//    the same kind of plain loop (the projections and the recorded instance
+//    calls of one frame of it);
 //  - the weapon panel's idle change check against reading its two change
 //    counters.
 // The instances are journal views: they keep what they are told, and while
@@ -240,7 +244,9 @@ constexpr int32_t kGrubs = 16;
 // with bodies in the round's tracker.
 struct HudMatch
 {
-    HudMatch()
+    // With bLabels the clock, wind, names, arrow and fuse box are shown
+    // instead of the aiming elements, and the camera moves every frame.
+    explicit HudMatch(bool bLabels = false) : m_bLabels(bLabels)
     {
         QorStartEngineOnce();
         Script::Datum::Init();
@@ -264,6 +270,8 @@ struct HudMatch
             pGrub->AddRef();
             pGrub->GetData().m_GrubIndex = i;
             pGrub->GetState().m_uFlags |= 1;
+            // Alive, so that its labels show.
+            pGrub->GetState().m_nHealth = 100;
             pGrub->CreateAvatar(kAS_Circle);
             pGrub->GetAvatar().Enable();
             m_pTracker->AddGrub(pGrub);
@@ -291,9 +299,18 @@ struct HudMatch
         m_pHud->Initialise();
         m_pHud->SetEquipPanelFilter(&m_Filter);
         m_pHud->SetCurrentEquip(kEquip_Bazooka);
-        for (int32_t c : {kHudComponent_EquipPanel, kHudComponent_Power, kHudComponent_Reticle,
-                          kHudComponent_GadgetIcon, kHudComponent_EquipNumbers, kHudComponent_GeneralArrow})
-            m_pHud->SetComponentShown(c, true, true);
+        if (m_bLabels)
+        {
+            for (int32_t c : {kHudComponent_Timer, kHudComponent_Wind, kHudComponent_GrubName, kHudComponent_GrubArrow,
+                              kHudComponent_FuseTime})
+                m_pHud->SetComponentShown(c, true, true);
+            for (uint32_t g = 0; g < uint32_t(kGrubs); ++g)
+                m_pHud->ShowGrubName(g, true, 0);
+        }
+        else
+            for (int32_t c : {kHudComponent_EquipPanel, kHudComponent_Power, kHudComponent_Reticle,
+                              kHudComponent_GadgetIcon, kHudComponent_EquipNumbers, kHudComponent_GeneralArrow})
+                m_pHud->SetComponentShown(c, true, true);
         // The slides and intros run their course before anything is timed.
         for (int i = 0; i < 60; ++i)
             Frame();
@@ -336,6 +353,15 @@ struct HudMatch
         ++m_uFrame;
         MoveGrubs();
         const float t = static_cast<float>(m_uFrame % 600);
+        if (m_bLabels)
+        {
+            // The camera pans and pulls back; the fuse changes now and then.
+            MoveCamera();
+            if (m_uFrame % 40 == 0)
+                m_pHud->ShowFuseTime();
+            m_pHud->GraphicalUpdate(1000u + 33u * m_uFrame);
+            return;
+        }
         const float fAngle = 0.01f * t;
         const XVector3f vGrub = {250.0f + 0.2f * t, 180.0f, 0.0f};
         m_State.m_fPower = static_cast<float>(m_uFrame % 60) / 60.0f;
@@ -345,6 +371,14 @@ struct HudMatch
         m_pHud->GraphicalUpdate(1000u + 33u * m_uFrame);
     }
 
+    void MoveCamera()
+    {
+        const float t = static_cast<float>(m_uFrame % 600);
+        m_Camera.m_pCamera->SetPosition(300.0f + 0.4f * t, 200.0f, 600.0f + 0.5f * t);
+        m_Camera.m_pCamera->SetTarget(300.0f + 0.4f * t, 200.0f, 0.0f);
+    }
+
+    bool m_bLabels = false;
     TaskMan* m_pTaskMan = nullptr;
     Postmaster* m_pPost = nullptr;
     PhysicsMan* m_pPhysics = nullptr;
@@ -362,7 +396,8 @@ struct HudMatch
 
 // The projections one frame makes: the 16 grubs' bodies, the aim point and
 // the grub for the label and the arrow, and the manager's unit size.
-void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
+// The manager's tracker: the 16 grubs' bodies.
+void ProjectGrubs(const HudMatch& match)
 {
     XVector3f v;
     for (const Grub* pGrub : match.m_Grubs)
@@ -371,6 +406,12 @@ void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
         HudFrame::ProjectWorld({vBody.x, vBody.y, 0.0f}, &v);
         benchmark::DoNotOptimize(v);
     }
+}
+
+void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
+{
+    ProjectGrubs(match);
+    XVector3f v;
     for (const XVector3f& p : {vGrub, XVector3f{vGrub.x + 40.0f, vGrub.y, 0.0f}, XVector3f{0.0f, 0.0f, 0.0f},
                                XVector3f{1.0f, 1.0f, 0.0f}})
     {
@@ -408,6 +449,45 @@ void BM_HudBusyFrameReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HudBusyFrameReference);
+
+void BM_HudLabelsFrame(benchmark::State& state)
+{
+    HudMatch match(true);
+    for (auto _ : state)
+        match.Frame();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudLabelsFrame);
+
+// The labels' frame against the grubs' and the unit size's projections
+// and the instance calls of one recorded frame; both move the grubs and
+// the camera.
+void BM_HudLabelsFrameReference(benchmark::State& state)
+{
+    HudMatch match(true);
+    g_Journal.clear();
+    g_bRecording = true;
+    match.Frame();
+    g_bRecording = false;
+    const std::vector<Call> journal = g_Journal;
+    state.counters["InstanceCalls"] = static_cast<double>(journal.size());
+    XVector3f v;
+    for (auto _ : state)
+    {
+        ++match.m_uFrame;
+        match.MoveGrubs();
+        match.MoveCamera();
+        ProjectGrubs(match);
+        for (const XVector3f& p : {XVector3f{0.0f, 0.0f, 0.0f}, XVector3f{1.0f, 1.0f, 0.0f}})
+        {
+            HudFrame::ProjectWorld(p, &v);
+            benchmark::DoNotOptimize(v);
+        }
+        Play(journal);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudLabelsFrameReference);
 
 // The panel open on a grub's filter, nothing changing: its frame's check
 // against reading the two counters it compares.

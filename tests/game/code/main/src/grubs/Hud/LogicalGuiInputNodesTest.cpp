@@ -1,13 +1,15 @@
 // The logical GUI input's chain of GUI nodes, with the GUI running: the
 // seven nodes under the main item, their flags and masks following the
-// channels, and a player's input event handed to the innermost node
-// climbing outwards through the channels until a link takes it.
+// channels, a player's input event handed to the innermost node climbing
+// outwards through the channels until a link takes it, and the GUI's focus
+// and input reaching the chain in its update.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../Gui/GuiTestSupport.h"
+#include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "xbase/IXStream.h"
 #include "xbase/StreamReader.h"
@@ -189,7 +191,68 @@ TEST_F(LogicalGuiNodesTest, AKeyClimbsFromThePayloadThroughTheGadgetGrubTurnAndG
     LogicalGuiInput::Disable(1);
     LogicalGuiInput::Disable(6);
     EXPECT_TRUE(LogicalGuiInput::GetNodeItem(5)->AreAnyFlags(Gui::kBaseFlag_Active));
-    EXPECT_FALSE(LogicalGuiInput::GetNodeItem(2)->AreAnyFlags(Gui::kBaseFlag_Active));
     Press();
     EXPECT_EQ(Joined(), "payload gadget grub game");
+    // The turn's item stays active while inner nodes take input (the focus
+    // reaches them through it); with them all shut it goes too.
+    EXPECT_TRUE(LogicalGuiInput::GetNodeItem(2)->AreAnyFlags(Gui::kBaseFlag_Active));
+    for (uint32_t c : {3u, 4u, 5u, 7u, 8u, 9u, 10u})
+        LogicalGuiInput::Disable(c);
+    EXPECT_FALSE(LogicalGuiInput::GetNodeItem(2)->AreAnyFlags(Gui::kBaseFlag_Active));
+    EXPECT_TRUE(LogicalGuiInput::GetNodeItem(1)->AreAnyFlags(Gui::kBaseFlag_Active));
+}
+
+// Through the GUI's own update: the turn's player (the only user in the grub
+// manager's mask) has its focus on the innermost node that takes input,
+// another player stops outside the grub manager, a key climbs from the
+// focus, and an open weapon panel under the grub manager's node takes the
+// focus and passes what it does not consume to the turn, never to the grub
+// or the gadget.
+TEST_F(LogicalGuiNodesTest, TheTurnPlayersFocusRestsOnTheInnermostNodeTakingInputAndKeysClimbFromIt)
+{
+    Gui::EnableUser(0, true);
+    Gui::EnableUser(1, true);
+    LogicalGuiInput::SetUserMask(LogicalGuiInput::kChannel_GameControls, 0x1);
+    NodeLink game{"game"}, turn{"turn"}, grub{"grub"}, gadget{"gadget"}, payload{"payload"};
+    Attach(game, 0);
+    Attach(turn, 1);
+    Attach(grub, 4);
+    Gui::Update();
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), LogicalGuiInput::GetNodeItem(4));
+    EXPECT_EQ(Gui::GetUserFocusImpl(1), LogicalGuiInput::GetNodeItem(2));
+
+    Attach(gadget, 5);
+    Gui::Update();
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), LogicalGuiInput::GetNodeItem(5));
+    Attach(payload, 10);
+    LogicalGuiInput::Disable(5);
+    Gui::Update();
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), LogicalGuiInput::GetNodeItem(6)) << "a shut gadget keeps the payload reachable";
+
+    const auto Key = [&](uint32_t uUser) {
+        m_Log.clear();
+        Gui::SetInput(uUser, kNodeKey, 1.0f);
+        Gui::Update();
+        Gui::Update(); // released
+        return Joined();
+    };
+    EXPECT_EQ(Key(0), "payload grub turn game");
+    EXPECT_EQ(Key(1), "turn game");
+
+    // The weapon panel, shown to the turn's player under the grub
+    // manager's node.
+    auto* pPanel = new GuiTest::ProbeItemImpl();
+    pPanel->AddRef();
+    pPanel->SetUserMask(0x1);
+    pPanel->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable);
+    LogicalGuiInput::AddChild(LogicalGuiInput::kChannel_GameControls, pPanel);
+    Gui::Update();
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pPanel);
+    EXPECT_EQ(Key(0), "turn game");
+    LogicalGuiInput::RemoveChild(LogicalGuiInput::kChannel_GameControls, pPanel);
+    Gui::Update();
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), LogicalGuiInput::GetNodeItem(6));
+    pPanel->Release();
+    Gui::EnableUser(1, false);
+    Gui::EnableUser(0, false);
 }

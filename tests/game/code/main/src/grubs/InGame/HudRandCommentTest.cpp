@@ -1,13 +1,21 @@
 // The commentary's wordings: every key drawn lies within its line's
 // variants, one seed draws the same wordings again, and an id outside the
 // table or a draw outside a logical step is refused without touching the
-// logic stream.
+// logic stream; the stick-up's line carries both grubs' names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "FakeMatchReadings.h"
 #include "HudTestSupport.h"
+#include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiHash.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/InGame/HudRandComment.h"
+#include "grubs/InGame/InGameLinks.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 
@@ -89,4 +97,39 @@ TEST_F(HudCommentTest, AnIdOutsideTheTableOrADrawOutsideALogicalStepIsRefusedWit
     }
     QorGetLogicRandState(auAfter);
     EXPECT_TRUE(std::equal(auBefore, auBefore + 5, auAfter)) << "the stream did not move";
+}
+
+TEST_F(HudCommentTest, TheStickUpsLineNamesTheRobberAndTheRobbedGrubInADrawnWording)
+{
+    const std::vector<uint8_t> bytes = Gui::WriteLanguageTable(
+        {{Gui::Hash::Of("Comm.Ability.Thief.1"), "#StealingPlayer# sticks up #StolenFromPlayer#!"},
+         {Gui::Hash::Of("Comm.Ability.Thief.2"), "#StolenFromPlayer# robbed by #StealingPlayer#"},
+         {Gui::Hash::Of("Comm.Ability.Thief.3"), "Quick hands, #StealingPlayer#."},
+         {Gui::Hash::Of("Comm.Ability.Thief.4"), "#StolenFromPlayer# is poorer."}},
+        false);
+    ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, bytes.data(), static_cast<uint32_t>(bytes.size()), "thief"));
+    const std::set<std::string> wordings = {"Ann sticks up Bob!", "Bob robbed by Ann", "Quick hands, Ann.",
+                                            "Bob is poorer."};
+    QorSeedLogicRand(11);
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string s = static_cast<const char*>(HudRandComment::GetRobberyText("Ann", "Bob"));
+        EXPECT_TRUE(wordings.count(s)) << s;
+        seen.insert(s);
+    }
+    EXPECT_EQ(seen, wordings);
+
+    // The game's stick-up row draws its wording from the logic stream with
+    // the grubs' names, HUD or none: the stream moves as one draw of it.
+    FakeMatchReadings readings;
+    uint32_t auRow[5], auDraw[5];
+    QorSeedLogicRand(3);
+    InGameStrikeHooks().ShowRobberyComment(0, 1);
+    QorGetLogicRandState(auRow);
+    QorSeedLogicRand(3);
+    EXPECT_EQ(std::string(static_cast<const char*>(HudRandComment::GetRobberyText("Grub0", "Grub1"))).empty(), false);
+    QorGetLogicRandState(auDraw);
+    EXPECT_TRUE(std::equal(auRow, auRow + 5, auDraw));
+    Gui::TextLibImplFree();
 }

@@ -10,7 +10,6 @@
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
-#include "grubs/Hud/LogicalGuiInputFeed.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
@@ -106,20 +105,16 @@ TEST_F(InGameMenuTest, OfflineTheHudGoesAndTheMatchPausesUntilTheMenuCloses)
     InGameHelper::LockInGameMenu(true);
     m_pHud->SetComponentShown(kHudComponent_TeamHealth, true, true);
     const uint32_t uMask = m_pHud->GetShownMask();
-    LogicalGuiInput::SetFeedPeep(0);
-    const uint32_t uFeed = LogicalGuiInput::GetFeedPeep();
 
     InGameHelper::OpenInGameMenu(0);
     ASSERT_TRUE(InGameMenu::IsActive());
     EXPECT_EQ(m_pHud->GetShownMask(), 0u);
     EXPECT_TRUE(InGameHelper::IsPaused());
-    EXPECT_EQ(LogicalGuiInput::GetFeedPeep(), uint32_t(UserMan::kInvalidPeep)) << "no game input while open";
     EXPECT_TRUE(InGameMenu::GetBlankScreen()->AreAnyFlags(Gui::kBaseFlag_Visible));
 
     Choose("ResumeGame");
     EXPECT_EQ(m_pHud->GetShownMask(), uMask);
     EXPECT_FALSE(InGameHelper::IsPaused());
-    EXPECT_EQ(LogicalGuiInput::GetFeedPeep(), uFeed);
     EXPECT_FALSE(InGameMenu::GetBlankScreen()->AreAnyFlags(Gui::kBaseFlag_Visible));
 
     // Still active until the next pump: opening again is refused.
