@@ -84,6 +84,7 @@ public:
     bool IsMaster() const override { return false; }
     uint64_t GetMasterDeviceCode() const override { return 1; }
     uint64_t GetDeviceCode() const override { return m_uDevice; }
+    void SetLock(bool) const override {}
     void GetDeviceCodes(std::vector<uint64_t>&) const override {}
     std::vector<XPlatform::Rival> GetRivals() const override
     {
