@@ -1,8 +1,10 @@
 // The HUD manager's entries for the elements of the match's players and
 // teams, and the maker of those elements.
+#include "grubs/InGame/HudCommentary.h"
 #include "grubs/InGame/HudDamageNumbers.h"
 #include "grubs/InGame/HudGrubHealth.h"
 #include "grubs/InGame/HudGrubSelect.h"
+#include "grubs/InGame/HudHotSeat.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/HudReplay.h"
 #include "grubs/InGame/HudTeamHealth.h"
@@ -24,6 +26,12 @@ HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker)
         return new HudTeamHealth;
     case kHudComponent_Replay:
         return new HudReplay;
+    case kHudComponent_HotSeat:
+        return new HudHotSeat;
+    case kHudComponent_Commentary:
+        return new HudCommentary;
+    case kHudComponent_Subtitle:
+        return new HudSubtitle;
     default:
         return nullptr;
     }
@@ -82,4 +90,69 @@ void HudMan::HideReplaySavePrompt()
 {
     if (auto* p = dynamic_cast<HudReplay*>(GetElement(kHudComponent_Replay)))
         p->HideSavePrompt();
+}
+
+HudHotSeat* HudMan::GetHotSeat() const
+{
+    return dynamic_cast<HudHotSeat*>(GetElement(kHudComponent_HotSeat));
+}
+
+void HudMan::SetHotSeatSuddenDeath(bool bSuddenDeath)
+{
+    if (HudHotSeat* p = GetHotSeat())
+        p->SetSuddenDeath(bSuddenDeath);
+}
+
+void HudMan::ShowHotSeat(bool bSuddenDeath)
+{
+    SetHotSeatSuddenDeath(bSuddenDeath);
+    SetComponentShown(kHudComponent_HotSeat, true, false);
+}
+
+void HudMan::HideHotSeat()
+{
+    SetComponentShown(kHudComponent_HotSeat, false, false);
+}
+
+// ---- messages ----
+
+HudCommentary* HudMan::GetCommentary() const
+{
+    return dynamic_cast<HudCommentary*>(GetElement(kHudComponent_Commentary));
+}
+
+HudSubtitle* HudMan::GetSubtitles() const
+{
+    return dynamic_cast<HudSubtitle*>(GetElement(kHudComponent_Subtitle));
+}
+
+void HudMan::ShowCommentary(const char* pszText, bool bClearFirst, bool bClearAtOnce)
+{
+    ShowCommentaryTimed(pszText, 0, bClearFirst, bClearAtOnce);
+}
+
+void HudMan::ShowCommentaryTimed(const char* pszText, uint32_t uMs, bool bClearFirst, bool bClearAtOnce)
+{
+    HudCommentary* p = GetCommentary();
+    if (p && pszText && !HudIsSimulating())
+        p->AddLineTimed(pszText, uMs, false, bClearFirst, bClearAtOnce);
+}
+
+void HudMan::ClearCommentary()
+{
+    if (HudCommentary* p = GetCommentary())
+        p->Clear(true);
+}
+
+void HudMan::ShowSubtitle(const char* pszText, uint32_t uMs, bool bAlternate, bool bClearFirst, bool bClearAtOnce)
+{
+    HudSubtitle* p = GetSubtitles();
+    if (p && pszText && !HudIsSimulating())
+        p->AddLineTimed(pszText, uMs, bAlternate, bClearFirst, bClearAtOnce);
+}
+
+void HudMan::ClearSubtitles()
+{
+    if (HudSubtitle* p = GetSubtitles())
+        p->Clear(true);
 }

@@ -76,6 +76,16 @@ public:
             for (int32_t n : {int32_t(kHudComponent_Timer), int32_t(kHudComponent_Wind)})
                 pHud->SetComponentShown(n, false, false);
     }
+    void ShowHotSeatPanel(bool bSuddenDeath) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowHotSeat(bSuddenDeath);
+    }
+    void HideHotSeatPanel() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->HideHotSeat();
+    }
     void HideEquipPanel() override
     {
         if (HudMan* pHud = Hud())
@@ -103,6 +113,10 @@ public:
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
     bool IsMenuDialogUp() override { return InGameMenu::IsActive(); }
+    // The player's menu key opens the pause menu (-1: the user of the player
+    // the game controls listen to).
+    void OpenMenu(int32_t nGuiUser) override { InGameHelper::OpenInGameMenu(nGuiUser); }
+    void LeaveMatch() override { InGameHelper::LeaveMatch(); }
     // The game controls are the grub manager's channel: the weapon panel's
     // node, which the turn shuts while the damage of a shot is dealt out.
     void SetGameControlsEnabled(bool bEnabled) override

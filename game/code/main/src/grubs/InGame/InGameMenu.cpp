@@ -116,8 +116,10 @@ void Init()
     if (main.IsValid())
     {
         g_Blank = Gui::GridItem(Gui::ListItem(main.Get()).CreateChild(Gui::Hash("BlankScreen")));
+        // The backdrop hands the focus to its last child, the menu: the
+        // GUI's focus pass then keeps the menu's user on the menu.
         if (g_Blank.Get())
-            g_Blank->ModifyFlags(0, Gui::kBaseFlag_FocusLast);
+            g_Blank->ModifyFlags(0, Gui::kBaseFlag_FocusChildren | Gui::kBaseFlag_FocusLast);
     }
     const char* pszScreen = ScreenName(MatchSpec::GetIsNetworkGame(), MatchSpec::GetCurrentRoundKind());
     g_MenuName = Gui::Hash(pszScreen);
@@ -375,6 +377,21 @@ bool OnExitSaved(Gui::BaseItemImpl*, Gui::BaseEventImpl*)
     return true;
 }
 
+void Leave()
+{
+    if (!g_Menu.Get())
+        return;
+    if (g_Dialog)
+        g_Dialog->Close();
+    g_Pending = kDefaultChoice;
+    GetTallyMan().RecordQuit();
+    if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
+        pSaves->TriggerSaveGame();
+    SetShown(g_Menu, false);
+    g_Menu->SetHandler(&OnExitSaved);
+    RequestPump();
+}
+
 const Gui::GridItem& GetMenuScreen()
 {
     return g_Menu;
@@ -490,5 +507,10 @@ int32_t GetInGameMenuLock()
 void SetRestartAllowed(bool bAllowed)
 {
     InGameMenu::SetRestartAllowed(bAllowed);
+}
+
+void LeaveMatch()
+{
+    InGameMenu::Leave();
 }
 } // namespace InGameHelper

@@ -3,6 +3,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
@@ -153,6 +154,16 @@ void FeGame::OpenSearchingPopup()
 bool FeGame::HasSaveManager()
 {
     return SaveGameMan::GetInstance() != nullptr;
+}
+
+void FeGame::OpenInGameMenu()
+{
+    GetTurnHudHooks().OpenMenu(-1);
+}
+
+void FeGame::LeaveMatch()
+{
+    GetTurnHudHooks().LeaveMatch();
 }
 
 bool FeGame::IsSaveManagerIdle()

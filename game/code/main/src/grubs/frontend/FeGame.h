@@ -30,6 +30,11 @@ public:
     void OpenLobby(uint32_t uGuiUser) override;
     void OpenSearchingPopup() override;
 
+    // In a match: the pause menu and the menu's exit, through the turn
+    // logic's HUD seam (the in-game unit answers it).
+    void OpenInGameMenu() override;
+    void LeaveMatch() override;
+
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;
     void SaveGamer(uint64_t uGamerCode) override;
