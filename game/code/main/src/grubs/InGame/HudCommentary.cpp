@@ -201,8 +201,7 @@ void HudTextLines::Hide(bool bAnimate)
         m_Slide.HideAtOnce();
 }
 
-void HudTextLines::AddLineTimed(const char* pszText, uint32_t uMs, bool bAlternate, bool bClearFirst,
-                                bool bClearAtOnce)
+void HudTextLines::AddLineTimed(const char* pszText, uint32_t uMs, bool bAlternate, bool bClearFirst, bool bClearAtOnce)
 {
     if (bClearFirst)
     {
@@ -230,8 +229,8 @@ void HudTextLines::Clear(bool bAnimate)
 void HudTextLines::LayOut(const HudLineQueue::Entry& entry)
 {
     const char* pszShown = Gui::LookupText(entry.text.c_str());
-    m_Lines = HudWrapLines(pszShown ? pszShown : entry.text, WrapWidth(), kMaxLines, &MeasureWithView,
-                           m_apText[0].get());
+    m_Lines =
+        HudWrapLines(pszShown ? pszShown : entry.text, WrapWidth(), kMaxLines, &MeasureWithView, m_apText[0].get());
     m_uLines = uint32_t(m_Lines.size());
     m_bAlternate = entry.bAlternate;
     m_fWidest = 0.0f;
@@ -348,8 +347,7 @@ void HudCommentary::ShowExtras(bool bShow)
 void HudCommentary::PlaceExtras(const XVector2f& v, float fLayoutOffset)
 {
     if (m_pBubble)
-        m_pBubble->SetPosition(
-            {v.x, v.y + fLayoutOffset - float(m_uLines > 0 ? m_uLines - 1 : 0) * 6.0f, 0.0f});
+        m_pBubble->SetPosition({v.x, v.y + fLayoutOffset - float(m_uLines > 0 ? m_uLines - 1 : 0) * 6.0f, 0.0f});
 }
 
 // ---- the subtitles ----

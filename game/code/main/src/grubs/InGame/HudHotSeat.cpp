@@ -5,8 +5,8 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
-#include "grubs/Input/UserMan.h"
 #include "grubs/InGame/InGameMenu.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/Platform/Platform.h"
@@ -15,9 +15,9 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "sound/IXAudioManager.h"
-#include "xplatform/Impl/GamerImpl.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace
 {
@@ -39,7 +39,8 @@ Gui::BaseItemImpl* Item(const Gui::GridItem& screen, const char* pszPath)
 void SetShown(Gui::BaseItemImpl* pItem, bool bShown)
 {
     if (pItem)
-        pItem->ModifyFlags(bShown ? 0u : uint32_t(Gui::kBaseFlag_Visible), bShown ? uint32_t(Gui::kBaseFlag_Visible) : 0u);
+        pItem->ModifyFlags(bShown ? 0u : uint32_t(Gui::kBaseFlag_Visible),
+                           bShown ? uint32_t(Gui::kBaseFlag_Visible) : 0u);
 }
 } // namespace
 

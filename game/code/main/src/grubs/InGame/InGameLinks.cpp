@@ -7,6 +7,7 @@
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubRoundLink.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudEquipPanel.h"
@@ -216,6 +217,23 @@ class CameraHud : public CameraManHooksChain
 public:
     // The camera's lock shows the cut-scene bars.
     void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
+    // The scripts' and scenes' lines: the commentary, the subtitles (at the
+    // top when asked: the mirrored place) and the commentary cleared.
+    void ShowCommentary(const char* pszText, uint32_t uDisplayMs, bool bFlush, bool bQuick) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowCommentaryTimed(pszText, uDisplayMs, bFlush, bQuick);
+    }
+    void ShowSubtitle(const char* pszText, uint32_t uDisplayMs, bool bTop, bool bFlush, bool bQuick) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowSubtitle(pszText, uDisplayMs, bTop, bFlush, bQuick);
+    }
+    void ClearCommentary() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ClearCommentary();
+    }
 };
 
 // The name-plate mode's two flags are the shown bits of the grub names and
@@ -442,6 +460,22 @@ void InGameMovementHooks::ShowFuel(int32_t, uint32_t Fuel, float x, float y)
         pHud->SetComponentShown(kHudComponent_EquipNumbers, true, false);
         pHud->ShowEquipNumbers({x, y}, {0.0f, 0.0f}, Fuel);
     }
+}
+
+// The text of the id (or the id itself) with every tag replaced.
+void InGameMovementHooks::ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue)
+{
+    HudMan* pHud = Hud();
+    if (!pHud || !pszTextId)
+        return;
+    const char* pszText = Gui::LookupText(pszTextId);
+    std::string text = pszText ? pszText : pszTextId;
+    const std::string tag = pszTag ? pszTag : "";
+    const std::string value = pszValue ? pszValue : "";
+    if (!tag.empty())
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + value.size()))
+            text.replace(at, tag.size(), value);
+    pHud->ShowCommentary(text.c_str(), false, false);
 }
 
 bool InGameStrikeHooks::IsEquipPanelShown()

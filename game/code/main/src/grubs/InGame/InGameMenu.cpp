@@ -374,6 +374,9 @@ bool OnExitSaved(Gui::BaseItemImpl*, Gui::BaseEventImpl*)
     SignalTurnEnder(BaseFlowEnder::kSignal_Abort);
     if (g_bActive)
         Close();
+    else if (g_Menu.Get())
+        // Left from outside the menu: the menu is ready for its next opening.
+        g_Menu->SetHandler(&OnItemEvent);
     return true;
 }
 

@@ -113,8 +113,9 @@ protected:
         g_Log.clear();
         Gui::Init(Gui::Config());
         Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new BoxMesh; });
-        const Gui::LayoutItem quadrant = Place(Gui::MakeLayoutItem("GridItemImpl", "ActiveQuadrant1", 0x1, {100.0f, 20.0f}),
-                                               {Mesh("Badge", "FEPlayerSlotHuman"), Text("Name")});
+        const Gui::LayoutItem quadrant =
+            Place(Gui::MakeLayoutItem("GridItemImpl", "ActiveQuadrant1", 0x1, {100.0f, 20.0f}),
+                  {Mesh("Badge", "FEPlayerSlotHuman"), Text("Name")});
         const Gui::LayoutItem screen =
             Place(Gui::MakeLayoutItem("GridItemImpl", HudHotSeat::kScreen, 0x3, {400.0f, 300.0f}),
                   {Text("TitleTeamName"), quadrant, Mesh("BoxNumbers", "HotSeatNumberBox"),
