@@ -34,12 +34,12 @@ float FrameWidth()
 
 // A word's width as the element's first text view measures it at the
 // line's scale.
-float MeasureWithView(const std::string& word, void* pContext)
+float MeasureWithView(std::string_view word, void* pContext)
 {
     HudTextView* pView = static_cast<HudTextView*>(pContext);
     if (!pView)
         return 0.0f;
-    pView->SetText(word.c_str());
+    pView->SetText(std::string(word).c_str());
     if (pView->NeedsLayout())
         pView->UpdateLayout();
     return pView->GetScaledWidth();
@@ -72,47 +72,53 @@ HudLineQueue::Entry HudLineQueue::Pop()
 
 // ---- wrapping ----
 
-std::vector<std::string> HudWrapLines(const std::string& text, float fWrapWidth, uint32_t uMaxLines,
-                                      float (*pfnMeasure)(const std::string& word, void* pContext), void* pContext)
+std::vector<std::string> HudWrapLines(std::string_view text, float fWrapWidth, uint32_t uMaxLines,
+                                      float (*pfnMeasure)(std::string_view word, void* pContext), void* pContext)
 {
     std::vector<std::string> lines;
     if (uMaxLines == 0)
         return lines;
+    lines.reserve(uMaxLines);
     std::string line;
     float fLine = 0.0f;
     const float fSpace = pfnMeasure(" ", pContext);
     bool bOpen = false;
+    // A line's room is taken once: a wrapped line is about as long as the
+    // wrap width holds characters.
+    constexpr size_t kLineRoom = 96;
+    line.reserve(kLineRoom);
     const auto close = [&]() {
-        lines.push_back(line);
-        line.clear();
+        lines.push_back(std::move(line));
+        line = std::string();
+        if (lines.size() < uMaxLines)
+            line.reserve(kLineRoom);
         fLine = 0.0f;
         bOpen = false;
     };
     size_t i = 0;
-    while (i <= text.size() && lines.size() < uMaxLines)
+    while (lines.size() < uMaxLines)
     {
         // The next word runs to a space, a forced break or the end.
         size_t j = i;
         while (j < text.size() && text[j] != ' ' && !(text[j] == '\\' && j + 1 < text.size() && text[j + 1] == 'n'))
             ++j;
-        const std::string word = text.substr(i, j - i);
+        const std::string_view word = text.substr(i, j - i);
         if (!word.empty())
         {
             const float fWord = pfnMeasure(word, pContext);
-            const float fWith = bOpen ? fLine + fSpace + fWord : fWord;
-            if (bOpen && fWith > fWrapWidth)
+            if (bOpen && fLine + fSpace + fWord > fWrapWidth)
             {
                 close();
                 if (lines.size() >= uMaxLines)
                     break;
-                line = word;
-                fLine = fWord;
             }
-            else
+            if (bOpen)
             {
-                line = bOpen ? line + " " + word : word;
-                fLine = fWith;
+                line += ' ';
+                fLine += fSpace;
             }
+            line.append(word);
+            fLine += fWord;
             bOpen = true;
         }
         if (j >= text.size())
@@ -127,7 +133,7 @@ std::vector<std::string> HudWrapLines(const std::string& text, float fWrapWidth,
             i = j + 1;
     }
     if (bOpen && lines.size() < uMaxLines)
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     return lines;
 }
 

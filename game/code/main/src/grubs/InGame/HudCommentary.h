@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grubs/Hud/HudBase.h"
@@ -39,8 +40,8 @@ private:
 // The words of a text broken into at most uMaxLines lines no wider than
 // fWrapWidth (as measured), breaking at spaces and at a backslash followed
 // by "n"; the rest is dropped. Each word is measured once.
-std::vector<std::string> HudWrapLines(const std::string& text, float fWrapWidth, uint32_t uMaxLines,
-                                      float (*pfnMeasure)(const std::string& word, void* pContext), void* pContext);
+std::vector<std::string> HudWrapLines(std::string_view text, float fWrapWidth, uint32_t uMaxLines,
+                                      float (*pfnMeasure)(std::string_view word, void* pContext), void* pContext);
 
 class HudTextLines : public HudBase
 {

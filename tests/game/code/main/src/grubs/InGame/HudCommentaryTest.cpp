@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HudTestSupport.h"
@@ -21,9 +22,9 @@ struct Measured
     std::vector<std::string> words;
 };
 // Ten units a character, as the recording text views measure.
-float Measure(const std::string& word, void* pContext)
+float Measure(std::string_view word, void* pContext)
 {
-    static_cast<Measured*>(pContext)->words.push_back(word);
+    static_cast<Measured*>(pContext)->words.push_back(std::string(word));
     return 10.0f * float(word.size());
 }
 
