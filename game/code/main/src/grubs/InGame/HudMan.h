@@ -38,6 +38,7 @@ class HudReticle;
 class HudWorldTextItems;
 class HudHotSeat;
 class HudCommentary;
+class HudCrateCollect;
 class HudSubtitle;
 struct EquipPanelList;
 
@@ -154,6 +155,9 @@ public:
     HudHotSeat* GetHotSeat() const;
     HudCommentary* GetCommentary() const;
     HudSubtitle* GetSubtitles() const;
+    // A label of the text over the world point where a crate was collected.
+    void ShowCrateContents(const XVector2f& vWorld, const char* pszText);
+    HudCrateCollect* GetCrateCollect() const;
 
     // The grub screen data.
     const HudGrubScreenData& GetTracker() const { return m_Tracker; }

@@ -1,6 +1,7 @@
 // The HUD manager's entries for the elements of the match's players and
 // teams, and the maker of those elements.
 #include "grubs/InGame/HudCommentary.h"
+#include "grubs/InGame/HudCrateCollect.h"
 #include "grubs/InGame/HudDamageNumbers.h"
 #include "grubs/InGame/HudGrubHealth.h"
 #include "grubs/InGame/HudGrubSelect.h"
@@ -30,6 +31,8 @@ HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker)
         return new HudHotSeat;
     case kHudComponent_Commentary:
         return new HudCommentary;
+    case kHudComponent_CrateCollect:
+        return new HudCrateCollect;
     case kHudComponent_Subtitle:
         return new HudSubtitle;
     default:
@@ -155,4 +158,20 @@ void HudMan::ClearSubtitles()
 {
     if (HudSubtitle* p = GetSubtitles())
         p->Clear(true);
+}
+
+// ---- crate labels ----
+
+HudCrateCollect* HudMan::GetCrateCollect() const
+{
+    return dynamic_cast<HudCrateCollect*>(GetElement(kHudComponent_CrateCollect));
+}
+
+void HudMan::ShowCrateContents(const XVector2f& vWorld, const char* pszText)
+{
+    HudCrateCollect* p = GetCrateCollect();
+    if (!p || !pszText || HudIsSimulating())
+        return;
+    SetComponentShown(kHudComponent_CrateCollect, true, false);
+    p->ShowContents(vWorld, pszText);
 }

@@ -7,6 +7,7 @@
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubRoundLink.h"
+#include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
@@ -23,6 +24,7 @@
 #include "grubs/Online/NetSeams.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/GameView.h"
+#include "grubs/World/InteractionBotHooksChain.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "grubs/framework/ScriptedMarks.h"
@@ -267,7 +269,34 @@ public:
     }
 };
 
+// A collected crate's message over its place: the key's text (or the key
+// itself) with its tags replaced; a message without a key is its first
+// value alone. The payloads' bot link passes the row on down to here.
+class CrateText : public InteractionBotHooksChain
+{
+public:
+    void ShowWorldText(const CrateMessage& rMessage, float x, float y) override
+    {
+        HudMan* pHud = Hud();
+        if (!pHud)
+            return Next().ShowWorldText(rMessage, x, y);
+        const uint32_t uTags = rMessage.uTags < 2 ? rMessage.uTags : 2;
+        Gui::Text text;
+        if (rMessage.Key.empty())
+            text = Gui::Text(uTags > 0 ? Gui::LookupText(rMessage.Values[0].c_str()) : "");
+        else
+        {
+            text = Gui::Text(Gui::LookupText(rMessage.Key.c_str()));
+            for (uint32_t i = 0; i < uTags; ++i)
+                if (!rMessage.Tags[i].empty())
+                    text.ReplaceTag(rMessage.Tags[i].c_str(), Gui::LookupText(rMessage.Values[i].c_str()));
+        }
+        pHud->ShowCrateContents({x, y}, text.Get());
+    }
+};
+
 InGameGadgetHooks g_Gadget;
+CrateText g_CrateText;
 RawInputHud g_RawInput;
 InGameShotWorldHooks g_ShotWorld;
 InGameMovementHooks g_Movement;
@@ -462,20 +491,17 @@ void InGameMovementHooks::ShowFuel(int32_t, uint32_t Fuel, float x, float y)
     }
 }
 
-// The text of the id (or the id itself) with every tag replaced.
+// The text of the id (or the id itself) with its tag (#TAG# or %TAG%)
+// replaced.
 void InGameMovementHooks::ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue)
 {
     HudMan* pHud = Hud();
     if (!pHud || !pszTextId)
         return;
-    const char* pszText = Gui::LookupText(pszTextId);
-    std::string text = pszText ? pszText : pszTextId;
-    const std::string tag = pszTag ? pszTag : "";
-    const std::string value = pszValue ? pszValue : "";
-    if (!tag.empty())
-        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + value.size()))
-            text.replace(at, tag.size(), value);
-    pHud->ShowCommentary(text.c_str(), false, false);
+    Gui::Text text(Gui::LookupText(pszTextId));
+    if (pszTag && *pszTag)
+        text.ReplaceTag(pszTag, pszValue ? pszValue : "");
+    pHud->ShowCommentary(text.Get(), false, false);
 }
 
 bool InGameStrikeHooks::IsEquipPanelShown()
@@ -580,6 +606,8 @@ void Install(bool bInstall)
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
         NetGame::SetWorld(&g_NetWorld);
         RawInputTranslator::SetHooks(&g_RawInput);
+        g_CrateText.m_pNext = &InteractionBots_GetHooks();
+        InteractionBots_SetHooks(&g_CrateText);
         return;
     }
     if (!g_bInstalled)
@@ -588,6 +616,8 @@ void Install(bool bInstall)
     // The pause menu's screens are GUI items: they go while the GUI still
     // runs, also when a round ended before its menu was closed.
     InGameMenu::Shutdown();
+    if (&InteractionBots_GetHooks() == &g_CrateText)
+        InteractionBots_SetHooks(g_CrateText.m_pNext);
     NetGame::SetWorld(nullptr);
     RawInputTranslator::SetHooks(nullptr);
     if (&GetNetClocks() == &g_NetClocks)
