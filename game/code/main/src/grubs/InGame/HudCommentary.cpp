@@ -100,7 +100,8 @@ std::vector<std::string> HudWrapLines(std::string_view text, float fWrapWidth, u
     {
         // The next word runs to a space, a forced break or the end.
         size_t j = i;
-        while (j < text.size() && text[j] != ' ' && !(text[j] == '\\' && j + 1 < text.size() && text[j + 1] == 'n'))
+        while (j < text.size() && text[j] != ' ' && text[j] != '\n' &&
+               !(text[j] == '\\' && j + 1 < text.size() && text[j + 1] == 'n'))
             ++j;
         const std::string_view word = text.substr(i, j - i);
         if (!word.empty())
@@ -123,11 +124,12 @@ std::vector<std::string> HudWrapLines(std::string_view text, float fWrapWidth, u
         }
         if (j >= text.size())
             break;
-        if (text[j] == '\\')
+        if (text[j] != ' ')
         {
-            // A forced break ends the line even when it is empty.
+            // A forced break (a newline, or a backslash and "n") ends the
+            // line even when it is empty.
             close();
-            i = j + 2;
+            i = j + (text[j] == '\n' ? 1 : 2);
         }
         else
             i = j + 1;

@@ -38,8 +38,8 @@ private:
 };
 
 // The words of a text broken into at most uMaxLines lines no wider than
-// fWrapWidth (as measured), breaking at spaces and at a backslash followed
-// by "n"; the rest is dropped. Each word is measured once.
+// fWrapWidth (as measured), breaking at spaces, at newlines and at a
+// backslash followed by "n"; the rest is dropped. Each word is measured once.
 std::vector<std::string> HudWrapLines(std::string_view text, float fWrapWidth, uint32_t uMaxLines,
                                       float (*pfnMeasure)(std::string_view word, void* pContext), void* pContext);
 

@@ -362,12 +362,6 @@ void HudMan::NotifyGrub(int32_t nComponent, bool bOn, uint32_t uGrub)
 // ---- messages ----
 
 
-int32_t HudMan::ShowSpeechBubble(const char*, float, float, uint32_t, uint32_t, float)
-{
-    return -1;
-}
-
-void HudMan::HideSpeechBubble(uint32_t) {}
 
 void HudMan::ShowEquipCommentary(int32_t EquipID)
 {

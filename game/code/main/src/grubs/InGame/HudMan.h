@@ -39,6 +39,7 @@ class HudWorldTextItems;
 class HudHotSeat;
 class HudCommentary;
 class HudCrateCollect;
+class HudSpeechBubbles;
 class HudSubtitle;
 struct EquipPanelList;
 
@@ -89,8 +90,8 @@ public:
     void RequestSettingsReload() { m_Reload = 1; }
 
     // Messages and texts: the commentary and the subtitles queue their
-    // lines (a display time of 0 takes the element's default); the speech
-    // bubbles come later (until then a bubble answers -1).
+    // lines (a display time of 0 takes the element's default); a speech
+    // bubble answers its id, or -1 when five are up.
     void ShowCommentary(const char* pszText, bool bClearFirst, bool bClearAtOnce);
     void ShowCommentaryTimed(const char* pszText, uint32_t uMs, bool bClearFirst, bool bClearAtOnce);
     void ClearCommentary();
@@ -158,6 +159,9 @@ public:
     // A label of the text over the world point where a crate was collected.
     void ShowCrateContents(const XVector2f& vWorld, const char* pszText);
     HudCrateCollect* GetCrateCollect() const;
+    HudSpeechBubbles* GetSpeechBubbles() const;
+    // Every speech bubble freed at once (and taken off the screen).
+    void ResetSpeechBubbles();
 
     // The grub screen data.
     const HudGrubScreenData& GetTracker() const { return m_Tracker; }

@@ -8,6 +8,7 @@
 #include "grubs/InGame/HudHotSeat.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/HudReplay.h"
+#include "grubs/InGame/HudSpeechBubbles.h"
 #include "grubs/InGame/HudTeamHealth.h"
 #include "grubs/InGame/HudTrackerArrows.h"
 
@@ -33,6 +34,8 @@ HudBase* MakeMatchElement(int32_t nComponent, HudGrubScreenData* pTracker)
         return new HudCommentary;
     case kHudComponent_CrateCollect:
         return new HudCrateCollect;
+    case kHudComponent_SpeechBubbles:
+        return new HudSpeechBubbles;
     case kHudComponent_Subtitle:
         return new HudSubtitle;
     default:
@@ -174,4 +177,32 @@ void HudMan::ShowCrateContents(const XVector2f& vWorld, const char* pszText)
         return;
     SetComponentShown(kHudComponent_CrateCollect, true, false);
     p->ShowContents(vWorld, pszText);
+}
+
+// ---- speech bubbles ----
+
+HudSpeechBubbles* HudMan::GetSpeechBubbles() const
+{
+    return dynamic_cast<HudSpeechBubbles*>(GetElement(kHudComponent_SpeechBubbles));
+}
+
+int32_t HudMan::ShowSpeechBubble(const char* pszTextId, float x, float y, uint32_t uFlags, uint32_t uPreferred,
+                                 float fMaxWidth)
+{
+    HudSpeechBubbles* p = GetSpeechBubbles();
+    if (!p || HudIsSimulating())
+        return -1;
+    return p->ShowBubble(pszTextId, x, y, uFlags, uPreferred, fMaxWidth);
+}
+
+void HudMan::HideSpeechBubble(uint32_t uId)
+{
+    if (HudSpeechBubbles* p = GetSpeechBubbles())
+        p->HideBubble(uId);
+}
+
+void HudMan::ResetSpeechBubbles()
+{
+    if (HudSpeechBubbles* p = GetSpeechBubbles())
+        p->Reset();
 }
