@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -616,4 +617,54 @@ TEST(HudMatch, ThePauseMenuOpensOverTheMatchAndResumingLeavesItAsItWas)
         EXPECT_LT(Share(gone, kMenuButton, 0.0f, y, 280.0f, 40.0f), 0.05) << y;
     }
     EXPECT_GT(DarkShare(open, -250.0f, 0.0f, 80.0f, 200.0f), 0.9);
+}
+
+namespace
+{
+// The HUD's match with a hot seat of 5 s before each turn: the level's
+// "HotSeatTime" set in the copied root.
+bool SetHotSeat(const TempDir& root)
+{
+    const std::filesystem::path level = root.Path() / "commondata" / "Levels" / "HudMatch.txt";
+    std::string text = ReadFile(level);
+    const size_t at = text.find("HotSeatTime = 0;");
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, 16, "HotSeatTime = 5;");
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// The second turn's hot seat: the first turn's hot seat (about 150 steps)
+// and its 30 s come before it.
+constexpr uint32_t kSecondHotSeat = kFirstTurnStep + kTurnSteps + 150;
+} // namespace
+
+// During the second turn's hot seat the card is drawn with the team's name
+// in the team's colour (the second team's blue) in the middle of the
+// window's upper half; a few seconds after the turn began, it is gone.
+TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir hotSeat;
+    const std::vector<ScriptLine> lines = {{kSecondHotSeat + 60, "Screenshot HotSeat"},
+                                           {kSecondHotSeat + 320, "Screenshot TurnRuns"}};
+    if (!MakeHudFolder(hotSeat, HudScript(lines)))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetHotSeat(hotSeat));
+    const std::vector<HudRun> runs = RunHudGames({&hotSeat});
+    const HudRun& run = runs[0];
+    ASSERT_EQ(run.nExitCode, 0) << run.log;
+    ASSERT_EQ(run.trace.size(), 2u) << run.log;
+    const BmpFrame card = HudScreenshot(run, "HotSeat");
+    const BmpFrame after = HudScreenshot(run, "TurnRuns");
+    ASSERT_FALSE(card.IsEmpty()) << run.log;
+    ASSERT_FALSE(after.IsEmpty()) << run.log;
+    // The title: 500 × 56 at (0, 160) of the GUI.
+    const PixelRect title = GuiRect(card, 0.0f, 160.0f, 500.0f, 56.0f);
+    const Found name = FindColourIn(card, HudColours::kTeamColours[1], title);
+    EXPECT_GT(name.n, 100) << "no title in the team's colour";
+    EXPECT_LT(FindColourIn(after, HudColours::kTeamColours[1], title).n, name.n / 10) << "the card is still up";
 }
