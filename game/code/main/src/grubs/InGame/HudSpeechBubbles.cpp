@@ -1,15 +1,18 @@
 #include "grubs/InGame/HudSpeechBubbles.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "grubs/Gui/GuiHash.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudCommentary.h"
+#include "grubs/Input/PCControlTextHelper.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
+#include "xbase/XString.h"
 
 namespace
 {
@@ -237,7 +240,12 @@ int32_t HudSpeechBubbles::ShowBubble(const char* pszTextId, float x, float y, ui
     // An id without a translation gives an empty text.
     const uint32_t uTextId = pszTextId ? Gui::Hash(pszTextId).Value() : 0;
     const char* pszText = uTextId ? Gui::TextLibImplLookup(uTextId) : nullptr;
-    b.lines = HudWrapLines(pszText ? pszText : "", fMaxWidth, kMaxLines, &MeasureWithView, b.apLines[0].get());
+    // Control tags ("%Ctrl_Accept%") name the keys the player bound.
+    XString text(pszText ? pszText : "");
+    if (std::strchr(text, '%'))
+        PCControlTextHelper::ReplaceTags(text, false);
+    const char* pszShown = text;
+    b.lines = HudWrapLines(pszShown ? pszShown : "", fMaxWidth, kMaxLines, &MeasureWithView, b.apLines[0].get());
     float fWidest = 0.0f;
     for (uint32_t i = 0; i < kMaxLines; ++i)
     {
