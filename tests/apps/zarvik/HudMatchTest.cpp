@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -523,4 +524,147 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
     EXPECT_GT(shotgun.n, 20);
     EXPECT_EQ(FindColour(focus, kFocusedCell).n, shotgun.n) << "another cell is highlighted as well";
+}
+
+namespace
+{
+// The pause menu, opened by the second turn's player after the panel has
+// closed and before the aim: "UserMenu" opens it, "Select" on its first
+// item ("ResumeGame", focused when it opens) resumes the match.
+constexpr uint32_t kMenuStep = kTurn + 78;
+constexpr uint32_t kResumeStep = kMenuStep + 40;
+
+std::vector<ScriptLine> MenuLines()
+{
+    return {{kMenuStep, "1 UserMenu 1"},
+            {kMenuStep + 2, "1 UserMenu 0"},
+            {kMenuStep - 2, "Screenshot BeforeMenu"},
+            {kMenuStep + 30, "Screenshot MenuOpen"},
+            {kResumeStep, "1 Select 1"},
+            {kResumeStep + 2, "1 Select 0"}};
+}
+
+// The menu stands the match from the step the turn logic hears "UserMenu"
+// until the one the menu hears "Select": each press reaches its listener
+// two steps after its line, so the match stands for the steps between the
+// two lines, from two steps after the first. The run without the menu
+// lines pauses in-game time as long from there.
+constexpr uint32_t kMenuPause = kResumeStep - kMenuStep;
+constexpr uint32_t kMenuPauseStep = kMenuStep + 2;
+
+// The menu's buttons draw their white body (the focused one its red); the
+// panel behind them is dark.
+constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
+} // namespace
+
+// One run opens the pause menu with "UserMenu" and resumes with "Select";
+// one plays the same turn with in-game time paused as long instead. Both
+// end in the same trace and hash. The menu is drawn over the window's
+// middle (its panel and its buttons, the HUD hidden) while it is open, and
+// is gone after the resume.
+TEST(HudMatch, ThePauseMenuOpensOverTheMatchAndResumingLeavesItAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir menu, paused;
+    std::vector<ScriptLine> menuLines = MenuLines();
+    // The lines after the menu opens come as much later as the menu stands.
+    std::vector<ScriptLine> lines;
+    for (ScriptLine line : TurnLines())
+    {
+        if (line.uStep >= kMenuStep)
+            line.uStep += kMenuPause;
+        lines.push_back(line);
+    }
+    lines.push_back({kResumeStep + 60, "Screenshot MenuGone"});
+    if (!MakeHudFolder(menu, HudScript(MergedLines(lines, menuLines))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(paused, HudScript(TurnLines(), {{kMenuPauseStep, kMenuPause}})));
+    const std::vector<HudRun> runs = RunHudGames({&menu, &paused}, {{}, kSmallWindow});
+    ExpectTheSameMatch(runs);
+    if (HasFatalFailure())
+        return;
+    const BmpFrame before = HudScreenshot(runs[0], "BeforeMenu");
+    const BmpFrame open = HudScreenshot(runs[0], "MenuOpen");
+    const BmpFrame gone = HudScreenshot(runs[0], "MenuGone");
+    ASSERT_FALSE(before.IsEmpty()) << runs[0].log;
+    ASSERT_FALSE(open.IsEmpty()) << runs[0].log;
+    ASSERT_FALSE(gone.IsEmpty()) << runs[0].log;
+    // "Help and options" and "exit" draw their white bodies over most of
+    // their boxes; the panel beside them is dark. Before the menu and
+    // after the resume no button is there.
+    const auto Share = [](const BmpFrame& frame, const HudColours::Rgb& c, float x, float y, float w, float h) {
+        const PixelRect r = GuiRect(frame, x, y, w, h);
+        const Found f = FindColourIn(frame, c, r);
+        return double(f.n) / double(std::max((r.x1 - r.x0) * (r.y1 - r.y0), 1));
+    };
+    const auto DarkShare = [](const BmpFrame& frame, float x, float y, float w, float h) {
+        const PixelRect r = GuiRect(frame, x, y, w, h);
+        int n = 0;
+        for (int32_t py = std::max(r.y0, 0); py < std::min(r.y1, frame.nHeight); ++py)
+            for (int32_t px = std::max(r.x0, 0); px < std::min(r.x1, frame.nWidth); ++px)
+            {
+                const uint8_t* p = frame.At(px, py);
+                n += p[0] < 90 && p[1] < 90 && p[2] < 110 && p[2] >= p[0] ? 1 : 0;
+            }
+        return double(n) / double(std::max((r.x1 - r.x0) * (r.y1 - r.y0), 1));
+    };
+    for (const float y : {-50.0f, -120.0f})
+    {
+        EXPECT_GT(Share(open, kMenuButton, 0.0f, y, 280.0f, 40.0f), 0.6) << y;
+        EXPECT_LT(Share(before, kMenuButton, 0.0f, y, 280.0f, 40.0f), 0.05) << y;
+        EXPECT_LT(Share(gone, kMenuButton, 0.0f, y, 280.0f, 40.0f), 0.05) << y;
+    }
+    EXPECT_GT(DarkShare(open, -250.0f, 0.0f, 80.0f, 200.0f), 0.9);
+}
+
+namespace
+{
+// The HUD's match with a hot seat of 5 s before each turn: the level's
+// "HotSeatTime" set in the copied root.
+bool SetHotSeat(const TempDir& root)
+{
+    const std::filesystem::path level = root.Path() / "commondata" / "Levels" / "HudMatch.txt";
+    std::string text = ReadFile(level);
+    const size_t at = text.find("HotSeatTime = 0;");
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, 16, "HotSeatTime = 5;");
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// The second turn's hot seat: the first turn's hot seat (about 150 steps)
+// and its 30 s come before it.
+constexpr uint32_t kSecondHotSeat = kFirstTurnStep + kTurnSteps + 150;
+} // namespace
+
+// During the second turn's hot seat the card is drawn with the team's name
+// in the team's colour (the second team's blue) in the middle of the
+// window's upper half; a few seconds after the turn began, it is gone.
+TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir hotSeat;
+    const std::vector<ScriptLine> lines = {{kSecondHotSeat + 60, "Screenshot HotSeat"},
+                                           {kSecondHotSeat + 320, "Screenshot TurnRuns"}};
+    if (!MakeHudFolder(hotSeat, HudScript(lines)))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetHotSeat(hotSeat));
+    const std::vector<HudRun> runs = RunHudGames({&hotSeat});
+    const HudRun& run = runs[0];
+    ASSERT_EQ(run.nExitCode, 0) << run.log;
+    ASSERT_EQ(run.trace.size(), 2u) << run.log;
+    const BmpFrame card = HudScreenshot(run, "HotSeat");
+    const BmpFrame after = HudScreenshot(run, "TurnRuns");
+    ASSERT_FALSE(card.IsEmpty()) << run.log;
+    ASSERT_FALSE(after.IsEmpty()) << run.log;
+    // The title: 500 × 56 at (0, 160) of the GUI.
+    const PixelRect title = GuiRect(card, 0.0f, 160.0f, 500.0f, 56.0f);
+    const Found name = FindColourIn(card, HudColours::kTeamColours[1], title);
+    EXPECT_GT(name.n, 100) << "no title in the team's colour";
+    EXPECT_LT(FindColourIn(after, HudColours::kTeamColours[1], title).n, name.n / 10) << "the card is still up";
 }

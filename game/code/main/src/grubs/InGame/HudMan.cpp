@@ -364,18 +364,7 @@ void HudMan::NotifyGrub(int32_t nComponent, bool bOn, uint32_t uGrub)
 
 // ---- messages ----
 
-void HudMan::ShowCommentary(const char*, bool, bool) {}
-void HudMan::ShowCommentaryTimed(const char*, uint32_t, bool, bool) {}
-void HudMan::ClearCommentary() {}
-void HudMan::ShowSubtitle(const char*, uint32_t, bool, bool, bool) {}
-void HudMan::ClearSubtitles() {}
 
-int32_t HudMan::ShowSpeechBubble(const char*, float, float, uint32_t, uint32_t, float)
-{
-    return -1;
-}
-
-void HudMan::HideSpeechBubble(uint32_t) {}
 
 void HudMan::ShowEquipCommentary(int32_t EquipID)
 {

@@ -36,6 +36,11 @@ class HudGrubName;
 class HudPowerBar;
 class HudReticle;
 class HudWorldTextItems;
+class HudHotSeat;
+class HudCommentary;
+class HudCrateCollect;
+class HudSpeechBubbles;
+class HudSubtitle;
 struct EquipPanelList;
 
 class HudMan : public BaseManager
@@ -84,9 +89,9 @@ public:
     void NotifyGrub(int32_t nComponent, bool bOn, uint32_t uGrub);
     void RequestSettingsReload() { m_Reload = 1; }
 
-    // Messages and texts (the commentary, subtitle and speech bubble
-    // elements come later: until then these do nothing, and a bubble
-    // answers -1).
+    // Messages and texts: the commentary and the subtitles queue their
+    // lines (a display time of 0 takes the element's default); a speech
+    // bubble answers its id, or -1 when five are up.
     void ShowCommentary(const char* pszText, bool bClearFirst, bool bClearAtOnce);
     void ShowCommentaryTimed(const char* pszText, uint32_t uMs, bool bClearFirst, bool bClearAtOnce);
     void ClearCommentary();
@@ -143,6 +148,20 @@ public:
     HudTrackerArrows* GetTrackerArrows() const;
     // The replay's save prompt withdrawn until the prompts show again.
     void HideReplaySavePrompt();
+    // The hot-seat card: shown with or without the sudden-death notice,
+    // hidden (its screen goes at the next frame).
+    void ShowHotSeat(bool bSuddenDeath);
+    void HideHotSeat();
+    void SetHotSeatSuddenDeath(bool bSuddenDeath);
+    HudHotSeat* GetHotSeat() const;
+    HudCommentary* GetCommentary() const;
+    HudSubtitle* GetSubtitles() const;
+    // A label of the text over the world point where a crate was collected.
+    void ShowCrateContents(const XVector2f& vWorld, const char* pszText);
+    HudCrateCollect* GetCrateCollect() const;
+    HudSpeechBubbles* GetSpeechBubbles() const;
+    // Every speech bubble freed at once (and taken off the screen).
+    void ResetSpeechBubbles();
 
     // The grub screen data.
     const HudGrubScreenData& GetTracker() const { return m_Tracker; }

@@ -3,26 +3,35 @@
 #include <string>
 
 #include "grubs/Director/CameraManHooksChain.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubRoundLink.h"
+#include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Gui/FeGrubItemImpl.h"
+#include "grubs/Gui/GuiText.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Hud/HudGrubScreenData.h"
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/HudMatchReadings.h"
-#include "grubs/InGame/HudToWorld.h"
-#include "grubs/Input/RawInputTranslator.h"
-#include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/HudRandComment.h"
+#include "grubs/InGame/HudToWorld.h"
+#include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
+#include "grubs/Input/RawInputTranslator.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/NetSeams.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/GameView.h"
+#include "grubs/World/InteractionBotHooksChain.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "grubs/framework/ScriptedMarks.h"
@@ -77,6 +86,16 @@ public:
             for (int32_t n : {int32_t(kHudComponent_Timer), int32_t(kHudComponent_Wind)})
                 pHud->SetComponentShown(n, false, false);
     }
+    void ShowHotSeatPanel(bool bSuddenDeath) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowHotSeat(bSuddenDeath);
+    }
+    void HideHotSeatPanel() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->HideHotSeat();
+    }
     void HideEquipPanel() override
     {
         if (HudMan* pHud = Hud())
@@ -104,6 +123,10 @@ public:
     }
     void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
     bool IsMenuDialogUp() override { return InGameMenu::IsActive(); }
+    // The player's menu key opens the pause menu (-1: the user of the player
+    // the game controls listen to).
+    void OpenMenu(int32_t nGuiUser) override { InGameHelper::OpenInGameMenu(nGuiUser); }
+    void LeaveMatch() override { InGameHelper::LeaveMatch(); }
     // The game controls are the grub manager's channel: the weapon panel's
     // node, which the turn shuts while the damage of a shot is dealt out.
     void SetGameControlsEnabled(bool bEnabled) override
@@ -203,6 +226,23 @@ class CameraHud : public CameraManHooksChain
 public:
     // The camera's lock shows the cut-scene bars.
     void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
+    // The scripts' and scenes' lines: the commentary, the subtitles (at the
+    // top when asked: the mirrored place) and the commentary cleared.
+    void ShowCommentary(const char* pszText, uint32_t uDisplayMs, bool bFlush, bool bQuick) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowCommentaryTimed(pszText, uDisplayMs, bFlush, bQuick);
+    }
+    void ShowSubtitle(const char* pszText, uint32_t uDisplayMs, bool bTop, bool bFlush, bool bQuick) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowSubtitle(pszText, uDisplayMs, bTop, bFlush, bQuick);
+    }
+    void ClearCommentary() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ClearCommentary();
+    }
 };
 
 // The name-plate mode's two flags are the shown bits of the grub names and
@@ -236,7 +276,66 @@ public:
     }
 };
 
+// A collected crate's message over its place: the key's text (or the key
+// itself) with its tags replaced; a message without a key is its first
+// value alone. The payloads' bot link passes the row on down to here.
+class CrateText : public InteractionBotHooksChain
+{
+public:
+    void ShowWorldText(const CrateMessage& rMessage, float x, float y) override
+    {
+        HudMan* pHud = Hud();
+        if (!pHud)
+            return Next().ShowWorldText(rMessage, x, y);
+        const uint32_t uTags = rMessage.uTags < 2 ? rMessage.uTags : 2;
+        Gui::Text text;
+        if (rMessage.Key.empty())
+            text = Gui::Text(uTags > 0 ? Gui::LookupText(rMessage.Values[0].c_str()) : "");
+        else
+        {
+            text = Gui::Text(Gui::LookupText(rMessage.Key.c_str()));
+            for (uint32_t i = 0; i < uTags; ++i)
+                if (!rMessage.Tags[i].empty())
+                    text.ReplaceTag(rMessage.Tags[i].c_str(), Gui::LookupText(rMessage.Values[i].c_str()));
+        }
+        pHud->ShowCrateContents({x, y}, text.Get());
+    }
+};
+
+// The front end's grub item in a match (the hot-seat card's grub): the
+// turn is running while the turn statistics name a team and a grub, and a
+// grub of the match is drawn with its team's class, attachments and dance
+// and its own health and poisoning.
+class MatchGrubServices : public FeGrubServices
+{
+public:
+    bool IsTurnRunning() override
+    {
+        const BaseTurnStats* p = BaseTurnStats::GetInstance();
+        return p && p->GetTeamIndex() < MatchSpec::GetNumTeams() && p->GetGrubIndex() < HudGrubScreenData::kSlots;
+    }
+    bool FindMatchGrub(int32_t nGrub, MatchGrub* pOut) override
+    {
+        const GrubTracker* pTracker = GrubTracker::GetInstance();
+        Grub* pGrub = pTracker ? pTracker->GetGrub(nGrub) : nullptr;
+        const int32_t nTeam = pTracker ? pTracker->GetGrubTeam(nGrub) : -1;
+        if (!pGrub || nTeam < 0 || !pOut)
+            return false;
+        const uint32_t uTeam = uint32_t(nTeam), uUnit = uint32_t(pGrub->GetUnitIndex());
+        pOut->className = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamGrubClass(uTeam, uUnit)));
+        pOut->attachments[0] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamHeadAttachment(uTeam)));
+        pOut->attachments[1] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamEyesAttachment(uTeam)));
+        pOut->attachments[2] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamMouthAttachment(uTeam)));
+        pOut->victoryDance = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamVictoryDance(uTeam)));
+        pOut->fHealth = float(pTracker->GetGrubHealth(nGrub));
+        pOut->bPoisoned = pGrub->GetData().m_PoisonTotal > 0.0f;
+        return true;
+    }
+};
+
 InGameGadgetHooks g_Gadget;
+CrateText g_CrateText;
+MatchGrubServices g_GrubServices;
 RawInputHud g_RawInput;
 InGameShotWorldHooks g_ShotWorld;
 InGameMovementHooks g_Movement;
@@ -448,6 +547,19 @@ void InGameMovementHooks::ShowFuel(int32_t, uint32_t Fuel, float x, float y)
     }
 }
 
+// The text of the id (or the id itself) with its tag (#TAG# or %TAG%)
+// replaced.
+void InGameMovementHooks::ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue)
+{
+    HudMan* pHud = Hud();
+    if (!pHud || !pszTextId)
+        return;
+    Gui::Text text(Gui::LookupText(pszTextId));
+    if (pszTag && *pszTag)
+        text.ReplaceTag(pszTag, pszValue ? pszValue : "");
+    pHud->ShowCommentary(text.Get(), false, false);
+}
+
 bool InGameStrikeHooks::IsEquipPanelShown()
 {
     const HudMan* pHud = Hud();
@@ -561,6 +673,9 @@ void Install(bool bInstall)
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
         NetGame::SetWorld(&g_NetWorld);
         RawInputTranslator::SetHooks(&g_RawInput);
+        g_CrateText.m_pNext = &InteractionBots_GetHooks();
+        InteractionBots_SetHooks(&g_CrateText);
+        FeSetGrubServices(&g_GrubServices);
         return;
     }
     if (!g_bInstalled)
@@ -569,6 +684,10 @@ void Install(bool bInstall)
     // The pause menu's screens are GUI items: they go while the GUI still
     // runs, also when a round ended before its menu was closed.
     InGameMenu::Shutdown();
+    if (FeGetGrubServices() == &g_GrubServices)
+        FeSetGrubServices(nullptr);
+    if (&InteractionBots_GetHooks() == &g_CrateText)
+        InteractionBots_SetHooks(g_CrateText.m_pNext);
     NetGame::SetWorld(nullptr);
     RawInputTranslator::SetHooks(nullptr);
     if (&GetNetClocks() == &g_NetClocks)

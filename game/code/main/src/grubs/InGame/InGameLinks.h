@@ -71,6 +71,7 @@ public:
     void RemoveEquipFilter(EquipFilter* pFilter) override;
     void OpenEquipPanel(bool bOpen) override;
     void ShowFuel(int32_t GrubIdent, uint32_t Fuel, float x, float y) override;
+    void ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue) override;
 };
 
 class InGameStrikeHooks : public StrikeHooks

@@ -114,8 +114,10 @@ void Init()
     if (main.IsValid())
     {
         g_Blank = Gui::GridItem(Gui::ListItem(main.Get()).CreateChild(Gui::Hash("BlankScreen")));
+        // The backdrop hands the focus to its last child, the menu: the
+        // GUI's focus pass then keeps the menu's user on the menu.
         if (g_Blank.Get())
-            g_Blank->ModifyFlags(0, Gui::kBaseFlag_FocusLast);
+            g_Blank->ModifyFlags(0, Gui::kBaseFlag_FocusChildren | Gui::kBaseFlag_FocusLast);
     }
     const char* pszScreen = ScreenName(MatchSpec::GetIsNetworkGame(), MatchSpec::GetCurrentRoundKind());
     g_MenuName = Gui::Hash(pszScreen);
@@ -370,7 +372,25 @@ bool OnExitSaved(Gui::BaseItemImpl*, Gui::BaseEventImpl*)
     SignalTurnEnder(BaseFlowEnder::kSignal_Abort);
     if (g_bActive)
         Close();
+    else if (g_Menu.Get())
+        // Left from outside the menu: the menu is ready for its next opening.
+        g_Menu->SetHandler(&OnItemEvent);
     return true;
+}
+
+void Leave()
+{
+    if (!g_Menu.Get())
+        return;
+    if (g_Dialog)
+        g_Dialog->Close();
+    g_Pending = kDefaultChoice;
+    GetTallyMan().RecordQuit();
+    if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
+        pSaves->TriggerSaveGame();
+    SetShown(g_Menu, false);
+    g_Menu->SetHandler(&OnExitSaved);
+    RequestPump();
 }
 
 const Gui::GridItem& GetMenuScreen()
@@ -484,5 +504,10 @@ int32_t GetInGameMenuLock()
 void SetRestartAllowed(bool bAllowed)
 {
     InGameMenu::SetRestartAllowed(bAllowed);
+}
+
+void LeaveMatch()
+{
+    InGameMenu::Leave();
 }
 } // namespace InGameHelper

@@ -48,6 +48,10 @@ bool IsRestartAllowed();
 bool OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 bool OnDialogResult(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 bool OnExitSaved(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+// The exit without its question (the platform leaving the match): the
+// dialog closed, the quit recorded, the save asked for, the turn ended once
+// the save is done.
+void Leave();
 
 // For tests and the drawn checks.
 const Gui::GridItem& GetMenuScreen();
@@ -74,4 +78,6 @@ void LockInGameMenu(bool bUnlock);
 void SetInGameMenuLock(int32_t nLock);
 int32_t GetInGameMenuLock();
 void SetRestartAllowed(bool bAllowed);
+// The menu's exit, asked for from outside the menu.
+void LeaveMatch();
 } // namespace InGameHelper

@@ -68,6 +68,9 @@ public:
     virtual void SetGuiUserMask(uint32_t uMask, uint32_t uUsers) {}
     virtual bool IsMenuDialogUp() { return false; }
     virtual void OpenMenu(int32_t nGuiUser) {}
+    // Leaves the match as the menu's exit does once confirmed: the quit
+    // recorded, the save asked for and, once it is done, the turn ended.
+    virtual void LeaveMatch() {}
     virtual bool IsReplayPlayingBack() { return false; }
     // A turn replay asked for through the replay controls (taken once).
     virtual bool TakeReplayRequest() { return false; }

@@ -178,7 +178,15 @@ void DofEffects::Blend()
         if (s.uCurrent == s.uTarget)
         {
             if (s.uCurrent == 0)
+            {
+                // At rest with no request, the fade's length no longer
+                // matters (the next request sets its own): forgetting it
+                // leaves no trace of a request made and withdrawn while
+                // the match stood (the pause menu's) once its fade is over.
+                if (s.uCount == 0)
+                    s.uMax = 0;
                 continue;
+            }
             fWeight = 1.0f;
         }
         else

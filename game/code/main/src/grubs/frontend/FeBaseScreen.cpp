@@ -85,8 +85,18 @@ bool FeIsPauseScreen(const Gui::BaseItemImpl* pScreen)
 
 bool FeUsesInMatchPlacement(const Gui::BaseItemImpl* pScreen)
 {
-    static const char* const c_apsz[] = {"ScreenRandomLandscapeGenerator", "ScreenWeaponPanel", "ScreenHotseat",
-                                         "ScreenRoundMatchResults", "LoadingScreen", "ScreenTextChat"};
+    // The pause screens are laid out like the weapon panel, in the front
+    // end's units at its distance: placed nearer, they would cover the
+    // window five times over.
+    static const char* const c_apsz[] = {"ScreenRandomLandscapeGenerator",
+                                         "ScreenWeaponPanel",
+                                         "ScreenHotseat",
+                                         "ScreenRoundMatchResults",
+                                         "LoadingScreen",
+                                         "ScreenTextChat",
+                                         "ScreenPause",
+                                         "ScreenPauseSinglePlayer",
+                                         "ScreenPauseOffline"};
     const GameState* pState = GameState::GetInstance();
     return pScreen && pState && pState->GetCurrent() == kGameState_InMatch &&
            !IsNamed(pScreen, c_apsz, std::size(c_apsz));

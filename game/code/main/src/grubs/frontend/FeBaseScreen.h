@@ -107,7 +107,8 @@ private:
 // "ScreenPause", "ScreenPauseSinglePlayer", "ScreenPauseOffline" and
 // "ScreenWeaponPanel".
 bool FeIsPauseScreen(const Gui::BaseItemImpl* pScreen);
-// In a match, every screen but the ones drawn in the match's own places.
+// In a match, every screen but the ones drawn in the match's own places
+// (the weapon panel, the pause screens, the hot-seat card, ...).
 bool FeUsesInMatchPlacement(const Gui::BaseItemImpl* pScreen);
 // The form of an item (null for others).
 FeBaseScreen* FeAsScreenForm(Gui::BaseItemImpl* pItem);

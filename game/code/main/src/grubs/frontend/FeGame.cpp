@@ -3,6 +3,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/PlayerData/FeBowdleriser.h"
 #include "grubs/PlayerData/SaveData.h"
@@ -170,6 +171,16 @@ void FeGame::AddInvitedTeam(uint64_t uGamerCode)
 bool FeGame::HasSaveManager()
 {
     return SaveGameMan::GetInstance() != nullptr;
+}
+
+void FeGame::OpenInGameMenu()
+{
+    GetTurnHudHooks().OpenMenu(-1);
+}
+
+void FeGame::LeaveMatch()
+{
+    GetTurnHudHooks().LeaveMatch();
 }
 
 bool FeGame::IsSaveManagerIdle()

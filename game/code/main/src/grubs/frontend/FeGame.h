@@ -34,6 +34,11 @@ public:
     bool IsNameFilterDone() override;
     void AddInvitedTeam(uint64_t uGamerCode) override;
 
+    // In a match: the pause menu and the menu's exit, through the turn
+    // logic's HUD seam (the in-game unit answers it).
+    void OpenInGameMenu() override;
+    void LeaveMatch() override;
+
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;
     void SaveGamer(uint64_t uGamerCode) override;

@@ -8,6 +8,10 @@
 //    16 grubs' and the unit size's two) and the same instance calls with
 //    the values the frame gave them, recorded from one frame of it; both
 //    loops move the grubs, which is the match's work, not the HUD's;
+//  - the same frame with the message elements busy too (50 damage numbers,
+//    16 crate labels, 5 speech bubbles of 12 lines, the commentary and the
+//    subtitles wrapping a new 60-word line every 20 frames) against the
+//    same kind of reference with the elements' 71 projections added;
 //  - the clock, wind, every grub's name, status and class labels, the grub
 //    arrow and the fuse box with 16 grubs and the camera moving, against
 //    the same kind of plain loop (the projections and the recorded instance
@@ -31,9 +35,14 @@
 #include "grubs/Hud/HudComponent.h"
 #include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudViews.h"
+#include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiHash.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/InGame/HudCrateCollect.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/HudSpeechBubbles.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/EquipEnum.h"
@@ -488,6 +497,99 @@ void BM_HudLabelsFrameReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HudLabelsFrameReference);
+
+// ---- the messages' busy frame ----
+
+// The match above with the message elements busy as well: 50 damage
+// numbers, 16 crate labels and 5 speech bubbles of 12 lines at world
+// points, and the commentary and the subtitles wrapping a new line every
+// 20 frames (each a 60-word line). Numbers and labels that end are added
+// again, so every frame holds all of them.
+struct MessagesMatch : HudMatch
+{
+    MessagesMatch()
+    {
+        std::string strLong;
+        for (int i = 0; i < 12; ++i)
+            strLong += "a line of the bubble\\n";
+        m_Table = Gui::WriteLanguageTable({{Gui::Hash::Of("Bench.Bubble"), strLong}}, false);
+        Gui::TextLibImplLoadFrom(0, m_Table.data(), uint32_t(m_Table.size()), "bench");
+        for (int32_t c : {kHudComponent_DamageNumbers, kHudComponent_CrateCollect, kHudComponent_SpeechBubbles,
+                          kHudComponent_Commentary, kHudComponent_Subtitle})
+            m_pHud->SetComponentShown(c, true, true);
+        for (uint32_t i = 0; i < HudSpeechBubbles::kMaxNumBubbles; ++i)
+            m_pHud->ShowSpeechBubble("Bench.Bubble", 80.0f + 90.0f * float(i), 260.0f, HudSpeechBubbles::kFlag_Stem,
+                                     HudSpeechBubbles::kSide_Above, 200.0f);
+        for (int i = 0; i < 60; ++i)
+            m_strLine += (i ? " " : "") + std::string(i % 3 ? "word" : "longerword");
+        for (int i = 0; i < 60; ++i)
+            MessagesFrame();
+    }
+    ~MessagesMatch() { Gui::TextLibImplFree(); }
+
+    void MessagesFrame()
+    {
+        HudCrateCollect* pLabels = m_pHud->GetCrateCollect();
+        for (uint32_t i = 0; pLabels && i < HudCrateCollect::kSlots; ++i)
+            if (pLabels->GetFramesLeft(i) == 0)
+                m_pHud->ShowCrateContents({40.0f + 40.0f * float(i), 120.0f + float(i % 3) * 30.0f}, "Bazooka x2");
+        for (int i = 0; i < 2; ++i)
+            m_pHud->AddDamageNumber(-int32_t(m_uFrame % 90),
+                                    {60.0f + float((m_uFrame * 7 + uint32_t(i)) % 600), 170.0f}, 0);
+        if (m_uFrame % 20 == 0)
+        {
+            m_pHud->ShowCommentary(m_strLine.c_str(), true, true);
+            m_pHud->ShowSubtitle(m_strLine.c_str(), 500, false, true, true);
+        }
+        Frame();
+    }
+
+    std::vector<uint8_t> m_Table;
+    std::string m_strLine;
+};
+
+// The projections the messages' frame adds: 50 numbers, 16 labels, 5
+// bubbles.
+void ReferenceMessageProjections(const XVector3f& vGrub)
+{
+    XVector3f v;
+    for (int i = 0; i < 71; ++i)
+    {
+        HudFrame::ProjectWorld({vGrub.x + float(i), vGrub.y, 0.0f}, &v);
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+void BM_HudMessagesBusyFrame(benchmark::State& state)
+{
+    MessagesMatch match;
+    for (auto _ : state)
+        match.MessagesFrame();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudMessagesBusyFrame);
+
+void BM_HudMessagesBusyFrameReference(benchmark::State& state)
+{
+    MessagesMatch match;
+    g_Journal.clear();
+    g_bRecording = true;
+    match.MessagesFrame();
+    g_bRecording = false;
+    const std::vector<Call> journal = g_Journal;
+    state.counters["InstanceCalls"] = static_cast<double>(journal.size());
+    const XVector3f vGrub = {260.0f, 180.0f, 0.0f};
+    for (auto _ : state)
+    {
+        ++match.m_uFrame;
+        match.MoveGrubs();
+        ReferenceProjections(match, vGrub);
+        ReferenceMessageProjections(vGrub);
+        Play(journal);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudMessagesBusyFrameReference);
 
 // The panel open on a grub's filter, nothing changing: its frame's check
 // against reading the two counters it compares.

@@ -209,3 +209,34 @@ TEST_F(InGameMenuTest, ConfirmingARestartSignalsBothEndersUnlessOneIsAbandoned)
         pTurn->Release();
     }
 }
+
+// The platform leaving the match goes the menu's exit without its question:
+// with the menu open, its dialog goes, the turn ends (4) at the next pump
+// (no save manager: nothing to wait for) and the menu closes, giving the
+// match back; with the menu closed, the turn ends as well.
+TEST_F(InGameMenuTest, LeavingTheMatchEndsTheTurnThroughTheMenusExit)
+{
+    InGameHelper::LockInGameMenu(true);
+    for (const bool bOpen : {true, false})
+    {
+        BaseTurnEnder* pTurn = QorNewTask<BaseTurnEnder>();
+        pTurn->AddRef();
+        if (bOpen)
+        {
+            InGameHelper::OpenInGameMenu(0);
+            ASSERT_TRUE(InGameMenu::IsActive());
+            Choose("ExitGame");
+        }
+        InGameHelper::LeaveMatch();
+        for (int i = 0; i < 3; ++i)
+            Pump();
+        EXPECT_EQ(pTurn->GetSignal(), BaseFlowEnder::kSignal_Abort) << bOpen;
+        EXPECT_FALSE(InGameMenu::IsActive()) << bOpen;
+        EXPECT_FALSE(InGameHelper::IsPaused()) << bOpen;
+        const Gui::GridItem& dialog = InGameMenu::GetDialog()->GetItem();
+        EXPECT_FALSE(dialog.Get() && dialog->AreAnyFlags(Gui::kBaseFlag_Visible)) << bOpen;
+        // The menu's handler is its own again for the next opening.
+        EXPECT_EQ(InGameMenu::GetMenuScreen()->GetHandler(), &InGameMenu::OnItemEvent) << bOpen;
+        pTurn->Release();
+    }
+}

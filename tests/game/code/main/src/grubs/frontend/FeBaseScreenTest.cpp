@@ -91,24 +91,33 @@ TEST_F(Forms, FragmentCountsOutOfRangeAreReportedAndClamped)
     }
 }
 
-TEST_F(Forms, APauseScreenInAMatchTakesOneFragmentBeforeTheCamera)
+TEST_F(Forms, AScreenInAMatchTakesOneFragmentBeforeTheCameraButThePanelAndThePauseScreensKeepTheirOwn)
 {
-    ASSERT_TRUE(LoadTree(TwoFragments("ScreenPause") + TwoFragments("ScreenWeaponPanel")));
+    ASSERT_TRUE(LoadTree(TwoFragments("StandardDialog2") + TwoFragments("ScreenWeaponPanel") +
+                         TwoFragments("ScreenPause") + TwoFragments("ScreenPauseOffline")));
     GameState* pState = GameState::GetInstance();
     ASSERT_NE(pState, nullptr);
     const uint32_t uCurrent = pState->GetCurrent();
     pState->Request(kGameState_InMatch);
     pState->Apply();
-    FeBaseScreen* pPause = Make("ScreenPause");
+    FeBaseScreen* pDialog = Make("StandardDialog2");
     FeBaseScreen* pPanel = Make("ScreenWeaponPanel");
-    ASSERT_NE(pPause, nullptr);
-    ASSERT_EQ(pPause->GetFragmentCount(), 1u);
-    EXPECT_EQ(pPause->GetFragment(0).afPosition[1], 20.0f);
-    EXPECT_EQ(pPause->GetFragment(0).afPosition[2], -300.0f);
-    EXPECT_EQ(pPause->GetFragment(0).fYaw, 0.0f);
-    EXPECT_EQ(pPanel->GetFragmentCount(), 2u) << "the weapon panel keeps its own";
+    FeBaseScreen* pPause = Make("ScreenPause");
+    FeBaseScreen* pOffline = Make("ScreenPauseOffline");
     pState->Request(uCurrent);
     pState->Apply();
+    ASSERT_NE(pDialog, nullptr);
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_NE(pPause, nullptr);
+    ASSERT_NE(pOffline, nullptr);
+    ASSERT_EQ(pDialog->GetFragmentCount(), 1u);
+    EXPECT_EQ(pDialog->GetFragment(0).afPosition[1], 20.0f);
+    EXPECT_EQ(pDialog->GetFragment(0).afPosition[2], -300.0f);
+    EXPECT_EQ(pDialog->GetFragment(0).fYaw, 0.0f);
+    // The pause screens are laid out like the weapon panel, at the front
+    // end's distance: nearer, they would cover the window.
+    for (FeBaseScreen* p : {pPanel, pPause, pOffline})
+        EXPECT_EQ(p->GetFragmentCount(), 2u) << p->GetName().Value();
 }
 
 TEST_F(Forms, LosingTheFocusDimsInSeventeenStepsAndBackPlaysItsSound)
