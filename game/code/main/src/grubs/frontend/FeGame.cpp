@@ -10,6 +10,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/ScreenMainHandler.h"
 
 namespace
 {
@@ -153,6 +154,11 @@ void FeGame::OpenSearchingPopup()
 bool FeGame::HasSaveManager()
 {
     return SaveGameMan::GetInstance() != nullptr;
+}
+
+bool FeGame::IsMainMenuBuilt()
+{
+    return g_MainMenuReached;
 }
 
 bool FeGame::IsSaveManagerIdle()
