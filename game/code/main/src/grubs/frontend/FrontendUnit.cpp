@@ -16,6 +16,8 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
+#include "grubs/frontend/ScreenCreditsHandler.h"
+#include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 
@@ -167,6 +169,9 @@ void FeInstallScreenHandlers()
 {
     FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenMain"), &ScreenMainHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenCredits"), &ScreenCreditsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
 }
 
 void FeInstallFrontEnd()
