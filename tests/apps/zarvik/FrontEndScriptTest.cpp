@@ -2,8 +2,9 @@
 // headless, on a copy of the generated root, with its own user-data folder.
 // The keyboard's Return at the title signs the player in; the title leaves
 // for the main menu (the intro is not in the data yet, so a new player goes
-// there too); Escape on the main menu asks to quit and Return on "Yes" ends
-// the program with 0. Screenshots taken by the script are read back.
+// there too); Return opens help and options and then the credits, Escape
+// goes back twice, Escape on the main menu asks to quit and Return on "Yes"
+// ends the program with 0. Screenshots taken by the script are read back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,19 +23,29 @@ bool CopyGeneratedRoot(const TempDir& root);
 
 namespace
 {
-// The steps, counted from the front end's first. Presses are held a few
-// steps: a frame may run several steps, and discovery and the GUI read
-// the sources once a step.
-const char* const c_pszScript = "# title, main menu, quit\n"
+// The steps, counted from the front end's first. Presses are held 20 steps
+// and come well after each screen has settled: a slow frame may run several
+// steps, and the GUI must see the key down and up in different frames.
+const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, quit\n"
                                 "40 Screenshot Title\n"
                                 "60 Keyboard Return 1\n"
-                                "66 Keyboard Return 0\n"
-                                "330 Screenshot Main\n"
-                                "340 Keyboard Escape 1\n"
-                                "346 Keyboard Escape 0\n"
-                                "420 Screenshot Prompt\n"
-                                "430 Keyboard Return 1\n"
-                                "436 Keyboard Return 0\n";
+                                "80 Keyboard Return 0\n"
+                                "340 Screenshot Main\n"
+                                "350 Keyboard Return 1\n"
+                                "370 Keyboard Return 0\n"
+                                "480 Screenshot Help\n"
+                                "490 Keyboard Return 1\n"
+                                "510 Keyboard Return 0\n"
+                                "600 Screenshot Credits\n"
+                                "610 Keyboard Escape 1\n"
+                                "630 Keyboard Escape 0\n"
+                                "730 Keyboard Escape 1\n"
+                                "750 Keyboard Escape 0\n"
+                                "850 Keyboard Escape 1\n"
+                                "870 Keyboard Escape 0\n"
+                                "930 Screenshot Prompt\n"
+                                "940 Keyboard Return 1\n"
+                                "960 Keyboard Return 0\n";
 
 // Pixels whose three channels are all at least the floor.
 uint32_t CountLight(const BmpFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int nFloor)
@@ -84,7 +95,9 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_EQ(nExit, 0) << log;
     EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
-    EXPECT_NE(log.find("Front end: screen \"ScreenMain\" created"), std::string::npos) << log;
+    for (const char* pszScreen : {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits"})
+        EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
     // The run writes into its user-data folder (the save), not the root.
@@ -92,10 +105,11 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
 
     const BmpFrame title = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Title.bmp"));
     const BmpFrame main = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Main.bmp"));
+    const BmpFrame help = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Help.bmp"));
+    const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
-    ASSERT_FALSE(title.IsEmpty()) << log;
-    ASSERT_FALSE(main.IsEmpty()) << log;
-    ASSERT_FALSE(prompt.IsEmpty()) << log;
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt})
+        ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
     // cleared frame has none there.
@@ -108,5 +122,11 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const int32_t bx0 = w / 2 - w * 150 / 1024, bx1 = w / 2 + w * 150 / 1024;
     EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + 2000)
         << log;
-    EXPECT_GT(CountDiffering(main, prompt), static_cast<uint32_t>(w * h / 50));
+    // Each screen changes the picture: the main menu, help and options, the
+    // credits, and the main menu again under its exit prompt.
+    const uint32_t uSome = static_cast<uint32_t>(w * h / 50);
+    EXPECT_GT(CountDiffering(main, help), uSome);
+    EXPECT_GT(CountDiffering(help, credits), uSome);
+    EXPECT_GT(CountDiffering(main, prompt), uSome);
+    EXPECT_GT(CountDiffering(credits, prompt), uSome);
 }
