@@ -22,6 +22,7 @@
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeForeground.h"
+#include "grubs/frontend/FeFrontEnd.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
@@ -110,6 +111,12 @@ ScreenTitleHandler::~ScreenTitleHandler()
     if (m_bObserving)
         if (GameState* pState = GameState::GetInstance())
             pState->RemoveObserver(&ScreenTitleHandler::OnGameStateChanged);
+    // A title left any other way than for the main menu (a stack reset, a
+    // screen pushed over it) gives the foreground back.
+    // (Not once the front end has left: the foreground is gone then, and
+    // showing it would make its pieces again after their release.)
+    if (m_bForegroundHidden && FeIsActive())
+        FeShowForeground();
     c_pTheInstance = nullptr;
 }
 
@@ -136,6 +143,12 @@ bool ScreenTitleHandler::HandleTitleEvent(Gui::BaseItemImpl* pItem, Gui::BaseEve
 {
     if (pEvent->GetType() == Gui::kGuiEvent_Pump)
         Frame();
+    // Leaving for another screen: the foreground comes in with it.
+    if (pEvent->GetType() == 33 && m_bForegroundHidden)
+    {
+        m_bForegroundHidden = false;
+        FeShowForeground();
+    }
     // The pump too goes on to the common handling (event 2 deletes this).
     return HandleEvent(pItem, pEvent);
 }
@@ -179,7 +192,9 @@ void ScreenTitleHandler::SetUp()
     m_afBasePos[2] -= 160.0f;
     m_uPulseFrame = 0;
     m_Camera = kCamera_Approach;
-    FeHideForeground();
+    if (!m_bForegroundHidden)
+        FeHideForeground();
+    m_bForegroundHidden = true;
     FeApplyTitleDof();
 }
 
@@ -430,7 +445,9 @@ void ScreenTitleHandler::ReportUsage()
 
 void ScreenTitleHandler::GoToMainMenu()
 {
-    FeShowForeground();
+    if (m_bForegroundHidden)
+        FeShowForeground();
+    m_bForegroundHidden = false;
     const int32_t nUser = UserMan::MapUserToGui(m_Peep);
     Log("to the main menu");
     FeGotoScreen(Gui::Hash("ScreenMain"), kMainMenuSeconds, nUser >= 0 ? static_cast<uint32_t>(nUser) : 0u);

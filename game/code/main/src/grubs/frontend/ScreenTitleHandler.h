@@ -138,6 +138,7 @@ private:
     bool m_bIntroSceneSet = false;
     bool m_bSkipStart = false;
     bool m_bObserving = false;
+    bool m_bForegroundHidden = false;
     int32_t m_nWaitFrames = 0;
     uint32_t m_uLogoStep = 0;
 };
