@@ -177,8 +177,11 @@ void ScreenTitleHandler::SetUp()
     m_Peep = kInvalidPeep;
     UserMan::Term();
     UserMan::Init();
-    const HRESULT hr = UserMan::EnterDiscovery();
-    if (m_bSkipStart || XFAILED(hr))
+    // A run that skips the press (the script editor, a level played at
+    // once) claims its player without discovery: discovery would hold every
+    // free slot for a press nobody makes, and the match's own players would
+    // find none.
+    if (m_bSkipStart || XFAILED(UserMan::EnterDiscovery()))
         m_Peep = UserMan::AddPeep();
 
     for (int i = 0; i < 3; ++i)
