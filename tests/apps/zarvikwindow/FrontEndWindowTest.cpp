@@ -31,6 +31,7 @@
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeCredits.h"
 #include "grubs/frontend/FeLayoutKinds.h"
@@ -283,11 +284,12 @@ uint32_t CountBright(const Picture& picture, Box box)
 } // namespace
 
 // The title screen draws in the window: its panel over the generic scenery,
-// where the cleared picture would be one colour, inside the vignette; with the screens hidden (as
-// in a match) the panel's area changes; shown again, the panel comes back;
-// dimmed as a form losing focus is, the panel draws darker under its
-// see-through cover. The title and the prompt draw over the panel in their
-// own colours.
+// where the cleared picture would be one colour; the title hides the front
+// end's foreground (the vignette and its shade), so no dark frame; with the
+// screens hidden (as in a match) the panel's area changes; shown again, the
+// panel comes back; dimmed as a form losing focus is, the panel draws
+// darker under its see-through cover. The title and the prompt draw over
+// the panel in their own colours (the prompt pulsing toward white).
 TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
 {
     TempDir root;
@@ -320,28 +322,29 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
         const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
-        // The scenery ("BackgroundGeneric", 44, 70, 96) fills the window
-        // around the panel (38, 58, 92), inside the foreground's vignette,
-        // a dark frame (22, 16, 12) round the picture.
+        // The scenery ("BackgroundGeneric") fills the window around the
+        // panel, both unshaded (147, 159, 175 and 47, 65, 99): the title
+        // hides the foreground, so no vignette and no dark frame
+        // (22, 16, 12) round the picture.
         EXPECT_GT(CountColour(shown, {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60,
                                       shown.nHeight / 2 - 20},
-                              44, 70, 96),
+                              147, 159, 175),
                   uint32_t(shown.nWidth - 120) * 36u);
-        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2, -shown.nHeight / 4, -shown.nWidth / 2 + 8, shown.nHeight / 4},
+        EXPECT_EQ(CountColour(shown, {-shown.nWidth / 2, -shown.nHeight / 4, -shown.nWidth / 2 + 8, shown.nHeight / 4},
                               22, 16, 12),
-                  uint32_t(shown.nHeight) * 8u / 2u * 9u / 10u);
-        EXPECT_GT(CountColour(shown, panel, 38, 58, 92), uPanelArea / 2);
+                  0u);
+        EXPECT_GT(CountColour(shown, panel, 47, 65, 99), uPanelArea / 2);
         // The title and the prompt draw over the panel in their own
         // colours, every run: not behind it, not in black.
         const Box title = Scaled(shown, kTitle), prompt = Scaled(shown, kPrompt);
         EXPECT_GT(CountColour(shown, title, 250, 235, 200), 500u);
-        EXPECT_GT(CountColour(shown, prompt, 240, 240, 245), 300u);
+        EXPECT_GT(CountBright(shown, prompt), 300u);
         EXPECT_GT(CountColour(again, title, 250, 235, 200), 500u);
         // Hidden, the panel is gone.
-        EXPECT_EQ(CountColour(hidden, panel, 38, 58, 92), 0u);
+        EXPECT_EQ(CountColour(hidden, panel, 47, 65, 99), 0u);
         EXPECT_GT(shown.Changed(hidden, panel.nLeft, panel.nBottom, panel.nRight, panel.nTop), uPanelArea / 2);
         // Shown again, the panel is back over the scenery.
-        EXPECT_GT(CountColour(again, panel, 38, 58, 92), uPanelArea / 2);
+        EXPECT_GT(CountColour(again, panel, 47, 65, 99), uPanelArea / 2);
         // Dimmed, darker; but the cover is see-through, so the panel still
         // shows under it rather than a solid black box.
         const double dDimmed = dimmed.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop);
@@ -703,6 +706,9 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
             root, user,
             {[&](WindowApp& app) {
                  before = app.Read();
+                 // The scenery's depth of field as before the title took its
+                 // own (the check screens are measured without it).
+                 DofSettings::Reset();
                  bPushing = FeGotoScreen(Gui::Hash("ScreenDrawCheck"), 1.5f, 0) != nullptr;
              },
              [&](WindowApp& app) {
@@ -719,9 +725,9 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
                                          "CheckCellWhite", "CheckCellWhite"})
                      Gui::ListItem(pGrid).CreateChild(Gui::Hash(psz));
                  pGrid->Refresh();
-                 // The title's press-start stand-in: until a player joins,
-                 // every local device drives GUI user 0.
-                 bDiscovering = XSUCCEEDED(UserMan::EnterDiscovery());
+                 // The title has entered player discovery: until a player
+                 // joins, every local device drives GUI user 0.
+                 bDiscovering = UserMan::GetGlobalBinder() != nullptr;
                  Gui::SetUserFocus(0, pGrid->GetChild(0));
                  bGridFilled = pGrid->GetCount() == 6 && pGrid->GetFocusIndex() == 0;
              },
@@ -823,7 +829,10 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_GT(middle.Changed(before, whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), uWhole / 10);
         EXPECT_GT(middle.Changed(after, whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), uWhole / 10);
         const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
-        EXPECT_GT(CountColour(before, titlePanel, 38, 58, 92), uPanelArea / 2);
+        // The title draws its panel unshaded (it hides the foreground); the
+        // foreground is back once the title has gone.
+        EXPECT_GT(CountColour(before, titlePanel, 47, 65, 99), uPanelArea / 2);
+        EXPECT_EQ(CountColour(after, titlePanel, 47, 65, 99), 0u);
         EXPECT_EQ(CountColour(after, titlePanel, 38, 58, 92), 0u);
         EXPECT_GT(CountColour(after, panel, 46, 50, 70), uPanelArea / 2);
         EXPECT_EQ(CountColour(before, panel, 46, 50, 70), 0u);

@@ -79,6 +79,26 @@ bool Fail(XString* pError, uint32_t uLine, const char* pszWhy)
         *pError = szText;
     return false;
 }
+// The mark of a three-word line: its kind and its word.
+bool ReadMark(const char* pszKind, const char* pszWord, ScriptedMarks::Mark* pMark, XString* pError, uint32_t uLine)
+{
+    if (Script::Number::CompareNoCase(pszKind, "Screenshot") == 0)
+    {
+        if (!ScriptedMarks::IsValidName(pszWord))
+            return Fail(pError, uLine, "bad screenshot name");
+        pMark->kind = ScriptedMarks::kKind_Screenshot;
+        pMark->name = pszWord;
+        return true;
+    }
+    if (Script::Number::CompareNoCase(pszKind, "Pause") == 0)
+    {
+        if (!ReadUnsigned(pszWord, ScriptedMarks::kMaxPauseSteps, &pMark->uSteps))
+            return Fail(pError, uLine, "bad pause length");
+        pMark->kind = ScriptedMarks::kKind_Pause;
+        return true;
+    }
+    return Fail(pError, uLine, "unknown mark");
+}
 } // namespace
 
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
@@ -117,21 +137,8 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
                 return Fail(pError, uLine, "bad step");
             if (Mark.uStep < uLastStep)
                 return Fail(pError, uLine, "step goes back");
-            if (Script::Number::CompareNoCase(aszWords[1], "Screenshot") == 0)
-            {
-                if (!ScriptedMarks::IsValidName(aszWords[2]))
-                    return Fail(pError, uLine, "bad screenshot name");
-                Mark.kind = ScriptedMarks::kKind_Screenshot;
-                Mark.name = aszWords[2];
-            }
-            else if (Script::Number::CompareNoCase(aszWords[1], "Pause") == 0)
-            {
-                if (!ReadUnsigned(aszWords[2], ScriptedMarks::kMaxPauseSteps, &Mark.uSteps))
-                    return Fail(pError, uLine, "bad pause length");
-                Mark.kind = ScriptedMarks::kKind_Pause;
-            }
-            else
-                return Fail(pError, uLine, "unknown mark");
+            if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
+                return false;
             uLastStep = Mark.uStep;
             pMarks->push_back(Mark);
             continue;
@@ -155,6 +162,74 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
         if (pEvents->size() >= kMaxEvents)
             return Fail(pError, uLine, "too many events");
         pEvents->push_back(Ev);
+    }
+    return true;
+}
+
+bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
+                       std::vector<ScriptedMarks::Mark>* pMarks)
+{
+    pEvents->clear();
+    if (pMarks)
+        pMarks->clear();
+    uint32_t uLastStep = 0;
+    XBoundedReader Reader(pData, uSize);
+    uint32_t uLine = 0;
+    const char* pLine = nullptr;
+    uint32_t uLength = 0;
+    char aszWords[4][kMaxLineLength + 1];
+    while (true)
+    {
+        ++uLine;
+        if (!Reader.Line(&pLine, &uLength, kMaxLineLength))
+        {
+            if (!Reader.Ok())
+                return Fail(pError, uLine, "line too long");
+            break;
+        }
+        uint32_t uFirst = 0;
+        while (uFirst < uLength && (pLine[uFirst] == ' ' || pLine[uFirst] == '\t'))
+            ++uFirst;
+        if (uFirst == uLength || pLine[uFirst] == '#')
+            continue;
+        if (std::memchr(pLine, '\0', uLength))
+            return Fail(pError, uLine, "stray zero byte");
+        const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
+        if (uWords == 3 && pMarks)
+        {
+            ScriptedMarks::Mark Mark;
+            if (!ReadUnsigned(aszWords[0], kMaxStep, &Mark.uStep))
+                return Fail(pError, uLine, "bad step");
+            if (Mark.uStep < uLastStep)
+                return Fail(pError, uLine, "step goes back");
+            if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
+                return false;
+            uLastStep = Mark.uStep;
+            pMarks->push_back(Mark);
+            continue;
+        }
+        if (uWords != 4)
+            return Fail(pError, uLine, "expected: step source action value");
+        SourceEvent Ev;
+        if (!ReadUnsigned(aszWords[0], kMaxStep, &Ev.uStep))
+            return Fail(pError, uLine, "bad step");
+        if (Ev.uStep < uLastStep)
+            return Fail(pError, uLine, "step goes back");
+        uLastStep = Ev.uStep;
+        InputSource* pSource = InputSystem::FindSource(aszWords[1]);
+        InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
+        if (!pDevice)
+            return Fail(pError, uLine, "unknown input source");
+        const int32_t nAction = pDevice->FindActionIndex(aszWords[2]);
+        if (nAction < 0)
+            return Fail(pError, uLine, "unknown action");
+        Ev.source = aszWords[1];
+        Ev.uAction = static_cast<uint32_t>(nAction);
+        if (!ReadValue(aszWords[3], &Ev.fValue))
+            return Fail(pError, uLine, "bad value");
+        if (pEvents->size() >= kMaxEvents)
+            return Fail(pError, uLine, "too many events");
+        pEvents->push_back(std::move(Ev));
     }
     return true;
 }
@@ -311,6 +386,68 @@ void SetStepClock(uint32_t (*pfnStep)())
 {
     g_pfnStepClock = pfnStep;
     g_uClockStep = 0xFFFFFFFFu;
+}
+
+namespace
+{
+std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
+size_t g_uFrontEndNext = 0;
+uint32_t g_uFrontEndStep = 0;
+} // namespace
+
+bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
+{
+    StopFrontEndFeed();
+    auto* pEvents = new std::vector<SourceEvent>;
+    std::vector<ScriptedMarks::Mark> marks;
+    if (!ParseSourceEvents(pData, uSize, pEvents, nullptr, &marks))
+    {
+        delete pEvents;
+        return false;
+    }
+    g_pFrontEndEvents = pEvents;
+    g_uFrontEndNext = 0;
+    g_uFrontEndStep = 0;
+    ScriptedMarks::Start(std::move(marks));
+    return true;
+}
+
+void StopFrontEndFeed()
+{
+    if (g_pFrontEndEvents && !g_pFeed)
+        ScriptedMarks::Stop();
+    delete g_pFrontEndEvents;
+    g_pFrontEndEvents = nullptr;
+    g_uFrontEndNext = 0;
+    g_uFrontEndStep = 0;
+}
+
+void StepFrontEndFeed()
+{
+    if (!g_pFrontEndEvents)
+        return;
+    // A match's own script steps the marks while it plays.
+    if (!g_pFeed)
+        ScriptedMarks::BeginStep(g_uFrontEndStep);
+    while (g_uFrontEndNext < g_pFrontEndEvents->size() && (*g_pFrontEndEvents)[g_uFrontEndNext].uStep <= g_uFrontEndStep)
+    {
+        const SourceEvent& rEvent = (*g_pFrontEndEvents)[g_uFrontEndNext++];
+        // Sources are the program's own and stay; one gone since the read
+        // is skipped.
+        if (InputSource* pSource = InputSystem::FindSource(rEvent.source))
+            pSource->SetValue(rEvent.uAction, rEvent.fValue);
+    }
+    ++g_uFrontEndStep;
+}
+
+bool IsFrontEndFeedRunning()
+{
+    return g_pFrontEndEvents != nullptr;
+}
+
+uint32_t GetFrontEndFeedStep()
+{
+    return g_uFrontEndStep;
 }
 
 Source* GetFeed()

@@ -97,6 +97,30 @@ void StepFeed();
 // goes back to the count.
 void SetStepClock(uint32_t (*pfnStep)());
 Source* GetFeed();
+// The front end's script ("FrontEndScript"): lines "<step> <source>
+// <action> <value>", the step counted from the front end's first step, the
+// source a registered input source ("Keyboard", "Mouse", "GamePad0" ..), the
+// action one of its device's. The values go into the real sources, so
+// discovery, the binders, the channels and the GUI see them as the
+// hardware's. Blank lines, '#' lines, the limits and the marks are the
+// input script's. The feed runs from its start for as long as the program,
+// through any match the front end starts.
+struct SourceEvent
+{
+    uint32_t uStep = 0;
+    XString source;
+    uint32_t uAction = 0;
+    float fValue = 0.0f;
+};
+bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
+                       std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
+bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize);
+void StopFrontEndFeed();
+// Once a logical step before the users' update; nothing without a feed.
+void StepFrontEndFeed();
+bool IsFrontEndFeedRunning();
+uint32_t GetFrontEndFeedStep();
+
 // The players a feed leaves unbound (the players of computer teams, whose
 // binders the computer player's input source holds): asked when a player
 // is about to be bound; null binds every player.

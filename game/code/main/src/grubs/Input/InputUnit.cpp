@@ -38,6 +38,7 @@ void FlowInputInit()
 void FlowInputClear()
 {
     InputScript::StopFeed();
+    InputScript::StopFrontEndFeed();
     ReplayInput::Unregister();
     UserMan::Term();
     InputSystem::Clear();
@@ -51,6 +52,7 @@ int32_t FlowInputStart()
     input.pfnIsActionDown = &InputSystem::IsActionDown;
     input.pfnStartInputScript = &InputScript::StartFeed;
     input.pfnStopInputScript = &InputScript::StopFeed;
+    input.pfnStartFrontEndScript = &InputScript::StartFrontEndFeed;
     SetGameFlowInput(input);
     return 0;
 }
@@ -66,6 +68,7 @@ int32_t FlowInputStop()
 // and play through the user manager.
 void UsersStep()
 {
+    InputScript::StepFrontEndFeed();
     InputScript::StepFeed();
     ReplayInput::Sync();
     UserMan::Update();

@@ -162,6 +162,10 @@ public:
     static void SyncLogins(const std::vector<XPlatform::Handle<XPlatform::RivalImpl>>& rivals);
     static void ReleaseLogins();
     static void RemoveGamerlessPeeps();
+    // The gamer a signed-in player plays as, on an active peep (the title's
+    // sign-in, where the platform binds no login to a device); false when
+    // the peep is not active.
+    static bool SetPeepGamer(uint32_t uPeep, const XPlatform::Handle<XPlatform::GamerImpl>& gamer);
 
     // A GUI user (0 to 4) no used slot holds, or -1 when all five are taken.
     static int32_t AllocateGuiUser();
@@ -266,6 +270,9 @@ public:
     static HRESULT EnterDiscovery();
     static uint32_t DiscoverUser();
     static void LeaveDiscovery();
+    // Drops every slot that discovery prepared and nobody joined through
+    // (what leaving discovery does).
+    static void ClearInactivePeeps() { LeaveDiscovery(); }
     static void HandlePadBinding();
     // One received page's fields applied to the map (the page itself came
     // from the platform, so anything in it is checked).

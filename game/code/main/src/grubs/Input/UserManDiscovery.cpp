@@ -49,6 +49,39 @@ bool WatchKey(uint32_t& rFlags, uint32_t uHeld, uint32_t uPressed, float fValue)
     return false;
 }
 
+// The level of an action over the slot's sources (the highest), and
+// whether any of them has it. The mouse's left button counts as the
+// keyboard's Return: a click on the title joins the keyboard's player.
+bool ActionLevel(InputBinder* pBinder, const char* pszAction, float* pfLevel)
+{
+    InputSourceList sources;
+    pBinder->CollectSources(sources);
+    bool bFound = false;
+    float fLevel = 0.0f;
+    for (uint32_t s = 0; s < sources.GetCount(); ++s)
+    {
+        InputSource* pSource = sources.Get(s);
+        const int32_t n = FindAction(pSource, pszAction);
+        if (n < 0)
+            continue;
+        bFound = true;
+        const float f = pSource->GetValue(static_cast<uint32_t>(n));
+        if (f > fLevel)
+            fLevel = f;
+    }
+    *pfLevel = fLevel;
+    return bFound;
+}
+
+bool ReturnLevel(InputBinder* pBinder, float* pfLevel)
+{
+    float fReturn = 0.0f, fMouse = 0.0f;
+    const bool bReturn = ActionLevel(pBinder, "return", &fReturn);
+    const bool bMouse = ActionLevel(pBinder, "MouseLeft", &fMouse);
+    *pfLevel = fReturn > fMouse ? fReturn : fMouse;
+    return bReturn || bMouse;
+}
+
 Handle<GamerImpl> FindPortalGamer(uint64_t uCode)
 {
     for (Handle<GamerImpl>& gamer : g_pPlatform->GetGamers())
@@ -81,25 +114,18 @@ HRESULT UserMan::EnterDiscovery()
         rPeep.apBinders[0] = QorPtr<InputBinder>(new InputBinder);
         MakeAnyInputSource(rPeep);
         SetDefaultBindings(rPeep.nPad, rPeep.pAnyInput.Get(), rPeep.apBinders[0].Get());
-        InputSourceList sources;
-        rPeep.apBinders[0]->CollectSources(sources);
-        for (uint32_t s = 0; s < sources.GetCount(); ++s)
+        float fLevel = 0.0f;
+        if (ActionLevel(rPeep.apBinders[0].Get(), "start", &fLevel))
         {
-            InputSource* pSource = sources.Get(s);
-            const int32_t nStart = FindAction(pSource, "start");
-            if (nStart >= 0)
-            {
-                rPeep.uFlags |= kPeep_HasStart;
-                if (pSource->GetValue(static_cast<uint32_t>(nStart)) != 0.0f)
-                    rPeep.uFlags |= kPeep_StartHeld;
-            }
-            const int32_t nReturn = FindAction(pSource, "return");
-            if (nReturn >= 0)
-            {
-                rPeep.uFlags |= kPeep_HasReturn;
-                if (pSource->GetValue(static_cast<uint32_t>(nReturn)) != 0.0f)
-                    rPeep.uFlags |= kPeep_ReturnHeld;
-            }
+            rPeep.uFlags |= kPeep_HasStart;
+            if (fLevel != 0.0f)
+                rPeep.uFlags |= kPeep_StartHeld;
+        }
+        if (ReturnLevel(rPeep.apBinders[0].Get(), &fLevel))
+        {
+            rPeep.uFlags |= kPeep_HasReturn;
+            if (fLevel != 0.0f)
+                rPeep.uFlags |= kPeep_ReturnHeld;
         }
         if (rPeep.uFlags & (kPeep_HasStart | kPeep_HasReturn))
             bKeyFound = true;
@@ -151,27 +177,18 @@ uint32_t UserMan::DiscoverUser()
         UserManPeep& rPeep = g_Peeps[i];
         if (!(rPeep.uFlags & (kPeep_HasStart | kPeep_HasReturn)) || !rPeep.apBinders[0])
             continue;
-        InputSourceList sources;
-        rPeep.apBinders[0]->CollectSources(sources);
-        for (uint32_t s = 0; s < sources.GetCount() && uFound == kInvalidPeep; ++s)
+        float fLevel = 0.0f;
+        if ((rPeep.uFlags & kPeep_HasStart) && ActionLevel(rPeep.apBinders[0].Get(), "start", &fLevel) &&
+            WatchKey(rPeep.uFlags, kPeep_StartHeld, kPeep_StartPressed, fLevel))
         {
-            InputSource* pSource = sources.Get(s);
-            const int32_t nStart = FindAction(pSource, "start");
-            if ((rPeep.uFlags & kPeep_HasStart) && nStart >= 0 &&
-                WatchKey(rPeep.uFlags, kPeep_StartHeld, kPeep_StartPressed,
-                         pSource->GetValue(static_cast<uint32_t>(nStart))))
-            {
-                uFound = i;
-                break;
-            }
-            const int32_t nReturn = FindAction(pSource, "return");
-            if ((rPeep.uFlags & kPeep_HasReturn) && nReturn >= 0 &&
-                WatchKey(rPeep.uFlags, kPeep_ReturnHeld, kPeep_ReturnPressed,
-                         pSource->GetValue(static_cast<uint32_t>(nReturn))))
-            {
-                uFound = i;
-                bByReturn = true;
-            }
+            uFound = i;
+            break;
+        }
+        if ((rPeep.uFlags & kPeep_HasReturn) && ReturnLevel(rPeep.apBinders[0].Get(), &fLevel) &&
+            WatchKey(rPeep.uFlags, kPeep_ReturnHeld, kPeep_ReturnPressed, fLevel))
+        {
+            uFound = i;
+            bByReturn = true;
         }
         if (uFound == kInvalidPeep)
             for (const PadBinding& rRecord : g_Map)

@@ -253,6 +253,17 @@ uint32_t UserMan::AddPeep()
     return uPeep;
 }
 
+bool UserMan::SetPeepGamer(uint32_t uPeep, const Handle<GamerImpl>& gamer)
+{
+    if (uPeep >= kMaxPeeps || !(g_Peeps[uPeep].uFlags & kPeep_Active))
+        return false;
+    UserManPeep& rPeep = g_Peeps[uPeep];
+    rPeep.gamer = gamer;
+    if (rPeep.gamer)
+        rPeep.gamer->InsertInvolved(XPlatform::kInvolvedType_Active);
+    return true;
+}
+
 uint32_t UserMan::AddPeepWithGamer(const Handle<GamerImpl>& gamer)
 {
     const uint32_t uPeep = FirstSlot(0xFFFFFFFFu);

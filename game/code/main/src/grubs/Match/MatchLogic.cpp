@@ -187,6 +187,9 @@ void BaseMatchLogic::MapPeepsToTeams()
         rPeep = -1;
     if (uUsers > uTeams)
         uUsers = uTeams;
+    // Slots the title prepared for a press nobody made (a match entered
+    // straight from the front end) are let go: the match's players need them.
+    UserMan::ClearInactivePeeps();
     for (uint32_t i = 0; i < uUsers; ++i)
     {
         QOR_CHECK(UserMan::GetPeepSlot(auUsers[i]) == -1, "UserMan::MapUserToTeam(UserArray[i]) == ~0u");

@@ -370,7 +370,17 @@ void SetSystemSpec(uint64_t uGamer, const char* pszName, const char* pszValue)
     Datum* pSpecs = ChildOrNew(edit.Get(), "SystemSpecs");
     if (!pSpecs)
         return;
-    if (!pSpecs->Find(pszName) && !Datum::Add(pSpecs, pszName, pszValue ? pszValue : ""))
+    // A machine whose value changed is stored with its new value, so the
+    // sign-in reports it once, not at every sign-in after.
+    const char* pszNew = pszValue ? pszValue : "";
+    XString old;
+    if (pSpecs->Find(pszName))
+    {
+        if (XSUCCEEDED(Script::ToString(pSpecs, (std::string("?") + pszName).c_str(), &old)) && old == pszNew)
+            return;
+        pSpecs->RemoveChild(pszName);
+    }
+    if (!Datum::Add(pSpecs, pszName, pszNew))
         return;
     edit.Store();
 }

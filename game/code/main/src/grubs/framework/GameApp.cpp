@@ -1403,7 +1403,14 @@ void GameApp::Frame(uint32_t uElapsed)
     if (!m_FrameTiming.IsRunning())
     {
         if (!m_bScriptedFrames)
-            return QorTaskAppBase::Frame(uElapsed);
+        {
+            // Paced frames (the front end's script): the marks' screenshots
+            // after the frame that ran their step.
+            QorTaskAppBase::Frame(uElapsed);
+            if (ScriptedMarks::IsActive())
+                ScriptedMarks::AfterFrame(GetRenderManager());
+            return;
+        }
         SetFixedStep(ScriptedMarks::StepsForNextFrame(kScriptedFrameMs / TaskMan::kStepMs) * TaskMan::kStepMs);
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());

@@ -314,6 +314,31 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     TurnTrace::SetSink(&g_Run.Log);
 }
 
+// "?FrontEndScript": a file of input-source values the front end plays
+// from its first step on (see InputScript::StartFrontEndFeed). A file that
+// does not read is one the run cannot do without.
+void StartFrontEndScript(GameFlowHooks* pHooks)
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    const char* pszScript = nullptr;
+    if (!pOptions || XFAILED(Script::AsText(pOptions, "?FrontEndScript", &pszScript)) || !pszScript || !*pszScript)
+        return;
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes))
+    {
+        QorPrintf("front-end script: cannot read \"%s\"\n", pszScript);
+        QorReportUnreadableFile(pszScript, "it cannot be read");
+        return;
+    }
+    if (!pHooks->StartFrontEndScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+    {
+        QorPrintf("front-end script: \"%s\" refused\n", pszScript);
+        QorReportUnreadableFile(pszScript, "a line of it does not read (the line before names it)");
+        return;
+    }
+    QorPrintf("front-end script: \"%s\" started\n", pszScript);
+}
+
 // True once the run's end is written (or there is no run); until then it
 // queues the snapshot and waits for it.
 bool FinishScriptedRun(GameFlowHooks* pHooks)
@@ -844,6 +869,7 @@ void GameFlow::StepFrontEndEntered()
     if (m_FirstFrontEnd)
     {
         m_FirstFrontEnd = 0;
+        StartFrontEndScript(g_pHooks);
         m_Step = &GameFlow::StepWaitPortal;
     }
     else

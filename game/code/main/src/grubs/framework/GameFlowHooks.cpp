@@ -352,6 +352,11 @@ bool GameFlowHooks::StartInputScript(const uint8_t* pData, uint32_t uSize)
     return g_Input.pfnStartInputScript && g_Input.pfnStartInputScript(pData, uSize);
 }
 
+bool GameFlowHooks::StartFrontEndScript(const uint8_t* pData, uint32_t uSize)
+{
+    return g_Input.pfnStartFrontEndScript && g_Input.pfnStartFrontEndScript(pData, uSize);
+}
+
 void GameFlowHooks::StopInputScript()
 {
     if (g_Input.pfnStopInputScript)

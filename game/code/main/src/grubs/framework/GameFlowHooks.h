@@ -31,6 +31,10 @@ struct GameFlowInput
     // a bad script); and stops feeding.
     bool (*pfnStartInputScript)(const uint8_t* pData, uint32_t uSize) = nullptr;
     void (*pfnStopInputScript)() = nullptr;
+    // The front end's script: the real input sources' values, one logical
+    // step at a time from the front end's first (false, logged: a bad
+    // script).
+    bool (*pfnStartFrontEndScript)(const uint8_t* pData, uint32_t uSize) = nullptr;
 };
 void SetGameFlowInput(const GameFlowInput& input);
 
@@ -279,6 +283,7 @@ public:
     // By default the input unit's script feed (false when there is none).
     virtual bool StartInputScript(const uint8_t* pData, uint32_t uSize);
     virtual void StopInputScript();
+    virtual bool StartFrontEndScript(const uint8_t* pData, uint32_t uSize);
     virtual void UsersTerm() {}
     // "Space", "Escape" or "Return" held.
     virtual bool IsSkipKeyDown();

@@ -13,6 +13,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/ScreenMainHandler.h"
 
 namespace
 {
@@ -181,6 +182,11 @@ void FeGame::OpenInGameMenu()
 void FeGame::LeaveMatch()
 {
     GetTurnHudHooks().LeaveMatch();
+}
+
+bool FeGame::IsMainMenuBuilt()
+{
+    return g_MainMenuReached;
 }
 
 bool FeGame::IsSaveManagerIdle()

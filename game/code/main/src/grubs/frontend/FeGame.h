@@ -41,6 +41,7 @@ public:
 
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;
+    bool IsMainMenuBuilt() override;
     void SaveGamer(uint64_t uGamerCode) override;
 
     // The network game's step, once per logical step: the bridge's update

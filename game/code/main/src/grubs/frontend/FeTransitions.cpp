@@ -369,6 +369,11 @@ void FeStartFade(const float afEnd[4], const float afStart[4], float fMs, const 
         g_Fade.pfnFadeColour(afEnd, afStart, fMs > 0.0f ? static_cast<uint32_t>(fMs) : 0u, pszLayer);
 }
 
+bool FeIsFading()
+{
+    return g_Fade.pfnIsFading && g_Fade.pfnIsFading();
+}
+
 bool FeIsAnimating()
 {
     return g_Slide.pfnUpdate != nullptr || g_Darken.pfnUpdate != nullptr;

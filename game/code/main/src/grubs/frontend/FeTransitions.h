@@ -57,6 +57,8 @@ struct FeFadeLinks
 };
 void FeSetFadeLinks(const FeFadeLinks& links);
 void FeStartFade(const float afEnd[4], const float afStart[4], float fMs, const char* pszLayer);
+// True while the fade manager fades (false without one).
+bool FeIsFading();
 
 // The slide and the darkening.
 bool FeIsAnimating();

@@ -18,6 +18,10 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
+#include "grubs/frontend/ScreenCreditsHandler.h"
+#include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
+#include "grubs/frontend/ScreenMainHandler.h"
+#include "grubs/frontend/ScreenTitleHandler.h"
 
 namespace
 {
@@ -162,14 +166,31 @@ void FrontEndStep(uint32_t)
     FeUpdate();
 }
 
+// The item classes and the screen table, then the screens whose handler
+// classes are built take their creators.
+void RegisterItemsAndScreens()
+{
+    FeRegisterItemClasses();
+    FeInstallScreenHandlers();
+}
+
 } // namespace
+
+void FeInstallScreenHandlers()
+{
+    FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenMain"), &ScreenMainHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenCredits"), &ScreenCreditsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
+}
 
 void FeInstallFrontEnd()
 {
     GameFlowFrontEnd flow;
     flow.pfnSetUpNavigation = &FeInitNavigationChannels;
     flow.pfnSetUpCamera = &FeCamera::Setup;
-    flow.pfnRegisterItems = &FeRegisterItemClasses;
+    flow.pfnRegisterItems = &RegisterItemsAndScreens;
     flow.pfnEnter = &FeEnter;
     flow.pfnLeave = &FeLeave;
     flow.pfnHideItems = &HideScreens;

@@ -19,5 +19,8 @@ QOR_DECLARE_UNIT_LOG_GETTERS()
 // screens and the scenery, the widgets' screen changes, pop-up entries and
 // sounds, and the GUI camera's set-up after a device change. Tests install
 // the same wiring.
+// The screens whose handler classes are built take their creators in the
+// factory's table (after it is registered).
+void FeInstallScreenHandlers();
 void FeInstallFrontEnd();
 void FeRemoveFrontEnd();

@@ -213,3 +213,73 @@ TEST_F(InputScriptTest, MarksLinesAreScreenshotsAndPausesWithCheckedNames)
     // Without a place for marks such a line is a bad line.
     EXPECT_FALSE(Read(text, &events, nullptr));
 }
+
+// The front end's script: lines of a registered source, one of its device's
+// actions and a value; the feed writes the real source at the line's step,
+// so discovery sees the keyboard's Return as a player's press.
+TEST_F(InputScriptTest, FrontEndScriptWritesTheRealSourcesAtItsSteps)
+{
+    struct Case
+    {
+        std::string text;
+        size_t uEvents, uMarks;
+        const char* pszError;
+    };
+    const Case aCases[] = {
+        {"0 Keyboard Return 1\n3 keyboard return 0\n", 2, 0, nullptr},
+        {"# title\n10 GamePad0 Start 1\n12 GamePad0 Start 0\n40 Screenshot Title\n", 2, 1, nullptr},
+        {"0 NoSuchSource Return 1\n", 0, 0, "line 1: unknown input source"},
+        {"0 Keyboard NoSuchKey 1\n", 0, 0, "line 1: unknown action"},
+        {"0 Keyboard Return 1 2\n", 0, 0, "line 1: expected: step source action value"},
+        {"5 Keyboard Return 1\n4 Keyboard Return 0\n", 0, 0, "line 2: step goes back"},
+        {"0 Keyboard Return nan\n", 0, 0, "line 1: bad value"},
+        {"0 Wait ScreenMain\n", 0, 0, "line 1: unknown mark"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<InputScript::SourceEvent> events;
+        std::vector<ScriptedMarks::Mark> marks;
+        XString error;
+        const bool bOk = InputScript::ParseSourceEvents(reinterpret_cast<const uint8_t*>(c.text.data()),
+                                                        static_cast<uint32_t>(c.text.size()), &events, &error, &marks);
+        EXPECT_EQ(bOk, c.pszError == nullptr);
+        if (bOk)
+        {
+            EXPECT_EQ(events.size(), c.uEvents);
+            EXPECT_EQ(marks.size(), c.uMarks);
+        }
+        else
+            EXPECT_NE(std::strstr(static_cast<const char*>(error), c.pszError), nullptr) << static_cast<const char*>(error);
+    }
+
+    const std::string bad = "0 Keyboard Return 1\n1 Nowhere Return 1\n";
+    EXPECT_FALSE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(bad.data()),
+                                                static_cast<uint32_t>(bad.size())));
+    EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
+    InputScript::StepFrontEndFeed(); // nothing without a feed
+
+    // Discovery joins the keyboard's player on the script's press and
+    // release, as on the hardware's.
+    ASSERT_EQ(UserMan::EnterDiscovery(), S_OK);
+    const std::string good = "1 Keyboard Return 1\n2 Keyboard Return 0\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(good.data()),
+                                               static_cast<uint32_t>(good.size())));
+    const int32_t nReturn = Keyboard()->GetDevice()->FindActionIndex("Return");
+    ASSERT_GE(nReturn, 0);
+    uint32_t uJoined = UserMan::kInvalidPeep;
+    for (uint32_t uStep = 0; uStep < 3; ++uStep)
+    {
+        InputScript::StepFrontEndFeed();
+        EXPECT_EQ(Keyboard()->GetValue(static_cast<uint32_t>(nReturn)), uStep == 1 ? 1.0f : 0.0f) << uStep;
+        UserMan::Update();
+        const uint32_t uPeep = UserMan::DiscoverUser();
+        if (uPeep != UserMan::kInvalidPeep)
+            uJoined = uPeep;
+        EXPECT_EQ(uJoined != UserMan::kInvalidPeep, uStep == 2) << uStep;
+    }
+    EXPECT_EQ(InputScript::GetFrontEndFeedStep(), 3u);
+    InputScript::StopFrontEndFeed();
+    EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
+    UserMan::LeaveDiscovery();
+}

@@ -113,6 +113,27 @@ TEST_F(UserManDiscoveryTest, ReturnJoinsTheKeyboardPlayersSlot)
     }
 }
 
+// The mouse's left button is the keyboard's Return: a click joins the
+// keyboard's player; a button held since before discovery must be let go
+// and clicked again.
+TEST_F(UserManDiscoveryTest, AMouseClickJoinsTheKeyboardPlayersSlot)
+{
+    InputSource* pMouse = m_pTranslator->GetMouseSource();
+    ASSERT_NE(pMouse, nullptr);
+    Press(pMouse, "MouseLeft");
+    ASSERT_EQ(UserMan::EnterDiscovery(), S_OK);
+    EXPECT_EQ(UserMan::DiscoverUser(), UserMan::kInvalidPeep);
+    Press(pMouse, "MouseLeft", 0.0f);
+    EXPECT_EQ(UserMan::DiscoverUser(), UserMan::kInvalidPeep) << "the release of a held button joins nobody";
+    Press(pMouse, "MouseLeft");
+    EXPECT_EQ(UserMan::DiscoverUser(), UserMan::kInvalidPeep);
+    Press(pMouse, "MouseLeft", 0.0f);
+    const uint32_t uJoined = UserMan::DiscoverUser();
+    ASSERT_LT(uJoined, UserMan::kMaxPeeps);
+    EXPECT_EQ(UserMan::GetPadNumber(uJoined), 2);
+    UserMan::LeaveDiscovery();
+}
+
 TEST_F(UserManDiscoveryTest, FiveActivePlayersReadNoSource)
 {
     for (uint32_t i = 0; i < 5; ++i)

@@ -224,9 +224,13 @@ TEST_F(SaveFixture, OldVersionsUpgradeAndUnknownOnesChangeNothing)
 // The accessors' cases, and a write group storing once.
 TEST_F(SaveFixture, AccessorsKeepTheirRules)
 {
+    // A changed value replaces the stored one (one entry).
     SaveGameHelper::SetSystemSpec(kGamer, "Cpu", "first");
     SaveGameHelper::SetSystemSpec(kGamer, "Cpu", "second");
-    EXPECT_STREQ(SaveGameHelper::GetSystemSpec(kGamer, "Cpu"), "first");
+    EXPECT_STREQ(SaveGameHelper::GetSystemSpec(kGamer, "Cpu"), "second");
+    SaveGameHelper::SetSystemSpec(kGamer, "Cpu", "second");
+    EXPECT_STREQ(SaveGameHelper::GetSystemSpec(kGamer, "Cpu"), "second");
+    EXPECT_EQ(SaveData::GetMainData(kGamer)->GetChild("SystemSpecs")->GetCount(), 1);
     SaveGameHelper::UnlockAchievement(kGamer, "Winner");
     SaveGameHelper::UnlockAchievement(kGamer, "Winner");
     EXPECT_TRUE(SaveGameHelper::IsAchievementUnlocked(kGamer, "Winner"));

@@ -1,0 +1,132 @@
+// The game program driven through its front end by a "FrontEndScript":
+// headless, on a copy of the generated root, with its own user-data folder.
+// The keyboard's Return at the title signs the player in; the title leaves
+// for the main menu (the intro is not in the data yet, so a new player goes
+// there too); Return opens help and options and then the credits, Escape
+// goes back twice, Escape on the main menu asks to quit and Return on "Yes"
+// ends the program with 0. Screenshots taken by the script are read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/BmpFrame.h"
+#include "support/HeadlessGame.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRoot(const TempDir& root);
+
+namespace
+{
+// The steps, counted from the front end's first. Presses are held 20 steps
+// and come well after each screen has settled: a slow frame may run several
+// steps, and the GUI must see the key down and up in different frames.
+const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, quit\n"
+                                "40 Screenshot Title\n"
+                                "60 Keyboard Return 1\n"
+                                "80 Keyboard Return 0\n"
+                                "340 Screenshot Main\n"
+                                "350 Keyboard Return 1\n"
+                                "370 Keyboard Return 0\n"
+                                "480 Screenshot Help\n"
+                                "490 Keyboard Return 1\n"
+                                "510 Keyboard Return 0\n"
+                                "600 Screenshot Credits\n"
+                                "610 Keyboard Escape 1\n"
+                                "630 Keyboard Escape 0\n"
+                                "730 Keyboard Escape 1\n"
+                                "750 Keyboard Escape 0\n"
+                                "850 Keyboard Escape 1\n"
+                                "870 Keyboard Escape 0\n"
+                                "930 Screenshot Prompt\n"
+                                "940 Keyboard Return 1\n"
+                                "960 Keyboard Return 0\n";
+
+// Pixels whose three channels are all at least the floor.
+uint32_t CountLight(const BmpFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int nFloor)
+{
+    uint32_t n = 0;
+    for (int32_t y = y0; y < y1 && y < frame.nHeight; ++y)
+        for (int32_t x = x0; x < x1 && x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            if (p[0] >= nFloor && p[1] >= nFloor && p[2] >= nFloor)
+                ++n;
+        }
+    return n;
+}
+
+uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
+{
+    uint32_t n = 0;
+    if (a.nWidth != b.nWidth || a.nHeight != b.nHeight)
+        return 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        if (std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) + std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 24)
+            ++n;
+    return n;
+}
+} // namespace
+
+TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)
+{
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    {
+        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << c_pszScript;
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user);
+    ASSERT_GT(pid, 0);
+    // A guard against a hang, not a speed check.
+    const int nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
+    const std::string log = ScriptedMatch::ReadFile(logs.File("log.txt"));
+    EXPECT_EQ(nExit, 0) << log;
+    EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
+    for (const char* pszScreen : {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits"})
+        EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << log;
+    EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+    // The run writes into its user-data folder (the save), not the root.
+    EXPECT_TRUE(std::filesystem::exists(user)) << log;
+
+    const BmpFrame title = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Title.bmp"));
+    const BmpFrame main = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Main.bmp"));
+    const BmpFrame help = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Help.bmp"));
+    const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
+    const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt})
+        ASSERT_FALSE(pFrame->IsEmpty()) << log;
+    // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
+    // light text pulsing toward white) draws light pixels in its box; a
+    // cleared frame has none there.
+    const int32_t w = title.nWidth, h = title.nHeight;
+    const int32_t x0 = w / 2 - w * 300 / 1024, x1 = w / 2 + w * 300 / 1024;
+    const int32_t y0 = h / 2 + h * 170 / 576, y1 = h / 2 + h * 210 / 576;
+    EXPECT_GT(CountLight(title, x0, y0, x1, y1, 200), 100u);
+    // The main menu's column of buttons (white bodies) stands where the
+    // title had none, and the exit prompt changes the picture again.
+    const int32_t bx0 = w / 2 - w * 150 / 1024, bx1 = w / 2 + w * 150 / 1024;
+    EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + 2000)
+        << log;
+    // Each screen changes the picture: the main menu, help and options, the
+    // credits, and the main menu again under its exit prompt.
+    const uint32_t uSome = static_cast<uint32_t>(w * h / 50);
+    EXPECT_GT(CountDiffering(main, help), uSome);
+    EXPECT_GT(CountDiffering(help, credits), uSome);
+    EXPECT_GT(CountDiffering(main, prompt), uSome);
+    EXPECT_GT(CountDiffering(credits, prompt), uSome);
+}
