@@ -1001,7 +1001,12 @@ void GameFlow::StepFrontEndIdle()
 
 void GameFlow::StepFrontEndCheck()
 {
-    if (GameState::GetInstance()->IsPending())
+    // A screen's change (the title's way out, a push) holds the interface
+    // until it ends; a match asked for meanwhile waits for it, and the flow
+    // then takes the lock for its own way out.
+    if (GameState::GetInstance()->IsPending() && g_UiLock)
+        m_Step = &GameFlow::StepFrontEndIdle;
+    else if (GameState::GetInstance()->IsPending())
     {
         g_pHooks->StopFrontEndSound();
         g_pHooks->SendMatchSpecIfHost();

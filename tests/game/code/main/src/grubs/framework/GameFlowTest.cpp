@@ -563,6 +563,27 @@ TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
     EXPECT_EQ(s_Applied.back(), "GameFlow::StepExitWait");
 }
 
+TEST_F(GameFlowTest, AMatchAskedForWhileAScreenHoldsTheInterfaceLeavesOnceItIsLetGo)
+{
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    m_Hooks.m_pEnderClass = &FakeFlowEnder::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    QorGetDefaultStorage()->AddRoot("mission", "./", nullptr);
+    // A screen's way out holds the lock (as the title's does) when the match
+    // is asked for: the flow stays in the front end, reporting nothing.
+    g_UiLock = 1;
+    GameState::GetInstance()->Request(kGameState_InMatch);
+    {
+        AssertCatcher catcher;
+        for (int i = 0; i < 6; ++i)
+            Step();
+        EXPECT_EQ(catcher.Count(), 0u);
+    }
+    EXPECT_TRUE(m_pFlow->GetStep() == &GameFlow::StepFrontEndIdle || m_pFlow->GetStep() == &GameFlow::StepFrontEndCheck);
+    g_UiLock = 0;
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchStarting));
+}
+
 TEST_F(GameFlowTest, FlowClassesOfTheWrongKindAreReportedAndUsed)
 {
     m_Hooks.m_pLogicClass = &LoggingObject::c_class;
