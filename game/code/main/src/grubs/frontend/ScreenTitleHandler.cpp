@@ -209,6 +209,17 @@ void ScreenTitleHandler::SetCameraOffset(const float afOffset[3])
 
 void ScreenTitleHandler::Frame()
 {
+    // A match asked for meanwhile (a scripted or online run) leaves the
+    // front end at once: the title gives up its way out and the interface
+    // it holds, which the flow's way out takes next.
+    const GameState* pGameState = GameState::GetInstance();
+    if (pGameState && pGameState->IsPending() && m_State == kState_Leaving)
+    {
+        m_State = kState_Idle;
+        m_Camera = kCamera_Still;
+        if (g_UiLock)
+            Platform::UnlockUi();
+    }
     if (m_State != kState_Idle)
     {
         switch (m_State)
@@ -386,6 +397,10 @@ void ScreenTitleHandler::WaitForSave()
     if ((pSaves && !pSaves->IsIdle()) || Platform::IsPlatformDialogUp())
         return;
     if (--m_nWaitFrames >= 1)
+        return;
+    // No way out of the title while a match is asked for: the flow leaves.
+    const GameState* pGameState = GameState::GetInstance();
+    if (pGameState && pGameState->IsPending())
         return;
     QOR_CHECK(!g_UiLock, "!g_UiLock");
     Platform::LockUi();
