@@ -128,12 +128,14 @@ struct PayloadTurn
     uint32_t uPresses;     // the presses of that key
     uint32_t uWalkSteps;   // the steps the grub walks toward the other team
 };
-// The fifth turn's grub (the first team's first) walks on until it takes
-// the health crate that dropped beside it before the turn.
-constexpr uint32_t kPayloadCrateTurn = 4;
+// The eighth turn's grub (the second team's second) takes a health crate
+// in its walk. The thrown weapons fly their real range, so the first
+// turns' throws land away from the throwers and the fifth turn's grub no
+// longer stands beside the crate that drops before it.
+constexpr uint32_t kPayloadCrateTurn = 7;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
-    {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 28},        {"Grenade", "ToggleGadget1", 1, 10},
+    {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 10},        {"Grenade", "ToggleGadget1", 1, 10},
     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}};
 
 // Each turn's player takes the turn's item while the grub stands, walks a

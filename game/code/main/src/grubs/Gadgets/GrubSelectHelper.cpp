@@ -11,6 +11,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/GrubLimits.h"
+#include "grubs/framework/Trackable.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubSelectHelper, BaseEntity, XEntityClass, &CLSID_GrubSelectHelper, &g_GameUnit)
@@ -86,6 +87,16 @@ void GrubSelectHelper::Start(int32_t Team, int32_t Slot)
         m_Ld.m_Input.SetFilter(kInput_Walk, true);
         Advance();
     }
+}
+
+void GrubSelectHelper::Peek(const uint32_t& uCode, TrackableValue& rValue, uint8_t)
+{
+    if (uCode != PropertyCode::Pos2)
+        return;
+    if (m_Ld.m_Team < 0 || m_Ld.m_Slot < 0)
+        rValue.SetNoComment();
+    else
+        rValue.SetVector2(m_Ld.m_X, m_Ld.m_Y);
 }
 
 void GrubSelectHelper::KeepBusy(const char* pszInterest)

@@ -10,6 +10,7 @@
 #include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"
+#include "grubs/framework/Trackable.h"
 
 class GrubSelectHelper : public BaseEntity
 {
@@ -54,6 +55,12 @@ public:
     GrubSelectHelper();
     void Initialise() override;
     GADGET_HELPER_BLOCK_OPERATIONS()
+    // The helper owns an activity while it highlights a grub, and the
+    // cameras frame each activity by its owner's "Pos2": it answers the
+    // highlighted grub's position, or no comment while no grub is
+    // highlighted. Other codes stay unanswered, so a caller asking for
+    // one is reported.
+    void Peek(const uint32_t& uCode, TrackableValue& rValue, uint8_t uPart) override;
 
     void Start(int32_t Team, int32_t Slot);
     // True while a choice is under way (states 2 and 3).

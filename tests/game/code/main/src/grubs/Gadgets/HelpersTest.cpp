@@ -2,6 +2,8 @@
 // through the equipped item's tweaks and the fake team.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "GadgetTestSupport.h"
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/FuseTimeHelper.h"
@@ -10,6 +12,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/Trackable.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -302,6 +305,45 @@ TEST_F(HelpersTest, GrubSelectEdgeCases)
     EXPECT_EQ(pSelect->GetActivity(), -1);
     pSelect->Stop();
     EXPECT_EQ(pSelect->GetState(), GrubSelectHelper::kState_Idle);
+    pActivities->Release();
+}
+
+// The cameras frame each activity by its owner's "Pos2"; the helper's
+// activity while it highlights a grub answers that grub's position, and the
+// helper answers no comment before it has a grub to highlight.
+TEST_F(HelpersTest, TheGrubSelectActivityIsFramedAtTheHighlightedGrub)
+{
+    Start();
+    ActivityMan* pActivities = QorNewTask<ActivityMan>();
+    pActivities->AddRef();
+    pActivities->Initialise();
+    GrubSelectHelper* pSelect = m_pMan->GetGrubSelectHelper();
+    AssertCatcher catcher;
+    TrackableValue before;
+    EXPECT_FALSE(before.Peek(pSelect->GetHandle(), PropertyCode::Pos2));
+    EXPECT_EQ(before.GetType(), TrackableValue::kt_NoComment);
+    EXPECT_EQ(catcher.Count(), 0u) << catcher.Reports().front();
+
+    m_Hooks.SetGrubPosition(m_Hooks.GetGrubIdent(1, 2), 412.5f, -37.25f);
+    pSelect->SetFlags(GrubSelectHelper::kFlag_Enabled);
+    pSelect->Start(1, 2);
+    // The fixture runs without a sound manager, which the highlight's sound
+    // reports; only the peek's answer is checked below.
+    catcher.Clear();
+    uint32_t uCount = 0;
+    const TrackableHandle* pOwners = pActivities->GetActivityOwners(INT32_MIN, &uCount);
+    ASSERT_EQ(uCount, 1u);
+    EXPECT_EQ(pOwners[0], pSelect->GetHandle());
+    TrackableValue value;
+    ASSERT_TRUE(value.Peek(pOwners[0], PropertyCode::Pos2));
+    ASSERT_EQ(value.GetType(), TrackableValue::kt_Vector2);
+    float x = 0.0f, y = 0.0f;
+    value.GetVector2(x, y);
+    EXPECT_EQ(x, 412.5f);
+    EXPECT_EQ(y, -37.25f);
+    EXPECT_EQ(catcher.Count(), 0u) << catcher.Reports().front();
+
+    pSelect->Stop();
     pActivities->Release();
 }
 
