@@ -383,22 +383,59 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ASSERT_FALSE(after25.IsEmpty());
     // The bar's fill: its colour in 32-pixel tiles that hold at least 16
     // such pixels, so that stray pixels of the labels' blended edges
-    // elsewhere do not stretch the box.
+    // elsewhere do not stretch the box, and of those the touching tiles
+    // that hold the most of it: the bar, not another mark of its colour
+    // elsewhere on the screen.
     const auto FindFill = [](const BmpFrame& frame) {
         std::map<std::pair<int32_t, int32_t>, int> tiles;
         for (int32_t y = 0; y < frame.nHeight; ++y)
             for (int32_t x = 0; x < frame.nWidth; ++x)
                 if (NearColour(frame.At(x, y), HudColours::kPowerFill))
                     ++tiles[{x / 32, y / 32}];
+        // Groups of touching full tiles (eight neighbours), by pixel count.
+        std::map<std::pair<int32_t, int32_t>, int> group;
+        std::vector<int> groupPixels;
+        for (const auto& [tile, nPixels] : tiles)
+        {
+            if (nPixels < 16 || group.count(tile))
+                continue;
+            const int g = int(groupPixels.size());
+            groupPixels.push_back(0);
+            std::vector<std::pair<int32_t, int32_t>> open{tile};
+            group[tile] = g;
+            while (!open.empty())
+            {
+                const auto t = open.back();
+                open.pop_back();
+                groupPixels[size_t(g)] += tiles[t];
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                    {
+                        const std::pair<int32_t, int32_t> n{t.first + dx, t.second + dy};
+                        const auto it = tiles.find(n);
+                        if (it != tiles.end() && it->second >= 16 && !group.count(n))
+                        {
+                            group[n] = g;
+                            open.push_back(n);
+                        }
+                    }
+            }
+        }
+        const int nBest = groupPixels.empty()
+                              ? -1
+                              : int(std::max_element(groupPixels.begin(), groupPixels.end()) - groupPixels.begin());
         Found f;
         for (int32_t y = 0; y < frame.nHeight; ++y)
             for (int32_t x = 0; x < frame.nWidth; ++x)
-                if (NearColour(frame.At(x, y), HudColours::kPowerFill) && tiles[{x / 32, y / 32}] >= 16)
+            {
+                const auto it = group.find({x / 32, y / 32});
+                if (it != group.end() && it->second == nBest && NearColour(frame.At(x, y), HudColours::kPowerFill))
                 {
                     ++f.n;
                     f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
                     f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
                 }
+            }
         return f;
     };
     const Found fill0 = FindFill(before);
