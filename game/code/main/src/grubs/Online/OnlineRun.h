@@ -6,7 +6,7 @@
 // rivals each side locks it, orders the rivals by match team (the master's
 // rival is team 0), syncs the session's logins into the players, gives each
 // player its team's slot and opens the network game. The game flow then
-// loads the level on the host (marked as a network match, so its spec says
+// loads the level on the host (marked as a network match, so its match description says
 // so), sends the match spec from the master and awaits it everywhere.
 //
 // While an online run plays, the input script steps by the game time (a

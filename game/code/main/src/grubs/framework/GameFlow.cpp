@@ -908,7 +908,7 @@ void GameFlow::LoadAutoExecLevel()
     if (!pOptions || XFAILED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) || !bAutoExec)
         return;
     // An online run forms its session first; the member's match is the
-    // master's spec, which the match's entry awaits.
+    // master's match description, which the match's entry awaits.
     const int32_t nOnline = g_pHooks->StepOnlineRun();
     if (nOnline == GameFlowHooks::kOnlineRun_Waiting)
         return;
@@ -947,7 +947,7 @@ void GameFlow::LoadAutoExecLevel()
     Result = pStorage->AddRoot("level", strFolder, nullptr);
     QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
     // A member's level names only the folders the match's files are read
-    // from: the match itself is the master's spec.
+    // from: the match itself is the master's match description.
     if (bJoin)
     {
         GameState::GetInstance()->Request(kGameState_InMatch);

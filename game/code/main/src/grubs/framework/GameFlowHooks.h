@@ -308,7 +308,7 @@ public:
     // The scripted online run's answers at the front end: none asked (the
     // front end goes on as ever; also without the online unit), the session
     // still forming, formed as the master (load the level), formed as a
-    // member (await the master's spec), or failed (logged).
+    // member (await the master's match description), or failed (logged).
     enum OnlineRunAnswer : int32_t
     {
         kOnlineRun_None = 0,

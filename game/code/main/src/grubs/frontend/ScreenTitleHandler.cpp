@@ -435,16 +435,16 @@ void ScreenTitleHandler::ReportUsage()
         const char* pszKey;
         const char* pszValue;
     } specs[] = {{"OS", os}, {"CPU", cpu}, {"TotalRamGB", szRam}};
-    for (const auto& spec : specs)
+    for (const auto& entry : specs)
     {
-        if (!spec.pszValue || !*spec.pszValue || !m_Gamer.IsValid())
+        if (!entry.pszValue || !*entry.pszValue || !m_Gamer.IsValid())
             continue;
-        if (SaveGameHelper::GetSystemSpec(uGamer, spec.pszKey) == spec.pszValue)
+        if (SaveGameHelper::GetSystemSpec(uGamer, entry.pszKey) == entry.pszValue)
             continue;
-        const std::string group = std::string("PC_") + spec.pszKey;
+        const std::string group = std::string("PC_") + entry.pszKey;
         if (pAnalytics)
-            pAnalytics->LogCustom(spec.pszValue, group.c_str(), false);
-        SaveGameHelper::SetSystemSpec(uGamer, spec.pszKey, spec.pszValue);
+            pAnalytics->LogCustom(entry.pszValue, group.c_str(), false);
+        SaveGameHelper::SetSystemSpec(uGamer, entry.pszKey, entry.pszValue);
     }
     if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
         pSaves->TriggerSaveGame();

@@ -152,7 +152,7 @@ public:
     }
     void OnlineRunLevelLoaded() override { m_Events.emplace_back("online level loaded"); }
     void FinishOnlineRun() override { m_Events.emplace_back("online finished"); }
-    void SendMatchSpecIfHost() override { m_Events.emplace_back("send spec"); }
+    void SendMatchSpecIfHost() override { m_Events.emplace_back("send match description"); }
     void PutMatchSpecInPlay() override { m_Events.emplace_back("spec in play"); }
     bool IsPortalActive() override { return m_bPortalActive; }
     bool HasNextMission() override { return m_bNextMission; }
@@ -698,9 +698,9 @@ TEST_F(GameFlowTest, AutoExecWithALevelThatDoesNotReadNamesItAndExitsWithAFailur
 }
 
 // An online run holds the front end while its session forms; the host then
-// loads the level and marks it the network match before the spec goes out
+// loads the level and marks it the network match before the match description goes out
 // on the way to the match, a member goes to the match with its level's
-// folders only (the match is the master's spec), a run whose session did
+// folders only (the match is the master's match description), a run whose session did
 // not form exits with its own code. Both sides close their run after the
 // match.
 TEST_F(GameFlowTest, AnOnlineRunWaitsForItsSessionThenTheHostLoadsTheLevelAndTheMemberAwaitsTheSpec)
@@ -751,9 +751,9 @@ TEST_F(GameFlowTest, AnOnlineRunWaitsForItsSessionThenTheHostLoadsTheLevelAndThe
             EXPECT_EQ(m_Hooks.Saw("match file root:/levels/Test.txt"), row.bLevelLoaded);
             EXPECT_EQ(m_Hooks.Saw("online level loaded"), row.bLevelLoaded);
             const auto loaded = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "online level loaded");
-            const auto sent = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "send spec");
-            ASSERT_NE(sent, m_Hooks.m_Events.end()) << "leaving the front end sends the spec (the master's only)";
-            EXPECT_TRUE(!row.bLevelLoaded || loaded < sent) << "the spec sent is the network match's";
+            const auto sent = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "send match description");
+            ASSERT_NE(sent, m_Hooks.m_Events.end()) << "leaving the front end sends the match description (the master's only)";
+            EXPECT_TRUE(!row.bLevelLoaded || loaded < sent) << "the match description sent is the network match's";
             XString strResolved;
             EXPECT_TRUE(XSUCCEEDED(QorGetDefaultStorage()->ResolvePath("level:/Test.txt", &strResolved, nullptr)))
                 << "the level's folders are there on every side";
