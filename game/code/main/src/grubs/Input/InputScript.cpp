@@ -99,139 +99,112 @@ bool ReadMark(const char* pszKind, const char* pszWord, ScriptedMarks::Mark* pMa
     }
     return Fail(pError, uLine, "unknown mark");
 }
+
+using WordLine = char[4][kMaxLineLength + 1];
+
+// Walks a script's lines: blank lines and comments skipped, marks (three
+// words) filed when asked for, and each four-word line, its step read and
+// checked not to go back, handed to pfnEvent with its words and step.
+template <typename EventFn>
+bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vector<ScriptedMarks::Mark>* pMarks,
+               const char* pszExpected, EventFn pfnEvent)
+{
+    if (pMarks)
+        pMarks->clear();
+    uint32_t uLastStep = 0;
+    XBoundedReader Reader(pData, uSize);
+    uint32_t uLine = 0;
+    const char* pLine = nullptr;
+    uint32_t uLength = 0;
+    WordLine aszWords;
+    while (true)
+    {
+        ++uLine;
+        if (!Reader.Line(&pLine, &uLength, kMaxLineLength))
+        {
+            if (!Reader.Ok())
+                return Fail(pError, uLine, "line too long");
+            break;
+        }
+        uint32_t uFirst = 0;
+        while (uFirst < uLength && (pLine[uFirst] == ' ' || pLine[uFirst] == '\t'))
+            ++uFirst;
+        if (uFirst == uLength || pLine[uFirst] == '#')
+            continue;
+        if (std::memchr(pLine, '\0', uLength))
+            return Fail(pError, uLine, "stray zero byte");
+        const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
+        if (uWords != 4 && !(uWords == 3 && pMarks))
+            return Fail(pError, uLine, pszExpected);
+        uint32_t uStep = 0;
+        if (!ReadUnsigned(aszWords[0], kMaxStep, &uStep))
+            return Fail(pError, uLine, "bad step");
+        if (uStep < uLastStep)
+            return Fail(pError, uLine, "step goes back");
+        uLastStep = uStep;
+        if (uWords == 3)
+        {
+            ScriptedMarks::Mark Mark;
+            Mark.uStep = uStep;
+            if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
+                return false;
+            pMarks->push_back(Mark);
+            continue;
+        }
+        if (!pfnEvent(aszWords, uLine, uStep))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
            std::vector<ScriptedMarks::Mark>* pMarks)
 {
     pEvents->clear();
-    if (pMarks)
-        pMarks->clear();
-    uint32_t uLastStep = 0;
-    XBoundedReader Reader(pData, uSize);
-    uint32_t uLine = 0;
-    const char* pLine = nullptr;
-    uint32_t uLength = 0;
-    char aszWords[4][kMaxLineLength + 1];
-    while (true)
-    {
-        ++uLine;
-        if (!Reader.Line(&pLine, &uLength, kMaxLineLength))
-        {
-            if (!Reader.Ok())
-                return Fail(pError, uLine, "line too long");
-            break;
-        }
-        uint32_t uFirst = 0;
-        while (uFirst < uLength && (pLine[uFirst] == ' ' || pLine[uFirst] == '\t'))
-            ++uFirst;
-        if (uFirst == uLength || pLine[uFirst] == '#')
-            continue;
-        if (std::memchr(pLine, '\0', uLength))
-            return Fail(pError, uLine, "stray zero byte");
-        const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
-        if (uWords == 3 && pMarks)
-        {
-            ScriptedMarks::Mark Mark;
-            if (!ReadUnsigned(aszWords[0], kMaxStep, &Mark.uStep))
-                return Fail(pError, uLine, "bad step");
-            if (Mark.uStep < uLastStep)
-                return Fail(pError, uLine, "step goes back");
-            if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
-                return false;
-            uLastStep = Mark.uStep;
-            pMarks->push_back(Mark);
-            continue;
-        }
-        if (uWords != 4)
-            return Fail(pError, uLine, "expected: step player channel value");
-        Event Ev;
-        if (!ReadUnsigned(aszWords[0], kMaxStep, &Ev.uStep))
-            return Fail(pError, uLine, "bad step");
-        if (Ev.uStep < uLastStep)
-            return Fail(pError, uLine, "step goes back");
-        uLastStep = Ev.uStep;
-        if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
-            return Fail(pError, uLine, "bad local player");
-        const int32_t nChannel = InputSystem::FindChannel(aszWords[2]);
-        if (nChannel < 0)
-            return Fail(pError, uLine, "unknown channel");
-        Ev.uChannel = static_cast<uint32_t>(nChannel);
-        if (!ReadValue(aszWords[3], &Ev.fValue))
-            return Fail(pError, uLine, "bad value");
-        if (pEvents->size() >= kMaxEvents)
-            return Fail(pError, uLine, "too many events");
-        pEvents->push_back(Ev);
-    }
-    return true;
+    return WalkLines(pData, uSize, pError, pMarks, "expected: step player channel value",
+                     [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
+                         Event Ev;
+                         Ev.uStep = uStep;
+                         if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
+                             return Fail(pError, uLine, "bad local player");
+                         const int32_t nChannel = InputSystem::FindChannel(aszWords[2]);
+                         if (nChannel < 0)
+                             return Fail(pError, uLine, "unknown channel");
+                         Ev.uChannel = static_cast<uint32_t>(nChannel);
+                         if (!ReadValue(aszWords[3], &Ev.fValue))
+                             return Fail(pError, uLine, "bad value");
+                         if (pEvents->size() >= kMaxEvents)
+                             return Fail(pError, uLine, "too many events");
+                         pEvents->push_back(Ev);
+                         return true;
+                     });
 }
 
 bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
                        std::vector<ScriptedMarks::Mark>* pMarks)
 {
     pEvents->clear();
-    if (pMarks)
-        pMarks->clear();
-    uint32_t uLastStep = 0;
-    XBoundedReader Reader(pData, uSize);
-    uint32_t uLine = 0;
-    const char* pLine = nullptr;
-    uint32_t uLength = 0;
-    char aszWords[4][kMaxLineLength + 1];
-    while (true)
-    {
-        ++uLine;
-        if (!Reader.Line(&pLine, &uLength, kMaxLineLength))
-        {
-            if (!Reader.Ok())
-                return Fail(pError, uLine, "line too long");
-            break;
-        }
-        uint32_t uFirst = 0;
-        while (uFirst < uLength && (pLine[uFirst] == ' ' || pLine[uFirst] == '\t'))
-            ++uFirst;
-        if (uFirst == uLength || pLine[uFirst] == '#')
-            continue;
-        if (std::memchr(pLine, '\0', uLength))
-            return Fail(pError, uLine, "stray zero byte");
-        const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
-        if (uWords == 3 && pMarks)
-        {
-            ScriptedMarks::Mark Mark;
-            if (!ReadUnsigned(aszWords[0], kMaxStep, &Mark.uStep))
-                return Fail(pError, uLine, "bad step");
-            if (Mark.uStep < uLastStep)
-                return Fail(pError, uLine, "step goes back");
-            if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
-                return false;
-            uLastStep = Mark.uStep;
-            pMarks->push_back(Mark);
-            continue;
-        }
-        if (uWords != 4)
-            return Fail(pError, uLine, "expected: step source action value");
-        SourceEvent Ev;
-        if (!ReadUnsigned(aszWords[0], kMaxStep, &Ev.uStep))
-            return Fail(pError, uLine, "bad step");
-        if (Ev.uStep < uLastStep)
-            return Fail(pError, uLine, "step goes back");
-        uLastStep = Ev.uStep;
-        InputSource* pSource = InputSystem::FindSource(aszWords[1]);
-        InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
-        if (!pDevice)
-            return Fail(pError, uLine, "unknown input source");
-        const int32_t nAction = pDevice->FindActionIndex(aszWords[2]);
-        if (nAction < 0)
-            return Fail(pError, uLine, "unknown action");
-        Ev.source = aszWords[1];
-        Ev.uAction = static_cast<uint32_t>(nAction);
-        if (!ReadValue(aszWords[3], &Ev.fValue))
-            return Fail(pError, uLine, "bad value");
-        if (pEvents->size() >= kMaxEvents)
-            return Fail(pError, uLine, "too many events");
-        pEvents->push_back(std::move(Ev));
-    }
-    return true;
+    return WalkLines(pData, uSize, pError, pMarks, "expected: step source action value",
+                     [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
+                         SourceEvent Ev;
+                         Ev.uStep = uStep;
+                         InputSource* pSource = InputSystem::FindSource(aszWords[1]);
+                         InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
+                         if (!pDevice)
+                             return Fail(pError, uLine, "unknown input source");
+                         const int32_t nAction = pDevice->FindActionIndex(aszWords[2]);
+                         if (nAction < 0)
+                             return Fail(pError, uLine, "unknown action");
+                         Ev.source = aszWords[1];
+                         Ev.uAction = static_cast<uint32_t>(nAction);
+                         if (!ReadValue(aszWords[3], &Ev.fValue))
+                             return Fail(pError, uLine, "bad value");
+                         if (pEvents->size() >= kMaxEvents)
+                             return Fail(pError, uLine, "too many events");
+                         pEvents->push_back(std::move(Ev));
+                         return true;
+                     });
 }
 
 Source::Source() = default;
