@@ -14,6 +14,7 @@
 
 #include "GuiTestSupport.h"
 #include "support/EngineStart.h"
+#include "support/RenderTestSupport.h"
 #include "support/TestContainers.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
@@ -34,34 +35,6 @@
 
 namespace GuiTest
 {
-// The one-frame sprite set the GUI fills rectangles with.
-inline XSpriteSetDescriptor* NewWhite()
-{
-    XPsTexFont* pFont = QorCreateInstance<XPsTexFont>();
-    QorMFGetWritableData<XCoord2f>(pFont, &XPsTexFont::m_CharCoords, nullptr, 1)[0] = {0, 0};
-    QorMFGetWritableData<XVector2f>(pFont, &XPsTexFont::m_CharSizes, nullptr, 1)[0] = {1, 1};
-    XPsTextureReference* pReference = QorCreateInstance<XPsTextureReference>();
-    pReference->m_pTextureMap.Set(QorCreateInstance<XOglTextureMap>());
-    QorMFAppendRef(pFont, &XPsShaderInstance::m_Textures, pReference);
-    XShape* pShape = QorCreateInstance<XShape>();
-    pShape->m_pGeometry.Set(QorCreateInstance<XSpriteSet>());
-    pShape->m_pShader.Set(pFont);
-    XGroup* pGroup = QorCreateInstance<XGroup>();
-    pGroup->AddChild(pShape);
-    XSpriteSetDescriptor* p = QorCreateInstance<XSpriteSetDescriptor>();
-    p->SetResourceId("white");
-    p->SetFrames(1, 1, 4, 4, 1);
-    p->m_pGroup.Set(pGroup);
-    p->m_pShape.Set(pShape);
-    return p;
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct RenderFixture : CoreFixture
 {
     void SetUp() override
@@ -90,13 +63,13 @@ struct RenderFixture : CoreFixture
         m_pScript->AddRef();
         ASSERT_EQ(m_pScript->Parse("Define Pass 'PostProcess' Using Canvas None { 'Gui1' 'Gui2' }"), S_OK);
         ASSERT_EQ(m_pRender->SetSceneScript(m_pScript), S_OK);
-        const std::vector<uint8_t> font = ReadBytes(std::filesystem::path(QOR_DATA_ROOT) / "DataPC/Bundles/font.bdl");
+        const std::vector<uint8_t> font = ReadFileBytes(std::filesystem::path(QOR_DATA_ROOT) / "DataPC/Bundles/font.bdl");
         ASSERT_FALSE(font.empty());
         ASSERT_EQ(m_pGrm->LoadBundleFrom("font", font.data(), static_cast<uint32_t>(font.size())), S_OK);
         HRESULT hr = E_FAIL;
         XObjectList* pList = QorCreateInstance<XObjectList>();
         pList->AddRef();
-        pList->AddObject(GUID_GraphicalResource, NewWhite());
+        pList->AddObject(GUID_GraphicalResource, NewPlainSpriteSet("white"));
         const std::vector<uint8_t> white = SaveGraph(pList, &hr);
         pList->Release();
         ASSERT_EQ(hr, S_OK);

@@ -19,11 +19,7 @@
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
-#include "xs/XCamera.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/RenderTestSupport.h"
 
 namespace gui_screenshot_test
 {
@@ -54,67 +50,28 @@ TEST(GuiScreenshot, ATestScreenIsDrawnAndIsNotBlank)
     const std::string strRoot = QOR_DATA_ROOT;
     if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
         GTEST_SKIP() << "this build generates no data root";
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa unloads its drivers before exit, leaving leak reports in frames
-    // the leak checker cannot name.
-    __lsan_disable();
-#endif
     QorStartEngineOnce();
-    XActionClass::InitialiseActionSystem();
-    QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-    XGraphicalResourceManager* pGrm = QorGetSingleton<XGraphicalResourceManager>();
-    ASSERT_NE(pGrm, nullptr);
-    pGrm->AddRef();
-    ASSERT_EQ(pGrm->SetMaxInstances(kRDT_Text, 16), S_OK);
-    ASSERT_EQ(pGrm->SetMaxInstances(kRDT_SpriteSet, 8), S_OK);
-    IXRenderManager* pRenderer = nullptr;
-    QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
-    ASSERT_NE(pRenderer, nullptr);
-    XDisplaySettings settings;
-    settings.uWidth = kShotW;
-    settings.uHeight = kShotH;
-    ASSERT_EQ(pRenderer->SetDisplaySettings(settings), S_OK);
-    if (XFAILED(pRenderer->Initialise()))
     {
-        pRenderer->Release();
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        pGrm->Release();
-        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-        GTEST_SKIP() << "no GL context";
+        XGraphicalResourceManager* pGrm = QorGetSingleton<XGraphicalResourceManager>();
+        ASSERT_NE(pGrm, nullptr);
+        ASSERT_EQ(pGrm->SetMaxInstances(kRDT_Text, 16), S_OK);
+        ASSERT_EQ(pGrm->SetMaxInstances(kRDT_SpriteSet, 8), S_OK);
     }
-    SceneScript* pScript = new SceneScript(kShotW, kShotH);
-    pScript->AddRef();
-    ASSERT_EQ(pScript->Parse("Define Pass 'PostProcess' Using Canvas None Viewport (0, 0,%100,%100) "
-                             "Clear Colour (40, 60, 90, 255) Clear Depth { 'Gui1' 'Gui2' }\n"),
-              S_OK);
-    ASSERT_EQ(pRenderer->SetSceneScript(pScript), S_OK);
+    HeadlessRender render;
+    if (!render.Start(kShotW, kShotH,
+                      "Define Pass 'PostProcess' Using Canvas None Viewport (0, 0,%100,%100) "
+                      "Clear Colour (40, 60, 90, 255) Clear Depth { 'Gui1' 'Gui2' }\n"))
+        GTEST_SKIP() << "no GL context";
     // The GUI's layer seen whole: 512 x 288 layer units, y up (the GUI's
     // first rows at the bottom of the picture).
-    IXCamera* pCamera = QorCreateHeld<XCamera>();
-    ASSERT_NE(pCamera, nullptr);
-    pCamera->SetFrustum({0.0f, 512.0f, 0.0f, 288.0f, -100.0f, 100.0f, 1});
-    pCamera->SetPosition(0.0f, 0.0f, 10.0f);
-    pCamera->SetTarget(0.0f, 0.0f, 0.0f);
-    pCamera->SetUp(0.0f, 1.0f, 0.0f);
-    ASSERT_EQ(pRenderer->SetLayerCamera("PostProcess:Gui1", pCamera), S_OK);
-
+    render.ViewLayer("PostProcess:Gui1", 512.0f, 288.0f);
     // The data root's string tables, programs and font; the "white" sprite
     // set built here.
-    const std::filesystem::path bundles = std::filesystem::path(strRoot) / "DataPC/Bundles";
-    const std::vector<uint8_t> tables = GuiTest::ReadBytes(bundles / "BundleStrings.qor");
-    const std::vector<uint8_t> font = GuiTest::ReadBytes(bundles / "font.bdl");
-    ASSERT_EQ(pGrm->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
-    ASSERT_EQ(pGrm->LoadShaderLibrary((bundles / "ShaderProgLibrary.qor").c_str()), S_OK);
-    ASSERT_EQ(pGrm->LoadBundleFrom("font", font.data(), static_cast<uint32_t>(font.size())), S_OK);
-    XObjectList* pList = QorCreateInstance<XObjectList>();
-    pList->AddRef();
-    pList->AddObject(GUID_GraphicalResource, GuiTest::NewWhite());
-    HRESULT hr = E_FAIL;
-    const std::vector<uint8_t> white = SaveGraph(pList, &hr);
-    pList->Release();
-    ASSERT_EQ(hr, S_OK);
-    ASSERT_EQ(pGrm->LoadBundleFrom("white", white.data(), static_cast<uint32_t>(white.size())), S_OK);
+    const std::vector<uint8_t> tables = ReadFileBytes(std::filesystem::path(strRoot) / "DataPC/Bundles/BundleStrings.qor");
+    ASSERT_EQ(render.Manager()->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())),
+              S_OK);
+    render.LoadRootFontAndPlain(strRoot, "white");
+    ASSERT_FALSE(HasFatalFailure());
 
     const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
     Gui::Init(Gui::Config());
@@ -167,7 +124,7 @@ TEST(GuiScreenshot, ATestScreenIsDrawnAndIsNotBlank)
         EXPECT_NE(pTitle->GetGraphics(), nullptr);
         EXPECT_GT(pFlow->GetPageCount(), 0);
     }
-    ASSERT_EQ(pRenderer->Render(16), S_OK);
+    ASSERT_EQ(render.Renderer()->Render(16), S_OK);
     std::vector<uint8_t> pixels(static_cast<size_t>(kShotW) * kShotH * 4);
     g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // Not blank: a good share of the picture is not the clear colour (the
@@ -180,16 +137,5 @@ TEST(GuiScreenshot, ATestScreenIsDrawnAndIsNotBlank)
 
     Gui::Done();
     EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
-    pGrm->UnloadBundle("white");
-    pGrm->UnloadBundle("font");
-    pRenderer->SetLayerCamera("PostProcess:Gui1", nullptr);
-    pCamera->Release();
-    pRenderer->SetSceneScript(nullptr);
-    pScript->Release();
-    pRenderer->Shutdown();
-    pRenderer->Release();
-    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
-    pGrm->Release();
-    QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
 }
 } // namespace gui_screenshot_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/World/AntiAliasing.h"
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/World/CustomDraw.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"

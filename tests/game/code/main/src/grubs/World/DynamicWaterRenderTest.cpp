@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "WorldTestSupport.h"
 #include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/World/DynamicWaterMan.h"

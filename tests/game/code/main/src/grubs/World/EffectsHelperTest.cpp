@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/Landscape3D/Fluid.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/World/EffectsHelper.h"

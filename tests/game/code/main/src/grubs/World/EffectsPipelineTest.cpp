@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/Landscape3D/Fluid.h"
 #include "grubs/Landscape3D/SmokeEffect.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/GameIds.h"
 #include "qorhelp/IXCamera.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "grubs/World/SceneScriptMan.h"
 #include "platform/gl/XGlFunctions.h"
 #include "support/AssertCatcher.h"

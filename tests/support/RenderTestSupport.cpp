@@ -1,9 +1,11 @@
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/MemoryArchive.h"
@@ -19,6 +21,12 @@
 #include "xrm/GRM_Defines.h"
 #include "xrm/XCustomResource.h"
 #include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XSpriteSetResource.h"
+#include "xs/XCamera.h"
+#include "xs/XS_CullSort.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+#include "xs/XS_Sprites.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -34,6 +42,33 @@ std::vector<uint8_t> ArchiveObject(XContainer* pObject, const GUID& type)
     EXPECT_EQ(hr, S_OK);
     pList->Release();
     return bytes;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+XSpriteSetDescriptor* NewPlainSpriteSet(const char* pszId)
+{
+    XPsTexFont* pFont = QorCreateInstance<XPsTexFont>();
+    QorMFGetWritableData<XCoord2f>(pFont, &XPsTexFont::m_CharCoords, nullptr, 1)[0] = {0, 0};
+    QorMFGetWritableData<XVector2f>(pFont, &XPsTexFont::m_CharSizes, nullptr, 1)[0] = {1, 1};
+    XPsTextureReference* pReference = QorCreateInstance<XPsTextureReference>();
+    pReference->m_pTextureMap.Set(QorCreateInstance<XOglTextureMap>());
+    QorMFAppendRef(pFont, &XPsShaderInstance::m_Textures, pReference);
+    XShape* pShape = QorCreateInstance<XShape>();
+    pShape->m_pGeometry.Set(QorCreateInstance<XSpriteSet>());
+    pShape->m_pShader.Set(pFont);
+    XGroup* pGroup = QorCreateInstance<XGroup>();
+    pGroup->AddChild(pShape);
+    XSpriteSetDescriptor* p = QorCreateInstance<XSpriteSetDescriptor>();
+    p->SetResourceId(pszId);
+    p->SetFrames(1, 1, 4, 4, 1);
+    p->m_pGroup.Set(pGroup);
+    p->m_pShape.Set(pShape);
+    return p;
 }
 
 bool HeadlessRender::Start(uint32_t uWidth, uint32_t uHeight, const char* pszScript)
@@ -97,8 +132,42 @@ void HeadlessRender::LoadBundle(const char* pszBundle, const char* pszResource, 
         m_Bundles.push_back(pszBundle);
 }
 
+void HeadlessRender::ViewLayer(const char* pszLayer, float fWidth, float fHeight)
+{
+    ASSERT_NE(m_pRenderer, nullptr);
+    IXCamera* pCamera = QorCreateHeld<XCamera>();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->SetFrustum({0.0f, fWidth, 0.0f, fHeight, -100.0f, 100.0f, 1});
+    pCamera->SetPosition(0.0f, 0.0f, 10.0f);
+    pCamera->SetTarget(0.0f, 0.0f, 0.0f);
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    m_Layers.emplace_back(pszLayer, pCamera);
+    ASSERT_EQ(m_pRenderer->SetLayerCamera(pszLayer, pCamera), S_OK);
+}
+
+void HeadlessRender::LoadRootFontAndPlain(const std::filesystem::path& root, const char* pszPlainId)
+{
+    ASSERT_NE(m_pManager, nullptr);
+    const std::filesystem::path bundles = root / "DataPC/Bundles";
+    const std::vector<uint8_t> font = ReadFileBytes(bundles / "font.bdl");
+    ASSERT_FALSE(font.empty()) << (bundles / "font.bdl");
+    ASSERT_EQ(m_pManager->LoadShaderLibrary((bundles / "ShaderProgLibrary.qor").c_str()), S_OK);
+    ASSERT_EQ(m_pManager->LoadBundleFrom("font", font.data(), static_cast<uint32_t>(font.size())), S_OK);
+    m_Bundles.push_back("font");
+    const std::vector<uint8_t> plain = ArchiveObject(NewPlainSpriteSet(pszPlainId), GUID_GraphicalResource);
+    ASSERT_EQ(m_pManager->LoadBundleFrom("white", plain.data(), static_cast<uint32_t>(plain.size())), S_OK);
+    m_Bundles.push_back("white");
+}
+
 void HeadlessRender::Stop()
 {
+    for (const auto& [pszLayer, pCamera] : m_Layers)
+    {
+        if (m_pRenderer)
+            m_pRenderer->SetLayerCamera(pszLayer, nullptr);
+        pCamera->Release();
+    }
+    m_Layers.clear();
     if (m_pManager)
         for (const char* pszBundle : m_Bundles)
             m_pManager->UnloadBundle(pszBundle);
