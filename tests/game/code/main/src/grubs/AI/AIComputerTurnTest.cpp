@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AIThinkingBed.h"
 #include "../Payloads/PayloadTestSupport.h"
 #include "GrubTestLand.h"
 #include "grubs/AI/AICommands.h"
@@ -68,7 +69,7 @@ public:
     StoryHelper* GetHelper() override { return nullptr; }
 };
 
-class AIComputerTurnTest : public PayloadFixture
+class AIComputerTurnTest : public AIThinkingFixture
 {
 protected:
     static constexpr int32_t kRoofRow = 40;
@@ -76,15 +77,13 @@ protected:
 
     void SetUp() override
     {
-        PayloadFixture::SetUp();
+        AIThinkingFixture::SetUp();
         for (QorClass* pClass : {&Grub::c_class, &GrubTracker::c_class, &BaseMesh::c_class, &GrubMan::c_class})
             if (!QorGetRezur()->FindClass(pClass->GetClassGuid()))
             {
                 QorGetRezur()->RegisterClass(pClass);
                 m_Registered.push_back(pClass);
             }
-        m_pTaskMan->SetHooks(nullptr);
-        AILinks::Install(true);
         g_pTurnTest = this;
     }
     void TearDown() override
@@ -92,20 +91,7 @@ protected:
         AIProcessor::SetThinkObserver(nullptr);
         AIProcessor::SetCommandLog(nullptr);
         g_pTurnTest = nullptr;
-        if (AISimulationManager::IsSimulating())
-            AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        if (m_pAi)
-        {
-            m_pTaskMan->RemoveChildren(m_pAi);
-            m_pAi->Shutdown();
-            m_pAi->Release();
-        }
-        if (m_pMap)
-            m_pMap->Release();
-        m_pPriorities.reset();
-        m_pNodes.reset();
-        m_pShots.reset();
+        ReleaseThinking();
         if (m_pGrubs)
         {
             m_pTaskMan->RemoveChildren(m_pGrubs);
@@ -124,11 +110,6 @@ protected:
             QorGetRezur()->UnregisterClass(pClass);
     }
 
-    static float Floor(float x)
-    {
-        const BaseLandscape* pLand = BaseLandscape::GetInstance();
-        return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
-    }
 
     // The round: team 0 human, team 1 the computer's, soldiers each side,
     // the item their only one; a 30 s turn, gravity -300, still air; flat
@@ -164,16 +145,7 @@ protected:
         // whether the story poisons it.
         m_pStories.reset();
         m_pStories = std::make_unique<HelperlessStories>();
-        SpanArray& spans = BaseLandscape::GetInstance()->GetCollisionMap();
-        spans.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            spans.NewLine(x);
-            spans.OpenSpan(0);
-            spans.CloseSpan(uint32_t(kRoofRow));
-            spans.OpenSpan(uint32_t(kFloorRow));
-            spans.CloseSpan(767);
-        }
+        BuildCave(kRoofRow, kFloorRow);
         MatchSpec::LockMatch();
         MatchSpec::OpenRound();
 
@@ -228,7 +200,7 @@ protected:
         m_pTurnStats->SetTurnTimeLeft(30000);
         m_pGrubs->SetCurrentGrub();
 
-        for (AIShotScore& w : m_aShotWeights)
+        for (AIShotScore& w : m_aWeights)
         {
             std::memset(&w, 0, sizeof(w));
             w.GrubDamageScore = 10.0f;
@@ -237,21 +209,12 @@ protected:
             w.MaxShotScoreRange = 1.0f;
             w.TimeOut = 5.0f;
         }
-        m_pShots = std::make_unique<AIShotMan>(m_aShotWeights);
-        const AINodeScore aNode[AIWeights::kNumLevels] = {};
-        m_pNodes = std::make_unique<AINodeMan>(aNode);
         float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
         float afTests[kEquip_Max] = {};
         for (uint32_t m = 0; m < AIWeights::kNumMoods; ++m)
             aafWeights[m][EquipID] = 100.0f;
         afTests[EquipID] = 10.0f;
-        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
-        m_pAi = QorNewTask<AIMan>();
-        m_pAi->AddRef();
-        m_pAi->Initialise();
-        m_pMap = QorNewTask<AIInfluenceMap>();
-        m_pMap->AddRef();
-        m_pMap->Initialise();
+        MakeThinking(aafWeights, afTests);
         // The grubs come to rest and the land enters the broadphase.
         LiveSteps(5);
     }
@@ -358,12 +321,6 @@ protected:
     BaseRoundStats* m_pRound = nullptr;
     TeamLogic* m_pTeams = nullptr;
     GrubMan* m_pGrubs = nullptr;
-    AIShotScore m_aShotWeights[AIWeights::kNumLevels] = {};
-    std::unique_ptr<AIShotMan> m_pShots;
-    std::unique_ptr<AINodeMan> m_pNodes;
-    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
-    AIMan* m_pAi = nullptr;
-    AIInfluenceMap* m_pMap = nullptr;
 
     std::vector<uint8_t> m_Before;
     uint32_t m_uUpdate = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "AIThinkingBed.h"
 #include "../Payloads/PayloadTestSupport.h"
 #include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIInfluenceMap.h"
@@ -29,81 +30,25 @@ namespace
 // top and a level floor 250 px (125 units) above the bottom, 230 units of
 // air between; gravity -300, still air; the computer player's manager and
 // its helpers with plain weights.
-class AIShotRangeTest : public PayloadFixture
+class AIShotRangeTest : public AIThinkingFixture
 {
 protected:
     static constexpr int32_t kRoofRow = 40;
     static constexpr int32_t kFloorRow = 500;
 
-    void SetUp() override
-    {
-        PayloadFixture::SetUp();
-        m_pTaskMan->SetHooks(nullptr);
-        AILinks::Install(true);
-    }
-    void TearDown() override
-    {
-        if (AISimulationManager::IsSimulating())
-            AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        if (m_pAi)
-        {
-            m_pTaskMan->RemoveChildren(m_pAi);
-            m_pAi->Shutdown();
-            m_pAi->Release();
-        }
-        if (m_pMap)
-            m_pMap->Release();
-        m_pPriorities.reset();
-        m_pNodes.reset();
-        m_pShots.reset();
-        AILinks::Install(false);
-        PayloadFixture::TearDown();
-    }
     void StartAi()
     {
         Start(true);
-        SpanArray& spans = BaseLandscape::GetInstance()->GetCollisionMap();
-        spans.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            spans.NewLine(x);
-            spans.OpenSpan(0);
-            spans.CloseSpan(uint32_t(kRoofRow));
-            spans.OpenSpan(uint32_t(kFloorRow));
-            spans.CloseSpan(767);
-        }
+        BuildCave(kRoofRow, kFloorRow);
         MatchSpec::LockMatch();
         MatchSpec::OpenRound();
         MatchSpec::SetRoundGravityFactor(0, -300.0f);
         g_Ms.m_Match.MatchFlags[2] = 0; // no wind floor
-        m_pShots = std::make_unique<AIShotMan>(m_aWeights);
-        const AINodeScore aNode[AIWeights::kNumLevels] = {};
-        m_pNodes = std::make_unique<AINodeMan>(aNode);
-        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
         float afTests[kEquip_Max] = {};
         afTests[kEquip_Bazooka] = 10.0f;
-        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
-        m_pAi = QorNewTask<AIMan>();
-        m_pAi->AddRef();
-        m_pAi->Initialise();
-        m_pMap = QorNewTask<AIInfluenceMap>();
-        m_pMap->AddRef();
-        m_pMap->Initialise();
+        MakeThinking(afTests);
         Step(3);
     }
-    static float Floor(float x)
-    {
-        const BaseLandscape* pLand = BaseLandscape::GetInstance();
-        return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
-    }
-
-    AIShotScore m_aWeights[AIWeights::kNumLevels] = {};
-    std::unique_ptr<AIShotMan> m_pShots;
-    std::unique_ptr<AINodeMan> m_pNodes;
-    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
-    AIMan* m_pAi = nullptr;
-    AIInfluenceMap* m_pMap = nullptr;
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "AIThinkingBed.h"
 #include "../Payloads/PayloadTestSupport.h"
 #include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIInfluenceMap.h"
@@ -28,34 +29,9 @@ namespace
 {
 // The payloads' cave world (floor and roof) with real gravity, the
 // computer player's manager and its helpers given plain weights.
-class AIShotSearchTest : public PayloadFixture
+class AIShotSearchTest : public AIThinkingFixture
 {
 protected:
-    void SetUp() override
-    {
-        PayloadFixture::SetUp();
-        m_pTaskMan->SetHooks(nullptr);
-        AILinks::Install(true);
-    }
-    void TearDown() override
-    {
-        if (AISimulationManager::IsSimulating())
-            AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        if (m_pAi)
-        {
-            m_pTaskMan->RemoveChildren(m_pAi);
-            m_pAi->Shutdown();
-            m_pAi->Release();
-        }
-        if (m_pMap)
-            m_pMap->Release();
-        m_pPriorities.reset();
-        m_pNodes.reset();
-        m_pShots.reset();
-        AILinks::Install(false);
-        PayloadFixture::TearDown();
-    }
     void StartAi()
     {
         Start(true);
@@ -64,30 +40,13 @@ protected:
         MatchSpec::SetRoundGravityFactor(0, -300.0f);
         // No wind floor: still air stays still.
         g_Ms.m_Match.MatchFlags[2] = 0;
-        m_pShots = std::make_unique<AIShotMan>(m_aWeights);
-        const AINodeScore aNode[AIWeights::kNumLevels] = {};
-        m_pNodes = std::make_unique<AINodeMan>(aNode);
-        float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
         float afTests[kEquip_Max] = {};
         afTests[kEquip_Bazooka] = 10.0f;
         afTests[kEquip_Grenade] = 6.5f; // truncated to 6
-        m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
-        m_pAi = QorNewTask<AIMan>();
-        m_pAi->AddRef();
-        m_pAi->Initialise();
-        // The computer player's own random draws (seeded with 0).
-        m_pMap = QorNewTask<AIInfluenceMap>();
-        m_pMap->AddRef();
-        m_pMap->Initialise();
+        MakeThinking(afTests);
         // A few live steps, as a turn has had before the computer thinks:
         // they put the land in the broadphase.
         Step(3);
-    }
-    // The height of the cave's floor at x.
-    static float Floor(float x)
-    {
-        const BaseLandscape* pLand = BaseLandscape::GetInstance();
-        return pLand->FirstSolidBelow(x, pLand->GetWorldHeight() * 0.5f, pLand->GetWorldHeight());
     }
     void Open()
     {
@@ -101,13 +60,6 @@ protected:
         AISimulationManager::GetInstance()->EndSimulation();
         Property::SetMode(Property::kMode_Outside);
     }
-
-    AIShotScore m_aWeights[AIWeights::kNumLevels] = {};
-    std::unique_ptr<AIShotMan> m_pShots;
-    std::unique_ptr<AINodeMan> m_pNodes;
-    std::unique_ptr<AIEquipPriorityList> m_pPriorities;
-    AIMan* m_pAi = nullptr;
-    AIInfluenceMap* m_pMap = nullptr;
 };
 } // namespace
 
