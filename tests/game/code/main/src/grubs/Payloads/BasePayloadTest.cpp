@@ -389,30 +389,7 @@ TEST_F(BasePayloadTest, SnapshotsAreFixedBlocksAndAFlightRepeatsAfterALoad)
     EXPECT_EQ(explosion[0] | explosion[1] | explosion[2] | explosion[3], 0) << "explosion type 0 first";
 
     Step(5);
-    const uint32_t uClock = Now();
-    const uint32_t uPhysics = m_pWorld->Man().GetDataSize();
-    std::vector<uint8_t> world(uPhysics), saved(149);
-    m_pWorld->Man().SaveData(world.data());
-    pShell->SaveData(saved.data());
-    std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        first.emplace_back(149);
-        pShell->SaveData(first.back().data());
-    }
-    m_pWorld->Man().LoadData(world.data());
-    m_pWorld->Man().PostLoad();
-    pShell->LoadData(saved.data());
-    pShell->PostLoad();
-    m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        std::vector<uint8_t> again(149);
-        pShell->SaveData(again.data());
-        ASSERT_EQ(again, first[static_cast<size_t>(i)]) << "step " << i;
-    }
+    ExpectTheSameStepsAfterALoad(pShell, "shell", false);
 }
 
 // A load whose tweak handle names no datum leaves the payload without its

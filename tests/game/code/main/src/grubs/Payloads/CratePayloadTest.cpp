@@ -302,27 +302,5 @@ TEST_F(CratePayloadTest, SnapshotRepeatsAfterALoad)
     EXPECT_EQ(u, static_cast<uint32_t>(kEquip_JetPack));
     EXPECT_EQ(image[149 + 36], 1) << "booby-trapped";
     Step(60);
-    const uint32_t uClock = Now();
-    std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(197);
-    m_pWorld->Man().SaveData(world.data());
-    pCrate->SaveData(saved.data());
-    std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        first.emplace_back(197);
-        pCrate->SaveData(first.back().data());
-    }
-    m_pWorld->Man().LoadData(world.data());
-    m_pWorld->Man().PostLoad();
-    pCrate->LoadData(saved.data());
-    pCrate->PostLoad();
-    m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        std::vector<uint8_t> again(197);
-        pCrate->SaveData(again.data());
-        ASSERT_EQ(again, first[static_cast<size_t>(i)]) << "step " << i;
-    }
+    ExpectTheSameStepsAfterALoad(pCrate, "crate", false);
 }

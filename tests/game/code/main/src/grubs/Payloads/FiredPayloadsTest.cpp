@@ -441,29 +441,7 @@ TEST_F(FiredPayloadTest, SnapshotsHoldTheKindsWordsFirstAndRepeatAfterALoad)
         EXPECT_EQ(auWords[0], c.auFirst[0]) << c.EquipID;
         EXPECT_EQ(auWords[1], c.auFirst[1]) << c.EquipID;
         Step(3);
-        const uint32_t uClock = Now();
-        std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(c.uSize);
-        m_pWorld->Man().SaveData(world.data());
-        p->SaveData(saved.data());
-        std::vector<std::vector<uint8_t>> first;
-        for (int i = 0; i < 100 && p->IsInPlay(); ++i)
-        {
-            Step();
-            first.emplace_back(c.uSize);
-            p->SaveData(first.back().data());
-        }
-        m_pWorld->Man().LoadData(world.data());
-        m_pWorld->Man().PostLoad();
-        p->LoadData(saved.data());
-        p->PostLoad();
-        m_pTaskMan->SetGameClock(uClock);
-        for (size_t i = 0; i < first.size(); ++i)
-        {
-            Step();
-            std::vector<uint8_t> again(c.uSize);
-            p->SaveData(again.data());
-            ASSERT_EQ(again, first[i]) << c.EquipID << " step " << i;
-        }
+        ExpectTheSameStepsAfterALoad(p, std::to_string(c.EquipID), true);
         if (p->IsInPlay())
             p->RemoveFromPlay();
         m_pTaskMan->SetGameClock(10000);

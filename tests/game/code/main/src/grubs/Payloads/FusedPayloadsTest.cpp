@@ -417,29 +417,7 @@ TEST_F(FusedPayloadTest, SnapshotsHoldTheKindsWordsFirstAndRepeatAfterALoad)
             EXPECT_EQ(auWords[1], 1u) << "fused";
         }
         Step(5);
-        const uint32_t uClock = Now();
-        std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(c.uSize);
-        m_pWorld->Man().SaveData(world.data());
-        pBomb->SaveData(saved.data());
-        std::vector<std::vector<uint8_t>> first;
-        for (int i = 0; i < 100 && pBomb->IsInPlay(); ++i)
-        {
-            Step();
-            first.emplace_back(c.uSize);
-            pBomb->SaveData(first.back().data());
-        }
-        m_pWorld->Man().LoadData(world.data());
-        m_pWorld->Man().PostLoad();
-        pBomb->LoadData(saved.data());
-        pBomb->PostLoad();
-        m_pTaskMan->SetGameClock(uClock);
-        for (size_t i = 0; i < first.size(); ++i)
-        {
-            Step();
-            std::vector<uint8_t> again(c.uSize);
-            pBomb->SaveData(again.data());
-            ASSERT_EQ(again, first[i]) << c.EquipID << " step " << i;
-        }
+        ExpectTheSameStepsAfterALoad(pBomb, std::to_string(c.EquipID), true);
         if (pBomb->IsInPlay())
             pBomb->RemoveFromPlay();
     }

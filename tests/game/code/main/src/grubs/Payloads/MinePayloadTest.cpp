@@ -368,27 +368,5 @@ TEST_F(MinePayloadTest, SnapshotRepeatsAfterALoad)
     Step(2);
     m_Grubs.back().Destroy();
     ASSERT_EQ(pMine->GetMineState(), MinePayload::kState_Triggered);
-    const uint32_t uClock = Now();
-    std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(185);
-    m_pWorld->Man().SaveData(world.data());
-    pMine->SaveData(saved.data());
-    std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        first.emplace_back(185);
-        pMine->SaveData(first.back().data());
-    }
-    m_pWorld->Man().LoadData(world.data());
-    m_pWorld->Man().PostLoad();
-    pMine->LoadData(saved.data());
-    pMine->PostLoad();
-    m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 100; ++i)
-    {
-        Step();
-        std::vector<uint8_t> again(185);
-        pMine->SaveData(again.data());
-        ASSERT_EQ(again, first[static_cast<size_t>(i)]) << "step " << i;
-    }
+    ExpectTheSameStepsAfterALoad(pMine, "mine", false);
 }

@@ -198,6 +198,36 @@ uint32_t PayloadFixture::Now() const
     return m_pTaskMan->GetGameClock();
 }
 
+void PayloadFixture::ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
+                                                  const std::function<void()>& pfnStep)
+{
+    const std::function<void()> step = pfnStep ? pfnStep : [this] { Step(); };
+    const uint32_t uSize = pPayload->GetDataSize();
+    const uint32_t uClock = Now();
+    std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(uSize);
+    m_pWorld->Man().SaveData(world.data());
+    pPayload->SaveData(saved.data());
+    std::vector<std::vector<uint8_t>> first;
+    for (int i = 0; i < 100 && (!bWhileInPlay || pPayload->IsInPlay()); ++i)
+    {
+        step();
+        first.emplace_back(uSize);
+        pPayload->SaveData(first.back().data());
+    }
+    m_pWorld->Man().LoadData(world.data());
+    m_pWorld->Man().PostLoad();
+    pPayload->LoadData(saved.data());
+    pPayload->PostLoad();
+    m_pTaskMan->SetGameClock(uClock);
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        step();
+        std::vector<uint8_t> again(uSize);
+        pPayload->SaveData(again.data());
+        ASSERT_EQ(again, first[i]) << what << " step " << i;
+    }
+}
+
 void PayloadFixture::Step(int n)
 {
     for (int i = 0; i < n; ++i)

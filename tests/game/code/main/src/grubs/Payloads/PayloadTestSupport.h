@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +110,13 @@ protected:
     // clock moves on.
     void Step(int n = 1);
     uint32_t Now() const;
+    // A snapshot round trip: the physics world's and the payload's images
+    // taken, up to 100 steps of the payload's image kept (ending early once
+    // it leaves play when bWhileInPlay), both images loaded again and the
+    // clock set back; each step then has to give the image it gave before.
+    // pfnStep is one step (Step() when empty).
+    void ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
+                                      const std::function<void()>& pfnStep = {});
 
     // A drop of the item's first payload entry (the bazooka's shell by
     // default) at a point with a velocity per second.

@@ -352,34 +352,12 @@ TEST_F(WaterPayloadTest, SnapshotsHoldTheKindsWordsFirstAndRepeatAfterALoad)
         EXPECT_EQ(words, c.first) << c.EquipID;
         for (int i = 0; i < 3; ++i)
             StepAndPour();
-        const uint32_t uClock = Now();
-        std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(c.uSize);
-        m_pWorld->Man().SaveData(world.data());
-        p->SaveData(saved.data());
-        std::vector<std::vector<uint8_t>> first;
-        for (int i = 0; i < 100 && p->IsInPlay(); ++i)
-        {
-            StepAndPour();
-            first.emplace_back(c.uSize);
-            p->SaveData(first.back().data());
-        }
+        ExpectTheSameStepsAfterALoad(p, std::to_string(c.EquipID), true, StepAndPour);
         // The water payloads land and pour within the steps: the strike's
         // bomb leaves, the bomb waits out its delay and leaves too.
         if (c.EquipID != kEquip_NapalmStrike)
         {
             EXPECT_FALSE(p->IsInPlay()) << c.EquipID;
-        }
-        m_pWorld->Man().LoadData(world.data());
-        m_pWorld->Man().PostLoad();
-        p->LoadData(saved.data());
-        p->PostLoad();
-        m_pTaskMan->SetGameClock(uClock);
-        for (size_t i = 0; i < first.size(); ++i)
-        {
-            StepAndPour();
-            std::vector<uint8_t> again(c.uSize);
-            p->SaveData(again.data());
-            ASSERT_EQ(again, first[i]) << c.EquipID << " step " << i;
         }
         if (p->IsInPlay())
             p->RemoveFromPlay();
