@@ -675,26 +675,57 @@ bool SetHotSeat(const TempDir& root)
 // The second turn's hot seat: the first turn's hot seat (about 150 steps)
 // and its 30 s come before it.
 constexpr uint32_t kSecondHotSeat = kFirstTurnStep + kTurnSteps + 150;
+
+// Later in that turn the player opens the pause menu, goes down to "quit"
+// (three moves reach it whether or not "restart" may be chosen) and
+// chooses it: the confirmation comes up over the menu, its "quit" in
+// focus; choosing it ends the match.
+constexpr uint32_t kDialogMenu = kSecondHotSeat + 340;
+std::vector<ScriptLine> DialogLines()
+{
+    std::vector<ScriptLine> lines;
+    const auto press = [&](uint32_t uStep, const char* pszChannel) {
+        lines.push_back({uStep, "1 " + std::string(pszChannel) + " 1"});
+        lines.push_back({uStep + 2, "1 " + std::string(pszChannel) + " 0"});
+    };
+    press(kDialogMenu, "UserMenu");
+    for (uint32_t i = 0; i < 3; ++i)
+        press(kDialogMenu + 10 + 4 * i, "NavigateDown");
+    press(kDialogMenu + 26, "Select");
+    lines.push_back({kDialogMenu + 56, "Screenshot Dialog"});
+    press(kDialogMenu + 60, "Select");
+    return lines;
+}
+
+// The confirmation's buttons: white bodies like the menu's.
+constexpr HudColours::Rgb kDialogButton = {215, 215, 220};
 } // namespace
 
 // During the second turn's hot seat the card is drawn with the team's name
 // in the team's colour (the second team's blue) in the middle of the
-// window's upper half; a few seconds after the turn began, it is gone.
+// window's upper half and the team's grub beside the countdown; a few
+// seconds after the turn began, it is gone. The pause menu's confirmation
+// is drawn at its laid-out size in front of the menu, and quitting there
+// ends the match.
 TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
 #endif
     TempDir hotSeat;
-    const std::vector<ScriptLine> lines = {{kSecondHotSeat + 60, "Screenshot HotSeat"},
-                                           {kSecondHotSeat + 320, "Screenshot TurnRuns"}};
+    const std::vector<ScriptLine> lines = MergedLines(
+        {{kSecondHotSeat + 60, "Screenshot HotSeat"}, {kSecondHotSeat + 320, "Screenshot TurnRuns"}}, DialogLines());
     if (!MakeHudFolder(hotSeat, HudScript(lines)))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(SetHotSeat(hotSeat));
     const std::vector<HudRun> runs = RunHudGames({&hotSeat});
     const HudRun& run = runs[0];
-    ASSERT_EQ(run.nExitCode, 0) << run.log;
-    ASSERT_EQ(run.trace.size(), 2u) << run.log;
+    // Quitting from the menu ends the match as abandoned: the run reports
+    // it (4), after the first turn's trace and without the second's.
+    ASSERT_EQ(run.nExitCode, 4) << run.log;
+    ASSERT_EQ(run.trace.size(), 1u) << run.log;
+    EXPECT_NE(run.log.find("TurnEvent OnLeavePlay"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
     const BmpFrame card = HudScreenshot(run, "HotSeat");
     const BmpFrame after = HudScreenshot(run, "TurnRuns");
     ASSERT_FALSE(card.IsEmpty()) << run.log;
@@ -704,4 +735,26 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     const Found name = FindColourIn(card, HudColours::kTeamColours[1], title);
     EXPECT_GT(name.n, 100) << "no title in the team's colour";
     EXPECT_LT(FindColourIn(after, HudColours::kTeamColours[1], title).n, name.n / 10) << "the card is still up";
+    // The grub: 100 × 100 at (-190, -20), its body filling much of that in
+    // its class's pink.
+    const PixelRect grubBox = GuiRect(card, -190.0f, -20.0f, 100.0f, 100.0f);
+    int nGrub = 0;
+    for (int32_t y = grubBox.y0; y < grubBox.y1; ++y)
+        for (int32_t x = grubBox.x0; x < grubBox.x1; ++x)
+        {
+            const uint8_t* p = card.At(x, y);
+            nGrub += p[0] > 200 && p[1] > 120 && p[1] < 200 && p[2] > 130 && p[2] < 210 ? 1 : 0;
+        }
+    EXPECT_GT(nGrub * 4, (grubBox.x1 - grubBox.x0) * (grubBox.y1 - grubBox.y0)) << "no grub on the card";
+    EXPECT_LT(FindColourIn(after, {230, 150, 160}, grubBox).n, nGrub / 10) << "the grub is still up";
+
+    // The confirmation, laid out like the menu at the front end's
+    // distance, is drawn near the camera at that size (and 20 of its units
+    // higher): its "cancel" button's white body at (160, 0) of the GUI, its
+    // "quit" in focus at (-160, 0).
+    const BmpFrame dialog = HudScreenshot(run, "Dialog");
+    ASSERT_FALSE(dialog.IsEmpty()) << run.log;
+    const PixelRect cancel = GuiRect(dialog, 160.0f, 0.0f, 280.0f, 40.0f);
+    EXPECT_GT(FindColourIn(dialog, kDialogButton, cancel).n * 10, (cancel.x1 - cancel.x0) * (cancel.y1 - cancel.y0) * 6);
+    EXPECT_GT(FindColourIn(dialog, {200, 50, 40}, GuiRect(dialog, -160.0f, 0.0f, 280.0f, 40.0f)).n, 1000);
 }

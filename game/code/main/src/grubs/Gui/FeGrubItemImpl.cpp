@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiDraw.h"
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
+#include "grubs/Gui/GuiRecordFields.h"
 #include "grubs/Gui/GuiRecordWriter.h"
 #include "grubs/Gui/GuiTestItemImpl.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -140,18 +141,12 @@ FeGrubServices* FeGetGrubServices()
 
 void GrubItemRecord::Read(Data& reader)
 {
-    reader.Read(fModelWidth);
-    reader.Read(fModelHeight);
-    ReadRecordString(reader, recordName);
-    reader.Read(fTurnAngle);
+    ReadFields(*this, reader);
 }
 
 void GrubItemRecord::Write(RecordWriter& writer) const
 {
-    writer.F32(fModelWidth);
-    writer.F32(fModelHeight);
-    WriteRecordString(writer, recordName.Get());
-    writer.F32(fTurnAngle);
+    WriteFields(*this, writer);
 }
 
 FeGrubItemImpl::FeGrubItemImpl(Data& reader) : BaseItemImpl(reader)

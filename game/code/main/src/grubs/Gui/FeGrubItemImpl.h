@@ -79,6 +79,14 @@ struct GrubItemRecord
     Gui::Text recordName;
     float fTurnAngle = 0.0f;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("modelWidth", fModelWidth);
+        v("modelHeight", fModelHeight);
+        v("recordName", recordName);
+        v("turnAngle", fTurnAngle);
+    }
     void Read(Gui::Data& reader);
     void Write(Gui::RecordWriter& writer) const;
 };

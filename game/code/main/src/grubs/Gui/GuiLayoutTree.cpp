@@ -7,6 +7,7 @@
 #include "grubs/Gui/FeAnimMeshImpl.h"
 #include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/FeGrubItemImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiIconItemImpl.h"
@@ -463,6 +464,7 @@ void AddGuiLayoutKinds(std::vector<LayoutKind>& kinds)
     kinds.push_back(DeclareLayoutKind<FeSpareWordRecord>("GadgetButton", "GridItemImpl"));
     kinds.push_back(DeclareLayoutKind<FeSpareWordRecord>("FeTextButton", "GridItemImpl"));
     kinds.push_back(DeclareLayoutKind<FeItemButtonRecord>("FeItemButton", "GridItemImpl"));
+    kinds.push_back(DeclareLayoutKind<GrubItemRecord>("FeGrubItemImpl", "BaseItemImpl"));
 }
 
 bool ParseLayoutTree(const std::string& text, const std::vector<LayoutKind>& kinds, LayoutTree& tree,

@@ -31,6 +31,15 @@ public:
     void SetPosition(const XVector3f& v) override { m_p->SetPosition(v, false); }
     void SetText(const char* pszText) override { m_p->SetText(pszText); }
     void SetColour(uint32_t u) override { m_p->SetColour(ToColour(u)); }
+    void SetCharacterColours(const uint32_t* puColours, uint32_t uCount) override
+    {
+        if (uCount == 0)
+            return;
+        uint32_t n = 0;
+        XColor4ub* p = m_p->GetColours(&n);
+        for (uint32_t i = 0; p && i < n; ++i)
+            p[i] = ToColour(puColours[i < uCount ? i : uCount - 1]);
+    }
     void SetGradient(uint32_t uTop, uint32_t uBottom) override
     {
         const XColor4ub top = ToColour(uTop), bottom = ToColour(uBottom);

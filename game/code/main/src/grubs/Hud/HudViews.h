@@ -25,6 +25,15 @@ public:
     virtual void SetText(const char* pszText) = 0;
     // 0xAARRGGBB.
     virtual void SetColour(uint32_t uColour) = 0;
+    // One colour for each character of the text last set, in order
+    // (0xAARRGGBB); characters past the list take its last colour. Set
+    // again after every SetText (a text of another length goes back to one
+    // colour).
+    virtual void SetCharacterColours(const uint32_t* puColours, uint32_t uCount)
+    {
+        if (uCount != 0)
+            SetColour(puColours[0]);
+    }
     // The top and bottom colours of the text's gradient (0xAARRGGBB).
     virtual void SetGradient(uint32_t uTop, uint32_t uBottom) {}
     virtual void SetVisible(bool bVisible) = 0;

@@ -9,6 +9,7 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamColours.h"
+#include "grubs/Match/TurnLogic.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/SoundMan.h"
@@ -105,7 +106,8 @@ int32_t HotSeatSource::GetAlliance(uint32_t uTeam)
 
 int32_t HotSeatSource::GetPreviousTeam()
 {
-    return -1;
+    const TurnLogic* p = TurnLogic::GetInstance();
+    return p ? p->GetPreviousTeam() : -1;
 }
 
 int32_t HotSeatSource::GetGrubHealth(int32_t nGrub)

@@ -147,6 +147,27 @@ HudSpeechBubbles::~HudSpeechBubbles()
     Unload();
 }
 
+bool HudSpeechBubbles::LineColours(const std::string& line, bool* pbInside, std::vector<uint32_t>* pColours)
+{
+    pColours->clear();
+    bool bAny = false;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        // One colour per character: the bytes that continue a UTF-8
+        // sequence belong to the character before.
+        if ((c & 0xC0u) == 0x80u)
+            continue;
+        if (c == '<')
+            *pbInside = true;
+        pColours->push_back(*pbInside ? kHighlightColour : kTextColour);
+        bAny = bAny || *pbInside;
+        if (c == '>')
+            *pbInside = false;
+    }
+    return bAny;
+}
+
 void HudSpeechBubbles::Load()
 {
     for (Bubble& b : m_aBubbles)
@@ -247,6 +268,8 @@ int32_t HudSpeechBubbles::ShowBubble(const char* pszTextId, float x, float y, ui
     const char* pszShown = text;
     b.lines = HudWrapLines(pszShown ? pszShown : "", fMaxWidth, kMaxLines, &MeasureWithView, b.apLines[0].get());
     float fWidest = 0.0f;
+    bool bInside = false;
+    std::vector<uint32_t> colours;
     for (uint32_t i = 0; i < kMaxLines; ++i)
     {
         HudTextView* p = b.apLines[i].get();
@@ -255,6 +278,12 @@ int32_t HudSpeechBubbles::ShowBubble(const char* pszTextId, float x, float y, ui
         p->SetText(b.lines[i].c_str());
         if (p->NeedsLayout())
             p->UpdateLayout();
+        // The colours follow the text just set (a line of another length
+        // goes back to one colour).
+        if (LineColours(b.lines[i], &bInside, &colours))
+            p->SetCharacterColours(colours.data(), uint32_t(colours.size()));
+        else
+            p->SetColour(kTextColour);
         fWidest = std::max(fWidest, p->GetScaledWidth());
     }
     b.fWidth = fWidest + m_fBorderWidth;

@@ -53,6 +53,15 @@ public:
     static Placement Place(const XVector2f& vAnchor, float w0, float h0, float t, float W, float H, uint32_t uSide,
                            bool bKeepOnScreen);
 
+    // Text is white; from a "<" to the next ">" (both included) it stands
+    // out in the highlight colour.
+    static constexpr uint32_t kTextColour = 0xFFFFFFFFu;
+    static constexpr uint32_t kHighlightColour = 0xFFFF5922u;
+    // The colour of each character of a wrapped line (UTF-8), the highlight
+    // carried over from the line before through *pbInside; false when the
+    // whole line is plain text.
+    static bool LineColours(const std::string& line, bool* pbInside, std::vector<uint32_t>* pColours);
+
     ~HudSpeechBubbles() override;
 
     void Load() override;

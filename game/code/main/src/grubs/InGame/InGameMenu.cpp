@@ -1,6 +1,7 @@
 #include "grubs/InGame/InGameMenu.h"
 
 #include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/FeFrontEndHooks.h"
 #include "grubs/Gui/FeGlobalAnimImpl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -14,6 +15,7 @@
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
@@ -22,6 +24,8 @@
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/PropertyInput.h"
 #include "xbase/XDebug.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/XPlatformServices.h"
 
 namespace
 {
@@ -41,6 +45,20 @@ Callback g_pfnDeferred = nullptr;
 // given back when it closes.
 uint32_t g_uUser = 0;
 Gui::BaseItem g_PreviousFocus;
+
+// The leaderboards request: one at a time, for the user who asked.
+bool g_bLeaderboardsPending = false;
+uint32_t g_uLeaderboardsUser = 0;
+LeaderboardsAccess g_DefaultLeaderboards;
+LeaderboardsAccess* g_pLeaderboards = &g_DefaultLeaderboards;
+XPlatform::Gopher g_LeaderboardsTicket;
+
+void ReleaseLeaderboardsRequest()
+{
+    if (g_bLeaderboardsPending)
+        g_pLeaderboards->Release();
+    g_bLeaderboardsPending = false;
+}
 
 // The helper's side.
 int32_t g_InGameMenuLock = 0;
@@ -99,6 +117,52 @@ void ShowConfirmation(const char* pszTitle, const char* pszText, const char* psz
 }
 } // namespace
 
+// ---- the leaderboards' platform side ----
+
+bool LeaderboardsAccess::IsAvailable(uint32_t uGuiUser)
+{
+    return Platform::GetPortal().IsValid() && UserMan::GetGamerByGuiUser(int32_t(uGuiUser)).IsValid() &&
+           FeGetFrontEndHooks().pfnGotoScreen != nullptr;
+}
+
+bool LeaderboardsAccess::Send(uint32_t uGuiUser)
+{
+    const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(int32_t(uGuiUser));
+    XPlatform::Docket page = Platform::GetMatron().CreateDocket("PortalLeaderboardsAccessReq");
+    if (!gamer.IsValid() || !page.IsValid() || !page.SetUint64("GamerCode", gamer->GetGamerCode()))
+        return false;
+    g_LeaderboardsTicket = Platform::GetPortal().Send(page);
+    return g_LeaderboardsTicket.IsValid();
+}
+
+LeaderboardsAccess::Progress LeaderboardsAccess::Poll()
+{
+    if (g_LeaderboardsTicket.IsBusy())
+        return kRunning;
+    return g_LeaderboardsTicket.IsValid() && g_LeaderboardsTicket.GetResult() == XPlatform::kResult_Success ? kSucceeded
+                                                                                                           : kFailed;
+}
+
+void LeaderboardsAccess::Release()
+{
+    g_LeaderboardsTicket.Reset();
+}
+
+void LeaderboardsAccess::ShowScreen(uint32_t uGuiUser)
+{
+    FeRequestScreen(Gui::Hash("LeaderboardGameModeInGame"), 1.5f, uGuiUser);
+}
+
+void LeaderboardsAccess::Set(LeaderboardsAccess* pAccess)
+{
+    g_pLeaderboards = pAccess ? pAccess : &g_DefaultLeaderboards;
+}
+
+LeaderboardsAccess& LeaderboardsAccess::Get()
+{
+    return *g_pLeaderboards;
+}
+
 namespace InGameMenu
 {
 const char* ScreenName(bool bNetworkGame, uint32_t uRoundKind)
@@ -143,7 +207,9 @@ void Shutdown()
         delete g_Dialog;
         g_Dialog = nullptr;
     }
-    // Nothing deferred may run for a menu that is gone.
+    // Nothing deferred may run for a menu that is gone, and no request
+    // may answer it.
+    ReleaseLeaderboardsRequest();
     g_pfnDeferred = nullptr;
     g_pfnClose = nullptr;
     g_bActive = false;
@@ -216,6 +282,17 @@ void Open(uint32_t uGuiUser)
             }
         }
     }
+    // The leaderboards can be chosen only when they can be shown: else the
+    // item is drawn but passed over.
+    if (Gui::BaseItemImpl* pBoards = g_Menu->FindChild(Gui::Hash("Leaderboards")))
+    {
+        const bool bAvailable = g_pLeaderboards->IsAvailable(g_uUser);
+        pBoards->ModifyFlags(bAvailable ? 0u : uint32_t(Gui::kBaseFlag_Active),
+                             bAvailable ? uint32_t(Gui::kBaseFlag_Active) : 0u);
+        // It is the last item: down from "ExitGame" leads to it or nowhere.
+        if (Gui::FormItemImpl* pForm = Gui::Cast<Gui::FormItemImpl>(g_Menu.Get()))
+            pForm->SetNavDown(Gui::Hash("ExitGame"), bAvailable ? Gui::Hash("Leaderboards") : Gui::Hash(Gui::kHashEmpty));
+    }
     if (EffectsMan* pEffects = EffectsMan::GetInstance())
         pEffects->AddEffectRequest("Popup", 0);
     if (FadeMan* pFade = FadeMan::GetInstance())
@@ -242,6 +319,9 @@ void Close()
     }
     if (g_Menu.Get())
         g_Menu->SetHandler(&OnItemEvent);
+    // The answer to a leaderboards request would have no menu to come
+    // back to.
+    ReleaseLeaderboardsRequest();
     g_pfnDeferred = &ClearActive;
     RequestPump();
     SetShown(g_Blank, false);
@@ -295,6 +375,18 @@ bool OnItemEvent(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
         else if (name == Gui::Hash("Restart"))
             ShowConfirmation("Gui.GameMenu.Restart", "Gui.GameMenu.Restart.Text", "Gui.Common.Continue",
                              Gui::Hash("Restart"));
+        else if (name == Gui::Hash("Leaderboards"))
+        {
+            // One request at a time; a greyed item is not chosen.
+            if (!g_bLeaderboardsPending && pChosen->AreAnyFlags(Gui::kBaseFlag_Active) &&
+                g_pLeaderboards->Send(g_uUser))
+            {
+                g_bLeaderboardsPending = true;
+                g_uLeaderboardsUser = g_uUser;
+                g_pfnDeferred = &OnLeaderboardsReady;
+                RequestPump();
+            }
+        }
         else if (name == Gui::Hash("Back"))
             // "Back" does what the back event does: the menu goes.
             Close();
@@ -376,6 +468,28 @@ bool OnExitSaved(Gui::BaseItemImpl*, Gui::BaseEventImpl*)
         // Left from outside the menu: the menu is ready for its next opening.
         g_Menu->SetHandler(&OnItemEvent);
     return true;
+}
+
+void OnLeaderboardsReady()
+{
+    RequestPump();
+    if (!g_bLeaderboardsPending)
+    {
+        g_pfnDeferred = nullptr;
+        return;
+    }
+    const LeaderboardsAccess::Progress progress = g_pLeaderboards->Poll();
+    if (progress == LeaderboardsAccess::kRunning)
+        return;
+    if (progress == LeaderboardsAccess::kSucceeded)
+        g_pLeaderboards->ShowScreen(g_uLeaderboardsUser);
+    ReleaseLeaderboardsRequest();
+    g_pfnDeferred = nullptr;
+}
+
+bool IsLeaderboardsRequestPending()
+{
+    return g_bLeaderboardsPending;
 }
 
 void Leave()

@@ -23,6 +23,36 @@ class BaseItemImpl;
 class BaseEventImpl;
 } // namespace Gui
 
+// What the menu's leaderboards need of the platform and the front end: the
+// access request for a player ("PortalLeaderboardsAccessReq" with the
+// player's "GamerCode", one at a time) and the in-match leaderboards
+// screen. Tests replace it.
+class LeaderboardsAccess
+{
+public:
+    enum Progress
+    {
+        kRunning,
+        kSucceeded,
+        kFailed,
+    };
+    virtual ~LeaderboardsAccess() = default;
+    // The GUI user could see the leaderboards now: a portal to ask, the
+    // user's gamer, and a front end that goes to screens.
+    virtual bool IsAvailable(uint32_t uGuiUser);
+    // False when no request could be sent.
+    virtual bool Send(uint32_t uGuiUser);
+    virtual Progress Poll();
+    // Lets the request go, finished or not.
+    virtual void Release();
+    // "LeaderboardGameModeInGame" for the user.
+    virtual void ShowScreen(uint32_t uGuiUser);
+
+    // Null restores the default; not owned.
+    static void Set(LeaderboardsAccess* pAccess);
+    static LeaderboardsAccess& Get();
+};
+
 namespace InGameMenu
 {
 // The pause screen's template for the match: "ScreenPause" online,
@@ -48,6 +78,10 @@ bool IsRestartAllowed();
 bool OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 bool OnDialogResult(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 bool OnExitSaved(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+// Deferred after the leaderboards choice: waits for the access request,
+// shows the leaderboards when it succeeded, then lets the request go.
+void OnLeaderboardsReady();
+bool IsLeaderboardsRequestPending();
 // The exit without its question (the platform leaving the match): the
 // dialog closed, the quit recorded, the save asked for, the turn ended once
 // the save is done.

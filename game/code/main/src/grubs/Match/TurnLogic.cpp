@@ -87,6 +87,7 @@ bool IsOptionText(const char* pszPath, const char* pszWord)
 TurnLogic::TurnLogic()
 {
     m_Ld = {};
+    m_Ld.m_PreviousTeam = -1;
     m_Ld.m_DyingGrub = -1;
     m_Ld.m_CameraRequest = -1;
     c_pTheInstance = this;
@@ -115,6 +116,7 @@ void TurnLogic::Initialise()
     BaseTurnLogic::Initialise();
     SetMainState(kMainState_WaitStart);
     m_Ld.m_DamageStep = 0;
+    m_Ld.m_PreviousTeam = -1;
     if (BaseRoundStats* pRound = Round())
         pRound->SetRoundTimeLeft(static_cast<uint32_t>(MatchSpec::GetCurrentRoundRoundTime()) * 60000u);
     GetTurnGadgetHooks().PrepareGrubSelect();

@@ -85,7 +85,10 @@ public:
         uint32_t m_DamageStep;
         uint8_t m_Flags;
         uint8_t m_Flags2;
-        uint8_t m_Pad[2];
+        // The team whose turn came before the current one (-1 before the
+        // round's second turn); the hot-seat card reads it.
+        int8_t m_PreviousTeam;
+        uint8_t m_Pad;
         int32_t m_DyingGrub;
         int32_t m_IdleSceneCountdown;
         int32_t m_CameraRequest;
@@ -115,6 +118,7 @@ public:
 
     const Data& GetData() const { return m_Ld; }
     uint32_t GetMainState() const { return m_Ld.m_MainState; }
+    int32_t GetPreviousTeam() const { return m_Ld.m_PreviousTeam; }
 
     // The world-settle test (the water wait is part of the state).
     bool IsWorldSettled();

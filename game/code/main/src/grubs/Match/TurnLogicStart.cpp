@@ -75,6 +75,9 @@ void TurnLogic::StateEnterMatch()
 void TurnLogic::BeginNextTurn()
 {
     SetMainState(kMainState_SuddenDeath);
+    // The team that played the turn now ending (none before the first).
+    if (const BaseTurnStats* pEnding = Turn())
+        m_Ld.m_PreviousTeam = pEnding->GetTurnNumber() != 0 ? static_cast<int8_t>(pEnding->GetTeamIndex()) : int8_t(-1);
     if (TeamLogic* pTeams = Teams())
     {
         pTeams->AdvanceTurn();

@@ -144,11 +144,17 @@ FeBaseScreen::FeBaseScreen(Gui::Data& reader) : Gui::FormItemImpl(reader)
     if (FeUsesInMatchPlacement(this))
     {
         const float fRight = m_Fragments[m_uNumFragments - 1].fRight;
+        // The layouts are made for the distance their record places them
+        // at: a form laid out further away is drawn smaller near the camera,
+        // at the size it would have had there (else a dialog laid out at
+        // the front end's distance covers the window five times over).
+        const float fLaidOutAt = m_Fragments[0].afPosition[2];
+        m_fNearScale = fLaidOutAt < -kNearDistance ? kNearDistance / -fLaidOutAt : 1.0f;
         m_uNumFragments = 1;
         Fragment& only = m_Fragments[0];
         only.fRight = fRight;
         only.fYaw = only.fYawStart = only.fYawEnd = 0.0f;
-        only.afPosition[0] = 0.0f, only.afPosition[1] = 20.0f, only.afPosition[2] = -300.0f;
+        only.afPosition[0] = 0.0f, only.afPosition[1] = 20.0f, only.afPosition[2] = -kNearDistance;
     }
     m_ChildFragments.assign(static_cast<size_t>(GetCount()), 0);
     for (int32_t c = 0; c < GetCount(); ++c)
@@ -198,8 +204,12 @@ void FeBaseScreen::ComputeTransform(Fragment& f) const
     // Content translated so the band is centred, turned about the vertical
     // axis and placed so that it swings about its left edge.
     const float a[3] = {W * 0.5f - (f.fLeft + f.fRight) * 0.5f, H * 0.5f, 0.0f};
-    const float b[3] = {f.afPosition[0] - W * 0.5f + h * c, f.afPosition[1] - H * 0.5f, f.afPosition[2] - h * s};
-    const float ry[3][3] = {{c, 0.0f, s}, {0.0f, 1.0f, 0.0f}, {-s, 0.0f, c}};
+    // Near the camera the content shrinks by the near scale about the
+    // placement point, so that it keeps the size it was laid out for.
+    const float k = m_fNearScale;
+    const float b[3] = {f.afPosition[0] + k * (h * c - W * 0.5f), f.afPosition[1] - k * H * 0.5f,
+                        f.afPosition[2] - k * h * s};
+    const float ry[3][3] = {{k * c, 0.0f, k * s}, {0.0f, k, 0.0f}, {-k * s, 0.0f, k * c}};
     const Gui::Vector2 scale = Gui::GetGlobalScale();
     const float afScale[3] = {scale.x, scale.y, scale.x};
     float m[3][3], t[3];

@@ -63,6 +63,9 @@ public:
 
     uint32_t GetFragmentCount() const { return m_uNumFragments; }
     const Fragment& GetFragment(uint32_t u) const { return m_Fragments[u]; }
+    float GetNearScale() const { return m_fNearScale; }
+    // How far before the camera a form is placed in a match.
+    static constexpr float kNearDistance = 300.0f;
     int32_t GetChildFragment(int32_t nChild) const;
     float GetDim() const { return m_fDim; }
     float GetTargetDim() const { return m_fTargetDim; }
@@ -82,6 +85,9 @@ protected:
     std::vector<uint8_t> m_ChildFragments;
     XMatrix43f m_Extra{};
     bool m_bExtraApplied = false;
+    // In a match, forms placed near the camera draw their content at this
+    // scale (1 elsewhere).
+    float m_fNearScale = 1.0f;
     float m_fDim = 0.0f;
     float m_fTargetDim = 0.0f;
 };

@@ -7,6 +7,7 @@
 #include "FeWidgetTestSupport.h"
 #include "grubs/Gui/FeAnimMeshImpl.h"
 #include "grubs/Gui/FeAudioButton.h"
+#include "grubs/Gui/FeGrubItemImpl.h"
 #include "grubs/Gui/FeItemButton.h"
 #include "grubs/Gui/FeMultiStateButton.h"
 #include "grubs/Gui/FeReplayButton.h"
@@ -130,7 +131,8 @@ TEST_F(LayoutTreeTest, EveryDeclaredKindsFieldsAreExactlyWhatItsReaderTakes)
     FeRegisterButtonKinds();
     for (bool (*pfnRegister)() :
          {&FeAnimMeshImpl::Register, &FeMultiStateButton::Register, &FeAudioButton::Register, &GadgetButton::Register,
-          &FeItemButton::Register, &FeTextButton::Register, &FeReplayButton::Register, &FeTeamButton::Register})
+          &FeItemButton::Register, &FeTextButton::Register, &FeReplayButton::Register, &FeTeamButton::Register,
+          &FeGrubItemImpl::Register})
         ASSERT_TRUE(pfnRegister());
     const std::vector<Gui::LayoutKind> kinds = Kinds();
     std::vector<std::pair<const char*, Gui::LayoutItem>> items;

@@ -2,7 +2,8 @@
 // stem 20) kept on screen (clamped high and flipped below, forced right
 // near the left edge) or not (the side kept), a sixth bubble refused, at
 // most 12 lines, hiding only an opening or open bubble, and a reset taking
-// every bubble's mesh and lines off the screen.
+// every bubble's mesh and lines off the screen, and the "<...>" parts of a
+// text in the highlight colour, over line breaks too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +59,9 @@ protected:
         for (int i = 0; i < 20; ++i)
             text += "line\\n";
         m_Table = Gui::WriteLanguageTable(
-            {{Gui::Hash::Of("Bubble.Short"), "Hello there"}, {Gui::Hash::Of("Bubble.Long"), text}}, false);
+            {{Gui::Hash::Of("Bubble.Short"), "Hello there"},
+             {Gui::Hash::Of("Bubble.Long"), text},
+             {Gui::Hash::Of("Bubble.Key"), "Hit <Fire the key> now"}}, false);
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, m_Table.data(), uint32_t(m_Table.size()), "texts"));
         m_Bubbles.Load();
         m_Bubbles.Show(false);
@@ -115,4 +118,37 @@ TEST_F(HudSpeechBubblesTest, AResetTakesEveryBubblesMeshAndLinesOffTheScreen)
     m_Bubbles.Reset();
     EXPECT_EQ(m_Bubbles.GetState(0), uint8_t(Bubbles::kState_Free));
     EXPECT_FALSE(AnyShown()) << "a reset bubble is still drawn";
+}
+
+// A "<...>" part stands out in the highlight colour character by
+// character, carried over a line break; a plain line is all white.
+TEST_F(HudSpeechBubblesTest, TheAngleBracketedPartsAreDrawnInTheHighlightColour)
+{
+    constexpr uint32_t W = Bubbles::kTextColour, H = Bubbles::kHighlightColour;
+    // Ten units a character: lines of at most ten.
+    ASSERT_EQ(m_Bubbles.ShowBubble("Bubble.Key", 0.0f, 0.0f, Bubbles::kFlag_ScreenAnchor, 0, 100.0f), 0);
+    ASSERT_EQ(m_Bubbles.GetLines(0), (std::vector<std::string>{"Hit <Fire", "the key>", "now"}));
+    const RecordingHud::Log& log = RecordingHud::TheLog();
+    const auto Line = [&](const char* psz) -> const RecordingHud::TextLog* {
+        for (const auto& p : log.texts)
+            if (p->text == psz)
+                return p.get();
+        return nullptr;
+    };
+    const RecordingHud::TextLog* pFirst = Line("Hit <Fire");
+    const RecordingHud::TextLog* pSecond = Line("the key>");
+    const RecordingHud::TextLog* pThird = Line("now");
+    ASSERT_TRUE(pFirst && pSecond && pThird);
+    EXPECT_EQ(pFirst->characterColours, (std::vector<uint32_t>{W, W, W, W, H, H, H, H, H}));
+    EXPECT_EQ(pSecond->characterColours, std::vector<uint32_t>(8, H));
+    EXPECT_TRUE(pThird->characterColours.empty());
+    EXPECT_EQ(pThird->uColour, W);
+
+    // One colour per character, not per byte; the highlight ends after ">".
+    bool bInside = false;
+    std::vector<uint32_t> colours;
+    EXPECT_TRUE(Bubbles::LineColours("\xC3\xA9<a>b", &bInside, &colours));
+    EXPECT_EQ(colours, (std::vector<uint32_t>{W, H, H, H, W}));
+    EXPECT_FALSE(bInside);
+    EXPECT_FALSE(Bubbles::LineColours("plain", &bInside, &colours));
 }

@@ -2,8 +2,12 @@
 // reports, opening refused while locked or still active, the HUD hidden and
 // the match paused offline and both given back on close, the game controls'
 // feed taken off while open, restart disabled with the navigation around
-// it, cancel keeping the menu, and confirming a restart.
+// it, cancel keeping the menu, confirming a restart, and the leaderboards:
+// greyed while they cannot be shown, one request at a time, answered at
+// the menu's pumps and let go with the menu.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "HudTestSupport.h"
 #include "game/code/main/src/grubs/Gui/GuiTestSupport.h"
@@ -34,7 +38,8 @@ protected:
         Gui::Init(Gui::Config());
         Gui::LayoutItem screen = Gui::MakeLayoutItem("FormItemImpl", "ScreenPauseOffline", 0x3, {400.0f, 300.0f},
                                                      {Button("ResumeGame"), Button("Restart"),
-                                                      Button("HelpAndOptions"), Button("ExitGame")});
+                                                      Button("HelpAndOptions"), Button("ExitGame"),
+                                                      Button("Leaderboards")});
         for (size_t i = 0; i < screen.children.size(); ++i)
         {
             screen.positions.push_back({0.0f, -30.0f * float(i)});
@@ -239,4 +244,99 @@ TEST_F(InGameMenuTest, LeavingTheMatchEndsTheTurnThroughTheMenusExit)
         EXPECT_EQ(InGameMenu::GetMenuScreen()->GetHandler(), &InGameMenu::OnItemEvent) << bOpen;
         pTurn->Release();
     }
+}
+
+namespace
+{
+// A platform of the test's own: whether the leaderboards can be shown, and
+// the requests, their answers and the screens shown.
+class FakeLeaderboards : public LeaderboardsAccess
+{
+public:
+    FakeLeaderboards() { LeaderboardsAccess::Set(this); }
+    ~FakeLeaderboards() override { LeaderboardsAccess::Set(nullptr); }
+    bool IsAvailable(uint32_t) override { return m_bAvailable; }
+    bool Send(uint32_t uUser) override
+    {
+        m_Sent.push_back(uUser);
+        m_bOpen = true;
+        return true;
+    }
+    Progress Poll() override { return m_Progress; }
+    void Release() override { m_bOpen = false; }
+    void ShowScreen(uint32_t uUser) override { m_Shown.push_back(uUser); }
+
+    bool m_bAvailable = true;
+    bool m_bOpen = false;
+    Progress m_Progress = kRunning;
+    std::vector<uint32_t> m_Sent, m_Shown;
+};
+} // namespace
+
+TEST_F(InGameMenuTest, TheLeaderboardsAreGreyedWithoutAPlatformAndAskedOneRequestAtATime)
+{
+    InGameHelper::LockInGameMenu(true);
+    FakeLeaderboards boards;
+    auto* pForm = Gui::Cast<Gui::FormItemImpl>(InGameMenu::GetMenuScreen().Get());
+    ASSERT_NE(pForm, nullptr);
+    Gui::BaseItemImpl* pItem = pForm->FindChild(Gui::Hash("Leaderboards"));
+    ASSERT_NE(pItem, nullptr);
+    const auto BelowExit = [&]() {
+        const Gui::FormItemImpl::Links* p = pForm->FindLinks(Gui::Hash("ExitGame"));
+        // No entry is no link, as an empty target is.
+        return p ? p->auTargets[Gui::kFormLink_Down] : uint32_t(Gui::kHashEmpty);
+    };
+
+    // Nothing to show them with: drawn but passed over, and choosing it
+    // asks nothing.
+    boards.m_bAvailable = false;
+    InGameHelper::OpenInGameMenu(2);
+    ASSERT_TRUE(InGameMenu::IsActive());
+    EXPECT_FALSE(pItem->AreAnyFlags(Gui::kBaseFlag_Active));
+    EXPECT_EQ(BelowExit(), uint32_t(Gui::Hash(Gui::kHashEmpty)));
+    Choose("Leaderboards");
+    EXPECT_TRUE(boards.m_Sent.empty());
+    InGameMenu::Close();
+    Pump();
+
+    // Available: one request for the menu's user; a second choice while
+    // it runs asks nothing; the answer is looked at on the menu's pumps.
+    boards.m_bAvailable = true;
+    InGameHelper::OpenInGameMenu(2);
+    ASSERT_TRUE(InGameMenu::IsActive());
+    EXPECT_TRUE(pItem->AreAnyFlags(Gui::kBaseFlag_Active));
+    EXPECT_EQ(BelowExit(), uint32_t(Gui::Hash("Leaderboards")));
+    Choose("Leaderboards");
+    Choose("Leaderboards");
+    EXPECT_EQ(boards.m_Sent, (std::vector<uint32_t>{2u}));
+    EXPECT_TRUE(InGameMenu::IsLeaderboardsRequestPending());
+    Pump();
+    Pump();
+    EXPECT_TRUE(boards.m_Shown.empty());
+    boards.m_Progress = LeaderboardsAccess::kSucceeded;
+    Pump();
+    EXPECT_EQ(boards.m_Shown, (std::vector<uint32_t>{2u}));
+    EXPECT_FALSE(boards.m_bOpen) << "the answered request is not let go";
+    EXPECT_FALSE(InGameMenu::IsLeaderboardsRequestPending());
+    EXPECT_TRUE(InGameMenu::IsActive()) << "the menu stays under the leaderboards";
+
+    // A failed request shows nothing; a new one may then be sent.
+    boards.m_Progress = LeaderboardsAccess::kFailed;
+    Choose("Leaderboards");
+    Pump();
+    EXPECT_EQ(boards.m_Sent.size(), 2u);
+    EXPECT_EQ(boards.m_Shown.size(), 1u);
+    EXPECT_FALSE(InGameMenu::IsLeaderboardsRequestPending());
+
+    // A request still running when the round ends is let go with the menu:
+    // nothing answers it later.
+    boards.m_Progress = LeaderboardsAccess::kRunning;
+    Choose("Leaderboards");
+    EXPECT_TRUE(boards.m_bOpen);
+    InGameHelper::CloseInGameMenuAndDialogs();
+    EXPECT_FALSE(boards.m_bOpen);
+    EXPECT_FALSE(InGameMenu::IsLeaderboardsRequestPending());
+    boards.m_Progress = LeaderboardsAccess::kSucceeded;
+    Pump();
+    EXPECT_EQ(boards.m_Shown.size(), 1u);
 }

@@ -33,6 +33,8 @@ struct TextLog
     XVector3f pos = {0, 0, 0};
     uint32_t uTop = 0, uBottom = 0;
     uint32_t uColour = 0;
+    // The characters' own colours, while set (SetColour clears them).
+    std::vector<uint32_t> characterColours;
     XVector3f scale = {1, 1, 1}, rot = {0, 0, 0};
 };
 struct SpriteLog
@@ -137,7 +139,12 @@ public:
         m_p->text = psz;
         ++m_p->nTexts;
     }
-    void SetColour(uint32_t u) override { m_p->uColour = u; }
+    void SetColour(uint32_t u) override
+    {
+        m_p->uColour = u;
+        m_p->characterColours.clear();
+    }
+    void SetCharacterColours(const uint32_t* pu, uint32_t n) override { m_p->characterColours.assign(pu, pu + n); }
     void SetGradient(uint32_t uTop, uint32_t uBottom) override
     {
         m_p->uTop = uTop;

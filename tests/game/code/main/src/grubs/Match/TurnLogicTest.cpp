@@ -138,6 +138,25 @@ TEST_F(TurnLogicTest, ARoundRunsFromTheFirstHotSeatToLeavingPlay)
     EXPECT_GT(uSteps, 1000u);
 }
 
+// Each turn keeps the team of the turn before it for the hot-seat card:
+// none at the first hot seat, then the team that just played.
+TEST_F(TurnLogicTest, EachTurnKeepsTheTeamThatPlayedBeforeIt)
+{
+    Open(Config());
+    StepTo(TurnLogic::kMainState_HotSeat);
+    ASSERT_NE(TurnLogic::GetInstance(), nullptr);
+    ASSERT_NE(Turn(), nullptr);
+    EXPECT_EQ(TurnLogic::GetInstance()->GetPreviousTeam(), -1);
+    for (int nTurn = 0; nTurn < 2; ++nTurn)
+    {
+        const int32_t nPlayed = static_cast<int32_t>(Turn()->GetTeamIndex());
+        StepTo(TurnLogic::kMainState_TurnRunning);
+        StepTo(TurnLogic::kMainState_HotSeat);
+        EXPECT_EQ(TurnLogic::GetInstance()->GetPreviousTeam(), nPlayed) << nTurn;
+        EXPECT_NE(static_cast<int32_t>(Turn()->GetTeamIndex()), nPlayed) << nTurn;
+    }
+}
+
 // Every turn that reaches its end appends one trace entry, numbered as the
 // turn statistics count the turns.
 TEST_F(TurnLogicTest, EveryTurnEndAppendsItsTraceEntry)

@@ -114,10 +114,17 @@ TEST_F(Forms, AScreenInAMatchTakesOneFragmentBeforeTheCameraButThePanelAndThePau
     EXPECT_EQ(pDialog->GetFragment(0).afPosition[1], 20.0f);
     EXPECT_EQ(pDialog->GetFragment(0).afPosition[2], -300.0f);
     EXPECT_EQ(pDialog->GetFragment(0).fYaw, 0.0f);
+    // Laid out at 1500, drawn at 300: its content a fifth as large, so it
+    // covers as much of the window as it would have there.
+    EXPECT_FLOAT_EQ(pDialog->GetNearScale(), 0.2f);
+    EXPECT_FLOAT_EQ(pDialog->GetFragment(0).afMatrix[1][1], 0.2f * pPanel->GetFragment(0).afMatrix[1][1]);
     // The pause screens are laid out like the weapon panel, at the front
     // end's distance: nearer, they would cover the window.
     for (FeBaseScreen* p : {pPanel, pPause, pOffline})
+    {
         EXPECT_EQ(p->GetFragmentCount(), 2u) << p->GetName().Value();
+        EXPECT_EQ(p->GetNearScale(), 1.0f) << p->GetName().Value();
+    }
 }
 
 TEST_F(Forms, LosingTheFocusDimsInSeventeenStepsAndBackPlaysItsSound)
