@@ -342,6 +342,18 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
     EXPECT_LT(bazooka.x1, open.nWidth / 2);
     EXPECT_LT(bazooka.y1, open.nHeight / 2);
     EXPECT_EQ(FindColour(closed, HudColours::IconColour(1)).n, 0);
+    // The team's utilities show their own icons in their cells: the jet
+    // pack's, the teleport's and the pass-turn's atlas frames.
+    for (const uint32_t uFrame : {19u, 22u, 40u})
+    {
+        const Found icon = FindColour(open, HudColours::IconColour(uFrame));
+        EXPECT_GT(icon.n, 100) << uFrame;
+        EXPECT_GT(icon.x0, x0) << uFrame;
+        EXPECT_GT(icon.y0, y0) << uFrame;
+        EXPECT_LT(icon.x1, x1) << uFrame;
+        EXPECT_LT(icon.y1, y1) << uFrame;
+        EXPECT_EQ(FindColour(closed, HudColours::IconColour(uFrame)).n, 0) << uFrame;
+    }
     // The page titles keep their own colours: the icons' program does not
     // colour the panel's texts (the coins' gold stands below the cells).
     const Found coins = FindColour(open, {250, 220, 90});
