@@ -226,12 +226,37 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
+// An instance without programs of its own (a font page or a sprite set's
+// picture) draws fixed-function: no program of an earlier draw may stay
+// bound (its sprites or glyphs would take that program's colours, even
+// its uniforms' fill, where they stand), and with no parameter to sample
+// the picture through, the first unit holds no texture either (nor
+// whatever the last draw left there).
+void EndProgramsOfAnEarlierDraw(XOglDrawAction* pThis, XPsShaderInstance* pInstance)
+{
+    if (pInstance->m_pPrototype.Get())
+        return;
+    if (XOglContext* pContext = pThis->GetOglContext())
+    {
+        pContext->DisableVertexProfile();
+        pContext->DisableFragmentProfile();
+    }
+    if (g_pApiState)
+    {
+        XglSetActiveUnit(0);
+        XglClearTextureTargets(0);
+    }
+}
+
 // Fonts drawn with programs are shader instances that also make themselves
 // the action's font, for the sprite drawing that reads their glyph tables.
 HRESULT PsTexFontMethod(XActionBase* pAction, XContainer* pCtr)
 {
-    Self(pAction)->SetFont(pCtr);
-    return PsShaderInstanceMethod(pAction, pCtr);
+    XOglDrawAction* pThis = Self(pAction);
+    pThis->SetFont(pCtr);
+    const HRESULT hr = PsShaderInstanceMethod(pAction, pCtr);
+    EndProgramsOfAnEarlierDraw(pThis, static_cast<XPsShaderInstance*>(pCtr));
+    return hr;
 }
 
 // A paged font draws the page the sprite drawing is on.
@@ -244,23 +269,7 @@ HRESULT PsMultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
     if (!pPage)
         return S_OK;
     const HRESULT hr = PsShaderInstanceMethod(pAction, pPage);
-    // A page without programs draws fixed-function: no program of an
-    // earlier draw may stay bound (the glyphs would take that program's
-    // colour), and with no parameter to sample the page through, the first
-    // unit holds no texture either (nor whatever the last draw left there).
-    if (!pPage->m_pPrototype.Get())
-    {
-        if (XOglContext* pContext = pThis->GetOglContext())
-        {
-            pContext->DisableVertexProfile();
-            pContext->DisableFragmentProfile();
-        }
-        if (g_pApiState)
-        {
-            XglSetActiveUnit(0);
-            XglClearTextureTargets(0);
-        }
-    }
+    EndProgramsOfAnEarlierDraw(pThis, pPage);
     return hr;
 }
 

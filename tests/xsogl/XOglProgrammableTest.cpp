@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/shader/ShaderTestSupport.h"
@@ -567,6 +568,33 @@ TEST_F(ProgrammableFixture, PagedFontBindsThePageTheSpritesAreOn)
                 bound.push_back(c.uB);
         // A page past the font's binds nothing.
         EXPECT_EQ(bound, uPage < 2 ? std::vector<uint32_t>{7u + uPage} : std::vector<uint32_t>{}) << uPage;
+    }
+}
+
+// A sprite set's picture (a single-page font without programs, as the HUD's
+// boxes are) drawn after a shape with programs: the fragment and vertex
+// programs that shape left bound are unbound first, for the box would
+// otherwise take that program's colours (the power bar's fill, where the
+// box stands); a paged font's page without programs likewise.
+TEST_F(ProgrammableFixture, AShaderWithoutProgramsDrawnAfterOneWithProgramsLeavesNoneBound)
+{
+    auto* pPicture = Make<XPsTexFont>();
+    auto* pPaged = Make<XPsMultiTexFont>();
+    QorMFAppendRef(pPaged, &XPsMultiTexFont::m_FontPages, Make<XPsMultiTexFontPage>());
+    const std::pair<XContainer*, const char*> shaders[] = {{pPicture, "picture"}, {pPaged, "paged font"}};
+    for (const auto& [pShader, pszKind] : shaders)
+    {
+        // The shape with programs leaves them bound.
+        Draw();
+        ASSERT_NE(m_pFrag->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
+        EXPECT_EQ(ShaderCalls({"UnbindProgram"}), std::vector<std::string>{}) << pszKind;
+        auto* pBox = Make<XShape>();
+        pBox->m_pShader.Set(pShader);
+        Draw(pBox);
+        EXPECT_EQ(ShaderCalls({"BindProgram", "UnbindProgram"}),
+                  (std::vector<std::string>{"UnbindProgram(" + std::to_string(m_pContext->GetVertexProfile()) + ")",
+                                            "UnbindProgram(" + std::to_string(m_pContext->GetFragmentProfile()) + ")"}))
+            << pszKind;
     }
 }
 } // namespace

@@ -342,6 +342,18 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
     EXPECT_LT(bazooka.x1, open.nWidth / 2);
     EXPECT_LT(bazooka.y1, open.nHeight / 2);
     EXPECT_EQ(FindColour(closed, HudColours::IconColour(1)).n, 0);
+    // The team's utilities show their own icons in their cells: the jet
+    // pack's, the teleport's and the pass-turn's atlas frames.
+    for (const uint32_t uFrame : {19u, 22u, 40u})
+    {
+        const Found icon = FindColour(open, HudColours::IconColour(uFrame));
+        EXPECT_GT(icon.n, 100) << uFrame;
+        EXPECT_GT(icon.x0, x0) << uFrame;
+        EXPECT_GT(icon.y0, y0) << uFrame;
+        EXPECT_LT(icon.x1, x1) << uFrame;
+        EXPECT_LT(icon.y1, y1) << uFrame;
+        EXPECT_EQ(FindColour(closed, HudColours::IconColour(uFrame)).n, 0) << uFrame;
+    }
     // The page titles keep their own colours: the icons' program does not
     // colour the panel's texts (the coins' gold stands below the cells).
     const Found coins = FindColour(open, {250, 220, 90});
@@ -384,9 +396,9 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     // The bar's fill: its colour in 32-pixel tiles that hold at least 16
     // such pixels, so that stray pixels of the labels' blended edges
     // elsewhere do not stretch the box, and of those the touching tiles
-    // that hold the most of it: the bar, not another mark of its colour
-    // elsewhere on the screen.
-    const auto FindFill = [](const BmpFrame& frame) {
+    // that hold the most of it; how many such groups there are (the bar is
+    // the only one: no other mark takes its colour).
+    const auto FindFill = [](const BmpFrame& frame, size_t* pnGroups) {
         std::map<std::pair<int32_t, int32_t>, int> tiles;
         for (int32_t y = 0; y < frame.nHeight; ++y)
             for (int32_t x = 0; x < frame.nWidth; ++x)
@@ -424,6 +436,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         const int nBest = groupPixels.empty()
                               ? -1
                               : int(std::max_element(groupPixels.begin(), groupPixels.end()) - groupPixels.begin());
+        *pnGroups = groupPixels.size();
         Found f;
         for (int32_t y = 0; y < frame.nHeight; ++y)
             for (int32_t x = 0; x < frame.nWidth; ++x)
@@ -438,12 +451,32 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
             }
         return f;
     };
-    const Found fill0 = FindFill(before);
-    const Found fill10 = FindFill(after10);
-    const Found fill25 = FindFill(after25);
+    size_t nGroups0 = 0, nGroups10 = 0, nGroups25 = 0;
+    const Found fill0 = FindFill(before, &nGroups0);
+    const Found fill10 = FindFill(after10, &nGroups10);
+    const Found fill25 = FindFill(after25, &nGroups25);
     EXPECT_EQ(fill0.n, 0);
     EXPECT_GT(fill10.n, 0);
     EXPECT_GE(fill25.n * 10, fill10.n * 18) << fill10.n << " then " << fill25.n;
+    // The bar's colours stand as the one bar: none before the charge, one
+    // mark after, and nothing of the bar's fill or back in the corner of the
+    // HUD's origin (the bottom left), where an unplaced bar, or a box drawn
+    // with the bar's program left bound, would stand.
+    EXPECT_EQ(nGroups0, 0u);
+    EXPECT_EQ(nGroups10, 1u);
+    EXPECT_EQ(nGroups25, 1u);
+    const std::pair<const BmpFrame*, const char*> pictures[] = {
+        {&before, "Charge0"}, {&after10, "Charge10"}, {&after25, "Charge25"}};
+    for (const auto& [pFrame, pszPicture] : pictures)
+    {
+        int nCorner = 0;
+        for (int32_t y = pFrame->nHeight - 64; y < pFrame->nHeight; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                if (NearColour(pFrame->At(x, y), HudColours::kPowerFill) ||
+                    NearColour(pFrame->At(x, y), HudColours::kPowerBack))
+                    ++nCorner;
+        EXPECT_EQ(nCorner, 0) << "the bar's colours in the bottom-left corner of " << pszPicture;
+    }
 
     // The grub aims up: the bar stands on it pointing up, the reticle
     // beyond the bar's end, over the same column.

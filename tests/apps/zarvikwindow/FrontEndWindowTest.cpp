@@ -41,6 +41,7 @@
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
+#include "support/GuiEventDriver.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
 #include "support/TempDir.h"
@@ -674,7 +675,8 @@ constexpr Box kCheckCredits = {185, -115, 475, 75};
 //   page 2's white cells replace page 1's red ones;
 // - a credits heading rises by the distance the roll scrolled;
 // - over a dialog, the Escape key (the cancel channel) pops the dialog, the
-//   interface locked while the pop runs;
+//   interface locked while the pop runs; and so does the pad's cancel
+//   button;
 // - the menu button draws its body at its own size; the mouse moved over
 //   it and its left button clicked open the button's screen, whose panel
 //   draws over the same scenery.
@@ -698,6 +700,9 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         bool bGridFilled = false, bDiscovering = false;
         int32_t nFocusAfterPage = -1, nDepthWithDialog = 0, nDepthAfterPop = 0;
         bool bCheckAfterPop = false;
+        bool bPadButton = false, bPadPopping = false, bUnlockedInPadPop = false, bCheckAfterPadPop = false;
+        uint32_t uPadPopFrames = 0;
+        int32_t nDepthWithPadDialog = 0, nDepthAfterPadPop = 0;
         Picture button, clicked;
         Gui::Vector2 corner{};
         bool bOverButton = false, bSecondOnTop = false;
@@ -769,6 +774,21 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
              [&](WindowApp&) {
                  nDepthAfterPop = FeGetStackDepth();
                  bCheckAfterPop = FeGetTopScreenName() == Gui::Hash("ScreenDrawCheck");
+                 // The dialog again, for the pad's cancel.
+                 FeGotoScreen(Gui::Hash("StandardDialog0"), 0.5f, 0);
+             },
+             [&](WindowApp&) {
+                 nDepthWithPadDialog = FeGetStackDepth();
+                 // The pad's cancel button, written into the pad's input
+                 // source as the pad's events write it: the dialog pops.
+                 bPadButton = GuiEventDriver::Set("GamePad0", "B", 1.0f);
+                 bPadPopping = true;
+             },
+             [&](WindowApp&) { GuiEventDriver::Set("GamePad0", "B", 0.0f); },
+             [&](WindowApp&) {
+                 bPadPopping = false;
+                 nDepthAfterPadPop = FeGetStackDepth();
+                 bCheckAfterPadPop = FeGetTopScreenName() == Gui::Hash("ScreenDrawCheck");
                  // The mouse, from the window's event queue like the keys:
                  // far down and left first, where the pointer stops at the
                  // GUI's corner whatever its start.
@@ -817,6 +837,11 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
                     ++uPopFrames;
                     bUnlockedInPop = bUnlockedInPop || g_UiLock == 0;
                 }
+                if (bPadPopping && FeIsTransitioning())
+                {
+                    ++uPadPopFrames;
+                    bUnlockedInPadPop = bUnlockedInPadPop || g_UiLock == 0;
+                }
             });
         ASSERT_TRUE(bPushing);
         ASSERT_FALSE(before.Empty() || middle.Empty() || after.Empty() || page1.Empty() || page2.Empty() ||
@@ -846,6 +871,13 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_EQ(nDepthWithDialog, 2);
         EXPECT_EQ(nDepthAfterPop, 1);
         EXPECT_TRUE(bCheckAfterPop);
+        // And on the pad's cancel button.
+        EXPECT_TRUE(bPadButton);
+        EXPECT_GT(uPadPopFrames, 0u);
+        EXPECT_FALSE(bUnlockedInPadPop);
+        EXPECT_EQ(nDepthWithPadDialog, 2);
+        EXPECT_EQ(nDepthAfterPadPop, 1);
+        EXPECT_TRUE(bCheckAfterPadPop);
 
         // The grid's pages, on the page-down key.
         EXPECT_TRUE(bGridFilled);

@@ -200,9 +200,14 @@ void HudGrubName::RebuildNameTexts()
 {
     HudMatchReadings& rMatch = HudMatchReadings::Get();
     HudGameState& rState = HudGameState::Get();
+    // Only the slots of the round's grubs: a slot without one is never
+    // placed, and its box (white, enabled) would stand at the HUD's origin,
+    // in the screen's bottom-left corner.
+    const int32_t nGrubs = m_pTracker ? m_pTracker->m_GrubCount : 0;
     for (uint32_t i = 0; i < kSlots; ++i)
     {
         Slot& r = m_aSlots[i];
+        const bool bGrub = int32_t(i) < nGrubs;
         const int32_t nTeam = rMatch.GetGrubTeam(int32_t(i));
         r.auTop[0] = r.auBottom[0] = kBlack;
         r.auTop[1] = rState.GetTeamColourLight(nTeam);
@@ -214,13 +219,13 @@ void HudGrubName::RebuildNameTexts()
                 r.apName[l]->SetText(Name.c_str());
                 r.apName[l]->SetGradient(r.auTop[l], r.auBottom[l]);
                 r.apName[l]->SetScale({10.0f, 10.0f, 10.0f});
-                r.apName[l]->SetVisible(true);
+                r.apName[l]->SetVisible(bGrub);
             }
-        r.bNameDrawn = true;
+        r.bNameDrawn = bGrub;
         if (r.pNameBox)
         {
             const float w = r.apName[0] ? r.apName[0]->GetScaledWidth() : 0.0f;
-            r.pNameBox->SetEnabled(0, true);
+            r.pNameBox->SetEnabled(0, bGrub);
             r.pNameBox->SetSize(0, {w / 2.0f + 6.0f, 7.0f});
         }
         // Neighbouring labels lean apart so that they overlap less.

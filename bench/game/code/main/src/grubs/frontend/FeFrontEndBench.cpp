@@ -11,9 +11,22 @@
 //   transition runner, the slide, the foreground, the GUI's relayout and
 //   the instances placed), against the same instances placed in a plain
 //   loop. The engine's drawing is faked on both sides, so this is the front
-//   end and relayout alone.
+//   end and relayout alone;
+// - the same push with the drawing: the GUI's items as the engine's own
+//   instances, each frame drawn by the render manager into SDL's offscreen
+//   window, against the same instances placed in a plain loop and drawn by
+//   the same render. GL draws on the processor's worker threads there, so
+//   the wall-clock time is the one to compare (the counters give the
+//   instances alive and the share of the window each side drew).
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +52,19 @@
 #include "grubs/frontend/FrontendUnit.h"
 
 #include "FeTestWiring.h"
+#include "platform/gl/XGlFunctions.h"
+#include "qorhelp/IXRenderManager.h"
+#include "support/EngineStart.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xctr/XAction.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xrm/GRM_Defines.h"
+#include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XMeshInstance.h"
+#include "xrm/XTextInstance.h"
+#include "xs/XCamera.h"
 
 namespace
 {
@@ -336,4 +362,219 @@ void BM_ReferencePlaceTheSameInstances(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReferencePlaceTheSameInstances)->Unit(benchmark::kMicrosecond);
+
+// The same frames drawn: the GUI's items as the engine's own text and mesh
+// instances in the GUI's layer, drawn each frame by the render manager into
+// SDL's offscreen window (GL on the processor here), with the generated
+// data root's font, programs and the "Gui" bundle's meshes. Made once for
+// the program, as the GUI's screenshot test makes it.
+struct DrawRig
+{
+    IXRenderManager* pRenderer = nullptr;
+    bool bReady = false;
+
+    DrawRig()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        QorStartEngineOnce();
+        XActionClass::InitialiseActionSystem();
+        XGraphicalResourceManager* pGrm = QorGetSingleton<XGraphicalResourceManager>();
+        if (!pGrm)
+            return;
+        pGrm->AddRef();
+        pGrm->SetMaxInstances(kRDT_Text, 256);
+        pGrm->SetMaxInstances(kRDT_Mesh, 256);
+        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
+        if (!pRenderer)
+            return;
+        XDisplaySettings settings;
+        settings.uWidth = 512;
+        settings.uHeight = 288;
+        settings.nVerticalSync = 0;
+        pRenderer->SetDisplaySettings(settings);
+        if (XFAILED(pRenderer->Initialise()))
+            return;
+        SceneScript* pScript = new SceneScript(512, 288);
+        pScript->AddRef();
+        if (XFAILED(pScript->Parse("Define Pass 'PostProcess' Using Canvas None Viewport (0, 0,%100,%100) "
+                                   "Clear Colour (40, 60, 90, 255) Clear Depth { 'Gui1' 'Gui2' }\n")) ||
+            XFAILED(pRenderer->SetSceneScript(pScript)))
+            return;
+        // The GUI's layer seen whole, as the GUI's screenshot test sees it.
+        IXCamera* pCamera = QorCreateHeld<XCamera>();
+        if (!pCamera)
+            return;
+        pCamera->SetFrustum({0.0f, 512.0f, 0.0f, 288.0f, -100.0f, 100.0f, 1});
+        pCamera->SetPosition(0.0f, 0.0f, 10.0f);
+        pCamera->SetTarget(0.0f, 0.0f, 0.0f);
+        pCamera->SetUp(0.0f, 1.0f, 0.0f);
+        pRenderer->SetLayerCamera("PostProcess:Gui1", pCamera);
+        const char* pszRoot = std::getenv("QOR_DATA_ROOT");
+        const std::filesystem::path root =
+            pszRoot ? std::filesystem::path(pszRoot)
+                    : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data";
+        const std::filesystem::path bundles = root / "DataPC/Bundles";
+        const auto Read = [](const std::filesystem::path& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const std::vector<uint8_t> tables = Read(bundles / "BundleStrings.qor");
+        if (tables.empty() ||
+            XFAILED(pGrm->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size()))) ||
+            XFAILED(pGrm->LoadShaderLibrary((bundles / "ShaderProgLibrary.qor").c_str())))
+            return;
+        for (const char* pszBundle : {"font", "Gui"})
+        {
+            const std::vector<uint8_t> bytes = Read(bundles / (std::string(pszBundle) + ".bdl"));
+            if (bytes.empty() || XFAILED(pGrm->LoadBundleFrom(pszBundle, bytes.data(), static_cast<uint32_t>(bytes.size()))))
+                return;
+        }
+        bReady = true;
+    }
+};
+
+DrawRig& Rig()
+{
+    static DrawRig s_Rig;
+    return s_Rig;
+}
+
+// The share of the window's pixels a frame drew over the clear colour, read
+// back once after the timing: both sides must draw about as much.
+double DrawnShare(IXRenderManager* pRenderer)
+{
+    pRenderer->Render(16);
+    std::vector<uint8_t> pixels(size_t(512) * 288 * 4);
+    g_Gl.ReadPixels(0, 0, 512, 288, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        n += (pixels[i] != 40 || pixels[i + 1] != 60 || pixels[i + 2] != 90) ? 1 : 0;
+    return double(n) / double(512 * 288);
+}
+
+// The push's frames as above, each drawn.
+void BM_FrontEndFrameDuringAPushDrawn(benchmark::State& state)
+{
+    DrawRig& rig = Rig();
+    if (!rig.bReady)
+    {
+        state.SkipWithError("no GL window or no generated data root");
+        return;
+    }
+    Started gui;
+    // The engine's own instances instead of the fakes.
+    Gui::SetTextGraphicsFactory(nullptr);
+    Gui::SetMeshGraphicsFactory(nullptr);
+    if (!LoadTree(PushLayout()))
+    {
+        state.SkipWithError("the layout did not load");
+        return;
+    }
+    FeEnter();
+    FeGotoScreen(Gui::Hash("ScreenMenu"), 1.5f, 0);
+    for (int i = 0; i < 500 && FeIsTransitioning(); ++i)
+        Frame();
+    if (FeGetTopScreenName() != Gui::Hash("ScreenMenu"))
+    {
+        state.SkipWithError("the menu screen did not open");
+        return;
+    }
+    bool bOnBusy = false;
+    uint32_t uMaxTexts = 0, uMaxMeshes = 0;
+    for (auto _ : state)
+    {
+        if (!FeIsTransitioning())
+        {
+            state.PauseTiming();
+            if (bOnBusy)
+                FePopScreen(1.5f, 0);
+            else
+            {
+                FeGotoScreen(Gui::Hash("ScreenBusy"), 1.5f, 0);
+                FillGrid();
+            }
+            bOnBusy = !bOnBusy;
+            state.ResumeTiming();
+        }
+        Frame();
+        rig.pRenderer->Render(16);
+        uMaxTexts = std::max(uMaxTexts, XTextInstance::GetInitialisedCount());
+        uMaxMeshes = std::max(uMaxMeshes, XMeshInstance::GetInitialisedCount());
+    }
+    // The most engine instances alive at once (both screens during a push).
+    state.counters["texts"] = double(uMaxTexts);
+    state.counters["meshes"] = double(uMaxMeshes);
+    state.counters["drawn"] = DrawnShare(rig.pRenderer);
+}
+BENCHMARK(BM_FrontEndFrameDuringAPushDrawn)->Unit(benchmark::kMicrosecond);
+
+// The reference: the busy screen's instances and the menu's panel made as
+// the engine's instances through the GUI's own makers, placed in a plain
+// loop as the plain reference places them, and drawn by the same render.
+void BM_ReferencePlaceAndDrawTheSameInstances(benchmark::State& state)
+{
+    DrawRig& rig = Rig();
+    if (!rig.bReady)
+    {
+        state.SkipWithError("no GL window or no generated data root");
+        return;
+    }
+    Started gui;
+    Gui::SetTextGraphicsFactory(nullptr);
+    Gui::SetMeshGraphicsFactory(nullptr);
+    std::vector<Gui::TextGraphics*> texts;
+    std::vector<Gui::MeshGraphics*> meshes;
+    for (int i = 0; i < kTexts; ++i)
+        if (Gui::TextGraphics* p = Gui::MakeTextGraphics())
+        {
+            p->SetText("Text");
+            p->SetOn(true);
+            texts.push_back(p);
+        }
+    for (int i = 0; i < kCells + 2; ++i)
+        if (Gui::MeshGraphics* p = Gui::MakeMeshGraphics(i < 2 ? "FE_Panel" : "FEButtonWhite"))
+        {
+            p->SetOn(true);
+            meshes.push_back(p);
+        }
+    if (texts.size() != size_t(kTexts) || meshes.size() != size_t(kCells + 2))
+        state.SkipWithError("the instances could not be made");
+    std::vector<Gui::Transform> textPlaces(kTexts), meshPlaces(kCells + 2);
+    for (int i = 0; i < kTexts; ++i)
+        textPlaces[size_t(i)].SetTranslation({float(-450 + (i % 10) * 100), float(250 - (i / 10) * 30)});
+    for (int i = 0; i < kCells + 2; ++i)
+        meshPlaces[size_t(i)].SetTranslation({float((i % 3) * 110), float(-(i / 3) * 70)});
+    Gui::Transform screen;
+    float fSlide = 0.0f;
+    for (auto _ : state)
+    {
+        if (texts.size() != size_t(kTexts) || meshes.size() != size_t(kCells + 2))
+            break;
+        fSlide = fSlide > 500.0f ? 0.0f : fSlide + 1.0f;
+        screen.SetTranslation({fSlide, 0.0f});
+        int32_t nOrder = 0;
+        for (int i = 0; i < kTexts; ++i)
+            texts[size_t(i)]->Place(nOrder++, Gui::Transform::Compose(screen, textPlaces[size_t(i)]), 16.0f);
+        for (int i = 0; i < kCells + 2; ++i)
+        {
+            const Gui::Transform world = Gui::Transform::Compose(screen, meshPlaces[size_t(i)]);
+            XMatrix43f matrix = {};
+            matrix.m11 = world.m_Data[0][0] * (i < 2 ? 1.0f : 0.3f);
+            matrix.m22 = world.m_Data[1][1] * (i < 2 ? 1.0f : 0.9f);
+            matrix.m33 = 1.0f;
+            matrix.m41 = world.m_Data[2][0];
+            matrix.m42 = world.m_Data[2][1];
+            meshes[size_t(i)]->Place(nOrder++, matrix);
+        }
+        rig.pRenderer->Render(16);
+    }
+    state.counters["texts"] = double(XTextInstance::GetInitialisedCount());
+    state.counters["meshes"] = double(XMeshInstance::GetInitialisedCount());
+    state.counters["drawn"] = DrawnShare(rig.pRenderer);
+    for (Gui::TextGraphics* p : texts)
+        delete p;
+    for (Gui::MeshGraphics* p : meshes)
+        delete p;
+}
+BENCHMARK(BM_ReferencePlaceAndDrawTheSameInstances)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -55,7 +55,8 @@ TEST_F(HudAimTest, TheCurrentItemPicksItsIconFrameAndClearsTheNumber)
         float fFrame;
     } c_aCases[] = {{kEquip_Bazooka, 1.0f},   {kEquip_Monolith, 29.0f}, {kEquip_StickUp, 54.0f},
                     {kEquip_Hammer, 64.0f},   {kEquip_Nothing, 64.0f},  {kEquip_PADDING1, 64.0f},
-                    {kEquip_PADDING4, 64.0f}, {kEquip_Shotgun, 15.0f}};
+                    {kEquip_PADDING4, 64.0f}, {kEquip_Shotgun, 15.0f},  {kEquip_JetPack, 19.0f},
+                    {kEquip_Teleport, 22.0f}, {kEquip_PassTurn, 40.0f}};
     for (const auto& c : c_aCases)
     {
         pHud->SetGadgetIconNumber(18);

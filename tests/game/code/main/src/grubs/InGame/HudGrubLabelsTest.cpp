@@ -155,6 +155,31 @@ TEST_F(HudLabelsTest, TheLabelsOfAGrubGoAndComeAndADeadGrubsNameGoesAtOnce)
     EXPECT_EQ(names.GetNameCounter(3).m_Current, names.GetNameCounter(3).m_Frames);
 }
 
+// Only the round's grubs have name boxes: the slots past them are never
+// placed, so an enabled box of theirs would stand at the HUD's origin, the
+// screen's bottom-left corner. The four grubs' boxes stand over them.
+TEST_F(HudLabelsTest, OnlyTheRoundsGrubsHaveNameBoxesEachOverItsGrub)
+{
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    Run(names, 2);
+    const auto& sprites = RecordingHud::TheLog().sprites;
+    ASSERT_EQ(sprites.size(), 2 * HudGrubScreenData::kSlots);
+    for (uint32_t i = 0; i < HudGrubScreenData::kSlots; ++i)
+    {
+        const RecordingHud::SpriteLog& box = *sprites[2 * i];
+        if (i < 4)
+        {
+            EXPECT_TRUE(box.bFirstEnabled) << i;
+            EXPECT_FLOAT_EQ(box.pos.x, 100.0f + 50.0f * float(i)) << i;
+            EXPECT_GT(box.pos.y, 80.0f) << i;
+        }
+        else
+            EXPECT_FALSE(box.bFirstEnabled) << i;
+    }
+}
+
 TEST_F(HudLabelsTest, TheArrowBouncesWithRisingGravityOverTheLabel)
 {
     HudGrubArrow arrow(&m_Tracker);

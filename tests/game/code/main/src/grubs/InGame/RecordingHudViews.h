@@ -44,6 +44,8 @@ struct SpriteLog
     XVector3f pos = {0, 0, 0};
     XVector2f size = {0, 0};
     uint32_t uColour = 0;
+    // The first sprite's enable (the single-sprite boxes).
+    bool bFirstEnabled = false;
 };
 
 struct Log
@@ -166,7 +168,11 @@ public:
     void SetVisible(bool b) override { m_p->bVisible = b; }
     void SetColour(uint32_t, uint32_t u) override { m_p->uColour = u; }
     void SetFrame(uint32_t, uint8_t) override {}
-    void SetEnabled(uint32_t, bool) override {}
+    void SetEnabled(uint32_t i, bool b) override
+    {
+        if (i == 0)
+            m_p->bFirstEnabled = b;
+    }
     void SetPosition(uint32_t, const XVector3f& v) override { m_p->pos = v; }
     void SetSize(uint32_t, const XVector2f& v) override { m_p->size = v; }
 
