@@ -13,8 +13,10 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiGameFlow.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
+#include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/InGame/HudRandComment.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/World/LoadingScreen.h"
@@ -51,6 +53,14 @@ TEST_F(GeneratedGuiFiles, TheLayoutGivesTheBootScreens)
         EXPECT_TRUE(screen->AreAllFlags(Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active));
         EXPECT_EQ(screen->GetStoredSize().x, 1024.0f);
         EXPECT_EQ(screen->GetStoredSize().y, 576.0f);
+    }
+    // The boot movie's two items, one for each shape of window.
+    {
+        Gui::GridItem screen;
+        Gui::GridItem::Create(screen, Gui::Hash::Of("BootVideo"));
+        ASSERT_TRUE(screen.IsValid());
+        for (const char* pszItem : {"bootVideo", "bootVideo43"})
+            EXPECT_NE(Gui::Cast<Gui::VideoItemImpl>(screen.FindItem(pszItem).Get()), nullptr) << pszItem;
     }
     // What they show: the legal notice; "Loading..." and the tip.
     const std::pair<const char*, const char*> aItems[] = {

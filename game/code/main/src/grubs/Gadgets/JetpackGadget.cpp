@@ -40,6 +40,8 @@ void JetpackGadget::ZeroPadding()
 void JetpackGadget::Initialise()
 {
     BaseGadget::Initialise();
+    CreateLoopSound(this, kIdleSound);
+    CreateLoopSound(this, kLoopSound);
     m_Ld.m_Thrusting = 0;
     m_Ld.m_WasThrusting = 0;
     m_OwnLink.Define(LogicalGuiInput::NewOwnerId(), &JetpackGadget::OnJetpackInputEvent, this);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -12,6 +14,8 @@
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/World/BaseSound.h"
+#include "grubs/framework/TaskObject.h"
 #include "grubs/framework/SeamAudit.h"
 
 namespace
@@ -96,6 +100,60 @@ void MovementHooks::SetIdleTime(uint32_t Ms)
 void MovementHooks::PlaySound(const char* pszEvent, float x, float y, float) { StrikeWorld::PlaySoundAt(pszEvent, x, y); }
 
 void MovementHooks::PlayEffect(const char* pszEffect, float x, float y) { StrikeWorld::PlayEffectAt(pszEffect, x, y); }
+
+namespace
+{
+BaseSound* FindSoundChild(const TaskObject* pParent, const char* pszEvent)
+{
+    for (TaskObject* p = pParent ? pParent->GetFirstChild() : nullptr; p; p = p->GetNextSibling())
+        if (auto* pSound = dynamic_cast<BaseSound*>(p); pSound && std::strcmp(pSound->GetSoundId(), pszEvent) == 0)
+            return pSound;
+    return nullptr;
+}
+} // namespace
+
+void CreateLoopSound(TaskObject* pGadget, const char* pszEvent)
+{
+    if (pGadget && pszEvent && !FindSoundChild(pGadget, pszEvent))
+        BaseSound::CreateChild(pGadget, pszEvent);
+}
+
+BaseSound* FindLoopSound(const char* pszEvent)
+{
+    const GadgetMan* pMan = GadgetMan::GetInstance();
+    if (!pMan || !pszEvent || !pszEvent[0])
+        return nullptr;
+    BaseGadget* const* apGadgets = pMan->GetGadgets();
+    for (int32_t i = 0; i < kGadget_Max; ++i)
+        if (BaseSound* pSound = FindSoundChild(apGadgets[i], pszEvent))
+            return pSound;
+    return nullptr;
+}
+
+// Started where the grub's avatar stands and tied to the grub, whose
+// position it follows while it plays.
+void MovementHooks::SetLoopSound(const char* pszEvent, bool bPlaying, uint16_t AvatarIndex)
+{
+    BaseSound* pSound = IsSimulating() ? nullptr : FindLoopSound(pszEvent);
+    if (!pSound)
+        return;
+    if (!bPlaying)
+    {
+        pSound->Stop(2);
+        return;
+    }
+    const Grub* pGrub = GrubMan::FindRoundGrub(StrikeWorld::FindGrubOfAvatar(AvatarIndex));
+    pSound->SetTarget(pGrub ? pGrub->GetHandle() : TrackableHandle());
+    float x = 0.0f, y = 0.0f;
+    GetGadgetHooks().GetAvatarPosition(AvatarIndex, &x, &y);
+    pSound->PlayAt(x, y, 0);
+}
+
+bool MovementHooks::IsLoopSoundPlaying(const char* pszEvent)
+{
+    BaseSound* pSound = IsSimulating() ? nullptr : FindLoopSound(pszEvent);
+    return pSound && pSound->IsPlaying();
+}
 
 void MovementHooks::SetMovementFlags()
 {

@@ -10,10 +10,11 @@
 // current round, the turn's from the turn statistics, the round ender's
 // signal from the round ender, sounds and effects from their managers, the
 // launch points from the grub statistics' cache of generated launch data,
-// the rope pose and rotation from the grub's match poser; what has no
-// subsystem here yet (the poser's gadget mode and backwards flag, the
-// rope's meshes, looping sounds, tallies, commentary, the weapon panel)
-// does nothing. The subsystems that own the rest install their own and
+// the rope pose and rotation from the grub's match poser, the looping
+// sounds from the sound entities the gadgets made for them
+// (CreateLoopSound); what has no subsystem here yet (the poser's gadget
+// mode and backwards flag, the rope's meshes, tallies, commentary, the
+// weapon panel) does nothing. The subsystems that own the rest install their own and
 // tests install a fake. Main thread only.
 #pragma once
 
@@ -23,7 +24,9 @@
 #include "grubs/Grubs/GadgetUpdate.h"
 #include "grubs/framework/PropertyInput.h"
 
+class BaseSound;
 class EquipFilter;
+class TaskObject;
 
 // The update record's request and permission flags by their numbers 1-18
 // (1 the walk request ... 15 busy ... 18 the contact re-test request).
@@ -107,12 +110,25 @@ public:
 
     // Positioned one-shot sounds, transient effects, looping sounds tied to
     // an avatar (keyed off when stopped) and the fuel shown above a grub.
+    // A looping sound is the sound entity of that event that a gadget made
+    // with CreateLoopSound: it is part of the task tree, so it is saved with
+    // every snapshot and a loaded one plays on. Nothing starts or stops
+    // while the computer player simulates, and then none is playing.
     virtual void PlaySound(const char* pszEvent, float x, float y, float z);
     virtual void PlayEffect(const char* pszEffect, float x, float y);
-    virtual void SetLoopSound(const char* pszEvent, bool bPlaying, uint16_t AvatarIndex) {}
-    virtual bool IsLoopSoundPlaying(const char* pszEvent) { return false; }
+    virtual void SetLoopSound(const char* pszEvent, bool bPlaying, uint16_t AvatarIndex);
+    virtual bool IsLoopSoundPlaying(const char* pszEvent);
     virtual void ShowFuel(int32_t GrubIdent, uint32_t Fuel, float x, float y) {}
 };
+
+// A gadget's looping sound of the event: a sound entity made as the
+// gadget's child, once (a second call finds it). Made in the gadget's
+// Initialise, while the task tree may still change: a round in play keeps
+// its tree as it is.
+void CreateLoopSound(TaskObject* pGadget, const char* pszEvent);
+// The looping sound of the event among the gadget manager's gadgets'
+// children; null when no gadget made one.
+BaseSound* FindLoopSound(const char* pszEvent);
 
 // Null restores the defaults; the hooks are not owned. Returns the previous.
 MovementHooks* SetMovementHooks(MovementHooks* pHooks);

@@ -36,6 +36,7 @@ void ParachuteGadget::ZeroPadding()
 void ParachuteGadget::Initialise()
 {
     BaseGadget::Initialise();
+    CreateLoopSound(this, kLoopSound);
     m_OwnLink.Define(LogicalGuiInput::NewOwnerId(), &ParachuteGadget::OnParachuteInputEvent, this);
 }
 

@@ -152,15 +152,17 @@ public:
     // poser or such a clip.
     virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim);
 
-    // Told of every sound a targeted strike plays (the sound itself goes to
-    // the sound manager).
+    // Told of every sound a strike has just played, after the sound itself
+    // went to the sound manager or the gadget's sound entity: a watch, not
+    // a way to play it. The game has nothing that listens, so the default
+    // does nothing; tests record what a strike sounded.
     virtual void OnSoundPlayed(const char* pszPath, float x, float y) {}
     // Camera: a request to follow the gadget at an interest value (an id,
-    // -1 when refused), its withdrawal, and the zoom.
+    // -1 when refused) and its withdrawal; a zoom goes to a request
+    // (StepCameraZoom below).
     // The defaults reach the camera manager (StrikeCamera.cpp).
     virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value);
     virtual void WithdrawCameraRequest(int32_t RequestId);
-    virtual void SetCameraZoom(float fZoom) {}
     // A request that locks the camera (an id, -1 when refused), the one
     // point it follows or the two points it keeps in view, and a zoom step
     // for a target request.

@@ -3,10 +3,12 @@
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/Gui/GuiUnit.h"
 #include "grubs/framework/PropertyInput.h"
 #include "xbase/Logging.h"
+#include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
 
 namespace Gui
@@ -89,5 +91,25 @@ void FlowKillScreen()
 {
     if (g_FlowScreen.IsValid())
         g_FlowScreen.Kill();
+}
+
+void FlowSetBootVideo(const char* pszMovie, bool bShowWide)
+{
+    auto* pGrid = Cast<GridItemImpl>(g_FlowScreen.Get());
+    if (!pGrid)
+        return;
+    auto* pWide = Cast<VideoItemImpl>(pGrid->FindItem("bootVideo"));
+    auto* pNarrow = Cast<VideoItemImpl>(pGrid->FindItem("bootVideo43"));
+    if (!QOR_CHECK(pWide != nullptr, "bootVideo is a GUI video item") ||
+        !QOR_CHECK(pNarrow != nullptr, "bootVideo43 is a GUI video item"))
+        return;
+    // Hidden first: an item shown with the movie starts it at its next
+    // layout, and only one movie plays at a time.
+    VideoItemImpl* pShown = bShowWide ? pWide : pNarrow;
+    VideoItemImpl* pHidden = bShowWide ? pNarrow : pWide;
+    pHidden->ModifyFlags(kBaseFlag_Visible, 0);
+    pHidden->SetMovie(pszMovie);
+    pShown->SetMovie(pszMovie);
+    pShown->ModifyFlags(0, kBaseFlag_Visible);
 }
 } // namespace Gui

@@ -25,4 +25,10 @@ void FlowLoadLayout(const char* pszPath);
 // is none).
 void FlowCreateScreen(const char* pszName);
 void FlowKillScreen();
+// In the flow's current screen (the boot video screen): "bootVideo" (made
+// for wide windows) and "bootVideo43" (for 4:3 ones) both get the movie;
+// the one for the window's shape is shown and the other hidden, so only
+// that one plays. Either item missing, or not a video item, is reported
+// and leaves the screen as it is.
+void FlowSetBootVideo(const char* pszMovie, bool bShowWide);
 } // namespace Gui

@@ -26,6 +26,7 @@ int32_t FlowGuiStart()
     gui.pfnUpdate = &Gui::Update;
     gui.pfnCreateScreen = &Gui::FlowCreateScreen;
     gui.pfnKillScreen = &Gui::FlowKillScreen;
+    gui.pfnSetBootVideo = &Gui::FlowSetBootVideo;
     SetGameFlowGui(gui);
     SnapshotGuiUser snapshot;
     snapshot.pfnSave = &Gui::SaveUserState;

@@ -329,6 +329,12 @@ void GameFlowHooks::KillScreen()
         g_Gui.pfnKillScreen();
 }
 
+void GameFlowHooks::SetBootVideo(const char* pszMovie, bool bShowWide)
+{
+    if (g_Gui.pfnSetBootVideo)
+        g_Gui.pfnSetBootVideo(pszMovie, bShowWide);
+}
+
 void GameFlowHooks::GuiUpdate()
 {
     if (g_Gui.pfnUpdate)

@@ -71,6 +71,9 @@ struct GameFlowGui
     // The current full-screen item (legal screen, boot video screen).
     void (*pfnCreateScreen)(const char* pszName) = nullptr;
     void (*pfnKillScreen)() = nullptr;
+    // The boot video screen's two movie items given the movie, the wide or
+    // the narrow one shown.
+    void (*pfnSetBootVideo)(const char* pszMovie, bool bShowWide) = nullptr;
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
@@ -273,7 +276,7 @@ public:
     virtual void KillScreen();
     // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
     // and shows the wide one or the narrow one.
-    virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}
+    virtual void SetBootVideo(const char* pszMovie, bool bShowWide);
     virtual void GuiUpdate();
 
     // Input and local users. The defaults go to the input system's entry

@@ -2,10 +2,16 @@
 // height limit, take-off, the first upward step and the end of a flight.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MovementTestSupport.h"
 #include "grubs/Gadgets/JetpackGadget.h"
+#include "grubs/Gadgets/MovementHooks.h"
+#include "grubs/Gadgets/ParachuteGadget.h"
+#include "grubs/World/BaseSound.h"
+#include "grubs/framework/TaskMan.h"
 
 namespace
 {
@@ -164,4 +170,57 @@ TEST_F(JetpackTest, TheFirstUpwardStepFromRestIsTheMinimumPlusOneDelta)
     bool abFlags[2];
     Jet()->GetGadgetData(abFlags);
     EXPECT_FALSE(abFlags[0]);
+}
+
+// The movement hooks' own looping sounds (the fixture's fake stands aside):
+// each is a sound entity the gadget made as its child, one per event, so it
+// is saved with the gadget's subtree. Starting one ties it to the grub's
+// avatar where it stands; nothing starts or stops, and none is playing,
+// while the computer player simulates.
+TEST_F(JetpackTest, TheLoopSoundsAreTheGadgetsOwnSoundEntitiesSavedWithItAndStartedAtTheGrub)
+{
+    StartJetpack();
+    BaseSound* pIdle = FindLoopSound("Fendle/Utilities/JetPackIdle");
+    BaseSound* pLoop = FindLoopSound("Fendle/Utilities/JetPackLoop");
+    BaseSound* pChute = FindLoopSound("Fendle/Utilities/ParachuteLoop");
+    ASSERT_NE(pIdle, nullptr);
+    ASSERT_NE(pLoop, nullptr);
+    ASSERT_NE(pChute, nullptr);
+    EXPECT_EQ(pIdle->GetParent(), Jet());
+    EXPECT_EQ(pLoop->GetParent(), Jet());
+    EXPECT_EQ(pChute->GetParent(), Gadget<ParachuteGadget>(kGadget_Parachute));
+    EXPECT_EQ(FindLoopSound("Fendle/Utilities/NoSuchLoop"), nullptr);
+    EXPECT_EQ(FindLoopSound(""), nullptr);
+    EXPECT_EQ(FindLoopSound(nullptr), nullptr);
+    // A second making finds the first: the subtree keeps its size.
+    const uint32_t uSize = m_pTaskMan->GetStateSize(Jet());
+    EXPECT_GE(uSize, Jet()->GetDataSize() + 2 * BaseSound::kSnapshotSize);
+    CreateLoopSound(Jet(), "Fendle/Utilities/JetPackLoop");
+    EXPECT_EQ(m_pTaskMan->GetStateSize(Jet()), uSize);
+
+    MovementHooks Defaults;
+    GrubBody().m_vPos = {3.0f, 4.0f};
+    Defaults.SetLoopSound("Fendle/Utilities/JetPackLoop", true, static_cast<uint16_t>(m_Grub));
+    EXPECT_EQ(pLoop->GetData().m_afPosition[0], 3.0f);
+    EXPECT_EQ(pLoop->GetData().m_afPosition[1], 4.0f);
+    // The saved record carries the start; a loaded one comes back with it.
+    std::vector<uint8_t> Saved(pLoop->GetDataSize());
+    ASSERT_EQ(pLoop->SaveData(Saved.data()), BaseSound::kSnapshotSize);
+    pLoop->SetPosition(0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(pLoop->LoadData(Saved.data()), BaseSound::kSnapshotSize);
+    EXPECT_EQ(pLoop->GetData().m_afPosition[0], 3.0f);
+    // No audio here: nothing plays, and stopping leaves the record alone.
+    EXPECT_FALSE(Defaults.IsLoopSoundPlaying("Fendle/Utilities/JetPackLoop"));
+    Defaults.SetLoopSound("Fendle/Utilities/JetPackLoop", false, static_cast<uint16_t>(m_Grub));
+    EXPECT_EQ(pLoop->GetData().m_PlayUntil, 0u);
+
+    // The simulation starts nothing.
+    m_TaskHooks.m_bSimulating = true;
+    GrubBody().m_vPos = {7.0f, 8.0f};
+    Defaults.SetLoopSound("Fendle/Utilities/JetPackIdle", true, static_cast<uint16_t>(m_Grub));
+    EXPECT_EQ(pIdle->GetData().m_afPosition[0], 0.0f);
+    EXPECT_FALSE(Defaults.IsLoopSoundPlaying("Fendle/Utilities/JetPackIdle"));
+    m_TaskHooks.m_bSimulating = false;
+    Defaults.SetLoopSound("Fendle/Utilities/JetPackIdle", true, static_cast<uint16_t>(m_Grub));
+    EXPECT_EQ(pIdle->GetData().m_afPosition[0], 7.0f);
 }

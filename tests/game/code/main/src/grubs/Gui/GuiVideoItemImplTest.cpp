@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "grubs/Gui/GuiGameFlow.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/framework/GameOptions.h"
 #include "qorhelp/IXMovieManager.h"
@@ -312,4 +314,68 @@ TEST_F(VideoTest, AMissingInstanceMakesNoManagerAndTheRecordReadsBack)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "options - loop", "play data:/Movies/Attract 1280x720 v1",
                                                  "place 0"}));
     movie.Kill();
+}
+
+// The flow's boot video screen: both movie items get the movie and the one
+// for the window's shape is shown, so it alone plays at the next update;
+// a screen without the two video items is reported and left as it is.
+TEST_F(VideoTest, TheBootScreenPlaysTheMovieInTheItemForTheWindowsShape)
+{
+    const auto Movie = [](const char* pszName, float fWidth) {
+        Gui::LayoutItem item = Gui::MakeLayoutItem("VideoItemImpl", pszName, 0x1, {fWidth, 576.0f});
+        Gui::VideoItemRecord record;
+        record.auMovieSize[0] = static_cast<uint32_t>(fWidth);
+        record.auMovieSize[1] = 576;
+        record.uSkippable = 1;
+        record.Write(item.extra);
+        return item;
+    };
+    ASSERT_TRUE(GuiTest::LoadLayout(
+        {{"BootVideo", GuiTest::Item("GridItemImpl", "BootVideo", 0x3, {1024.0f, 576.0f},
+                                     {Movie("bootVideo", 1024.0f), Movie("bootVideo43", 768.0f)})},
+         {"ScreenLegal", GuiTest::Item("GridItemImpl", "ScreenLegal", 0x3, {1024.0f, 576.0f},
+                                       {GuiTest::Item("BaseItemImpl", "bootVideo")})}}));
+    struct Case
+    {
+        bool bWide;
+        const char* pszShown;
+        const char* pszHidden;
+        const char* pszPlay;
+    };
+    const Case cases[] = {{true, "bootVideo", "bootVideo43", "play data:/Movies/Logo.ogv 1024x576 v1"},
+                          {false, "bootVideo43", "bootVideo", "play data:/Movies/Logo.ogv 768x576 v1"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszShown);
+        Gui::FlowCreateScreen("BootVideo");
+        Gui::FlowSetBootVideo("Logo.ogv", c.bWide);
+        Gui::Update();
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"create", "options skip once", c.pszPlay, "place 0"}));
+        const Gui::GridItem main = Gui::GetMainItem();
+        auto* pShown = Gui::Cast<VideoItemImpl>(main.FindItem((std::string("BootVideo.") + c.pszShown).c_str()).Get());
+        auto* pHidden =
+            Gui::Cast<VideoItemImpl>(main.FindItem((std::string("BootVideo.") + c.pszHidden).c_str()).Get());
+        ASSERT_NE(pShown, nullptr);
+        ASSERT_NE(pHidden, nullptr);
+        EXPECT_TRUE(pShown->AreAnyFlags(Gui::kBaseFlag_Visible));
+        EXPECT_FALSE(pHidden->AreAnyFlags(Gui::kBaseFlag_Visible));
+        EXPECT_STREQ(pShown->GetMovieName().Get(), "Logo.ogv");
+        EXPECT_STREQ(pHidden->GetMovieName().Get(), "Logo.ogv");
+        g_VideoLog.clear();
+        Gui::FlowKillScreen();
+        Gui::Update();
+        EXPECT_EQ(g_VideoLog, std::vector<std::string>{"destroy"});
+        g_VideoLog.clear();
+    }
+    // Not the boot screen: reported, nothing plays.
+    Gui::FlowCreateScreen("ScreenLegal");
+    {
+        AssertCatcher catcher;
+        Gui::FlowSetBootVideo("Logo.ogv", true);
+        EXPECT_TRUE(catcher.Saw("bootVideo is a GUI video item"));
+    }
+    Gui::Update();
+    EXPECT_TRUE(g_VideoLog.empty());
+    Gui::FlowKillScreen();
+    Gui::Update();
 }
