@@ -1,7 +1,8 @@
 // The instant replay against the real replay manager, fades, data snapshots,
 // in-game time and menu lock, stepped by the game task manager through the
 // rows the in-game links install: a turn is recorded, the live game moves
-// on, and the replay is shown and skipped, restarted, saved and timed out.
+// on, and the replay is shown and skipped, restarted, saved and timed out;
+// the turn asks for it only as the game option and the turn allow.
 // The pop-up, the local players and the HUD are a recording world.
 #include <gtest/gtest.h>
 
@@ -18,8 +19,12 @@
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/InGame/InstantReplay.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/framework/DataSnapshot.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/ReplayMan.h"
 #include "support/AssertCatcher.h"
 #include "support/FakeTicks.h"
@@ -469,4 +474,47 @@ TEST_F(InstantReplayTest, WithNothingRecordedTheShowEndsWithoutPlaying)
     EXPECT_EQ(InGameHelper::GetInGameMenuLock(), 0);
     EXPECT_EQ(InGameTime::GetRefs(), 0);
     EXPECT_FALSE(m_World.m_bPopUp);
+}
+
+// The match's trigger: once a turn, for a suggested replay of a turn a
+// local person played, only with "?InstantReplay" on (absent reads off).
+TEST_F(InstantReplayTest, TheTurnAsksForAReplayOnceWhenSuggestedForALocalPlayerAndTheOptionIsOn)
+{
+    MatchSpec::ResetForTests();
+    MatchSpec::SetNumTeams(2);
+    MatchSpec::SetTeamCpuCharacter(1, "Steady");
+    UserMan::Init();
+    const uint32_t uPeep = UserMan::AddPeep();
+    ASSERT_LT(uPeep, UserMan::kMaxPeeps);
+    UserMan::SetPeepSlot(uPeep, 0);
+    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
+    pTurn->AddRef();
+    pTurn->SetTeamIndex(0);
+    pTurn->SetReplaySuggested(true);
+    GameOptions::Init();
+
+    EXPECT_FALSE(Replay::TakeTurnRequest()) << "the option is absent";
+    GameOptions::SetTrue("InstantReplay");
+    pTurn->SetReplaySuggested(false);
+    EXPECT_FALSE(Replay::TakeTurnRequest()) << "nothing suggested";
+    pTurn->SetReplaySuggested(true);
+    pTurn->SetTeamIndex(1);
+    EXPECT_FALSE(Replay::TakeTurnRequest()) << "a computer's turn";
+    pTurn->SetTeamIndex(0);
+    EXPECT_TRUE(Replay::TakeTurnRequest());
+    EXPECT_FALSE(Replay::TakeTurnRequest()) << "once a turn";
+    pTurn->IncrementTurnNumber();
+    EXPECT_TRUE(Replay::TakeTurnRequest());
+
+    // The turn's player's show: it owns the pop-up's binder.
+    Replay::StartForTurn();
+    EXPECT_TRUE(Replay::IsActive());
+    RunShow();
+    EXPECT_NE(std::find(m_World.m_Log.begin(), m_World.m_Log.end(), "share " + std::to_string(uPeep) + ">5"),
+              m_World.m_Log.end());
+
+    GameOptions::Term();
+    pTurn->Release();
+    UserMan::Term();
+    MatchSpec::ResetForTests();
 }
