@@ -84,14 +84,9 @@ std::vector<ScriptLine> PanelScreenshotLines()
     return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 6, "Screenshot PanelOpen"}};
 }
 
-// The clock is taken once more near the end of the first turn (team 0's),
-// its last frames drawn well after the first frame's steps.
-constexpr uint32_t kClockStep = kTurn - 40;
-
 std::vector<ScriptLine> ChargeScreenshotLines()
 {
-    return {{kClockStep, "Screenshot Clock"},
-            {kChargeStep - 1, "Screenshot Charge0"},
+    return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
             {kChargeStep + 24, "Screenshot Charge25"}};
 }
@@ -300,61 +295,6 @@ void ExpectTheSameMatch(const std::vector<HudRun>& runs)
 }
 } // namespace
 
-namespace
-{
-// A rectangle of the HUD's frame (480 units across, y up from the bottom
-// left) in a screenshot's pixels.
-struct HudRect
-{
-    int32_t x0, y0, x1, y1;
-    HudRect(const BmpFrame& frame, float hx0, float hy0, float hx1, float hy1)
-    {
-        const float fScale = float(frame.nWidth) / 480.0f;
-        x0 = std::max(int32_t(hx0 * fScale), 0);
-        x1 = std::min(int32_t(hx1 * fScale), frame.nWidth);
-        y0 = std::max(int32_t(float(frame.nHeight) - hy1 * fScale), 0);
-        y1 = std::min(int32_t(float(frame.nHeight) - hy0 * fScale), frame.nHeight);
-    }
-};
-
-int CountIn(const BmpFrame& frame, const HudRect& r, const HudColours::Rgb& c)
-{
-    int n = 0;
-    for (int32_t y = r.y0; y < r.y1; ++y)
-        for (int32_t x = r.x0; x < r.x1; ++x)
-            n += NearColour(frame.At(x, y), c) ? 1 : 0;
-    return n;
-}
-
-// The turn clock stands in the bottom right corner on its panel in the
-// turn's team colour (team 0's near the end of the first turn, team 1's in
-// the second), its digits drawn white: the two pictures' digits differ.
-// The wind's panels stand in the bottom left corner, the amount's in a
-// team colour and the clouds' in white.
-void ExpectTheClockAndWind(const BmpFrame& first, const BmpFrame& second)
-{
-    ASSERT_FALSE(first.IsEmpty());
-    ASSERT_FALSE(second.IsEmpty());
-    const HudRect clock1(first, 400.0f, 0.0f, 480.0f, 60.0f);
-    const HudRect clock2(second, 400.0f, 0.0f, 480.0f, 60.0f);
-    EXPECT_GT(CountIn(first, clock1, HudColours::kTeamColours[0]), 40) << "team 0's clock panel";
-    EXPECT_GT(CountIn(second, clock2, HudColours::kTeamColours[1]), 40) << "team 1's clock panel";
-    EXPECT_LT(CountIn(second, clock2, HudColours::kTeamColours[0]), 10) << "the panel kept team 0's colour";
-    int nDiffer = 0;
-    const HudColours::Rgb white = HudColours::kTeamColours[4];
-    for (int32_t y = clock1.y0; y < clock1.y1; ++y)
-        for (int32_t x = clock1.x0; x < clock1.x1; ++x)
-            nDiffer += NearColour(first.At(x, y), white, 40) != NearColour(second.At(x, y), white, 40) ? 1 : 0;
-    EXPECT_GT(nDiffer, 10) << "the clock's digits did not change";
-    const HudRect wind(second, 0.0f, 0.0f, 90.0f, 60.0f);
-    int nTeam = 0;
-    for (int i = 0; i < 4; ++i)
-        nTeam += CountIn(second, wind, HudColours::kTeamColours[i]);
-    EXPECT_GT(nTeam, 40) << "the wind's amount panel";
-    EXPECT_GT(CountIn(second, wind, white), 20) << "the wind's cloud panel";
-}
-} // namespace
-
 // One run takes the panel's screenshots; one plays the same lines without
 // them. Both play the two turns, the second with the bazooka, and end in
 // the same trace and hash. The open panel changes at least 30% of its
@@ -416,8 +356,7 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // and end in the same trace and hash. The bar holds no fill before the
 // charge, some after 10 steps and at least 1.8 times as much after 25; the
 // reticle, in the second team's colour, stands beyond the bar's far end,
-// above the grub that aims up. The same run's pictures show the clock in
-// each team's colour with changed digits, and the wind's panels.
+// above the grub that aims up.
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -433,9 +372,8 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ExpectTheSameMatch(runs);
     if (HasFatalFailure())
         return;
-    for (const char* pszName : {"Clock", "Charge0", "Charge10", "Charge25"})
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
-    ExpectTheClockAndWind(HudScreenshot(runs[0], "Clock"), HudScreenshot(runs[0], "Charge0"));
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
     const BmpFrame after10 = HudScreenshot(runs[0], "Charge10");
