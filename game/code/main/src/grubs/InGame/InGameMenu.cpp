@@ -424,7 +424,7 @@ void OpenInGameMenu(int32_t nGuiUser)
     // By default the menu is the game controls' user's: the turn's player
     // (the grub manager's mask holds that user alone).
     // A replay's pop-up belongs to its own player: the menu opens for it.
-    if (nGuiUser < 0 && Replay::IsActive())
+    if (nGuiUser < 0 && Replay::IsActive() && Replay::HasTempUser())
         nGuiUser = UserMan::GetGuiUser(Replay::GetTempUserToken());
     if (nGuiUser < 0)
     {

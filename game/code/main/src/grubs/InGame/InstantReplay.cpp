@@ -463,9 +463,14 @@ eStep GetStep()
     return g.eNow;
 }
 
+bool HasTempUser()
+{
+    return g.uTemp < UserMan::kMaxPeeps && World().IsPeepActive(g.uTemp);
+}
+
 uint32_t GetTempUserToken()
 {
-    QOR_CHECK(g.uTemp < UserMan::kMaxPeeps && World().IsPeepActive(g.uTemp), "g_TempUserToken.IsValid()");
+    QOR_CHECK(HasTempUser(), "g_TempUserToken.IsValid()");
     return g.uTemp;
 }
 

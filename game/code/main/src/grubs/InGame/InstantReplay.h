@@ -96,8 +96,10 @@ bool Pump();
 bool IsActive();
 bool IsClockHalted();
 eStep GetStep();
-// The peep that owns the pop-up (kNoPeep, reported, when there is none).
+// The peep that owns the pop-up (kNoPeep, reported, when there is none);
+// whether there is one, without the report.
 uint32_t GetTempUserToken();
+bool HasTempUser();
 void EnablePopUp(bool bEnabled);
 void Interrupt();
 bool HandlePopUpEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);

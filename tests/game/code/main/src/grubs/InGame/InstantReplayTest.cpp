@@ -397,6 +397,7 @@ TEST_F(InstantReplayTest, SkipAndBackEndAtOnceAndRestartPlaysAgainUnderTheSamePo
     EXPECT_EQ(std::count(m_World.m_Log.begin(), m_World.m_Log.end(), "pop-up for 8"), 1);
     EXPECT_EQ(std::count(m_World.m_Log.begin(), m_World.m_Log.end(), "pop-up killed"), 0);
     EXPECT_TRUE(m_World.m_bPopUp);
+    EXPECT_TRUE(Replay::HasTempUser());
     EXPECT_EQ(Replay::GetTempUserToken(), 5u);
     // The in-game menu opened over it disables it until it closes.
     Replay::EnablePopUp(false);
@@ -474,6 +475,7 @@ TEST_F(InstantReplayTest, WithNothingRecordedTheShowEndsWithoutPlaying)
     EXPECT_EQ(InGameHelper::GetInGameMenuLock(), 0);
     EXPECT_EQ(InGameTime::GetRefs(), 0);
     EXPECT_FALSE(m_World.m_bPopUp);
+    EXPECT_FALSE(Replay::HasTempUser());
 }
 
 // The match's trigger: once a turn, for a suggested replay of a turn a
