@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FePCTextChatDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
@@ -18,6 +19,9 @@
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/InGame/HudRandComment.h"
+#include "grubs/InGame/InstantReplay.h"
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/World/LoadingScreen.h"
 #include "support/AssertCatcher.h"
@@ -90,6 +94,35 @@ TEST_F(GeneratedGuiFiles, TheChatWindowOpensWithItsHistoryAndTextField)
         EXPECT_NE(std::string(static_cast<const char*>(dialog.BuildHistoryMarkup())).find("hello"), std::string::npos);
         dialog.Close();
         EXPECT_FALSE(dialog.IsOpen());
+    }
+    Gui::Update();
+}
+
+// The replay's pop-up opens on the generated screen under the main item,
+// for its player alone, with its three buttons; the in-game menu's switch
+// takes its input away and gives it back; it goes when killed.
+TEST_F(GeneratedGuiFiles, TheReplayPopUpOpensWithItsThreeButtonsForItsPlayerAlone)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    // The buttons' kind, as the front end registers it at start-up.
+    FeRegisterButtonKinds();
+    {
+        InstantReplayWorld world;
+        ASSERT_TRUE(world.CreatePopUp(nullptr, 1u << 3));
+        ASSERT_TRUE(world.HasPopUp());
+        Gui::GridItem main = Gui::GetMainItem();
+        Gui::GridItem popUp(main.FindItem("ScreenReplayPopUp").Get());
+        ASSERT_TRUE(popUp.IsValid());
+        EXPECT_EQ(popUp->GetUserMask(), 1u << 3);
+        for (const char* pszButton : {"ReplaySkip", "ReplayReStart", "ReplaySave"})
+            EXPECT_TRUE(popUp.FindItem(pszButton).IsValid()) << pszButton;
+        world.EnablePopUp(false);
+        EXPECT_FALSE(popUp->AreAnyFlags(Gui::kBaseFlag_Active));
+        world.EnablePopUp(true);
+        EXPECT_TRUE(popUp->AreAnyFlags(Gui::kBaseFlag_Active));
+        world.KillPopUp();
+        EXPECT_FALSE(world.HasPopUp());
     }
     Gui::Update();
 }

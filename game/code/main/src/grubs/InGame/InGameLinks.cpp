@@ -22,6 +22,7 @@
 #include "grubs/InGame/HudToWorld.h"
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
+#include "grubs/InGame/InstantReplay.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
@@ -158,6 +159,9 @@ public:
         if (HudMan* pHud = Hud())
             pHud->CycleGrubNameDisplay();
     }
+    bool IsReplayPlayingBack() override { return Replay::IsActive(); }
+    bool TakeReplayRequest() override { return Replay::TakeTurnRequest(); }
+    void StartReplay() override { Replay::StartForTurn(); }
 };
 
 class GrubControl : public GrubControlHooks
@@ -257,6 +261,15 @@ class EditorHud : public ScriptEditorHooks
 {
 public:
     void SetInGamePaused(bool bPaused) override { InGameHelper::SetPaused(bPaused); }
+    // A click's world point is the one under it on the camera's focus
+    // plane, as the pointer's is.
+    void HudToWorld(float fHudX, float fHudY, float* pfWorldX, float* pfWorldY) override
+    {
+        XVector2f v{fHudX, fHudY};
+        ::HudToWorldTranslate(1, &v);
+        *pfWorldX = v.x;
+        *pfWorldY = v.y;
+    }
 };
 
 // The pointer's world point is the one under it on the camera's focus
@@ -676,6 +689,7 @@ void Install(bool bInstall)
         g_CrateText.m_pNext = &InteractionBots_GetHooks();
         InteractionBots_SetHooks(&g_CrateText);
         FeSetGrubServices(&g_GrubServices);
+        Replay::InstallStep(true);
         return;
     }
     if (!g_bInstalled)
@@ -684,6 +698,7 @@ void Install(bool bInstall)
     // The pause menu's screens are GUI items: they go while the GUI still
     // runs, also when a round ended before its menu was closed.
     InGameMenu::Shutdown();
+    Replay::InstallStep(false);
     if (FeGetGrubServices() == &g_GrubServices)
         FeSetGrubServices(nullptr);
     if (&InteractionBots_GetHooks() == &g_CrateText)

@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/InstantReplay.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/BaseTurnEnder.h"
@@ -536,6 +537,9 @@ void OpenInGameMenu(int32_t nGuiUser)
     }
     // By default the menu is the game controls' user's: the turn's player
     // (the grub manager's mask holds that user alone).
+    // A replay's pop-up belongs to its own player: the menu opens for it.
+    if (nGuiUser < 0 && Replay::IsActive() && Replay::HasTempUser())
+        nGuiUser = UserMan::GetGuiUser(Replay::GetTempUserToken());
     if (nGuiUser < 0)
     {
         const uint32_t uMask = LogicalGuiInput::GetUserMask(LogicalGuiInput::kChannel_GameControls);
@@ -544,7 +548,10 @@ void OpenInGameMenu(int32_t nGuiUser)
             ++nGuiUser;
     }
     InGameMenu::Open(uint32_t(nGuiUser));
-    if (!InGameMenu::IsActive() || MatchSpec::GetIsNetworkGame())
+    if (!InGameMenu::IsActive())
+        return;
+    Replay::EnablePopUp(false);
+    if (MatchSpec::GetIsNetworkGame())
         return;
     if (pHud)
         pHud->HideAllComponents();
@@ -557,6 +564,7 @@ void OpenInGameMenu(int32_t nGuiUser)
 
 void OnInGameMenuClosed()
 {
+    Replay::EnablePopUp(true);
     HudMan* pHud = HudMan::GetInstance();
     if (!MatchSpec::GetIsNetworkGame())
     {

@@ -117,7 +117,7 @@ uint32_t PCTextChatWorld::GetLocalUserMask()
     uint32_t uMask = 0;
     for (uint32_t i = 0; i < uCount; ++i)
     {
-        const int32_t nUser = UserMan::MapUserToGui(auPeeps[i]);
+        const int32_t nUser = UserMan::GetGuiUser(auPeeps[i]);
         if (nUser >= 0 && nUser < 8 && UserMan::GetLogin(auPeeps[i]).Get())
             uMask |= 1u << nUser;
     }

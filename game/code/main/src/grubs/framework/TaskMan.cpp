@@ -50,7 +50,26 @@ bool (*g_pfnInGameTimePaused)() = nullptr;
 void (*g_pfnFrontEndStep)(uint32_t) = nullptr;
 bool (*g_pfnSimulatingShot)() = nullptr;
 uint32_t (*g_pfnSimulationTime)() = nullptr;
+void (*g_pfnInGameStep)() = nullptr;
+bool (*g_pfnLogicHalted)() = nullptr;
 } // namespace
+
+void TaskManHooks::InGameStepCallback()
+{
+    if (g_pfnInGameStep)
+        g_pfnInGameStep();
+}
+
+bool TaskManHooks::IsLogicHalted()
+{
+    return g_pfnLogicHalted && g_pfnLogicHalted();
+}
+
+void TaskManHooks::SetInGameStep(void (*pfnStep)(), bool (*pfnHalted)())
+{
+    g_pfnInGameStep = pfnStep;
+    g_pfnLogicHalted = pfnHalted;
+}
 
 bool TaskManHooks::IsSimulatingShot()
 {

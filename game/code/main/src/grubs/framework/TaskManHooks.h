@@ -48,8 +48,12 @@ public:
     virtual void GuiUpdate();
     // Installed by the GUI at its start, removed (null) at its end.
     static void SetGuiUpdate(void (*pfnUpdate)());
-    // The in-game helper's step callback, when it has installed one.
-    virtual void InGameStepCallback() {}
+    // The in-game helper's step callback: by default the one the in-game
+    // screens installed (nothing while none is).
+    virtual void InGameStepCallback();
+    // Installs the step callback and the logic-halt flag together (null,
+    // null: none).
+    static void SetInGameStep(void (*pfnStep)(), bool (*pfnHalted)());
     // The script machine's pump: by default Script::Pump, while the script
     // system is initialised. An application replaces it only to pump
     // scripts some other way.
@@ -62,8 +66,10 @@ public:
     static void SetBetweenSteps(void (*pfnWork)());
 
     // States the step reads.
-    // The in-game menu helper's logic-halt flag: no clock moves, no walk.
-    virtual bool IsLogicHalted() { return false; }
+    // The in-game helper's logic-halt flag: no clock moves, no walk. By
+    // default the one installed with the step callback (never halted while
+    // none is).
+    virtual bool IsLogicHalted();
     // In-game time paused: the paused clock moves instead of the game clock.
     // By default the one in-game time installed (not paused while none is).
     virtual bool IsInGameTimePaused();

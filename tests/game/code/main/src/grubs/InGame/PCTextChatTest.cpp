@@ -2,8 +2,8 @@
 // forms: typed lines go out as pages, the other member shows what is meant
 // for it (general lines, its colour's team lines, whispers to it), ignores
 // whom it ignores, drops forged pages, marks the writers in four slots,
-// answers bad commands with the help lines, and forgets everything when
-// the session goes.
+// answers bad commands with the help lines, forgets everything when the
+// session goes, and reads a burst of lines out one a step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,4 +282,23 @@ TEST_F(PCTextChatTest, ForgedAndIgnoredPagesAreDroppedFourPresentWritersHoldTheM
     EXPECT_TRUE(Lines(chat).empty());
     EXPECT_FALSE(chat.IsIgnored(12));
     EXPECT_FALSE(chat.IsRecentSpeaker(16));
+}
+
+// Fifty lines arriving at once: one shows each step, in the order sent,
+// none lost, so the burst takes fifty steps (1.65 s of game) to read out.
+TEST_F(PCTextChatTest, FiftyLinesArrivingAtOnceShowOneAStepInOrderWithNoneLost)
+{
+    PCTextChat chat;
+    for (int i = 0; i < 50; ++i)
+        Deliver(m_Wire, 2, 12, 0, 1, "Rook", ("line " + std::to_string(i)).c_str());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 50; ++i)
+    {
+        Step(chat, *m_pAnn);
+        expected.push_back("0 Rook: line " + std::to_string(i));
+        ASSERT_EQ(Lines(chat), expected) << "after step " << i + 1;
+    }
+    Step(chat, *m_pAnn);
+    EXPECT_EQ(Lines(chat).size(), 50u);
+    EXPECT_TRUE(m_Wire.Inbox(1).empty());
 }
