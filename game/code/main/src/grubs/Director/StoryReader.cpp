@@ -932,6 +932,9 @@ HRESULT StoryReader::Apply(Item* pMatch, uint32_t End, uint32_t& rStart)
             return Fail(kOverflow);
     m_nCurrent ^= 1;
     m_Limit = nOut;
+    // Every word written counts: an endless rewrite of a long story copied
+    // the whole story a thousand times.
+    m_nWork += nOut;
     ClearLists(s);
     rStart = s;
     return S_OK;

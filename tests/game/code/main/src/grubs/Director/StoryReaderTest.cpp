@@ -188,7 +188,7 @@ TEST(StoryReaderTest, BadRulesAreRefusedAndEndlessRewritesStop)
 TEST(StoryReaderTest, RewritesHeldBackByAnOpenRunStopAtTheWorkLimit)
 {
     std::string held = "Y Q";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 120; ++i)
         held += " Y";
     const std::string settled = "Y W" + held.substr(3);
     struct Case
