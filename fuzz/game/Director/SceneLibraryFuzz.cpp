@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "../script/KeepDatumPool.h"
 #include "grubs/Director/SceneLibrary.h"
 #include "script/ScriptDatum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
+    KeepDatumPool();
     if (nSize > 65536)
         return 0;
     Script::Datum::Init();
@@ -46,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                     if (nScene >= static_cast<int32_t>(library.GetSceneCount()) || nScene < -1)
                         std::abort();
     }
+    if (Script::Datum::GetLiveCount() != 0)
+        std::abort();
     Script::Datum::Term();
     return 0;
 }

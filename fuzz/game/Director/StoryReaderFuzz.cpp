@@ -1,14 +1,16 @@
 // Reads arbitrary stories against arbitrary grammars. The first bytes make a
 // text grammar of up to 12 rules from a small vocabulary (wildcards,
 // sequence wildcards and functions among it, so that many rules break the
-// rewrite's limits and must be refused); the rest make stories of up to 600
-// words of that vocabulary and of number words. Every story is read twice,
-// rewritten (or replayed from a cache entry of another story of its shape)
-// and then handed back as kept, and the two reads must agree with each other
-// and with a reader that caches nothing; so must reads of the story and a
-// sibling of its shape (other numbers) taken in turn, which hit one cache
-// entry again and again; no read may crash or run unbounded,
-// and every story and node goes back.
+// rewrite's limits and must be refused); the rest make up to 4 stories of up
+// to 600 words of that vocabulary and of number words (each read may run up
+// to the reader's work limit, so more stories would only make a slow input).
+// Every story is read twice, rewritten (or replayed from a cache entry of
+// another story of its shape) and then handed back as kept, and the two
+// reads must agree with each other and with a reader that caches nothing; so
+// must reads of the story and a sibling of its shape (other numbers) taken in
+// turn, which hit one cache entry again and again. A story whose read fails
+// must fail for the reader that caches nothing too, and is not read again.
+// No read may crash or run unbounded, and every story and node goes back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         fresh.BuildMarks();
         fresh.CheckRules();
         fresh.SetCacheBudget(0);
-        while (in.n)
+        for (uint32_t nStories = 0; in.n && nStories < 4; ++nStories)
         {
             // The story, and a sibling of its shape with other numbers.
             std::string story, sibling;
@@ -113,7 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             const StoryId Id = helper.AddWords(~0u, story.c_str());
             if (Id == ~0u)
                 continue;
+            // A read that fails hands back no words, not even the end
+            // marker; it must fail for the reader that caches nothing too.
+            // Failing reads each run up to the reader's work limit and
+            // cache nothing, so such a story is not read again.
             const std::string first = Read(helper.GetReader(), Id);
+            if (first.empty())
+            {
+                if (!Read(fresh, Id).empty())
+                    std::abort();
+                archive.Release(Id);
+                continue;
+            }
             if (Read(helper.GetReader(), Id) != first || Read(fresh, Id) != first)
                 std::abort();
             // The two read in turn: hits in a row on one entry, each of

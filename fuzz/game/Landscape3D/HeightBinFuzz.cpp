@@ -5,11 +5,12 @@
 // and long ones). A file is taken exactly when its size is the reader's;
 // any other leaves its columns zero-filled; taken heights are either 0 or
 // above the back layer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
@@ -28,18 +29,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const uint32_t uKind = pData[0] % 3;
     const bool bTiled = (pData[0] & 0x80) != 0;
     const uint32_t uExact = uKind == 0 ? LandscapeBin::kLevelBytes : LandscapeBin::kFortBytes;
-    std::vector<uint8_t> bytes(pData + 2, pData + nSize);
-    if (bTiled)
+    // The file's bytes, in a block of exactly their size, so that a read
+    // past them is caught. A tiled file's block is kept for the next input
+    // of the same size: a fresh block of a level file's size a run cost more
+    // than the reader itself.
+    static std::unique_ptr<uint8_t[]> s_pTiled;
+    static size_t s_nTiled = 0;
+    std::unique_ptr<uint8_t[]> pShort;
+    const uint8_t* pFile = nullptr;
+    size_t uSize = nSize - 2;
+    if (!bTiled)
     {
-        const int32_t nDelta = static_cast<int8_t>(pData[1]);
-        std::vector<uint8_t> tiled(static_cast<size_t>(static_cast<int64_t>(uExact) + nDelta));
-        for (size_t i = 0; i < tiled.size(); ++i)
-            tiled[i] = bytes.empty() ? 0 : bytes[i % bytes.size()];
-        bytes.swap(tiled);
+        pShort.reset(new uint8_t[uSize]);
+        std::memcpy(pShort.get(), pData + 2, uSize);
+        pFile = pShort.get();
     }
-    const uint32_t uSize = static_cast<uint32_t>(bytes.size());
-    const bool bOk = uKind == 0 ? LandscapeBin::LoadLevelBinData(rLand, bytes.data(), uSize)
-                                : LandscapeBin::LoadFortBinData(rLand, bytes.data(), uSize, uKind == 1);
+    else
+    {
+        // Tiled in doubling blocks (the filled part is whole copies of the
+        // bytes): a byte at a time, tiling took most of this program's time.
+        uSize = static_cast<size_t>(static_cast<int64_t>(uExact) + static_cast<int8_t>(pData[1]));
+        if (!s_pTiled || s_nTiled != uSize)
+        {
+            s_pTiled.reset(new uint8_t[uSize]);
+            s_nTiled = uSize;
+        }
+        uint8_t* pTiled = s_pTiled.get();
+        const size_t nPattern = nSize - 2;
+        if (nPattern == 0)
+            std::memset(pTiled, 0, uSize);
+        else
+        {
+            size_t nDone = std::min(nPattern, uSize);
+            std::memcpy(pTiled, pData + 2, nDone);
+            while (nDone < uSize)
+            {
+                const size_t n = std::min(nDone, uSize - nDone);
+                std::memcpy(pTiled + nDone, pTiled, n);
+                nDone += n;
+            }
+        }
+        pFile = pTiled;
+    }
+    const bool bOk = uKind == 0 ? LandscapeBin::LoadLevelBinData(rLand, pFile, static_cast<uint32_t>(uSize))
+                                : LandscapeBin::LoadFortBinData(rLand, pFile, static_cast<uint32_t>(uSize), uKind == 1);
     if (bOk != (uSize == uExact))
         std::abort();
     const int32_t x0 = uKind == 2 ? Landscape3D::kMapWidth / 2 : 0;

@@ -1,12 +1,14 @@
 // Feeds arbitrary datum text to the landscape mask reader and rasterises
 // what it read into a small image. Whatever the text, the record stays
 // inside its fixed arrays with its points inside the mask, and the
-// rasteriser stays inside the image and its queue.
+// rasteriser stays inside the image and its queue; no datum node outlives
+// the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "../script/KeepDatumPool.h"
 #include "grubs/Landscape3D/LandscapeMask.h"
 #include "grubs/Landscape3D/MaskShape.h"
 #include "script/ScriptDatum.h"
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         p->AddRef();
         return p;
     }();
+    KeepDatumPool();
     if (nSize > 65536 || !s_pTasks)
         return 0;
     TaskManager::SetUpdateType(kUpdateTypeLogical);
@@ -34,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     mask.Read(pRoot);
     if (pRoot)
         pRoot->Release();
+    if (Script::Datum::GetLiveCount() != 0)
+        std::abort();
     Script::Datum::Term();
     if (mask.GetNumShapes() > RandomLandscapeMask::kMaxShapes ||
         mask.GetNumWaterPoints() > RandomLandscapeMask::kMaxWaterPoints)

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../script/KeepDatumPool.h"
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/PlayerData/AchvCheckers.h"
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     if (nSize == 0)
         return 0;
+    KeepDatumPool();
     Script::Datum::Init();
     const int32_t nLive = Script::Datum::GetLiveCount();
     ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
@@ -84,14 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             pRoot->Release();
         }
     }
-    std::string block(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
-    if (pData[0] != 0)
-    {
-        std::string text;
-        text.swap(block);
-        if (!SaveBlock::Build(text, block))
-            block = text;
-    }
+    // A built block (the whole stored size, 300 KB) is built into one kept
+    // from run to run: a fresh one each run took a third of the run.
+    static std::string s_Built;
+    std::string given(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
+    std::string& block = pData[0] != 0 && SaveBlock::Build(given, s_Built) ? s_Built : given;
     const SaveBlock::ReadResult read = SaveBlock::Read(block.data(), static_cast<uint32_t>(block.size()));
     if (read.eResult == SaveBlock::kRead_Ok)
     {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../script/KeepDatumPool.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupMoods.h"
 #include "grubs/framework/ResourceGroupReaders.h"
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return p;
     }();
     QorSetDefaultStorage(s_pEmpty);
+    KeepDatumPool();
     Script::Datum::Init();
     const int32_t nLive = Script::Datum::GetLiveCount();
     ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "KeepDatumPool.h"
 #include "script/ScriptDatum.h"
 #include "xbase/XMemStorage.h"
 
@@ -24,6 +25,7 @@ std::string Describe(const Script::Datum* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
+    KeepDatumPool();
     Script::Datum::Init();
     XMemoryStream* pStream = XMemoryStream::CreateFromData(pData, static_cast<uint32_t>(nSize));
     pStream->AddRef();

@@ -115,7 +115,7 @@ public:
 
 struct Fixture
 {
-    Fixture() : keys(SocketFuzz::MakeKeys())
+    Fixture() : keys(SocketFuzz::MakeRememberingKeys())
     {
         pSettings = SocketFuzz::LoadSettings("s = { ib_send_window_size = 9; ib_recv_window_size = 9;"
                                              " socket_packet_size = 1200; sb_send_window_size = 2;"

@@ -45,7 +45,7 @@ public:
 
 struct Fixture
 {
-    Fixture() : own(SocketFuzz::MakeKeys()), peer(SocketFuzz::MakeKeys())
+    Fixture() : own(SocketFuzz::MakeRememberingKeys()), peer(SocketFuzz::MakeKeys())
     {
         pSettings = SocketFuzz::LoadSettings("s = { ib_send_window_size = 9; ib_recv_window_size = 9; socket_packet_size = 600;"
                                  " sb_send_window_size = 1; sb_recv_window_size = 1; socket_recv_death = 5000;"
@@ -92,8 +92,8 @@ std::vector<uint8_t> Sealed(uint8_t uKind, const uint8_t* pBody, size_t nBody)
     return v;
 }
 
-// The peer's sync and its lock carrying c_PeerKey.
-void Handshake(QuietSocket& socket)
+// The peer's sync.
+std::vector<uint8_t> MakeSync()
 {
     Fixture& f = Get();
     XCryptNumber e, n;
@@ -109,8 +109,13 @@ void Handshake(QuietSocket& socket)
     PutNumber(sync, e);
     PutNumber(sync, n);
     AddCheck(sync);
-    socket.Receive(sync, {});
+    return sync;
+}
 
+// The peer's lock, carrying c_PeerKey.
+std::vector<uint8_t> MakeLock()
+{
+    Fixture& f = Get();
     XCryptNumber ownModulus, block, enciphered;
     f.own->GetModulus(&ownModulus);
     uint32_t* pWords = nullptr;
@@ -128,7 +133,16 @@ void Handshake(QuietSocket& socket)
     PutNumber(lock, enciphered);
     lock.push_back(1);
     AddCheck(lock);
-    socket.Receive(lock, {});
+    return lock;
+}
+
+// The peer's sync and lock, made once: they are the same every run.
+void Handshake(QuietSocket& socket)
+{
+    static const std::vector<uint8_t> s_Sync = MakeSync();
+    static const std::vector<uint8_t> s_Lock = MakeLock();
+    socket.Receive(s_Sync, {});
+    socket.Receive(s_Lock, {});
     socket.Pump();
 }
 } // namespace

@@ -224,6 +224,7 @@ StoryReader::Item* StoryReader::TakeItem()
     }
     Item* pItem = m_pFreeItems;
     m_pFreeItems = pItem->m_pNext;
+    ++m_nWork;
     return pItem;
 }
 
@@ -657,8 +658,11 @@ HRESULT StoryReader::Rewrite()
     LogStory("editing story");
     uint32_t nRewrites = 0;
     uint32_t p = 0;
+    m_nWork = 0;
     while (p < m_Limit)
     {
+        if (++m_nWork > kMaxWork)
+            return Fail("the rules take more work over the story than any story needs");
         Advance(p);
         Start(p);
         uint32_t End = 0;
@@ -928,6 +932,9 @@ HRESULT StoryReader::Apply(Item* pMatch, uint32_t End, uint32_t& rStart)
             return Fail(kOverflow);
     m_nCurrent ^= 1;
     m_Limit = nOut;
+    // Every word written counts: an endless rewrite of a long story copied
+    // the whole story a thousand times.
+    m_nWork += nOut;
     ClearLists(s);
     rStart = s;
     return S_OK;

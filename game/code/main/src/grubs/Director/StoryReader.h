@@ -54,6 +54,17 @@ public:
     // A read that applies more rewrites than this fails: the rules never
     // settle on that story.
     static constexpr uint32_t kMaxRewrites = 1024;
+    // A read whose rewrite visits more positions, makes more partial
+    // matches and writes more words than this, together, fails. Each
+    // rewrite copies the story and scans again from where it wrote, and a
+    // "..." left open early in a story keeps a partial match alive at every
+    // later position and holds every completion back to the story's end:
+    // rewrites low in such a story each cost the story's length squared,
+    // and the rewrite limit alone let one read run for minutes. The limit
+    // takes one scan with about 250 runs open at once, or some 30 rewrites
+    // of a story of the longest kind; the game's stories (tens of words, a
+    // handful of rewrites) take a few thousand at most.
+    static constexpr uint32_t kMaxWork = 32768;
     // The cache's memory budget in bytes.
     static constexpr uint32_t kCacheBudget = 4194304;
     static constexpr uint32_t kItemBlock = 512;
@@ -305,6 +316,9 @@ private:
     std::array<uint32_t, kMaxItems> m_aOrdinaryBelow{};
     // Lists and best completions beyond this position are empty.
     uint32_t m_nListsUsed = 0;
+    // Positions visited, partial matches made and words written by the
+    // current rewrite (see kMaxWork).
+    uint32_t m_nWork = 0;
     std::vector<Item*> m_ItemBlocks;
     Item* m_pFreeItems = nullptr;
     // Every node taken from the pool, kept across reads; the first

@@ -179,6 +179,47 @@ TEST(StoryReaderTest, BadRulesAreRefusedAndEndlessRewritesStop)
     }
 }
 
+// A "..." left open early in a story holds every completion back to its
+// end, so each rewrite low in the story scans the rest again with a partial
+// match open at every word. Rewrites that never settle there stop at the
+// work limit after a few scans (they used to run on to the rewrite limit,
+// for seconds); the same story under rules that settle still reads, and
+// cheap endless rewrites still stop at the rewrite limit.
+TEST(StoryReaderTest, RewritesHeldBackByAnOpenRunStopAtTheWorkLimit)
+{
+    std::string held = "Y Q";
+    for (int i = 0; i < 120; ++i)
+        held += " Y";
+    const std::string settled = "Y W" + held.substr(3);
+    struct Case
+    {
+        const char* pszGrammar;
+        std::string story;
+        std::string words; // "<failed>" when the read fails
+        const char* pszWhy;
+    };
+    const Case cases[] = {
+        {"Y ... X |-> Z ; Q |-> Q ;", held, "<failed>", "the rules take more work over the story than any story needs"},
+        {"Y ... X |-> Z ; Q |-> W ;", held, settled, nullptr},
+        {"Y ... X |-> Z ; Q |-> Q ;", "Q Y", "<failed>", "the rules rewrite the story without end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszGrammar) + " over " + c.story.substr(0, 12));
+        System sys(kWords, c.pszGrammar);
+        CaptureStream log;
+        sys.Reader().SetLog(&log);
+        StoryId id = sys.Story(c.story.c_str());
+        EXPECT_EQ(sys.Read(id), c.words);
+        if (c.pszWhy)
+            EXPECT_NE(log.Text().find(std::string("StoryReader : *** FAILURE *** : ") + c.pszWhy), std::string::npos)
+                << log.Text().substr(0, 200);
+        else
+            EXPECT_EQ(log.Text().find("FAILURE"), std::string::npos);
+        sys.archive.Release(id);
+    }
+}
+
 // The cache: stories differing only in numbers and unmarked words share one
 // program, each with its own numbers; an unchanged story records the program
 // 0; equal marked words at other lengths get other keys.
