@@ -407,7 +407,8 @@ TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndSho
     m_pAi->Initialise();
     PhysicsMan& rPhysics = m_pWorld->Man();
     // (The mine is left out: a simulated mine arms and triggers at once, so
-    // its path parts from the live one's where it lands.)
+    // its path parts from the live one's where it lands. So is the homing
+    // missile: here its trial locks on one step before the live one.)
     const std::pair<int32_t, int32_t> kinds[] = {
         {kEquip_Grenade, kPayload_Grenade},         {kEquip_ClusterBomb, kPayload_ClusterBomb},
         {kEquip_ScatterBomb, kPayload_ScatterBomb}, {kEquip_Dynamite, kPayload_Dynamite},
@@ -428,12 +429,16 @@ TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndSho
         if (pLive->IsInPlay())
             pLive->RemoveFromPlay();
 
-        // The trial's clock runs from its drop, as the live one did.
+        // The trial's clock runs from its drop, as the live one did; its
+        // payloads count their times in the trial's elapsed time, from 0 at
+        // the drop, as the shot tests drop them.
         const uint32_t uDropTime = Now();
         Open();
         Pools().SetCurrentKind(kind.second);
         BasePayload* pTrial = Pools().GetPoolPayload(kind.second, 0);
-        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f))));
+        PayloadDrop trialDrop = ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f);
+        trialDrop.m_Time = 0;
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(trialDrop)));
         ASSERT_TRUE(pTrial->IsInPlay());
         const uint8_t uVisible = pTrial->GetMesh()->GetData().m_Visible;
         AISimData sim;
