@@ -267,10 +267,42 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
         context.Error(std::string("the mesh ") + pszName + " has no usable size, colour or clip");
         return nullptr;
     }
+    // Optional "Locators": named points that move with the body ("name =
+    // { x; y; }", offsets from its centre), for code that finds a node of
+    // the mesh by name, such as the point the air strikes' plane drops from.
+    struct Locator
+    {
+        XString name;
+        float fX, fY;
+    };
+    std::vector<Locator> locators;
+    if (const Datum* pLocators = pEntry->Find("Locators"))
+        for (int32_t i = 0; i < pLocators->GetCount(); ++i)
+        {
+            const Datum* pLocator = pLocators->GetChild(i);
+            const char* pszLocator = pLocator->GetName().GetText();
+            Locator locator{TextOf(pszLocator), 0, 0};
+            if (!pszLocator || !*pszLocator || XFAILED(Script::ToNumber(pLocator, "x", &locator.fX)) ||
+                XFAILED(Script::ToNumber(pLocator, "y", &locator.fY)))
+            {
+                context.Error(std::string("the mesh ") + pszName + " has an unusable locator");
+                return nullptr;
+            }
+            locators.push_back(locator);
+        }
     XTransform* pRootCore = XTransform::Create();
     XGroup* pRoot = NewGroup("Root", pRootCore);
     XTransform* pMoverCore = XTransform::Create();
     XGroup* pMover = NewGroup("Mover", pMoverCore);
+    std::vector<XTransform*> locatorCores;
+    // The locators come before the body: a search for a node by name walks
+    // each group's first child only.
+    for (const Locator& locator : locators)
+    {
+        locatorCores.push_back(XTransform::Create());
+        locatorCores.back()->SetTranslate(locator.fX, locator.fY, 0.0f);
+        pMover->AddChild(NewGroup(static_cast<const char*>(locator.name), locatorCores.back()));
+    }
     pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                   colour));
     pRoot->AddChild(pMover);
@@ -325,6 +357,8 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pLibrary->Release();
     pRootCore->Release();
     pMoverCore->Release();
+    for (XTransform* pCore : locatorCores)
+        pCore->Release();
     XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
     pSet->Release();
     if (!bOptimised)

@@ -143,8 +143,9 @@ bool WriteEquipment(Context& context)
     Script::Datum* pCompletions = context.LoadContent("equip/Completion.txt");
     Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt");
     Script::Datum* pShotPowers = context.LoadContent("equip/ShotPowers.txt");
+    Script::Datum* pStrikes = context.LoadContent("equip/Strikes.txt");
     const char* apszCompletion[kEquip_Max];
-    bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers &&
+    bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers && pStrikes &&
                  ReadCompletions(context, pCompletions, apszCompletion);
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
@@ -186,6 +187,22 @@ bool WriteEquipment(Context& context)
             if (pGadget)
                 pGadget->Release();
         }
+        // How a strike falls from the air: its keys join the gadget's.
+        if (const Script::Datum* pStrike = bDone ? pStrikes->FindNext(pszName, nullptr) : nullptr)
+        {
+            Script::Datum* pGadget = pItem->FindOrCreate("Gadget");
+            bDone = pGadget != nullptr;
+            for (int32_t k = 0; bDone && k < pStrike->GetCount(); ++k)
+            {
+                Script::Datum* pKey = Script::Datum::Clone(pStrike->GetChild(k), true);
+                const char* pszKey = pKey ? pKey->GetName().GetText() : nullptr;
+                if (pszKey)
+                    pGadget->RemoveChild(pszKey);
+                bDone = pKey && pGadget->AddChild(pKey);
+                if (pKey)
+                    pKey->Release();
+            }
+        }
         // The launch speed range of an item thrown or fired with a charge
         // that shows no mesh of its own (the displayed items carry theirs).
         if (const Script::Datum* pPower = bDone ? pShotPowers->FindNext(pszName, nullptr) : nullptr)
@@ -212,6 +229,8 @@ bool WriteEquipment(Context& context)
         pDisplays->Release();
     if (pShotPowers)
         pShotPowers->Release();
+    if (pStrikes)
+        pStrikes->Release();
     if (pCompletions)
         pCompletions->Release();
     if (pPayloads)

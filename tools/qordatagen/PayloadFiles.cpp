@@ -4,7 +4,9 @@
 // mesh, effects, sounds and physics descriptor an entry names exist in the
 // bundles, the event project and the physics objects written here; and a
 // fuse or blast delay never names a fuse-warning scene the scene library
-// lacks.
+// lacks; and every strike dropped from the air reads its drop and finds the
+// plane it needs.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
+#include "xmath/XVector2.h"
 
 namespace DataGen
 {
@@ -29,12 +32,18 @@ std::string ItemPath(int32_t EquipID)
     return std::string("commondata/Scripts/Equip/") + EquipEnum::GetEquipName(EquipID) + ".txt";
 }
 
+// The mesh the air strikes' plane shows and the node its bombs fall from.
+const char* const kPlaneMesh = "3DAeroplane";
+const char* const kPlaneLocator = "Locator1";
+
 // The names of the bundles' resources: the meshes a payload can show and
 // the particle effects it can play.
 struct Resources
 {
     std::set<std::string> meshes;
     std::set<std::string> effects;
+    // The clips and locator nodes of each flat mesh, by its name.
+    std::map<std::string, std::set<std::string>> clips, locators;
 };
 
 bool ReadResources(Context& context, Resources& r)
@@ -54,6 +63,16 @@ bool ReadResources(Context& context, Resources& r)
                 r.effects.insert(name);
             else if (kind == "Square" || kind == "GrubRig")
                 r.meshes.insert(name);
+            if (kind != "Square")
+                continue;
+            const char* pszClip = nullptr;
+            if (XSUCCEEDED(Script::AsText(pEntry, "?Clip", &pszClip)) && pszClip)
+                r.clips[name].insert(pszClip);
+            for (const char* pszList : {"StillClips", "Locators"})
+                if (const Script::Datum* pList = pEntry->Find(pszList))
+                    for (int32_t k = 0; k < pList->GetCount(); ++k)
+                        if (const char* pszPart = pList->GetChild(k)->GetName().GetText())
+                            (pszList[0] == 'S' ? r.clips : r.locators)[name].insert(pszPart);
         }
     pList->Release();
     return true;
@@ -172,6 +191,75 @@ bool CheckFuseTimes(Context& context, const TimedScenes& scenes, const std::stri
     return bDone;
 }
 
+// The drop of an item the bomb drop fires: every key the gadget reads must
+// read with its type (a missing one is a failed read in the game), and the
+// whistle and trail it names must exist. *pbPlane is set when the strike is
+// dropped by the plane.
+bool CheckStrike(Context& context, const Resources& r, const std::string& strPath, bool* pbPlane)
+{
+    Script::Datum* pItem = LoadWritten(context, strPath);
+    if (!pItem)
+        return false;
+    bool bDone = true;
+    const auto fail = [&](const std::string& strWhy) {
+        context.Error(strPath + ": " + strWhy);
+        bDone = false;
+    };
+    const Script::Datum* pGadget = pItem->Find("Gadget");
+    const auto missing = [&](const char* pszKey, HRESULT hr) {
+        if (XFAILED(hr))
+            fail(std::string("the strike's \"") + pszKey + "\" does not read");
+    };
+    bool bFlag = false, bPlane = false;
+    for (const char* pszKey : {"TargetHelper.RequiresStrikeDirection", "ForceTargetPositionValid",
+                               "OverrideTargetPosition"})
+        missing(pszKey, Script::ToBool(pGadget, (std::string("?") + pszKey).c_str(), &bFlag));
+    missing("DroppedByPlane", Script::ToBool(pGadget, "?DroppedByPlane", &bPlane));
+    XVector2f vClamp = {};
+    missing("CameraClampAdjustment", Script::ToVector(pGadget, "?CameraClampAdjustment", &vClamp));
+    float f = 0.0f;
+    for (const char* pszKey : {"TimeToImpact", "PlaneOffsetAboveLandscape", "BombGapX", "InitialSpeed",
+                               "PlaneXMovement", "FlyTime", "ResetDelay"})
+        missing(pszKey, Script::ToNumber(pGadget, (std::string("?") + pszKey).c_str(), &f));
+    uint32_t uBombs = 0;
+    missing("NumBombsPerDrop", Script::ToNumber(pGadget, "?NumBombsPerDrop", &uBombs));
+    missing("Payload.GravityFactor", Script::ToNumber(pItem, "?Payload.GravityFactor", &f));
+    const char* pszWhistle = nullptr;
+    missing("WhistleSound", Script::AsText(pGadget, "?WhistleSound", &pszWhistle));
+    if (pszWhistle && *pszWhistle && !IsAudioEvent(pszWhistle))
+        fail(std::string("the WhistleSound \"") + pszWhistle + "\" is no event of the project");
+    const char* pszTrail = nullptr;
+    missing("PlaneTrailFX", Script::AsText(pGadget, "?PlaneTrailFX", &pszTrail));
+    if (pszTrail && *pszTrail && !r.effects.count(pszTrail))
+        fail(std::string("the PlaneTrailFX \"") + pszTrail + "\" is in no bundle");
+    *pbPlane = *pbPlane || bPlane;
+    pItem->Release();
+    return bDone;
+}
+
+// The plane's mesh has the clips the strike plays and the node its bombs
+// fall from.
+bool CheckPlane(Context& context, const Resources& r)
+{
+    bool bDone = true;
+    const auto has = [](const std::map<std::string, std::set<std::string>>& parts, const char* pszPart) {
+        const auto it = parts.find(kPlaneMesh);
+        return it != parts.end() && it->second.count(pszPart) != 0;
+    };
+    for (const char* pszClip : {"In2", "Fly", "Out2"})
+        if (!has(r.clips, pszClip))
+        {
+            context.Error(std::string("the plane's mesh \"") + kPlaneMesh + "\" has no clip \"" + pszClip + "\"");
+            bDone = false;
+        }
+    if (!has(r.locators, kPlaneLocator))
+    {
+        context.Error(std::string("the plane's mesh \"") + kPlaneMesh + "\" has no node \"" + kPlaneLocator + "\"");
+        bDone = false;
+    }
+    return bDone;
+}
+
 bool CheckFile(Context& context, const Resources& r, const std::string& strPath, int32_t nRowKind,
                const TimedScenes* pScenes = nullptr)
 {
@@ -247,6 +335,21 @@ bool CheckPayloadData(Context& context)
         if (nKind != kPayload_None)
             bDone = CheckFile(context, r, ItemPath(EquipID), nKind, &scenes) && bDone;
     }
+    // The strikes dropped from the air whose payload the payload table
+    // gives: their drop must read as well.
+    if (Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt"))
+    {
+        bool bPlane = false;
+        for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
+            if (EquipEnum::GetGadget(EquipID) == kGadget_BombDrop &&
+                pPayloads->FindNext(EquipEnum::GetEquipName(EquipID), nullptr))
+                bDone = CheckStrike(context, r, ItemPath(EquipID), &bPlane) && bDone;
+        if (bPlane)
+            bDone = CheckPlane(context, r) && bDone;
+        pPayloads->Release();
+    }
+    else
+        bDone = false;
     // The fuse times every gadget offers unless its item sets its own.
     if (Script::Datum* pDefaults = LoadWritten(context, "commondata/Scripts/Equip/defaults.txt"))
     {

@@ -621,6 +621,12 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
             << r.trace[t];
         EXPECT_NE(r.trace[t].find(std::string(" item ") + c_PayloadTurns[t].pszItem + " damage "), std::string::npos)
             << r.trace[t];
+        // The plane's bombs fall where its cursor was taken, on the other
+        // team's island.
+        if (std::string(c_PayloadTurns[t].pszItem) == "AirStrike")
+        {
+            EXPECT_EQ(r.trace[t].find(" damage 0"), std::string::npos) << r.trace[t];
+        }
     }
     for (size_t i : {1u, 2u})
     {

@@ -143,7 +143,9 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 // scene library lacks, stops the generation, and the log names each;
 // so does a blast rule that leaves out a key the shell's explosion reads,
 // or an explosive physics object of a theme without a blast rule (a run of
-// its own: the story rules are checked, and stop the run, first).
+// its own: the story rules are checked, and stop the run, first); and a
+// strike whose drop does not read, or whose plane lacks a clip or the node
+// its bombs fall from.
 TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
 {
     const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
@@ -194,6 +196,28 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
           "MegaGrenade.txt \"BlastDelay\": a delay of 300 ms would play \"TimedPayload0\"",
           "the equipment defaults fuse time: a delay of 7000 ms would play \"TimedPayload7\""})
         EXPECT_NE(entries.find(pszWhat), std::string::npos) << pszWhat << "\n" << entries;
+
+    // A strike whose drop misses a key, names a whistle that is no event or
+    // gives a key of the wrong type, and a plane without its drop node and
+    // one of its clips.
+    const std::string strikes = generate([&](const fs::path& content) {
+        std::string table = ReadAll((content / "equip/Strikes.txt").string());
+        replace(table, "        TimeToImpact = 1.5;\n", "");
+        replace(table, "WhistleSound = \"\";", "WhistleSound = \"Fendle/Weapons/NoSuchWhistle\";");
+        replace(table, "BombGapX = 14.0;", "BombGapX = \"wide\";");
+        std::ofstream(content / "equip/Strikes.txt", std::ios::binary) << table;
+        std::string bundles = ReadAll((content / "Bundles.txt").string());
+        replace(bundles, " Locators = { Locator1 = { x = 0; y = -8; } }", "");
+        replace(bundles, "StillClips = { In2 = 1; Fly = 1; Out2 = 1; }", "StillClips = { In2 = 1; Out2 = 1; }");
+        std::ofstream(content / "Bundles.txt", std::ios::binary) << bundles;
+    });
+    for (const char* pszWhat : {"AirStrike.txt: the strike's \"TimeToImpact\" does not read",
+                                "AirStrike.txt: the WhistleSound \"Fendle/Weapons/NoSuchWhistle\" is no event",
+                                "NapalmStrike.txt: the strike's \"BombGapX\" does not read",
+                                "the plane's mesh \"3DAeroplane\" has no clip \"Fly\"",
+                                "the plane's mesh \"3DAeroplane\" has no node \"Locator1\""})
+        EXPECT_NE(strikes.find(pszWhat), std::string::npos) << pszWhat << "\n" << strikes;
+    EXPECT_EQ(strikes.find("WaterStrike.txt: the strike's"), std::string::npos) << strikes;
 
     const std::string rules = generate([&](const fs::path& content) {
         std::string grammar = ReadAll((content / "story/DamageGrammar.txt").string());

@@ -17,6 +17,7 @@
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
+#include "grubs/framework/Trackable.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
@@ -433,6 +434,25 @@ void BaseGadget::SetTargetPoint(float x, float y)
 {
     m_Ld.m_TargetX = x;
     m_Ld.m_TargetY = y;
+}
+
+void BaseGadget::Peek(const uint32_t& uCode, TrackableValue& rValue, uint8_t)
+{
+    if (rValue.GetType() != TrackableValue::kt_Unset)
+        return;
+    if (uCode == PropertyCode::Pos2)
+        rValue.SetVector2(m_Ld.m_TargetX, m_Ld.m_TargetY);
+    else if (uCode == PropertyCode::Pos3)
+        rValue.SetVector3(m_Ld.m_TargetX, m_Ld.m_TargetY, 0.0f);
+}
+
+void BaseGadget::Poke(const uint32_t& uCode, TrackableValue& rValue, uint8_t)
+{
+    if (uCode != PropertyCode::Pos2 || rValue.GetType() != TrackableValue::kt_Vector2)
+        return;
+    float x = 0.0f, y = 0.0f;
+    rValue.GetVector2(x, y);
+    SetTargetPoint(x, y);
 }
 
 void BaseGadget::StartDeploymentSound()

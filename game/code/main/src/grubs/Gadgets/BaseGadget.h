@@ -142,6 +142,11 @@ public:
     virtual void StopDeploymentSound();
     virtual void OnTurnEnd() {}
     virtual void SetTargetPoint(float x, float y);
+    // The target point as the gadget's position ("Pos2", and "Pos3" at
+    // depth 0): the cameras and the HUD's tracker arrows follow a gadget's
+    // busy activity, such as the air strike's plane, by it.
+    void Peek(const uint32_t& uCode, TrackableValue& rValue, uint8_t uPart) override;
+    void Poke(const uint32_t& uCode, TrackableValue& rValue, uint8_t uPart) override;
     virtual void FilterInput(GadgetUpdate& rUpdate);
     virtual uint32_t GetExpectedPayloadCount() { return m_Ld.m_PayloadsExpected; }
     virtual uint32_t GetDeployedPayloadCount() { return m_Ld.m_PayloadsDeployed; }

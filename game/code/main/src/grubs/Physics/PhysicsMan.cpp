@@ -594,6 +594,22 @@ void PhysicsMan::Step()
     m_bCanAppendInteractions = 0;
 }
 
+float PhysicsMan::GetActivityLevel() const
+{
+    float fLevel = 0.0f;
+    for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+    {
+        const PhysicsAvatar& a = m_Pd.m_pAvatarArray[i];
+        if ((a.m_uFlags & kAF_InUse) && (a.m_uFlags & kAF_Enabled) && a.m_fMass > 0.0f)
+        {
+            const float fSpeed2 = a.m_vVel.LengthSquared();
+            if (fSpeed2 > fLevel)
+                fLevel = fSpeed2;
+        }
+    }
+    return fLevel;
+}
+
 void PhysicsMan::Commit()
 {
     for (int32_t k = 0; k < m_Pd.m_nActiveCount; ++k)

@@ -222,6 +222,10 @@ public:
     int32_t GetActiveCount() const { return m_Pd.m_nActiveCount; }
     AvatarIndex_t GetActiveIdent(int32_t i) const { return m_auActiveIdents[i]; }
     uint32_t GetModeMask() const { return m_uModeMask; }
+    // How much the world still moves: the largest squared speed (units a
+    // step) of the movable bodies the step moves. Read from the avatar
+    // records, so a loaded snapshot answers as the saved world did.
+    float GetActivityLevel() const;
     // A 64-bit hash of the snapshot block.
     uint64_t HashState() const;
     // The avatar's broadphase box from its position and half extents.

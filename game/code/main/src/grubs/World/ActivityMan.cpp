@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -60,6 +61,16 @@ uint32_t ActivityMan::LoadData(const uint8_t* pSource)
         if (m_Ld.Activities[i].Key > m_Ld.NextKey)
             m_Ld.NextKey = m_Ld.Activities[i].Key;
     return kSnapshotSize;
+}
+
+int32_t ActivityMan::LogicalUpdate(uint32_t)
+{
+    // The turn waits while bodies move faster than its physics threshold.
+    // A trial shot's bodies are not the world's: the level stays as it was.
+    if (!WorldIsSimulating())
+        if (const PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+            SetPhysicsActivity(pPhysics->GetActivityLevel());
+    return 33;
 }
 
 int32_t ActivityMan::BeginActivity(TrackableHandle Owner)

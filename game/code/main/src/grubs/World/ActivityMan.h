@@ -43,7 +43,8 @@ public:
     static ActivityMan* GetInstance() { return c_pTheInstance; }
 
     void Initialise() override;
-    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
+    // Takes the physics' activity level of the last step (below).
+    int32_t LogicalUpdate(uint32_t uClock) override;
     void Shutdown() override {}
     uint32_t GetDataSize() override { return kSnapshotSize; }
     uint32_t SaveData(uint8_t* pDest) override;
@@ -63,8 +64,10 @@ public:
     // is saved with the activities.
     void SetWaterActivity(float fValue) { m_Ld.Reserved[0] = fValue; }
     float GetWaterActivity() const { return m_Ld.Reserved[0]; }
-    // The physics' activity level (how much the bodies still move), kept in
-    // the second reserved float for the same reason.
+    // The physics' activity level (how much the bodies still move: the
+    // physics manager's largest squared body speed, taken every step unless
+    // the computer player simulates a shot), kept in the second reserved
+    // float for the same reason.
     void SetPhysicsActivity(float fValue) { m_Ld.Reserved[1] = fValue; }
     float GetPhysicsActivity() const { return m_Ld.Reserved[1]; }
     // The owners of the activities at or above the level, in table order,

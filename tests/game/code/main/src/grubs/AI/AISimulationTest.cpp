@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -387,6 +388,83 @@ TEST_F(AISimulationTest, TheWaterAndNapalmKindsFlyTheLivePathInATrialAndShowNoth
             EXPECT_EQ(trial[i].x, live[i].x) << i;
             EXPECT_EQ(trial[i].y, live[i].y) << i;
         }
+    }
+}
+
+// The fused, thrown and dropped kinds taken from the computer player's pools
+// in a trial fly the live payload's path step for step (over the first 60
+// steps, while both are in play) and change nothing shown.
+TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndShowNothing)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start(true);
+    MatchSpec::ClearMatchFlag(2);
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    m_pAi = QorNewTask<AIMan>();
+    m_pAi->AddRef();
+    m_pAi->Initialise();
+    PhysicsMan& rPhysics = m_pWorld->Man();
+    // (The mine is left out: a simulated mine arms and triggers at once, so
+    // its path parts from the live one's where it lands. So is the homing
+    // missile: here its trial locks on one step before the live one.)
+    const std::pair<int32_t, int32_t> kinds[] = {
+        {kEquip_Grenade, kPayload_Grenade},         {kEquip_ClusterBomb, kPayload_ClusterBomb},
+        {kEquip_ScatterBomb, kPayload_ScatterBomb}, {kEquip_Dynamite, kPayload_Dynamite},
+        {kEquip_MegaGrenade, kPayload_MegaGrenade}, {kEquip_FlameOrb, kPayload_FlameOrb},
+        {kEquip_AirStrike, kPayload_AirStrike},     {kEquip_Doomsday, kPayload_Doomsday}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.first);
+        BasePayload* pLive = m_pMan->GetPoolPayload(kind.second, 0);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f))));
+        std::vector<XVector2f> live;
+        for (int i = 0; i < 60 && pLive->IsInPlay(); ++i)
+        {
+            Step();
+            if (pLive->IsInPlay())
+                live.push_back(pLive->GetAvatarPosition());
+        }
+        if (pLive->IsInPlay())
+            pLive->RemoveFromPlay();
+
+        // The trial's clock runs from its drop, as the live one did; its
+        // payloads count their times in the trial's elapsed time, from 0 at
+        // the drop, as the shot tests drop them.
+        const uint32_t uDropTime = Now();
+        Open();
+        Pools().SetCurrentKind(kind.second);
+        BasePayload* pTrial = Pools().GetPoolPayload(kind.second, 0);
+        PayloadDrop trialDrop = ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f);
+        trialDrop.m_Time = 0;
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(trialDrop)));
+        ASSERT_TRUE(pTrial->IsInPlay());
+        const uint8_t uVisible = pTrial->GetMesh()->GetData().m_Visible;
+        AISimData sim;
+        sim.m_vLastPosition = pTrial->GetAvatarPosition();
+        std::vector<XVector2f> trial;
+        for (int i = 0; i < 60 && pTrial->IsInPlay(); ++i)
+        {
+            rPhysics.PrepareStep();
+            rPhysics.Step();
+            sim.m_uElapsed += 33;
+            AISimulationManager::SetSimulationTime(uDropTime + sim.m_uElapsed);
+            Pools().UpdateSimulation(sim);
+            if (pTrial->IsInPlay())
+                trial.push_back(pTrial->GetAvatarPosition());
+            EXPECT_EQ(pTrial->GetMesh()->GetData().m_Visible, uVisible);
+        }
+        if (pTrial->IsInPlay())
+            pTrial->RemoveFromPlay();
+        Close();
+        const size_t n = std::min(live.size(), trial.size());
+        EXPECT_GE(n, 10u);
+        size_t uFirstDiff = n;
+        for (size_t i = 0; i < n && uFirstDiff == n; ++i)
+            if (trial[i].x != live[i].x || trial[i].y != live[i].y)
+                uFirstDiff = i;
+        EXPECT_EQ(uFirstDiff, n);
     }
 }
 } // namespace

@@ -306,6 +306,34 @@ TEST_F(TurnLogicTest, TheSettleTestWaitsForActivitiesWaterAndPhysics)
     EXPECT_FLOAT_EQ(o.m_PhysicsThreshold, 3.0f);
 }
 
+// Bodies still moving faster than "PhysicsThreshold" (1.0 in turnsim) hold
+// the turn at its end, however long they move; at the threshold the turn
+// goes on at the next step. (The level is the activity manager's, which
+// the physics fills each step; turnsim has no physics, so it stays as set.)
+TEST_F(TurnLogicTest, MovingBodiesHoldTheTurnsEndUntilTheyCalm)
+{
+    Open(Config());
+    StepTo(TurnLogic::kMainState_LeaveTurn);
+    ActivityMan* pAct = ActivityMan::GetInstance();
+    pAct->SetPhysicsActivity(1.5f);
+    for (int i = 0; i < 300; ++i)
+        m_Sim.Step();
+    EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
+    EXPECT_FLOAT_EQ(pAct->GetPhysicsActivity(), 1.5f);
+    pAct->SetPhysicsActivity(1.0f);
+    m_Sim.Step();
+    EXPECT_NE(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
+    // The settling after the turn's damage waits the same way.
+    StepTo(TurnLogic::kMainState_SettleAfterDamage);
+    pAct->SetPhysicsActivity(1.5f);
+    for (int i = 0; i < 100; ++i)
+        m_Sim.Step();
+    EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_SettleAfterDamage);
+    pAct->SetPhysicsActivity(0.0f);
+    m_Sim.Step();
+    EXPECT_NE(m_Sim.GetState(), TurnLogic::kMainState_SettleAfterDamage);
+}
+
 TEST_F(TurnLogicTest, RandomCratesFollowTheLimitAndTheChanceThresholds)
 {
     struct Case

@@ -1,7 +1,9 @@
-// The strike payloads: the strike's announcement by its last payload, and
-// the meteor's own contact rule and water.
+// The strike payloads: the strike's announcement by its last payload, the
+// meteor's own contact rule and water, and the snapshots of both.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "PayloadTestSupport.h"
@@ -10,6 +12,8 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/Match/MatchSpec.h"
 
 
 class StrikePayloadsTest : public PayloadFixture
@@ -89,4 +93,51 @@ TEST_F(StrikePayloadsTest, AMeteorInWaterLeavesWithoutABlast)
         Step();
     EXPECT_FALSE(pMeteor->IsInPlay());
     EXPECT_TRUE(s_Effects.empty());
+}
+
+// The air strike's bomb and the meteor keep the projectile's 149 bytes; each
+// saved in its fall and loaded repeats its next 100 steps byte for byte.
+TEST_F(StrikePayloadsTest, SnapshotsOfABombAndAMeteorRepeatAfterALoad)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start();
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    for (const auto& kind : {std::pair{kEquip_AirStrike, kPayload_AirStrike}, std::pair{kEquip_Doomsday, kPayload_Doomsday}})
+    {
+        SCOPED_TRACE(kind.first);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 700.0f, 40.0f, -100.0f))));
+        BasePayload* pPayload = m_pMan->GetPoolPayload(kind.second, 0);
+        ASSERT_TRUE(pPayload->IsInPlay());
+        const uint32_t uSize = pPayload->GetDataSize();
+        EXPECT_EQ(uSize, 149u);
+        Step(5);
+        const uint32_t uClock = Now();
+        std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(uSize);
+        m_pWorld->Man().SaveData(world.data());
+        pPayload->SaveData(saved.data());
+        std::vector<std::vector<uint8_t>> first;
+        for (int i = 0; i < 100 && pPayload->IsInPlay(); ++i)
+        {
+            Step();
+            first.emplace_back(uSize);
+            pPayload->SaveData(first.back().data());
+        }
+        EXPECT_GE(first.size(), 10u);
+        m_pWorld->Man().LoadData(world.data());
+        m_pWorld->Man().PostLoad();
+        pPayload->LoadData(saved.data());
+        pPayload->PostLoad();
+        m_pTaskMan->SetGameClock(uClock);
+        for (size_t i = 0; i < first.size(); ++i)
+        {
+            Step();
+            std::vector<uint8_t> again(uSize);
+            pPayload->SaveData(again.data());
+            ASSERT_EQ(again, first[i]) << "step " << i;
+        }
+        if (pPayload->IsInPlay())
+            pPayload->RemoveFromPlay();
+    }
 }

@@ -303,6 +303,48 @@ TEST_F(PhysicsObjectTest, SettlingHoldsAnActivityUntilTwoSecondsAtRest)
     EXPECT_FALSE(m_pGround->Activities().IsAnyBusy());
 }
 
+// The activity manager takes the physics' level every step: the largest
+// squared speed of the enabled bodies that can move, which the turn logic
+// holds its end on while it is above "PhysicsThreshold". A computer
+// player's trial leaves the level as it was.
+TEST_F(PhysicsObjectTest, TheActivityManagerTakesTheLargestSquaredSpeedOfTheMovingBodies)
+{
+    PhysicsObject* pFast = Spawn("Plain", 100.0f, 300.0f, -1.0f);
+    PhysicsObject* pSlow = Spawn("Plain", 200.0f, 300.0f, -1.0f);
+    PhysicsObject* pPinned = Spawn("Plain", 300.0f, 86.0f, 5.0f);
+    ASSERT_TRUE(pFast && pSlow && pPinned);
+    ActivityMan& rActivities = m_pGround->Activities();
+    const auto update = [&] { InLogical([&] { rActivities.LogicalUpdate(m_uNow); }); };
+    update();
+    EXPECT_EQ(rActivities.GetPhysicsActivity(), 0.0f);
+    PhysicsAvatar& fast = pFast->GetAvatar().GetAvatar();
+    fast.m_vVel = {1.0f, -0.5f};
+    pSlow->GetAvatar().GetAvatar().m_vVel = {0.2f, 0.0f};
+    // A pinned body cannot move, whatever its record holds.
+    pPinned->GetAvatar().GetAvatar().m_vVel = {5.0f, 0.0f};
+    update();
+    EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 1.25f);
+    EXPECT_FLOAT_EQ(m_pGround->Physics().GetActivityLevel(), 1.25f);
+    // The trial's bodies are not the world's.
+    m_Hooks.m_bSimulating = true;
+    fast.m_vVel = {0.0f, 0.0f};
+    update();
+    EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 1.25f);
+    m_Hooks.m_bSimulating = false;
+    update();
+    EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 0.04f);
+    // A disabled body is out of the step.
+    fast.m_vVel = {3.0f, 0.0f};
+    pFast->GetAvatar().Disable();
+    update();
+    EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 0.04f);
+    // Enabled again, it counts again.
+    pFast->GetAvatar().Enable();
+    pSlow->GetAvatar().GetAvatar().m_vVel = {0.0f, 0.0f};
+    update();
+    EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 9.0f);
+}
+
 TEST_F(PhysicsObjectTest, TheShockTotalResetsOnlyWhenTheTurnCounterChanges)
 {
     PhysicsObject* p = Spawn("Plain", 100.0f, 300.0f, -1.0f);
