@@ -357,6 +357,8 @@ void AnnounceDepartures()
         line.Replace("#TeamName#", name);
         line.Replace("%TeamName%", name);
         W().ShowCommentary(line);
+        // The log says it too: a run without a screen shows it there.
+        QorPrintf("NetGame : %s\n", static_cast<const char*>(line));
         stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(i));
     }
     stored = current;
