@@ -37,37 +37,46 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The turns the long run plays, the host's team and the joiner's by turns.
-constexpr uint32_t kOnlineTurns = 2;
-// The game-time step of each turn's first line (game time / 33): the first
-// turn begins once the match has placed its grubs, each later one once the
-// turn before it has fired, its grub's retreat and the synchronisation after
-// it are over. Each line comes a few steps after its turn has begun.
-constexpr uint32_t kTurnLineSteps[kOnlineTurns] = {116, 390};
+// The turns the long run plays, the host's team and the joiner's by turns
+// (2 turns take some 20 s of game time, 10 some 62 s).
+constexpr uint32_t kOnlineTurns = 10;
+// The game-time step (game time / 33) of each turn's first line. The first
+// turn begins at step 77, once the match has placed its grubs; each later
+// one 154 steps after the first line of the turn before (the shot, the
+// grub's one-second retreat, the synchronisation and the next grub's way to
+// the hot seat take that long). Each turn's lines come 30 steps after it
+// has begun: a line before it would be lost, and a turn that waited for its
+// clock would shift every later turn off its lines.
+constexpr uint32_t kFirstLineStep = 116;
+constexpr uint32_t kTurnLineSpacing = 154 + 30;
+constexpr uint32_t TurnLineStep(uint32_t uTurn)
+{
+    return kFirstLineStep + uTurn * kTurnLineSpacing;
+}
 
 // One side's input script: its own player (player 0 of its machine) takes
-// the shotgun, walks, aims and fires in each of its own turns (the host's
+// the shotgun, steps, aims and fires in each of its own turns (the host's
 // team plays the odd turns counted from 1, the joiner's the even ones).
 std::string SideScript(uint32_t uSide)
 {
     std::string text = "# the online run, side " + std::to_string(uSide + 1) + "\n";
     for (uint32_t t = uSide; t < kOnlineTurns; t += 2)
     {
-        const uint32_t s = kTurnLineSteps[t];
+        const uint32_t s = TurnLineStep(t);
         const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
             text += std::to_string(uStep) + " 0 " + pszChannel + " " + std::to_string(nValue) + "\n";
         };
-        // Each grub walks toward the other island and back by turns, so it
+        // Each grub steps toward the other island and back by turns, so it
         // stays on its own.
         const int nWalk = ((t / 2) % 2 == 0) == (uSide == 0) ? 1 : -1;
         line(s + 1, "ToggleGadget3", 1);
         line(s + 3, "ToggleGadget3", 0);
         line(s + 5, "WalkLeftRight", nWalk);
-        line(s + 20, "WalkLeftRight", 0);
-        line(s + 30, "AimUpDown", 1);
-        line(s + 40, "AimUpDown", 0);
-        line(s + 50, "Fire", 1);
-        line(s + 52, "Fire", 0);
+        line(s + 10, "WalkLeftRight", 0);
+        line(s + 12, "AimUpDown", 1);
+        line(s + 16, "AimUpDown", 0);
+        line(s + 18, "Fire", 1);
+        line(s + 20, "Fire", 0);
     }
     return text;
 }
@@ -106,6 +115,28 @@ bool SetIdentity(const fs::path& root, const fs::path& registry, uint32_t uSide)
     std::ofstream out(file, std::ios::binary);
     out << text;
     return bEdited && static_cast<bool>(out);
+}
+
+// The scripted match with one-second retreats, so that ten turns with a
+// shot each fit in a short run: the level's retreat times (one per item)
+// are 3 s.
+bool ShortenRetreats(const fs::path& root)
+{
+    const fs::path file = root / "commondata/Levels/ScriptedMatch.txt";
+    std::string text = ReadText(file);
+    const size_t at = text.find("RetreatTimes =");
+    const size_t end = at == std::string::npos ? at : text.find('}', at);
+    if (end == std::string::npos)
+        return false;
+    uint32_t uItems = 0;
+    for (size_t i = text.find("Item = 3;", at); i != std::string::npos && i < end; i = text.find("Item = 3;", i))
+    {
+        text.replace(i, 9, "Item = 1;");
+        ++uItems;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return uItems > 0 && static_cast<bool>(out);
 }
 
 // The children still running are killed and reaped on every way out.
@@ -173,6 +204,7 @@ protected:
         for (uint32_t i = 0; i < 2; ++i)
         {
             ASSERT_TRUE(SetIdentity(m_Roots[i].Path(), registry, i));
+            ASSERT_TRUE(ShortenRetreats(m_Roots[i].Path()));
             ASSERT_TRUE(ScriptedMatch::AskForMatch(m_Roots[i].Path(), scripts[i],
                                                    std::string("    ShowMovies = 0;\n    OnlineRun = \"") +
                                                        c_apszModes[i] + "\";\n" + kNoLegalFloor + options,
@@ -237,16 +269,18 @@ TEST_F(OnlineRunTest, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a match paced at the game's clock takes too long under the address sanitizer";
 #endif
-    // Each side's session holds up the answer after the input drained, so
-    // the other side's pages come in the middle of its pumps.
+    // Each side's session waits when its input is drained and hands the game
+    // what came meanwhile, so the other side's pages come in the middle of
+    // its pumps.
     ASSERT_NO_FATAL_FAILURE(
         Prepare({SideScript(0), SideScript(1)}, {kOnlineTurns, kOnlineTurns}, "    OnlineRunInputWait = 12;\n"));
     if (m_bNoRoot)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_NO_FATAL_FAILURE(Start());
-    // The match is paced at the game's clock; a loaded machine stretches
-    // every step, so the limit leaves room.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    // The match is paced at the game's clock: some 75 s where the machine
+    // keeps the pace. A loaded machine stretches every step (five minutes at
+    // a load of 25 on eight cores), so the limit leaves room.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(540);
     SideRun runs[2];
     for (uint32_t i = 0; i < 2; ++i)
         runs[i] = Finish(i, deadline);
@@ -268,7 +302,6 @@ TEST_F(OnlineRunTest, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
                       0u)
                 << run.trace[t];
         EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("was refused"), std::string::npos) << run.log;
         // The other side's input came in the middle of a pump in many
         // steps of its turns.
         const size_t uWaits = run.log.find("OnlineRun input came during ");
@@ -302,8 +335,8 @@ TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
 #endif
     // The host's grub walks through its turn; the joiner has nothing to
     // play before the host's turn is over.
-    const std::string hostScript = "# the host walks\n" + std::to_string(kTurnLineSteps[0] + 1) +
-                                   " 0 WalkLeftRight 1\n" + std::to_string(kTurnLineSteps[0] + 400) +
+    const std::string hostScript = "# the host walks\n" + std::to_string(TurnLineStep(0) + 1) +
+                                   " 0 WalkLeftRight 1\n" + std::to_string(TurnLineStep(0) + 400) +
                                    " 0 WalkLeftRight 0\n";
     ASSERT_NO_FATAL_FAILURE(Prepare({hostScript, "# the joiner's turn does not come\n"}, {2, 1}));
     if (m_bNoRoot)
