@@ -302,6 +302,9 @@ TEST_F(OnlineRunTest, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
                       0u)
                 << run.trace[t];
         EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
+        // No page of the other side refused (the next turn's lead picks
+        // from its panel before this side has entered that turn).
+        EXPECT_EQ(run.log.find("was refused"), std::string::npos) << run.log;
         // The other side's input came in the middle of a pump in many
         // steps of its turns.
         const size_t uWaits = run.log.find("OnlineRun input came during ");
