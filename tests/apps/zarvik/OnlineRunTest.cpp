@@ -6,15 +6,19 @@
 // the joiner finds it and joins, the host's level becomes the match both
 // play, and each plays its own player's turns from its own input script.
 // Both must log the same synchronisation tests after every turn, read every
-// input page in its step, and end in the same state.
+// input page in its step (also when the other side's pages come in the
+// middle of a pump), and end in the same state. When the lead's process is
+// killed in its turn, the tail ends the turn at once and says who has left.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,30 +37,47 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The turns the run plays: the host's team first, then the joiner's.
-constexpr uint32_t kOnlineTurns = 2;
-// The game-time step of each turn's first line: the first turn begins when
-// the match has placed its grubs; the second once the first turn's shot,
-// its retreat and the synchronisation after it are over.
-constexpr uint32_t kTurnLineSteps[kOnlineTurns] = {116, 390};
+// The turns the long run plays, the host's team and the joiner's by turns
+// (2 turns take some 20 s of game time, 10 some 62 s).
+constexpr uint32_t kOnlineTurns = 10;
+// The game-time step (game time / 33) of each turn's first line. The first
+// turn begins at step 77, once the match has placed its grubs; each later
+// one 154 steps after the first line of the turn before (the shot, the
+// grub's one-second retreat, the synchronisation and the next grub's way to
+// the hot seat take that long). Each turn's lines come 30 steps after it
+// has begun: a line before it would be lost, and a turn that waited for its
+// clock would shift every later turn off its lines.
+constexpr uint32_t kFirstLineStep = 116;
+constexpr uint32_t kTurnLineSpacing = 154 + 30;
+constexpr uint32_t TurnLineStep(uint32_t uTurn)
+{
+    return kFirstLineStep + uTurn * kTurnLineSpacing;
+}
 
 // One side's input script: its own player (player 0 of its machine) takes
-// the shotgun, walks, aims and fires in its own turn.
-std::string SideScript(uint32_t uTurn)
+// the shotgun, steps, aims and fires in each of its own turns (the host's
+// team plays the odd turns counted from 1, the joiner's the even ones).
+std::string SideScript(uint32_t uSide)
 {
-    const uint32_t s = kTurnLineSteps[uTurn];
-    std::string text = "# the online run, turn " + std::to_string(uTurn + 1) + "\n";
-    const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
-        text += std::to_string(uStep) + " 0 " + pszChannel + " " + std::to_string(nValue) + "\n";
-    };
-    line(s + 1, "ToggleGadget3", 1);
-    line(s + 3, "ToggleGadget3", 0);
-    line(s + 5, "WalkLeftRight", uTurn == 0 ? 1 : -1);
-    line(s + 20, "WalkLeftRight", 0);
-    line(s + 30, "AimUpDown", 1);
-    line(s + 40, "AimUpDown", 0);
-    line(s + 50, "Fire", 1);
-    line(s + 52, "Fire", 0);
+    std::string text = "# the online run, side " + std::to_string(uSide + 1) + "\n";
+    for (uint32_t t = uSide; t < kOnlineTurns; t += 2)
+    {
+        const uint32_t s = TurnLineStep(t);
+        const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
+            text += std::to_string(uStep) + " 0 " + pszChannel + " " + std::to_string(nValue) + "\n";
+        };
+        // Each grub steps toward the other island and back by turns, so it
+        // stays on its own.
+        const int nWalk = ((t / 2) % 2 == 0) == (uSide == 0) ? 1 : -1;
+        line(s + 1, "ToggleGadget3", 1);
+        line(s + 3, "ToggleGadget3", 0);
+        line(s + 5, "WalkLeftRight", nWalk);
+        line(s + 10, "WalkLeftRight", 0);
+        line(s + 12, "AimUpDown", 1);
+        line(s + 16, "AimUpDown", 0);
+        line(s + 18, "Fire", 1);
+        line(s + 20, "Fire", 0);
+    }
     return text;
 }
 
@@ -94,6 +115,28 @@ bool SetIdentity(const fs::path& root, const fs::path& registry, uint32_t uSide)
     std::ofstream out(file, std::ios::binary);
     out << text;
     return bEdited && static_cast<bool>(out);
+}
+
+// The scripted match with one-second retreats, so that ten turns with a
+// shot each fit in a short run: the level's retreat times (one per item)
+// are 3 s.
+bool ShortenRetreats(const fs::path& root)
+{
+    const fs::path file = root / "commondata/Levels/ScriptedMatch.txt";
+    std::string text = ReadText(file);
+    const size_t at = text.find("RetreatTimes =");
+    const size_t end = at == std::string::npos ? at : text.find('}', at);
+    if (end == std::string::npos)
+        return false;
+    uint32_t uItems = 0;
+    for (size_t i = text.find("Item = 3;", at); i != std::string::npos && i < end; i = text.find("Item = 3;", i))
+    {
+        text.replace(i, 9, "Item = 1;");
+        ++uItems;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return uItems > 0 && static_cast<bool>(out);
 }
 
 // The children still running are killed and reaped on every way out.
@@ -137,87 +180,214 @@ SideRun Read(const std::string& log, int nExitCode)
     }
     return run;
 }
+
+const char* const c_apszModes[2] = {"host", "join"};
+
+// The two sides of a run: their data roots, the registry both share, their
+// logs, user-data and runtime folders, and the processes while they run.
+class OnlineRunTest : public ::testing::Test
+{
+protected:
+    // Both roots ready for the run: each side's identity, script and turn
+    // count; false (with a failed assertion) when a root cannot be made,
+    // and m_bNoRoot when the build generates none.
+    void Prepare(const std::string (&scripts)[2], const uint32_t (&turns)[2], const std::string& options = "")
+    {
+        if (!CopyGeneratedRoot(m_Roots[0]))
+        {
+            m_bNoRoot = true;
+            return;
+        }
+        ASSERT_TRUE(CopyGeneratedRoot(m_Roots[1]));
+        const fs::path registry = m_Shared.Path() / "registry";
+        fs::create_directories(registry);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(SetIdentity(m_Roots[i].Path(), registry, i));
+            ASSERT_TRUE(ShortenRetreats(m_Roots[i].Path()));
+            ASSERT_TRUE(ScriptedMatch::AskForMatch(m_Roots[i].Path(), scripts[i],
+                                                   std::string("    ShowMovies = 0;\n    OnlineRun = \"") +
+                                                       c_apszModes[i] + "\";\n" + kNoLegalFloor + options,
+                                                   turns[i]));
+        }
+    }
+    void Start()
+    {
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            const std::string side = c_apszModes[i];
+            const std::string runtime = (m_Shared.Path() / ("rt-" + side)).string();
+            fs::create_directories(runtime);
+            m_Children.pids.push_back(StartHeadlessGame(
+                QOR_ZARVIK_PATH, m_Roots[i].Path().string(), LogPath(i), runtime,
+                (m_Shared.Path() / ("user-" + side)).string(),
+                {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"}));
+            ASSERT_GT(m_Children.pids.back(), 0);
+        }
+    }
+    std::string LogPath(uint32_t uSide) const { return m_Shared.File(std::string("log-") + c_apszModes[uSide] + ".txt"); }
+    // The side's log so far (an online run writes each frame's lines at its
+    // end).
+    std::string LogOf(uint32_t uSide) const { return ReadText(LogPath(uSide)); }
+    // Waits for the side to end (killed at the deadline) and reads its log.
+    SideRun Finish(uint32_t uSide, std::chrono::steady_clock::time_point deadline)
+    {
+        const int nExit = ScriptedMatch::WaitOrKill(m_Children.pids[uSide], deadline);
+        m_Children.pids[uSide] = -1;
+        return Read(LogOf(uSide), nExit);
+    }
+    // Kills the side at once.
+    void Kill(uint32_t uSide)
+    {
+        kill(m_Children.pids[uSide], SIGKILL);
+        waitpid(m_Children.pids[uSide], nullptr, 0);
+        m_Children.pids[uSide] = -1;
+    }
+
+    TempDir m_Roots[2], m_Shared;
+    Children m_Children;
+    bool m_bNoRoot = false;
+};
+
+std::string BothLogs(const SideRun (&runs)[2])
+{
+    return "host exit " + std::to_string(runs[0].nExitCode) + ", joiner exit " + std::to_string(runs[1].nExitCode) +
+           "\n---- host:\n" + runs[0].log + "\n---- joiner:\n" + runs[1].log;
+}
+
+// The number that follows the first line of the log holding the text, from
+// the position on; -1 without one.
+int64_t NumberAfter(const std::string& log, const std::string& text, size_t from)
+{
+    const size_t at = log.find(text, from);
+    return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + text.size());
+}
 } // namespace
 
-TEST(OnlineRun, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
+TEST_F(OnlineRunTest, TwoProcessesPlayOneMatchInLockstepAndEndInTheSameState)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a match paced at the game's clock takes too long under the address sanitizer";
 #endif
-    TempDir host, join, shared;
-    if (!CopyGeneratedRoot(host))
+    // Each side's session waits when its input is drained and hands the game
+    // what came meanwhile, so the other side's pages come in the middle of
+    // its pumps.
+    ASSERT_NO_FATAL_FAILURE(
+        Prepare({SideScript(0), SideScript(1)}, {kOnlineTurns, kOnlineTurns}, "    OnlineRunInputWait = 12;\n"));
+    if (m_bNoRoot)
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(CopyGeneratedRoot(join));
-    const fs::path registry = shared.Path() / "registry";
-    fs::create_directories(registry);
-    const TempDir* apRoots[2] = {&host, &join};
-    const char* apszModes[2] = {"host", "join"};
-    for (uint32_t i = 0; i < 2; ++i)
-    {
-        ASSERT_TRUE(SetIdentity(apRoots[i]->Path(), registry, i));
-        ASSERT_TRUE(ScriptedMatch::AskForMatch(apRoots[i]->Path(), SideScript(i),
-                                               std::string("    ShowMovies = 0;\n    OnlineRun = \"") + apszModes[i] +
-                                                   "\";\n" + kNoLegalFloor,
-                                               kOnlineTurns));
-    }
-
-    Children children;
-    for (uint32_t i = 0; i < 2; ++i)
-    {
-        const std::string side = apszModes[i];
-        const std::string runtime = (shared.Path() / ("rt-" + side)).string();
-        fs::create_directories(runtime);
-        children.pids.push_back(StartHeadlessGame(
-            QOR_ZARVIK_PATH, apRoots[i]->Path().string(), shared.File("log-" + side + ".txt"), runtime,
-            (shared.Path() / ("user-" + side)).string(),
-            {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"}));
-        ASSERT_GT(children.pids.back(), 0);
-    }
-    // Some 30 s on a quiet machine (the match is paced at the game's clock);
-    // a loaded one stretches every step, so the limit leaves room.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The match is paced at the game's clock: some 75 s where the machine
+    // keeps the pace. A loaded machine stretches every step (five minutes at
+    // a load of 25 on eight cores), so the limit leaves room.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(540);
     SideRun runs[2];
     for (uint32_t i = 0; i < 2; ++i)
-    {
-        const int nExit = ScriptedMatch::WaitOrKill(children.pids[i], deadline);
-        children.pids[i] = -1;
-        runs[i] = Read(ReadText(shared.File(std::string("log-") + apszModes[i] + ".txt")), nExit);
-    }
+        runs[i] = Finish(i, deadline);
 
     // A side that failed is told with both logs: the other one says why as
     // often as its own does.
-    ASSERT_TRUE(runs[0].nExitCode == 0 && runs[1].nExitCode == 0)
-        << "host exit " << runs[0].nExitCode << ", joiner exit " << runs[1].nExitCode << "\n---- host:\n"
-        << runs[0].log << "\n---- joiner:\n"
-        << runs[1].log;
+    ASSERT_TRUE(runs[0].nExitCode == 0 && runs[1].nExitCode == 0) << BothLogs(runs);
     for (const SideRun& run : runs)
     {
         ASSERT_EQ(run.trace.size(), kOnlineTurns) << run.log;
         EXPECT_EQ(run.log.find("unread input"), std::string::npos) << run.log;
-        EXPECT_FALSE(run.syncTests.empty()) << run.log;
         EXPECT_EQ(run.hash.size(), 8u) << run.log;
-        // Each side's turn was played from its own script: the shotgun taken
+        // Each turn was played from its side's script: the shotgun taken
         // and fired.
         for (uint32_t t = 0; t < run.trace.size(); ++t)
-            EXPECT_EQ(run.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t) +
-                                             " grub 0 item Shotgun ",
+            EXPECT_EQ(run.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t % 2) +
+                                             " grub " + std::to_string(t / 2 % 2) + " item Shotgun ",
                                          0),
                       0u)
                 << run.trace[t];
         EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
+        // No page of the other side refused (the next turn's lead picks
+        // from its panel before this side has entered that turn).
+        EXPECT_EQ(run.log.find("was refused"), std::string::npos) << run.log;
+        // The other side's input came in the middle of a pump in many
+        // steps of its turns.
+        const size_t uWaits = run.log.find("OnlineRun input came during ");
+        ASSERT_NE(uWaits, std::string::npos) << run.log;
+        EXPECT_GE(std::atoi(run.log.c_str() + uWaits + 28), 5) << run.log;
     }
     EXPECT_NE(runs[0].log.find("OnlineRun team 0 rival Side1"), std::string::npos) << runs[0].log;
     EXPECT_NE(runs[1].log.find("OnlineRun team 0 rival Side1"), std::string::npos) << runs[1].log;
     // The tests of the turns both took part in, line for line (the side that
-    // leaves first may miss the other's test after the last turn).
+    // leaves first may miss the other's test after the last turn): one at
+    // the match's start and one after each turn but the last, each with
+    // both devices' hashes, all agreed.
     const size_t uCommon = std::min(runs[0].syncTests.size(), runs[1].syncTests.size());
     for (size_t i = 0; i < uCommon; ++i)
         EXPECT_EQ(runs[0].syncTests[i], runs[1].syncTests[i]) << i;
-    // A test at the match's start and one after the first turn, each with
-    // both devices' hashes, all agreed.
-    EXPECT_GE(uCommon, 4u);
+    EXPECT_GE(uCommon, 2u * kOnlineTurns);
     for (const std::string& line : runs[0].syncTests)
         EXPECT_NE(line.find(" agreed 1"), std::string::npos) << line;
     EXPECT_EQ(runs[0].trace, runs[1].trace);
     EXPECT_EQ(runs[0].hash, runs[1].hash);
+}
+
+// The lead's machine goes away in the middle of its turn: the tail, which
+// can no longer be told the turn's input nor its end, ends the turn at once
+// (its clock would otherwise wait for the lead's steps for ever), tells its
+// player who has left, and plays on.
+TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match paced at the game's clock takes too long under the address sanitizer";
+#endif
+    // The host's grub walks through its turn; the joiner has nothing to
+    // play before the host's turn is over.
+    const std::string hostScript = "# the host walks\n" + std::to_string(TurnLineStep(0) + 1) +
+                                   " 0 WalkLeftRight 1\n" + std::to_string(TurnLineStep(0) + 400) +
+                                   " 0 WalkLeftRight 0\n";
+    ASSERT_NO_FATAL_FAILURE(Prepare({hostScript, "# the joiner's turn does not come\n"}, {2, 1}));
+    if (m_bNoRoot)
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+
+    // The host's turn is in play on the joiner and its input arrives.
+    const std::string inPlay = "NetGame : rival Side1 is in play";
+    bool bInPlay = false;
+    while (!bInPlay && std::chrono::steady_clock::now() < deadline)
+    {
+        const std::string log = LogOf(1);
+        const size_t at = log.find(inPlay);
+        bInPlay = at != std::string::npos && log.find("NetGame : input for", at) != std::string::npos;
+        if (!bInPlay)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(bInPlay) << "---- host:\n" << LogOf(0) << "\n---- joiner:\n" << LogOf(1);
+    Kill(0);
+    const auto killed = std::chrono::steady_clock::now();
+
+    SideRun joiner = Finish(1, deadline);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_EQ(joiner.nExitCode, 0) << joiner.log;
+    const std::string& log = joiner.log;
+    const size_t uPlay = log.find(inPlay);
+    ASSERT_NE(uPlay, std::string::npos);
+    const size_t uLeft = log.find("NetGame : rival 'Side1' has left the game", uPlay);
+    ASSERT_NE(uLeft, std::string::npos) << log;
+    // What the player is shown ("Comm.PlayerHasLeft" with the rival's name).
+    EXPECT_NE(log.find("NetGame : Side1 has left the game.", uPlay), std::string::npos) << log;
+    // The turn ended right after: a few steps of game time from its start
+    // (its clock stood while the tail waited for the lead), far inside its
+    // 30 s.
+    const size_t uStart = log.rfind("NetGame : turn started at time ", uPlay);
+    ASSERT_NE(uStart, std::string::npos) << log;
+    const int64_t nStarted = NumberAfter(log, "NetGame : turn started at time ", uStart);
+    const int64_t nEnded = NumberAfter(log, "NetGame : turn ended at time ", uLeft);
+    ASSERT_GE(nStarted, 0) << log;
+    ASSERT_GE(nEnded, nStarted) << log;
+    EXPECT_LT(nEnded - nStarted, 10000) << log;
+    // The tail noticed within the local target's 3 s of silence, and the
+    // run's one turn is over with it.
+    EXPECT_LT(dSeconds, 30.0) << log;
+    ASSERT_EQ(joiner.trace.size(), 1u) << log;
+    EXPECT_EQ(joiner.trace[0].rfind("TurnTrace turn 1 team 0 ", 0), 0u) << joiner.trace[0];
+    EXPECT_EQ(joiner.hash.size(), 8u) << log;
+    EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unread input"), std::string::npos) << log;
 }

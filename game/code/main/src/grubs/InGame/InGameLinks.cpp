@@ -23,6 +23,7 @@
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/InGame/InstantReplay.h"
+#include "grubs/InGame/PCTextChat.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
@@ -373,21 +374,6 @@ public:
 };
 NetInGameClocks g_NetClocks;
 
-// A rival's open in-game menu or chat closes this machine's equipment panel
-// too: its picks would go out while the rival's player cannot play.
-class InGameNetWorld final : public NetGameWorld
-{
-public:
-    void ApplyMenuFlags(uint8_t uFlags, bool bReceived) override
-    {
-        NetGameWorld::ApplyMenuFlags(uFlags, bReceived);
-        if (!uFlags || !bReceived)
-            return;
-        if (HudMan* pHud = Hud())
-            if (HudEquipPanel* pPanel = pHud->GetEquipPanel())
-                pPanel->RequestClose();
-    }
-};
 InGameNetWorld g_NetWorld;
 
 ShotWorldHooks* g_pPreviousShotWorld = nullptr;
@@ -417,6 +403,29 @@ void RequestReload()
         pHud->RequestSettingsReload();
 }
 } // namespace
+
+// ---- the network game ----
+
+uint8_t InGameNetWorld::GetMenuFlags()
+{
+    uint8_t uFlags = 0;
+    if (InGameMenu::IsActive())
+        uFlags |= kMenuFlag_Menu;
+    if (PCTextChat* pChat = PCTextChat::GetInstance())
+        if (pChat->GetDialog().IsOpen())
+            uFlags |= kMenuFlag_Chat;
+    return uFlags;
+}
+
+void InGameNetWorld::ApplyMenuFlags(uint8_t uFlags, bool bReceived)
+{
+    NetGameWorld::ApplyMenuFlags(uFlags, bReceived);
+    if (!uFlags || !bReceived)
+        return;
+    if (HudMan* pHud = Hud())
+        if (HudEquipPanel* pPanel = pHud->GetEquipPanel())
+            pPanel->RequestClose();
+}
 
 // ---- gadgets ----
 

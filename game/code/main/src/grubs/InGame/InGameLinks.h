@@ -22,6 +22,7 @@
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/Online/NetGameWorld.h"
 #include "grubs/World/NamedModels.h"
 
 class InGameGadgetHooks : public GadgetHooksChain
@@ -114,6 +115,20 @@ class InGamePlacerHooks : public GrubPlacerTargetHooks
 {
 public:
     void SetHudFlag(uint32_t uByte, uint32_t uBit, bool bSet) override;
+};
+
+// The network game's rows the HUD answers. The flags the lead sends with
+// each step's input: its pause menu is open (bit 0), its text chat window is
+// shown (bit 1); while either is, no machine takes the turn's GUI input,
+// and a rival's flags close this machine's equipment panel too (its picks
+// would go out while the rival's player cannot play).
+class InGameNetWorld : public NetGameWorld
+{
+public:
+    static constexpr uint8_t kMenuFlag_Menu = 1;
+    static constexpr uint8_t kMenuFlag_Chat = 2;
+    uint8_t GetMenuFlags() override;
+    void ApplyMenuFlags(uint8_t uFlags, bool bReceived) override;
 };
 
 namespace InGameLinks

@@ -357,22 +357,32 @@ void AnnounceDepartures()
         line.Replace("#TeamName#", name);
         line.Replace("%TeamName%", name);
         W().ShowCommentary(line);
+        // The log says it too: a run without a screen shows it there.
+        QorPrintf("NetGame : %s\n", static_cast<const char*>(line));
         stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(i));
     }
     stored = current;
 }
 
-// The pending page of the form, or the next one the turn's device sent.
-bool TakeEquipPage(const char* pszForm, Docket& pending)
+// The pending page of the form, or the next one, with the device it came
+// from.
+bool TakeEquipPage(const char* pszForm, Docket& pending, uint64_t& uFrom)
 {
-    if (!pending.IsValid() && !ReceiveTurnPage(pszForm, pending))
+    if (!pending.IsValid() && !Session().Receive(pszForm, pending, &uFrom))
         return false;
     return true;
 }
 
-bool RecvEquipPage(const char* pszForm, Docket& pending, uint8_t uLimit, uint8_t* puEquip)
+bool IsMemberDevice(uint64_t uDevice)
 {
-    while (TakeEquipPage(pszForm, pending))
+    std::vector<uint64_t> codes;
+    Session().GetDeviceCodes(codes);
+    return std::find(codes.begin(), codes.end(), uDevice) != codes.end();
+}
+
+bool RecvEquipPage(const char* pszForm, Docket& pending, uint64_t& uFrom, uint8_t uLimit, uint8_t* puEquip)
+{
+    while (TakeEquipPage(pszForm, pending, uFrom))
     {
         uint32_t uTime = 0;
         uint8_t uEquip = 0;
@@ -381,6 +391,19 @@ bool RecvEquipPage(const char* pszForm, Docket& pending, uint8_t uLimit, uint8_t
         if (!bOkay)
         {
             Refuse(pszForm, "a page without its fields");
+            pending = Docket();
+            continue;
+        }
+        if (uFrom != TurnDevice())
+        {
+            // A member's page of a step this machine has not run yet waits
+            // for it: it may come from the next turn's lead, which runs
+            // ahead between turns. Once its step is here it must come from
+            // the device in turn.
+            const uint32_t uNow = W().GetTime();
+            if (uTime > uNow && uTime - uNow <= kEquipHoldMs && IsMemberDevice(uFrom))
+                return false;
+            Refuse(pszForm, "not from the device whose turn it is");
             pending = Docket();
             continue;
         }
@@ -709,7 +732,7 @@ bool RecvEquip(uint8_t* puEquip)
         return false;
     uint8_t uEquip = 0;
     // The panel's "close" (61) travels as a selection too.
-    if (!RecvEquipPage("Select", S().pendingSelect, kEquipLimit + 1, &uEquip))
+    if (!RecvEquipPage("Select", S().pendingSelect, S().uPendingSelectFrom, kEquipLimit + 1, &uEquip))
         return false;
     *puEquip = uEquip;
     // A selection made on this machine has already been applied here.
@@ -725,7 +748,7 @@ bool RecvShopPurchase(uint8_t* puEquip)
 {
     if (!S().session)
         return false;
-    return RecvEquipPage("Purchase", S().pendingPurchase, kEquipLimit, puEquip);
+    return RecvEquipPage("Purchase", S().pendingPurchase, S().uPendingPurchaseFrom, kEquipLimit, puEquip);
 }
 
 void SendMatchSpec()

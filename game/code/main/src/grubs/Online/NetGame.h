@@ -36,6 +36,11 @@ namespace NetGame
 constexpr uint8_t kEquipLimit = 61;
 // The match spec's binary form must fit in one page.
 constexpr uint32_t kMatchSpecLimit = 65536;
+// How far ahead of this machine's clock an equipment page of a device not
+// (yet) in turn here is kept for its time: between turns every machine runs
+// on its own clock, and the next turn's lead may pick from the panel before
+// this machine has entered that turn.
+constexpr uint32_t kEquipHoldMs = 10000;
 
 class LocalSource final : public InputSource
 {
@@ -80,6 +85,9 @@ struct State
     std::deque<XPlatform::Docket> inputQueue;
     XPlatform::Docket pendingPurchase;
     XPlatform::Docket pendingSelect;
+    // The devices the pending pages came from.
+    uint64_t uPendingPurchaseFrom = 0;
+    uint64_t uPendingSelectFrom = 0;
     uint8_t uMenuFlags = 0;
     uint32_t uTurnOverTime = 0;
     uint32_t uRemotePeep = 100;

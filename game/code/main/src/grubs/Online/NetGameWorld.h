@@ -49,8 +49,8 @@ public:
     virtual void ShowCommentary(const char* pszText);
     virtual const char* LookupText(const char* pszKey);
     // The in-game menu's flags: bit 0 the menu is open, bit 1 the chat.
-    // The game has neither an in-game menu nor a chat over a match yet, so
-    // none is ever set here.
+    // Both live above this library: the in-game unit's world answers them
+    // (InGameNetWorld); without it none is set.
     virtual uint8_t GetMenuFlags() { return 0; }
     // Non-zero flags disable the game controls' GUI input (the turn's
     // channel) until they are clear again; on a receiving machine they

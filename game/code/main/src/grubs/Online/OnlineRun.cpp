@@ -1,9 +1,11 @@
 #include "grubs/Online/OnlineRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "grubs/Input/InputScript.h"
@@ -41,14 +43,69 @@ enum class Phase
     Failed,
 };
 
+// The session of a run asked to hold up its input ("OnlineRunInputWait"):
+// each time the network game has drained the "Input" pages that wait and
+// finds no more, the session waits a moment (the platform's worker goes on
+// taking the other machine's pages off the wire meanwhile) and hands the
+// game what came, at once, in the middle of the network game's pump: the
+// pages a machine's worker may deliver between the step that counts the
+// "Frame" pages and the end of the pump. Lockstep must hold all the same.
+// It counts the waits after which an "Input" page was in.
+class WaitingSession final : public NetSession
+{
+public:
+    WaitingSession(const XPlatform::Confab& confab, uint32_t uWaitMs)
+        : m_Confab(confab), m_Inner(confab), m_uWaitMs(uWaitMs)
+    {
+    }
+    XPlatform::Docket CreatePage(const char* pszForm) const override { return m_Inner.CreatePage(pszForm); }
+    void Send(XPlatform::Docket& page) const override { m_Inner.Send(page); }
+    bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) const override
+    {
+        if (m_Inner.Receive(pszForm, page, puSourceDevice))
+            return true;
+        if (std::strcmp(pszForm, "Input") == 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_uWaitMs));
+            Platform::GetMatron().Pump();
+            XPlatform::Docket arrived;
+            if (m_Confab.PeekMessage("Input", arrived))
+                ++m_uArrivals;
+        }
+        return false;
+    }
+    bool IsMaster() const override { return m_Inner.IsMaster(); }
+    uint64_t GetMasterDeviceCode() const override { return m_Inner.GetMasterDeviceCode(); }
+    uint64_t GetDeviceCode() const override { return m_Inner.GetDeviceCode(); }
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override { m_Inner.GetDeviceCodes(codes); }
+    std::vector<XPlatform::Rival> GetRivals() const override { return m_Inner.GetRivals(); }
+    uint32_t GetChangeCount() const override { return m_Inner.GetChangeCount(); }
+    XPlatform::Result GetResult() const override { return m_Inner.GetResult(); }
+    void Fail(XPlatform::Result uResult) const override { m_Inner.Fail(uResult); }
+    float GetSendRate() const override { return m_Inner.GetSendRate(); }
+    void SetRoam(bool bYesNo) const override { m_Inner.SetRoam(bYesNo); }
+    void SetLock(bool bYesNo) const override { m_Inner.SetLock(bYesNo); }
+    void SetMatchData(const XPlatform::Docket& data) const override { m_Inner.SetMatchData(data); }
+
+    uint32_t GetArrivals() const { return m_uArrivals; }
+
+private:
+    XPlatform::Confab m_Confab;
+    ConfabNetSession m_Inner;
+    uint32_t m_uWaitMs;
+    mutable uint32_t m_uArrivals = 0;
+};
+
 struct State
 {
     Phase ePhase = Phase::Unread;
     bool bHost = false;
     uint32_t uDeadline = 0;
     uint32_t uRivalsSeen = 0;
+    uint32_t uInputWaitMs = 0;
     std::set<uint64_t> readyDevices;
     std::shared_ptr<const NetSession> session;
+    std::shared_ptr<const WaitingSession> waiting;
 };
 State g_State;
 
@@ -84,6 +141,12 @@ int32_t ReadOption()
     if (std::strcmp(pszMode, "host") != 0 && std::strcmp(pszMode, "join") != 0)
         return Fail("\"OnlineRun\" is neither \"host\" nor \"join\"");
     g_State.bHost = std::strcmp(pszMode, "host") == 0;
+    uint32_t uWaitMs = 0;
+    if (XSUCCEEDED(Script::ToNumber(pOptions, "?OnlineRunInputWait", &uWaitMs)) && uWaitMs > 0)
+    {
+        g_State.uInputWaitMs = std::min(uWaitMs, kMaxInputWaitMs);
+        QorPrintf("OnlineRun: each drained input waits %u ms\n", g_State.uInputWaitMs);
+    }
     g_State.uDeadline = QorGetMilliseconds() + kWaitSeconds * 1000;
     g_State.ePhase = Phase::WaitPortal;
     QorPrintf("OnlineRun %s: waiting for the platform\n", pszMode);
@@ -284,7 +347,13 @@ int32_t Step()
         if (uResult != XPlatform::kResult_Running)
             return Fail("the session did not open");
         QorPrintf("OnlineRun: in the session, waiting for the rivals\n");
-        s.session = std::make_shared<ConfabNetSession>(Platform::GetConfab());
+        if (s.uInputWaitMs > 0)
+        {
+            s.waiting = std::make_shared<WaitingSession>(Platform::GetConfab(), s.uInputWaitMs);
+            s.session = s.waiting;
+        }
+        else
+            s.session = std::make_shared<ConfabNetSession>(Platform::GetConfab());
         LobbyMatch::Enter();
         s.ePhase = Phase::WaitRivals;
         break;
@@ -329,6 +398,9 @@ void Finish()
     if (g_State.session)
         LobbyMatch::MatchOver(*g_State.session, false);
     UserMan::ReleaseLogins();
+    if (g_State.waiting)
+        QorPrintf("OnlineRun input came during %u waits\n", g_State.waiting->GetArrivals());
+    g_State.waiting.reset();
     g_State.session.reset();
     g_State.ePhase = Phase::Off;
 }

@@ -27,6 +27,9 @@ namespace OnlineRun
 {
 // Seconds a side waits for the other before the run fails.
 constexpr uint32_t kWaitSeconds = 40;
+// The most "OnlineRunInputWait" may ask: a wait of a whole step would stop
+// the run keeping the game's pace.
+constexpr uint32_t kMaxInputWaitMs = 20;
 
 // One step of the run at the front end's idle step, answered as the game
 // flow asks (GameFlowHooks::kOnlineRun_*). The first call reads the option;

@@ -1436,6 +1436,12 @@ void GameApp::Update(uint32_t uMilliseconds)
         const GameState* pState = GameState::GetInstance();
         SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);
     }
+    // An online run's log is read while it plays (which turn is in play,
+    // whether the other machine has left), and written to a file it would
+    // sit in the buffer until the program ends: each frame's lines go out at
+    // its end. A frame every 33 ms makes that a write a frame at most.
+    if (m_bOnlineRun)
+        std::fflush(stdout);
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
     m_FrameTiming.PlaceCamera(pMain);
     IXCamera* pFollow = m_pCameras[1];

@@ -15,6 +15,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/InGameLinks.h"
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/BaseTurnEnder.h"
@@ -130,6 +131,23 @@ TEST_F(InGameMenuTest, OfflineTheHudGoesAndTheMatchPausesUntilTheMenuCloses)
     EXPECT_FALSE(InGameMenu::IsActive());
     InGameHelper::OpenInGameMenu(0);
     EXPECT_TRUE(InGameMenu::IsActive());
+}
+
+// In a network game the lead's open menu travels with each step's input
+// (bit 0 of the menu flags): from the step it opens to the pump after it
+// closes, as long as the menu counts as active.
+TEST_F(InGameMenuTest, TheNetworkGamesMenuFlagIsSetWhileTheMenuIsActive)
+{
+    InGameNetWorld world;
+    InGameHelper::LockInGameMenu(true);
+    EXPECT_EQ(world.GetMenuFlags(), 0u);
+    InGameHelper::OpenInGameMenu(0);
+    ASSERT_TRUE(InGameMenu::IsActive());
+    EXPECT_EQ(world.GetMenuFlags(), InGameNetWorld::kMenuFlag_Menu);
+    Choose("ResumeGame");
+    EXPECT_EQ(world.GetMenuFlags(), InGameNetWorld::kMenuFlag_Menu);
+    Pump();
+    EXPECT_EQ(world.GetMenuFlags(), 0u);
 }
 
 TEST_F(InGameMenuTest, RestartNotAllowedIsDisabledAndNavigationSkipsIt)

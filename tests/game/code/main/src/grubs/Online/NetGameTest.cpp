@@ -280,6 +280,54 @@ TEST_F(NetGameMachines, SelectAnswersFalseOnItsSenderAndTrueElsewhereAndPurchase
     EXPECT_TRUE(b.session->m_Outbox.empty());
 }
 
+// Between turns every machine runs on its own clock, so the next turn's
+// lead may pick from its panel before this machine has entered that turn:
+// its page waits for its step, and is taken if by then this machine is in
+// that lead's turn. A page of a device not in turn whose step has come, of
+// a device outside the session, or too far ahead, is refused.
+TEST_F(NetGameMachines, AnEquipmentPageOfTheNextLeadWaitsForItsStepInItsTurn)
+{
+    StartTurn(11);
+    a.Enter();
+    const uint32_t uNow = a.world.uTime;
+    a.session->Inject(EquipPage(net, "Select", uNow + 99, 4), 2);
+    uint8_t uEquip = 0;
+    EXPECT_FALSE(NetGame::RecvEquip(&uEquip));
+    EXPECT_EQ(a.state.uRefused, 0u);
+    a.state.currentRival = a.RivalOf(12);
+    a.world.uTime = uNow + 66;
+    EXPECT_FALSE(NetGame::RecvEquip(&uEquip));
+    a.world.uTime = uNow + 99;
+    EXPECT_TRUE(NetGame::RecvEquip(&uEquip));
+    EXPECT_EQ(uEquip, 4);
+    EXPECT_EQ(a.state.uRefused, 0u);
+
+    // The turn stays with device 2's rival; each page comes from another.
+    struct Row
+    {
+        const char* pszName;
+        uint64_t uFrom;
+        uint32_t uAhead;
+        bool bHeld;
+    };
+    const Row rows[] = {
+        {"its step came and its device is not in turn", 1, 99, true},
+        {"a device outside the session", 9, 99, false},
+        {"too far ahead", 1, NetGame::kEquipHoldMs + 33, false},
+    };
+    for (const Row& row : rows)
+    {
+        const uint32_t uStart = a.world.uTime;
+        const uint32_t uRefused = a.state.uRefused;
+        a.session->Inject(EquipPage(net, "Purchase", uStart + row.uAhead, 4), row.uFrom);
+        EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip)) << row.pszName;
+        EXPECT_EQ(a.state.uRefused, uRefused + (row.bHeld ? 0 : 1)) << row.pszName;
+        a.world.uTime = uStart + row.uAhead;
+        EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip)) << row.pszName;
+        EXPECT_EQ(a.state.uRefused, uRefused + 1) << row.pszName;
+    }
+}
+
 // Pages a peer shaped: each is dropped or fails the session, and none
 // moves the tail's input or answers as a real page would.
 TEST(NetGameForgedPages, EachIsDroppedOrFailsTheSession)
