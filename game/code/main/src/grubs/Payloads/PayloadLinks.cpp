@@ -7,8 +7,10 @@
 #include "grubs/Match/MatchFlowHooksChain.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/TurnWorldHooksChain.h"
+#include "grubs/Payloads/Barrel.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/CrateLinks.h"
+#include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/World/InteractionBotHooksChain.h"
 #include "grubs/World/RandomLandObjectMan.h"
@@ -71,8 +73,7 @@ private:
     PayloadDropHooks m_Default;
 };
 
-// The equipment check's pool questions; the girders stay with whoever
-// answered them before.
+// The equipment check's pool questions, and the girder gadget's girders.
 class PoolLink : public EquipPoolHooks
 {
 public:
@@ -87,20 +88,69 @@ public:
         BasePayload* pPayload = Man() ? Man()->GetPoolPayload(Kind, uIndex) : nullptr;
         return !pPayload || pPayload->IsInPlay();
     }
-    int32_t FindFreeGirder() override { return m_pNext->FindFreeGirder(); }
-    bool HasGirder(int32_t Index) override { return m_pNext->HasGirder(Index); }
+    // The girders: the round's girder manager answers once it exists.
+    int32_t FindFreeGirder() override
+    {
+        GirderMan* pGirders = GirderMan::GetInstance();
+        return pGirders ? pGirders->FindFreeGirder() : m_pNext->FindFreeGirder();
+    }
+    bool HasGirder(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->HasGirder(Index);
+        Girder* p = FindGirder(Index);
+        return p && p->GetAvatar().IsValid();
+    }
     void BeginGirderPlacement(int32_t Index, float x, float y, float fAnchorX, float fAnchorY,
                               float fMaxDistance) override
     {
-        m_pNext->BeginGirderPlacement(Index, x, y, fAnchorX, fAnchorY, fMaxDistance);
+        if (!GirderMan::GetInstance())
+            return m_pNext->BeginGirderPlacement(Index, x, y, fAnchorX, fAnchorY, fMaxDistance);
+        if (Girder* p = FindGirder(Index))
+            p->StartPlacement({fAnchorX, fAnchorY}, {x, y}, fMaxDistance);
     }
+    // Moves the ghost, then turns it.
     void PlaceGirder(int32_t Index, float x, float y, float fAngle) override
     {
-        m_pNext->PlaceGirder(Index, x, y, fAngle);
+        if (!GirderMan::GetInstance())
+            return m_pNext->PlaceGirder(Index, x, y, fAngle);
+        Girder* p = FindGirder(Index);
+        if (!p)
+            return;
+        if (p->GetAvatar().IsValid())
+            p->GetAvatar().SetPosition({x, y});
+        p->SetPlacementAngle(fAngle);
     }
-    bool IsGirderInValidPlace(int32_t Index) override { return m_pNext->IsGirderInValidPlace(Index); }
-    void FinishGirderPlacement(int32_t Index) override { m_pNext->FinishGirderPlacement(Index); }
-    void CancelGirderPlacement(int32_t Index) override { m_pNext->CancelGirderPlacement(Index); }
+    bool IsGirderInValidPlace(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->IsGirderInValidPlace(Index);
+        Girder* p = FindGirder(Index);
+        return p && p->IsInValidPlace();
+    }
+    void FinishGirderPlacement(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->FinishGirderPlacement(Index);
+        if (Girder* p = FindGirder(Index))
+            p->Place();
+    }
+    void CancelGirderPlacement(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->CancelGirderPlacement(Index);
+        if (Girder* p = FindGirder(Index))
+            p->CancelPlacement();
+    }
+
+private:
+    // A girder of the manager, without a report for an index outside the
+    // pool (the gadget only asks for indices the manager gave).
+    static Girder* FindGirder(int32_t Index)
+    {
+        GirderMan* pGirders = GirderMan::GetInstance();
+        return pGirders && Index >= 0 && Index < GirderMan::kMaxGirders ? pGirders->GetGirder(Index) : nullptr;
+    }
 };
 
 class FlowLink : public MatchFlowHooksChain
@@ -174,10 +224,24 @@ public:
     }
 };
 
+Barrel* AsBarrel(PhysicalEntity* pEntity)
+{
+    return pEntity && pEntity->GetClass()->IsKindOf(&Barrel::c_class) ? static_cast<Barrel*>(pEntity) : nullptr;
+}
+
 class BotLink : public InteractionBotHooksChain
 {
 public:
     bool IsPayload(PhysicalEntity* pEntity) override { return AsPayload(pEntity) != nullptr; }
+    bool IsBarrel(PhysicalEntity* pEntity) override { return AsBarrel(pEntity) || Next().IsBarrel(pEntity); }
+    // A barrel's delayed destruction is its fuse.
+    void DelayedDestruction(PhysicalEntity* pPayload) override
+    {
+        if (Barrel* p = AsBarrel(pPayload))
+            p->LightFuse();
+        else
+            Next().DelayedDestruction(pPayload);
+    }
     void Explode(PhysicalEntity* pPayload) override
     {
         if (BasePayload* p = AsPayload(pPayload))
