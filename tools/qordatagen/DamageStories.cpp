@@ -168,6 +168,8 @@ std::vector<StoryCheck> Checks()
           {"Push-Range-Max", 70.0f},
           {"Land-Gouge-Radius", 22.0f}},
          "Fendle/Weapons/Explosion"},
+        // The electromagnet's health and life span.
+        {shooter + " Gadget Electromagnet Payload ElectromagnetRound", {{"InitialHealth", 60.0f}, {"TurnLifeSpan", 3.0f}}, nullptr},
         // The landscape barrel's blast, on the turn's story.
         {std::string(kTurnWords) + " Source Script Gadget NullGadget Payload BarrelRound",
          {{"Exp-Range", 50.0f},

@@ -7,9 +7,11 @@
 #include "grubs/Match/MatchFlowHooksChain.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/TurnWorldHooksChain.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Payloads/Barrel.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/CrateLinks.h"
+#include "grubs/Payloads/ElectromagnetPayload.h"
 #include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/World/InteractionBotHooksChain.h"
@@ -258,6 +260,44 @@ public:
     }
 };
 
+// The physics handlers' magnet questions; everything else goes on to the
+// game link installed before (the crates').
+class MagnetGameLink : public PhysicsGameHooks
+{
+public:
+    PhysicsGameHooks* m_pNext = nullptr;
+
+    bool IsMagnet(PhysicalEntity* pEntity) override { return AsMagnet(pEntity) || Next().IsMagnet(pEntity); }
+    void GetMagnet(PhysicalEntity* pMagnet, float* pfStrength, bool* pbPolarity) override
+    {
+        ElectromagnetPayload* p = AsMagnet(pMagnet);
+        if (!p)
+            return Next().GetMagnet(pMagnet, pfStrength, pbPolarity);
+        if (pfStrength)
+            *pfStrength = p->GetStrength();
+        if (pbPolarity)
+            *pbPolarity = p->IsAttracting();
+    }
+    bool IsGrub(PhysicalEntity* pEntity) override { return Next().IsGrub(pEntity); }
+    bool IsActiveGrub(PhysicalEntity* pGrub) override { return Next().IsActiveGrub(pGrub); }
+    int32_t GetGrubRoundIndex(PhysicalEntity* pGrub) override { return Next().GetGrubRoundIndex(pGrub); }
+    bool IsGrubFallingTooFar(PhysicalEntity* pGrub) override { return Next().IsGrubFallingTooFar(pGrub); }
+    bool IsCrate(PhysicalEntity* pEntity) override { return Next().IsCrate(pEntity); }
+    bool GetCrateTeam(PhysicalEntity* pCrate, int32_t* pTeam) override { return Next().GetCrateTeam(pCrate, pTeam); }
+    int32_t GetCurrentTeam() override { return Next().GetCurrentTeam(); }
+    uint32_t GetTurnEnderState() override { return Next().GetTurnEnderState(); }
+
+private:
+    static ElectromagnetPayload* AsMagnet(PhysicalEntity* pEntity)
+    {
+        return pEntity && pEntity->GetClass()->IsKindOf(&ElectromagnetPayload::c_class)
+                   ? static_cast<ElectromagnetPayload*>(pEntity)
+                   : nullptr;
+    }
+    PhysicsGameHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
+    PhysicsGameHooks m_Default;
+};
+
 // The landscape's random objects: an alliance of 255 is no alliance.
 void DropEquipmentPayload(int32_t nEquip, uint32_t uKind, const float afXY[2], uint8_t uParam)
 {
@@ -278,6 +318,7 @@ GadgetLink g_Gadget;
 RoundLink g_Round;
 TurnLink g_Turn;
 BotLink g_Bots;
+MagnetGameLink g_Game;
 bool g_bInstalled = false;
 RandomLandObjectHooks g_LandDefaults;
 } // namespace
@@ -306,11 +347,15 @@ void Install(bool bInstall)
         rLand.DropBarrel = &DropBarrel;
         PayloadMan::InstallNatives(true);
         CrateLinks::Install(true);
+        g_Game.m_pNext = &PhysicsHandlers_GetGameHooks();
+        PhysicsHandlers_SetGameHooks(&g_Game);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    if (&PhysicsHandlers_GetGameHooks() == &g_Game)
+        PhysicsHandlers_SetGameHooks(g_Game.m_pNext);
     CrateLinks::Install(false);
     PayloadMan::InstallNatives(false);
     if (rLand.DropEquipmentPayload == &DropEquipmentPayload)
