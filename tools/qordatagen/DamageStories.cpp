@@ -170,6 +170,8 @@ std::vector<StoryCheck> Checks()
          "Fendle/Weapons/Explosion"},
         // The electromagnet's health and life span.
         {shooter + " Gadget Electromagnet Payload ElectromagnetRound", {{"InitialHealth", 60.0f}, {"TurnLifeSpan", 3.0f}}, nullptr},
+        // The plug hole's health and drains.
+        {shooter + " Gadget PlugHole Payload PlugHoleRound", {{"InitialHealth", 40.0f}, {"MaxDroplets", 20.0f}}, nullptr},
         // The landscape barrel's blast, on the turn's story.
         {std::string(kTurnWords) + " Source Script Gadget NullGadget Payload BarrelRound",
          {{"Exp-Range", 50.0f},

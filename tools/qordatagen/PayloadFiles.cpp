@@ -98,7 +98,7 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         if (!mesh.empty() && !r.meshes.count(mesh))
             fail("the mesh \"" + mesh + "\" of \"" + pszKey + "\" is in no bundle");
     }
-    for (const char* pszKey : {"ExplosionEffect", "BlastEffect", "TrailEffect", "AttractEffect", "RepelEffect"})
+    for (const char* pszKey : {"ExplosionEffect", "BlastEffect", "TrailEffect", "AttractEffect", "RepelEffect", "SwirlEffect"})
     {
         const std::string effect = text(pszKey);
         if (!effect.empty() && !r.effects.count(effect))

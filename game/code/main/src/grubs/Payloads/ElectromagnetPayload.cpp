@@ -8,6 +8,7 @@
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
+#include "grubs/Payloads/PlacedPayloadStory.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
@@ -31,8 +32,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kRestThreshold = 0.003f;
 // Faster than this the magnet holds the camera's interest.
 constexpr float kMovingSpeed = 0.2f;
-// An explosion's push is scaled to the magnet's step.
-constexpr float kPushFactor = 0.165f;
 constexpr char kRepelLoop[] = "Fendle/Utilities/MagnetLoopRepel";
 constexpr char kAttractLoop[] = "Fendle/Utilities/MagnetLoopAttract";
 // The magnet sensor's category of the avatars it pulls.
@@ -427,57 +426,7 @@ bool ElectromagnetPayload::ApplyStory(StoryId Story)
         if (story.GetNumber(pszKey, f) && StoryInt(f) != 0)
             AddPendingDamage(StoryInt(f), false);
     }
-    float d = 0.0f, fLimit = 0.0f;
-    if (story.GetNumber("Shock-Damage", d) && d != 0.0f)
-    {
-        if (story.GetNumber("Shock-Limit", fLimit) && fLimit != 0.0f)
-        {
-            const float fPending = static_cast<float>(GetPendingDamage(true));
-            if (fLimit < fPending + d)
-            {
-                const float r = fLimit - fPending;
-                AddPendingDamage(StoryInt(r > 0.0f ? r : 0.0f), true);
-            }
-            else
-                AddPendingDamage(StoryInt(d), true);
-        }
-        else
-            AddPendingDamage(StoryInt(d), false);
-    }
-    float px = 0.0f, py = 0.0f;
-    AvatarHandle& h = GetAvatar();
-    if (story.GetNumber("Push-Delta-x", px) && story.GetNumber("Push-Delta-y", py))
-    {
-        float fArtificial = 0.0f, fPushLimit = 0.0f;
-        if (story.GetNumber("ArtificialExplosionPush", fArtificial) && fArtificial > 0.0f)
-        {
-            const float fLength = std::sqrt(px * px + py * py);
-            if (fLength > 0.0f)
-            {
-                // A push with a lift added, the blast's strength kept.
-                const float ux = px / fLength, uy = py / fLength + fArtificial;
-                const float fUnit = std::sqrt(ux * ux + uy * uy);
-                px = ux / fUnit * fLength;
-                py = uy / fUnit * fLength;
-            }
-        }
-        if (story.GetNumber("Push-Limit", fPushLimit) && h.IsValid() && h.GetAvatar().m_vVel.Length() > fPushLimit)
-        {
-            px = 0.0f;
-            py = 0.0f;
-        }
-        if (h.IsValid())
-            h.GetAvatar().AddImpulse({px * kPushFactor, py * kPushFactor});
-    }
-    float fBuff = 0.0f;
-    if (story.GetNumber("Health-Buff", fBuff))
-    {
-        int64_t n = int64_t(GetHealth()) + StoryInt(fBuff);
-        if (GetMaxHealth() != -1 && n > GetMaxHealth())
-            n = GetMaxHealth();
-        n = n > 2147483647 ? 2147483647 : (n < -2147483647 ? -2147483647 : n);
-        SetHealth(static_cast<int32_t>(n));
-    }
+    PlacedPayloadStory::ApplyShockPushAndBuff(*this);
     story.SetCurrent(~0u);
     return true;
 }
