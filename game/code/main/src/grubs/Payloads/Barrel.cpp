@@ -4,6 +4,8 @@
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FlameMan.h"
 #include "grubs/framework/EquipEnum.h"
@@ -19,6 +21,12 @@ constexpr GUID CLSID_Barrel = GetPayloadClassId(kPayload_Barrel);
 // The barrel sensor's four categories ("Gravestone", "Obstacle", "Payload",
 // "Destroy") all collide.
 constexpr uint32_t kBarrelCategories = 0xF;
+enum : uint32_t
+{
+    kBarrelCat_Gravestone = 0,
+    kBarrelCat_Obstacle = 1,
+    kBarrelCat_Payload = 2,
+};
 constexpr uint32_t kAvatarFlag_Barrel = 0x2;
 constexpr float kRestThreshold = 0.003f;
 
@@ -119,6 +127,24 @@ void Barrel::Explode()
     const float afVelocity[2] = {0.0f, 0.0f};
     pFlames->SpawnFlameFan(GameOptions::GetNumFireFromBarrels(), afPosition, afVelocity,
                            GameOptions::GetLifeFireFromBarrels(), kFireSpread, -1, 0);
+}
+
+// The barrel's avatar reports through the barrel sensor, whose categories
+// are not the payload sensor's: read as payload categories an obstacle
+// would count as a grub it hit.
+void Barrel::OnContact(const PhysicsInteraction& rContact)
+{
+    static const uint32_t s_uMask = Postmaster_MaskTypeId("BarrelSensorMask");
+    switch (GetAvatar().GetCategoryAs(rContact.m_B.GetIdent(), s_uMask))
+    {
+    case kBarrelCat_Gravestone:
+    case kBarrelCat_Obstacle:
+    case kBarrelCat_Payload:
+        CommonContactReaction(rContact);
+        break;
+    default:
+        break;
+    }
 }
 
 void Barrel::OnSettled()

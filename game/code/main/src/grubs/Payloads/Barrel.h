@@ -42,6 +42,10 @@ public:
     HRESULT CompleteRandomDrop(PayloadDrop& rDrop) override;
     void Explode() override;
     void OnSettled() override;
+    // Contacts as the barrel sensor sees them: gravestones, obstacles and
+    // payloads are what it lands and rests on; the destroying touches go to
+    // the barrel bot.
+    void OnContact(const PhysicsInteraction& rContact) override;
 
     // Sets the barrel alight; a burning one keeps the fuse it has.
     void LightFuse();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PayloadTestSupport.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/Barrel.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Physics/PhysicsMan.h"
@@ -20,6 +21,7 @@
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/TaskMan.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -172,6 +174,26 @@ TEST_F(BarrelTest, DamageBlowsItUpAtOnceAndAFuseAfter2500ms)
             bStory = bStory || words == "Source Script Gadget NullGadget Payload BarrelRound";
         EXPECT_TRUE(bStory) << c.pszCase;
     }
+}
+
+// A barrel dropped over the cave's floor lands and settles ("Idle") without
+// a report: its contacts are read with the barrel sensor's categories.
+TEST_F(BarrelTest, ItLandsAndSettlesOnItsOwnContacts)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start(true);
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    AssertCatcher catcher;
+    Barrel* pBarrel = Place(320.0f, 300.0f);
+    ASSERT_NE(pBarrel, nullptr);
+    for (int i = 0; i < 200 && !pBarrel->IsSettled(); ++i)
+        Step();
+    EXPECT_TRUE(pBarrel->IsSettled());
+    EXPECT_TRUE(pBarrel->IsInPlay());
+    EXPECT_LT(pBarrel->GetAvatarPosition().y, 300.0f);
+    EXPECT_FALSE(catcher.Saw("Mismatch between Sensor"));
 }
 
 // Lit while the computer player simulates a shot, the fuse runs 625 ms of
