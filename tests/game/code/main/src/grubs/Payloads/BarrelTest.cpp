@@ -249,8 +249,8 @@ TEST_F(BarrelTest, TheBarrelBotsQuestionsThroughTheLinks)
 }
 
 // 157 bytes: lit and the fuse end, then the base's 149; a barrel saved
-// while its fuse burns and it falls repeats its next 60 steps (the fuse
-// still burning at their end).
+// while its fuse burns and it falls repeats its next 100 steps, its blast
+// and removal among them.
 TEST_F(BarrelTest, SnapshotRepeatsAfterALoad)
 {
     PAYLOAD_NEEDS_DATA();
@@ -273,19 +273,19 @@ TEST_F(BarrelTest, SnapshotRepeatsAfterALoad)
     m_pWorld->Man().SaveData(world.data());
     pBarrel->SaveData(saved.data());
     std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         first.emplace_back(157);
         pBarrel->SaveData(first.back().data());
     }
-    EXPECT_TRUE(pBarrel->IsInPlay());
+    EXPECT_FALSE(pBarrel->IsInPlay()) << "the fuse burnt out within the 100 steps";
     m_pWorld->Man().LoadData(world.data());
     m_pWorld->Man().PostLoad();
     pBarrel->LoadData(saved.data());
     pBarrel->PostLoad();
     m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         std::vector<uint8_t> again(157);

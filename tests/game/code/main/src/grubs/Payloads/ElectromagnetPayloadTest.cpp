@@ -295,7 +295,7 @@ TEST_F(ElectromagnetTest, ThePhysicsHandlersAskTheMagnet)
 }
 
 // 189 bytes: the magnet's 40 (padding zero) before the base's 149; a
-// magnet saved while it falls repeats its next 60 steps.
+// magnet saved while it falls repeats its next 100 steps.
 TEST_F(ElectromagnetTest, SnapshotRepeatsAfterALoad)
 {
     PAYLOAD_NEEDS_DATA();
@@ -317,7 +317,7 @@ TEST_F(ElectromagnetTest, SnapshotRepeatsAfterALoad)
     m_pWorld->Man().SaveData(world.data());
     p->SaveData(saved.data());
     std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         first.emplace_back(189);
@@ -328,7 +328,7 @@ TEST_F(ElectromagnetTest, SnapshotRepeatsAfterALoad)
     p->LoadData(saved.data());
     p->PostLoad();
     m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         std::vector<uint8_t> again(189);

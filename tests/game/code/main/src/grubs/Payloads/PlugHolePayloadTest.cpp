@@ -200,7 +200,7 @@ TEST_F(PlugHoleTest, TheLabelIsAskedForAgainAndHealthZeroPopsIt)
 }
 
 // 162 bytes: state, drains left, request, swirl flag (13), then the base's
-// 149; a plug hole saved while it falls repeats its next 60 steps.
+// 149; a plug hole saved while it falls repeats its next 100 steps.
 TEST_F(PlugHoleTest, SnapshotRepeatsAfterALoad)
 {
     PAYLOAD_NEEDS_DATA();
@@ -226,7 +226,7 @@ TEST_F(PlugHoleTest, SnapshotRepeatsAfterALoad)
     m_pWorld->Man().SaveData(world.data());
     p->SaveData(saved.data());
     std::vector<std::vector<uint8_t>> first;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         first.emplace_back(162);
@@ -237,7 +237,7 @@ TEST_F(PlugHoleTest, SnapshotRepeatsAfterALoad)
     p->LoadData(saved.data());
     p->PostLoad();
     m_pTaskMan->SetGameClock(uClock);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         Step();
         std::vector<uint8_t> again(162);
