@@ -12,6 +12,7 @@
 
 #include "PayloadTestSupport.h"
 #include "grubs/Gadgets/EquipChecks.h"
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Physics/AvatarDescriptor.h"
@@ -258,6 +259,32 @@ TEST_F(GirderTest, TheGadgetsSeamsReachTheGirders)
     rHooks.CancelGirderPlacement(1);
     EXPECT_TRUE(m_pGirders->GetGirder(1)->IsFree());
     EXPECT_EQ(rHooks.FindFreeGirder(), 1);
+}
+
+// The turn's grub of the class "Scientist", whatever its letters' case,
+// places a golden girder with the golden shape; another grub a plain one.
+TEST_F(GirderTest, AScientistPlacesAGoldenGirder)
+{
+    StartGirders();
+    GrubStats* pStats = QorNewTask<GrubStats>();
+    pStats->AddRef();
+    pStats->SetClassName(2, "sCIENTIST");
+    pStats->SetClassName(3, "Soldier");
+    const struct
+    {
+        uint32_t uGrub;
+        bool bGolden;
+    } kCases[] = {{2, true}, {3, false}};
+    for (const auto& c : kCases)
+    {
+        m_pTurnStats->SetGrubIndex(c.uGrub);
+        Girder* p = m_pGirders->GetGirder(0);
+        p->StartPlacement({300.0f, 300.0f}, {300.0f, 300.0f}, 50.0f);
+        EXPECT_EQ(p->IsGolden(), c.bGolden) << c.uGrub;
+        EXPECT_EQ(p->GetAvatar().GetAvatar().m_nDescriptor, c.bGolden ? 1 : 0) << c.uGrub;
+        p->CancelPlacement();
+    }
+    pStats->Release();
 }
 
 TEST_F(GirderTest, TheSnapshotHoldsTheGirderRecordThenThePhysicsObjectBlock)

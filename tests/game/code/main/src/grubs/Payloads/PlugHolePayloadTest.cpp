@@ -14,6 +14,7 @@
 #include "grubs/Gadgets/GadgetHooksChain.h"
 #include "grubs/Payloads/PlugHolePayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/DynamicWaterMan.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/TaskMan.h"
