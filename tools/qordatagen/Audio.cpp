@@ -128,7 +128,7 @@ std::string Project()
           {"MineArm", k3d},
           {"MineBounce", kImpact},
           {"WaterBombImpact", k3d}}},
-        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}, {"CrateAppear", k3d}}},
+        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}, {"CrateAppear", k3d}, {"MagnetLoopAttract", kLoop3d}, {"MagnetLoopRepel", kLoop3d}, {"PlugHoleDrain", kLoop3d}, {"PlugHolePop", k3d}}},
         {"Fendle/Water",
          "SFX",
          "Tone.wav",

@@ -168,6 +168,20 @@ std::vector<StoryCheck> Checks()
           {"Push-Range-Max", 70.0f},
           {"Land-Gouge-Radius", 22.0f}},
          "Fendle/Weapons/Explosion"},
+        // The electromagnet's health and life span.
+        {shooter + " Gadget Electromagnet Payload ElectromagnetRound", {{"InitialHealth", 60.0f}, {"TurnLifeSpan", 3.0f}}, nullptr},
+        // The plug hole's health and drains.
+        {shooter + " Gadget PlugHole Payload PlugHoleRound", {{"InitialHealth", 40.0f}, {"MaxDroplets", 20.0f}}, nullptr},
+        // The landscape barrel's blast, on the turn's story.
+        {std::string(kTurnWords) + " Source Script Gadget NullGadget Payload BarrelRound",
+         {{"Exp-Range", 50.0f},
+          {"Exp-Timer", 600.0f},
+          {"Exp-Shake", 0.5f},
+          {"Exp-Event", 1.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 70.0f},
+          {"Land-Gouge-Radius", 22.0f}},
+         "Fendle/Weapons/Explosion"},
         {shooter + " Gadget NullGadget Payload GrubDeathBlast",
          {{"Exp-Range", 40.0f},
           {"Exp-Timer", 500.0f},

@@ -9,7 +9,7 @@
 // team in the hands of a "Veteran" computer player and gives both teams
 // the projectiles and strikes as well, without limit. The arsenal's match
 // ("common:/Levels/PayloadMatch.txt") is the scripted match with weapon and
-// health crates dropping, a few mines on the landscape and the thrown,
+// health crates dropping, a few mines and barrels on the landscape and the thrown,
 // fused, placed and dropped weapons in place of the bazooka; its grubs start
 // with 200 health, so that they live through them.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
@@ -123,7 +123,8 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
     SetRoundWindEnabled(0, false);
     const bool bPayloads = eKind == Kind::kPayloads;
     // The arsenal's match drops a crate every turn, weapons or health, and
-    // lays two live mines (no duds) where the landscape has room.
+    // lays two live mines (no duds) and a few explosive barrels where the
+    // landscape has room.
     SetRoundCratesPerTurn(0, bPayloads ? 1 : 0);
     SetRoundWeaponCrateChance(0, bPayloads ? 50 : 0);
     SetRoundHealthCrateChance(0, bPayloads ? 50 : 0);
@@ -133,6 +134,7 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
     {
         SetRoundHealthInCrate(0, 25);
         SetRoundMines(0, 2);
+        SetRoundBarrels(0, 1);
         SetRoundDudMines(0, false);
         SetRoundMineFuse(0, 3);
     }

@@ -111,10 +111,13 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         fail("\"PayloadID\" \"" + id + "\" names no payload kind");
     else if (nRowKind >= 0 && nKind != nRowKind)
         fail("\"PayloadID\" \"" + id + "\" is not the kind of the item's row");
-    const std::string mesh = text("PayloadMesh");
-    if (!mesh.empty() && !r.meshes.count(mesh))
-        fail("the mesh \"" + mesh + "\" is in no bundle");
-    for (const char* pszKey : {"ExplosionEffect", "BlastEffect", "TrailEffect"})
+    for (const char* pszKey : {"PayloadMesh", "SparkEffect", "EMPSparkMesh"})
+    {
+        const std::string mesh = text(pszKey);
+        if (!mesh.empty() && !r.meshes.count(mesh))
+            fail("the mesh \"" + mesh + "\" of \"" + pszKey + "\" is in no bundle");
+    }
+    for (const char* pszKey : {"ExplosionEffect", "BlastEffect", "TrailEffect", "AttractEffect", "RepelEffect", "SwirlEffect"})
     {
         const std::string effect = text(pszKey);
         if (!effect.empty() && !r.effects.count(effect))

@@ -13,7 +13,7 @@ namespace DataGen
 {
 std::vector<std::string> GetPhysicsObjectNames()
 {
-    return {"Barrel", "Boulder", "Crate"};
+    return {"Barrel", "Boulder", "Crate", "Girder", "Girder2"};
 }
 
 std::vector<std::string> GetThemePhysicsObjectNames()
@@ -43,7 +43,9 @@ bool ThemeShapeSolid(uint32_t uIndex, int32_t dx, int32_t dy)
 
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize)
 {
-    const int32_t n = 32;
+    // A girder is longer than the others' 32 samples.
+    const bool bGirder = strName == "Girder" || strName == "Girder2";
+    const int32_t n = bGirder ? 64 : 32;
     *pnSize = n;
     std::vector<uint32_t> px(size_t(n) * size_t(n), 0);
     for (int32_t y = 0; y < n; ++y)
@@ -59,6 +61,11 @@ std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnS
                 // An upright drum 18 x 26 pixels with rounded corners.
                 const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
                 bSolid = ax <= 9 && ay <= 13 && (ax <= 6 || ay <= 10 || (ax - 6) * (ax - 6) + (ay - 10) * (ay - 10) <= 9);
+            }
+            else if (bGirder)
+            {
+                // A steel beam 56 x 8 pixels, the golden one the same.
+                bSolid = (dx < 0 ? -dx : dx) <= 28 && dy >= -4 && dy < 4;
             }
             else if (strName == "Crate")
             {

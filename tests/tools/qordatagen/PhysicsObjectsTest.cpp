@@ -37,10 +37,12 @@ TEST(GeneratedPhysicsObjects, EveryObjectLoadsItsCompiledShape)
             ASSERT_TRUE(d.Load(pGroup)) << name;
             EXPECT_TRUE(d.IsValid());
             EXPECT_EQ(name, d.m_Name);
-            EXPECT_EQ(32, d.m_nSize);
+            // The girders' beams are drawn on a larger square than the rest.
+            const bool bGirder = name == "Girder" || name == "Girder2";
+            EXPECT_EQ(bGirder ? 64 : 32, d.m_nSize);
             EXPECT_GT(d.m_fMass, 1.0f);
             EXPECT_GT(d.m_fRadius, 5.0f) << name;
-            EXPECT_LT(d.m_fRadius, 17.0f) << name;
+            EXPECT_LT(d.m_fRadius, bGirder ? 30.0f : 17.0f) << name;
             EXPECT_GT(d.m_fMomentOfInertia, 0.0f);
             EXPECT_FALSE(d.m_Material.empty());
 

@@ -796,8 +796,9 @@ void AIProcessor::RunWalk(uint32_t uCommand, float fDirection)
     if (m_uStuck <= 1)
         return;
     m_Stack.Pop(2);
-    // The next node the same way: walk on without a pause.
-    if (m_Stack.Peek() == uCommand)
+    // The next node the same way: walk on without a pause. A walk that was
+    // the program's last command leaves the stack empty: nothing to peek.
+    if (!m_Stack.IsEmpty() && m_Stack.Peek() == uCommand)
         return;
     SetSlot(AIGrubMan::kSlot_WalkLeftRight, 0.0f);
     if (!PlaceOnNode(nNode))

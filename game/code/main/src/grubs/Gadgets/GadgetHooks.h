@@ -75,6 +75,12 @@ public:
     virtual void ShowEquippedItem(int32_t EquipID) {}
     virtual void PlaceReticle(const float* pOrigin, const float* pDirection) {}
     virtual bool HasFuseTimeElement() { return false; }
+    // A text the HUD keeps over a point of the world (a placed payload's
+    // count): its handle, ~0 when there is no room or no world-text
+    // element; then its text and point, and its removal.
+    virtual uint32_t AddWorldText(float x, float y, const char* pszText, uint32_t uColour) { return ~0u; }
+    virtual void UpdateWorldText(uint32_t uHandle, float x, float y, const char* pszText) {}
+    virtual void RemoveWorldText(uint32_t uHandle) {}
     virtual void ShowFuseTime(uint32_t FuseTime) {}
     // The number label over a payload (a fuse's seconds): its world point,
     // the screen offset and the number; nothing without the label element.

@@ -23,6 +23,15 @@ public:
         Next().PlaceReticle(pOrigin, pDirection);
     }
     bool HasFuseTimeElement() override { return Next().HasFuseTimeElement(); }
+    uint32_t AddWorldText(float x, float y, const char* pszText, uint32_t uColour) override
+    {
+        return Next().AddWorldText(x, y, pszText, uColour);
+    }
+    void UpdateWorldText(uint32_t uHandle, float x, float y, const char* pszText) override
+    {
+        Next().UpdateWorldText(uHandle, x, y, pszText);
+    }
+    void RemoveWorldText(uint32_t uHandle) override { Next().RemoveWorldText(uHandle); }
     void ShowFuseTime(uint32_t FuseTime) override { Next().ShowFuseTime(FuseTime); }
     void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override
     {

@@ -434,6 +434,28 @@ void InGameGadgetHooks::SetHudComponent(int32_t Component, bool bShow)
     SetShownBit(Component, bShow);
 }
 
+uint32_t InGameGadgetHooks::AddWorldText(float x, float y, const char* pszText, uint32_t uColour)
+{
+    HudMan* pHud = Hud();
+    return pHud ? pHud->AddWorldText({x, y}, pszText, uColour) : GadgetHooksChain::AddWorldText(x, y, pszText, uColour);
+}
+
+void InGameGadgetHooks::UpdateWorldText(uint32_t uHandle, float x, float y, const char* pszText)
+{
+    if (HudMan* pHud = Hud())
+        pHud->UpdateWorldText(pszText, {x, y}, uHandle);
+    else
+        GadgetHooksChain::UpdateWorldText(uHandle, x, y, pszText);
+}
+
+void InGameGadgetHooks::RemoveWorldText(uint32_t uHandle)
+{
+    if (HudMan* pHud = Hud())
+        pHud->RemoveWorldText(uHandle);
+    else
+        GadgetHooksChain::RemoveWorldText(uHandle);
+}
+
 bool InGameGadgetHooks::HasFuseTimeElement()
 {
     const HudMan* pHud = Hud();

@@ -29,6 +29,9 @@ class InGameGadgetHooks : public GadgetHooksChain
 {
 public:
     void SetHudComponent(int32_t Component, bool bShow) override;
+    uint32_t AddWorldText(float x, float y, const char* pszText, uint32_t uColour) override;
+    void UpdateWorldText(uint32_t uHandle, float x, float y, const char* pszText) override;
+    void RemoveWorldText(uint32_t uHandle) override;
     void ShowPrompt(uint32_t Slot, bool bShow) override;
     bool HasFuseTimeElement() override;
     void ShowFuseTime(uint32_t FuseTime) override;

@@ -22,6 +22,12 @@ inline constexpr GUID CLSID_EmpPayload = {
 inline constexpr GUID CLSID_CratePayload = {
     0x5E2A9C46, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
 
+// The girders' manager: not a pooled payload, but the round's girder pool
+// that the girder gadget places from (the girder keeps its id of the world
+// services, where its record began).
+inline constexpr GUID CLSID_GirderMan = {
+    0x5E2A9C47, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+
 // The class id that serves a payload kind (ePayload): the kind in the low
 // byte of the first field.
 inline constexpr GUID GetPayloadClassId(int32_t Kind)

@@ -7,8 +7,12 @@
 #include "grubs/Match/MatchFlowHooksChain.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/TurnWorldHooksChain.h"
+#include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Payloads/Barrel.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/CrateLinks.h"
+#include "grubs/Payloads/ElectromagnetPayload.h"
+#include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/World/InteractionBotHooksChain.h"
 #include "grubs/World/RandomLandObjectMan.h"
@@ -71,8 +75,7 @@ private:
     PayloadDropHooks m_Default;
 };
 
-// The equipment check's pool questions; the girders stay with whoever
-// answered them before.
+// The equipment check's pool questions, and the girder gadget's girders.
 class PoolLink : public EquipPoolHooks
 {
 public:
@@ -87,20 +90,69 @@ public:
         BasePayload* pPayload = Man() ? Man()->GetPoolPayload(Kind, uIndex) : nullptr;
         return !pPayload || pPayload->IsInPlay();
     }
-    int32_t FindFreeGirder() override { return m_pNext->FindFreeGirder(); }
-    bool HasGirder(int32_t Index) override { return m_pNext->HasGirder(Index); }
+    // The girders: the round's girder manager answers once it exists.
+    int32_t FindFreeGirder() override
+    {
+        GirderMan* pGirders = GirderMan::GetInstance();
+        return pGirders ? pGirders->FindFreeGirder() : m_pNext->FindFreeGirder();
+    }
+    bool HasGirder(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->HasGirder(Index);
+        Girder* p = FindGirder(Index);
+        return p && p->GetAvatar().IsValid();
+    }
     void BeginGirderPlacement(int32_t Index, float x, float y, float fAnchorX, float fAnchorY,
                               float fMaxDistance) override
     {
-        m_pNext->BeginGirderPlacement(Index, x, y, fAnchorX, fAnchorY, fMaxDistance);
+        if (!GirderMan::GetInstance())
+            return m_pNext->BeginGirderPlacement(Index, x, y, fAnchorX, fAnchorY, fMaxDistance);
+        if (Girder* p = FindGirder(Index))
+            p->StartPlacement({fAnchorX, fAnchorY}, {x, y}, fMaxDistance);
     }
+    // Moves the ghost, then turns it.
     void PlaceGirder(int32_t Index, float x, float y, float fAngle) override
     {
-        m_pNext->PlaceGirder(Index, x, y, fAngle);
+        if (!GirderMan::GetInstance())
+            return m_pNext->PlaceGirder(Index, x, y, fAngle);
+        Girder* p = FindGirder(Index);
+        if (!p)
+            return;
+        if (p->GetAvatar().IsValid())
+            p->GetAvatar().SetPosition({x, y});
+        p->SetPlacementAngle(fAngle);
     }
-    bool IsGirderInValidPlace(int32_t Index) override { return m_pNext->IsGirderInValidPlace(Index); }
-    void FinishGirderPlacement(int32_t Index) override { m_pNext->FinishGirderPlacement(Index); }
-    void CancelGirderPlacement(int32_t Index) override { m_pNext->CancelGirderPlacement(Index); }
+    bool IsGirderInValidPlace(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->IsGirderInValidPlace(Index);
+        Girder* p = FindGirder(Index);
+        return p && p->IsInValidPlace();
+    }
+    void FinishGirderPlacement(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->FinishGirderPlacement(Index);
+        if (Girder* p = FindGirder(Index))
+            p->Place();
+    }
+    void CancelGirderPlacement(int32_t Index) override
+    {
+        if (!GirderMan::GetInstance())
+            return m_pNext->CancelGirderPlacement(Index);
+        if (Girder* p = FindGirder(Index))
+            p->CancelPlacement();
+    }
+
+private:
+    // A girder of the manager, without a report for an index outside the
+    // pool (the gadget only asks for indices the manager gave).
+    static Girder* FindGirder(int32_t Index)
+    {
+        GirderMan* pGirders = GirderMan::GetInstance();
+        return pGirders && Index >= 0 && Index < GirderMan::kMaxGirders ? pGirders->GetGirder(Index) : nullptr;
+    }
 };
 
 class FlowLink : public MatchFlowHooksChain
@@ -174,10 +226,24 @@ public:
     }
 };
 
+Barrel* AsBarrel(PhysicalEntity* pEntity)
+{
+    return pEntity && pEntity->GetClass()->IsKindOf(&Barrel::c_class) ? static_cast<Barrel*>(pEntity) : nullptr;
+}
+
 class BotLink : public InteractionBotHooksChain
 {
 public:
     bool IsPayload(PhysicalEntity* pEntity) override { return AsPayload(pEntity) != nullptr; }
+    bool IsBarrel(PhysicalEntity* pEntity) override { return AsBarrel(pEntity) || Next().IsBarrel(pEntity); }
+    // A barrel's delayed destruction is its fuse.
+    void DelayedDestruction(PhysicalEntity* pPayload) override
+    {
+        if (Barrel* p = AsBarrel(pPayload))
+            p->LightFuse();
+        else
+            Next().DelayedDestruction(pPayload);
+    }
     void Explode(PhysicalEntity* pPayload) override
     {
         if (BasePayload* p = AsPayload(pPayload))
@@ -192,6 +258,44 @@ public:
         else
             Next().RemoveFromPlay(pPayload);
     }
+};
+
+// The physics handlers' magnet questions; everything else goes on to the
+// game link installed before (the crates').
+class MagnetGameLink : public PhysicsGameHooks
+{
+public:
+    PhysicsGameHooks* m_pNext = nullptr;
+
+    bool IsMagnet(PhysicalEntity* pEntity) override { return AsMagnet(pEntity) || Next().IsMagnet(pEntity); }
+    void GetMagnet(PhysicalEntity* pMagnet, float* pfStrength, bool* pbPolarity) override
+    {
+        ElectromagnetPayload* p = AsMagnet(pMagnet);
+        if (!p)
+            return Next().GetMagnet(pMagnet, pfStrength, pbPolarity);
+        if (pfStrength)
+            *pfStrength = p->GetStrength();
+        if (pbPolarity)
+            *pbPolarity = p->IsAttracting();
+    }
+    bool IsGrub(PhysicalEntity* pEntity) override { return Next().IsGrub(pEntity); }
+    bool IsActiveGrub(PhysicalEntity* pGrub) override { return Next().IsActiveGrub(pGrub); }
+    int32_t GetGrubRoundIndex(PhysicalEntity* pGrub) override { return Next().GetGrubRoundIndex(pGrub); }
+    bool IsGrubFallingTooFar(PhysicalEntity* pGrub) override { return Next().IsGrubFallingTooFar(pGrub); }
+    bool IsCrate(PhysicalEntity* pEntity) override { return Next().IsCrate(pEntity); }
+    bool GetCrateTeam(PhysicalEntity* pCrate, int32_t* pTeam) override { return Next().GetCrateTeam(pCrate, pTeam); }
+    int32_t GetCurrentTeam() override { return Next().GetCurrentTeam(); }
+    uint32_t GetTurnEnderState() override { return Next().GetTurnEnderState(); }
+
+private:
+    static ElectromagnetPayload* AsMagnet(PhysicalEntity* pEntity)
+    {
+        return pEntity && pEntity->GetClass()->IsKindOf(&ElectromagnetPayload::c_class)
+                   ? static_cast<ElectromagnetPayload*>(pEntity)
+                   : nullptr;
+    }
+    PhysicsGameHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
+    PhysicsGameHooks m_Default;
 };
 
 // The landscape's random objects: an alliance of 255 is no alliance.
@@ -214,6 +318,7 @@ GadgetLink g_Gadget;
 RoundLink g_Round;
 TurnLink g_Turn;
 BotLink g_Bots;
+MagnetGameLink g_Game;
 bool g_bInstalled = false;
 RandomLandObjectHooks g_LandDefaults;
 } // namespace
@@ -242,11 +347,15 @@ void Install(bool bInstall)
         rLand.DropBarrel = &DropBarrel;
         PayloadMan::InstallNatives(true);
         CrateLinks::Install(true);
+        g_Game.m_pNext = &PhysicsHandlers_GetGameHooks();
+        PhysicsHandlers_SetGameHooks(&g_Game);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    if (&PhysicsHandlers_GetGameHooks() == &g_Game)
+        PhysicsHandlers_SetGameHooks(g_Game.m_pNext);
     CrateLinks::Install(false);
     PayloadMan::InstallNatives(false);
     if (rLand.DropEquipmentPayload == &DropEquipmentPayload)

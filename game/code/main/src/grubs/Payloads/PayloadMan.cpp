@@ -6,6 +6,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/ElectromagnetPayload.h"
 #include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
@@ -541,13 +542,19 @@ uint32_t PayloadMan::GetCratePositions(int32_t Kind, XVector2f* pOut, int32_t nT
     return GetPayloadPositions(Kind, pOut);
 }
 
-// The electromagnets in play (those that pull, once their class gives the
-// pull; until it comes the pool's payloads never enter play).
+// The electromagnets in play that pull (a magnet whose life span is over
+// moves nothing; a kind served by another class has no pull to ask).
 void PayloadMan::StepElectromagnets()
 {
     for (const QorPtr<BasePayload>& rPayload : m_aPools[kPayload_Electromagnet].m_Payloads)
-        if (rPayload->IsInPlay())
-            rPayload->LogicalUpdate(0);
+    {
+        if (!rPayload->IsInPlay())
+            continue;
+        if (rPayload->GetClass()->IsKindOf(&ElectromagnetPayload::c_class) &&
+            !(static_cast<ElectromagnetPayload*>(rPayload.Get())->GetStrength() > 0.0f))
+            continue;
+        rPayload->LogicalUpdate(0);
+    }
 }
 
 void PayloadMan::SnapshotElectromagnets()

@@ -286,11 +286,14 @@ TEST_F(PayloadManTest, RandomDropsDrawOncePerPointAndKeepNoOwner)
     }
     EXPECT_EQ(nInPlay, 2u);
 
-    // The barrel is still a placeholder: refused, nothing in play.
+    // The barrel's drop: one in play, owned by no grub, 5 above the point.
     const float afXY[2] = {300.0f, 100.0f};
     m_pMan->DropBarrel(afXY);
-    for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Barrel); ++i)
-        EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Barrel, i)->IsInPlay());
+    BasePayload* pBarrel = m_pMan->GetPoolPayload(kPayload_Barrel, 0);
+    ASSERT_TRUE(pBarrel->IsInPlay());
+    EXPECT_EQ(pBarrel->GetOwnerGrub(), -1);
+    EXPECT_EQ(pBarrel->GetAvatarPosition().y, 105.0f);
+    EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Barrel, 1)->IsInPlay());
 }
 
 // The script functions: a spawn writes the handle; a stale handle aborts;
