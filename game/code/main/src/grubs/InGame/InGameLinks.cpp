@@ -345,6 +345,17 @@ public:
         pOut->bPoisoned = pGrub->GetData().m_PoisonTotal > 0.0f;
         return true;
     }
+    // In a match every class's attachment meshes stand in the match's own
+    // bundle, which the grubs on the landscape wear: the card's grub wears
+    // them from there and loads no file of its own (the attachment files
+    // hold only the attachments' base meshes).
+    bool FindAttachment(const char* pszName, const char* pszShortName, AttachmentInfo* pOut) override
+    {
+        if (!FeGrubServices::FindAttachment(pszName, pszShortName, pOut))
+            return false;
+        pOut->resourceFile = Gui::Text("");
+        return true;
+    }
 };
 
 InGameGadgetHooks g_Gadget;

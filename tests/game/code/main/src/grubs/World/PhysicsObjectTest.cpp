@@ -338,8 +338,9 @@ TEST_F(PhysicsObjectTest, TheActivityManagerTakesTheLargestSquaredSpeedOfTheMovi
     pFast->GetAvatar().Disable();
     update();
     EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 0.04f);
-    // Enabled again, it counts again.
+    // Enabled again (which stills it) and moving, it counts again.
     pFast->GetAvatar().Enable();
+    fast.m_vVel = {3.0f, 0.0f};
     pSlow->GetAvatar().GetAvatar().m_vVel = {0.0f, 0.0f};
     update();
     EXPECT_FLOAT_EQ(rActivities.GetPhysicsActivity(), 9.0f);
