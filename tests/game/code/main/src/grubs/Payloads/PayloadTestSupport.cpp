@@ -198,7 +198,7 @@ uint32_t PayloadFixture::Now() const
     return m_pTaskMan->GetGameClock();
 }
 
-void PayloadFixture::ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
+size_t PayloadFixture::ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
                                                   const std::function<void()>& pfnStep)
 {
     const std::function<void()> step = pfnStep ? pfnStep : [this] { Step(); };
@@ -224,8 +224,11 @@ void PayloadFixture::ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const s
         step();
         std::vector<uint8_t> again(uSize);
         pPayload->SaveData(again.data());
-        ASSERT_EQ(again, first[i]) << what << " step " << i;
+        EXPECT_EQ(again, first[i]) << what << " step " << i;
+        if (again != first[i])
+            break;
     }
+    return first.size();
 }
 
 void PayloadFixture::Step(int n)

@@ -114,8 +114,8 @@ protected:
     // taken, up to 100 steps of the payload's image kept (ending early once
     // it leaves play when bWhileInPlay), both images loaded again and the
     // clock set back; each step then has to give the image it gave before.
-    // pfnStep is one step (Step() when empty).
-    void ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
+    // pfnStep is one step (Step() when empty). Answers the steps compared.
+    size_t ExpectTheSameStepsAfterALoad(BasePayload* pPayload, const std::string& what, bool bWhileInPlay,
                                       const std::function<void()>& pfnStep = {});
 
     // A drop of the item's first payload entry (the bazooka's shell by

@@ -113,30 +113,7 @@ TEST_F(StrikePayloadsTest, SnapshotsOfABombAndAMeteorRepeatAfterALoad)
         const uint32_t uSize = pPayload->GetDataSize();
         EXPECT_EQ(uSize, 149u);
         Step(5);
-        const uint32_t uClock = Now();
-        std::vector<uint8_t> world(m_pWorld->Man().GetDataSize()), saved(uSize);
-        m_pWorld->Man().SaveData(world.data());
-        pPayload->SaveData(saved.data());
-        std::vector<std::vector<uint8_t>> first;
-        for (int i = 0; i < 100 && pPayload->IsInPlay(); ++i)
-        {
-            Step();
-            first.emplace_back(uSize);
-            pPayload->SaveData(first.back().data());
-        }
-        EXPECT_GE(first.size(), 10u);
-        m_pWorld->Man().LoadData(world.data());
-        m_pWorld->Man().PostLoad();
-        pPayload->LoadData(saved.data());
-        pPayload->PostLoad();
-        m_pTaskMan->SetGameClock(uClock);
-        for (size_t i = 0; i < first.size(); ++i)
-        {
-            Step();
-            std::vector<uint8_t> again(uSize);
-            pPayload->SaveData(again.data());
-            ASSERT_EQ(again, first[i]) << "step " << i;
-        }
+        EXPECT_GE(ExpectTheSameStepsAfterALoad(pPayload, std::to_string(kind.first), true), 10u);
         if (pPayload->IsInPlay())
             pPayload->RemoveFromPlay();
     }
