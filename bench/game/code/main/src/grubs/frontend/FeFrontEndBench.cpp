@@ -278,16 +278,14 @@ void Frame()
     Gui::Update();
 }
 
-// Frames while the front end pushes the busy screen over the menu screen
-// and returns, over and over; starting each transition is left out of the
-// timing.
-void BM_FrontEndFrameDuringAPush(benchmark::State& state)
+// The push layout loaded, the front end entered and its menu screen open;
+// false (the benchmark skipped with the reason) when either fails.
+bool OpenPushMenu(benchmark::State& state)
 {
-    Started gui;
     if (!LoadTree(PushLayout()))
     {
         state.SkipWithError("the layout did not load");
-        return;
+        return false;
     }
     FeEnter();
     FeGotoScreen(Gui::Hash("ScreenMenu"), 1.5f, 0);
@@ -296,26 +294,45 @@ void BM_FrontEndFrameDuringAPush(benchmark::State& state)
     if (FeGetTopScreenName() != Gui::Hash("ScreenMenu"))
     {
         state.SkipWithError("the menu screen did not open");
-        return;
+        return false;
     }
+    return true;
+}
+
+// Once a transition has ended, the next one starts outside the timing: the
+// busy screen pushed over the menu (its grid filled), or popped again.
+// True when one started.
+bool NextPushTransition(benchmark::State& state, bool& bOnBusy)
+{
+    if (FeIsTransitioning())
+        return false;
+    state.PauseTiming();
+    if (bOnBusy)
+        FePopScreen(1.5f, 0);
+    else
+    {
+        FeGotoScreen(Gui::Hash("ScreenBusy"), 1.5f, 0);
+        FillGrid();
+    }
+    bOnBusy = !bOnBusy;
+    state.ResumeTiming();
+    return true;
+}
+
+// Frames while the front end pushes the busy screen over the menu screen
+// and returns, over and over; starting each transition is left out of the
+// timing.
+void BM_FrontEndFrameDuringAPush(benchmark::State& state)
+{
+    Started gui;
+    if (!OpenPushMenu(state))
+        return;
     bool bOnBusy = false;
     uint64_t uFrames = 0, uTransitions = 0;
     for (auto _ : state)
     {
-        if (!FeIsTransitioning())
-        {
-            state.PauseTiming();
-            if (bOnBusy)
-                FePopScreen(1.5f, 0);
-            else
-            {
-                FeGotoScreen(Gui::Hash("ScreenBusy"), 1.5f, 0);
-                FillGrid();
-            }
-            bOnBusy = !bOnBusy;
+        if (NextPushTransition(state, bOnBusy))
             ++uTransitions;
-            state.ResumeTiming();
-        }
         Frame();
         ++uFrames;
     }
@@ -465,37 +482,13 @@ void BM_FrontEndFrameDuringAPushDrawn(benchmark::State& state)
     // The engine's own instances instead of the fakes.
     Gui::SetTextGraphicsFactory(nullptr);
     Gui::SetMeshGraphicsFactory(nullptr);
-    if (!LoadTree(PushLayout()))
-    {
-        state.SkipWithError("the layout did not load");
+    if (!OpenPushMenu(state))
         return;
-    }
-    FeEnter();
-    FeGotoScreen(Gui::Hash("ScreenMenu"), 1.5f, 0);
-    for (int i = 0; i < 500 && FeIsTransitioning(); ++i)
-        Frame();
-    if (FeGetTopScreenName() != Gui::Hash("ScreenMenu"))
-    {
-        state.SkipWithError("the menu screen did not open");
-        return;
-    }
     bool bOnBusy = false;
     uint32_t uMaxTexts = 0, uMaxMeshes = 0;
     for (auto _ : state)
     {
-        if (!FeIsTransitioning())
-        {
-            state.PauseTiming();
-            if (bOnBusy)
-                FePopScreen(1.5f, 0);
-            else
-            {
-                FeGotoScreen(Gui::Hash("ScreenBusy"), 1.5f, 0);
-                FillGrid();
-            }
-            bOnBusy = !bOnBusy;
-            state.ResumeTiming();
-        }
+        NextPushTransition(state, bOnBusy);
         Frame();
         rig.pRenderer->Render(16);
         uMaxTexts = std::max(uMaxTexts, XTextInstance::GetInitialisedCount());
