@@ -195,13 +195,7 @@ HRESULT ElectromagnetPayload::Activate(const PayloadDrop& rDrop)
 void ElectromagnetPayload::UpdateAvatarData()
 {
     ProjectilePayload::UpdateAvatarData();
-    AvatarHandle& h = GetAvatar();
-    if (!h.IsValid() || h.GetIdent() >= AVATARS_MAX)
-        return;
-    uint32_t& rFlags = g_aPayloadContactRecords[h.GetIdent()].uFlags;
-    rFlags |= kPCF_GrubsStand | kPCF_NoSpinByGrubs;
-    if (IsLaunchGrace())
-        rFlags |= kPCF_GrubsPass;
+    PlacedPayloadStory::MarkStandable(GetAvatar(), IsLaunchGrace());
 }
 
 void ElectromagnetPayload::EndLaunchGrace()

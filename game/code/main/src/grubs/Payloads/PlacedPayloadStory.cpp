@@ -5,6 +5,7 @@
 
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/framework/BaseEntity.h"
 
 void PlacedPayloadStory::ApplyShockPushAndBuff(BasePayload& rPayload)
@@ -61,4 +62,14 @@ void PlacedPayloadStory::ApplyShockPushAndBuff(BasePayload& rPayload)
         n = n > 2147483647 ? 2147483647 : (n < -2147483647 ? -2147483647 : n);
         rPayload.SetHealth(static_cast<int32_t>(n));
     }
+}
+
+void PlacedPayloadStory::MarkStandable(const AvatarHandle& h, bool bLaunchGrace)
+{
+    if (!h.IsValid() || h.GetIdent() >= AVATARS_MAX)
+        return;
+    uint32_t& rFlags = g_aPayloadContactRecords[h.GetIdent()].uFlags;
+    rFlags |= kPCF_GrubsStand | kPCF_NoSpinByGrubs;
+    if (bLaunchGrace)
+        rFlags |= kPCF_GrubsPass;
 }
