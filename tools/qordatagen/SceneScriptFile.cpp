@@ -11,6 +11,10 @@
 // picture on the screen. The GUI's layers draw unsorted, in the order
 // the GUI places its items (a panel before the texts on it): sorted by
 // state, that order would follow where shaders happen to lie in memory.
+// The main pass and the two shadow passes carry the codes the landscape's
+// two shapes are tagged with ("NORM", "SHAD"): a pass without a code draws
+// every tagged shape, and the shadow shape (its program writes white over
+// the whole land) would cover the main pass's landscape.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -68,11 +72,11 @@ Define Pass 'GlobalLighting' Using Canvas 'ILC' Clear Colour (0, 0, 0, 255)
 {
     'GlobalLighting' Call Function 'DisableActivePass'
 }
-Define Pass 'ForegroundShadow' Using Canvas 'ForegroundShadowCanvas' Clear Depth
+Define Pass 'ForegroundShadow' Code 'SHAD' Using Canvas 'ForegroundShadowCanvas' Clear Depth
 {
     'Shadow'
 }
-Define Pass 'BackgroundShadow' Using Canvas 'BackgroundShadowCanvas' Clear Depth
+Define Pass 'BackgroundShadow' Code 'SHAD' Using Canvas 'BackgroundShadowCanvas' Clear Depth
 {
     'Shadow'
 }
@@ -149,7 +153,7 @@ Define Pass 'MainBackWater' Using Canvas 'OffScreen' Shadow From 'BackgroundShad
 {
     'WaterBack'
 }
-Define Pass 'Main' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
+Define Pass 'Main' Code 'NORM' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
 {
     'GuiBackground' Call Function 'ClearZ'
     'Landscape' Call Function 'UpdateLandscape'

@@ -467,6 +467,21 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     EXPECT_EQ(nGroups25, 1u);
     const std::pair<const BmpFrame*, const char*> pictures[] = {
         {&before, "Charge0"}, {&after10, "Charge10"}, {&after25, "Charge25"}};
+    // The match's scene is drawn: at most a small share of the window is
+    // pure white (the labels and HUD boxes). The landscape's shadow shape,
+    // whose program writes white, once drew over the main pass's landscape
+    // and whitened the whole window.
+    for (const auto& [pFrame, pszPicture] : pictures)
+    {
+        int nWhite = 0;
+        for (int32_t y = 0; y < pFrame->nHeight; ++y)
+            for (int32_t x = 0; x < pFrame->nWidth; ++x)
+            {
+                const uint8_t* p = pFrame->At(x, y);
+                nWhite += p[0] == 255 && p[1] == 255 && p[2] == 255 ? 1 : 0;
+            }
+        EXPECT_LT(nWhite * 10, pFrame->nWidth * pFrame->nHeight) << nWhite << " pure white pixels in " << pszPicture;
+    }
     for (const auto& [pFrame, pszPicture] : pictures)
     {
         int nCorner = 0;

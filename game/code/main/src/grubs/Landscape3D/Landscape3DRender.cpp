@@ -34,11 +34,14 @@ using SceneParts::Drop;
 using SceneParts::BindUniform;
 using SceneParts::NewUniform;
 
+// The first character in the lowest byte, as the scene script reads a
+// pass's code: a shape's tag must equal the code of the pass it is drawn in.
 constexpr uint32_t FourCC(const char (&s)[5])
 {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
 enum UniformSlot

@@ -90,8 +90,10 @@ TEST(Landscape3DRender, BuildMakesTheShadersShapesAndTextures)
         ASSERT_NE(land->GetMainShape(), nullptr);
         EXPECT_EQ(std::string(land->GetMainShape()->m_strName), "3DLandscape");
         EXPECT_EQ(std::string(land->GetShadowShape()->m_strName), "3DLandscapeShadow");
-        EXPECT_EQ(land->GetMainShape()->m_uPassTag, 0x4E4F524Du);   // "NORM"
-        EXPECT_EQ(land->GetShadowShape()->m_uPassTag, 0x53484144u); // "SHAD"
+        // "NORM" and "SHAD", first character in the lowest byte, as the
+        // scene script reads the codes of the passes they are drawn in.
+        EXPECT_EQ(land->GetMainShape()->m_uPassTag, 0x4D524F4Eu);
+        EXPECT_EQ(land->GetShadowShape()->m_uPassTag, 0x44414853u);
         EXPECT_EQ(land->GetMainShape()->m_pShader.Get(), static_cast<XContainer*>(pMain));
 
         // Section geometry: strips of the shared index list over 16-bit

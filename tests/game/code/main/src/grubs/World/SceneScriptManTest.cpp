@@ -6,8 +6,10 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/RenderTestSupport.h"
 #include "grubs/World/SceneScriptMan.h"
@@ -228,6 +230,19 @@ TEST_F(SceneScriptManTest, TheGeneratedScriptParsesWithTheFunctions)
     EXPECT_NE(pScript->FindSurface("AASurfaceCol"), nullptr);
     ASSERT_NE(pScript->FindPass("AAPass"), nullptr);
     EXPECT_FALSE(pScript->FindPass("AAPass")->IsEnabled());
+    // The main pass and the shadow passes carry the codes the landscape's
+    // shapes are tagged with: without them the shadow shape, which draws
+    // white, is drawn in the main pass too.
+    // (the landscape's "NORM" and "SHAD", first character in the lowest
+    // byte).
+    const std::pair<const char*, uint32_t> codes[] = {
+        {"Main", 0x4D524F4Eu}, {"ForegroundShadow", 0x44414853u}, {"BackgroundShadow", 0x44414853u}};
+    for (const auto& [pszPass, uCode] : codes)
+    {
+        ScenePass* pPass = pScript->FindPass(pszPass);
+        ASSERT_NE(pPass, nullptr) << pszPass;
+        EXPECT_EQ(*pPass->GetCode(), uCode) << pszPass;
+    }
     // It draws.
     EXPECT_EQ(m_pRenderer->Render(16), S_OK);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
