@@ -38,7 +38,9 @@ class Counter : public TaskObject
 public:
     int32_t LogicalUpdate(uint32_t) override
     {
-        m_nValue = m_nValue * 3 + 1;
+        // Wraps as unsigned arithmetic does: a signed overflow would be
+        // undefined.
+        m_nValue = int32_t(uint32_t(m_nValue) * 3u + 1u);
         ++m_nSteps;
         return 1;
     }
