@@ -201,9 +201,7 @@ void ElectromagnetPayload::UpdateAvatarData()
 void ElectromagnetPayload::EndLaunchGrace()
 {
     ProjectilePayload::EndLaunchGrace();
-    AvatarHandle& h = GetAvatar();
-    if (h.IsValid())
-        Postmaster::ClassifyAvatarForWeapons(h, ReadText("StaticAspects"));
+    PlacedPayloadStory::ClassifyForWeapons(*this);
 }
 
 void ElectromagnetPayload::OnSettled()

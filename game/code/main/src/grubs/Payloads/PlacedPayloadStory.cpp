@@ -6,6 +6,7 @@
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/BaseEntity.h"
 
 void PlacedPayloadStory::ApplyShockPushAndBuff(BasePayload& rPayload)
@@ -72,4 +73,11 @@ void PlacedPayloadStory::MarkStandable(const AvatarHandle& h, bool bLaunchGrace)
     rFlags |= kPCF_GrubsStand | kPCF_NoSpinByGrubs;
     if (bLaunchGrace)
         rFlags |= kPCF_GrubsPass;
+}
+
+void PlacedPayloadStory::ClassifyForWeapons(BasePayload& rPayload)
+{
+    AvatarHandle& h = rPayload.GetAvatar();
+    if (h.IsValid())
+        Postmaster::ClassifyAvatarForWeapons(h, rPayload.ReadText("StaticAspects"));
 }

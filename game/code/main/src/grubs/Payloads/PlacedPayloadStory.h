@@ -19,4 +19,7 @@ void ApplyShockPushAndBuff(BasePayload& rPayload);
 // The avatar's contact record: grubs stand on it and do not spin it, and
 // pass through it while the launch's grace lasts.
 void MarkStandable(const AvatarHandle& h, bool bLaunchGrace);
+// Once the launch's grace ends, weapons meet the payload by its entry's
+// "StaticAspects".
+void ClassifyForWeapons(BasePayload& rPayload);
 } // namespace PlacedPayloadStory

@@ -215,9 +215,7 @@ void PlugHolePayload::UpdateAvatarData()
 void PlugHolePayload::EndLaunchGrace()
 {
     ProjectilePayload::EndLaunchGrace();
-    AvatarHandle& h = GetAvatar();
-    if (h.IsValid())
-        Postmaster::ClassifyAvatarForWeapons(h, ReadText("StaticAspects"));
+    PlacedPayloadStory::ClassifyForWeapons(*this);
 }
 
 void PlugHolePayload::OnSettled()
