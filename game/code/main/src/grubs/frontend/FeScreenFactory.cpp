@@ -1,5 +1,6 @@
 #include "grubs/frontend/FeScreenFactory.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "grubs/Gui/FeAnimMeshImpl.h"
@@ -198,6 +199,30 @@ bool FeSetScreenCreator(Gui::Hash screenId, FeScreenCreator pfnCreator)
             return true;
         }
     return false;
+}
+
+namespace
+{
+std::vector<FeScreenInstaller> g_Installers;
+} // namespace
+
+void FeAddScreenInstaller(FeScreenInstaller pfnInstall)
+{
+    if (pfnInstall && std::find(g_Installers.begin(), g_Installers.end(), pfnInstall) == g_Installers.end())
+        g_Installers.push_back(pfnInstall);
+}
+
+void FeRemoveScreenInstaller(FeScreenInstaller pfnInstall)
+{
+    g_Installers.erase(std::remove(g_Installers.begin(), g_Installers.end(), pfnInstall), g_Installers.end());
+}
+
+void FeRunScreenInstallers()
+{
+    // A copy: an installer may add or remove installers.
+    const std::vector<FeScreenInstaller> installers = g_Installers;
+    for (FeScreenInstaller pfnInstall : installers)
+        pfnInstall();
 }
 
 FeScreenCreator FeFindScreenCreator(Gui::Hash screenId)

@@ -36,6 +36,15 @@ FeBaseScreenHandler* FeCreateScreenHandler(const Gui::Object& parent, Gui::Hash 
 // their classes arrive); false when the screen is not in the table.
 bool FeSetScreenCreator(Gui::Hash screenId, FeScreenCreator pfnCreator);
 FeScreenCreator FeFindScreenCreator(Gui::Hash screenId);
+// Libraries above the front end (the match set-up screens) swap in their
+// creators through an installer: the table is refilled whenever the item
+// classes register, after the front end's own creators, so an installer
+// runs every time. Adding one twice keeps one.
+using FeScreenInstaller = void (*)();
+void FeAddScreenInstaller(FeScreenInstaller pfnInstall);
+void FeRemoveScreenInstaller(FeScreenInstaller pfnInstall);
+// Runs the installers in the order they were added.
+void FeRunScreenInstallers();
 // The row's argument (null when the screen is not in the table).
 const FeScreenArgument* FeFindScreenArgument(Gui::Hash screenId);
 // A plain handler (the creator of the rows whose class is not built).

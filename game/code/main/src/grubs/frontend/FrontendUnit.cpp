@@ -183,6 +183,7 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenCredits"), &ScreenCreditsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
+    FeRunScreenInstallers();
 }
 
 void FeInstallFrontEnd()
