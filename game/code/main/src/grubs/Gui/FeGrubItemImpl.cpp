@@ -16,6 +16,7 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "xapp/QorTaskAppBase.h"
+#include "xapp/TaskManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
@@ -33,9 +34,6 @@ const char* const c_apszContent[] = {"Curious", "Daft",        "EvilGrin",    "H
                                      "Normal",  "Patronising", "Incredulity", "Interested"};
 const char* const c_apszCross[] = {"Angry", "Disgust", "Frown", "Grumpy", "Sad", "Scared", "Terror", "Nervous"};
 const char* const c_apszHurt[] = {"Ill", "Wounded"};
-
-// Front-end looks only: a fixed sequence, not the logic random stream.
-uint32_t g_uRandom = 0x2545F491u;
 
 FeGrubServices g_DefaultServices;
 FeGrubServices* g_pServices = &g_DefaultServices;
@@ -118,12 +116,11 @@ bool FeGrubServices::FindMatchGrub(int32_t, MatchGrub*)
     return false;
 }
 
+// Looks only: the graphical stream, which the GUI may draw from inside the
+// logical step as well.
 uint32_t FeGrubServices::Random(uint32_t uCount)
 {
-    g_uRandom ^= g_uRandom << 13;
-    g_uRandom ^= g_uRandom >> 17;
-    g_uRandom ^= g_uRandom << 5;
-    return uCount ? g_uRandom % uCount : 0;
+    return uCount ? static_cast<uint32_t>(QorGraphicRandIntAny(static_cast<int32_t>(uCount))) : 0;
 }
 
 void FeSetGrubServices(FeGrubServices* pServices)
@@ -175,7 +172,9 @@ void FeGrubItemImpl::ReleaseModels()
         Drop(m_AttachmentInstances[i]);
     }
     Drop(m_Instance);
+    // Nothing plays on a model that is gone.
     m_BodyAnim = m_MouthAnim = -1;
+    m_CurrentAnim.Clear();
 }
 
 void FeGrubItemImpl::CreateResources()
@@ -355,8 +354,10 @@ void FeGrubItemImpl::SetGrubByIndex(int32_t nGrub, int32_t nDamageState, bool bN
     FeGrubServices::MatchGrub grub;
     if (nGrub == -1 || !g_pServices->FindMatchGrub(nGrub, &grub))
         return;
+    // A team without a dance has none (its celebration is a content mood);
+    // a dance whose group is missing dances the first victory clip.
     Text victory;
-    if (!g_pServices->FindVictoryAnim(grub.victoryDance.Get(), &victory))
+    if (!grub.victoryDance.IsEmpty() && !g_pServices->FindVictoryAnim(grub.victoryDance.Get(), &victory))
         victory = "Victory1";
     // A vital grub wears the vital mark on its head.
     SetGrub(grub.className.Get(), grub.bVital ? "Vital01" : grub.attachments[0].Get(), grub.attachments[1].Get(),
@@ -416,6 +417,7 @@ void FeGrubItemImpl::ChooseAnimation()
     switch (m_Mood)
     {
     case kMood_Still:
+        StopAnimations();
         if (m_Instance)
         {
             const int32_t nBase = m_Instance->FindAnim("Base");
@@ -432,16 +434,22 @@ void FeGrubItemImpl::ChooseAnimation()
     case kMood_Hurt:
         ppNames = c_apszHurt, uCount = std::size(c_apszHurt);
         break;
-    default:
+    case kMood_Victory:
+        // The dance starts again even when it is the clip playing.
+        m_CurrentAnim.Clear();
         SetAnimation(m_VictoryAnim.IsEmpty() ? "Happy" : m_VictoryAnim.Get(), 1, 1.0f);
         return;
+    default:
+        QOR_CHECK(false, "false");
+        m_AnimMode = 1;
+        m_AnimSpeed = 1.0f;
+        return;
     }
-    // Another clip than the one playing: the first different one from a
-    // random start.
-    uint32_t u = g_pServices->Random(uCount);
-    for (uint32_t n = 0; n < uCount && !m_CurrentAnim.IsEmpty() && std::strcmp(ppNames[u], m_CurrentAnim.Get()) == 0;
-         ++n)
-        u = (u + 1) % uCount;
+    // Another clip than the one playing, each of the others equally likely:
+    // drawn again while it is the one playing.
+    uint32_t u = g_pServices->Random(uCount) % uCount;
+    while (!m_CurrentAnim.IsEmpty() && std::strcmp(ppNames[u], m_CurrentAnim.Get()) == 0)
+        u = g_pServices->Random(uCount) % uCount;
     SetAnimation(ppNames[u], 1, 1.0f);
 }
 
@@ -450,18 +458,28 @@ void FeGrubItemImpl::StartPendingAnimation()
     if (!m_Instance || m_PendingAnim.IsEmpty() ||
         (!m_CurrentAnim.IsEmpty() && std::strcmp(m_PendingAnim.Get(), m_CurrentAnim.Get()) == 0))
         return;
+    // A clip the model lacks plays "Normal"; without that either the request
+    // is reported and dropped, and whatever plays goes on.
+    Text clip = m_PendingAnim;
+    if (m_Instance->FindAnim(clip.Get()) < 0)
+        clip = "Normal";
+    if (!QOR_CHECK(m_Instance->FindAnim(clip.Get()) >= 0, "Invalid anim"))
+    {
+        m_PendingAnim.Clear();
+        return;
+    }
     StopAnimations();
     const int32_t nBase = m_Instance->FindAnim("Base");
     if (nBase >= 0)
         m_Instance->SetPose(nBase, 0.0f, 1.0f);
     int32_t nHandle = -1;
-    if (m_Instance->PlayAnim(m_PendingAnim.Get(), m_AnimMode, m_AnimSpeed, &nHandle) ||
-        QOR_CHECK(m_Instance->PlayAnim("Normal", m_AnimMode, m_AnimSpeed, &nHandle), "false && \"no mood clip\""))
+    if (m_Instance->PlayAnim(clip.Get(), m_AnimMode, m_AnimSpeed, &nHandle))
         m_BodyAnim = nHandle;
-    const std::string mouth = std::string(m_PendingAnim.Get()) + "Mouth";
+    const std::string mouth = std::string(clip.Get()) + "Mouth";
     if (m_Instance->PlayAnim(mouth.c_str(), m_AnimMode, m_AnimSpeed, &nHandle))
         m_MouthAnim = nHandle;
-    m_CurrentAnim = m_PendingAnim;
+    m_CurrentAnim = clip;
+    m_PendingAnim.Clear();
 }
 
 bool FeGrubItemImpl::HasAnimationFinished()
@@ -479,6 +497,7 @@ void FeGrubItemImpl::StopAnimations()
             if (nHandle != -1)
                 m_Instance->StopAnims(nHandle);
     m_BodyAnim = m_MouthAnim = -1;
+    m_CurrentAnim.Clear();
 }
 
 void FeGrubItemImpl::SetAnimation(const char* pszClip, uint8_t uMode, float fSpeed)

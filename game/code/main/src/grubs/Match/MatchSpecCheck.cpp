@@ -26,7 +26,7 @@ struct ClassRule
 const ClassRule kMatchRules[] = {{"MatchLogicClass", "BaseMatchLogic"}, {"MatchEnderClass", "BaseMatchEnder"}};
 const ClassRule kRoundRules[] = {{"RoundLogicClass", "BaseRoundLogic"},          {"RoundEnderClass", "BaseRoundEnder"},
                                  {"TurnLogicClass", "BaseTurnLogic"},            {"TurnEnderClass", "BaseTurnEnder"},
-                                 {"BriefLogicClass", "BaseBriefLogic"},          {"RoundEndScreenClass", "BaseRoundEndScreen"},
+                                 {"BriefLogicClass", "BaseBriefLogic"},          {"RoundEndScreenClass", "BaseBriefLogic"},
                                  {"GrubPlacerClass", "BaseGrubPlacerLogic"}};
 
 // An identifier not registered at all passes (its class may join later and

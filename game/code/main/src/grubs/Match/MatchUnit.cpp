@@ -75,6 +75,7 @@ const GameFlowMatch c_FlowMatch = {
         FanFare::Destroy();
         ScoreKeeper::Reset();
     },
+    [] { return BaseMatchStats::GetInstance() && BaseMatchStats::GetInstance()->GetRetry(); },
 };
 
 // The game flow reads the scheme list at start-up and frees it at the way

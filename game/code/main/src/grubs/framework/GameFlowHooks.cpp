@@ -275,6 +275,7 @@ void GameFlowHooks::EndTurn()
 int32_t GameFlowHooks::GetMatchEnderState() { return g_Match.pfnGetMatchEnderState ? g_Match.pfnGetMatchEnderState() : -1; }
 bool GameFlowHooks::HasMatchStats() { return g_Match.pfnHasMatchStats && g_Match.pfnHasMatchStats(); }
 int32_t GameFlowHooks::GetWinningAlliance() { return g_Match.pfnGetWinningAlliance ? g_Match.pfnGetWinningAlliance() : -1; }
+bool GameFlowHooks::GetRetryMission() { return g_Match.pfnGetRetry && g_Match.pfnGetRetry(); }
 
 void GameFlowHooks::LoadSchemeList(const char* pszFolder, const char* pszFile)
 {

@@ -192,6 +192,8 @@ struct GameFlowMatch
     // fireworks' effects, the score keeper's platform handles) while the
     // engine still runs; called before the world's.
     void (*pfnReleaseEngineObjects)() = nullptr;
+    // The player chose to play the match again from its debriefing.
+    bool (*pfnGetRetry)() = nullptr;
 };
 void SetGameFlowMatch(const GameFlowMatch& match);
 
@@ -372,7 +374,7 @@ public:
     virtual bool StartQuickVersus(uint32_t uComputerTeams);
     virtual bool HasMatchStats();
     virtual int32_t GetWinningAlliance();
-    virtual bool GetRetryMission() { return false; }
+    virtual bool GetRetryMission();
 
 private:
     XTextInstance* m_pDebugText = nullptr;

@@ -151,7 +151,18 @@ struct FakeServices : FeGrubServices
         pOut->victoryDance = "Reel";
         return true;
     }
-    uint32_t Random(uint32_t) override { return 3; } // "Happy" among the content moods
+    // The queued draws first, then "Happy" (3) among the content moods.
+    uint32_t Random(uint32_t uCount) override
+    {
+        uint32_t u = 3;
+        if (!m_Draws.empty())
+        {
+            u = m_Draws.front();
+            m_Draws.erase(m_Draws.begin());
+        }
+        return u % uCount;
+    }
+    std::vector<uint32_t> m_Draws;
     int Balance() const
     {
         int n = 0;
@@ -385,6 +396,7 @@ TEST_F(GrubItemTest, MoodsAndTheMatchGrub)
     EXPECT_STREQ(p->GetPendingAnim().Get(), "Happy");
     EXPECT_FALSE(m_Grub.HasAnimationFinished());
     Gui::Update();
+    m_Services.m_Draws = {3, 4};
     m_Grub.SetMood(FeGrubItemImpl::kMood_Content);
     EXPECT_STREQ(p->GetPendingAnim().Get(), "Normal");
 
