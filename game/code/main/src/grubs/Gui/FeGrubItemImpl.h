@@ -141,6 +141,7 @@ public:
     const Gui::Text& GetCurrentAnim() const { return m_CurrentAnim; }
     const Gui::Text& GetLoadedAttachment(int32_t i) const { return m_LoadedAttachments[i]; }
     float GetYOffset() const { return m_YOffset; }
+    float GetTurnAngle() const { return m_TurnAngle; }
     int32_t GetMood() const { return m_Mood; }
     Gui::MeshGraphics* GetModel() const { return m_Instance; }
     Gui::MeshGraphics* GetAttachmentModel(int32_t i) const { return m_AttachmentInstances[i]; }

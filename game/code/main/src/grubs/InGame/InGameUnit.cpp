@@ -2,7 +2,6 @@
 
 #include "grubs/InGame/HudNatives.h"
 #include "grubs/InGame/InGameLinks.h"
-#include "grubs/InGame/MatchGrubServices.h"
 
 namespace
 {
@@ -28,16 +27,6 @@ int32_t NativesStop()
     HudNatives::Install(false);
     return 0;
 }
-int32_t GrubServicesStart()
-{
-    MatchGrubServices::Install(true);
-    return 0;
-}
-int32_t GrubServicesStop()
-{
-    MatchGrubServices::Install(false);
-    return 0;
-}
 } // namespace
 
 // The unit starts after the libraries below it, whose links answer the
@@ -49,5 +38,3 @@ QOR_DEFINE_UNIT_AT_PRIORITY(InGame, c_InGameUnitGuid, -10, c_apszInGameClassOrde
 QOR_UNIT_MODULE(InGame, "InGameLinks", 0, &LinksStart, &LinksStop)
 // The HUD's script natives.
 QOR_UNIT_MODULE(InGame, "HudNatives", 0, &NativesStart, &NativesStop)
-// The posed grub item's match grubs and running turn.
-QOR_UNIT_MODULE(InGame, "MatchGrubServices", 0, &GrubServicesStart, &GrubServicesStop)

@@ -542,12 +542,14 @@ void RoundEndScreenWithTally::SetPane(uint32_t uPane)
     case kPane_Result:
         SetUpPlinth(FindItem(kPlinthPlayer), 0, true);
         SetPlayerNameItem(0, FindItem(kPlayerSelect));
-        ShowCampaignMedal();
         break;
     default:
         break;
     }
     ShowPaneItems(uPane, true);
+    // After the pane's items: without a mission the medal items stay hidden.
+    if (uPane == kPane_Result)
+        ShowCampaignMedal();
     if (m_Headers[0].Get() && m_Headers[1].Get() && m_Headers[2].Get())
     {
         Gui::BaseItemImpl* pLeft = m_Headers[0].Get();
