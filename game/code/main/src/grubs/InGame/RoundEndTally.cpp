@@ -1,6 +1,8 @@
 // The tally screen's life, panes, pages, tallies and events.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -159,6 +161,9 @@ void RoundEndScreenWithTally::Initialise()
     left("TabArrowRight", {"TabArrowLeft"});
     right("TabArrowRight", {"ScrollUp", "PlayerName4", "PlayerName3", "Continue", "Retry"});
     m_bCampaignMission = !MatchSpec::GetCampaignName().IsEmpty() && !MatchSpec::GetMissionName().IsEmpty();
+    // The tallies may be asked for before the screen shows: only of teams
+    // that play.
+    m_TeamsShown = std::min<uint32_t>(MatchSpec::GetNumTeams(), kMaxTeams);
 }
 
 int32_t RoundEndScreenWithTally::LogicalUpdate(uint32_t uClock)

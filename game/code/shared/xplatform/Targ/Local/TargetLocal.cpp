@@ -10,6 +10,7 @@
 #include "script/ScriptDatum.h"
 #include "xbase/IXStream.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 #include "xbase/XSaveFile.h"
@@ -456,6 +457,14 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         Keep(m_Involved, page->MustGetUint64("GamerCode"), page->MustGetUint32("Involved"));
     else if (IsForm(*page, kForm_PortalPromptLoginReq))
         AnswerTicket(*page, kResult_Success, {});
+    else if (IsForm(*page, kForm_GamerDetailsReq))
+    {
+        // No profile viewer here: the request succeeds at once and is logged.
+        QorPrintf("GamerDetailsReq requester %016llx target %016llx\n",
+                  static_cast<unsigned long long>(page->MustGetUint64("RequesterGamerCode")),
+                  static_cast<unsigned long long>(page->MustGetUint64("GamerCode")));
+        AnswerTicket(*page, kResult_Success, {});
+    }
     else if (IsForm(*page, kForm_PortalGivePlayerAwards) || IsForm(*page, kForm_PortalAwardAchievements))
         Record(*page, IsForm(*page, kForm_PortalGivePlayerAwards));
     else if (IsForm(*page, kForm_PortalReadAchievements))

@@ -12,6 +12,7 @@
 #include "GuiTestSupport.h"
 #include "grubs/Gui/FeGrubItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
+#include "xapp/TaskManager.h"
 #include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
@@ -40,7 +41,8 @@ struct GrubMesh : Gui::MeshGraphics
     void SetOn(bool) override {}
     int32_t FindAnim(const char* pszName) override
     {
-        static const std::vector<std::string> clips = {"Base", "Normal", "Happy", "HappyMouth", "Daft", "Jig"};
+        static const std::vector<std::string> clips = {"Base", "Normal", "Happy",  "HappyMouth",
+                                                       "Daft", "Jig",    "Ill",    "Wounded"};
         for (size_t i = 0; i < clips.size(); ++i)
             if (clips[i] == pszName)
                 return int32_t(i);
@@ -416,6 +418,58 @@ TEST_F(GrubItemTest, MoodsAndTheMatchGrub)
     FeGrubItem none;
     none.SetMood(1);
     none.SetGrub("Scout", "", "", "", "");
+}
+
+// The idle moods draw from the graphical stream: a content mood never
+// repeats the clip playing and gives each other clip its fair share, the
+// hurt mood alternates, the still mood stops what plays, and celebrating
+// without a dance is being content.
+TEST_F(GrubItemTest, IdleMoodsDrawFairlyAlternateAndStop)
+{
+    FeGrubItemImpl* p = Load({100.0f, 100.0f});
+    ASSERT_NE(p, nullptr);
+    p->SetGrub("Scout", "", "", "", "");
+    Gui::Update();
+    struct RealDraws : FakeServices
+    {
+        uint32_t Random(uint32_t uCount) override { return FeGrubServices::Random(uCount); }
+    } real;
+    FeSetGrubServices(&real);
+    QorSeedGraphicRand(0x5EED1234u);
+    p->SetAnimation("Happy", 1, 1.0f);
+    Gui::Update();
+    ASSERT_STREQ(p->GetCurrentAnim().Get(), "Happy");
+    std::map<std::string, int> counts;
+    for (int i = 0; i < 7000; ++i)
+    {
+        p->SetMood(FeGrubItemImpl::kMood_Content);
+        ++counts[p->GetPendingAnim().Get()];
+    }
+    EXPECT_EQ(counts.count("Happy"), 0u);
+    EXPECT_EQ(counts.size(), 7u);
+    for (const auto& [name, n] : counts)
+    {
+        EXPECT_GE(n, 880) << name;
+        EXPECT_LE(n, 1120) << name;
+    }
+    std::string last;
+    for (int i = 0; i < 6; ++i)
+    {
+        p->SetMood(FeGrubItemImpl::kMood_Hurt);
+        Gui::Update();
+        const std::string now = p->GetCurrentAnim().Get();
+        EXPECT_TRUE(now == "Ill" || now == "Wounded") << now;
+        EXPECT_NE(now, last);
+        last = now;
+    }
+    g_Log.clear();
+    p->SetMood(FeGrubItemImpl::kMood_Still);
+    EXPECT_TRUE(p->GetCurrentAnim().IsEmpty());
+    EXPECT_EQ(g_Log.front().substr(0, 15), "GrubScout stop ");
+    EXPECT_EQ(g_Log.back(), "GrubScout pose 0");
+    p->SetMood(FeGrubItemImpl::kMood_Victory);
+    EXPECT_EQ(p->GetMood(), FeGrubItemImpl::kMood_Content);
+    FeSetGrubServices(&m_Services);
 }
 
 TEST_F(GrubItemTest, DetailSwitchesShowTheirFirstLevel)

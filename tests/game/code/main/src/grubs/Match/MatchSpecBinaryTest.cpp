@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MatchSpecTestSupport.h"
+#include "grubs/Match/FlowLogic.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchSpecCheck.h"
 #include "grubs/framework/GameFlow.h"
@@ -344,6 +345,9 @@ TEST_F(MatchSpecBinaryTest, CraftedFilesBreakingARuleAreRefusedWhole)
          "round 0 team 2 has 4 grubs"},
         {"no rope swings", [] { g_Ms.m_Match.Rounds[1].NumRopeSwings = 0; }, "round 1 has no rope swings"},
         {"match logic of the wrong base", [] { SetMatchLogicClass(CLSID_GameFlow); }, "is not a BaseMatchLogic"},
+        {"round-end screen of the wrong base",
+         [] { SetRoundRoundEndScreenClass(1, CLSID_GameFlow); },
+         "round 1: RoundEndScreenClass names a class that is not a BaseBriefLogic"},
         {"grub placer of the wrong base",
          [] { SetRoundGrubPlacerClass(1, CLSID_GameFlow); },
          "round 1: GrubPlacerClass names a class that is not a BaseGrubPlacerLogic"},
@@ -369,6 +373,18 @@ TEST_F(MatchSpecBinaryTest, CraftedFilesBreakingARuleAreRefusedWhole)
     const std::string unknown = WriteBytes(false);
     MatchSpec::ResetForTests();
     EXPECT_EQ(ReadBytes(unknown), S_OK) << GetLastRefusal();
+    // The round logic creates its round-end screen as a brief logic: one
+    // is accepted.
+    const bool bBrief = QorGetRezur()->FindClass(&CLSID_BaseBriefLogic) == nullptr;
+    if (bBrief)
+        QorGetRezur()->RegisterClass(&BaseBriefLogic::c_class);
+    MatchSpecBuild::Fill(3, 3, 2, 6, false);
+    SetRoundRoundEndScreenClass(1, CLSID_BaseBriefLogic);
+    const std::string brief = WriteBytes(false);
+    MatchSpec::ResetForTests();
+    EXPECT_EQ(ReadBytes(brief), S_OK) << GetLastRefusal();
+    if (bBrief)
+        QorGetRezur()->UnregisterClass(&BaseBriefLogic::c_class);
     if (bRegister)
         QorGetRezur()->UnregisterClass(&GameFlow::c_class);
 }
