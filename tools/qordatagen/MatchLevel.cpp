@@ -11,7 +11,10 @@
 // ("common:/Levels/PayloadMatch.txt") is the scripted match with weapon and
 // health crates dropping, a few mines and barrels on the landscape and the thrown,
 // fused, placed and dropped weapons in place of the bazooka; its grubs start
-// with 200 health, so that they live through them.
+// with 200 health, so that they live through them. The debriefed match
+// ("common:/Levels/DebriefedMatch.txt") is the scripted match whose round
+// ends with the tally screen; the others name no round-end screen, so that
+// a scripted run leaves the round at once.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -32,6 +35,7 @@ const char* const kPath = "commondata/Levels/ScriptedMatch.txt";
 const char* const kHudPath = "commondata/Levels/HudMatch.txt";
 const char* const kComputerPath = "commondata/Levels/ComputerMatch.txt";
 const char* const kPayloadPath = "commondata/Levels/PayloadMatch.txt";
+const char* const kDebriefedPath = "commondata/Levels/DebriefedMatch.txt";
 
 struct GrubStart
 {
@@ -64,6 +68,7 @@ enum class Kind
     kCharged,
     kComputer,
     kPayloads,
+    kDebriefed,
 };
 } // namespace
 
@@ -113,6 +118,8 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
     SetRoundTurnEnderClass(0, CLSID_BaseTurnEnder);
     SetRoundBriefLogicClass(0, CLSID_BaseBriefLogic);
     SetRoundGrubPlacerClass(0, CLSID_BaseGrubPlacerLogic);
+    if (eKind == Kind::kDebriefed)
+        SetRoundRoundEndScreenClass(0, CLSID_RoundEndScreenWithTally);
     SetRoundLogicSeed(0, 0x5EED0011u);
     SetRoundLandSeed(0, 0x5EED0012u);
     SetRoundLandTemplate(0, 1);
@@ -186,13 +193,17 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
 }
 } // namespace
 
-std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath, kComputerPath, kPayloadPath}; }
+std::vector<std::string> ScriptedMatchLevelPaths()
+{
+    return {kPath, kHudPath, kComputerPath, kPayloadPath, kDebriefedPath};
+}
 
 bool WriteScriptedMatchLevel(Context& context)
 {
     const bool bScripted = WriteMatchLevel(context, kPath, Kind::kScripted);
     const bool bCharged = WriteMatchLevel(context, kHudPath, Kind::kCharged);
     const bool bComputer = WriteMatchLevel(context, kComputerPath, Kind::kComputer);
-    return WriteMatchLevel(context, kPayloadPath, Kind::kPayloads) && bScripted && bCharged && bComputer;
+    const bool bDebriefed = WriteMatchLevel(context, kDebriefedPath, Kind::kDebriefed);
+    return WriteMatchLevel(context, kPayloadPath, Kind::kPayloads) && bScripted && bCharged && bComputer && bDebriefed;
 }
 } // namespace DataGen

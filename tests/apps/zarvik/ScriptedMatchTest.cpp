@@ -15,6 +15,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,46 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // alliance wins, the turn logic leaves play and the program leaves the
 // match through its flow, without an assertion report from the match's
 // entry on.
+// The debriefed match ("common:/Levels/DebriefedMatch.txt"): the same
+// surrender ends the round, the tally screen shows and holds the round
+// until a "Select" click (one a second from the surrender on) closes it,
+// and the program leaves through its flow.
+TEST(ScriptedMatch, TheDebriefingShowsAfterASurrenderAndASelectClickClosesIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kSurrenderTurn = 3;
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    std::istringstream in(InputScript(1, true, kSurrenderTurn));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back({static_cast<uint32_t>(std::stoul(line)), line});
+    const uint32_t uFrom = kFirstTurnStep + (kSurrenderTurn - 1) * TurnPeriod(true) + 100;
+    for (uint32_t u = 0; u < 90; ++u)
+    {
+        lines.push_back({uFrom + 30 * u, std::to_string(uFrom + 30 * u) + " 0 Select 1"});
+        lines.push_back({uFrom + 30 * u + 2, std::to_string(uFrom + 30 * u + 2) + " 0 Select 0"});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string script = "# the debriefed match\n";
+    for (const auto& line : lines)
+        script += line.second + "\n";
+    TempDir folder;
+    if (!CopyGeneratedRoot(folder))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
+    const std::vector<ScriptedRun> runs = RunAll({&folder}, {kLogAll});
+    const ScriptedRun& s = runs[0];
+    EXPECT_EQ(s.nExitCode, 0) << s.log;
+    EXPECT_TRUE(s.assertions.empty()) << Joined(s.assertions);
+    EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
+    const size_t uShown = s.log.find("RoundEndScreen shown 1\n");
+    ASSERT_NE(uShown, std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("RoundEndScreen closed\n", uShown), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
+}
+
 // "QuickVersus" 2: the front end builds a match of the player's team
 // against two computer stables and plays it; two runs of it agree.
 TEST(ScriptedMatch, AQuickVersusMatchOfThreeTeamsPlaysTheSameTwice)

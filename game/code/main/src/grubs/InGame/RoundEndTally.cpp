@@ -22,6 +22,7 @@
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PropertyInput.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
@@ -264,6 +265,7 @@ void RoundEndScreenWithTally::Show()
     Gui::ListItem main(Gui::GetMainItem().Get());
     if (main.Get())
         m_ScreenItem = main.CreateChild(kScreen, &RoundEndScreenWithTally::HandleEvent, m_uWord);
+    QorPrintf("RoundEndScreen shown %d\n", m_ScreenItem.Get() ? 1 : 0);
 
     const Gui::Hash aHeaders[3] = {kTextHeaderLeft, kTextHeaderCentre, kTextHeaderRight};
     for (uint32_t i = 0; i < 3; ++i)
@@ -791,6 +793,7 @@ bool RoundEndScreenWithTally::OnEvent(Gui::BaseEventImpl* pEvent)
             return false;
         // The item is gone: only the handle is let go.
         m_ScreenItem = Gui::BaseItem();
+        QorPrintf("RoundEndScreen closed\n");
         if (GetSignal() != kSignal_Dead)
             Signal(kSignal_Dead);
         return true;
