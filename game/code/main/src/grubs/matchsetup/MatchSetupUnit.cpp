@@ -1,6 +1,8 @@
 #include "grubs/matchsetup/MatchSetupUnit.h"
 
 #include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/matchsetup/ScreenVsGameModeHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 
 namespace
 {

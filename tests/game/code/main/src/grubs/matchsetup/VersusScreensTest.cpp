@@ -1,0 +1,374 @@
+// The game mode and the versus set-up against the front end's test wiring:
+// user schemes per round type, computer stables from a small datum, teams
+// put into the match parameters directly (no platform gamers here). The
+// buttons a mode offers and what its pick writes; the set-up's entry per
+// round type; the add list, its computer teams and its refusals; when
+// "Start" may start and what the no-humans case leaves alone.
+#include <string>
+#include <vector>
+
+#include "game/code/main/src/grubs/frontend/FeTestSupport.h"
+#include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/FePickList.h"
+#include "grubs/Gui/FeTeamButton.h"
+#include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/Scheme.h"
+#include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
+#include "grubs/frontend/FeValueMaps.h"
+#include "grubs/matchsetup/ScreenVsGameModeHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
+#include "script/Script.h"
+#include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
+
+using namespace FeTest;
+
+namespace
+{
+constexpr uint32_t kOwner = 0;
+
+std::string Button(const char* pszName, const char* pszKind = "FeButtonItemImpl", const std::string& children = "")
+{
+    return std::string("    ") + pszName + " " + pszKind + " at 0 0 {\n        flags 0x7\n        size 300 40\n" + children +
+           "        target -\n        noNavigation 0\n        chatTopic -\n        silent 0\n    }\n";
+}
+
+std::string Text(const char* pszName, const char* pszIndent = "    ")
+{
+    return std::string(pszIndent) + pszName +
+           " TextItemImpl at 0 0 {\n" + pszIndent + "    flags 0x1\n" + pszIndent + "    size 100 20\n" + pszIndent +
+           "    textId -\n" + pszIndent + "    fontSize 16\n" + pszIndent + "    colour 255 1 2 3\n" + pszIndent +
+           "    colour2 255 1 2 3\n" + pszIndent + "    backColour 0 0 0 0\n" + pszIndent + "    align -\n" + pszIndent +
+           "}\n";
+}
+
+std::string GameModeScreen()
+{
+    std::string children;
+    for (const char* psz : {"Deathmatch", "Reduz", "Classic", "Back"})
+        children += Button(psz);
+    return Screen("ScreenVsGameMode", "-", false, children);
+}
+
+std::string SetupScreen()
+{
+    std::string children = Text("TextHeader") + Text("TextSubHeader03") +
+                           Button("Scheme", "FeButtonItemImpl", Text("TextDescriptive", "        "));
+    for (const char* psz : {"Wins", "Round", "Turn", "Teleport", "RandomMap"})
+        children += Button(psz, "FeMultiStateButton", Text("TextValue", "        "));
+    for (const char* psz : {"PlayerSlot01", "PlayerSlot02", "PlayerSlot03", "PlayerSlot04"})
+        children += Button(psz, "FeTeamButton", Text("TextDescriptive", "        "));
+    children += Button("Back") + Button("Start");
+    return Screen("ScreenVersusDeathMatch", "-", false, children);
+}
+
+std::string PickScreen()
+{
+    std::string children = Button("ArrowUp", "FeButtonItemImpl", Text("TextDescriptive", "        ")) +
+                           Button("ArrowDown", "FeButtonItemImpl", Text("TextDescriptive", "        "));
+    for (int r = 0; r < 6; ++r)
+        for (const std::string format : {"Button", "ButtonLeft", "ButtonRight"})
+            children += Button((format + std::to_string(r)).c_str(), "FeButtonItemImpl",
+                               Text("TextDescriptive", "        "));
+    return Screen("ScreenPickListLeft", "-", true, children);
+}
+
+Script::Datum* SchemeDatum(const std::string& name, const char* pszType, int nTurnTime)
+{
+    const std::string text = "Scheme =\n{\n    Name = \"" + name + "\";\n    GameType = \"" + pszType +
+                             "\";\n    TurnTime = \"" + std::to_string(nTurnTime) +
+                             "\";\n    RoundTime = \"10\";\n    RoundsToWin = \"2\";\n    TeleportIn = \"on\";\n}\n";
+    return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "scheme");
+}
+
+// Three computer stables: one for classic rounds, one for the others, one
+// for both.
+const char c_Stables[] = R"(AIStables =
+{
+    Stable = { TeamName = "Classics"; AvailableInClassic = true; AvailableInNormal = false;
+        GrubList = { Grub = { GrubIdent = "A"; GrubClass = "Soldier"; } Grub = { GrubIdent = "B"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+    Stable = { TeamName = "Normals"; AvailableInClassic = false; AvailableInNormal = true;
+        GrubList = { Grub = { GrubIdent = "C"; GrubClass = "Soldier"; } Grub = { GrubIdent = "D"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+    Stable = { TeamName = "Everywhere"; AvailableInClassic = true; AvailableInNormal = true;
+        GrubList = { Grub = { GrubIdent = "E"; GrubClass = "Soldier"; } Grub = { GrubIdent = "F"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+}
+)";
+
+class Versus : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_EQ(Script::Init(), S_OK);
+        SchemeValueMapping::Initialise();
+        FeCreateButtonValueMappings();
+        const std::vector<uint8_t> texts = Gui::WriteLanguageTable(
+            {{Gui::Hash::Of("Gui.Versus.AiProfiles"), "Computer"}, {Gui::Hash::Of("Gui.Versus.AddPlayer"), "Add"}},
+            false);
+        ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
+        const std::string dialog =
+            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA"));
+        ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + dialog));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create));
+        UserMan::Init();
+        UserMatchParameters::ClearTeams();
+        UserMatchParameters::ClearScheme();
+    }
+    void TearDown() override
+    {
+        FeClearScreens();
+        Gui::Update();
+        UserMatchParameters::ClearTeams();
+        UserMatchParameters::ClearScheme();
+        UserDataCache::RemoveAllUsers();
+        UserMan::Term();
+        SchemeMan::RemoveUserSchemes(kOwner);
+        SchemeMan::Shutdown();
+        FeDeleteButtonValueMappings();
+        Gui::TextLibImplFree();
+        Script::Term();
+        Fixture::TearDown();
+    }
+    void AddSchemes(const char* pszType, int nCount, int nTurnTime = 20)
+    {
+        for (int i = 0; i < nCount; ++i)
+        {
+            Script::Datum* pDatum = SchemeDatum(std::string(pszType) + std::to_string(i), pszType, nTurnTime);
+            ASSERT_NE(pDatum, nullptr);
+            SchemeMan::AddUserScheme(kOwner, pDatum);
+            pDatum->Release();
+        }
+    }
+    void LoadStables()
+    {
+        Script::Datum* pRoot = Script::Datum::LoadText(c_Stables, sizeof(c_Stables) - 1, "stables");
+        ASSERT_NE(pRoot, nullptr);
+        UserDataCache::AddAIStablesFrom(pRoot);
+        pRoot->Release();
+    }
+    template <class T>
+    T* Open(const char* pszScreen)
+    {
+        FeSetBaseScreen(Main(), Gui::Hash(pszScreen));
+        auto* pHandler = dynamic_cast<T*>(FeGetScreenHandler(0));
+        if (pHandler)
+        {
+            Gui::UserEventImpl enter(44, pHandler->GetScreen().Get(), 0);
+            pHandler->GetScreen()->HandleEvent(&enter);
+        }
+        return pHandler;
+    }
+    static bool Press(FeBaseScreenHandler* pHandler, const char* pszItem)
+    {
+        Gui::ItemEventImpl pressed(29, pHandler->GetScreen().FindItem(pszItem).Get());
+        return pHandler->GetScreen()->HandleEvent(&pressed);
+    }
+    static uint32_t Flags(FeBaseScreenHandler* pHandler, const char* pszItem)
+    {
+        return pHandler->GetScreen().FindItem(pszItem)->GetFlags() & 0x3u;
+    }
+    static UserTeamData Team(const char* pszName, uint8_t uColour, bool bAI)
+    {
+        UserTeamData team;
+        team.SetName(pszName);
+        team.SetColourIndex(uColour);
+        team.SetIsAI(bAI);
+        return team;
+    }
+};
+} // namespace
+
+// A type without a listed scheme cannot be picked; a pick writes the type
+// and its first scheme and leaves the button's own target to move on.
+TEST_F(Versus, AModeWithoutSchemesIsOffAndAPickWritesTheTypeAndItsFirstScheme)
+{
+    struct Case
+    {
+        int nDeathmatch, nForts, nClassic;
+        uint32_t auExpected[3];
+    };
+    const Case cases[] = {{2, 0, 1, {0x3, 0x1, 0x3}}, {0, 1, 0, {0x1, 0x3, 0x1}}, {1, 1, 1, {0x3, 0x3, 0x3}}};
+    for (const Case& c : cases)
+    {
+        SchemeMan::RemoveUserSchemes(kOwner);
+        AddSchemes("deathmatch", c.nDeathmatch);
+        AddSchemes("forts", c.nForts);
+        AddSchemes("classic", c.nClassic);
+        auto* pMode = Open<ScreenVsGameModeHandler>("ScreenVsGameMode");
+        ASSERT_NE(pMode, nullptr);
+        for (uint32_t m = 0; m < ScreenVsGameModeHandler::kModeCount; ++m)
+            EXPECT_EQ(Flags(pMode, ScreenVsGameModeHandler::c_aModes[m].pszButton), c.auExpected[m])
+                << ScreenVsGameModeHandler::c_aModes[m].pszButton << " of " << c.nDeathmatch << c.nForts << c.nClassic;
+        FeClearScreens();
+        Gui::Update();
+    }
+    // With the last case's one scheme per type: each pick writes its own.
+    const struct
+    {
+        const char* pszButton;
+        uint32_t uType;
+        const char* pszScheme;
+    } picks[] = {{"Classic", kRoundType_Classic, "classic0"}, {"Reduz", kRoundType_Forts, "forts0"},
+                 {"Deathmatch", kRoundType_DeathMatch, "deathmatch0"}};
+    for (const auto& pick : picks)
+    {
+        auto* pMode = Open<ScreenVsGameModeHandler>("ScreenVsGameMode");
+        ASSERT_NE(pMode, nullptr);
+        EXPECT_FALSE(Press(pMode, pick.pszButton)) << "the layout target moves on";
+        EXPECT_EQ(UserMatchParameters::GetRoundType(), pick.uType);
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), pick.pszScheme);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// Per round type: the header, and forts hide the random map (preselected
+// on); the scheme's options show on their buttons, a value the map lacks
+// as its first entry, which the start then writes.
+TEST_F(Versus, TheEntryShowsTheTypesHeaderTheRandomMapAndTheSchemesOptions)
+{
+    struct Case
+    {
+        const char* pszType;
+        eRoundType eType;
+        const char* pszHeader;
+        uint32_t uRandomFlags;
+        uint32_t uRandomEntry;
+    };
+    const Case cases[] = {{"deathmatch", kRoundType_DeathMatch, "Gui.DeathMatch.Header", 0x3, 1},
+                          {"forts", kRoundType_Forts, "Gui.Reduz.Header", 0x2, 0},
+                          {"classic", kRoundType_Classic, "Gui.Classic.Header", 0x3, 1}};
+    const std::vector<uint8_t> texts = Gui::WriteLanguageTable(
+        {{Gui::Hash::Of("Gui.DeathMatch.Header"), "Gui.DeathMatch.Header"},
+         {Gui::Hash::Of("Gui.Reduz.Header"), "Gui.Reduz.Header"},
+         {Gui::Hash::Of("Gui.Classic.Header"), "Gui.Classic.Header"}},
+        false);
+    ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "headers"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszType);
+        // A turn time of 25 s, which the turn map does not hold.
+        AddSchemes(c.pszType, 1, 25);
+        UserMatchParameters::SetRoundType(c.eType);
+        UserMatchParameters::SetScheme(SchemeMan::GetScheme(c.eType, 0));
+        AssertCatcher asserts;
+        auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+        ASSERT_NE(pSetup, nullptr);
+        EXPECT_TRUE(asserts.Saw("a scheme value the option's map holds"));
+        EXPECT_EQ(pSetup->GetGameType(), c.eType);
+        Gui::GridItem screen(pSetup->GetScreen());
+        EXPECT_STREQ(Gui::TextItem(screen.FindItem("TextHeader")).GetText().Get(), c.pszHeader);
+        EXPECT_EQ(Flags(pSetup, "RandomMap"), c.uRandomFlags);
+        EXPECT_EQ(screen.FindItem("TextSubHeader03")->GetFlags() & 0x1u, c.uRandomFlags & 0x1u);
+        const auto* pRandom = Gui::Cast<FeMultiStateButton>(screen.FindItem("RandomMap").Get());
+        EXPECT_EQ(pRandom->GetEntry(), c.uRandomEntry);
+        const auto entry = [&](const char* psz) { return Gui::Cast<FeMultiStateButton>(screen.FindItem(psz).Get())->GetEntry(); };
+        EXPECT_EQ(entry("Wins"), 1u) << "2 rounds to win";
+        EXPECT_EQ(entry("Round"), 2u) << "10 minutes";
+        EXPECT_EQ(entry("Turn"), 0u) << "25 s shows the first entry";
+        EXPECT_EQ(entry("Teleport"), 0u) << "on";
+        pSetup->ReadOptions();
+        EXPECT_EQ(UserMatchParameters::GetScheme().GetTurnTime(), 15u);
+        EXPECT_EQ(UserMatchParameters::GetScheme().GetRoundsToWin(), 2u);
+        EXPECT_EQ(g_MatchTeamData.NumTeams, 0u) << "no owner gamer here";
+        FeClearScreens();
+        Gui::Update();
+        SchemeMan::RemoveUserSchemes(kOwner);
+    }
+}
+
+// The add list offers the computer stables of the round type; a computer
+// team plays "Veteran" and a fifth team is refused. "Start" needs two
+// alliances, and with computer teams only it shows the dialog and starts
+// nothing.
+TEST_F(Versus, TheAddListOffersTheTypesStablesAndStartNeedsTwoAlliancesAndAPerson)
+{
+    LoadStables();
+    struct Case
+    {
+        eRoundType eType;
+        std::vector<std::string> stables;
+    };
+    const Case cases[] = {{kRoundType_DeathMatch, {"Normals", "Everywhere"}},
+                          {kRoundType_Classic, {"Classics", "Everywhere"}}};
+    const char* const apszType[] = {"deathmatch", "forts", "", "classic"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(apszType[c.eType]);
+        AddSchemes(apszType[c.eType], 1);
+        UserMatchParameters::SetRoundType(c.eType);
+        UserMatchParameters::SetScheme(SchemeMan::GetScheme(c.eType, 0));
+        auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+        ASSERT_NE(pSetup, nullptr);
+        // One human team, then two in one alliance: "Start" is off.
+        UserMatchParameters::AddTeam(Team("People", 0, false));
+        pSetup->RefreshSlots();
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x1u);
+        UserMatchParameters::AddTeam(Team("Friends", 0, false));
+        pSetup->RefreshSlots();
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x1u) << "one alliance";
+        UserMatchParameters::RemoveSlot(1);
+        pSetup->RefreshSlots();
+        EXPECT_TRUE(Press(pSetup, "PlayerSlot02")) << "the first free slot opens the list";
+        FePickList* pList = pSetup->GetPickList();
+        ASSERT_NE(pList, nullptr);
+        ASSERT_NE(pList->GetImpl(), nullptr);
+        // A heading and the stables usable in the type.
+        EXPECT_EQ(pList->GetImpl()->GetCount(), static_cast<int32_t>(1 + c.stables.size()));
+        // Each usable stable picked in turn from a fresh list (its row after
+        // the heading): a computer team playing "Veteran".
+        for (uint32_t k = 1; k <= c.stables.size(); ++k)
+        {
+            if (k > 1)
+            {
+                EXPECT_TRUE(Press(pSetup, ("PlayerSlot0" + std::to_string(k + 1)).c_str()));
+            }
+            ASSERT_NE(pSetup->GetPickList(), nullptr);
+            ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+            pSetup->GetPickList()->GetImpl()->Pick(static_cast<int32_t>(k), FePickList::kButtonLeft);
+            EXPECT_EQ(pSetup->GetPickList(), nullptr) << "released on the pick";
+            Gui::Update();
+        }
+        ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+        for (uint32_t s = 1; s < 3; ++s)
+        {
+            EXPECT_TRUE(UserMatchParameters::IsSlotAI(s));
+            EXPECT_STREQ(g_MatchTeamData.Teams[s].GetAICharacter(), "Veteran");
+            EXPECT_STREQ(g_MatchTeamData.Teams[s].GetName(), c.stables[s - 1].c_str());
+        }
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x3u) << "two alliances";
+        // The fourth slot shows the add entry, nothing beyond it.
+        EXPECT_EQ(pSetup->GetScreen().FindItem("PlayerSlot04")->GetFlags() & 0x1u, 0x1u);
+        UserMatchParameters::AddTeam(Team("Fourth", 3, false));
+        pSetup->RefreshSlots();
+        {
+            AssertCatcher asserts;
+            ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 2,
+                                                   ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+            EXPECT_TRUE(asserts.Saw("g_MatchTeamData.NumTeams < kMaxTeamsPerRound"));
+        }
+        EXPECT_EQ(g_MatchTeamData.NumTeams, 4u);
+        // Only the computer's teams left: the dialog, no match.
+        UserMatchParameters::RemoveSlot(3);
+        UserMatchParameters::RemoveSlot(0);
+        pSetup->RefreshSlots();
+        EXPECT_FALSE(pSetup->StartMatch());
+        EXPECT_TRUE(pSetup->GetDialog().IsActive());
+        EXPECT_FALSE(pSetup->IsWaitingForMatch());
+        EXPECT_EQ(pSetup->GetCpuPeepCount(), 0u);
+        FeClearScreens();
+        Gui::Update();
+        UserMatchParameters::ClearTeams();
+        SchemeMan::RemoveUserSchemes(kOwner);
+    }
+}
