@@ -24,6 +24,10 @@ void MatchSetupInstallScreenHandlers()
 {
     // Each set-up screen whose handler class is built swaps its creator in
     // here (FeSetScreenCreator); the rest keep the factory's plain handler.
+
+    // versus: the game mode, then the set-up of a local match.
+    FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)
