@@ -18,7 +18,10 @@
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/frontend/FeValueMaps.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
@@ -160,13 +163,8 @@ protected:
     T* Open(const char* pszScreen)
     {
         FeSetBaseScreen(Main(), Gui::Hash(pszScreen));
-        auto* pHandler = dynamic_cast<T*>(FeGetScreenHandler(0));
-        if (pHandler)
-        {
-            Gui::UserEventImpl enter(44, pHandler->GetScreen().Get(), 0);
-            pHandler->GetScreen()->HandleEvent(&enter);
-        }
-        return pHandler;
+        // The stack enters the screen for user 0 (event 44).
+        return dynamic_cast<T*>(FeGetScreenHandler(0));
     }
     static bool Press(FeBaseScreenHandler* pHandler, const char* pszItem)
     {
@@ -371,4 +369,75 @@ TEST_F(Versus, TheAddListOffersTheTypesStablesAndStartNeedsTwoAlliancesAndAPerso
         UserMatchParameters::ClearTeams();
         SchemeMan::RemoveUserSchemes(kOwner);
     }
+}
+
+// "Start" with a person's team and a computer's: the options go into the
+// scheme (a turn time the map lacks starts as 15 s), the match spec is built
+// and locked, the match is asked for, the computer's team gets a claimed
+// player in its slot, and every event is swallowed until the match is over.
+// The match's end (the front end current and wanted again) gives the
+// computer's player back and shows the same line-up.
+TEST_F(Versus, StartBuildsTheMatchClaimsTheComputersPlayerAndTheEndGivesItBack)
+{
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    const char c_Groups[] = "Groups = { Meadow = { Type = \"Theme\"; Theme = { Physics = { Friction = 0.5;"
+                            " GravityFactor = -300.0; Restitution = 0.25; } } } }";
+    Script::Datum* pRoot = Script::Datum::LoadText(c_Groups, sizeof(c_Groups) - 1, "groups");
+    ASSERT_NE(pRoot, nullptr);
+    ResourceGroupMan::ReadGroups("test:/", pRoot);
+    pRoot->Release();
+    MatchSpec::ResetForTests();
+    UserMatchParameters::SetDrawSeedSource([]() { return 0u; });
+    LoadStables();
+    AddSchemes("deathmatch", 1, 25);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    UserTeamData people = Team("People", 0, false);
+    UserMatchGrub grub;
+    grub.SetName("Ann");
+    grub.SetClass("Soldier");
+    people.AddGrub(grub);
+    UserMatchParameters::AddTeam(people);
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 1, ScreenVsGameSetupHandler::kNotAGamer,
+                                           FePickList::kButtonLeft, pSetup);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    ASSERT_EQ(Flags(pSetup, "Start"), 0x3u);
+
+    EXPECT_TRUE(Press(pSetup, "Start"));
+    EXPECT_EQ(UserMatchParameters::GetScheme().GetTurnTime(), 15u);
+    EXPECT_EQ(MatchSpec::GetState(), MatchSpec::kState_Match_Lock);
+    EXPECT_EQ(pState->GetGoal(), kGameState_InMatch);
+    ASSERT_EQ(pSetup->GetCpuPeepCount(), 1u);
+    const uint32_t uCpuPeep = pSetup->GetCpuPeep(0);
+    ASSERT_LT(uCpuPeep, UserMan::kMaxPeeps);
+    EXPECT_NE(UserMan::GetPeepFlags(uCpuPeep) & UserMan::kPeep_Active, 0u);
+    EXPECT_EQ(UserMan::GetPeepSlot(uCpuPeep), 1);
+    // Swallowed: the free slot opens no list.
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    EXPECT_EQ(pSetup->GetPickList(), nullptr);
+
+    // In the match, then back in the front end.
+    pState->Apply();
+    EXPECT_EQ(pSetup->GetCpuPeepCount(), 1u) << "the match is not over yet";
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    EXPECT_EQ(pSetup->GetCpuPeepCount(), 0u);
+    EXPECT_EQ(UserMan::GetPeepFlags(uCpuPeep) & UserMan::kPeep_Active, 0u);
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 2u) << "the same line-up";
+    EXPECT_FALSE(pSetup->IsWaitingForMatch());
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03")) << "the set-up answers again";
+    EXPECT_NE(pSetup->GetPickList(), nullptr);
+
+    FeClearScreens();
+    Gui::Update();
+    MatchSpec::ResetForTests();
+    UserMatchParameters::SetDrawSeedSource(nullptr);
+    pGroups->Release();
 }
