@@ -23,6 +23,8 @@
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "grubs/Match/TeamColours.h"
+#include "grubs/matchsetup/MatchSetupTeamServices.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "script/Script.h"
@@ -440,4 +442,40 @@ TEST_F(Versus, StartBuildsTheMatchClaimsTheComputersPlayerAndTheEndGivesItBack)
     MatchSpec::ResetForTests();
     UserMatchParameters::SetDrawSeedSource(nullptr);
     pGroups->Release();
+}
+
+// The slots draw a team's name in its alliance's team colour (white past
+// the four) and a computer team's level as the level map shows it; a level
+// the map lacks keeps the slot's own number.
+TEST_F(Versus, TheSlotsReadTheTeamColoursAndTheComputerLevelsOfTheGame)
+{
+    MatchSetupTeamServices services;
+    for (uint32_t uAlliance = 0; uAlliance <= TeamColours::kTeamColourCount; ++uAlliance)
+    {
+        const uint8_t* p = TeamColours::GetColour(uAlliance);
+        const Gui::Colour colour = services.AllianceColour(uAlliance);
+        EXPECT_EQ(colour, (Gui::Colour{p[3], p[0], p[1], p[2]})) << uAlliance;
+    }
+    EXPECT_EQ(services.AllianceColour(9), (Gui::Colour{255, 255, 255, 255}));
+    const struct
+    {
+        int32_t nLevel;
+        const char* pszText;
+    } levels[] = {{0, "1"}, {2, "3"}, {4, "5"}, {5, "5"}, {-1, "-1"}};
+    for (const auto& level : levels)
+        EXPECT_STREQ(services.AILevelText(level.nLevel).Get(), level.pszText) << level.nLevel;
+    // The set-up's computer team plays "Veteran": level 2, shown "3".
+    LoadStables();
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 1, ScreenVsGameSetupHandler::kNotAGamer,
+                                           FePickList::kButtonLeft, pSetup);
+    FeTeamRecordView view;
+    ScreenVsGameSetupHandler::MakeRecordView(0, view);
+    EXPECT_TRUE(view.bIsAI);
+    EXPECT_EQ(view.nAILevel, 2);
+    EXPECT_STREQ(view.name.Get(), "Normals");
 }
