@@ -189,7 +189,7 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const std::string user = (logs.Path() / "user").string();
     std::filesystem::create_directories(runtime);
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
-                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:320", "/H:180"});
+                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
     ASSERT_GT(pid, 0);
     // The match's picture ends the run; the deadline guards against a hang.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
