@@ -29,6 +29,7 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "script/ScriptDatum.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
@@ -637,6 +638,12 @@ void ScreenVsGameSetupHandler::OpenSchemeList()
         if (std::strcmp(name, current) == 0)
             nPreselect = static_cast<int32_t>(i);
     }
+    // A player owns at most kMaxUserSchemes schemes of all types together:
+    // past that the entry stays, disabled, and explains itself.
+    const uint32_t uOwnerPeep = UserMan::FindPeepByGuiUser(m_GuiUser);
+    const bool bRoom = SchemeMan::CanAddUserScheme(uOwnerPeep);
+    list.AddEntry(Gui::Text(Gui::LookupText("Gui.Scheme.CreateScheme")), Gui::Text(), kNotAGamer, bRoom ? 0u : 1u,
+                  bRoom);
     for (uint32_t i = 0; i < uSchemes; ++i)
     {
         if (SchemeMan::IsBuiltInScheme(m_GameType, i))
@@ -666,9 +673,54 @@ void ScreenVsGameSetupHandler::OnSchemePicked(uint32_t uValue1, uint32_t uValue2
         UserMatchParameters::SetScheme(SchemeMan::GetScheme(pSetup->m_GameType, uValue1));
         pSetup->ShowScheme();
     }
+    else if (nResult == FePickList::kButtonLeft && uValue2 == 1)
+        pSetup->m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.Common.Warning"),
+                              Gui::Text("Gui.CreateScheme.Error"), Gui::Text("Gui.Common.Okay"), Gui::Text(),
+                              Gui::Text(), true, 0, nullptr, nullptr);
+    else if (nResult == FePickList::kButtonLeft && g_pfnSchemeEditor)
+        g_pfnSchemeEditor(*pSetup, true, 0);
     else if (nResult == FePickList::kButtonRight && g_pfnSchemeEditor)
         g_pfnSchemeEditor(*pSetup, false, uValue1);
-    (void)uValue2;
+}
+
+void ScreenVsGameSetupHandler::SchemeEditScreenClosed(const Scheme& rScheme, int32_t nAction, void* pContext)
+{
+    ScreenVsGameSetupHandler* pSetup = Context(pContext);
+    if (!pSetup)
+        return;
+    switch (nAction)
+    {
+    case kAction_Accept:
+    {
+        if (!QOR_CHECK(rScheme.IsValid(), "TheScheme.IsValid()"))
+            return;
+        // The match plays an editable copy of what was saved.
+        Script::Datum* pCopy = rScheme.CloneDatum();
+        UserMatchParameters::SetScheme(
+            Scheme(rScheme.GetUserOwner(), pCopy, Scheme::kAccess_Copy, rScheme.GetNameHash(), rScheme.GetID()));
+        if (pCopy)
+            pCopy->Release();
+        pSetup->ShowScheme();
+        break;
+    }
+    case kAction_Cancel:
+        break;
+    case kAction_Delete:
+    {
+        // The scheme in use may be the one just deleted: the type's beginner
+        // scheme takes its place.
+        const XString name = UserMatchParameters::GetScheme().GetName();
+        if (!SchemeMan::FindSchemeByName(name).IsValid())
+        {
+            UserMatchParameters::SetScheme(SchemeMan::CloneUnrankedGameScheme(pSetup->m_GameType));
+            pSetup->ShowScheme();
+        }
+        break;
+    }
+    default:
+        QOR_CHECK(false, "an unhandled ScreenSchemeHandler::eAction");
+        break;
+    }
 }
 
 bool ScreenVsGameSetupHandler::IsWaitingForMatch() const

@@ -59,6 +59,15 @@ public:
     // The scheme list (built-in schemes of the type, then the user's).
     void OpenSchemeList();
     static void OnSchemePicked(uint32_t uValue1, uint32_t uValue2, int32_t nResult, void* pContext);
+    // What the scheme editor reports when it closes (its actions: accept 0,
+    // cancel 1, delete 2).
+    enum SchemeAction : int32_t
+    {
+        kAction_Accept = 0,
+        kAction_Cancel = 1,
+        kAction_Delete = 2,
+    };
+    static void SchemeEditScreenClosed(const Scheme& rScheme, int32_t nAction, void* pContext);
     // False (with the no-humans dialog) when every team is the computer's.
     bool StartMatch();
     // The game state's observer: the match is over once both the current

@@ -479,3 +479,53 @@ TEST_F(Versus, TheSlotsReadTheTeamColoursAndTheComputerLevelsOfTheGame)
     EXPECT_EQ(view.nAILevel, 2);
     EXPECT_STREQ(view.name.Get(), "Normals");
 }
+
+// The scheme list preselects the last scheme named as the match's; the
+// editor's accept makes the saved scheme the match's (an editable copy),
+// its delete of the scheme in use falls back to the type's beginner scheme
+// and keeps any other; cancel changes nothing.
+TEST_F(Versus, TheSchemeListPreselectsTheMatchsSchemeAndTheEditorsEndsAreFollowed)
+{
+    AddSchemes("deathmatch", 3);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 1));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    EXPECT_TRUE(Press(pSetup, "Scheme"));
+    FePickList* pList = pSetup->GetPickList();
+    ASSERT_NE(pList, nullptr);
+    ASSERT_NE(pList->GetImpl(), nullptr);
+    // The create entry, then the three user schemes; "deathmatch1" holds the
+    // focus.
+    EXPECT_EQ(pList->GetImpl()->GetCount(), 4);
+    const int32_t nRow = pList->GetImpl()->GetFocusRowIndex();
+    EXPECT_EQ(nRow, 2);
+    pList->GetImpl()->Pick(nRow, FePickList::kButtonLeft);
+    EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), "deathmatch1");
+    Gui::Update();
+
+    const Scheme saved = SchemeMan::GetScheme(kRoundType_DeathMatch, 2);
+    const struct
+    {
+        int32_t nAction;
+        const char* pszBefore;
+        const char* pszAfter;
+    } cases[] = {{ScreenVsGameSetupHandler::kAction_Cancel, "deathmatch1", "deathmatch1"},
+                 {ScreenVsGameSetupHandler::kAction_Accept, "deathmatch1", "deathmatch2"},
+                 {ScreenVsGameSetupHandler::kAction_Delete, "deathmatch2", "deathmatch2"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), c.pszBefore) << c.nAction;
+        ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, c.nAction, pSetup);
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), c.pszAfter) << c.nAction;
+    }
+    EXPECT_TRUE(UserMatchParameters::GetScheme().IsEditable()) << "a working copy";
+    // The scheme in use deleted: the beginner scheme (none listed here: the
+    // empty scheme) takes its place.
+    SchemeMan::RemoveUserSchemes(kOwner);
+    ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, ScreenVsGameSetupHandler::kAction_Delete, pSetup);
+    EXPECT_STRNE(UserMatchParameters::GetScheme().GetName(), "deathmatch2");
+    AssertCatcher asserts;
+    ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, 7, pSetup);
+    EXPECT_TRUE(asserts.Saw("an unhandled ScreenSchemeHandler::eAction"));
+}
