@@ -28,6 +28,7 @@
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "script/Script.h"
+#include "xplatform/Impl/GamerImpl.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 
@@ -117,7 +118,7 @@ protected:
         SchemeValueMapping::Initialise();
         FeCreateButtonValueMappings();
         const std::vector<uint8_t> texts = Gui::WriteLanguageTable(
-            {{Gui::Hash::Of("Gui.Versus.AiProfiles"), "Computer"}, {Gui::Hash::Of("Gui.Versus.AddPlayer"), "Add"}},
+            {{Gui::Hash::Of("Gui.Versus.AiProfiles"), "Computer"}, {Gui::Hash::Of("Gui.Versus.AddPlayer"), "Add"}, {Gui::Hash::Of("Gui.Common.Guest"), "Guest"}},
             false);
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
         const std::string dialog =
@@ -177,6 +178,29 @@ protected:
     {
         return pHandler->GetScreen().FindItem(pszItem)->GetFlags() & 0x3u;
     }
+    // What building a match spec reads: one theme, a dead spec, fixed draws.
+    void PrepareMatchSpec()
+    {
+        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pGroups->AddRef();
+        const char c_Groups[] = "Groups = { Meadow = { Type = \"Theme\"; Theme = { Physics = { Friction = 0.5;"
+                                " GravityFactor = -300.0; Restitution = 0.25; } } } }";
+        Script::Datum* pRoot = Script::Datum::LoadText(c_Groups, sizeof(c_Groups) - 1, "groups");
+        ASSERT_NE(pRoot, nullptr);
+        ResourceGroupMan::ReadGroups("test:/", pRoot);
+        pRoot->Release();
+        MatchSpec::ResetForTests();
+        UserMatchParameters::SetDrawSeedSource([]() { return 0u; });
+    }
+    void ReleaseMatchSpec()
+    {
+        MatchSpec::ResetForTests();
+        UserMatchParameters::SetDrawSeedSource(nullptr);
+        if (m_pGroups)
+            m_pGroups->Release();
+        m_pGroups = nullptr;
+    }
+    ResourceGroupMan* m_pGroups = nullptr;
     static UserTeamData Team(const char* pszName, uint8_t uColour, bool bAI)
     {
         UserTeamData team;
@@ -381,16 +405,7 @@ TEST_F(Versus, TheAddListOffersTheTypesStablesAndStartNeedsTwoAlliancesAndAPerso
 // computer's player back and shows the same line-up.
 TEST_F(Versus, StartBuildsTheMatchClaimsTheComputersPlayerAndTheEndGivesItBack)
 {
-    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
-    pGroups->AddRef();
-    const char c_Groups[] = "Groups = { Meadow = { Type = \"Theme\"; Theme = { Physics = { Friction = 0.5;"
-                            " GravityFactor = -300.0; Restitution = 0.25; } } } }";
-    Script::Datum* pRoot = Script::Datum::LoadText(c_Groups, sizeof(c_Groups) - 1, "groups");
-    ASSERT_NE(pRoot, nullptr);
-    ResourceGroupMan::ReadGroups("test:/", pRoot);
-    pRoot->Release();
-    MatchSpec::ResetForTests();
-    UserMatchParameters::SetDrawSeedSource([]() { return 0u; });
+    PrepareMatchSpec();
     LoadStables();
     AddSchemes("deathmatch", 1, 25);
     UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
@@ -439,9 +454,7 @@ TEST_F(Versus, StartBuildsTheMatchClaimsTheComputersPlayerAndTheEndGivesItBack)
 
     FeClearScreens();
     Gui::Update();
-    MatchSpec::ResetForTests();
-    UserMatchParameters::SetDrawSeedSource(nullptr);
-    pGroups->Release();
+    ReleaseMatchSpec();
 }
 
 // The slots draw a team's name in its alliance's team colour (white past
@@ -528,4 +541,73 @@ TEST_F(Versus, TheSchemeListPreselectsTheMatchsSchemeAndTheEditorsEndsAreFollowe
     AssertCatcher asserts;
     ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, 7, pSetup);
     EXPECT_TRUE(asserts.Saw("an unhandled ScreenSchemeHandler::eAction"));
+}
+
+
+// Guests play on a profile's pad: the second guest's grubs play as
+// "<name> 2" (a name of 15 characters too) and get their exact names back
+// on the first focus after the match; with every local player taken no
+// guest joins.
+TEST_F(Versus, GuestsPlayUnderTheirNumberAndGetTheirExactNamesBack)
+{
+    PrepareMatchSpec();
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    XPlatform::Handle<XPlatform::GamerImpl> host(new XPlatform::GamerImpl(nullptr, 0x4321, "Ann", {}));
+    ASSERT_NE(UserMan::AddPeepWithGamer(host), UserMan::kInvalidPeep);
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(host.Get()), Team("Hosts", 0, false));
+    for (int i = 0; i < 2; ++i)
+        ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                               ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[1].GetName(), "Guest 1");
+    EXPECT_STREQ(g_MatchTeamData.Teams[2].GetName(), "Guest 2");
+    EXPECT_TRUE(UserMatchParameters::IsSlotGuest(2));
+    EXPECT_EQ(UserMatchParameters::GetSlotGuestPeep(2), pSetup->GetGuestPeep(1));
+    // The guests' own grubs, one with a name of 15 characters.
+    const char* const apszNames[] = {"Fifteen-Letters", "Bo"};
+    for (uint32_t s = 1; s < 3; ++s)
+    {
+        UserTeamData team = *UserMatchParameters::GetTeamData(s);
+        team.SetColourIndex(static_cast<uint8_t>(s));
+        team.SetNumGrubs(0);
+        for (const char* pszName : apszNames)
+        {
+            UserMatchGrub grub;
+            grub.SetName(pszName);
+            grub.SetClass("Soldier");
+            team.AddGrub(grub);
+        }
+        UserMatchParameters::SetTeamData(s, team);
+    }
+    ASSERT_TRUE(pSetup->StartMatch());
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(2, 0)->GetName(), "Fifteen-Letters 2");
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(2, 1)->GetName(), "Bo 2");
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(1, 1)->GetName(), "Bo 1");
+    pState->Apply();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, pSetup->GetScreen().Get());
+    pSetup->GetScreen()->HandleEvent(&focus);
+    for (uint32_t s = 1; s < 3; ++s)
+        for (uint32_t g = 0; g < 2; ++g)
+            EXPECT_STREQ(UserMatchParameters::GetSlotGrub(s, g)->GetName(), apszNames[g]) << s << g;
+
+    // Every local player taken: no guest entry is added.
+    UserMatchParameters::RemoveSlot(2);
+    while (UserMan::AddPeep() != UserMan::kInvalidPeep)
+    {
+    }
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                           ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 2u);
+    FeClearScreens();
+    Gui::Update();
+    ReleaseMatchSpec();
 }
