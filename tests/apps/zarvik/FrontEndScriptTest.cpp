@@ -176,6 +176,9 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
 
 TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";
