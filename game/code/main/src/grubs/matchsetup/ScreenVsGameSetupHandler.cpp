@@ -579,7 +579,7 @@ void ScreenVsGameSetupHandler::AddGuest(uint32_t uSlot)
     const UserTeamData* pHostTeam = UserMatchParameters::GetTeamData(uSlot);
     GiveRandomFort(team, pHostTeam ? static_cast<const char*>(pHostTeam->GetAppearance().m_FortGID) : nullptr);
     UserMatchParameters::AddGuestTeam(team, uPeep, host);
-    if (UserMan::IsAnyPadConnected())
+    if (UserMan::IsAnyGamePadFree())
     {
         QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
         Gui::Text body;
