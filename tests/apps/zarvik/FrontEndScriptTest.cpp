@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
@@ -71,6 +73,41 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
             ++n;
     return n;
 }
+
+// Navigation keys are held 6 steps, under the GUI's half-second repeat;
+// presses come as soon as each screen's 1.5 s swing has ended. The main
+// menu's focus starts on help and options: up reaches "Play". On the set-up
+// the focus starts on the owner's slot: down reaches the add slot; the add
+// list's focus starts on its first entry (a guest of the owner), down
+// reaches the first computer stable; back on the set-up, down twice (the
+// third slot, then past the hidden fourth) reaches "Start". The match's
+// picture comes some 150 steps after its start (loading takes the rest).
+const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
+                                      "40 Keyboard Return 1\n"
+                                      "60 Keyboard Return 0\n"
+                                      "200 Keyboard Up 1\n"
+                                      "206 Keyboard Up 0\n"
+                                      "215 Keyboard Return 1\n"
+                                      "230 Keyboard Return 0\n"
+                                      "285 Keyboard Return 1\n"
+                                      "300 Keyboard Return 0\n"
+                                      "350 Screenshot Setup\n"
+                                      "355 Keyboard Down 1\n"
+                                      "361 Keyboard Down 0\n"
+                                      "370 Keyboard Return 1\n"
+                                      "385 Keyboard Return 0\n"
+                                      "420 Keyboard Down 1\n"
+                                      "426 Keyboard Down 0\n"
+                                      "435 Keyboard Return 1\n"
+                                      "450 Keyboard Return 0\n"
+                                      "500 Screenshot Added\n"
+                                      "505 Keyboard Down 1\n"
+                                      "511 Keyboard Down 0\n"
+                                      "520 Keyboard Down 1\n"
+                                      "526 Keyboard Down 0\n"
+                                      "535 Keyboard Return 1\n"
+                                      "550 Keyboard Return 0\n"
+                                      "700 Screenshot Match\n";
 } // namespace
 
 TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)
@@ -129,4 +166,59 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(CountDiffering(help, credits), uSome);
     EXPECT_GT(CountDiffering(main, prompt), uSome);
     EXPECT_GT(CountDiffering(credits, prompt), uSome);
+}
+
+// The road of a local match: "Play" on the main menu, "Deathmatch" on the
+// game mode; on the set-up the second slot opens the add list, whose first
+// computer stable joins; "Start" starts the match. The run is stopped once
+// the match has run and its picture is taken: the check is the way in, not
+// a whole match.
+
+TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";
+#endif
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    {
+        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << c_pszVersusScript;
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
+                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
+    ASSERT_GT(pid, 0);
+    // The match's picture ends the run; the deadline guards against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const std::filesystem::path match = root.Path() / "Match.bmp";
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(match))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The file is written whole before the frame after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    const std::string log = ScriptedMatch::ReadFile(logs.File("log.txt"));
+    EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
+    for (const char* pszScreen : {"ScreenMain", "ScreenVsGameMode", "ScreenVersusDeathMatch"})
+        EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << log;
+    EXPECT_NE(log.find("GameFlow::StepMatchRunning"), std::string::npos) << log;
+    EXPECT_NE(log.find("Versus set-up: the match starts with 2 team(s)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+
+    const BmpFrame setup = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Setup.bmp"));
+    const BmpFrame added = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Added.bmp"));
+    const BmpFrame played = BmpFrame::FromBmp(ScriptedMatch::ReadFile(match));
+    for (const BmpFrame* pFrame : {&setup, &added, &played})
+        ASSERT_FALSE(pFrame->IsEmpty()) << log;
+    // The match draws its own picture, not the front end's.
+    const uint32_t uSome = static_cast<uint32_t>(played.nWidth * played.nHeight / 10);
+    EXPECT_GT(CountDiffering(added, played), uSome);
+    EXPECT_GT(CountDiffering(setup, played), uSome);
 }

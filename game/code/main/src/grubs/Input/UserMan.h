@@ -230,6 +230,9 @@ public:
     static void SetMainPeep(uint32_t uPeep);
     static uint32_t GetMainPeep();
     static bool IsAnyPadConnected();
+    // A connected game pad ("GamePad0" to "GamePad7") that no local player
+    // holds: a guest could play on it.
+    static bool IsAnyGamePadFree();
     static bool AreDifferentPlayers(int32_t nSlot1, int32_t nSlot2);
 
     // ---- The step and channel blocking ---------------------------------

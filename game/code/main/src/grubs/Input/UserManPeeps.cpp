@@ -800,6 +800,24 @@ bool UserMan::IsAnyPadConnected()
     return false;
 }
 
+bool UserMan::IsAnyGamePadFree()
+{
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        char szName[24];
+        std::snprintf(szName, sizeof(szName), "GamePad%u", i);
+        const InputSource* pSource = InputSystem::FindSource(szName);
+        if (!pSource || pSource->GetStatus() != InputSource::kStatus_Connected)
+            continue;
+        bool bHeld = false;
+        for (uint32_t p = 0; p < kMaxPeeps && !bHeld; ++p)
+            bHeld = (g_Peeps[p].uFlags & kPeep_Used) && g_Peeps[p].nPad == static_cast<int32_t>(i);
+        if (!bHeld)
+            return true;
+    }
+    return false;
+}
+
 bool UserMan::AreDifferentPlayers(int32_t nSlot1, int32_t nSlot2)
 {
     uint32_t uPeep1 = ~0u, uPeep2 = ~0u;

@@ -129,6 +129,9 @@ public:
     // again while it equals pszExclude; E_FAIL without a draw when no fort
     // other than the excluded one exists.
     static HRESULT PickRandomFort(XString* pOut, const char* pszExclude);
+    // The same draw from another stream: the front end picks forts in GUI
+    // events, outside the logic's steps, from the graphical stream.
+    static HRESULT PickRandomFort(XString* pOut, const char* pszExclude, uint32_t (*pfnDraw)());
 
     // The archive path hash: 5381, then h * 33 XOR each byte, case-sensitive.
     static uint32_t CalcPathHash(const char* pszPath);

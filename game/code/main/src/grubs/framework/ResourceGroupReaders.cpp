@@ -482,6 +482,11 @@ void ResourceGroupMan::GetDefaultGravestoneName(XString* pOut)
 
 HRESULT ResourceGroupMan::PickRandomFort(XString* pOut, const char* pszExclude)
 {
+    return PickRandomFort(pOut, pszExclude, &QorLogicRand);
+}
+
+HRESULT ResourceGroupMan::PickRandomFort(XString* pOut, const char* pszExclude, uint32_t (*pfnDraw)())
+{
     const uint32_t uCount = GetGroupCount(kResourceType_Forts);
     // A name the draw could end on must exist, or the draw would never end.
     uint32_t uCandidates = 0;
@@ -496,7 +501,7 @@ HRESULT ResourceGroupMan::PickRandomFort(XString* pOut, const char* pszExclude)
         return E_FAIL;
     for (;;)
     {
-        const Datum* pGroup = GetGroup(kResourceType_Forts, QorLogicRand() % uCount);
+        const Datum* pGroup = GetGroup(kResourceType_Forts, pfnDraw() % uCount);
         const Datum* pBlock = pGroup->Find("Fort");
         QOR_CHECK(pBlock != nullptr, "Child != 0");
         const char* pszGameName = "";

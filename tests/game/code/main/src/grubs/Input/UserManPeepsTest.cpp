@@ -1,4 +1,6 @@
 // The table of local players.
+#include <vector>
+
 #include "UserManFixture.h"
 #include "grubs/Input/InputMapper.h"
 #include "script/ScriptDatum.h"
@@ -263,4 +265,38 @@ TEST_F(UserManPeepsTest, MainPeepIsNoneAfterEnteringDiscovery)
     EXPECT_EQ(UserMan::GetMainPeep(), 0u);
     ASSERT_EQ(UserMan::EnterDiscovery(), S_OK);
     EXPECT_EQ(UserMan::GetMainPeep(), UserMan::kInvalidPeep);
+}
+
+// A guest can play on a pad only when one is connected and no local player
+// holds it: connected alone is not free.
+TEST_F(UserManPeepsTest, AGamePadIsFreeWhenConnectedAndHeldByNoPlayer)
+{
+    struct Case
+    {
+        const char* pszCase;
+        std::vector<uint32_t> connected; // pads connected
+        bool bPlayerOnPad0;
+        bool bFree;
+    };
+    const Case cases[] = {{"none connected", {}, false, false},
+                          {"pad 0 connected", {0}, false, true},
+                          {"pad 0 held", {0}, true, false},
+                          {"pad 1 beside the held pad 0", {0, 1}, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        for (uint32_t n = 0; n < 2; ++n)
+            Pad(n)->SetStatus(InputSource::kStatus_Disconnected, -1);
+        for (uint32_t n : c.connected)
+            Pad(n)->SetStatus(InputSource::kStatus_Connected, -1);
+        uint32_t uPeep = UserMan::kInvalidPeep;
+        if (c.bPlayerOnPad0)
+        {
+            uPeep = UserMan::AddPeepWithGamer(m_Platform.AddGamer(0x77));
+            ASSERT_EQ(UserMan::GetPadNumber(uPeep), 0);
+        }
+        EXPECT_EQ(UserMan::IsAnyGamePadFree(), c.bFree);
+        if (uPeep != UserMan::kInvalidPeep)
+            UserMan::RemovePeep(uPeep);
+    }
 }

@@ -1,0 +1,613 @@
+// The game mode and the versus set-up against the front end's test wiring:
+// user schemes per round type, computer stables from a small datum, teams
+// put into the match parameters directly (no platform gamers here). The
+// buttons a mode offers and what its pick writes; the set-up's entry per
+// round type; the add list, its computer teams and its refusals; when
+// "Start" may start and what the no-humans case leaves alone.
+#include <string>
+#include <vector>
+
+#include "game/code/main/src/grubs/frontend/FeTestSupport.h"
+#include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/FePickList.h"
+#include "grubs/Gui/FeTeamButton.h"
+#include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/Scheme.h"
+#include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/frontend/FeValueMaps.h"
+#include "grubs/Match/TeamColours.h"
+#include "grubs/matchsetup/MatchSetupTeamServices.h"
+#include "grubs/matchsetup/ScreenVsGameModeHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
+#include "script/Script.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
+
+using namespace FeTest;
+
+namespace
+{
+constexpr uint32_t kOwner = 0;
+
+std::string Button(const char* pszName, const char* pszKind = "FeButtonItemImpl", const std::string& children = "")
+{
+    return std::string("    ") + pszName + " " + pszKind + " at 0 0 {\n        flags 0x7\n        size 300 40\n" + children +
+           "        target -\n        noNavigation 0\n        chatTopic -\n        silent 0\n    }\n";
+}
+
+std::string Text(const char* pszName, const char* pszIndent = "    ")
+{
+    return std::string(pszIndent) + pszName +
+           " TextItemImpl at 0 0 {\n" + pszIndent + "    flags 0x1\n" + pszIndent + "    size 100 20\n" + pszIndent +
+           "    textId -\n" + pszIndent + "    fontSize 16\n" + pszIndent + "    colour 255 1 2 3\n" + pszIndent +
+           "    colour2 255 1 2 3\n" + pszIndent + "    backColour 0 0 0 0\n" + pszIndent + "    align -\n" + pszIndent +
+           "}\n";
+}
+
+std::string GameModeScreen()
+{
+    std::string children;
+    for (const char* psz : {"Deathmatch", "Reduz", "Classic", "Back"})
+        children += Button(psz);
+    return Screen("ScreenVsGameMode", "-", false, children);
+}
+
+std::string SetupScreen()
+{
+    std::string children = Text("TextHeader") + Text("TextSubHeader03") +
+                           Button("Scheme", "FeButtonItemImpl", Text("TextDescriptive", "        "));
+    for (const char* psz : {"Wins", "Round", "Turn", "Teleport", "RandomMap"})
+        children += Button(psz, "FeMultiStateButton", Text("TextValue", "        "));
+    for (const char* psz : {"PlayerSlot01", "PlayerSlot02", "PlayerSlot03", "PlayerSlot04"})
+        children += Button(psz, "FeTeamButton", Text("TextDescriptive", "        "));
+    children += Button("Back") + Button("Start");
+    return Screen("ScreenVersusDeathMatch", "-", false, children);
+}
+
+std::string PickScreen()
+{
+    std::string children = Button("ArrowUp", "FeButtonItemImpl", Text("TextDescriptive", "        ")) +
+                           Button("ArrowDown", "FeButtonItemImpl", Text("TextDescriptive", "        "));
+    for (int r = 0; r < 6; ++r)
+        for (const std::string format : {"Button", "ButtonLeft", "ButtonRight"})
+            children += Button((format + std::to_string(r)).c_str(), "FeButtonItemImpl",
+                               Text("TextDescriptive", "        "));
+    return Screen("ScreenPickListLeft", "-", true, children);
+}
+
+Script::Datum* SchemeDatum(const std::string& name, const char* pszType, int nTurnTime)
+{
+    const std::string text = "Scheme =\n{\n    Name = \"" + name + "\";\n    GameType = \"" + pszType +
+                             "\";\n    TurnTime = \"" + std::to_string(nTurnTime) +
+                             "\";\n    RoundTime = \"10\";\n    RoundsToWin = \"2\";\n    TeleportIn = \"on\";\n}\n";
+    return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "scheme");
+}
+
+// Three computer stables: one for classic rounds, one for the others, one
+// for both.
+const char c_Stables[] = R"(AIStables =
+{
+    Stable = { TeamName = "Classics"; AvailableInClassic = true; AvailableInNormal = false;
+        GrubList = { Grub = { GrubIdent = "A"; GrubClass = "Soldier"; } Grub = { GrubIdent = "B"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+    Stable = { TeamName = "Normals"; AvailableInClassic = false; AvailableInNormal = true;
+        GrubList = { Grub = { GrubIdent = "C"; GrubClass = "Soldier"; } Grub = { GrubIdent = "D"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+    Stable = { TeamName = "Everywhere"; AvailableInClassic = true; AvailableInNormal = true;
+        GrubList = { Grub = { GrubIdent = "E"; GrubClass = "Soldier"; } Grub = { GrubIdent = "F"; GrubClass = "Soldier"; } }
+        LoadoutList = { Loadout = { Grub = 0; Grub = 1; } } }
+}
+)";
+
+class Versus : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_EQ(Script::Init(), S_OK);
+        SchemeValueMapping::Initialise();
+        FeCreateButtonValueMappings();
+        const std::vector<uint8_t> texts = Gui::WriteLanguageTable(
+            {{Gui::Hash::Of("Gui.Versus.AiProfiles"), "Computer"}, {Gui::Hash::Of("Gui.Versus.AddPlayer"), "Add"}, {Gui::Hash::Of("Gui.Common.Guest"), "Guest"}},
+            false);
+        ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
+        const std::string dialog =
+            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA"));
+        ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + dialog));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create));
+        UserMan::Init();
+        UserMatchParameters::ClearTeams();
+        UserMatchParameters::ClearScheme();
+    }
+    void TearDown() override
+    {
+        FeClearScreens();
+        Gui::Update();
+        UserMatchParameters::ClearTeams();
+        UserMatchParameters::ClearScheme();
+        UserDataCache::RemoveAllUsers();
+        UserMan::Term();
+        SchemeMan::RemoveUserSchemes(kOwner);
+        SchemeMan::Shutdown();
+        FeDeleteButtonValueMappings();
+        Gui::TextLibImplFree();
+        Script::Term();
+        Fixture::TearDown();
+    }
+    void AddSchemes(const char* pszType, int nCount, int nTurnTime = 20)
+    {
+        for (int i = 0; i < nCount; ++i)
+        {
+            Script::Datum* pDatum = SchemeDatum(std::string(pszType) + std::to_string(i), pszType, nTurnTime);
+            ASSERT_NE(pDatum, nullptr);
+            SchemeMan::AddUserScheme(kOwner, pDatum);
+            pDatum->Release();
+        }
+    }
+    void LoadStables()
+    {
+        Script::Datum* pRoot = Script::Datum::LoadText(c_Stables, sizeof(c_Stables) - 1, "stables");
+        ASSERT_NE(pRoot, nullptr);
+        UserDataCache::AddAIStablesFrom(pRoot);
+        pRoot->Release();
+    }
+    template <class T>
+    T* Open(const char* pszScreen)
+    {
+        FeSetBaseScreen(Main(), Gui::Hash(pszScreen));
+        // The stack enters the screen for user 0 (event 44).
+        return dynamic_cast<T*>(FeGetScreenHandler(0));
+    }
+    static bool Press(FeBaseScreenHandler* pHandler, const char* pszItem)
+    {
+        Gui::ItemEventImpl pressed(29, pHandler->GetScreen().FindItem(pszItem).Get());
+        return pHandler->GetScreen()->HandleEvent(&pressed);
+    }
+    static uint32_t Flags(FeBaseScreenHandler* pHandler, const char* pszItem)
+    {
+        return pHandler->GetScreen().FindItem(pszItem)->GetFlags() & 0x3u;
+    }
+    // What building a match spec reads: one theme, a dead spec, fixed draws.
+    void PrepareMatchSpec()
+    {
+        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pGroups->AddRef();
+        const char c_Groups[] = "Groups = { Meadow = { Type = \"Theme\"; Theme = { Physics = { Friction = 0.5;"
+                                " GravityFactor = -300.0; Restitution = 0.25; } } } }";
+        Script::Datum* pRoot = Script::Datum::LoadText(c_Groups, sizeof(c_Groups) - 1, "groups");
+        ASSERT_NE(pRoot, nullptr);
+        ResourceGroupMan::ReadGroups("test:/", pRoot);
+        pRoot->Release();
+        MatchSpec::ResetForTests();
+        UserMatchParameters::SetDrawSeedSource([]() { return 0u; });
+    }
+    void ReleaseMatchSpec()
+    {
+        MatchSpec::ResetForTests();
+        UserMatchParameters::SetDrawSeedSource(nullptr);
+        if (m_pGroups)
+            m_pGroups->Release();
+        m_pGroups = nullptr;
+    }
+    ResourceGroupMan* m_pGroups = nullptr;
+    static UserTeamData Team(const char* pszName, uint8_t uColour, bool bAI)
+    {
+        UserTeamData team;
+        team.SetName(pszName);
+        team.SetColourIndex(uColour);
+        team.SetIsAI(bAI);
+        return team;
+    }
+};
+} // namespace
+
+// A type without a listed scheme cannot be picked; a pick writes the type
+// and its first scheme and leaves the button's own target to move on.
+TEST_F(Versus, AModeWithoutSchemesIsOffAndAPickWritesTheTypeAndItsFirstScheme)
+{
+    struct Case
+    {
+        int nDeathmatch, nForts, nClassic;
+        uint32_t auExpected[3];
+    };
+    const Case cases[] = {{2, 0, 1, {0x3, 0x1, 0x3}}, {0, 1, 0, {0x1, 0x3, 0x1}}, {1, 1, 1, {0x3, 0x3, 0x3}}};
+    for (const Case& c : cases)
+    {
+        SchemeMan::RemoveUserSchemes(kOwner);
+        AddSchemes("deathmatch", c.nDeathmatch);
+        AddSchemes("forts", c.nForts);
+        AddSchemes("classic", c.nClassic);
+        auto* pMode = Open<ScreenVsGameModeHandler>("ScreenVsGameMode");
+        ASSERT_NE(pMode, nullptr);
+        for (uint32_t m = 0; m < ScreenVsGameModeHandler::kModeCount; ++m)
+            EXPECT_EQ(Flags(pMode, ScreenVsGameModeHandler::c_aModes[m].pszButton), c.auExpected[m])
+                << ScreenVsGameModeHandler::c_aModes[m].pszButton << " of " << c.nDeathmatch << c.nForts << c.nClassic;
+        FeClearScreens();
+        Gui::Update();
+    }
+    // With the last case's one scheme per type: each pick writes its own.
+    const struct
+    {
+        const char* pszButton;
+        uint32_t uType;
+        const char* pszScheme;
+    } picks[] = {{"Classic", kRoundType_Classic, "classic0"}, {"Reduz", kRoundType_Forts, "forts0"},
+                 {"Deathmatch", kRoundType_DeathMatch, "deathmatch0"}};
+    for (const auto& pick : picks)
+    {
+        auto* pMode = Open<ScreenVsGameModeHandler>("ScreenVsGameMode");
+        ASSERT_NE(pMode, nullptr);
+        EXPECT_FALSE(Press(pMode, pick.pszButton)) << "the layout target moves on";
+        EXPECT_EQ(UserMatchParameters::GetRoundType(), pick.uType);
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), pick.pszScheme);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// Per round type: the header, and forts hide the random map (preselected
+// on); the scheme's options show on their buttons, a value the map lacks
+// as its first entry, which the start then writes.
+TEST_F(Versus, TheEntryShowsTheTypesHeaderTheRandomMapAndTheSchemesOptions)
+{
+    struct Case
+    {
+        const char* pszType;
+        eRoundType eType;
+        const char* pszHeader;
+        uint32_t uRandomFlags;
+        uint32_t uRandomEntry;
+    };
+    const Case cases[] = {{"deathmatch", kRoundType_DeathMatch, "Gui.DeathMatch.Header", 0x3, 1},
+                          {"forts", kRoundType_Forts, "Gui.Reduz.Header", 0x2, 0},
+                          {"classic", kRoundType_Classic, "Gui.Classic.Header", 0x3, 1}};
+    const std::vector<uint8_t> texts = Gui::WriteLanguageTable(
+        {{Gui::Hash::Of("Gui.DeathMatch.Header"), "Gui.DeathMatch.Header"},
+         {Gui::Hash::Of("Gui.Reduz.Header"), "Gui.Reduz.Header"},
+         {Gui::Hash::Of("Gui.Classic.Header"), "Gui.Classic.Header"}},
+        false);
+    ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "headers"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszType);
+        // A turn time of 25 s, which the turn map does not hold.
+        AddSchemes(c.pszType, 1, 25);
+        UserMatchParameters::SetRoundType(c.eType);
+        UserMatchParameters::SetScheme(SchemeMan::GetScheme(c.eType, 0));
+        AssertCatcher asserts;
+        auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+        ASSERT_NE(pSetup, nullptr);
+        EXPECT_TRUE(asserts.Saw("a scheme value the option's map holds"));
+        EXPECT_EQ(pSetup->GetGameType(), c.eType);
+        Gui::GridItem screen(pSetup->GetScreen());
+        EXPECT_STREQ(Gui::TextItem(screen.FindItem("TextHeader")).GetText().Get(), c.pszHeader);
+        EXPECT_EQ(Flags(pSetup, "RandomMap"), c.uRandomFlags);
+        EXPECT_EQ(screen.FindItem("TextSubHeader03")->GetFlags() & 0x1u, c.uRandomFlags & 0x1u);
+        const auto* pRandom = Gui::Cast<FeMultiStateButton>(screen.FindItem("RandomMap").Get());
+        EXPECT_EQ(pRandom->GetEntry(), c.uRandomEntry);
+        const auto entry = [&](const char* psz) { return Gui::Cast<FeMultiStateButton>(screen.FindItem(psz).Get())->GetEntry(); };
+        EXPECT_EQ(entry("Wins"), 1u) << "2 rounds to win";
+        EXPECT_EQ(entry("Round"), 2u) << "10 minutes";
+        EXPECT_EQ(entry("Turn"), 0u) << "25 s shows the first entry";
+        EXPECT_EQ(entry("Teleport"), 0u) << "on";
+        pSetup->ReadOptions();
+        EXPECT_EQ(UserMatchParameters::GetScheme().GetTurnTime(), 15u);
+        EXPECT_EQ(UserMatchParameters::GetScheme().GetRoundsToWin(), 2u);
+        EXPECT_EQ(g_MatchTeamData.NumTeams, 0u) << "no owner gamer here";
+        FeClearScreens();
+        Gui::Update();
+        SchemeMan::RemoveUserSchemes(kOwner);
+    }
+}
+
+// The add list offers the computer stables of the round type; a computer
+// team plays "Veteran" and a fifth team is refused. "Start" needs two
+// alliances, and with computer teams only it shows the dialog and starts
+// nothing.
+TEST_F(Versus, TheAddListOffersTheTypesStablesAndStartNeedsTwoAlliancesAndAPerson)
+{
+    LoadStables();
+    struct Case
+    {
+        eRoundType eType;
+        std::vector<std::string> stables;
+    };
+    const Case cases[] = {{kRoundType_DeathMatch, {"Normals", "Everywhere"}},
+                          {kRoundType_Classic, {"Classics", "Everywhere"}}};
+    const char* const apszType[] = {"deathmatch", "forts", "", "classic"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(apszType[c.eType]);
+        AddSchemes(apszType[c.eType], 1);
+        UserMatchParameters::SetRoundType(c.eType);
+        UserMatchParameters::SetScheme(SchemeMan::GetScheme(c.eType, 0));
+        auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+        ASSERT_NE(pSetup, nullptr);
+        // One human team, then two in one alliance: "Start" is off.
+        UserMatchParameters::AddTeam(Team("People", 0, false));
+        pSetup->RefreshSlots();
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x1u);
+        UserMatchParameters::AddTeam(Team("Friends", 0, false));
+        pSetup->RefreshSlots();
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x1u) << "one alliance";
+        UserMatchParameters::RemoveSlot(1);
+        pSetup->RefreshSlots();
+        EXPECT_TRUE(Press(pSetup, "PlayerSlot02")) << "the first free slot opens the list";
+        FePickList* pList = pSetup->GetPickList();
+        ASSERT_NE(pList, nullptr);
+        ASSERT_NE(pList->GetImpl(), nullptr);
+        // A heading and the stables usable in the type.
+        EXPECT_EQ(pList->GetImpl()->GetCount(), static_cast<int32_t>(1 + c.stables.size()));
+        // Each usable stable picked in turn from a fresh list (its row after
+        // the heading): a computer team playing "Veteran".
+        for (uint32_t k = 1; k <= c.stables.size(); ++k)
+        {
+            if (k > 1)
+            {
+                EXPECT_TRUE(Press(pSetup, ("PlayerSlot0" + std::to_string(k + 1)).c_str()));
+            }
+            ASSERT_NE(pSetup->GetPickList(), nullptr);
+            ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+            pSetup->GetPickList()->GetImpl()->Pick(static_cast<int32_t>(k), FePickList::kButtonLeft);
+            EXPECT_EQ(pSetup->GetPickList(), nullptr) << "released on the pick";
+            Gui::Update();
+        }
+        ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+        for (uint32_t s = 1; s < 3; ++s)
+        {
+            EXPECT_TRUE(UserMatchParameters::IsSlotAI(s));
+            EXPECT_STREQ(g_MatchTeamData.Teams[s].GetAICharacter(), "Veteran");
+            EXPECT_STREQ(g_MatchTeamData.Teams[s].GetName(), c.stables[s - 1].c_str());
+        }
+        EXPECT_EQ(Flags(pSetup, "Start"), 0x3u) << "two alliances";
+        // The fourth slot shows the add entry, nothing beyond it.
+        EXPECT_EQ(pSetup->GetScreen().FindItem("PlayerSlot04")->GetFlags() & 0x1u, 0x1u);
+        UserMatchParameters::AddTeam(Team("Fourth", 3, false));
+        pSetup->RefreshSlots();
+        {
+            AssertCatcher asserts;
+            ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 2,
+                                                   ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+            EXPECT_TRUE(asserts.Saw("g_MatchTeamData.NumTeams < kMaxTeamsPerRound"));
+        }
+        EXPECT_EQ(g_MatchTeamData.NumTeams, 4u);
+        // Only the computer's teams left: the dialog, no match.
+        UserMatchParameters::RemoveSlot(3);
+        UserMatchParameters::RemoveSlot(0);
+        pSetup->RefreshSlots();
+        EXPECT_FALSE(pSetup->StartMatch());
+        EXPECT_TRUE(pSetup->GetDialog().IsActive());
+        EXPECT_FALSE(pSetup->IsWaitingForMatch());
+        EXPECT_EQ(pSetup->GetCpuPeepCount(), 0u);
+        FeClearScreens();
+        Gui::Update();
+        UserMatchParameters::ClearTeams();
+        SchemeMan::RemoveUserSchemes(kOwner);
+    }
+}
+
+// "Start" with a person's team and a computer's: the options go into the
+// scheme (a turn time the map lacks starts as 15 s), the match spec is built
+// and locked, the match is asked for, the computer's team gets a claimed
+// player in its slot, and every event is swallowed until the match is over.
+// The match's end (the front end current and wanted again) gives the
+// computer's player back and shows the same line-up.
+TEST_F(Versus, StartBuildsTheMatchClaimsTheComputersPlayerAndTheEndGivesItBack)
+{
+    PrepareMatchSpec();
+    LoadStables();
+    AddSchemes("deathmatch", 1, 25);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    UserTeamData people = Team("People", 0, false);
+    UserMatchGrub grub;
+    grub.SetName("Ann");
+    grub.SetClass("Soldier");
+    people.AddGrub(grub);
+    UserMatchParameters::AddTeam(people);
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 1, ScreenVsGameSetupHandler::kNotAGamer,
+                                           FePickList::kButtonLeft, pSetup);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    ASSERT_EQ(Flags(pSetup, "Start"), 0x3u);
+
+    EXPECT_TRUE(Press(pSetup, "Start"));
+    EXPECT_EQ(UserMatchParameters::GetScheme().GetTurnTime(), 15u);
+    EXPECT_EQ(MatchSpec::GetState(), MatchSpec::kState_Match_Lock);
+    EXPECT_EQ(pState->GetGoal(), kGameState_InMatch);
+    ASSERT_EQ(pSetup->GetCpuPeepCount(), 1u);
+    const uint32_t uCpuPeep = pSetup->GetCpuPeep(0);
+    ASSERT_LT(uCpuPeep, UserMan::kMaxPeeps);
+    EXPECT_NE(UserMan::GetPeepFlags(uCpuPeep) & UserMan::kPeep_Active, 0u);
+    EXPECT_EQ(UserMan::GetPeepSlot(uCpuPeep), 1);
+    // Swallowed: the free slot opens no list.
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    EXPECT_EQ(pSetup->GetPickList(), nullptr);
+
+    // In the match, then back in the front end.
+    pState->Apply();
+    EXPECT_EQ(pSetup->GetCpuPeepCount(), 1u) << "the match is not over yet";
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    EXPECT_EQ(pSetup->GetCpuPeepCount(), 0u);
+    EXPECT_EQ(UserMan::GetPeepFlags(uCpuPeep) & UserMan::kPeep_Active, 0u);
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 2u) << "the same line-up";
+    EXPECT_FALSE(pSetup->IsWaitingForMatch());
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03")) << "the set-up answers again";
+    EXPECT_NE(pSetup->GetPickList(), nullptr);
+
+    FeClearScreens();
+    Gui::Update();
+    ReleaseMatchSpec();
+}
+
+// The slots draw a team's name in its alliance's team colour (white past
+// the four) and a computer team's level as the level map shows it; a level
+// the map lacks keeps the slot's own number.
+TEST_F(Versus, TheSlotsReadTheTeamColoursAndTheComputerLevelsOfTheGame)
+{
+    MatchSetupTeamServices services;
+    for (uint32_t uAlliance = 0; uAlliance <= TeamColours::kTeamColourCount; ++uAlliance)
+    {
+        const uint8_t* p = TeamColours::GetColour(uAlliance);
+        const Gui::Colour colour = services.AllianceColour(uAlliance);
+        EXPECT_EQ(colour, (Gui::Colour{p[3], p[0], p[1], p[2]})) << uAlliance;
+    }
+    EXPECT_EQ(services.AllianceColour(9), (Gui::Colour{255, 255, 255, 255}));
+    const struct
+    {
+        int32_t nLevel;
+        const char* pszText;
+    } levels[] = {{0, "1"}, {2, "3"}, {4, "5"}, {5, "5"}, {-1, "-1"}};
+    for (const auto& level : levels)
+        EXPECT_STREQ(services.AILevelText(level.nLevel).Get(), level.pszText) << level.nLevel;
+    // The set-up's computer team plays "Veteran": level 2, shown "3".
+    LoadStables();
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + 1, ScreenVsGameSetupHandler::kNotAGamer,
+                                           FePickList::kButtonLeft, pSetup);
+    FeTeamRecordView view;
+    ScreenVsGameSetupHandler::MakeRecordView(0, view);
+    EXPECT_TRUE(view.bIsAI);
+    EXPECT_EQ(view.nAILevel, 2);
+    EXPECT_STREQ(view.name.Get(), "Normals");
+}
+
+// The scheme list preselects the last scheme named as the match's; the
+// editor's accept makes the saved scheme the match's (an editable copy),
+// its delete of the scheme in use falls back to the type's beginner scheme
+// and keeps any other; cancel changes nothing.
+TEST_F(Versus, TheSchemeListPreselectsTheMatchsSchemeAndTheEditorsEndsAreFollowed)
+{
+    AddSchemes("deathmatch", 3);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 1));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    EXPECT_TRUE(Press(pSetup, "Scheme"));
+    FePickList* pList = pSetup->GetPickList();
+    ASSERT_NE(pList, nullptr);
+    ASSERT_NE(pList->GetImpl(), nullptr);
+    // The create entry, then the three user schemes; "deathmatch1" holds the
+    // focus.
+    EXPECT_EQ(pList->GetImpl()->GetCount(), 4);
+    const int32_t nRow = pList->GetImpl()->GetFocusRowIndex();
+    EXPECT_EQ(nRow, 2);
+    pList->GetImpl()->Pick(nRow, FePickList::kButtonLeft);
+    EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), "deathmatch1");
+    Gui::Update();
+
+    const Scheme saved = SchemeMan::GetScheme(kRoundType_DeathMatch, 2);
+    const struct
+    {
+        int32_t nAction;
+        const char* pszBefore;
+        const char* pszAfter;
+    } cases[] = {{ScreenVsGameSetupHandler::kAction_Cancel, "deathmatch1", "deathmatch1"},
+                 {ScreenVsGameSetupHandler::kAction_Accept, "deathmatch1", "deathmatch2"},
+                 {ScreenVsGameSetupHandler::kAction_Delete, "deathmatch2", "deathmatch2"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), c.pszBefore) << c.nAction;
+        ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, c.nAction, pSetup);
+        EXPECT_STREQ(UserMatchParameters::GetScheme().GetName(), c.pszAfter) << c.nAction;
+    }
+    EXPECT_TRUE(UserMatchParameters::GetScheme().IsEditable()) << "a working copy";
+    // The scheme in use deleted: the beginner scheme (none listed here: the
+    // empty scheme) takes its place.
+    SchemeMan::RemoveUserSchemes(kOwner);
+    ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, ScreenVsGameSetupHandler::kAction_Delete, pSetup);
+    EXPECT_STRNE(UserMatchParameters::GetScheme().GetName(), "deathmatch2");
+    AssertCatcher asserts;
+    ScreenVsGameSetupHandler::SchemeEditScreenClosed(saved, 7, pSetup);
+    EXPECT_TRUE(asserts.Saw("an unhandled ScreenSchemeHandler::eAction"));
+}
+
+
+// Guests play on a profile's pad: the second guest's grubs play as
+// "<name> 2" (a name of 15 characters too) and get their exact names back
+// on the first focus after the match; with every local player taken no
+// guest joins.
+TEST_F(Versus, GuestsPlayUnderTheirNumberAndGetTheirExactNamesBack)
+{
+    PrepareMatchSpec();
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    XPlatform::Handle<XPlatform::GamerImpl> host(new XPlatform::GamerImpl(nullptr, 0x4321, "Ann", {}));
+    ASSERT_NE(UserMan::AddPeepWithGamer(host), UserMan::kInvalidPeep);
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(host.Get()), Team("Hosts", 0, false));
+    for (int i = 0; i < 2; ++i)
+        ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                               ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[1].GetName(), "Guest 1");
+    EXPECT_STREQ(g_MatchTeamData.Teams[2].GetName(), "Guest 2");
+    EXPECT_TRUE(UserMatchParameters::IsSlotGuest(2));
+    EXPECT_EQ(UserMatchParameters::GetSlotGuestPeep(2), pSetup->GetGuestPeep(1));
+    // The guests' own grubs, one with a name of 15 characters.
+    const char* const apszNames[] = {"Fifteen-Letters", "Bo"};
+    for (uint32_t s = 1; s < 3; ++s)
+    {
+        UserTeamData team = *UserMatchParameters::GetTeamData(s);
+        team.SetColourIndex(static_cast<uint8_t>(s));
+        team.SetNumGrubs(0);
+        for (const char* pszName : apszNames)
+        {
+            UserMatchGrub grub;
+            grub.SetName(pszName);
+            grub.SetClass("Soldier");
+            team.AddGrub(grub);
+        }
+        UserMatchParameters::SetTeamData(s, team);
+    }
+    ASSERT_TRUE(pSetup->StartMatch());
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(2, 0)->GetName(), "Fifteen-Letters 2");
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(2, 1)->GetName(), "Bo 2");
+    EXPECT_STREQ(UserMatchParameters::GetSlotGrub(1, 1)->GetName(), "Bo 1");
+    pState->Apply();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, pSetup->GetScreen().Get());
+    pSetup->GetScreen()->HandleEvent(&focus);
+    for (uint32_t s = 1; s < 3; ++s)
+        for (uint32_t g = 0; g < 2; ++g)
+            EXPECT_STREQ(UserMatchParameters::GetSlotGrub(s, g)->GetName(), apszNames[g]) << s << g;
+
+    // Every local player taken: no guest entry is added.
+    UserMatchParameters::RemoveSlot(2);
+    while (UserMan::AddPeep() != UserMan::kInvalidPeep)
+    {
+    }
+    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                           ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 2u);
+    FeClearScreens();
+    Gui::Update();
+    ReleaseMatchSpec();
+}
