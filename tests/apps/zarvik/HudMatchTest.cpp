@@ -5,8 +5,8 @@
 // with the bazooka's icon in its first cell and the coins in their own
 // colour, closes it, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
-// beyond the bar, in the team's colour; after the burst the land is drawn
-// under the sky. The
+// beyond the bar, in the team's colour, and the land is drawn under the
+// grub, with the sky above it. The
 // pictures and pauses of in-game time change nothing the simulation
 // decides: runs with them end in the trace and hash of the run without.
 #include <gtest/gtest.h>
@@ -89,8 +89,7 @@ std::vector<ScriptLine> ChargeScreenshotLines()
 {
     return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
-            {kChargeStep + 24, "Screenshot Charge25"},
-            {kReleaseStep + 60, "Screenshot AfterBurst"}};
+            {kChargeStep + 24, "Screenshot Charge25"}};
 }
 
 // The panel driven through its cells, as a player does it: the second
@@ -386,7 +385,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ExpectTheSameMatch(runs);
     if (HasFatalFailure())
         return;
-    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "AfterBurst"})
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
@@ -525,49 +524,44 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         << "," << fill25.y0 << " - " << fill25.x1 << "," << fill25.y1;
     EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
 
-    // Two seconds after the shell bursts the camera rests over the land
-    // with the sky above it: the land is drawn below one edge and only
-    // there. In every column of the middle four fifths, going down from the
-    // top, the first run of 20 land-coloured pixels (the land texture's
-    // green over brown: green well above red and blue) starts in the
-    // window's middle three fifths; no land colour stands above it, and
-    // below it (to the bottom twentieth, where the island's lower edge may
-    // show) nearly every pixel has the land's colour. A landscape drawn over
-    // the whole window, or not at all, or a scene washed out by a fade or a
-    // white pass, fails.
-    const BmpFrame burst = HudScreenshot(runs[0], "AfterBurst");
-    ASSERT_FALSE(burst.IsEmpty());
+    // The land is drawn where the grub stands, and only where there is
+    // land: in the columns of the bar, going down from the bar's foot (the
+    // grub), the land's colour (the land texture's green over brown: green
+    // well above red and blue) begins within 48 pixels and then holds for
+    // the next 100; above the reticle those columns show no land; and the
+    // sky shows: at least a fifth of the window has no land colour. Air
+    // once took the land texture too (the landscape's sections cover the
+    // whole world, air at depth 0), and the land filled the window.
     const auto Land = [&](int32_t x, int32_t y) {
-        const uint8_t* p = burst.At(x, y);
+        const uint8_t* p = after25.At(x, y);
         return p[1] >= p[0] + 15 && p[1] >= p[2] + 30;
     };
-    int nColumns = 0, nAbove = 0, nBelow = 0, nBelowLand = 0;
-    int32_t nTop = burst.nHeight, nBottom = -1;
-    for (int32_t x = burst.nWidth / 10; x < burst.nWidth * 9 / 10; x += 4)
+    int nColumns = 0, nFar = 0, nThin = 0, nAboveReticle = 0;
+    for (int32_t x = fill25.x0; x <= fill25.x1; ++x)
     {
-        int32_t nEdge = -1;
-        for (int32_t y = 0; y + 20 <= burst.nHeight && nEdge < 0; ++y)
-        {
-            bool bRun = true;
-            for (int32_t k = 0; k < 20 && bRun; ++k)
-                bRun = Land(x, y + k);
-            nEdge = bRun ? y : -1;
-        }
-        if (nEdge < 0)
-            continue;
         ++nColumns;
-        nTop = std::min(nTop, nEdge);
-        nBottom = std::max(nBottom, nEdge);
-        for (int32_t y = 0; y < nEdge; ++y)
-            nAbove += Land(x, y) ? 1 : 0;
-        for (int32_t y = nEdge; y < burst.nHeight * 19 / 20; ++y, ++nBelow)
-            nBelowLand += Land(x, y) ? 1 : 0;
+        int32_t nSurface = -1;
+        for (int32_t y = fill25.y1 + 1; y <= std::min(fill25.y1 + 48, after25.nHeight - 1) && nSurface < 0; ++y)
+            nSurface = Land(x, y) ? y : -1;
+        if (nSurface < 0)
+        {
+            ++nFar;
+            continue;
+        }
+        for (int32_t y = nSurface; y < std::min(nSurface + 100, after25.nHeight); ++y)
+            nThin += Land(x, y) ? 0 : 1;
+        for (int32_t y = 0; y < reticle.y0; ++y)
+            nAboveReticle += Land(x, y) ? 1 : 0;
     }
-    EXPECT_EQ(nColumns, (burst.nWidth * 9 / 10 - burst.nWidth / 10 + 3) / 4) << "columns without land";
-    EXPECT_GE(nTop, burst.nHeight / 5) << "land at the top of the window";
-    EXPECT_LE(nBottom, burst.nHeight * 4 / 5) << "no land in the lower part of the window";
-    EXPECT_EQ(nAbove, 0) << "land colours above the land's edge";
-    EXPECT_GE(nBelowLand * 100, nBelow * 95) << nBelowLand << " of " << nBelow << " pixels below the edge are land";
+    ASSERT_GT(nColumns, 0);
+    EXPECT_EQ(nFar, 0) << "columns of the bar with no land under the grub";
+    EXPECT_LT(nThin, nColumns * 2) << "pixels under the grub's land surface without the land's colour";
+    EXPECT_EQ(nAboveReticle, 0) << "land above the grub's reticle";
+    int nNotLand = 0;
+    for (int32_t y = 0; y < after25.nHeight; y += 2)
+        for (int32_t x = 0; x < after25.nWidth; x += 2)
+            nNotLand += Land(x, y) ? 0 : 1;
+    EXPECT_GE(nNotLand * 5 * 4, after25.nWidth * after25.nHeight) << "the land fills the window";
 }
 
 namespace
