@@ -399,6 +399,48 @@ TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
     EXPECT_FALSE(decoder.HasNewFrame());
 }
 
+// The boot movie the data generator writes, where the boot movie screen
+// asks for it ("data:/Movies/" and the flow's name, with the back end's
+// extension): the decoder plays its 15 frames of 64 x 36 to the end, the
+// last showing the logo's bar (light pixels in the middle row, dark at the
+// edges).
+TEST(XMovieDecoderTest, TheGeneratedBootMoviePlaysToItsEnd)
+{
+#ifdef QOR_DATA_ROOT
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    const std::string path = std::string(QOR_DATA_ROOT) + "/DataPC/Movies/ZarvikStudioLogo.wmv";
+    ASSERT_TRUE(decoder.Open(path.c_str())) << path;
+    uint32_t uFrames = 0;
+    std::vector<uint8_t> last;
+    bool bComplete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        const uint8_t* pPixels = nullptr;
+        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            EXPECT_EQ(uWidth, 64u);
+            EXPECT_EQ(uHeight, 36u);
+            last.assign(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            uFrames = uIndex + 1;
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    EXPECT_EQ(uFrames, 15u);
+    ASSERT_EQ(last.size(), 64u * 36u * 4u);
+    const auto Grey = [&](uint32_t x, uint32_t y) { return last[(static_cast<size_t>(y) * 64 + x) * 4 + 1]; };
+    EXPECT_GT(Grey(32, 18), 150);
+    EXPECT_LT(Grey(32, 2), 80);
+#else
+    GTEST_SKIP() << "this build generates no data root";
+#endif
+}
+
 // A 7.5 KB file (found by the decoder's fuzz target) whose frames grow to
 // 4915 x 3276 pixels: those frames are refused before the codec makes room
 // for them, so none is handed out and the file still plays to its end.

@@ -127,7 +127,12 @@ std::string Project()
           {"MineBeep", k3d},
           {"MineArm", k3d},
           {"MineBounce", kImpact},
-          {"WaterBombImpact", k3d}}},
+          {"WaterBombImpact", k3d},
+          // The strikes: the plane passing (panned by the way it flies),
+          // the bombs' whistle, and the doomsday's rumble while it rains.
+          {"StrikePlane", "3d 1\ndistance 50 2000\nparameter Direction 0 1\n"},
+          {"BombWhistle", k3d},
+          {"DoomsdayRumble", kLoop}}},
         {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}, {"CrateAppear", k3d}, {"MagnetLoopAttract", kLoop3d}, {"MagnetLoopRepel", kLoop3d}, {"PlugHoleDrain", kLoop3d}, {"PlugHolePop", k3d}}},
         {"Fendle/Water",
          "SFX",

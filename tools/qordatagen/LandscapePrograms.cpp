@@ -4,7 +4,9 @@
 // world units; the surface takes the theme's land texture across the whole
 // 768 x 384 world ("InfoFrag" xy), lit along "LightDir" by the normal the
 // information image holds (its red and green, about one half), and the
-// shadow passes write the surface's depth only.
+// shadow passes write the surface's depth only. The sections cover the whole
+// world, air included: air is where the front height is 0, and every pass
+// leaves it undrawn, so the background shows through it.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -12,7 +14,7 @@ namespace DataGen
 namespace
 {
 const char c_szTransformVert[] = R"(struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 uniform float4 InfoFrag;
@@ -21,16 +23,19 @@ void vs(in VIN INvert, out V2P OUT)
     float4 p = INvert.Position * ShortScaler;
     OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
     OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
+    OUT.depth = p.z;
 }
 )";
 
-const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
 void main(in V2P IN, out p2f OUT)
 {
+    if (IN.depth < 0.5)
+        discard;
     float4 land = tex2D(MainMap, IN.uv);
     float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
     float3 n = normalize(float3(n2, 1.0));
@@ -40,7 +45,7 @@ void main(in V2P IN, out p2f OUT)
 )";
 
 // A fort's landscape blends in the side texture towards the edges.
-const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D SideMap;
@@ -48,6 +53,8 @@ uniform sampler2D NormalMap;
 uniform float4 LightDir;
 void main(in V2P IN, out p2f OUT)
 {
+    if (IN.depth < 0.5)
+        discard;
     float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
     float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
     float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
@@ -58,20 +65,23 @@ void main(in V2P IN, out p2f OUT)
 )";
 
 const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; };
+struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 void vs(in VIN INvert, out V2P OUT)
 {
     float4 p = INvert.Position * ShortScaler;
     OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.depth = p.z;
 }
 )";
 
-const char c_szRenderShadowFrag[] = R"(struct V2P { float4 Position : POSITION; };
+const char c_szRenderShadowFrag[] = R"(struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 struct p2f { float4 Color : COLOR; };
 void main(in V2P IN, out p2f OUT)
 {
+    if (IN.depth < 0.5)
+        discard;
     OUT.Color = float4(1.0, 1.0, 1.0, 1.0);
 }
 )";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PayloadData.h"
 #include "qordatagen/DataGen.h"
@@ -35,6 +36,12 @@ std::string ItemPath(int32_t EquipID)
 // The mesh the air strikes' plane shows and the node its bombs fall from.
 const char* const kPlaneMesh = "3DAeroplane";
 const char* const kPlaneLocator = "Locator1";
+// The doomsday's background meteor mesh and its rumble, both named by the
+// gadget itself.
+const char* const kMeteorMesh = "3DMeteorWithFlame";
+const char* const kRumbleSound = "Fendle/Weapons/DoomsdayRumble";
+// The crates one crate strike can drop at most.
+constexpr uint32_t kMaxCratesPerDrop = 5;
 
 // The names of the bundles' resources: the meshes a payload can show and
 // the particle effects it can play.
@@ -89,6 +96,25 @@ Script::Datum* LoadWritten(Context& context, const std::string& strPath)
     if (!pDatum)
         context.Error("the payload file " + strPath + " does not read back");
     return pDatum;
+}
+
+// An item's written file with the equipment defaults merged in, as the game
+// loads it, or null after a report.
+Script::Datum* LoadItem(Context& context, int32_t EquipID)
+{
+    Script::Datum* pItem = LoadWritten(context, ItemPath(EquipID));
+    Script::Datum* pDefaults = pItem ? LoadWritten(context, "commondata/Scripts/Equip/defaults.txt") : nullptr;
+    if (pDefaults)
+    {
+        EquipData::MergeDefaults(pItem, pDefaults);
+        pDefaults->Release();
+    }
+    else if (pItem)
+    {
+        pItem->Release();
+        pItem = nullptr;
+    }
+    return pItem;
 }
 
 // One entry; nRowKind is the item row's kind (-1 for a standalone file).
@@ -196,11 +222,12 @@ bool CheckFuseTimes(Context& context, const TimedScenes& scenes, const std::stri
 
 // The drop of an item the bomb drop fires: every key the gadget reads must
 // read with its type (a missing one is a failed read in the game), and the
-// whistle and trail it names must exist. *pbPlane is set when the strike is
+// sounds and trail it names must exist. *pbPlane is set when the strike is
 // dropped by the plane.
-bool CheckStrike(Context& context, const Resources& r, const std::string& strPath, bool* pbPlane)
+bool CheckStrike(Context& context, const Resources& r, int32_t EquipID, bool* pbPlane)
 {
-    Script::Datum* pItem = LoadWritten(context, strPath);
+    const std::string strPath = ItemPath(EquipID);
+    Script::Datum* pItem = LoadItem(context, EquipID);
     if (!pItem)
         return false;
     bool bDone = true;
@@ -227,10 +254,34 @@ bool CheckStrike(Context& context, const Resources& r, const std::string& strPat
     uint32_t uBombs = 0;
     missing("NumBombsPerDrop", Script::ToNumber(pGadget, "?NumBombsPerDrop", &uBombs));
     missing("Payload.GravityFactor", Script::ToNumber(pItem, "?Payload.GravityFactor", &f));
-    const char* pszWhistle = nullptr;
-    missing("WhistleSound", Script::AsText(pGadget, "?WhistleSound", &pszWhistle));
-    if (pszWhistle && *pszWhistle && !IsAudioEvent(pszWhistle))
-        fail(std::string("the WhistleSound \"") + pszWhistle + "\" is no event of the project");
+    for (const char* pszKey : {"DeploymentSound", "WhistleSound"})
+    {
+        const char* pszSound = nullptr;
+        missing(pszKey, Script::AsText(pGadget, (std::string("?") + pszKey).c_str(), &pszSound));
+        if (pszSound && *pszSound && !IsAudioEvent(pszSound))
+            fail(std::string("the ") + pszKey + " \"" + pszSound + "\" is no event of the project");
+    }
+    // A crate strike's crates each hold a different allowed item, so it
+    // may drop no more crates than it allows items, and at most five.
+    if (EquipEnum::GetGadget(EquipID) == kGadget_CrateStrike && pGadget)
+    {
+        uint32_t uAllowed = 0;
+        for (int32_t k = 0; k < pGadget->GetCount(); ++k)
+        {
+            const Script::Datum* pKey = pGadget->GetChild(k);
+            const char* pszName = pKey->GetName().GetText();
+            bool bAllowed = false;
+            if (pszName && std::string(pszName).rfind("CanUse", 0) == 0 &&
+                XSUCCEEDED(Script::ToBoolValue(pKey, &bAllowed)) && bAllowed)
+                ++uAllowed;
+        }
+        if (uBombs > kMaxCratesPerDrop)
+            fail("the crate strike drops " + std::to_string(uBombs) + " crates, more than " +
+                 std::to_string(kMaxCratesPerDrop));
+        if (uAllowed < uBombs)
+            fail("the crate strike drops " + std::to_string(uBombs) + " crates but allows only " +
+                 std::to_string(uAllowed) + " items");
+    }
     const char* pszTrail = nullptr;
     missing("PlaneTrailFX", Script::AsText(pGadget, "?PlaneTrailFX", &pszTrail));
     if (pszTrail && *pszTrail && !r.effects.count(pszTrail))
@@ -260,6 +311,56 @@ bool CheckPlane(Context& context, const Resources& r)
         context.Error(std::string("the plane's mesh \"") + kPlaneMesh + "\" has no node \"" + kPlaneLocator + "\"");
         bDone = false;
     }
+    return bDone;
+}
+
+// The meteor shower of an item the random strike fires: every key the
+// gadget reads must read with its type, and the trail it hangs on its
+// background meteors must exist on the meteor mesh.
+bool CheckRandomStrike(Context& context, const Resources& r, int32_t EquipID)
+{
+    const std::string strPath = ItemPath(EquipID);
+    Script::Datum* pItem = LoadItem(context, EquipID);
+    if (!pItem)
+        return false;
+    bool bDone = true;
+    const auto fail = [&](const std::string& strWhy) {
+        context.Error(strPath + ": " + strWhy);
+        bDone = false;
+    };
+    const Script::Datum* pGadget = pItem->Find("Gadget");
+    const auto missing = [&](const char* pszKey, HRESULT hr) {
+        if (XFAILED(hr))
+            fail(std::string("the meteor shower's \"") + pszKey + "\" does not read");
+    };
+    uint32_t u = 0;
+    for (const char* pszKey : {"NumMeteors", "NumRandomMeteors", "NumFakeMeteors"})
+        missing(pszKey, Script::ToNumber(pGadget, (std::string("?") + pszKey).c_str(), &u));
+    float f = 0.0f;
+    for (const char* pszKey :
+         {"LaunchDelay", "MinDelay", "MaxDelay", "MinFakeMeteorDelay", "MaxFakeMeteorDelay", "ResetDelay",
+          "InitialSpeed", "InitialAngle", "MinAngleOuterSlice", "MaxAngleOuterSlice", "MinAngleInnerSlice",
+          "MaxAngleInnerSlice", "FakeMeteorRadiusX", "FakeMeteorRadiusZ", "FakeMeteorFinalFront_ZPosition",
+          "FakeMeteorFinalBehind_ZPosition", "FakeMeteorTimeToImpact", "MaxArcHeight"})
+        missing(pszKey, Script::ToNumber(pGadget, (std::string("?") + pszKey).c_str(), &f));
+    const char* pszTrail = nullptr;
+    const char* pszLocator = nullptr;
+    missing("TrailEffect", Script::AsText(pGadget, "?TrailEffect", &pszTrail));
+    missing("TrailLocator", Script::AsText(pGadget, "?TrailLocator", &pszLocator));
+    if (pszTrail && *pszTrail)
+    {
+        if (!r.effects.count(pszTrail))
+            fail(std::string("the TrailEffect \"") + pszTrail + "\" is in no bundle");
+        const auto it = r.locators.find(kMeteorMesh);
+        const std::string locator = pszLocator ? pszLocator : "";
+        if (it == r.locators.end() || !it->second.count(locator))
+            fail("the TrailLocator \"" + locator + "\" is no node of the meteor mesh \"" + kMeteorMesh + "\"");
+    }
+    pItem->Release();
+    if (!r.meshes.count(kMeteorMesh))
+        fail(std::string("the meteor mesh \"") + kMeteorMesh + "\" is in no bundle");
+    if (!IsAudioEvent(kRumbleSound))
+        fail(std::string("the rumble \"") + kRumbleSound + "\" is no event of the project");
     return bDone;
 }
 
@@ -339,14 +440,20 @@ bool CheckPayloadData(Context& context)
             bDone = CheckFile(context, r, ItemPath(EquipID), nKind, &scenes) && bDone;
     }
     // The strikes dropped from the air whose payload the payload table
-    // gives: their drop must read as well.
+    // gives, the crate strike and the meteor shower: their drop must read as
+    // well.
     if (Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt"))
     {
         bool bPlane = false;
         for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
-            if (EquipEnum::GetGadget(EquipID) == kGadget_BombDrop &&
-                pPayloads->FindNext(EquipEnum::GetEquipName(EquipID), nullptr))
-                bDone = CheckStrike(context, r, ItemPath(EquipID), &bPlane) && bDone;
+        {
+            const int32_t nGadget = EquipEnum::GetGadget(EquipID);
+            if ((nGadget == kGadget_BombDrop && pPayloads->FindNext(EquipEnum::GetEquipName(EquipID), nullptr)) ||
+                nGadget == kGadget_CrateStrike)
+                bDone = CheckStrike(context, r, EquipID, &bPlane) && bDone;
+            else if (nGadget == kGadget_RandomStrike)
+                bDone = CheckRandomStrike(context, r, EquipID) && bDone;
+        }
         if (bPlane)
             bDone = CheckPlane(context, r) && bDone;
         pPayloads->Release();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "xbase/XBoundedReader.h"
 
@@ -78,6 +79,8 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
     uint32_t uLine = 0;
     XAudioGroupDef* pGroup = nullptr;
     XAudioEventDef* pEvent = nullptr;
+    // The line of each event, for the check that each has a sound.
+    std::vector<uint32_t> eventLines;
     auto fail = [&](const char* pszWhy) {
         if (pError)
             *pError = "line " + std::to_string(uLine) + ": " + pszWhy;
@@ -129,6 +132,7 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
             pGroup->Events.push_back(static_cast<uint32_t>(project.Events.size()));
             project.Events.emplace_back();
             pEvent = &project.Events.back();
+            eventLines.push_back(uLine);
             pEvent->Path = std::move(path);
             pEvent->uGroup = static_cast<uint32_t>(project.Groups.size() - 1);
         }
@@ -208,6 +212,15 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
         return fail("the last line has no line end: the text is cut short");
     if (project.Name.empty())
         return fail("no project name");
+    // An event plays one of its sounds: one without any is damaged, as a
+    // text cut short right after an event's line would leave it (the cut
+    // ends a line, so the check above cannot see it).
+    for (size_t i = 0; i < project.Events.size(); ++i)
+        if (project.Events[i].Sounds.empty())
+        {
+            uLine = eventLines[i];
+            return fail("an event without a sound: the text may be cut short");
+        }
     for (const XAudioCueDef& cue : project.Cues)
     {
         bool bFound = false;

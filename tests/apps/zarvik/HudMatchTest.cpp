@@ -5,7 +5,8 @@
 // with the bazooka's icon in its first cell and the coins in their own
 // colour, closes it, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
-// beyond the bar, in the team's colour. The
+// beyond the bar, in the team's colour, and the land is drawn under the
+// grub, with the sky above it. The
 // pictures and pauses of in-game time change nothing the simulation
 // decides: runs with them end in the trace and hash of the run without.
 #include <gtest/gtest.h>
@@ -522,6 +523,45 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         << "reticle " << reticle.x0 << "," << reticle.y0 << " - " << reticle.x1 << "," << reticle.y1 << " bar " << fill25.x0
         << "," << fill25.y0 << " - " << fill25.x1 << "," << fill25.y1;
     EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
+
+    // The land is drawn where the grub stands, and only where there is
+    // land: in the columns of the bar, going down from the bar's foot (the
+    // grub), the land's colour (the land texture's green over brown: green
+    // well above red and blue) begins within 48 pixels and then holds for
+    // the next 100; above the reticle those columns show no land; and the
+    // sky shows: at least a fifth of the window has no land colour. Air
+    // once took the land texture too (the landscape's sections cover the
+    // whole world, air at depth 0), and the land filled the window.
+    const auto Land = [&](int32_t x, int32_t y) {
+        const uint8_t* p = after25.At(x, y);
+        return p[1] >= p[0] + 15 && p[1] >= p[2] + 30;
+    };
+    int nColumns = 0, nFar = 0, nThin = 0, nAboveReticle = 0;
+    for (int32_t x = fill25.x0; x <= fill25.x1; ++x)
+    {
+        ++nColumns;
+        int32_t nSurface = -1;
+        for (int32_t y = fill25.y1 + 1; y <= std::min(fill25.y1 + 48, after25.nHeight - 1) && nSurface < 0; ++y)
+            nSurface = Land(x, y) ? y : -1;
+        if (nSurface < 0)
+        {
+            ++nFar;
+            continue;
+        }
+        for (int32_t y = nSurface; y < std::min(nSurface + 100, after25.nHeight); ++y)
+            nThin += Land(x, y) ? 0 : 1;
+        for (int32_t y = 0; y < reticle.y0; ++y)
+            nAboveReticle += Land(x, y) ? 1 : 0;
+    }
+    ASSERT_GT(nColumns, 0);
+    EXPECT_EQ(nFar, 0) << "columns of the bar with no land under the grub";
+    EXPECT_LT(nThin, nColumns * 2) << "pixels under the grub's land surface without the land's colour";
+    EXPECT_EQ(nAboveReticle, 0) << "land above the grub's reticle";
+    int nNotLand = 0;
+    for (int32_t y = 0; y < after25.nHeight; y += 2)
+        for (int32_t x = 0; x < after25.nWidth; x += 2)
+            nNotLand += Land(x, y) ? 0 : 1;
+    EXPECT_GE(nNotLand * 5 * 4, after25.nWidth * after25.nHeight) << "the land fills the window";
 }
 
 namespace

@@ -164,6 +164,7 @@ TEST(XAudioProjectTest, RefusesBrokenProjectsWithTheLine)
         "project P\nvolume 1\n",                         // setting outside an event
         "project P\nfrobnicate\n",                       // unknown keyword
         "project P\ngroup G\nevent E\nsound Tone.w",      // cut short inside its last line
+        "project P\ngroup G\nevent E\nsound T.wav\nevent F\n", // cut short right after an event's line
         "project P\ngroup G\nevent E\x94\xF5\x9C\n",       // a name run into flipped bytes
     };
     for (const char* psz : apszBad)

@@ -144,8 +144,9 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 // so does a blast rule that leaves out a key the shell's explosion reads,
 // or an explosive physics object of a theme without a blast rule (a run of
 // its own: the story rules are checked, and stop the run, first); and a
-// strike whose drop does not read, or whose plane lacks a clip or the node
-// its bombs fall from.
+// strike whose drop does not read, whose plane lacks a clip or the node its
+// bombs fall from, a crate strike that cannot fill its crates, and a meteor
+// shower whose keys do not read or whose trail has no node to hang on.
 TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
 {
     const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
@@ -203,9 +204,28 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
     const std::string strikes = generate([&](const fs::path& content) {
         std::string table = ReadAll((content / "equip/Strikes.txt").string());
         replace(table, "        TimeToImpact = 1.5;\n", "");
-        replace(table, "WhistleSound = \"\";", "WhistleSound = \"Fendle/Weapons/NoSuchWhistle\";");
+        replace(table, "WhistleSound = \"Fendle/Weapons/BombWhistle\";",
+                "WhistleSound = \"Fendle/Weapons/NoSuchWhistle\";");
         replace(table, "BombGapX = 14.0;", "BombGapX = \"wide\";");
+        // A crate strike whose plane is no event, dropping more crates than
+        // it may and than it allows items for (every item disallowed).
+        replace(table, "DeploymentSound = \"Fendle/Weapons/StrikePlane\";\n        WhistleSound = \"\";",
+                "DeploymentSound = \"Fendle/Weapons/NoSuchPlane\";\n        WhistleSound = \"\";");
+        replace(table, "NumBombsPerDrop = 3;", "NumBombsPerDrop = 6;");
+        // A meteor shower without its background meteors' count, whose
+        // trail hangs on a node the meteor mesh lacks.
+        replace(table, "        NumFakeMeteors = 8;\n", "");
+        replace(table, "TrailLocator = \"FlameLocator\";", "TrailLocator = \"NoSuchNode\";");
         std::ofstream(content / "equip/Strikes.txt", std::ios::binary) << table;
+        std::string defaults = ReadAll((content / "equip/defaults.txt").string());
+        for (size_t at = defaults.find("CanUse"); at != std::string::npos; at = defaults.find("CanUse", at + 1))
+        {
+            const size_t end = defaults.find('\n', at);
+            const size_t value = defaults.find("= true;", at);
+            if (value < end)
+                defaults.replace(value, 7, "= false;");
+        }
+        std::ofstream(content / "equip/defaults.txt", std::ios::binary) << defaults;
         std::string bundles = ReadAll((content / "Bundles.txt").string());
         replace(bundles, " Locators = { Locator1 = { x = 0; y = -8; } }", "");
         replace(bundles, "StillClips = { In2 = 1; Fly = 1; Out2 = 1; }", "StillClips = { In2 = 1; Out2 = 1; }");
@@ -215,7 +235,12 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
                                 "AirStrike.txt: the WhistleSound \"Fendle/Weapons/NoSuchWhistle\" is no event",
                                 "NapalmStrike.txt: the strike's \"BombGapX\" does not read",
                                 "the plane's mesh \"3DAeroplane\" has no clip \"Fly\"",
-                                "the plane's mesh \"3DAeroplane\" has no node \"Locator1\""})
+                                "the plane's mesh \"3DAeroplane\" has no node \"Locator1\"",
+                                "CrateStrike.txt: the DeploymentSound \"Fendle/Weapons/NoSuchPlane\" is no event",
+                                "CrateStrike.txt: the crate strike drops 6 crates, more than 5",
+                                "CrateStrike.txt: the crate strike drops 6 crates but allows only 0 items",
+                                "Doomsday.txt: the meteor shower's \"NumFakeMeteors\" does not read",
+                                "Doomsday.txt: the TrailLocator \"NoSuchNode\" is no node of the meteor mesh"})
         EXPECT_NE(strikes.find(pszWhat), std::string::npos) << pszWhat << "\n" << strikes;
     EXPECT_EQ(strikes.find("WaterStrike.txt: the strike's"), std::string::npos) << strikes;
 

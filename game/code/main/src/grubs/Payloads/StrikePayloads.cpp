@@ -6,6 +6,7 @@
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/SoundMan.h"
@@ -114,9 +115,11 @@ void DoomsdayPayload::StartFireTrail()
     const XString locator = ReadText("FireTrailLocator");
     if (locator.IsEmpty())
         pEffects->AttachParticleEffect(m_nFireTrailEffect, GetAvatar(), false);
-    // A locator with no mesh to carry it leaves the trail started where it
-    // is, neither bound nor following.
-    else if (GetMesh())
+    // A locator with no shown mesh to carry it leaves the trail started
+    // where it is, neither bound nor following: every payload owns a mesh
+    // entity, but one whose item names no mesh has no instance, and binding
+    // to it would mark the trail bound to nothing.
+    else if (GetMesh() && GetMesh()->GetView())
         pEffects->BindEffect(m_nFireTrailEffect, GetMesh(), locator);
 }
 

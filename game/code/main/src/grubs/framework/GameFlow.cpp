@@ -93,8 +93,11 @@ QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &
 uint8_t g_UiLock = 0;
 uint32_t g_InviteCodaCount = 0;
 GameFlow* GameFlow::c_pTheInstance = nullptr;
-// The one boot movie: the studio's logo.
-const char* const GameFlow::kBootMovies[2] = {"video:/ZarvikStudioLogo.ogv", nullptr};
+// The one boot movie: the studio's logo. Movie names are file names below
+// the movie folder without their extension: the boot movie screen's items
+// put "data:/Movies/" before the name, and the movie back end its extension
+// after it.
+const char* const GameFlow::kBootMovies[2] = {"ZarvikStudioLogo", nullptr};
 
 namespace
 {

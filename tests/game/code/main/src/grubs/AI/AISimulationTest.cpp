@@ -352,8 +352,11 @@ TEST_F(AISimulationTest, TheWaterAndNapalmKindsFlyTheLivePathInATrialAndShowNoth
                 break;
             live.push_back(pLive->GetAvatarPosition());
         }
-        if (pLive->IsInPlay())
-            pLive->RemoveFromPlay();
+        // The live payload and whatever its blast dropped (bomblets lie in
+        // the trial's way) leave before the trial.
+        for (uint32_t p = 0; p < m_pMan->GetPoolSize(kind.second); ++p)
+            if (m_pMan->GetPoolPayload(kind.second, p)->IsInPlay())
+                m_pMan->GetPoolPayload(kind.second, p)->RemoveFromPlay();
         rWater.m_nNumAddWaterRequests = 0;
 
         Open();
@@ -393,7 +396,9 @@ TEST_F(AISimulationTest, TheWaterAndNapalmKindsFlyTheLivePathInATrialAndShowNoth
 
 // The fused, thrown and dropped kinds taken from the computer player's pools
 // in a trial fly the live payload's path step for step (over the first 60
-// steps, while both are in play) and change nothing shown.
+// steps, while both are in play) and change nothing shown. Both are stepped
+// in the game's order (the first update at the drop's time, before any
+// physics step): so the homing missile locks on at the same step in both.
 TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndShowNothing)
 {
     PAYLOAD_NEEDS_DATA();
@@ -407,18 +412,27 @@ TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndSho
     m_pAi->Initialise();
     PhysicsMan& rPhysics = m_pWorld->Man();
     // (The mine is left out: a simulated mine arms and triggers at once, so
-    // its path parts from the live one's where it lands. So is the homing
-    // missile: here its trial locks on one step before the live one.)
+    // its path parts from the live one's where it lands.)
     const std::pair<int32_t, int32_t> kinds[] = {
         {kEquip_Grenade, kPayload_Grenade},         {kEquip_ClusterBomb, kPayload_ClusterBomb},
         {kEquip_ScatterBomb, kPayload_ScatterBomb}, {kEquip_Dynamite, kPayload_Dynamite},
         {kEquip_MegaGrenade, kPayload_MegaGrenade}, {kEquip_FlameOrb, kPayload_FlameOrb},
-        {kEquip_AirStrike, kPayload_AirStrike},     {kEquip_Doomsday, kPayload_Doomsday}};
+        {kEquip_AirStrike, kPayload_AirStrike},     {kEquip_Doomsday, kPayload_Doomsday},
+        {kEquip_HomingMissile, kPayload_HomingMissile}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.first);
         BasePayload* pLive = m_pMan->GetPoolPayload(kind.second, 0);
-        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f))));
+        PayloadDrop liveDrop = ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f);
+        liveDrop.m_Target[0] = 500.0f;
+        liveDrop.m_Target[1] = 250.0f;
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(liveDrop)));
+        // As in the game's step: the gadget drops during the grub's update,
+        // after the step's physics, and the payload manager, later in the
+        // same walk, updates the payload at the drop's own time; the next
+        // step's physics comes first.
+        pLive->LogicalUpdate(Now());
+        m_pTaskMan->SetGameClock(Now() + 33);
         std::vector<XVector2f> live;
         for (int i = 0; i < 60 && pLive->IsInPlay(); ++i)
         {
@@ -426,8 +440,11 @@ TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndSho
             if (pLive->IsInPlay())
                 live.push_back(pLive->GetAvatarPosition());
         }
-        if (pLive->IsInPlay())
-            pLive->RemoveFromPlay();
+        // The live payload and whatever its blast dropped (bomblets lie in
+        // the trial's way) leave before the trial.
+        for (uint32_t p = 0; p < m_pMan->GetPoolSize(kind.second); ++p)
+            if (m_pMan->GetPoolPayload(kind.second, p)->IsInPlay())
+                m_pMan->GetPoolPayload(kind.second, p)->RemoveFromPlay();
 
         // The trial's clock runs from its drop, as the live one did; its
         // payloads count their times in the trial's elapsed time, from 0 at
@@ -437,12 +454,18 @@ TEST_F(AISimulationTest, TheFusedFiredAndStrikeKindsFlyTheLivePathInATrialAndSho
         Pools().SetCurrentKind(kind.second);
         BasePayload* pTrial = Pools().GetPoolPayload(kind.second, 0);
         PayloadDrop trialDrop = ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f);
+        trialDrop.m_Target[0] = 500.0f;
+        trialDrop.m_Target[1] = 250.0f;
         trialDrop.m_Time = 0;
         ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(trialDrop)));
         ASSERT_TRUE(pTrial->IsInPlay());
         const uint8_t uVisible = pTrial->GetMesh()->GetData().m_Visible;
         AISimData sim;
         sim.m_vLastPosition = pTrial->GetAvatarPosition();
+        // As the shot tests run a trial: the update at elapsed time 0 comes
+        // with the drop, before the first physics step.
+        AISimulationManager::SetSimulationTime(uDropTime);
+        Pools().UpdateSimulation(sim);
         std::vector<XVector2f> trial;
         for (int i = 0; i < 60 && pTrial->IsInPlay(); ++i)
         {

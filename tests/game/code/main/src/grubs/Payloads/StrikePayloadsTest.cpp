@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "PayloadTestSupport.h"
+#include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/StrikePayloads.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
+#include "grubs/World/EffectsMan.h"
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Match/MatchSpec.h"
+#include "script/ScriptUtils.h"
 
+
+using namespace PayloadCommon;
 
 class StrikePayloadsTest : public PayloadFixture
 {
@@ -46,17 +55,28 @@ TEST_F(StrikePayloadsTest, TheLastPayloadOfAStrikeAnnouncesIt)
     EXPECT_FALSE(StrikeAnnouncement::IsLastOfStrike(*m_pMan->GetPoolPayload(kPayload_AirStrike, 0)));
 }
 
-// The meteor bursts on land and obstacles where it touches them, and passes
-// barrels and other payloads (meteors included).
-TEST_F(StrikePayloadsTest, AMeteorBurstsOnLandAndObstaclesOnly)
+// The meteor bursts on land, grubs (the one whose turn it is too) and
+// obstacles where it touches them, and passes barrels, other payloads
+// (meteors included) and the cavern's borders. The tagged rows go through
+// the postmaster's classing of a body; the others give the category itself.
+TEST_F(StrikePayloadsTest, AMeteorBurstsOnLandGrubsAndObstaclesOnly)
 {
     PAYLOAD_NEEDS_DATA();
     Start();
     const struct
     {
         const char* pszTags;
+        uint32_t uCategory;
         bool bBursts;
-    } kCases[] = {{"<Landscape>", true}, {"<Object>", true}, {"<Barrel>", false}, {"<Payload>", false}};
+    } kCases[] = {{"<Landscape>", 0, true},
+                  {"<Object>", 0, true},
+                  {"<Barrel>", 0, false},
+                  {"<Payload>", 0, false},
+                  {nullptr, kCat_Grub, true},
+                  {nullptr, kCat_ActiveGrub, true},
+                  {nullptr, kCat_CavernBorderL, false},
+                  {nullptr, kCat_CavernBorderR, false},
+                  {nullptr, kCat_CavernBorderT, false}};
     for (const auto& c : kCases)
     {
         s_Effects.clear();
@@ -64,21 +84,74 @@ TEST_F(StrikePayloadsTest, AMeteorBurstsOnLandAndObstaclesOnly)
         DoomsdayPayload* pMeteor = static_cast<DoomsdayPayload*>(m_pMan->GetPoolPayload(kPayload_Doomsday, 0));
         ASSERT_TRUE(pMeteor->IsInPlay());
         AvatarHandle other;
-        other.Create(kAS_Circle, -1);
-        Postmaster::ClassifyAvatar(c.pszTags, other);
         PhysicsInteraction contact{};
-        contact.m_vPoint = {301.0f, 590.0f};
-        contact.m_A = pMeteor->GetAvatar();
-        contact.m_B = other;
+        if (c.pszTags)
+        {
+            other.Create(kAS_Circle, -1);
+            Postmaster::ClassifyAvatar(c.pszTags, other);
+            contact.m_vPoint = {301.0f, 590.0f};
+            contact.m_A = pMeteor->GetAvatar();
+            contact.m_B = other;
+        }
+        else
+            contact = ContactAs(pMeteor, c.uCategory, 301.0f, 590.0f);
         pMeteor->OnContact(contact);
-        EXPECT_EQ(!pMeteor->IsInPlay(), c.bBursts) << c.pszTags;
+        const std::string row = c.pszTags ? c.pszTags : "category " + std::to_string(c.uCategory);
+        EXPECT_EQ(!pMeteor->IsInPlay(), c.bBursts) << row;
         EXPECT_EQ(s_Effects, c.bBursts ? std::vector<std::string>{"BazookaExplosionFX@301,590"}
                                        : std::vector<std::string>{})
-            << c.pszTags;
+            << row;
         if (pMeteor->IsInPlay())
             pMeteor->RemoveFromPlay();
-        other.Destroy();
+        if (c.pszTags)
+            other.Destroy();
     }
+}
+
+// The fire trail of a meteor that shows no mesh (its mesh entity has no
+// instance): with no locator it follows the meteor's body; with a locator
+// but no mesh to carry it, it is started where it is, neither
+// bound to a node nor following the body. Either way it goes back to the
+// pool as the meteor leaves play.
+TEST_F(StrikePayloadsTest, AMeteorsFireTrailFollowsItsBodyOrStaysPutWithoutAMeshForItsLocator)
+{
+    PAYLOAD_NEEDS_DATA();
+    std::string item = ReadEquipFile("Doomsday.txt");
+    const std::string mesh = "PayloadMesh = \"Boulder\";";
+    ASSERT_NE(item.find(mesh), std::string::npos);
+    item.replace(item.find(mesh), mesh.size(), "PayloadMesh = \"\";");
+    WriteEquipFile("Doomsday.txt", item);
+    Start();
+    EffectsMan* pEffects = QorNewTask<EffectsMan>();
+    pEffects->AddRef();
+    pEffects->Initialise();
+    for (const char* pszLocator : {"", "Flame"})
+    {
+        SCOPED_TRACE(pszLocator);
+        ASSERT_TRUE(XSUCCEEDED(
+            Script::SetText(EquipData::GetDatum(kEquip_Doomsday), "Payload.FireTrailLocator", pszLocator)));
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Doomsday, 300.0f, 600.0f))));
+        DoomsdayPayload* pMeteor = static_cast<DoomsdayPayload*>(m_pMan->GetPoolPayload(kPayload_Doomsday, 0));
+        ASSERT_NE(pMeteor->GetMesh(), nullptr);
+        ASSERT_EQ(pMeteor->GetMesh()->GetView(), nullptr) << "the meteor shows no mesh";
+        const int32_t nTrail = pMeteor->GetFireTrailEffect();
+        ASSERT_NE(nTrail, -1);
+        const BaseParticleEffect* pTrail = pEffects->GetEffect(nTrail);
+        ASSERT_NE(pTrail, nullptr);
+        EXPECT_TRUE(pTrail->IsEffectActive());
+        EXPECT_EQ(pTrail->GetData().m_Flags[1] & BaseParticleEffect::kFlag_Bound, 0);
+        const EffectsMan::Data& rData = pEffects->GetData();
+        bool bFollows = false;
+        for (uint32_t i = 0; i < rData.NumFollowing; ++i)
+            bFollows = bFollows || (rData.FollowList[i] == static_cast<uint32_t>(nTrail) &&
+                                    rData.FollowRecords[nTrail].uIdent == pMeteor->GetAvatar().GetIdent());
+        EXPECT_EQ(bFollows, pszLocator[0] == 0);
+        pMeteor->RemoveFromPlay();
+        EXPECT_EQ(pMeteor->GetFireTrailEffect(), -1);
+        EXPECT_TRUE(pTrail->IsFree());
+    }
+    pEffects->Shutdown();
+    pEffects->Release();
 }
 
 // Water takes the meteor out of play with no blast.
