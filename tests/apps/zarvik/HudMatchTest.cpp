@@ -114,6 +114,9 @@ constexpr uint32_t kByPointer = kTurn + 50;
 constexpr uint32_t kByPad = kTurn + 72;
 constexpr uint32_t kPointerFocus = kTurn + 88;
 constexpr uint32_t kDriveFire = kTurn + 130;
+// The shotgun's turn ends shortly after the shot; by this step its replay
+// is shown.
+constexpr uint32_t kReplayPicture = kDriveFire + 150;
 
 std::vector<ScriptLine> DriveLines()
 {
@@ -599,6 +602,9 @@ namespace
 // label of the page shown.
 constexpr HudColours::Rgb kFocusedCell = {200, 50, 40};
 constexpr HudColours::Rgb kActiveLabel = {255, 34, 89};
+// The body of the GUI's buttons that are not in focus (the pause menu's,
+// the replay pop-up's): light grey.
+constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
 
 // A rectangle of the GUI (centre and size, y up, the origin at the
 // window's centre) in a screenshot's pixels.
@@ -642,20 +648,34 @@ int ActivePage(const BmpFrame& frame)
 // moves with "Select" each reach the shop page (its label drawn active),
 // the focused cell is drawn in its highlight and follows the pointer, and
 // "Select" on the pointer's cell picks its item: the turn fires the
-// shotgun.
+// shotgun. With "?InstantReplay" on, the turn is shown again after it ends
+// under the replay's pop-up, and the match ends in the trace and hash of
+// the run without it.
 TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir driven;
-    if (!MakeHudFolder(driven, HudScript(DriveLines())))
+    // The same lines with and without "?InstantReplay" (the pictures too:
+    // the panel's cells are placed as they are drawn, so the drive needs
+    // its frames; without the replay the match is over before its picture).
+    TempDir driven, plain;
+    std::vector<ScriptLine> lines = DriveLines();
+    lines.push_back({kReplayPicture, "Screenshot Replay"});
+    if (!MakeHudFolder(driven, HudScript(lines)))
         GTEST_SKIP() << "this build generates no data root";
-    const std::vector<HudRun> runs = RunHudGames({&driven});
+    ASSERT_TRUE(InsertGameOptions(driven.Path(), "    InstantReplay = true;\n"));
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(lines)));
+    const std::vector<HudRun> runs = RunHudGames({&driven, &plain});
     const HudRun& run = runs[0];
     ASSERT_EQ(run.nExitCode, 0) << run.log;
     ASSERT_EQ(run.trace.size(), 2u) << run.log;
     EXPECT_EQ(run.trace[1].rfind("TurnTrace turn 2 team 1 grub 0 item Shotgun ", 0), 0u) << run.trace[1];
+    // The replay changes nothing the simulation decides.
+    ASSERT_EQ(runs[1].nExitCode, 0) << runs[1].log;
+    EXPECT_EQ(runs[1].trace, run.trace);
+    ASSERT_EQ(run.hash.size(), 8u) << run.log;
+    EXPECT_EQ(runs[1].hash, run.hash);
 
     const char* const apszShops[] = {"ShopByKey", "ShopByPointer", "ShopByPad"};
     for (const char* pszName : apszShops)
@@ -678,6 +698,22 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
     EXPECT_GT(shotgun.n, 20);
     EXPECT_EQ(FindColour(focus, kFocusedCell).n, shotgun.n) << "another cell is highlighted as well";
+
+    // The shotgun suggested a replay of the person's turn: it was recorded
+    // and is shown after the turn. Its pop-up's three buttons (light bodies)
+    // stand in the bottom-right corner, the prompts' white lines in the
+    // bottom-left; the turn's clock, wind and team rows are hidden.
+    EXPECT_EQ(run.log.find("no recording to play"), std::string::npos) << run.log;
+    const BmpFrame replay = HudScreenshot(run, "Replay");
+    ASSERT_FALSE(replay.IsEmpty()) << run.log;
+    const int32_t w = replay.nWidth, h = replay.nHeight;
+    const Found buttons = FindColourIn(replay, kMenuButton, {w * 7 / 10, h * 13 / 20, w, h});
+    EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
+    EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
+    const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
+    EXPECT_GT(prompts.n * 100, w * h) << "no prompts";
+    const StandingDisplays hidden = FindStandingDisplays(replay);
+    EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 }
 
 namespace
@@ -706,9 +742,8 @@ std::vector<ScriptLine> MenuLines()
 constexpr uint32_t kMenuPause = kResumeStep - kMenuStep;
 constexpr uint32_t kMenuPauseStep = kMenuStep + 2;
 
-// The menu's buttons draw their white body (the focused one its red); the
-// panel behind them is dark.
-constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
+// The menu's panel behind its buttons is dark (the buttons' white body is
+// kMenuButton's).
 } // namespace
 
 // One run opens the pause menu with "UserMenu" and resumes with "Select";
