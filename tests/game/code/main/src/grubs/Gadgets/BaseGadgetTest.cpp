@@ -202,10 +202,14 @@ TEST_F(BaseGadgetTest, ADeploymentThatSuggestsAReplayRecordsItWithTheShotMarkerF
         m_pMan->GetGadget(kKindA)->Deploy();
         EXPECT_EQ(m_Hooks.Count("SuggestReplay"), c.pszSuggested ? 1u : 0u);
         if (c.pszSuggested)
+        {
             EXPECT_EQ(m_Hooks.Count(c.pszSuggested), 1u);
+        }
         EXPECT_EQ(m_Hooks.Count("Marker(9,"), c.pszMarker ? 1u : 0u);
         if (c.pszMarker)
+        {
             EXPECT_EQ(m_Hooks.Count(c.pszMarker), 1u);
+        }
         EXPECT_EQ(m_Hooks.m_abTurnFlags[kTurnFlag_ReplaySuggested], c.pszSuggested != nullptr);
         m_Hooks.m_abTurnFlags[kTurnFlag_ReplaySuggested] = false;
         StopManager();
