@@ -85,11 +85,18 @@ std::vector<ScriptLine> PanelScreenshotLines()
     return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 6, "Screenshot PanelOpen"}};
 }
 
+// The last picture comes after the shell's damage has been dealt out at the
+// turn's end (the teams' bars drop over 20 frames). The last turn's damage
+// is dealt out as the match ends, so this run plays a third turn, which
+// nobody plays, for it.
+constexpr uint32_t kDamagedStep = kReleaseStep + 200;
+constexpr uint32_t kChargeTurns = 3;
 std::vector<ScriptLine> ChargeScreenshotLines()
 {
     return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
-            {kChargeStep + 24, "Screenshot Charge25"}};
+            {kChargeStep + 24, "Screenshot Charge25"},
+            {kDamagedStep, "Screenshot Damaged"}};
 }
 
 // The panel driven through its cells, as a player does it: the second
@@ -108,6 +115,9 @@ constexpr uint32_t kByPointer = kTurn + 50;
 constexpr uint32_t kByPad = kTurn + 72;
 constexpr uint32_t kPointerFocus = kTurn + 88;
 constexpr uint32_t kDriveFire = kTurn + 130;
+// The shotgun's turn ends shortly after the shot; by this step its replay
+// is shown.
+constexpr uint32_t kReplayPicture = kDriveFire + 150;
 
 std::vector<ScriptLine> DriveLines()
 {
@@ -192,13 +202,13 @@ struct HudRun
     std::filesystem::path root;
 };
 
-// A copy of the generated root whose options ask for two turns of the
-// HUD's match played from the script.
-bool MakeHudFolder(const TempDir& root, const std::string& script)
+// A copy of the generated root whose options ask for two turns (or as many
+// as asked) of the HUD's match played from the script.
+bool MakeHudFolder(const TempDir& root, const std::string& script, uint32_t uTurns = 2)
 {
     if (!CopyGeneratedRoot(root))
         return false;
-    return AskForMatch(root.Path(), script, "    ShowMovies = 0;\n", 2, "common:/Levels/HudMatch.txt");
+    return AskForMatch(root.Path(), script, "    ShowMovies = 0;\n", uTurns, "common:/Levels/HudMatch.txt");
 }
 
 // The arguments of a run that takes no screenshot: the configuration file
@@ -279,15 +289,54 @@ BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
     return BmpFrame::FromBmp(ReadFile(run.root / (std::string(pszName) + ".bmp")));
 }
 
-// Both runs play the two turns, the second with the bazooka, and end in
-// the same trace and hash.
-void ExpectTheSameMatch(const std::vector<HudRun>& runs)
+// The turn's standing displays along the window's bottom fifth: the
+// clock's panel (the bottom-right corner) and the wind's (the bottom-left)
+// in a team's colour, and between them a row for each team whose bar is a
+// ramp of the team's tint: the first team's red, the second's blue. A bar's
+// length is the columns that hold its tint.
+struct StandingDisplays
+{
+    int nClock[2] = {0, 0}; // pixels of each team's colour in the clock's corner
+    int nWind = 0;          // pixels of a team's colour in the wind's corner
+    int nBar[2] = {0, 0};   // columns of each team's bar
+};
+StandingDisplays FindStandingDisplays(const BmpFrame& frame)
+{
+    StandingDisplays d;
+    const int32_t yBand = frame.nHeight * 4 / 5;
+    const int32_t xLeft = frame.nWidth / 5, xRight = frame.nWidth * 4 / 5;
+    std::vector<bool> abRed(size_t(frame.nWidth), false), abBlue(size_t(frame.nWidth), false);
+    for (int32_t y = yBand; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            for (int t = 0; t < 2; ++t)
+            {
+                if (x >= xRight && NearColour(p, HudColours::kTeamColours[t]))
+                    ++d.nClock[t];
+                if (x < xLeft && NearColour(p, HudColours::kTeamColours[t]))
+                    ++d.nWind;
+            }
+            if (x >= xLeft && x < xRight)
+            {
+                abRed[size_t(x)] = abRed[size_t(x)] || (p[0] > 150 && p[1] < 60 && p[2] < 30);
+                abBlue[size_t(x)] = abBlue[size_t(x)] || (p[2] > 200 && p[0] < 50 && p[1] > 80 && p[1] < 120);
+            }
+        }
+    d.nBar[0] = int(std::count(abRed.begin(), abRed.end(), true));
+    d.nBar[1] = int(std::count(abBlue.begin(), abBlue.end(), true));
+    return d;
+}
+
+// Both runs play the turns (two unless asked), the second with the
+// bazooka, and end in the same trace and hash.
+void ExpectTheSameMatch(const std::vector<HudRun>& runs, size_t uTurns = 2)
 {
     for (size_t i = 0; i < runs.size(); ++i)
     {
         const HudRun& r = runs[i];
         ASSERT_EQ(r.nExitCode, 0) << i << ": " << r.log;
-        ASSERT_EQ(r.trace.size(), 2u) << i << ": " << r.log;
+        ASSERT_EQ(r.trace.size(), uTurns) << i << ": " << r.log;
         EXPECT_EQ(r.trace[1].rfind("TurnTrace turn 2 team 1 grub 0 item Bazooka ", 0), 0u) << r.trace[1];
         ASSERT_EQ(r.hash.size(), 8u) << r.log;
         EXPECT_EQ(r.trace, runs[0].trace) << i;
@@ -369,23 +418,24 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // and end in the same trace and hash. The bar holds no fill before the
 // charge, some after 10 steps and at least 1.8 times as much after 25; the
 // reticle, in the second team's colour, stands beyond the bar's far end,
-// above the grub that aims up.
+// above the grub that aims up. The turn's clock, wind and team rows are
+// drawn, and the shell's damage to the grub shortens its team's bar.
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
 #endif
     TempDir pictured, plain, paused;
-    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), ChargeScreenshotLines()))))
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), ChargeScreenshotLines())), kChargeTurns))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
-    ASSERT_TRUE(
-        MakeHudFolder(paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}})));
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines()), kChargeTurns));
+    ASSERT_TRUE(MakeHudFolder(
+        paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}}), kChargeTurns));
     const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused}, {{}, kSmallWindow, kSmallWindow});
-    ExpectTheSameMatch(runs);
+    ExpectTheSameMatch(runs, kChargeTurns);
     if (HasFatalFailure())
         return;
-    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "Damaged"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
@@ -562,6 +612,27 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         for (int32_t x = 0; x < after25.nWidth; x += 2)
             nNotLand += Land(x, y) ? 0 : 1;
     EXPECT_GE(nNotLand * 5 * 4, after25.nWidth * after25.nHeight) << "the land fills the window";
+    // The turn's clock, wind and team rows are up while it runs: the clock
+    // in the second team's colour, not the first's. Once the shell's damage
+    // to the second team's grub has been dealt out, its bar is shorter and
+    // the first team's is as it was.
+    for (const auto& [pFrame, pszPicture] : pictures)
+    {
+        SCOPED_TRACE(pszPicture);
+        const StandingDisplays d = FindStandingDisplays(*pFrame);
+        EXPECT_GT(d.nClock[1], 1000);
+        EXPECT_EQ(d.nClock[0], 0);
+        EXPECT_GT(d.nWind, 1000);
+        EXPECT_GT(d.nBar[0], 100);
+        EXPECT_GT(d.nBar[1], 100);
+    }
+    const BmpFrame damaged = HudScreenshot(runs[0], "Damaged");
+    ASSERT_FALSE(damaged.IsEmpty()) << runs[0].log;
+    const StandingDisplays beforeDamage = FindStandingDisplays(after25);
+    const StandingDisplays afterDamage = FindStandingDisplays(damaged);
+    EXPECT_LT(afterDamage.nBar[1], beforeDamage.nBar[1] - 8);
+    EXPECT_GT(afterDamage.nBar[1], beforeDamage.nBar[1] / 2);
+    EXPECT_NEAR(afterDamage.nBar[0], beforeDamage.nBar[0], 2);
 }
 
 namespace
@@ -570,6 +641,9 @@ namespace
 // label of the page shown.
 constexpr HudColours::Rgb kFocusedCell = {200, 50, 40};
 constexpr HudColours::Rgb kActiveLabel = {255, 34, 89};
+// The body of the GUI's buttons that are not in focus (the pause menu's,
+// the replay pop-up's): light grey.
+constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
 
 // A rectangle of the GUI (centre and size, y up, the origin at the
 // window's centre) in a screenshot's pixels.
@@ -613,20 +687,34 @@ int ActivePage(const BmpFrame& frame)
 // moves with "Select" each reach the shop page (its label drawn active),
 // the focused cell is drawn in its highlight and follows the pointer, and
 // "Select" on the pointer's cell picks its item: the turn fires the
-// shotgun.
+// shotgun. With "?InstantReplay" on, the turn is shown again after it ends
+// under the replay's pop-up, and the match ends in the trace and hash of
+// the run without it.
 TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir driven;
-    if (!MakeHudFolder(driven, HudScript(DriveLines())))
+    // The same lines with and without "?InstantReplay" (the pictures too:
+    // the panel's cells are placed as they are drawn, so the drive needs
+    // its frames; without the replay the match is over before its picture).
+    TempDir driven, plain;
+    std::vector<ScriptLine> lines = DriveLines();
+    lines.push_back({kReplayPicture, "Screenshot Replay"});
+    if (!MakeHudFolder(driven, HudScript(lines)))
         GTEST_SKIP() << "this build generates no data root";
-    const std::vector<HudRun> runs = RunHudGames({&driven});
+    ASSERT_TRUE(InsertGameOptions(driven.Path(), "    InstantReplay = true;\n"));
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(lines)));
+    const std::vector<HudRun> runs = RunHudGames({&driven, &plain});
     const HudRun& run = runs[0];
     ASSERT_EQ(run.nExitCode, 0) << run.log;
     ASSERT_EQ(run.trace.size(), 2u) << run.log;
     EXPECT_EQ(run.trace[1].rfind("TurnTrace turn 2 team 1 grub 0 item Shotgun ", 0), 0u) << run.trace[1];
+    // The replay changes nothing the simulation decides.
+    ASSERT_EQ(runs[1].nExitCode, 0) << runs[1].log;
+    EXPECT_EQ(runs[1].trace, run.trace);
+    ASSERT_EQ(run.hash.size(), 8u) << run.log;
+    EXPECT_EQ(runs[1].hash, run.hash);
 
     const char* const apszShops[] = {"ShopByKey", "ShopByPointer", "ShopByPad"};
     for (const char* pszName : apszShops)
@@ -649,6 +737,22 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
     EXPECT_GT(shotgun.n, 20);
     EXPECT_EQ(FindColour(focus, kFocusedCell).n, shotgun.n) << "another cell is highlighted as well";
+
+    // The shotgun suggested a replay of the person's turn: it was recorded
+    // and is shown after the turn. Its pop-up's three buttons (light bodies)
+    // stand in the bottom-right corner, the prompts' white lines in the
+    // bottom-left; the turn's clock, wind and team rows are hidden.
+    EXPECT_EQ(run.log.find("no recording to play"), std::string::npos) << run.log;
+    const BmpFrame replay = HudScreenshot(run, "Replay");
+    ASSERT_FALSE(replay.IsEmpty()) << run.log;
+    const int32_t w = replay.nWidth, h = replay.nHeight;
+    const Found buttons = FindColourIn(replay, kMenuButton, {w * 7 / 10, h * 13 / 20, w, h});
+    EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
+    EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
+    const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
+    EXPECT_GT(prompts.n * 100, w * h) << "no prompts";
+    const StandingDisplays hidden = FindStandingDisplays(replay);
+    EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 }
 
 namespace
@@ -677,9 +781,8 @@ std::vector<ScriptLine> MenuLines()
 constexpr uint32_t kMenuPause = kResumeStep - kMenuStep;
 constexpr uint32_t kMenuPauseStep = kMenuStep + 2;
 
-// The menu's buttons draw their white body (the focused one its red); the
-// panel behind them is dark.
-constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
+// The menu's panel behind its buttons is dark (the buttons' white body is
+// kMenuButton's).
 } // namespace
 
 // One run opens the pause menu with "UserMenu" and resumes with "Select";
@@ -742,6 +845,15 @@ TEST(HudMatch, ThePauseMenuOpensOverTheMatchAndResumingLeavesItAsItWas)
         EXPECT_LT(Share(gone, kMenuButton, 0.0f, y, 280.0f, 40.0f), 0.05) << y;
     }
     EXPECT_GT(DarkShare(open, -250.0f, 0.0f, 80.0f, 200.0f), 0.9);
+    // The HUD goes with the menu and comes back with the resume: the teams'
+    // rows and the clock are drawn before and after, not under the menu.
+    const std::pair<const BmpFrame*, int> hud[] = {{&before, 1}, {&open, 0}, {&gone, 1}};
+    for (const auto& [pFrame, bShown] : hud)
+    {
+        const StandingDisplays d = FindStandingDisplays(*pFrame);
+        EXPECT_EQ(d.nBar[0] > 100 && d.nBar[1] > 100, bShown != 0) << d.nBar[0] << " " << d.nBar[1];
+        EXPECT_EQ(d.nClock[1] > 1000, bShown != 0) << d.nClock[1];
+    }
 }
 
 namespace
@@ -846,3 +958,4 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     EXPECT_GT(FindColourIn(dialog, kDialogButton, cancel).n * 10, (cancel.x1 - cancel.x0) * (cancel.y1 - cancel.y0) * 6);
     EXPECT_GT(FindColourIn(dialog, {200, 50, 40}, GuiRect(dialog, -160.0f, 0.0f, 280.0f, 40.0f)).n, 1000);
 }
+

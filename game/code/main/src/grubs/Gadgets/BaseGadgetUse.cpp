@@ -6,6 +6,8 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/Camera/BaseCamera.h"
+#include "grubs/Director/ReplayCamera.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TurnTrace.h"
@@ -78,7 +80,16 @@ void BaseGadget::StartSuggestedReplay()
     if (IsSimulating())
         return;
     GadgetHooks& rHooks = GetGadgetHooks();
-    rHooks.StartSuggestedReplay(ReadText("SuggestedReplayCam"));
+    const char* pszCamera = ReadText("SuggestedReplayCam");
+    const uint32_t uCamera = pszCamera ? ReplayCameraKindFromName(pszCamera) : uint32_t(kReplayCamera_Num);
+    rHooks.StartSuggestedReplay(pszCamera);
+    // The shot's marker tells the replay which camera to watch it with.
+    if (rHooks.IsReplayRecording())
+    {
+        float x = 0.0f, y = 0.0f;
+        rHooks.GetAvatarPosition(m_Ld.m_AvatarIndex, &x, &y);
+        rHooks.AddReplayMarker(kReplayMarker_Shot, GetGadgetTime(), x, y, static_cast<int32_t>(uCamera));
+    }
     rHooks.SetTurnFlag(kTurnFlag_ReplaySuggested, true);
 }
 

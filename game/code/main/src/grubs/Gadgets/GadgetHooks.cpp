@@ -1,5 +1,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
+#include <cstdint>
+
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Director/GrubGroupMan.h"
@@ -8,6 +10,7 @@
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Physics/PhysicsMan.h"
@@ -16,6 +19,7 @@
 #include "landscape/BaseLandscape.h"
 
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/SeamAudit.h"
 
@@ -410,6 +414,45 @@ void GadgetHooks::AddStatsCounter(uint32_t Counter, uint32_t Value)
 {
     if (Counter < StatsManHooks::kNumTurnCounters)
         GetStatsMan().AddToCounter(Counter, Value);
+}
+
+bool GadgetHooks::IsReplayRecording()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    return pReplay && pReplay->GetMode() == ReplayMan::kMode_Record && pReplay->GetActive();
+}
+
+namespace
+{
+// A world coordinate as a marker's whole number: truncated, held inside
+// the range (a coordinate far off the map stays far off, never undefined).
+int32_t MarkerCoordinate(float f)
+{
+    if (!(f > -2.0e9f)) // also a value that is not a number
+        return -2000000000;
+    return f < 2.0e9f ? static_cast<int32_t>(f) : 2000000000;
+}
+} // namespace
+
+void GadgetHooks::AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera)
+{
+    if (!IsReplayRecording())
+        return;
+    ReplayMan::GetInstance()->GetActive()->AddMarker(
+        ReplayMarker{Type, Camera, 0, 0, Time, MarkerCoordinate(x), MarkerCoordinate(y)});
+}
+
+void GadgetHooks::StartSuggestedReplay(const char*)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    if (!pReplay || !pTurn || pReplay->GetMode() == ReplayMan::kMode_Playback)
+        return;
+    const uint32_t uTeam = pTurn->GetTeamIndex();
+    if (uTeam >= MatchSpec::GetNumTeams() || MatchSpec::IsTeamCpu(uTeam))
+        return;
+    pReplay->Stop();
+    pReplay->Start(ReplayMan::kMode_Record);
 }
 
 bool GadgetHooks::HasPoser(int32_t GrubIdent) { return FindPoser(GrubIdent) != nullptr; }

@@ -238,10 +238,18 @@ public:
     virtual void CountUse(int32_t GrubIdent, int32_t EquipID);
     virtual void AddStatsCounter(uint32_t Counter, uint32_t Value);
 
-    // Replays: recording, markers and the suggested replay.
-    virtual bool IsReplayRecording() { return false; }
-    virtual void AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera) {}
-    virtual void StartSuggestedReplay(const char* pszCamera) {}
+    // Replays: by default the replay manager's (nothing while there is
+    // none). Whether a turn is being recorded; a marker for the replay
+    // cameras in the recording (kind, game time, world position, camera
+    // kind or -1), written even while the recording's opening snapshot is
+    // still queued, so a shot's marker is not lost to its own start.
+    virtual bool IsReplayRecording();
+    virtual void AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera);
+    // A gadget suggests a replay of the turn: unless one is playing back or
+    // the turn's team is the computer's, the turn is recorded from here on
+    // (a recording already running is ended first). The camera's name is
+    // the gadget's; the gadget adds its own marker.
+    virtual void StartSuggestedReplay(const char* pszCamera);
 
     // Payloads: the payload under the player's control clears the
     // permissions it forbids (walk, jump, move, poison); false when there

@@ -359,6 +359,11 @@ void HudTeamHealth::PostLoad()
 
 void HudTeamHealth::Show(bool bAnimate)
 {
+    // The HUD starts before the round's grubs are in play: with no health
+    // to measure then, the rows and the bars' scale are taken again as the
+    // panel first comes up.
+    if (m_fScale <= 0.0f && !m_bPanelShown)
+        PostLoad();
     m_bShown = true;
     m_bHideWhenChatEnds = false;
     m_uPanelTarget = 0;

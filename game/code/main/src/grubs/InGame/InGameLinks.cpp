@@ -53,10 +53,12 @@ void SetShownBit(int32_t nComponent, bool bSet)
         pHud->SetComponentShown(nComponent, bSet, false);
 }
 
-// The turn's elements that go at the end of a turn and in its hot seat;
-// a replay playing back takes the timer and the wind too.
+// The turn's elements that go at the end of a turn and in its hot seat.
 constexpr int32_t c_aTurnElements[] = {kHudComponent_Reticle,     kHudComponent_Power,    kHudComponent_GadgetIcon,
                                        kHudComponent_EquipNumbers, kHudComponent_FuseTime, kHudComponent_GeneralArrow};
+
+// The displays that stay up through a turn once it runs.
+constexpr int32_t c_aStandingElements[] = {kHudComponent_Timer, kHudComponent_Wind, kHudComponent_TeamHealth};
 
 constexpr uint32_t kGameControlsChannel = 3;
 
@@ -67,13 +69,20 @@ public:
     // The last comment given out (callers copy it at once).
     std::string m_Comment;
 
+    // Besides telling the elements, the turn's standing displays come up
+    // as a turn runs: the clock, the wind and the teams' health (the first
+    // two go again with the turn's elements as it ends). While a replay
+    // plays back they stay as the show left them.
     void SetElementStates(bool bHotSeat, bool bTurnRunning) override
     {
-        if (HudMan* pHud = Hud())
-        {
-            pHud->SetTurnFlagA(bHotSeat);
-            pHud->SetTurnFlagB(bTurnRunning);
-        }
+        HudMan* pHud = Hud();
+        if (!pHud)
+            return;
+        pHud->SetTurnFlagA(bHotSeat);
+        pHud->SetTurnFlagB(bTurnRunning);
+        if (bTurnRunning && !Replay::IsActive())
+            for (int32_t n : c_aStandingElements)
+                pHud->SetComponentShown(n, true, false);
     }
     void HideTurnElements(bool bReplayPlaying) override
     {
@@ -84,9 +93,12 @@ public:
         pHud->SetComponentShown(kHudComponent_EquipPanel, false, false);
         for (int32_t n : c_aTurnElements)
             pHud->SetComponentShown(n, false, false);
-        if (bReplayPlaying)
-            for (int32_t n : {int32_t(kHudComponent_Timer), int32_t(kHudComponent_Wind)})
-                pHud->SetComponentShown(n, false, false);
+        // The clock and the wind go as the turn ends (and stay away in the
+        // hot seat, and while a replay plays back): the wind takes the next
+        // turn's value and colour only while fully out of sight, and the
+        // clock counts each turn from when it comes back.
+        for (int32_t n : {int32_t(kHudComponent_Timer), int32_t(kHudComponent_Wind)})
+            pHud->SetComponentShown(n, false, false);
     }
     void ShowHotSeatPanel(bool bSuddenDeath) override
     {

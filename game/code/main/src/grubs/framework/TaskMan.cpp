@@ -6,6 +6,7 @@
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
+#include "grubs/framework/ReplayMan.h"
 #include "script/Script.h"
 #include "xapp/Message.h"
 #include "xbase/XDebug.h"
@@ -29,6 +30,18 @@ void TaskManHooks::ProcessSnapshotRequests()
 void TaskManHooks::SetBetweenSteps(void (*pfnWork)())
 {
     g_pfnBetweenSteps = pfnWork;
+}
+
+void TaskManHooks::ReplayPlayStep()
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->PlayStep();
+}
+
+void TaskManHooks::ReplayEndStep()
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->EndStep();
 }
 
 void TaskManHooks::ScriptPump()

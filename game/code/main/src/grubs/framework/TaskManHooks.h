@@ -19,9 +19,9 @@ public:
     // (nothing while none is).
     virtual void PlatformUpdate();
     static void SetPlatformUpdate(void (*pfnUpdate)());
-    // Replay playback: this step's channel values (only while a replay
-    // manager exists; the hook decides).
-    virtual void ReplayPlayStep() {}
+    // Replay playback: this step's channel values. By default the replay
+    // manager's, while one exists (it does nothing unless playing back).
+    virtual void ReplayPlayStep();
     // The network game's input: the lead's page applied before the local
     // players' input is read, and this step's page sent after it. By
     // default the ones the online play installed (nothing while none is).
@@ -35,8 +35,9 @@ public:
     // HUD installed (nothing while it is not running).
     virtual void LogicalGuiInputUpdate(uint32_t uGameClock);
     static void SetLogicalGuiInputUpdate(void (*pfnUpdate)(uint32_t));
-    // Replay recording: the end-of-step mark.
-    virtual void ReplayEndStep() {}
+    // Replay recording: the end-of-step mark. By default the replay
+    // manager's, while one exists (it does nothing unless recording).
+    virtual void ReplayEndStep();
     virtual void NetGamePumpSecond();
     // While the front end is entered: its per-step callbacks, given the
     // step length. By default the one the front end installed (nothing

@@ -174,6 +174,48 @@ TEST_F(BaseGadgetTest, ALimitOfThreeTakesOneUnitAndIsSpentAtTheThird)
     EXPECT_FALSE(pA->CanDeploy(Update));
 }
 
+// A deployment that suggests a replay starts the turn's recording with the
+// gadget's camera and marks the shot for that camera (kind 9); one that does
+// not, neither. A camera name that names none marks no camera kind.
+TEST_F(BaseGadgetTest, ADeploymentThatSuggestsAReplayRecordsItWithTheShotMarkerForItsCamera)
+{
+    struct Case
+    {
+        const char* pszTweaks;
+        const char* pszSuggested; // null: none
+        const char* pszMarker;
+    };
+    const Case cases[] = {
+        {"        StartReplayOnDeployment = false;\n", nullptr, nullptr},
+        {"        StartReplayOnDeployment = true;\n        SuggestedReplayCam = \"kreplaycamera_vertigo\";\n",
+         "SuggestReplay(kreplaycamera_vertigo)", "Marker(9,4)"},
+        {"        StartReplayOnDeployment = true;\n        SuggestedReplayCam = \"Default\";\n",
+         "SuggestReplay(Default)", "Marker(9,6)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszTweaks);
+        SetItemGadget(kItemA, c.pszTweaks);
+        Start();
+        Equip(kItemA);
+        m_Hooks.m_Log.clear();
+        m_pMan->GetGadget(kKindA)->Deploy();
+        EXPECT_EQ(m_Hooks.Count("SuggestReplay"), c.pszSuggested ? 1u : 0u);
+        if (c.pszSuggested)
+        {
+            EXPECT_EQ(m_Hooks.Count(c.pszSuggested), 1u);
+        }
+        EXPECT_EQ(m_Hooks.Count("Marker(9,"), c.pszMarker ? 1u : 0u);
+        if (c.pszMarker)
+        {
+            EXPECT_EQ(m_Hooks.Count(c.pszMarker), 1u);
+        }
+        EXPECT_EQ(m_Hooks.m_abTurnFlags[kTurnFlag_ReplaySuggested], c.pszSuggested != nullptr);
+        m_Hooks.m_abTurnFlags[kTurnFlag_ReplaySuggested] = false;
+        StopManager();
+    }
+}
+
 TEST_F(BaseGadgetTest, EachCompletionWordLeavesItsFlagsAndSignal)
 {
     struct Case

@@ -215,7 +215,7 @@ void RecordingHooks::AddStatsCounter(uint32_t Counter, uint32_t Value)
 }
 void RecordingHooks::AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera)
 {
-    Log("Marker(" + Args(static_cast<int32_t>(Type)) + ")");
+    Log("Marker(" + Args(static_cast<int32_t>(Type), Camera) + ")");
 }
 bool RecordingHooks::FilterByPayload(uint32_t Time, bool* pFlags)
 {

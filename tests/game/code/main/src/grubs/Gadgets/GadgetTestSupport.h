@@ -113,6 +113,7 @@ public:
     void AddStatsCounter(uint32_t Counter, uint32_t Value) override;
     bool IsReplayRecording() override { return true; }
     void AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera) override;
+    void StartSuggestedReplay(const char* pszCamera) override { Log(std::string("SuggestReplay(") + pszCamera + ")"); }
     bool FilterByPayload(uint32_t Time, bool* pFlags) override;
     bool IsSlotLoginPending(int32_t Slot) override { return m_bLoginPending; }
     void AddSimulationEntity(TaskObject* pEntity) override { m_SimulationEntities.push_back(pEntity); }

@@ -11,8 +11,10 @@
 
 #include "HudTestSupport.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/InGameLinks.h"
 #include "grubs/InGame/HudPowerBar.h"
 #include "grubs/InGame/HudReticle.h"
+#include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 
@@ -257,4 +259,42 @@ TEST_F(HudManTest, WhileTheComputerPlayerSimulatesEveryEntryReturnsAtOnce)
     m_TaskHooks.m_bSimulating = false;
     pHud->SetAimIndicator({1.0f, 2.0f, 0.0f}, {-1.0f, 1.0f, 0.0f});
     EXPECT_NEAR(pHud->GetPowerBar()->GetAimAngle(), 3.0f * 3.14159265f / 4.0f, 1e-5f);
+}
+
+// The turn logic's state changes, through the rows the game installs: the
+// clock, the wind and the teams' health come up as a turn runs and stay
+// through its damage rounds; the turn's end takes the clock and the wind
+// away (the wind takes the next turn's value while out of sight), and they
+// stay away through the hot seat until the next turn runs.
+TEST_F(HudManTest, TheTurnBringsUpTheClockWindAndTeamsAndItsEndTakesTheClockAndWind)
+{
+    HudMan* pHud = Start(true);
+    InGameLinks::Install(true);
+    constexpr uint32_t kTeams = 1u << kHudComponent_TeamHealth;
+    constexpr uint32_t kStanding = (1u << kHudComponent_Timer) | (1u << kHudComponent_Wind) | kTeams;
+    struct Change
+    {
+        const char* pszState;
+        bool bHotSeat, bTurnRunning, bTurnEnds;
+        uint32_t uShown; // of the three
+    };
+    const Change changes[] = {
+        {"enter match", false, false, false, 0u},
+        {"hot seat", true, false, true, 0u},
+        {"grub select", false, false, false, 0u},
+        {"turn runs", false, true, false, kStanding},
+        {"damage after an action", false, false, false, kStanding},
+        {"runs again", false, true, false, kStanding},
+        {"turn ends", false, false, true, kTeams},
+        {"next hot seat", true, false, true, kTeams},
+        {"next turn runs", false, true, false, kStanding},
+    };
+    for (const Change& c : changes)
+    {
+        GetTurnHudHooks().SetElementStates(c.bHotSeat, c.bTurnRunning);
+        if (c.bTurnEnds)
+            GetTurnHudHooks().HideTurnElements(false);
+        EXPECT_EQ(pHud->GetShownMask() & kStanding, c.uShown) << c.pszState;
+    }
+    InGameLinks::Install(false);
 }

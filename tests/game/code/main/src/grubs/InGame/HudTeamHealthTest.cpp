@@ -171,6 +171,27 @@ TEST_F(HudTeamHealthTest, ATeamAtNothingSlidesItsRowOutAndNoBarIsDrawnWithoutHea
         }
 }
 
+// The HUD is set up before the round's grubs are in play: the panel then
+// finds no health. When it first comes up with the grubs in play it
+// measures them: both rows are in and every grub has its bar.
+TEST_F(HudTeamHealthTest, APanelSetUpBeforeTheGrubsWereInPlayMeasuresThemAsItComesUp)
+{
+    m_Round.m_Grubs = {{0, 0}, {0, 0}, {1, 0}, {1, 0}};
+    m_Panel.Load();
+    m_Panel.PostLoad();
+    m_Round.m_Grubs = {{0, 100}, {0, 100}, {1, 100}, {1, 100}};
+    m_Panel.Show(false);
+    RunToWait();
+    EXPECT_TRUE(m_Panel.IsRowIn(0));
+    EXPECT_TRUE(m_Panel.IsRowIn(1));
+    EXPECT_EQ(m_Panel.GetRowCount(), 2u);
+    uint32_t uShown = 0;
+    for (const auto& p : RecordingHud::TheLog().meshes)
+        if (p->name == "TeamHealthBar")
+            uShown += p->bVisible ? 1 : 0;
+    EXPECT_EQ(uShown, 4u);
+}
+
 TEST_F(HudTeamHealthTest, LongNamesEndInDotsWithinTheLimit)
 {
     // The recording text is 10 units a character.

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "HudTestSupport.h"
+#include "grubs/Camera/BaseCamera.h"
+#include "grubs/Director/ReplayCamera.h"
+#include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -75,21 +78,11 @@ public:
     void LoadLandscape(const uint8_t*, uint32_t) override {}
 };
 
-// The step's replay pumps, as the game's owner of the task manager runs
-// them; snapshot requests can be left unserved.
+// The step's pumps as the game runs them (the replay manager's own play
+// and end-of-step pumps included); snapshot requests can be left unserved.
 class ReplayTaskHooks : public HudTaskHooks
 {
 public:
-    void ReplayPlayStep() override
-    {
-        if (ReplayMan* p = ReplayMan::GetInstance())
-            p->PlayStep();
-    }
-    void ReplayEndStep() override
-    {
-        if (ReplayMan* p = ReplayMan::GetInstance())
-            p->EndStep();
-    }
     void ProcessSnapshotRequests() override
     {
         if (m_bServeSnapshots)
@@ -480,22 +473,43 @@ TEST_F(InstantReplayTest, WithNothingRecordedTheShowEndsWithoutPlaying)
     EXPECT_FALSE(Replay::HasTempUser());
 }
 
+// A match of two teams: team 0 a local person's (its peep on slot 0),
+// team 1 the computer's; the turn statistics and the game options.
+struct TwoTeamMatch
+{
+    TwoTeamMatch()
+    {
+        MatchSpec::ResetForTests();
+        MatchSpec::SetNumTeams(2);
+        MatchSpec::SetTeamCpuCharacter(1, "Steady");
+        UserMan::Init();
+        uPeep = UserMan::AddPeep();
+        UserMan::SetPeepSlot(uPeep, 0);
+        pTurn = QorNewTask<BaseTurnStats>();
+        pTurn->AddRef();
+        pTurn->SetTeamIndex(0);
+        GameOptions::Init();
+    }
+    ~TwoTeamMatch()
+    {
+        GameOptions::Term();
+        pTurn->Release();
+        UserMan::Term();
+        MatchSpec::ResetForTests();
+    }
+    uint32_t uPeep = 0;
+    BaseTurnStats* pTurn = nullptr;
+};
+
 // The match's trigger: once a turn, for a suggested replay of a turn a
 // local person played, only with "?InstantReplay" on (absent reads off).
 TEST_F(InstantReplayTest, TheTurnAsksForAReplayOnceWhenSuggestedForALocalPlayerAndTheOptionIsOn)
 {
-    MatchSpec::ResetForTests();
-    MatchSpec::SetNumTeams(2);
-    MatchSpec::SetTeamCpuCharacter(1, "Steady");
-    UserMan::Init();
-    const uint32_t uPeep = UserMan::AddPeep();
+    TwoTeamMatch match;
+    const uint32_t uPeep = match.uPeep;
     ASSERT_LT(uPeep, UserMan::kMaxPeeps);
-    UserMan::SetPeepSlot(uPeep, 0);
-    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
-    pTurn->AddRef();
-    pTurn->SetTeamIndex(0);
+    BaseTurnStats* pTurn = match.pTurn;
     pTurn->SetReplaySuggested(true);
-    GameOptions::Init();
 
     EXPECT_FALSE(Replay::TakeTurnRequest()) << "the option is absent";
     GameOptions::SetTrue("InstantReplay");
@@ -516,9 +530,56 @@ TEST_F(InstantReplayTest, TheTurnAsksForAReplayOnceWhenSuggestedForALocalPlayerA
     RunShow();
     EXPECT_NE(std::find(m_World.m_Log.begin(), m_World.m_Log.end(), "share " + std::to_string(uPeep) + ">5"),
               m_World.m_Log.end());
+}
 
-    GameOptions::Term();
-    pTurn->Release();
-    UserMan::Term();
-    MatchSpec::ResetForTests();
+// The gadgets' suggestion records the turn through the game's own rows (the
+// gadget hooks' and the task manager's defaults): a local person's turn is
+// recorded from the suggestion, with the shot's marker; a computer's is
+// not. The turn logic ends the recording, and with "?InstantReplay" on the
+// show plays that turn back under its camera's marker.
+TEST_F(InstantReplayTest, ASuggestedReplayRecordsALocalPlayersTurnAndTheShowPlaysItBack)
+{
+    TwoTeamMatch match;
+    GadgetHooks& rGadgets = GetGadgetHooks();
+    match.pTurn->SetTeamIndex(1);
+    rGadgets.StartSuggestedReplay("ZoomIn");
+    EXPECT_EQ(m_pReplay->GetMode(), uint32_t(ReplayMan::kMode_Limit)) << "a computer's turn is not recorded";
+    EXPECT_FALSE(rGadgets.IsReplayRecording());
+
+    match.pTurn->SetTeamIndex(0);
+    rGadgets.StartSuggestedReplay("ZoomIn");
+    ASSERT_TRUE(rGadgets.IsReplayRecording());
+    // The marker is kept though the recording's snapshot is still queued.
+    rGadgets.AddReplayMarker(kReplayMarker_Shot, 1234, 10.75f, -3.5f, int32_t(kReplayCamera_ZoomIn));
+    for (int i = 0; i < 12; ++i)
+        Step();
+    const int32_t nAtTheEnd = m_pCounter->m_nValue;
+    m_pReplay->Stop(); // the turn's end, as the turn logic does it
+    EXPECT_FALSE(rGadgets.IsReplayRecording());
+    for (int i = 0; i < 4; ++i)
+        Step();
+    const int32_t nLive = m_pCounter->m_nValue;
+    ASSERT_GT(m_pReplay->GetCurrent()->GetInputSize(), 10u) << "a step's end is marked in every recorded step";
+
+    GameOptions::SetTrue("InstantReplay");
+    match.pTurn->SetReplaySuggested(true);
+    ASSERT_TRUE(Replay::TakeTurnRequest());
+    Replay::StartForTurn();
+    StepUntil(Replay::kStep_Watch);
+    const ReplayMarker* pShot = m_pReplay->FindMarker(kReplayMarker_Shot, 0);
+    ASSERT_NE(pShot, nullptr);
+    EXPECT_EQ(pShot->m_A, int32_t(kReplayCamera_ZoomIn));
+    EXPECT_EQ(pShot->m_Time, 1234u);
+    EXPECT_EQ(pShot->m_D, 10);
+    EXPECT_EQ(pShot->m_E, -3);
+    // The recorded turn plays to its end by itself; when the live game is
+    // loaded back it is as it was.
+    std::vector<StepRecord> records;
+    while (records.size() < 200 && Replay::GetStep() != Replay::kStep_FadeIn)
+        records.push_back(Step());
+    EXPECT_EQ(Path(records), (Steps{7, 8, 9, 10, 11}));
+    EXPECT_EQ(m_pCounter->m_nValue, nLive);
+    EXPECT_NE(nLive, nAtTheEnd);
+    RunShow();
+    EXPECT_TRUE(m_World.m_Reports.empty());
 }
