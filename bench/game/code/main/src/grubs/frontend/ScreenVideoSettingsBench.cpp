@@ -53,15 +53,17 @@ private:
     std::vector<Mode> m_Modes;
 };
 
-// 500 modes: 125 sizes of the four shapes at two refresh rates, each
-// reported twice.
+// 500 modes: 250 of the four shapes at two refresh rates, each reported
+// twice.
 std::vector<FeVideoSystem::Mode> FiveHundredModes()
 {
     std::vector<FeVideoSystem::Mode> modes;
-    static const uint32_t c_auShapes[4][2] = {{16, 10}, {16, 9}, {4, 3}, {5, 4}};
+    // The shapes, each with the scale of its first size 640 pixels wide:
+    // every mode is wide enough to be listed.
+    static const uint32_t c_auShapes[4][3] = {{16, 10, 40}, {16, 9, 40}, {4, 3, 160}, {5, 4, 128}};
     for (uint32_t i = 0; modes.size() < 500; ++i)
     {
-        const uint32_t uScale = 40 + i / 4;
+        const uint32_t uScale = c_auShapes[i % 4][2] + i / 4;
         const FeVideoSystem::Mode mode{c_auShapes[i % 4][0] * uScale, c_auShapes[i % 4][1] * uScale,
                                        i % 8 < 4 ? 60u : 144u, 32};
         modes.push_back(mode);
