@@ -19,6 +19,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenAudioSettingsHandler.h"
+#include "grubs/frontend/ScreenControlsHandler.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
@@ -189,6 +190,8 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenAudioSettings"), &ScreenAudioSettingsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenMouse"), &ScreenMouseHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenPCControls"), &ScreenPCControlsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenControls"), &ScreenControlsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
     FeRunScreenInstallers();
 }
