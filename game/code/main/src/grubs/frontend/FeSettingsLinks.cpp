@@ -10,6 +10,7 @@
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameState.h"
+#include "sound/IXAudioManager.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
 
@@ -76,6 +77,26 @@ void ApplyMicMode(int32_t nUser)
         VoiceChatState::UpdateMicMode(rival);
 }
 
+// The audio screen's music sample, one at a time.
+IXSoundInstance* g_pMusicPreview = nullptr;
+
+void StopMusicPreview()
+{
+    if (!g_pMusicPreview)
+        return;
+    g_pMusicPreview->StopImmediate();
+    g_pMusicPreview->Release();
+    g_pMusicPreview = nullptr;
+}
+
+void StartMusicPreview()
+{
+    StopMusicPreview();
+    if (XSUCCEEDED(SoundResourceMan::CreateSoundInstance("Fendle/Frontend/FE_Settings_Music", &g_pMusicPreview)) &&
+        g_pMusicPreview)
+        g_pMusicPreview->Start();
+}
+
 bool IsInMatch()
 {
     const GameState* pState = GameState::GetInstance();
@@ -95,6 +116,8 @@ FeSettingsLinks GameLinks()
     links.pfnSetVolumes = &SetVolumes;
     links.pfnSetMouseSensitivity = &SetMouseSensitivity;
     links.pfnApplyMicMode = &ApplyMicMode;
+    links.pfnStartMusicPreview = &StartMusicPreview;
+    links.pfnStopMusicPreview = &StopMusicPreview;
     links.pfnIsInMatch = &IsInMatch;
     links.pfnBeginCoda = &Platform::BeginCoda;
     links.pfnEndCoda = &Platform::EndCoda;
