@@ -313,7 +313,9 @@ void GameApp::KeepConfigAsPlayers()
 {
     // Without a config folder the root is missing and a save fails, which
     // is what should happen: nothing the player chose lands in the data root.
-    if (EqualNoCase(m_ConfigFile.GetPath(), kDefaultConfigPath))
+    // A start given its options on the command line read no file: what the
+    // player keeps goes to his copy all the same.
+    if (m_ConfigFile.GetPath().IsEmpty() || EqualNoCase(m_ConfigFile.GetPath(), kDefaultConfigPath))
         m_ConfigFile.SetPath(kPlayerConfigPath);
 }
 

@@ -233,8 +233,9 @@ public:
     // "/USERDATA") and, when the player's copy exists, reads it in place of
     // the data root's file the command line names.
     void UsePlayerConfig(XCmdLine& cmdLine);
-    // After the options: the configuration file read from the data root is
-    // written from now on as the player's copy.
+    // After the options: the configuration file read from the data root (or
+    // none, when the command line gave the options) is written from now on
+    // as the player's copy.
     void KeepConfigAsPlayers();
 
     uint64_t GetLobbyId() const { return m_uLobbyId; }

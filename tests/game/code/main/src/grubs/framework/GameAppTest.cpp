@@ -429,6 +429,16 @@ TEST_F(GameAppOptionsTest, ThePlayersOwnConfigurationFileReplacesTheDataRootsOnc
             EXPECT_EQ(app.GetConfigFile().GetLineCount(), 1u) << "the lines read are kept";
         }
     }
+    // Options given on the command line read no file; kept settings still go
+    // to the player's copy.
+    TestGameApp app;
+    XCmdLine cmdLine;
+    const char* const args[] = {"/WIN"};
+    cmdLine.SetArgs(1, args);
+    app.FixCommandLine(cmdLine);
+    app.ProcessCommandLine(cmdLine);
+    app.KeepConfigAsPlayers();
+    EXPECT_STREQ(app.GetConfigFile().GetPath(), "config:/Default.cfg");
 }
 
 TEST_F(GameAppOptionsTest, ShadowQualityReachesTheShaderCompiler)
