@@ -155,6 +155,8 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     }
     StripComments(pszText);
     pCmdLine->Parse(pszText);
+    if (m_bKeepLinesRead)
+        KeepLines(*pCmdLine);
     // An argument that is no option is passed on as it always was (the
     // program ignores what it does not know), but named: it is most often
     // a damaged or mistyped line.
@@ -167,6 +169,36 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
                                           static_cast<const char*>(pCmdLine->GetArg(i)));
     }
     return true;
+}
+
+void QorConfigFile::KeepLines(const XCmdLine& cmdLine)
+{
+    m_uNumUsedLines = 0;
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+    {
+        XString strName, strValue;
+        XCmdLine::SplitOption(cmdLine.GetArg(i), &strName, &strValue);
+        const char* pszBare = strName;
+        if (*pszBare != '/')
+            continue;
+        while (*pszBare == '/')
+            ++pszBare;
+        ConfigLine line;
+        line.strName = "/";
+        line.strName += pszBare;
+        line.strValue = strValue;
+        // A repeated option is one line, its last value winning as it did
+        // when the options were taken.
+        bool bFound = false;
+        for (uint32_t u = 0; u < m_uNumUsedLines && !bFound; ++u)
+            if (m_aLines[u].strName == line.strName)
+            {
+                m_aLines[u] = line;
+                bFound = true;
+            }
+        if (!bFound && m_uNumUsedLines < kMaxConfigLines - 1)
+            m_aLines[m_uNumUsedLines++] = line;
+    }
 }
 
 HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)

@@ -30,6 +30,11 @@ public:
     // pCmdLine. False, with pCmdLine untouched, when the file cannot be read
     // or is larger than kMaxConfigFileSize.
     bool Load(const char* pszPath, XCmdLine* pCmdLine);
+    // When set, Load also takes the options it read as the lines (in place
+    // of those it had), so that the next save writes them back with the
+    // change: a player's own copy keeps every option it was made from. Off
+    // by default: then only the lines set during the run are written.
+    void SetKeepLinesRead(bool bKeep) { m_bKeepLinesRead = bKeep; }
     const XString& GetPath() const { return m_strPath; }
     void SetPath(const char* pszPath) { m_strPath = pszPath ? pszPath : ""; }
 
@@ -61,6 +66,9 @@ public:
 
 private:
     XString m_strPath;
+    void KeepLines(const XCmdLine& cmdLine);
+
     ConfigLine m_aLines[kMaxConfigLines];
     uint32_t m_uNumUsedLines = 0;
+    bool m_bKeepLinesRead = false;
 };

@@ -322,8 +322,9 @@ void Qor3dAppBase::SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWi
     m_Display.uWidth = uWidth;
     m_Display.uHeight = uHeight;
     m_Display.nVerticalSync = nVSync;
-    m_Display.uDepth = m_Display.uDepth2 = static_cast<uint8_t>(uBitDepth);
-    m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(uRefreshRate);
+    // Full widths: a 360 Hz display kept in a byte would come back as 104 Hz.
+    m_Display.uDepth = m_Display.uDepth2 = uBitDepth;
+    m_Display.uRefreshRate = m_Display.uRefreshRate2 = uRefreshRate;
     m_uDisplayFlags = static_cast<uint8_t>((m_uDisplayFlags & ~kDisplayFullScreen) | (bFullScreen ? 1 : 0));
     m_uDisplayFlags |= kDisplayChange;
 }

@@ -154,6 +154,23 @@ TEST_F(QorConfigFileTest, SetLinesAreRewrittenAndReadBack)
     EXPECT_STREQ(QorConfigFile::FormatLine(file.GetLine(0)), "/W:800");
 }
 
+TEST_F(QorConfigFileTest, KeptLinesReadAreWrittenBackWithTheChange)
+{
+    // A player's copy: every option read is written back, a repeated option
+    // once with its last value, comments and non-options dropped.
+    WriteFile("/WIN /W:800 //comment\r\n/LOG:ALL -x /W:1024\r\n");
+    QorConfigFile file;
+    file.SetKeepLinesRead(true);
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/WIN", "/W:800", "/LOG:ALL", "-x", "/W:1024"}));
+    EXPECT_EQ(file.GetLineCount(), 3u);
+    EXPECT_EQ(file.Disable("/WIN"), S_OK);
+    EXPECT_EQ(file.SetValue("/FS", ""), S_OK);
+    EXPECT_EQ(ReadFile(), "//WIN\r\n/W:1024\r\n/LOG:ALL\r\n/FS\r\n");
+    // Read again, the disabled line is a comment and goes.
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/W:1024", "/LOG:ALL", "/FS"}));
+    EXPECT_EQ(file.GetLineCount(), 3u);
+}
+
 TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
 {
     QorConfigFile file;

@@ -144,6 +144,31 @@ TEST(Qor3dAppBaseTest, WindowEventsEndTheLoopAndToggleFullScreen)
     EXPECT_EQ(app.WindowEvent(nullptr), 0u);
 }
 
+TEST(Qor3dAppBaseTest, SetDisplayKeepsRefreshRatesAndDepthsWhole)
+{
+    // A byte would turn 360 Hz into 104 Hz and 256 Hz into 0.
+    struct Case
+    {
+        uint32_t uRefresh;
+        uint32_t uDepth;
+        bool bFullScreen;
+    };
+    for (const Case& c : {Case{60, 32, false}, Case{360, 32, true}, Case{256, 24, false}, Case{500, 48, true}})
+    {
+        SCOPED_TRACE(c.uRefresh);
+        Recording3dApp app;
+        app.SetDisplay(c.bFullScreen, c.uDepth, 2560, 1440, 1, c.uRefresh);
+        const XDisplaySettings settings = app.GetDisplaySettings();
+        EXPECT_EQ(settings.uRefreshRate, c.uRefresh);
+        EXPECT_EQ(settings.uRefreshRate2, c.uRefresh);
+        EXPECT_EQ(settings.uDepth, c.uDepth);
+        EXPECT_EQ(settings.uDepth2, c.uDepth);
+        EXPECT_EQ(settings.uWidth, 2560u);
+        EXPECT_EQ(settings.bFullScreen, c.bFullScreen ? 1 : 0);
+        EXPECT_NE(app.GetDisplayFlags() & QorHelp::Qor3dAppBase::kDisplayChange, 0) << "applied at the next frame";
+    }
+}
+
 TEST(Qor3dAppBaseTest, UpdateRestoresDeterministicFloatingPoint)
 {
     Recording3dApp app;

@@ -148,7 +148,11 @@ std::string Project()
         {"Fendle/Frontend", "Frontend", "Tone.wav",
          {{"Click", ""}, {"Back", ""}, {"FE_ScreenIn", ""}, {"FE_ScreenOut", ""}, {"FE_MenuIn", ""},
           {"FE_MenuOut", ""}, {"FE_Select", ""}, {"FE_Back", ""}, {"FE_Shift", ""}, {"FE_HighlightShift", ""},
-          {"FE_Reject", ""}, {"FE_Ambience", "loop 1\nvolume 0.3\n"}}},
+          {"FE_Reject", ""}, {"FE_Ambience", "loop 1\nvolume 0.3\n"},
+          // The audio settings' samples: the two narration events differ in
+          // one letter's case and the screen plays both.
+          {"FE_Settings_SFX", ""}, {"FE_Settings_Speech", ""}, {"FE_SEttings_Speech", ""},
+          {"FE_Settings_Music", kLoop}}},
         {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
         {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
         {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},

@@ -140,6 +140,17 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(uMilliseconds));
     }
 
+    uint32_t GetScreenRefreshRate() override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return 0;
+        SDL_DisplayMode mode;
+        const uint32_t uRefresh =
+            SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? static_cast<uint32_t>(mode.refresh_rate) : 0;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return uRefresh;
+    }
+
     void GetScreenSize(int32_t* pnWidth, int32_t* pnHeight) override
     {
         *pnWidth = *pnHeight = 0;

@@ -52,6 +52,8 @@ public:
     virtual void Sleep(uint32_t uMilliseconds) = 0;
     // The desktop's size (0 where unknown).
     virtual void GetScreenSize(int32_t* pnWidth, int32_t* pnHeight) = 0;
+    // The desktop's refresh rate in Hz (0 where unknown).
+    virtual uint32_t GetScreenRefreshRate() { return 0; }
     virtual void MaximiseWindow() = 0;
 };
 

@@ -550,6 +550,11 @@ bool IsInviteAccepted()
     return ticket.IsValid() && ticket.GetResult() == XPlatform::kResult_Success;
 }
 
+void BeginCoda()
+{
+    ++S().codaCount;
+}
+
 void EndCoda()
 {
     State& s = S();

@@ -56,7 +56,9 @@ bool IsUiLocked();
 void SetPendingLobby(uint64_t uLobbyId);
 bool IsPlatformDialogUp();
 bool IsInviteAccepted();
-// The end of a text-entry session.
+// A screen holding unsaved work: invites wait until it is given back.
+void BeginCoda();
+// The end of a text-entry session, or of a screen's unsaved work.
 void EndCoda();
 uint32_t GetCodaCount();
 

@@ -277,6 +277,48 @@ void GameApp::FixCommandLine(XCmdLine& cmdLine)
         AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
 }
 
+void GameApp::UsePlayerConfig(XCmdLine& cmdLine)
+{
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+    {
+        XString strName, strValue;
+        XCmdLine::SplitOption(cmdLine.GetArg(i), &strName, &strValue);
+        if (EqualNoCase(strName, "/USERDATA"))
+            m_strUserData = strValue;
+    }
+    MountUserData();
+    // The player's copy begins as the lines read: the first save writes
+    // them back with the change.
+    m_ConfigFile.SetKeepLinesRead(true);
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pCopy = nullptr;
+    if (!pStorage ||
+        XFAILED(pStorage->OpenStream(kPlayerConfigPath, kStreamOpenRead | kStreamOpenQuiet, &pCopy)) || !pCopy)
+        return;
+    pCopy->Release();
+    std::vector<XString> args;
+    XString strDefault = "/CONFIG:";
+    strDefault += kDefaultConfigPath;
+    XString strPlayers = "/CONFIG:";
+    strPlayers += kPlayerConfigPath;
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+        args.push_back(EqualNoCase(cmdLine.GetArg(i), strDefault) ? strPlayers : cmdLine.GetArg(i));
+    std::vector<const char*> texts;
+    for (const XString& strArg : args)
+        texts.push_back(strArg);
+    cmdLine.SetArgs(static_cast<uint32_t>(texts.size()), texts.data());
+}
+
+void GameApp::KeepConfigAsPlayers()
+{
+    // Without a config folder the root is missing and a save fails, which
+    // is what should happen: nothing the player chose lands in the data root.
+    // A start given its options on the command line read no file: what the
+    // player keeps goes to his copy all the same.
+    if (m_ConfigFile.GetPath().IsEmpty() || EqualNoCase(m_ConfigFile.GetPath(), kDefaultConfigPath))
+        m_ConfigFile.SetPath(kPlayerConfigPath);
+}
+
 void GameApp::ProcessOption(const XString& strName, const XString& strValue)
 {
     const char* pszName = strName;
@@ -1130,6 +1172,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     GetSystemServices()->GetScreenSize(&nScreenWidth, &nScreenHeight);
     m_nDesktopWidth = nScreenWidth;
     m_nDesktopHeight = nScreenHeight;
+    m_uDesktopRefresh = GetSystemServices()->GetScreenRefreshRate();
     m_Display.uWidth = 1024;
     m_Display.uHeight = 768;
 
@@ -1172,7 +1215,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("command line");
     if (XCmdLine* pCmdLine = GetCommandLinePtr())
+    {
         FixCommandLine(*pCmdLine);
+        UsePlayerConfig(*pCmdLine);
+    }
 
     Step("renderer options");
     GFXRendererOptions::RendererOptions::SetProbeFunction(ProbeCard);
@@ -1189,6 +1235,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         m_ShaderDefines.push_back(strOption);
     if (m_pRendererOptions->m_bSoftware)
         UseCheapestVideoSettings();
+    m_DefaultVideo.display = GetDisplaySettings();
+    m_DefaultVideo.display.uDepth = m_DefaultVideo.display.uDepth2;
+    m_DefaultVideo.defines = m_ShaderDefines;
+    m_DefaultVideo.uAAMode = m_bFxaa;
 
     Step("options");
     if (XCmdLine* pCmdLine = GetCommandLinePtr())
@@ -1196,6 +1246,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("user data");
     MountUserData();
+    KeepConfigAsPlayers();
     ShowShaderWarningOnce();
 
     Step("virtual drive");

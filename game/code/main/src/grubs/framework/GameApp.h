@@ -12,6 +12,7 @@ class IXFileEventHandler;
 
 #include "grubs/framework/FrameTiming.h"
 #include "qorhelp/IXCamera.h"
+#include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XString.h"
@@ -158,6 +159,7 @@ public:
     // anti-aliasing and low shadows (the settings file still wins).
     void UseCheapestVideoSettings();
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
+    void SetShaderDefines(const std::vector<XString>& defines) { m_ShaderDefines = defines; }
     // Hands the define list to the window's shader-program interface, which
     // every program compiled from then on reads.
     HRESULT HandShaderDefines();
@@ -206,8 +208,39 @@ public:
     // The largest default file SeedUserFolder copies.
     static constexpr uint32_t kMaxDefaultFileSize = 16u << 20;
 
+    // The video options the application starts from before any settings
+    // file: the display the renderer options chose, the define list and the
+    // anti-aliasing mode they gave. Recorded once at start-up.
+    struct VideoOptions
+    {
+        XDisplaySettings display;
+        std::vector<XString> defines;
+        uint32_t uAAMode = 0;
+    };
+    const VideoOptions& GetDefaultVideoOptions() const { return m_DefaultVideo; }
+    // The desktop's display mode recorded at start-up (0 where unknown).
+    uint32_t GetDesktopWidth() const { return static_cast<uint32_t>(m_nDesktopWidth); }
+    uint32_t GetDesktopHeight() const { return static_cast<uint32_t>(m_nDesktopHeight); }
+    uint32_t GetDesktopRefreshRate() const { return m_uDesktopRefresh; }
+
+    // The player's own configuration file in the config folder. The data
+    // root's file is only the first start's defaults: a rebuilt data root
+    // must not take the player's display away, and kept settings must
+    // never be written into the data root.
+    static constexpr const char* kDefaultConfigPath = "root:/Default.cfg";
+    static constexpr const char* kPlayerConfigPath = "config:/Default.cfg";
+    // Mounts the user-data folder the command line names (its last
+    // "/USERDATA") and, when the player's copy exists, reads it in place of
+    // the data root's file the command line names.
+    void UsePlayerConfig(XCmdLine& cmdLine);
+    // After the options: the configuration file read from the data root (or
+    // none, when the command line gave the options) is written from now on
+    // as the player's copy.
+    void KeepConfigAsPlayers();
+
     uint64_t GetLobbyId() const { return m_uLobbyId; }
     bool IsFxaaRequested() const { return m_bFxaa != 0; }
+    void SetFxaaRequested(bool bFxaa) { m_bFxaa = bFxaa ? 1 : 0; }
     IXCamera* GetCamera(uint32_t uIndex) const { return uIndex < 8 ? m_pCameras[uIndex] : nullptr; }
     const XCameraFrustum& GetMainFrustum() const { return m_MainFrustum; }
     float GetAspect() const { return m_fAspect; }
@@ -285,6 +318,8 @@ protected:
     // "/USERDATA:<folder>" of the command line or a configuration file.
     XString m_strUserData;
     int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
+    uint32_t m_uDesktopRefresh = 0;
+    VideoOptions m_DefaultVideo;
     class TaskMan* m_pTaskMan = nullptr;
     FrameTiming m_FrameTiming;
     // The fixed step in force before the frames were timed.

@@ -18,10 +18,14 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
+#include "grubs/frontend/ScreenAudioSettingsHandler.h"
+#include "grubs/frontend/ScreenControlsHandler.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
+#include "grubs/frontend/ScreenMouseHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "grubs/frontend/ScreenVideoSettingsHandler.h"
 
 namespace
 {
@@ -182,6 +186,12 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenMain"), &ScreenMainHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenCredits"), &ScreenCreditsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenVideoSettings"), &ScreenVideoSettingsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenAudioSettings"), &ScreenAudioSettingsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenMouse"), &ScreenMouseHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenPCControls"), &ScreenPCControlsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenControls"), &ScreenControlsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
     FeRunScreenInstallers();
 }

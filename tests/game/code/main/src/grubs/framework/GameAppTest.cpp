@@ -4,6 +4,8 @@
 // fake system services.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -396,6 +398,49 @@ TEST_F(GameAppOptionsTest, CommandLineFixUps)
 
 // "/ShadowQuality:High" twice hands one define to the window's shader
 // programs, and through them to the context compiling for the window.
+TEST_F(GameAppOptionsTest, ThePlayersOwnConfigurationFileReplacesTheDataRootsOnceItExists)
+{
+    TempUserData user;
+    for (const bool bCopy : {false, true})
+    {
+        SCOPED_TRACE(bCopy ? "with the player's copy" : "first start");
+        if (bCopy)
+        {
+            std::filesystem::create_directories(user.Config());
+            std::ofstream(user.Config() / "Default.cfg", std::ios::binary) << "/W:800\r\n";
+        }
+        // The test's storage has no search path: the config root is mounted
+        // as the game mounts it.
+        TestRootStorage config(user.Config().string(), "config");
+        TestGameApp app;
+        XCmdLine cmdLine;
+        app.FixCommandLine(cmdLine);
+        app.UsePlayerConfig(cmdLine);
+        EXPECT_EQ(Args(cmdLine), (std::vector<std::string>{bCopy ? "/CONFIG:config:/Default.cfg"
+                                                                 : "/CONFIG:root:/Default.cfg"}));
+        // Whatever was read, kept settings go to the player's copy, never
+        // into the data root.
+        app.ProcessCommandLine(cmdLine);
+        app.KeepConfigAsPlayers();
+        EXPECT_STREQ(app.GetConfigFile().GetPath(), "config:/Default.cfg");
+        if (bCopy)
+        {
+            EXPECT_EQ(app.GetDisplaySettings().uWidth, 800u);
+            EXPECT_EQ(app.GetConfigFile().GetLineCount(), 1u) << "the lines read are kept";
+        }
+    }
+    // Options given on the command line read no file; kept settings still go
+    // to the player's copy.
+    TestGameApp app;
+    XCmdLine cmdLine;
+    const char* const args[] = {"/WIN"};
+    cmdLine.SetArgs(1, args);
+    app.FixCommandLine(cmdLine);
+    app.ProcessCommandLine(cmdLine);
+    app.KeepConfigAsPlayers();
+    EXPECT_STREQ(app.GetConfigFile().GetPath(), "config:/Default.cfg");
+}
+
 TEST_F(GameAppOptionsTest, ShadowQualityReachesTheShaderCompiler)
 {
     TestGameApp app;
