@@ -170,6 +170,31 @@ std::vector<StoryCheck> Checks()
          "Fendle/Weapons/Explosion"},
         // The electromagnet's health and life span.
         {shooter + " Gadget Electromagnet Payload ElectromagnetRound", {{"InitialHealth", 60.0f}, {"TurnLifeSpan", 3.0f}}, nullptr},
+        // The sentry gun's health, a shot of it 20 away along (-0.6, 0.8), and
+        // its death blast.
+        {shooter + " Gadget SentryGun Payload SentryGunRound", {{"InitialHealth", 100.0f}}, nullptr},
+        {shooter + " Gadget SentryGun Payload SentryGunRound Shock-Range 20.000000 Push-Range 20.000000 "
+                   "Push-Delta-x -0.600000 Push-Delta-y 0.800000 " + target,
+         {{"Shock-Damage", 3.0f}, {"Push-Delta-x", -2.4f}, {"Push-Delta-y", 3.2f}},
+         nullptr},
+        {shooter + " Gadget SentryGun Payload SentryGunDeathBlast",
+         {{"Exp-Range", 50.0f},
+          {"Exp-Timer", 600.0f},
+          {"Exp-Shake", 0.5f},
+          {"Exp-Event", 1.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 70.0f},
+          {"Land-Gouge-Radius", 20.0f}},
+         "Fendle/Weapons/Explosion"},
+        {shooter + " Gadget Yak Payload Yak",
+         {{"Exp-Range", 60.0f},
+          {"Exp-Timer", 700.0f},
+          {"Exp-Shake", 0.5f},
+          {"Exp-Event", 1.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 80.0f},
+          {"Land-Gouge-Radius", 24.0f}},
+         "Fendle/Weapons/Explosion"},
         // The plug hole's health and drains.
         {shooter + " Gadget PlugHole Payload PlugHoleRound", {{"InitialHealth", 40.0f}, {"MaxDroplets", 20.0f}}, nullptr},
         // The landscape barrel's blast, on the turn's story.

@@ -111,7 +111,7 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         fail("\"PayloadID\" \"" + id + "\" names no payload kind");
     else if (nRowKind >= 0 && nKind != nRowKind)
         fail("\"PayloadID\" \"" + id + "\" is not the kind of the item's row");
-    for (const char* pszKey : {"PayloadMesh", "SparkEffect", "EMPSparkMesh"})
+    for (const char* pszKey : {"PayloadMesh", "SparkEffect", "EMPSparkMesh", "PlatformMesh", "BarrelMesh", "SparkMesh"})
     {
         const std::string mesh = text(pszKey);
         if (!mesh.empty() && !r.meshes.count(mesh))
