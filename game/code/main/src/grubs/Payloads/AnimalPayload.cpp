@@ -329,6 +329,10 @@ void AnimalPayload::SettleAt(const XVector2f& v)
     h.GetAvatar().m_fAngle = fAngle;
     h.SetAngle(fAngle);
     PlaceAvatar(v);
+    // Back on the ground after walking off an edge: it walks, it does not
+    // fall on.
+    h.GetAvatar().SetVelocity({0.0f, 0.0f});
+    SetGravityFactor(0.0f);
 }
 
 void AnimalPayload::StepAlongGround(float dx, float fStepDown, float fStepUp, bool& rbFound, bool& rbMoved)
@@ -363,8 +367,12 @@ void AnimalPayload::StepAlongGround(float dx, float fStepDown, float fStepUp, bo
         if (rbMoved)
             SettleAt(best);
         else if (rbFound)
-            // Free all the way down: over the edge it goes, and falls.
+        {
+            // Free all the way down: over the edge it goes, and falls (a
+            // walking animal's gravity is off: it would walk on air).
             PlaceAvatar({nx, p.y});
+            SetGravityFactor(ReadFloat("GravityFactor"));
+        }
         return;
     }
     if (!rbFound && !rbMoved)

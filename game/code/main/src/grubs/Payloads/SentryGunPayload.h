@@ -20,6 +20,8 @@
 
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseSound.h"
 #include "xmath/XVector2.h"
 
 class SentryGunPayload : public BasePayload

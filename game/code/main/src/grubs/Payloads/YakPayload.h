@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "grubs/Payloads/AnimalPayload.h"
+#include "grubs/World/BaseSound.h"
 #include "grubs/framework/PropertyInput.h"
 
 class YakPayload : public AnimalPayload

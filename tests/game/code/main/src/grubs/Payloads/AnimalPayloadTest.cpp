@@ -1,0 +1,326 @@
+// The walking animals' shared machine, through the yak: walking over
+// ground made of obstacle boxes (steps up and down within the step heights,
+// a crate passed through, a wall turned from under a low ceiling that
+// blocks the hurdle ray, a hop at an open wall that falls back and turns,
+// no movement without a facing), the cliff edge with and without jumping
+// and turning, the turn lock-out, the fuse (0 blows it up at once, the
+// warning from 5 seconds, none never counts down), the water, the yak's
+// "Fire" on its input link and its second jump, and the 209-byte snapshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PayloadTestSupport.h"
+#include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Hud/HudComponent.h"
+#include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Payloads/YakPayload.h"
+#include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/PropertyInput.h"
+
+namespace
+{
+// Steps of 0.99 a step (30 a second), up to 4 up and down, the hurdle ray
+// 3 steps ahead and 42 up, a half-second lock-out on turns.
+std::string YakFile(bool bJumpAndTurn)
+{
+    const std::string flag = bJumpAndTurn ? "true" : "false";
+    return "Yak =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_Yak\";\n        StoryName = \"Yak\";\n"
+           "        CollisionShape = \"Box\";\n        CollisionWidth = 4.0;\n        CollisionHeight = 3.0;\n"
+           "        Mass = 3.0;\n        GravityFactor = 1.0;\n        StaticAspects = \"<Animal>\";\n"
+           "        ExplosionEffect = \"BazookaExplosionFX\";\n        WalkSpeed = 30.0;\n        StepUpHeight = 4.0;\n"
+           "        StepDownHeight = -4.0;\n        HurdleHeight = 14.0;\n        JumpTurnRayScaleFactor = 3.0;\n"
+           "        ScaleFactorOnX = 2.0;\n        CanJump = " +
+           flag + ";\n        CanTurn = " + flag +
+           ";\n        TurnLockOut = 500;\n"
+           "        JumpImpulse = { x = 60.0; y = 150.0; z = 0.0; }\n    }\n}\n";
+}
+
+// The HUD rows the fuse uses: the warning's shown bit and the number.
+class FuseHooks : public GadgetHooks
+{
+public:
+    void SetHudComponent(int32_t Component, bool bShow) override
+    {
+        if (Component == kHudComponent_EquipNumbers)
+            m_Bits.push_back(bShow);
+    }
+    void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override
+    {
+        m_Numbers.push_back(uNumber);
+    }
+    std::vector<bool> m_Bits;
+    std::vector<uint32_t> m_Numbers;
+};
+
+int32_t FindAnimalChannel(const char* pszName)
+{
+    const std::string name = pszName ? pszName : "";
+    return name == "Fire" ? 0 : (name == "WalkLeftRight" ? 1 : -1);
+}
+
+struct Box
+{
+    float cx, cy, hw, hh;
+    const char* pszTags;
+};
+// The ground: its top at 100 from x 100 to 500.
+constexpr Box kGround{300.0f, 90.0f, 200.0f, 10.0f, "<Object>"};
+// The yak stands half a unit above the ground's top.
+constexpr float kStartX = 200.0f, kStartY = 103.5f, kStep = 0.99f;
+} // namespace
+
+class AnimalTest : public PayloadFixture
+{
+protected:
+    void SetUp() override
+    {
+        PayloadFixture::SetUp();
+        m_pPreviousFinder = SetInputChannelFinder(&FindAnimalChannel);
+        m_pPreviousHooks = SetGadgetHooks(&m_Hud);
+    }
+    void TearDown() override
+    {
+        ClearBoxes();
+        SetGadgetHooks(m_pPreviousHooks);
+        SetInputChannelFinder(m_pPreviousFinder);
+        PayloadFixture::TearDown();
+    }
+    void ClearBoxes()
+    {
+        for (AvatarHandle& h : m_aBoxes)
+            if (h.IsValid())
+                h.Destroy();
+        m_nBoxes = 0;
+    }
+    // A fresh world for a table's case: the yak's file, gravity, the boxes.
+    void StartWorld(const std::vector<Box>& boxes, bool bJumpAndTurn = true)
+    {
+        ClearBoxes();
+        WriteEquipFile("Yak.txt", YakFile(bJumpAndTurn));
+        if (m_pMan)
+            Restart();
+        else
+        {
+            Start();
+            MatchSpec::SetRoundGravityFactor(0, -300.0f);
+            MatchSpec::LockMatch();
+            MatchSpec::OpenRound();
+        }
+        for (const Box& b : boxes)
+        {
+            AvatarHandle& h = m_aBoxes[m_nBoxes++];
+            h.Create(kAS_Box, -1);
+            h.SetExtents(b.hw, b.hh);
+            Postmaster::ClassifyAvatar(b.pszTags, h);
+            h.SetPosition({b.cx, b.cy});
+            h.GetAvatar().MakeImmovable();
+            h.Enable();
+        }
+    }
+    YakPayload* DropYak(float x, float y, int32_t nFacing, int32_t nFuse = -1)
+    {
+        PayloadDrop drop = ItemDrop(kEquip_Yak, x, y);
+        drop.m_Facing = nFacing;
+        drop.m_FuseTime = nFuse;
+        return static_cast<YakPayload*>(DropAndFind(drop));
+    }
+
+    FuseHooks m_Hud;
+    GadgetHooks* m_pPreviousHooks = nullptr;
+    InputChannelFinder m_pPreviousFinder = nullptr;
+    AvatarHandle m_aBoxes[6];
+    int m_nBoxes = 0;
+};
+
+// Forty steps from (200, 103.5) facing right over different ground.
+TEST_F(AnimalTest, WalkingOverTheGround)
+{
+    PAYLOAD_NEEDS_DATA();
+    const float fFlatX = kStartX + 40.0f * kStep;
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Box> boxes;
+        int32_t nFacing;
+        float fMinX, fMaxX, fY;
+        int32_t nFacingAfter;
+    } kCases[] = {
+        {"flat", {kGround}, 1, fFlatX - 0.1f, fFlatX + 0.1f, kStartY, 1},
+        {"a step up of 3 is climbed", {kGround, {300.0f, 101.5f, 80.0f, 1.5f, "<Object>"}}, 1, fFlatX - 1.1f,
+         fFlatX + 0.1f, kStartY + 3.0f, 1},
+        {"a step down of 3 is followed",
+         {{160.0f, 90.0f, 60.0f, 10.0f, "<Object>"}, {360.0f, 87.0f, 140.0f, 10.0f, "<Object>"}}, 1,
+         fFlatX - 0.1f, fFlatX + 0.1f, kStartY - 3.0f, 1},
+        {"a crate is walked through", {kGround, {225.0f, 110.0f, 3.0f, 10.0f, "<Crate>"}}, 1, fFlatX - 0.1f,
+         fFlatX + 0.1f, kStartY, 1},
+        {"no facing: it stays", {kGround}, 2, kStartX - 0.01f, kStartX + 0.01f, kStartY, 2},
+        {"a wall under a low ceiling: the hurdle ray is blocked, it turns",
+         {kGround, {230.0f, 130.0f, 3.0f, 30.0f, "<Object>"}, {224.0f, 115.0f, 2.0f, 3.0f, "<Object>"}}, 1, 150.0f,
+         222.0f, kStartY, 0},
+        {"an open wall: it hops, falls back by the place it jumped from and turns",
+         {kGround, {230.0f, 130.0f, 3.0f, 30.0f, "<Object>"}}, 1, 150.0f, 226.0f, kStartY, 0},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        StartWorld(c.boxes);
+        YakPayload* p = DropYak(kStartX, kStartY, c.nFacing);
+        ASSERT_NE(p, nullptr);
+        Step(40);
+        const XVector2f v = p->GetAvatarPosition();
+        EXPECT_GE(v.x, c.fMinX);
+        EXPECT_LE(v.x, c.fMaxX);
+        EXPECT_NEAR(v.y, c.fY, 0.6f);
+        EXPECT_EQ(p->GetFacing(), c.nFacingAfter);
+        EXPECT_TRUE(p->IsInPlay());
+    }
+}
+
+// At an edge whose drop is deeper than a step: an animal that may jump or
+// turn sees it ahead and does not move (it reports a wall); one that may do
+// neither steps over and falls to the ground below.
+TEST_F(AnimalTest, AtACliffEdge)
+{
+    PAYLOAD_NEEDS_DATA();
+    const std::vector<Box> kCliff = {{160.0f, 90.0f, 42.0f, 10.0f, "<Object>"},
+                                     {360.0f, 70.0f, 158.0f, 10.0f, "<Object>"}};
+    for (bool bJumpAndTurn : {true, false})
+    {
+        SCOPED_TRACE(bJumpAndTurn ? "may jump and turn" : "may neither jump nor turn");
+        StartWorld(kCliff, bJumpAndTurn);
+        // Its box still half a unit over the upper ground's end (202).
+        YakPayload* p = DropYak(205.5f, kStartY, 1);
+        ASSERT_NE(p, nullptr);
+        bool bFound = false, bMoved = true;
+        p->StepAlongGround(kStep, -4.0f, 4.0f, bFound, bMoved);
+        EXPECT_TRUE(bFound);
+        EXPECT_FALSE(bMoved);
+        EXPECT_FLOAT_EQ(p->GetAvatarPosition().x, bJumpAndTurn ? 205.5f : 205.5f + kStep);
+        if (bJumpAndTurn)
+            continue;
+        Step(60);
+        EXPECT_NEAR(p->GetAvatarPosition().y, 83.5f, 1.0f) << "fell to the ground below and walks on";
+        EXPECT_GT(p->GetAvatarPosition().x, 215.0f);
+    }
+}
+
+// A turn locks out the next for "TurnLockOut" (500 ms: 16 steps).
+TEST_F(AnimalTest, ATurnLocksOutTheNext)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartWorld({kGround});
+    YakPayload* p = DropYak(kStartX, kStartY, 2);
+    ASSERT_NE(p, nullptr);
+    p->SetFacing(1);
+    p->TurnAround();
+    EXPECT_EQ(p->GetFacing(), 0);
+    EXPECT_EQ(p->GetTurnLockOut(), 500u);
+    p->TurnAround();
+    EXPECT_EQ(p->GetFacing(), 0) << "locked out";
+    p->SetFacing(2);
+    Step(15);
+    p->TurnAround();
+    EXPECT_EQ(p->GetFacing(), 2) << "still locked out";
+    Step();
+    p->TurnAround();
+    EXPECT_EQ(p->GetFacing(), 0) << "any facing but left turns to the left";
+}
+
+// The fuse: 0 blows the animal up on its first update; the warning shows
+// from 5 seconds down, not at 6; none never counts down nor shows; the
+// water takes an animal without a sink clip out at once, without a blast.
+TEST_F(AnimalTest, TheFuseAndTheWater)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartWorld({kGround});
+    s_Effects.clear();
+    YakPayload* p = DropYak(kStartX, kStartY, 1, 0);
+    ASSERT_NE(p, nullptr);
+    Step();
+    EXPECT_FALSE(p->IsInPlay());
+    EXPECT_EQ(s_Effects.size(), 1u);
+
+    StartWorld({kGround});
+    p = DropYak(kStartX, kStartY, 1, 6000);
+    ASSERT_NE(p, nullptr);
+    m_Hud.m_Bits.clear();
+    m_Hud.m_Numbers.clear();
+    Step();
+    ASSERT_FALSE(m_Hud.m_Numbers.empty());
+    EXPECT_EQ(m_Hud.m_Numbers.back(), 6u);
+    EXPECT_FALSE(m_Hud.m_Bits.back());
+    while (p->GetFuse() > 5000)
+        Step();
+    Step();
+    EXPECT_EQ(m_Hud.m_Numbers.back(), 5u);
+    EXPECT_TRUE(m_Hud.m_Bits.back());
+
+    StartWorld({kGround});
+    p = DropYak(kStartX, kStartY, 1, -1);
+    ASSERT_NE(p, nullptr);
+    m_Hud.m_Bits.clear();
+    m_Hud.m_Numbers.clear();
+    Step(10);
+    EXPECT_EQ(p->GetFuse(), AnimalPayload::kNoFuse);
+    EXPECT_TRUE(m_Hud.m_Numbers.empty());
+    for (bool b : m_Hud.m_Bits)
+        EXPECT_FALSE(b);
+
+    s_Effects.clear();
+    SetWaterLevel(150.0f);
+    Step();
+    EXPECT_FALSE(p->IsInPlay()) << "no sink clip: out at the water";
+    EXPECT_TRUE(s_Effects.empty());
+}
+
+// "Fire" on the animals' channel blows the yak up at the gadget's next
+// look; a jump while airborne restarts the clip and gives no new impulse.
+TEST_F(AnimalTest, TheYaksFireAndSecondJump)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartWorld({kGround});
+    YakPayload* p = DropYak(kStartX, kStartY, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetDataSize(), 209u);
+    EXPECT_TRUE(LogicalGuiInput::IsAttached(YakPayload::LinkName(), YakPayload::kInputChannel, p->GetLinkId()));
+    p->Jump();
+    EXPECT_EQ(p->GetState(), YakPayload::kYak_Jumping);
+    const XVector2f vFirst = p->GetAvatar().GetAvatar().GetImpulse();
+    EXPECT_GT(vFirst.y, 0.0f);
+    p->Jump();
+    EXPECT_EQ(p->GetAvatar().GetAvatar().GetImpulse().y, vFirst.y) << "no second impulse";
+    EXPECT_EQ(p->GetMotionValue(), -1.0f);
+
+    PayloadGadgetStatus status{Now(), {true, true, true, true}};
+    p->GetGadgetStatus(status);
+    EXPECT_TRUE(p->IsInPlay()) << "no Fire yet";
+    s_Effects.clear();
+    LogicalGuiInput::DispatchToChannel(YakPayload::kInputChannel, {kInputEvent_LevelPositive, 0, 1.0f},
+                                       LogicalGuiInput::kNoUser);
+    p->GetGadgetStatus(status);
+    EXPECT_FALSE(p->IsInPlay());
+    EXPECT_EQ(s_Effects.size(), 1u);
+    EXPECT_FALSE(LogicalGuiInput::IsAttached(YakPayload::LinkName(), YakPayload::kInputChannel, p->GetLinkId()));
+}
+
+// 209 bytes: the base's 149, the animal's 40, the yak's 20; saved while it
+// walks towards a step and a wall, it repeats its next 100 steps.
+TEST_F(AnimalTest, SnapshotRepeatsAfterALoad)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartWorld({kGround, {240.0f, 101.5f, 5.0f, 1.5f, "<Object>"}, {280.0f, 130.0f, 3.0f, 30.0f, "<Object>"}});
+    YakPayload* p = DropYak(kStartX, kStartY, 1, 9000);
+    ASSERT_NE(p, nullptr);
+    Step(5);
+    std::vector<uint8_t> image(209, 0xAB);
+    EXPECT_EQ(p->SaveData(image.data()), 209u);
+    EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
+    EXPECT_EQ(ExpectTheSameStepsAfterALoad(p, "yak", true), 100u);
+}
