@@ -274,8 +274,11 @@ bool CheckFile(Context& context, const Resources& r, const std::string& strPath,
     bool bAny = false;
     while (const Script::Datum* pEntry = pDatum->FindNext("Payload", &uCursor))
     {
+        // The first entry is the item's own payload; the later ones are the
+        // payloads it lets out, which may be of another kind (the skunk's
+        // gas, the tortoise's hop).
+        bDone = CheckEntry(context, r, strPath, pEntry, bAny ? -1 : nRowKind) && bDone;
         bAny = true;
-        bDone = CheckEntry(context, r, strPath, pEntry, nRowKind) && bDone;
         // A fuse the entry sets, or the delay from rest to the blast, names
         // the warning scene played as the payload comes to rest.
         uint32_t uDelay = 0;

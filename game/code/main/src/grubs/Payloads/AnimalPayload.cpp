@@ -16,7 +16,9 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/SoundMan.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "landscape/BaseLandscape.h"
@@ -184,6 +186,38 @@ void AnimalPayload::PlayBlastEffect()
         return;
     const XVector2f p = GetAvatarPosition();
     pEffects->PlayTransientEffect(pszBlast, p.x, p.y, 0.0f);
+}
+
+void AnimalPayload::PlayAtAnimal(const char* pszEvent)
+{
+    if (PayloadCommon::IsSimulating())
+        return;
+    const XVector2f p = GetAvatarPosition();
+    SoundMan::PlaySoundAt(pszEvent, p.x, p.y, 0, nullptr, nullptr);
+}
+
+void AnimalPayload::StartLoop(BaseSound* pLoop)
+{
+    if (PayloadCommon::IsSimulating() || !pLoop || pLoop->IsPlaying())
+        return;
+    const XVector2f p = GetAvatarPosition();
+    pLoop->PlayAt(p.x, p.y, 0);
+}
+
+void AnimalPayload::StopLoop(BaseSound* pLoop)
+{
+    if (!PayloadCommon::IsSimulating() && pLoop && pLoop->IsPlaying())
+        pLoop->Stop(1);
+}
+
+bool AnimalPayload::IsClipPlaying(const char* pszKey)
+{
+    BaseMesh* pMesh = GetMesh();
+    const char* pszClip = ReadText(pszKey);
+    if (PayloadCommon::IsSimulating() || !pMesh || !*pszClip)
+        return false;
+    const int32_t nClip = pMesh->FindAnim(pszClip);
+    return nClip >= 0 && pMesh->IsAnimPlaying(nClip);
 }
 
 // Water --------------------------------------------------------------------------------

@@ -132,6 +132,13 @@ protected:
         else
             m_Ad.m_Flags &= uint8_t(~kAnimalFlag_Landed);
     }
+    // Sounds, outside the computer player's simulation only: a one-shot at
+    // the animal, and a loop started (when it does not play) or stopped.
+    void PlayAtAnimal(const char* pszEvent);
+    void StartLoop(BaseSound* pLoop);
+    void StopLoop(BaseSound* pLoop);
+    // Whether the mesh plays the clip the tweak names (false without one).
+    bool IsClipPlaying(const char* pszKey);
     // The kind's own block follows the animal's in the snapshot.
     uint8_t* SaveAnimal(uint8_t* pDest);
     const uint8_t* LoadAnimal(const uint8_t* pSource);

@@ -5,11 +5,9 @@
 
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/UtilityGadgetInput.h"
-#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/World/BaseSound.h"
-#include "grubs/World/SoundMan.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
@@ -37,15 +35,12 @@ void YakPayload::Initialise()
     m_pRunLoop = BaseSound::CreateChild(this, kRunLoop);
     m_Yd.m_Input.Reset();
     m_Yd.m_State = kYak_Walking;
-    m_Yd.m_LinkId = LogicalGuiInput::NewOwnerId();
-    m_bLinkDefined = LogicalGuiInput::DefineLink(LinkName(), m_Yd.m_LinkId, &YakPayload::OnInputEvent, this);
+    m_Link.Define(&YakPayload::OnInputEvent, this);
 }
 
 void YakPayload::Shutdown()
 {
-    if (m_bLinkDefined)
-        LogicalGuiInput::UndefineLink(LinkName(), m_Yd.m_LinkId);
-    m_bLinkDefined = false;
+    m_Link.Undefine();
     AnimalPayload::Shutdown();
 }
 
@@ -57,8 +52,7 @@ bool YakPayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
 
 void YakPayload::StopRunLoop()
 {
-    if (!PayloadCommon::IsSimulating() && m_pRunLoop && m_pRunLoop->IsPlaying())
-        m_pRunLoop->Stop(1);
+    StopLoop(m_pRunLoop.Get());
 }
 
 HRESULT YakPayload::Activate(const PayloadDrop& rDrop)
@@ -67,25 +61,21 @@ HRESULT YakPayload::Activate(const PayloadDrop& rDrop)
     if (XFAILED(hr))
         return hr;
     Land();
-    if (m_bLinkDefined)
-        LogicalGuiInput::AttachLink(LinkName(), kInputChannel, m_Yd.m_LinkId);
+    m_Link.Attach();
     return hr;
 }
 
 void YakPayload::RemoveFromPlay()
 {
     StopRunLoop();
-    if (m_bLinkDefined)
-        LogicalGuiInput::DetachLink(LinkName(), kInputChannel, m_Yd.m_LinkId);
+    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
 // "Fire" while the yak runs blows it up.
 void YakPayload::GetGadgetStatus(PayloadGadgetStatus& rStatus)
 {
-    if (!IsInPlay() || !g_YakInputMap.IsBuilt())
-        return;
-    if (m_Yd.m_Input.GetState(0).m_Value & (kInputState_PressPositive | kInputState_PressNegative))
+    if (IsInPlay() && WasPressed(m_Yd.m_Input, g_YakInputMap, 0))
     {
         Explode();
         RemoveFromPlay();
@@ -124,22 +114,14 @@ void YakPayload::Jump()
         return;
     m_Yd.m_State = kYak_Jumping;
     StopRunLoop();
-    if (!PayloadCommon::IsSimulating())
-    {
-        const XVector2f p = GetAvatarPosition();
-        SoundMan::PlaySoundAt(kJumpSound, p.x, p.y, 0, nullptr, nullptr);
-    }
+    PlayAtAnimal(kJumpSound);
     AnimalPayload::Jump();
 }
 
 void YakPayload::Land()
 {
     m_Yd.m_State = kYak_Walking;
-    if (!PayloadCommon::IsSimulating() && m_pRunLoop && !m_pRunLoop->IsPlaying())
-    {
-        const XVector2f p = GetAvatarPosition();
-        m_pRunLoop->PlayAt(p.x, p.y, 0);
-    }
+    StartLoop(m_pRunLoop.Get());
     AnimalPayload::Land();
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "grubs/Payloads/AnimalInputLink.h"
 #include "grubs/Payloads/AnimalPayload.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/PropertyInput.h"
@@ -25,9 +26,6 @@ public:
         kYak_Jumping = 1,
         kYak_Sinking = 2,
     };
-    // The logical GUI input channel the animals listen on.
-    static constexpr uint32_t kInputChannel = 10;
-
     struct YakData
     {
         PropertyInput<1> m_Input;
@@ -56,15 +54,14 @@ public:
     float GetMotionValue() override { return m_Yd.m_State == kYak_Jumping ? -1.0f : 2.0f; }
 
     uint32_t GetState() const { return m_Yd.m_State; }
-    uint32_t GetLinkId() const { return m_Yd.m_LinkId; }
-    static const char* LinkName() { return "YakPayload"; }
+    const AnimalInputLink& GetLink() const { return m_Link; }
 
 private:
     static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     void StopRunLoop();
 
     YakData m_Yd{};
-    bool m_bLinkDefined = false;
+    AnimalInputLink m_Link{"YakPayload", m_Yd.m_LinkId};
     QorPtr<BaseSound> m_pRunLoop;
 };
 

@@ -18,6 +18,7 @@
 #include "grubs/Hud/HudComponent.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Payloads/SkunkPayload.h"
 #include "grubs/Payloads/YakPayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/Postmaster.h"
@@ -41,6 +42,18 @@ std::string YakFile(bool bJumpAndTurn)
            ";\n        TurnLockOut = 500;\n"
            "        JumpImpulse = { x = 60.0; y = 150.0; z = 0.0; }\n    }\n}\n";
 }
+
+// The skunk: no gravity (it stays where it is put), a cloud every second,
+// one cloud a time (the file's second entry, of the poison kind, which the
+// tests' payload class serves).
+const char kSkunkFile[] =
+    "Skunk =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_Skunk\";\n        StoryName = \"Skunk\";\n"
+    "        CollisionShape = \"Box\";\n        CollisionWidth = 4.0;\n        CollisionHeight = 3.0;\n"
+    "        Mass = 3.0;\n        GravityFactor = 0.0;\n        ExplosionEffect = \"BazookaExplosionFX\";\n"
+    "        WalkSpeed = 0.0;\n        StepUpHeight = 4.0;\n        StepDownHeight = -4.0;\n        HurdleHeight = 14.0;\n"
+    "        CanJump = true;\n        CanTurn = true;\n        LaunchDelay = 1.0;\n        ChainedPayloads = 1;\n"
+    "    }\n    Payload = { PayloadID = \"kPayload_Poison\"; StoryName = \"SkunkGas\"; CollisionShape = \"Circle\"; "
+    "CollisionRadius = 2.0; Mass = 1.0; GravityFactor = 0.0; ExplosionEffect = \"BazookaExplosionFX\"; }\n}\n";
 
 // The HUD rows the fuse uses: the warning's shown bit and the number.
 class FuseHooks : public GadgetHooks
@@ -289,7 +302,7 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
     YakPayload* p = DropYak(kStartX, kStartY, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetDataSize(), 209u);
-    EXPECT_TRUE(LogicalGuiInput::IsAttached(YakPayload::LinkName(), YakPayload::kInputChannel, p->GetLinkId()));
+    EXPECT_TRUE(p->GetLink().IsAttached());
     p->Jump();
     EXPECT_EQ(p->GetState(), YakPayload::kYak_Jumping);
     const XVector2f vFirst = p->GetAvatar().GetAvatar().GetImpulse();
@@ -302,12 +315,12 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
     p->GetGadgetStatus(status);
     EXPECT_TRUE(p->IsInPlay()) << "no Fire yet";
     s_Effects.clear();
-    LogicalGuiInput::DispatchToChannel(YakPayload::kInputChannel, {kInputEvent_LevelPositive, 0, 1.0f},
+    LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {kInputEvent_LevelPositive, 0, 1.0f},
                                        LogicalGuiInput::kNoUser);
     p->GetGadgetStatus(status);
     EXPECT_FALSE(p->IsInPlay());
     EXPECT_EQ(s_Effects.size(), 1u);
-    EXPECT_FALSE(LogicalGuiInput::IsAttached(YakPayload::LinkName(), YakPayload::kInputChannel, p->GetLinkId()));
+    EXPECT_FALSE(p->GetLink().IsAttached());
 }
 
 // 209 bytes: the base's 149, the animal's 40, the yak's 20; saved while it
@@ -323,4 +336,79 @@ TEST_F(AnimalTest, SnapshotRepeatsAfterALoad)
     EXPECT_EQ(p->SaveData(image.data()), 209u);
     EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
     EXPECT_EQ(ExpectTheSameStepsAfterALoad(p, "yak", true), 100u);
+}
+
+// The skunk with a 3000 ms fuse and no input gasses from its 91st update,
+// lets out a cloud on the gas's first update and then on the first past
+// each further second (three in all) and blows up on the 91st update of the
+// gas, its blast letting out one more. A first "Fire" starts the gas at once with the whole fuse again; the
+// water ends it.
+TEST_F(AnimalTest, TheSkunksGasThenBlast)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Poison, &CLSID_TestPayload);
+    WriteEquipFile("Skunk.txt", kSkunkFile);
+    StartWorld({kGround});
+    auto* p = static_cast<SkunkPayload*>(DropAndFind([&] {
+        PayloadDrop drop = ItemDrop(kEquip_Skunk, kStartX, kStartY + 10.0f);
+        drop.m_Facing = 1;
+        drop.m_FuseTime = 3000;
+        return drop;
+    }()));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetDataSize(), 217u);
+    auto Clouds = [this] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Poison); ++i)
+            n += m_pMan->GetPoolPayload(kPayload_Poison, i)->IsInPlay() ? 1 : 0;
+        return n;
+    };
+    Step(90);
+    EXPECT_FALSE(p->IsGassing());
+    Step();
+    EXPECT_TRUE(p->IsGassing()) << "the 91st update";
+    EXPECT_EQ(p->GetFuse(), 3000u);
+    std::vector<int> drops;
+    s_Effects.clear();
+    for (int i = 1; i <= 91 && p->IsInPlay(); ++i)
+    {
+        const uint32_t uBefore = Clouds();
+        Step();
+        if (Clouds() > uBefore)
+            drops.push_back(i);
+        if (i < 91)
+        {
+            EXPECT_TRUE(p->IsInPlay()) << i;
+        }
+    }
+    EXPECT_FALSE(p->IsInPlay()) << "the 91st update of the gas";
+    EXPECT_EQ(s_Effects.size(), 1u);
+    // Three while it gasses, and one more with its blast (an explosion lets
+    // out the chained payloads).
+    EXPECT_EQ(drops, (std::vector<int>{1, 32, 63, 91}));
+
+    StartWorld({kGround});
+    p = static_cast<SkunkPayload*>(DropAndFind([&] {
+        PayloadDrop drop = ItemDrop(kEquip_Skunk, kStartX, kStartY + 10.0f);
+        drop.m_FuseTime = 3000;
+        return drop;
+    }()));
+    ASSERT_NE(p, nullptr);
+    Step(80);
+    LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {kInputEvent_LevelPositive, 0, 1.0f},
+                                       LogicalGuiInput::kNoUser);
+    PayloadGadgetStatus status{Now(), {true, true, true, true}};
+    p->GetGadgetStatus(status);
+    EXPECT_TRUE(p->IsGassing());
+    EXPECT_EQ(p->GetFuse(), 3000u) << "the whole fuse again";
+    Step();
+    const uint32_t uClouds = Clouds();
+    EXPECT_EQ(uClouds, 1u);
+    SetWaterLevel(200.0f);
+    Step();
+    EXPECT_FALSE(p->IsInPlay());
+    EXPECT_EQ(p->GetTrailEffect(), -1);
+    EXPECT_FALSE(p->GetLink().IsAttached());
+    Step(40);
+    EXPECT_LE(Clouds(), uClouds) << "no cloud after the water";
 }
