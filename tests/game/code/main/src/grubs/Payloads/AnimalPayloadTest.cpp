@@ -19,6 +19,7 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/SkunkPayload.h"
+#include "grubs/Payloads/TortoisePayload.h"
 #include "grubs/Payloads/YakPayload.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/Postmaster.h"
@@ -54,6 +55,23 @@ const char kSkunkFile[] =
     "        CanJump = true;\n        CanTurn = true;\n        LaunchDelay = 1.0;\n        ChainedPayloads = 1;\n"
     "    }\n    Payload = { PayloadID = \"kPayload_Poison\"; StoryName = \"SkunkGas\"; CollisionShape = \"Circle\"; "
     "CollisionRadius = 2.0; Mass = 1.0; GravityFactor = 0.0; ExplosionEffect = \"BazookaExplosionFX\"; }\n}\n";
+
+// The tortoise: its landing limit given, a hop that lets out one payload
+// (the file's second entry, of the poison kind the tests' class serves).
+std::string TortoiseFile(float fBounceAngle)
+{
+    return "Tortoise =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_Tortoise\";\n"
+           "        StoryName = \"Tortoise\";\n        CollisionShape = \"Box\";\n        CollisionWidth = 4.0;\n"
+           "        CollisionHeight = 3.0;\n        Mass = 3.0;\n        GravityFactor = 1.0;\n"
+           "        ExplosionEffect = \"BazookaExplosionFX\";\n        WalkSpeed = 30.0;\n        StepUpHeight = 4.0;\n"
+           "        StepDownHeight = -4.0;\n        ScaleFactorOnX = 2.0;\n        CanJump = false;\n"
+           "        CanTurn = true;\n        TurnLockOut = 500;\n        HopImpulse = { x = 0.0; y = 150.0; z = 0.0; }\n"
+           "        BounceAngle = " +
+           std::to_string(fBounceAngle) +
+           ";\n        ChainedPayloads = 1;\n    }\n    Payload = { PayloadID = \"kPayload_Poison\"; StoryName = "
+           "\"Hop\"; CollisionShape = \"Circle\"; CollisionRadius = 1.0; Mass = 1.0; GravityFactor = 0.0; "
+           "ExplosionEffect = \"BazookaExplosionFX\"; }\n}\n";
+}
 
 // The HUD rows the fuse uses: the warning's shown bit and the number.
 class FuseHooks : public GadgetHooks
@@ -411,4 +429,83 @@ TEST_F(AnimalTest, TheSkunksGasThenBlast)
     EXPECT_FALSE(p->GetLink().IsAttached());
     Step(40);
     EXPECT_LE(Clouds(), uClouds) << "no cloud after the water";
+}
+
+// The tortoise meets its ground as landscape (it lands on nothing else). At
+// an edge it walks off when the way ahead is clear and turns when a crate
+// lies there; "Fire" hops it only while it stands (letting out its
+// payload), and it lands only where the contact normal's y lies below its
+// "BounceAngle".
+TEST_F(AnimalTest, TheTortoiseTurnsAtCratesAndHopsFromTheGround)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Poison, &CLSID_TestPayload);
+    auto Drop = [this](float x, float y) {
+        PayloadDrop drop = ItemDrop(kEquip_Tortoise, x, y);
+        drop.m_Facing = 1;
+        return static_cast<TortoisePayload*>(DropAndFind(drop));
+    };
+    constexpr Box kLand{300.0f, 90.0f, 200.0f, 10.0f, "<Landscape>"};
+    constexpr Box kUpper{160.0f, 90.0f, 42.0f, 10.0f, "<Landscape>"};
+    constexpr Box kLower{360.0f, 70.0f, 158.0f, 10.0f, "<Landscape>"};
+    for (bool bCrate : {false, true})
+    {
+        SCOPED_TRACE(bCrate ? "a crate beyond the edge" : "a clear way");
+        WriteEquipFile("Tortoise.txt", TortoiseFile(-0.7f));
+        std::vector<Box> boxes = {kUpper, kLower};
+        if (bCrate)
+            boxes.push_back({240.0f, 103.5f, 3.0f, 6.0f, "<Crate>"});
+        StartWorld(boxes);
+        TortoisePayload* p = Drop(205.5f, kStartY);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetDataSize(), 213u);
+        Step();
+        EXPECT_EQ(p->GetFacing(), bCrate ? 0 : 1);
+        EXPECT_EQ(p->GetState(), bCrate ? TortoisePayload::kTortoise_Walking : TortoisePayload::kTortoise_Falling);
+    }
+
+    const struct
+    {
+        float fBounceAngle;
+        bool bLands;
+    } kCases[] = {{-0.7f, true}, {-1.5f, false}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.fBounceAngle);
+        WriteEquipFile("Tortoise.txt", TortoiseFile(c.fBounceAngle));
+        StartWorld({kLand});
+        // Let go above the ground: it walks off into the air and falls.
+        TortoisePayload* p = Drop(kStartX, kStartY + 15.0f);
+        ASSERT_NE(p, nullptr);
+        PayloadGadgetStatus status{Now(), {true, true, true, true}};
+        auto Fire = [&] {
+            LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {kInputEvent_LevelPositive, 0, 1.0f},
+                                               LogicalGuiInput::kNoUser);
+            p->GetGadgetStatus(status);
+            LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {kInputEvent_StepBegun, 0, 0.0f},
+                                               LogicalGuiInput::kNoUser);
+        };
+        Step();
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Falling);
+        Fire();
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Falling) << "Fire in the air does nothing";
+        Step(40);
+        if (!c.bLands)
+        {
+            EXPECT_FALSE(p->IsLanded());
+            EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Falling);
+            continue;
+        }
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Walking);
+        ASSERT_TRUE(p->IsLanded());
+        Fire();
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Hopping);
+        EXPECT_TRUE(m_pMan->GetPoolPayload(kPayload_Poison, 0)->IsInPlay()) << "its payload let out";
+        Step(2);
+        Fire();
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Hopping) << "Fire in the air does nothing";
+        for (int i = 0; i < 60 && p->GetState() != TortoisePayload::kTortoise_Walking; ++i)
+            Step();
+        EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Walking) << "landed again";
+    }
 }
