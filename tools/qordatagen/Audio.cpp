@@ -135,6 +135,8 @@ std::string Project()
           {"SentryFireStop", k3d},
           {"YakRunLoop", kLoop3d},
           {"YakJump", k3d},
+          {"YakFlyLoop", kLoop3d},
+          {"YakTakeOff", k3d},
           {"SkunkRunLoop", kLoop3d},
           {"SkunkGasLoop", kLoop3d},
           {"SkunkJump", k3d},

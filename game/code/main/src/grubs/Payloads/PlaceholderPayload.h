@@ -20,7 +20,6 @@ class PlaceholderPayload : public BasePayload
         QOR_DECLARE_TASK_CLASS(Name, XEntityClass)                                                                     \
     };
 
-QOR_PAYLOAD_PLACEHOLDER(RocketYakPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(RagingBisonPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)

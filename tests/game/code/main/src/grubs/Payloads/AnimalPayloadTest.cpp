@@ -18,6 +18,8 @@
 #include "grubs/Hud/HudComponent.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Payloads/RocketYakPayload.h"
 #include "grubs/Payloads/SkunkPayload.h"
 #include "grubs/Payloads/TortoisePayload.h"
 #include "grubs/Payloads/YakPayload.h"
@@ -86,9 +88,41 @@ public:
     {
         m_Numbers.push_back(uNumber);
     }
+    bool GetTargetPosition(float* pX, float* pY) override
+    {
+        *pX = m_afTarget[0];
+        *pY = m_afTarget[1];
+        return m_bTarget;
+    }
+    bool m_bTarget = false;
+    float m_afTarget[2] = {0.0f, 0.0f};
     std::vector<bool> m_Bits;
     std::vector<uint32_t> m_Numbers;
 };
+
+// The camera requests a flight takes and gives back.
+class CameraRecorder : public StrikeHooks
+{
+public:
+    int32_t RequestCameraLock(uint32_t OwnerHandle) override
+    {
+        m_Requests.push_back(++m_nNext);
+        return m_nNext;
+    }
+    void WithdrawCameraRequest(int32_t RequestId) override { m_Withdrawn.push_back(RequestId); }
+    void SetCameraTargetPosition(int32_t RequestId, float x, float y, float z) override {}
+    std::vector<int32_t> m_Requests, m_Withdrawn;
+    int32_t m_nNext = 0;
+};
+
+// A flight of 120 a second (3.96 a step), turning at pi a second.
+const char kRocketYakFile[] =
+    "RocketYak =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_RocketYak\";\n"
+    "        StoryName = \"RocketYak\";\n        CollisionShape = \"Box\";\n        CollisionWidth = 4.0;\n"
+    "        CollisionHeight = 3.0;\n        Mass = 3.0;\n        GravityFactor = 1.0;\n"
+    "        ExplosionEffect = \"BazookaExplosionFX\";\n        WalkSpeed = 0.0;\n        StepUpHeight = 4.0;\n"
+    "        StepDownHeight = -4.0;\n        HurdleHeight = 14.0;\n        CanJump = true;\n        CanTurn = true;\n"
+    "        FlySpeed = 120.0;\n        TurnRate = 1.0;\n        AITurnSpeedUp = 20.0;\n    }\n}\n";
 
 int32_t FindAnimalChannel(const char* pszName)
 {
@@ -116,12 +150,15 @@ protected:
         m_pPreviousFinder = SetInputChannelFinder(&FindAnimalChannel);
         m_pPreviousHooks = SetGadgetHooks(&m_Hud);
     }
+    // The animals' channel maps are built on the first event a class gets,
+    // the detach of a link going with the pools among them: the finder goes
+    // last.
     void TearDown() override
     {
         ClearBoxes();
+        PayloadFixture::TearDown();
         SetGadgetHooks(m_pPreviousHooks);
         SetInputChannelFinder(m_pPreviousFinder);
-        PayloadFixture::TearDown();
     }
     void ClearBoxes()
     {
@@ -341,19 +378,45 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
     EXPECT_FALSE(p->GetLink().IsAttached());
 }
 
-// 209 bytes: the base's 149, the animal's 40, the yak's 20; saved while it
-// walks towards a step and a wall, it repeats its next 100 steps.
-TEST_F(AnimalTest, SnapshotRepeatsAfterALoad)
+// The snapshots as a table: the base's 149, the animal's 40 and each
+// kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44). Saved while
+// the animal walks towards a step and a wall (the rocket yak while it
+// flies), each repeats its next 100 steps.
+TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
 {
     PAYLOAD_NEEDS_DATA();
-    StartWorld({kGround, {240.0f, 101.5f, 5.0f, 1.5f, "<Object>"}, {280.0f, 130.0f, 3.0f, 30.0f, "<Object>"}});
-    YakPayload* p = DropYak(kStartX, kStartY, 1, 9000);
-    ASSERT_NE(p, nullptr);
-    Step(5);
-    std::vector<uint8_t> image(209, 0xAB);
-    EXPECT_EQ(p->SaveData(image.data()), 209u);
-    EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
-    EXPECT_EQ(ExpectTheSameStepsAfterALoad(p, "yak", true), 100u);
+    PayloadMan::ServeKindWith(kPayload_Poison, &CLSID_TestPayload);
+    WriteEquipFile("Skunk.txt", kSkunkFile);
+    WriteEquipFile("Tortoise.txt", TortoiseFile(-0.7f));
+    WriteEquipFile("RocketYak.txt", kRocketYakFile);
+    const struct
+    {
+        int32_t EquipID;
+        uint32_t uSize;
+        bool bFly;
+    } kCases[] = {{kEquip_Yak, 209u, false},
+                  {kEquip_Skunk, 217u, false},
+                  {kEquip_Tortoise, 213u, false},
+                  {kEquip_RocketYak, 233u, true}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.uSize);
+        StartWorld({kGround, {240.0f, 101.5f, 5.0f, 1.5f, "<Object>"}, {280.0f, 130.0f, 3.0f, 30.0f, "<Object>"}});
+        PayloadDrop drop = ItemDrop(c.EquipID, kStartX, kStartY);
+        drop.m_Facing = 1;
+        drop.m_FuseTime = 9000;
+        auto* p = static_cast<AnimalPayload*>(DropAndFind(drop));
+        ASSERT_NE(p, nullptr);
+        if (c.bFly)
+            static_cast<RocketYakPayload*>(p)->TakeOff();
+        Step(5);
+        EXPECT_EQ(p->GetDataSize(), c.uSize);
+        std::vector<uint8_t> image(c.uSize, 0xAB);
+        EXPECT_EQ(p->SaveData(image.data()), c.uSize);
+        EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
+        EXPECT_EQ(image[190] | image[191] | image[192], 0) << "the input record's padding";
+        EXPECT_EQ(ExpectTheSameStepsAfterALoad(p, "animal", true), 100u);
+    }
 }
 
 // The skunk with a 3000 ms fuse and no input gasses from its 91st update,
@@ -508,4 +571,110 @@ TEST_F(AnimalTest, TheTortoiseTurnsAtCratesAndHopsFromTheGround)
             Step();
         EXPECT_EQ(p->GetState(), TortoisePayload::kTortoise_Walking) << "landed again";
     }
+}
+
+// The rocket yak: "Fire" sends it straight up whatever its facing, the
+// heading wraps past pi, "WalkLeftRight" turns it, the next "Fire" drops it
+// and the fall ends on the first contact; a second take-off gives back the
+// camera request it held. A computer-played one ignores "Fire", takes off
+// under open sky and turns towards the target.
+TEST_F(AnimalTest, TheRocketYakFliesAndFalls)
+{
+    PAYLOAD_NEEDS_DATA();
+    CameraRecorder camera;
+    StrikeHooks* pPreviousStrike = SetStrikeHooks(&camera);
+    WriteEquipFile("RocketYak.txt", kRocketYakFile);
+    auto Drop = [this](int32_t nFacing, int32_t nTeam) {
+        PayloadDrop drop = ItemDrop(kEquip_RocketYak, kStartX, kStartY);
+        drop.m_Facing = nFacing;
+        drop.m_Team = nTeam;
+        return static_cast<RocketYakPayload*>(DropAndFind(drop));
+    };
+    auto Send = [](int32_t nType, int32_t nChannel) {
+        LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {nType, nChannel, 1.0f}, LogicalGuiInput::kNoUser);
+    };
+    for (int32_t nFacing : {0, 1})
+    {
+        SCOPED_TRACE(nFacing);
+        StartWorld({kGround});
+        RocketYakPayload* p = Drop(nFacing, -1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetDataSize(), 233u);
+        PayloadGadgetStatus status{Now(), {true, true, true, true}};
+        Send(kInputEvent_LevelPositive, 0);
+        p->GetGadgetStatus(status);
+        Send(kInputEvent_StepBegun, 0);
+        EXPECT_EQ(p->GetState(), RocketYakPayload::kRocketYak_Flying);
+        EXPECT_FALSE(status.m_abFlags[0]) << "the gadget waits while it flies";
+        EXPECT_EQ(p->GetHeading(), 0.0f);
+        Step(5);
+        EXPECT_NEAR(p->GetAvatarPosition().x, kStartX, 1e-3f) << "straight up";
+        EXPECT_NEAR(p->GetAvatarPosition().y, kStartY + 5.0f * 3.96f, 1e-2f);
+
+        // Held right: the heading turns by pi x 0.033 a step.
+        Send(kInputEvent_LevelPositive, 1);
+        p->GetGadgetStatus(status);
+        p->GetGadgetStatus(status);
+        EXPECT_NEAR(p->GetHeading(), 2.0f * 3.14159265f * 0.033f, 1e-5f);
+        Send(kInputEvent_LevelReleased, 1);
+
+        // The next Fire drops it; back on the ground it blows up.
+        Send(kInputEvent_LevelPositive, 0);
+        p->GetGadgetStatus(status);
+        Send(kInputEvent_StepBegun, 0);
+        EXPECT_EQ(p->GetState(), RocketYakPayload::kRocketYak_Falling);
+        s_Effects.clear();
+        for (int i = 0; i < 60 && p->IsInPlay(); ++i)
+            Step();
+        EXPECT_FALSE(p->IsInPlay()) << "its fall ends on the ground";
+        EXPECT_EQ(s_Effects.size(), 1u);
+    }
+
+    const struct
+    {
+        float fStart, fDelta, fAfter;
+    } kWraps[] = {{3.0f, 0.2f, 3.2f - 2.0f * 3.14159265f}, {-3.0f, -0.2f, 2.0f * 3.14159265f - 3.2f}, {1.0f, 0.5f, 1.5f}};
+    StartWorld({kGround});
+    RocketYakPayload* p = Drop(1, -1);
+    ASSERT_NE(p, nullptr);
+    for (const auto& w : kWraps)
+    {
+        p->AddHeading(w.fStart - p->GetHeading());
+        p->AddHeading(w.fDelta);
+        EXPECT_NEAR(p->GetHeading(), w.fAfter, 1e-5f) << w.fStart;
+    }
+    // A take-off with a request still held gives the old one back first.
+    camera.m_Requests.clear();
+    camera.m_Withdrawn.clear();
+    p->TakeOff();
+    p->EndFlight();
+    p->TakeOff();
+    EXPECT_EQ(camera.m_Requests, (std::vector<int32_t>{camera.m_nNext - 1, camera.m_nNext}));
+    EXPECT_EQ(camera.m_Withdrawn, (std::vector<int32_t>{camera.m_nNext - 1}));
+    p->RemoveFromPlay();
+    EXPECT_EQ(camera.m_Withdrawn.back(), camera.m_nNext);
+    EXPECT_EQ(p->GetCameraRequest(), -1);
+
+    // Played by the computer: Fire does nothing; under open sky it takes
+    // off and turns towards the target on its right.
+    MatchSpec::SetNumTeams(1);
+    MatchSpec::SetTeamCpuCharacter(0, "Tester");
+    StartWorld({kGround});
+    p = Drop(1, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsComputerPlayed());
+    PayloadGadgetStatus status{Now(), {true, true, true, true}};
+    Send(kInputEvent_LevelPositive, 0);
+    p->GetGadgetStatus(status);
+    Send(kInputEvent_StepBegun, 0);
+    m_Hud.m_bTarget = true;
+    m_Hud.m_afTarget[0] = kStartX + 300.0f;
+    m_Hud.m_afTarget[1] = kStartY + 100.0f;
+    Step();
+    EXPECT_EQ(p->GetState(), RocketYakPayload::kRocketYak_Flying) << "open sky above it";
+    Step(10);
+    EXPECT_GT(p->GetTurnRate(), 0.0f);
+    EXPECT_GT(p->GetHeading(), 0.0f) << "turning right, towards the target";
+    EXPECT_GT(p->GetAvatarPosition().x, kStartX);
+    SetStrikeHooks(pPreviousStrike);
 }
