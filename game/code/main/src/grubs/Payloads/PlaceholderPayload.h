@@ -21,7 +21,6 @@ class PlaceholderPayload : public BasePayload
     };
 
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(RagingBisonPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MolePlaceholder)

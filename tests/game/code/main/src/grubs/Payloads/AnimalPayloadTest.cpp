@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Payloads/BisonPayload.h"
 #include "grubs/Payloads/RocketYakPayload.h"
 #include "grubs/Payloads/SkunkPayload.h"
 #include "grubs/Payloads/TortoisePayload.h"
@@ -124,6 +126,22 @@ const char kRocketYakFile[] =
     "        StepDownHeight = -4.0;\n        HurdleHeight = 14.0;\n        CanJump = true;\n        CanTurn = true;\n"
     "        FlySpeed = 120.0;\n        TurnRate = 1.0;\n        AITurnSpeedUp = 20.0;\n    }\n}\n";
 
+// The bison: "NumExplosions" rams before the last, its horn straight above
+// it when asked (so it misses a wall ahead).
+std::string BisonFile(uint32_t uRams, float fHornX = 7.0f, float fHornY = 0.0f)
+{
+    return "RagingBison =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_RagingBison\";\n"
+           "        StoryName = \"RagingBison\";\n        CollisionShape = \"Box\";\n        CollisionWidth = 4.0;\n"
+           "        CollisionHeight = 3.0;\n        CollisionRadius = 2.0;\n        HornRadius = 1.0;\n"
+           "        GroundCheckXOffset = 6.0;\n        HornXOffset = " +
+           std::to_string(fHornX) + ";\n        HornYOffset = " + std::to_string(fHornY) +
+           ";\n        RecoilNudge = 2.0;\n        Mass = 3.0;\n        GravityFactor = 1.0;\n"
+           "        ExplosionEffect = \"BazookaExplosionFX\";\n        WalkSpeed = 30.0;\n        StepUpHeight = 4.0;\n"
+           "        StepDownHeight = -4.0;\n        CanJump = false;\n        CanTurn = false;\n"
+           "        JumpImpulse = { x = 30.0; y = 60.0; z = 0.0; }\n        NumExplosions = " +
+           std::to_string(uRams) + ";\n        SnortTimer = 2000;\n        RecoilDelay = 500;\n    }\n}\n";
+}
+
 int32_t FindAnimalChannel(const char* pszName)
 {
     const std::string name = pszName ? pszName : "";
@@ -137,6 +155,9 @@ struct Box
 };
 // The ground: its top at 100 from x 100 to 500.
 constexpr Box kGround{300.0f, 90.0f, 200.0f, 10.0f, "<Object>"};
+// The same as land (the tortoise lands on nothing else; the bison's circle
+// rams obstacles, not land).
+constexpr Box kLandGround{300.0f, 90.0f, 200.0f, 10.0f, "<Landscape>"};
 // The yak stands half a unit above the ground's top.
 constexpr float kStartX = 200.0f, kStartY = 103.5f, kStep = 0.99f;
 } // namespace
@@ -379,7 +400,7 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
 }
 
 // The snapshots as a table: the base's 149, the animal's 40 and each
-// kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44). Saved while
+// kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44, bison 60). Saved while
 // the animal walks towards a step and a wall (the rocket yak while it
 // flies), each repeats its next 100 steps.
 TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
@@ -389,6 +410,7 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
     WriteEquipFile("Skunk.txt", kSkunkFile);
     WriteEquipFile("Tortoise.txt", TortoiseFile(-0.7f));
     WriteEquipFile("RocketYak.txt", kRocketYakFile);
+    WriteEquipFile("RagingBison.txt", BisonFile(2));
     const struct
     {
         int32_t EquipID;
@@ -397,7 +419,8 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
     } kCases[] = {{kEquip_Yak, 209u, false},
                   {kEquip_Skunk, 217u, false},
                   {kEquip_Tortoise, 213u, false},
-                  {kEquip_RocketYak, 233u, true}};
+                  {kEquip_RocketYak, 233u, true},
+                  {kEquip_RagingBison, 249u, false}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.uSize);
@@ -414,8 +437,10 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
         std::vector<uint8_t> image(c.uSize, 0xAB);
         EXPECT_EQ(p->SaveData(image.data()), c.uSize);
         EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
-        EXPECT_EQ(image[190] | image[191] | image[192], 0) << "the input record's padding";
-        EXPECT_EQ(ExpectTheSameStepsAfterALoad(p, "animal", true), 100u);
+        // The input record's padding, or the bison's first handle's.
+        EXPECT_EQ(image[191] | image[192] | (c.EquipID == kEquip_RagingBison ? 0 : image[190]), 0);
+        // The bison rams the wall and goes before the hundredth step.
+        EXPECT_GE(ExpectTheSameStepsAfterALoad(p, "animal", true), c.EquipID == kEquip_RagingBison ? 50u : 100u);
     }
 }
 
@@ -508,7 +533,6 @@ TEST_F(AnimalTest, TheTortoiseTurnsAtCratesAndHopsFromTheGround)
         drop.m_Facing = 1;
         return static_cast<TortoisePayload*>(DropAndFind(drop));
     };
-    constexpr Box kLand{300.0f, 90.0f, 200.0f, 10.0f, "<Landscape>"};
     constexpr Box kUpper{160.0f, 90.0f, 42.0f, 10.0f, "<Landscape>"};
     constexpr Box kLower{360.0f, 70.0f, 158.0f, 10.0f, "<Landscape>"};
     for (bool bCrate : {false, true})
@@ -536,7 +560,7 @@ TEST_F(AnimalTest, TheTortoiseTurnsAtCratesAndHopsFromTheGround)
     {
         SCOPED_TRACE(c.fBounceAngle);
         WriteEquipFile("Tortoise.txt", TortoiseFile(c.fBounceAngle));
-        StartWorld({kLand});
+        StartWorld({kLandGround});
         // Let go above the ground: it walks off into the air and falls.
         TortoisePayload* p = Drop(kStartX, kStartY + 15.0f);
         ASSERT_NE(p, nullptr);
@@ -677,4 +701,82 @@ TEST_F(AnimalTest, TheRocketYakFliesAndFalls)
     EXPECT_GT(p->GetHeading(), 0.0f) << "turning right, towards the target";
     EXPECT_GT(p->GetAvatarPosition().x, kStartX);
     SetStrikeHooks(pPreviousStrike);
+}
+
+// The bison charges at a wall: "NumExplosions" 0 ends it at the first ram
+// (its own blast only), 2 gives two ram blasts 15 above the contact, each
+// with a recoil, and the third ram ends it. Land its horn meets within
+// "RecoilDelay" of a ram is let be, a thing its collision circle meets is
+// not. A wall its horn and circle both miss stops its progress: ten stuck
+// steps end it. Snorts come "SnortTimer" plus up to 999 ms apart.
+TEST_F(AnimalTest, TheBisonRamsRecoilsAndGoes)
+{
+    PAYLOAD_NEEDS_DATA();
+    const std::vector<Box> kWallAhead = {kLandGround, {240.0f, 130.0f, 3.0f, 30.0f, "<Object>"}};
+    auto Drop = [this] {
+        PayloadDrop drop = ItemDrop(kEquip_RagingBison, kStartX, kStartY);
+        drop.m_Facing = 1;
+        return static_cast<BisonPayload*>(DropAndFind(drop));
+    };
+    // The gadget following it places its attached avatars each step.
+    auto Run = [this](BisonPayload* p, int nSteps) {
+        for (int i = 0; i < nSteps && p->IsInPlay(); ++i)
+        {
+            PayloadGadgetStatus status{Now(), {true, true, true, true}};
+            p->GetGadgetStatus(status);
+            Step();
+        }
+    };
+    for (uint32_t uRams : {0u, 2u})
+    {
+        SCOPED_TRACE(uRams);
+        WriteEquipFile("RagingBison.txt", BisonFile(uRams));
+        StartWorld(kWallAhead);
+        BisonPayload* p = Drop();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetState(), BisonPayload::kBison_Jumping) << "it leaps out";
+        EXPECT_EQ(p->GetExplosionsLeft(), uRams);
+        s_Effects.clear();
+        Run(p, 300);
+        EXPECT_FALSE(p->IsInPlay());
+        ASSERT_EQ(s_Effects.size(), uRams + 1) << "the ram blasts and its own";
+        for (uint32_t i = 0; i < uRams; ++i)
+        {
+            float x = 0.0f, y = 0.0f;
+            ASSERT_EQ(std::sscanf(s_Effects[i].c_str(), "%*[^@]@%f,%f", &x, &y), 2) << s_Effects[i];
+            EXPECT_NEAR(x, 237.0f, 3.0f) << "at the wall";
+            EXPECT_NEAR(y, kStartY + 15.0f, 2.0f) << "15 above the contact";
+        }
+    }
+
+    WriteEquipFile("RagingBison.txt", BisonFile(2));
+    StartWorld({kLandGround});
+    BisonPayload* p = Drop();
+    ASSERT_NE(p, nullptr);
+    Run(p, 30);
+    ASSERT_EQ(p->GetState(), BisonPayload::kBison_Charging);
+    const uint32_t uNow = Now();
+    EXPECT_GE(p->GetNextSnort(), uNow - 33u);
+    EXPECT_LE(p->GetNextSnort(), uNow + 2000u + 999u);
+    EXPECT_TRUE(p->Ram(230.0f, 100.0f, true));
+    EXPECT_EQ(p->GetRecoilTimer(), 500u);
+    EXPECT_FALSE(p->Ram(230.0f, 100.0f, false)) << "the horn's land within the recoil delay";
+    EXPECT_TRUE(p->Ram(230.0f, 100.0f, true)) << "a thing still rams";
+    EXPECT_EQ(p->GetExplosionsLeft(), 0u);
+
+    // The horn straight above it: neither horn nor circle sees the wall.
+    WriteEquipFile("RagingBison.txt", BisonFile(2, 0.0f, 30.0f));
+    StartWorld({kLandGround, {240.0f, 115.0f, 3.0f, 15.0f, "<Landscape>"}});
+    p = Drop();
+    ASSERT_NE(p, nullptr);
+    s_Effects.clear();
+    int nSteps = 0;
+    while (p->IsInPlay() && nSteps < 200)
+    {
+        Run(p, 1);
+        ++nSteps;
+    }
+    EXPECT_FALSE(p->IsInPlay()) << "stuck at the wall";
+    EXPECT_EQ(s_Effects.size(), 1u) << "no ram: its own blast only";
+    EXPECT_LT(p->GetAvatarPosition().x, 240.0f);
 }
