@@ -21,6 +21,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Payloads/BisonPayload.h"
+#include "grubs/Payloads/MolePayload.h"
 #include "grubs/Payloads/RocketYakPayload.h"
 #include "grubs/Payloads/SkunkPayload.h"
 #include "grubs/Payloads/TortoisePayload.h"
@@ -113,8 +114,10 @@ public:
     }
     void WithdrawCameraRequest(int32_t RequestId) override { m_Withdrawn.push_back(RequestId); }
     void SetCameraTargetPosition(int32_t RequestId, float x, float y, float z) override {}
+    bool IsTerrainIndestructible() override { return m_bIndestructible; }
     std::vector<int32_t> m_Requests, m_Withdrawn;
     int32_t m_nNext = 0;
+    bool m_bIndestructible = false;
 };
 
 // A flight of 120 a second (3.96 a step), turning at pi a second.
@@ -141,6 +144,18 @@ std::string BisonFile(uint32_t uRams, float fHornX = 7.0f, float fHornY = 0.0f)
            "        JumpImpulse = { x = 30.0; y = 60.0; z = 0.0; }\n        NumExplosions = " +
            std::to_string(uRams) + ";\n        SnortTimer = 2000;\n        RecoilDelay = 500;\n    }\n}\n";
 }
+
+// The mole: a burrow of 40 a second (1.32 a step), turning at half pi a
+// second, the open-space look 12 ahead.
+const char kMoleFile[] =
+    "Mole =\n{\n    Payload =\n    {\n        PayloadID = \"kPayload_Mole\";\n        StoryName = \"Mole\";\n"
+    "        CollisionShape = \"Box\";\n        CollisionWidth = 3.0;\n        CollisionHeight = 2.5;\n"
+    "        Mass = 2.0;\n        GravityFactor = 1.0;\n        ExplosionEffect = \"BazookaExplosionFX\";\n"
+    "        WalkSpeed = 20.0;\n        StepUpHeight = 4.0;\n        StepDownHeight = -4.0;\n        HurdleHeight = 10.0;\n"
+    "        JumpTurnRayScaleFactor = 3.0;\n        ScaleFactorOnX = 2.0;\n        CanJump = true;\n        CanTurn = true;\n"
+    "        JumpImpulse = { x = 50.0; y = 120.0; z = 0.0; }\n        LeapImpulse = { x = 60.0; y = 200.0; z = 0.0; }\n"
+    "        BurrowSpeed = 40.0;\n        BurrowGougeRadius = 5.0;\n        DistanceAheadMultiplier = 2.0;\n"
+    "        BurrowFallingCheckDist = 12.0;\n        BurrowTurnRate = 0.5;\n    }\n}\n";
 
 int32_t FindAnimalChannel(const char* pszName)
 {
@@ -400,7 +415,8 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
 }
 
 // The snapshots as a table: the base's 149, the animal's 40 and each
-// kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44, bison 60). Saved while
+// kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44, bison 60,
+// mole 44). Saved while
 // the animal walks towards a step and a wall (the rocket yak while it
 // flies), each repeats its next 100 steps.
 TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
@@ -411,6 +427,7 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
     WriteEquipFile("Tortoise.txt", TortoiseFile(-0.7f));
     WriteEquipFile("RocketYak.txt", kRocketYakFile);
     WriteEquipFile("RagingBison.txt", BisonFile(2));
+    WriteEquipFile("Mole.txt", kMoleFile);
     const struct
     {
         int32_t EquipID;
@@ -420,7 +437,8 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
                   {kEquip_Skunk, 217u, false},
                   {kEquip_Tortoise, 213u, false},
                   {kEquip_RocketYak, 233u, true},
-                  {kEquip_RagingBison, 249u, false}};
+                  {kEquip_RagingBison, 249u, false},
+                  {kEquip_Mole, 233u, false}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.uSize);
@@ -779,4 +797,129 @@ TEST_F(AnimalTest, TheBisonRamsRecoilsAndGoes)
     EXPECT_FALSE(p->IsInPlay()) << "stuck at the wall";
     EXPECT_EQ(s_Effects.size(), 1u) << "no ram: its own blast only";
     EXPECT_LT(p->GetAvatarPosition().x, 240.0f);
+}
+
+// The mole in the cave's floor: digging down it heads pi along (0, -1) and
+// a turn to the right wraps its heading to -pi + rate; without a fuse it
+// burrows on; a grub in its way ends it, a crate does not, nor land it can
+// dig, while indestructible terrain ends it at once and so does a second
+// Fire. In the leap-up mode "Fire" while it prepares or leaps does nothing.
+TEST_F(AnimalTest, TheMoleBurrows)
+{
+    PAYLOAD_NEEDS_DATA();
+    CameraRecorder strike;
+    StrikeHooks* pPreviousStrike = SetStrikeHooks(&strike);
+    WriteEquipFile("Mole.txt", kMoleFile);
+    auto Send = [](int32_t nType, int32_t nChannel) {
+        LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {nType, nChannel, 1.0f}, LogicalGuiInput::kNoUser);
+    };
+    // A mole that walked onto the cave's floor, then the press of Fire.
+    auto Ready = [&](bool bLeapUp) {
+        ClearBoxes();
+        if (m_pMan)
+            Restart(true);
+        else
+        {
+            Start(true);
+            MatchSpec::SetRoundGravityFactor(0, -300.0f);
+            MatchSpec::LockMatch();
+            MatchSpec::OpenRound();
+        }
+        PayloadDrop drop = ItemDrop(kEquip_Mole, 320.0f, 300.0f);
+        drop.m_Facing = 1;
+        drop.m_Mode[0] = bLeapUp ? 1 : 0;
+        auto* p = static_cast<MolePayload*>(DropAndFind(drop));
+        if (!p)
+            return p;
+        Step(80);
+        return p;
+    };
+    auto Fire = [&](MolePayload* p) {
+        PayloadGadgetStatus status{Now(), {true, true, true, true}};
+        Send(kInputEvent_LevelPositive, 0);
+        p->GetGadgetStatus(status);
+        Send(kInputEvent_StepBegun, 0);
+    };
+    enum Trial
+    {
+        kNothing,
+        kGrub,
+        kCrate,
+        kIndestructible,
+        kSecondFire,
+    };
+    const struct
+    {
+        const char* pszCase;
+        Trial eTrial;
+        bool bInPlay;
+    } kCases[] = {
+        {"no fuse: it burrows on", kNothing, true},     {"a grub in its way", kGrub, false},
+        {"a crate in its way", kCrate, true},          {"indestructible terrain", kIndestructible, false},
+        {"a second Fire", kSecondFire, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        MolePayload* p = Ready(false);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->GetState(), MolePayload::kMole_Walking);
+        strike.m_bIndestructible = c.eTrial == kIndestructible;
+        const XVector2f v = p->GetAvatarPosition();
+        Fire(p);
+        ASSERT_EQ(p->GetState(), MolePayload::kMole_Burrowing);
+        EXPECT_NEAR(p->GetHeading(), 3.14159265f, 1e-3f);
+        EXPECT_NEAR(p->GetDirection().y, -1.0f, 1e-6f);
+        if (c.eTrial == kGrub || c.eTrial == kCrate)
+        {
+            AvatarHandle& h = m_aBoxes[m_nBoxes++];
+            h.Create(kAS_Box, -1);
+            h.SetExtents(3.0f, 3.0f);
+            Postmaster::ClassifyAvatar(c.eTrial == kGrub ? "<Alliance1> <Grub>" : "<Crate>", h);
+            h.SetPosition({v.x, v.y - 15.0f});
+            h.GetAvatar().MakeImmovable();
+            h.Enable();
+        }
+        s_Effects.clear();
+        Step();
+        if (c.eTrial == kSecondFire && p->IsInPlay())
+            Fire(p);
+        for (int i = 0; i < 20 && p->IsInPlay(); ++i)
+            Step();
+        EXPECT_EQ(p->IsInPlay(), c.bInPlay);
+        EXPECT_EQ(s_Effects.size(), c.bInPlay ? 0u : 1u);
+        if (c.bInPlay)
+        {
+            EXPECT_NEAR(p->GetAvatarPosition().x, v.x, 1e-3f);
+            EXPECT_NEAR(p->GetAvatarPosition().y, v.y - 21.0f * 1.32f, 0.01f) << "down through the land";
+        }
+        strike.m_bIndestructible = false;
+    }
+
+    // Turning right from straight down wraps to -pi + rate.
+    MolePayload* p = Ready(false);
+    ASSERT_NE(p, nullptr);
+    Fire(p);
+    PayloadGadgetStatus status{Now(), {true, true, true, true}};
+    Send(kInputEvent_LevelPositive, 1);
+    p->GetGadgetStatus(status);
+    Send(kInputEvent_LevelReleased, 1);
+    const float fRate = 0.5f * 3.14159265f * 0.033f;
+    EXPECT_NEAR(p->GetHeading(), -3.14159265f + fRate, 1e-4f);
+
+    p = Ready(true);
+    ASSERT_NE(p, nullptr);
+    Fire(p);
+    EXPECT_EQ(p->GetState(), MolePayload::kMole_Preparing);
+    EXPECT_EQ(p->GetDigState(), MolePayload::kDig_Begun);
+    Fire(p);
+    EXPECT_TRUE(p->IsInPlay()) << "Fire while it prepares does nothing";
+    Step();
+    EXPECT_EQ(p->GetState(), MolePayload::kMole_Leaping);
+    Fire(p);
+    EXPECT_TRUE(p->IsInPlay()) << "nor while it leaps";
+    for (int i = 0; i < 60 && p->GetState() == MolePayload::kMole_Leaping; ++i)
+        Step();
+    EXPECT_EQ(p->GetState(), MolePayload::kMole_Burrowing) << "into the first land it meets";
+    SetStrikeHooks(pPreviousStrike);
 }
