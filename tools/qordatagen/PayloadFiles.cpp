@@ -137,7 +137,7 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         fail("\"PayloadID\" \"" + id + "\" names no payload kind");
     else if (nRowKind >= 0 && nKind != nRowKind)
         fail("\"PayloadID\" \"" + id + "\" is not the kind of the item's row");
-    for (const char* pszKey : {"PayloadMesh", "SparkEffect", "EMPSparkMesh"})
+    for (const char* pszKey : {"PayloadMesh", "SparkEffect", "EMPSparkMesh", "PlatformMesh", "BarrelMesh", "SparkMesh"})
     {
         const std::string mesh = text(pszKey);
         if (!mesh.empty() && !r.meshes.count(mesh))
@@ -375,8 +375,11 @@ bool CheckFile(Context& context, const Resources& r, const std::string& strPath,
     bool bAny = false;
     while (const Script::Datum* pEntry = pDatum->FindNext("Payload", &uCursor))
     {
+        // The first entry is the item's own payload; the later ones are the
+        // payloads it lets out, which may be of another kind (the skunk's
+        // gas, the tortoise's hop).
+        bDone = CheckEntry(context, r, strPath, pEntry, bAny ? -1 : nRowKind) && bDone;
         bAny = true;
-        bDone = CheckEntry(context, r, strPath, pEntry, nRowKind) && bDone;
         // A fuse the entry sets, or the delay from rest to the blast, names
         // the warning scene played as the payload comes to rest.
         uint32_t uDelay = 0;

@@ -242,6 +242,11 @@ HRESULT BasePayload::GetTweak(const char* pszName, XVector3f& rOut)
     return ReadEntry(m_pEntry, [&](const Script::Datum* p) { return Script::ToVector(p, pszName, &rOut); });
 }
 
+HRESULT BasePayload::GetTweak(const char* pszName, XColor4ub& rOut)
+{
+    return ReadEntry(m_pEntry, [&](const Script::Datum* p) { return Script::ToColour(p, pszName, &rOut); });
+}
+
 HRESULT BasePayload::GetTweakIndex(const char* pszName, uint32_t& rOut, const char* const* ppNames, uint32_t uCount)
 {
     return ReadEntry(m_pEntry,

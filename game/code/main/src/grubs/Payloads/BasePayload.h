@@ -26,6 +26,7 @@
 #include "xbase/QorPtr.h"
 #include "xbase/XRandom.h"
 #include "xbase/XString.h"
+#include "xmath/XColor.h"
 #include "xmath/XVector3.h"
 
 class BaseMesh;
@@ -243,6 +244,7 @@ public:
     HRESULT GetTweak(const char* pszName, int32_t& rOut);
     HRESULT GetTweak(const char* pszName, bool& rOut);
     HRESULT GetTweak(const char* pszName, XVector3f& rOut);
+    HRESULT GetTweak(const char* pszName, XColor4ub& rOut);
     HRESULT GetTweakIndex(const char* pszName, uint32_t& rOut, const char* const* ppNames, uint32_t uCount);
     float ReadFloat(const char* pszName, float fDefault = 0.0f);
     uint32_t ReadUnsigned(const char* pszName, uint32_t uDefault = 0);

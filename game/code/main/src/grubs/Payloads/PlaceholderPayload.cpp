@@ -14,15 +14,8 @@ QOR_IMPLEMENT_TASK_CLASS(PlaceholderPayload, BasePayload, XEntityClass, &CLSID_P
     }                                                                                                                  \
     QOR_IMPLEMENT_TASK_CLASS(Name, PlaceholderPayload, XEntityClass, &c_Clsid##Name, &g_GameUnit)
 
-QOR_PAYLOAD_PLACEHOLDER_CLASS(YakPlaceholder, kPayload_Yak)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(RocketYakPlaceholder, kPayload_RocketYak)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(PetrolBombPlaceholder, kPayload_PetrolBomb)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(RagingBisonPlaceholder, kPayload_RagingBison)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(SentryGunPlaceholder, kPayload_SentryGun)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(MonolithPlaceholder, kPayload_Monolith)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(BunkerBusterPlaceholder, kPayload_BunkerBuster)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(TortoisePlaceholder, kPayload_Tortoise)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(SkunkPlaceholder, kPayload_Skunk)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(MolePlaceholder, kPayload_Mole)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(FlameThrowerPlaceholder, kPayload_FlameThrower)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(PoisonPlaceholder, kPayload_Poison)

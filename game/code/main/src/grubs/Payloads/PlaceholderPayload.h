@@ -20,15 +20,8 @@ class PlaceholderPayload : public BasePayload
         QOR_DECLARE_TASK_CLASS(Name, XEntityClass)                                                                     \
     };
 
-QOR_PAYLOAD_PLACEHOLDER(YakPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(RocketYakPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(RagingBisonPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(SentryGunPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(TortoisePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(SkunkPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(MolePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(FlameThrowerPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PoisonPlaceholder)

@@ -246,6 +246,48 @@ TEST_F(AISimulationTest, ATrialLeavesNoResidueInTheLiveWorld)
     Close();
 }
 
+// A yak taken from the computer player's pools walks in a trial (landing,
+// stepping, its dust's draws) and the bracket's end leaves the live world,
+// its physics hash and the logic random state as they were.
+TEST_F(AISimulationTest, ASimulatedYakWalkLeavesTheLiveWorldAsItWas)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start(true);
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    m_pAi = QorNewTask<AIMan>();
+    m_pAi->AddRef();
+    m_pAi->Initialise();
+    PhysicsMan& rPhysics = m_pWorld->Man();
+    Step(3);
+    const std::vector<uint8_t> before = LiveBytes();
+
+    Open();
+    Pools().SetCurrentKind(kPayload_Yak);
+    PayloadDrop drop = ItemDrop(kEquip_Yak, 320.0f, 300.0f);
+    drop.m_Facing = 1;
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(drop)));
+    BasePayload* pYak = Pools().GetPoolPayload(kPayload_Yak, 0);
+    ASSERT_TRUE(pYak->IsInPlay());
+    AISimData sim;
+    sim.m_vLastPosition = pYak->GetAvatarPosition();
+    for (int i = 0; i < 90 && pYak->IsInPlay(); ++i)
+    {
+        rPhysics.PrepareStep();
+        rPhysics.Step();
+        sim.m_uElapsed += 33;
+        AISimulationManager::SetSimulationTime(7777 + sim.m_uElapsed);
+        Pools().UpdateSimulation(sim);
+    }
+    EXPECT_GT(pYak->GetAvatarPosition().x, 330.0f) << "it walked in the trial";
+    Close();
+
+    EXPECT_TRUE(before == LiveBytes());
+    for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Yak); ++i)
+        EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Yak, i)->IsInPlay()) << "no live yak";
+}
+
 // An entity touched after the snapshot whose data does not fit is not
 // listed: the restore reads nothing for it and leaves its live bytes, and
 // the bracket's bookkeeping is as if it had never been touched.
