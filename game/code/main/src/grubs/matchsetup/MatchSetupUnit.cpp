@@ -1,6 +1,10 @@
 #include "grubs/matchsetup/MatchSetupUnit.h"
 
 #include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/matchsetup/ScreenEditTeamHandler.h"
+#include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
+#include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 
 namespace
 {
@@ -22,6 +26,13 @@ void MatchSetupInstallScreenHandlers()
 {
     // Each set-up screen whose handler class is built swaps its creator in
     // here (FeSetScreenCreator); the rest keep the factory's plain handler.
+
+    // stables
+    FeSetScreenCreator(Gui::Hash("BuyGrubClass"), &ScreenPurchaseClassHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenManageGrubs"), &ScreenManageGrubsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenOrganiseTeam"), &ScreenOrganiseTeamHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenEditTeam"), &ScreenEditTeamHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenEditTeamGrubs"), &ScreenEditTeamHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)
