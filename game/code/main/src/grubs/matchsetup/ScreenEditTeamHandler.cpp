@@ -40,6 +40,9 @@ ScreenEditTeamHandler::ScreenEditTeamHandler(const Gui::Object& parent, Gui::Has
         pStable && nIndex >= 0 && nIndex < pStable->GetNumLoadouts() ? pStable->GetLoadout(static_cast<uint32_t>(nIndex))
                                                                      : nullptr;
     FeSetEditLoadout(pLoadout ? *pLoadout : UserStableLoadout());
+    StableScreens::AddColumn(m_NavLinks, {"SelectTeam", "RenameTeam", "ManageTeam", "RenameGrubs", "DeleteTeam", "Back"});
+    StableScreens::AddColumn(m_GrubsLinks,
+                             {"PlayerCardGrub01", "PlayerCardGrub02", "PlayerCardGrub03", "PlayerCardGrub04", "Back"});
     if (screenId == c_GrubsScreen)
     {
         // Opened straight on the grubs (a new team): the one screen carries
@@ -126,6 +129,7 @@ void ScreenEditTeamHandler::OnEnter()
             pGrub->SetMood(FeGrubItemImpl::kMood_Content);
         }
     }
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }
 
 void ScreenEditTeamHandler::AddObserver(Observer pfnCallback, void* pContext)
@@ -149,6 +153,7 @@ void ScreenEditTeamHandler::SetModes(bool bSelectMode, bool bAllowCreate, bool b
         StableScreens::SetChildTextId(m_Screen, "SelectTeam.TextDescriptive", "Gui.MyTeams.SelectFormation");
         StableScreens::SetChildActive(m_Screen, "RenameTeam", false);
     }
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }
 
 void ScreenEditTeamHandler::Finish(int32_t nAction)
@@ -278,6 +283,7 @@ void ScreenEditTeamHandler::RefreshGrubCards()
         if (!pGrub)
             StableScreens::SetChildActive(m_EditGrubsScreen, szCard, false);
     }
+    StableScreens::ApplyLinks(m_GrubsLinks, m_EditGrubsScreen);
 }
 
 uint32_t ScreenEditTeamHandler::CountShownCards() const

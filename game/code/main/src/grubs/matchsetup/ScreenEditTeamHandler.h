@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
@@ -75,6 +76,8 @@ private:
     std::vector<ObserverRecord> m_Observers;
     StableScreens::Keyboard m_Keyboard;
     FeStandardDialog m_Dialog;
+    GuiNavLinks m_NavLinks;
+    GuiNavLinks m_GrubsLinks;
     Gui::GridItem m_EditGrubsScreen;
     ScreenManageGrubsHandler* m_pManageGrubsScreen = nullptr;
     uint8_t m_GrubSlot = 0;

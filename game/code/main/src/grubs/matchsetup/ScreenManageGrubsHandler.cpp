@@ -153,8 +153,53 @@ void ScreenManageGrubsHandler::Pump()
         m_Screen->RequestPump();
 }
 
+void ScreenManageGrubsHandler::BuildNavLinks()
+{
+    struct Row
+    {
+        const char* pszItem;
+        std::vector<const char*> up, down, left, right;
+    };
+    const Row rows[] = {
+        {"ArrowLeft", {}, {"ArrowUp", "MyGrubsSlot0", "Back"}, {}, {"ArrowRight"}},
+        {"ArrowRight", {}, {"ArrowUp", "MyGrubsSlot0", "Back"}, {}, {}},
+        {"ArrowUp", {"ArrowLeft"}, {"MyGrubsSlot0", "ArrowDown", "Back"}, {"ArrowLeft"}, {"ArrowRight"}},
+        {"MyGrubsSlot0", {"ArrowUp", "ArrowLeft"}, {"MyGrubsSlot1", "ArrowDown", "Back"}, {}, {}},
+        {"MyGrubsSlot1", {"MyGrubsSlot0"}, {"MyGrubsSlot2", "ArrowDown", "Back"}, {}, {}},
+        {"MyGrubsSlot2", {"MyGrubsSlot1"}, {"MyGrubsSlot3", "ArrowDown", "Back"}, {}, {}},
+        {"MyGrubsSlot3", {"MyGrubsSlot2"}, {"MyGrubsSlot4", "ArrowDown", "Back"}, {}, {}},
+        {"MyGrubsSlot4", {"MyGrubsSlot3"}, {"ArrowDown", "Back"}, {}, {}},
+        {"ArrowDown",
+         {"MyGrubsSlot4", "MyGrubsSlot3", "MyGrubsSlot2", "MyGrubsSlot1", "MyGrubsSlot0", "ArrowUp"},
+         {"Back"},
+         {},
+         {}},
+        {"Back",
+         {"ArrowDown", "MyGrubsSlot4", "MyGrubsSlot3", "MyGrubsSlot2", "MyGrubsSlot1", "MyGrubsSlot0", "ArrowUp",
+          "ArrowLeft"},
+         {},
+         {},
+         {}},
+    };
+    m_NavLinks.Clear();
+    for (const Row& row : rows)
+    {
+        const Gui::Hash item(row.pszItem);
+        m_NavLinks.Add(item);
+        for (const char* psz : row.up)
+            m_NavLinks.AddUp(item, Gui::Hash(psz));
+        for (const char* psz : row.down)
+            m_NavLinks.AddDown(item, Gui::Hash(psz));
+        for (const char* psz : row.left)
+            m_NavLinks.AddLeft(item, Gui::Hash(psz));
+        for (const char* psz : row.right)
+            m_NavLinks.AddRight(item, Gui::Hash(psz));
+    }
+}
+
 void ScreenManageGrubsHandler::OnEnter()
 {
+    BuildNavLinks();
     if (m_Screen.IsValid())
     {
         QOR_CHECK(m_GuiUser >= 0 && m_GuiUser < 8, "UserMask < 256");
@@ -313,6 +358,7 @@ void ScreenManageGrubsHandler::RefreshScreen()
     StableScreens::ShowChild(m_Screen, "TextValueXP", m_bAllowPurchase);
     StableScreens::ShowChild(m_Screen, "TextDescriptivePoints", m_bAllowPurchase);
     FillGrubList();
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }
 
 void ScreenManageGrubsHandler::FillGrubList()

@@ -10,6 +10,7 @@
 
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/PlayerData/UserMatchGrub.h"
 #include "grubs/PlayerData/UserStableData.h"
@@ -98,6 +99,7 @@ public:
 
 private:
     bool HandleManageEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+    void BuildNavLinks();
     void RefreshScreen();
     void FillGrubList();
     void ChooseGrub(uint32_t uSlot);
@@ -143,6 +145,7 @@ private:
     void (ScreenManageGrubsHandler::*m_pfnSub)() = nullptr;
     StableScreens::Keyboard m_Keyboard;
     FeStandardDialog m_Dialog;
+    GuiNavLinks m_NavLinks;
     ItemUnlockedDialog m_UnlockedDialog;
     Gui::GridItem m_PurchasedDialog;
     ScreenPurchaseClassHandler* m_pPurchaseScreen = nullptr;

@@ -121,6 +121,9 @@ void ScreenOrganiseTeamHandler::OnEnter()
         std::snprintf(szPath, sizeof(szPath), "GrubIcon0%u.TextDescriptive", u);
         StableScreens::ShowChild(m_Screen, szPath, false);
     }
+    m_NavLinks.Clear();
+    StableScreens::AddColumn(m_NavLinks, {"ArrowUp", "TeamSlot0", "TeamSlot1", "TeamSlot2", "TeamSlot3", "TeamSlot4",
+                                          "TeamSlot5", "ArrowDown", "Back"});
     m_pPreviewLoadout = nullptr;
     m_SelectedLoadout = -1;
     m_bSelectMode = m_bClosing = m_bAllowCreate = m_bAllowPurchase = false;
@@ -192,10 +195,11 @@ void ScreenOrganiseTeamHandler::FillTeamList()
     if (IsInitialised())
         Lock();
     m_HighlightedSlot = m_bAllowCreate ? 1 : 0;
-    if (m_Screen.IsValid() && m_GuiUser >= 0)
+    // The user's selected child of the screen: the focus starts on the
+    // current team when the screen takes it.
+    if (m_Screen.IsValid())
         if (Gui::BaseItemImpl* pFocus = m_Screen->FindItem(m_bAllowCreate ? "TeamSlot1" : "TeamSlot0"))
-            if (pFocus->GetFlags() & Gui::kBaseFlag_Visible)
-                Gui::SetUserFocus(GetUser(), pFocus);
+            Gui::ListItem(m_Screen.Get()).SetSelectedItem(GetUser(), pFocus);
 }
 
 void ScreenOrganiseTeamHandler::Refresh()
@@ -272,6 +276,7 @@ void ScreenOrganiseTeamHandler::UpdateTeamPreview()
         if (icon.IsValid())
             icon.SetMeshName(PreviewIcon(m_pStable, m_pPreviewLoadout, u));
     }
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }
 
 void ScreenOrganiseTeamHandler::OnListEntryCallback(uint32_t uValue, void* pContext)

@@ -10,6 +10,7 @@
 
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
 #include "xplatform/XPlatformPlayers.h"
@@ -94,5 +95,6 @@ private:
     bool m_bClosing = false;
     StableScreens::Keyboard m_Keyboard;
     FeStandardDialog m_Dialog;
+    GuiNavLinks m_NavLinks;
     void (ScreenOrganiseTeamHandler::*m_pfnSub)() = nullptr;
 };

@@ -90,6 +90,13 @@ Gui::Colour ScreenPurchaseClassHandler::BackColour(Look look)
     }
 }
 
+void ScreenPurchaseClassHandler::OnEnter()
+{
+    m_NavLinks.Clear();
+    StableScreens::AddColumn(m_NavLinks, {"BuyScientist", "BuyHeavy", "BuyScout", "Back"});
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
+}
+
 void ScreenPurchaseClassHandler::SetGamer(const XPlatform::Gamer& gamer)
 {
     m_pStable = StableScreens::FindStable(gamer);
@@ -99,6 +106,7 @@ void ScreenPurchaseClassHandler::SetGamer(const XPlatform::Gamer& gamer)
     StableScreens::SetChildText(m_Screen, "TextValueXP", szPoints);
     for (const ClassRow& row : c_Classes)
         RefreshClassButton(row.pszClass);
+    StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }
 
 void ScreenPurchaseClassHandler::SetCallback(void* pObject, Callback pfnCallback)

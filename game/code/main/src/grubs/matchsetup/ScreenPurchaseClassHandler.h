@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "xplatform/XPlatformPlayers.h"
@@ -54,6 +55,7 @@ public:
     int32_t GetChosenClass() const { return m_ChosenClass; }
     FeStandardDialog& GetDialog() { return m_Dialog; }
     bool IsWaiting() const { return m_pfnSub != nullptr; }
+    void OnEnter() override;
 
 private:
     bool HandlePurchaseEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
@@ -71,5 +73,6 @@ private:
     uint32_t m_Points = 0;
     UserStableData* m_pStable = nullptr;
     FeStandardDialog m_Dialog;
+    GuiNavLinks m_NavLinks;
     void (ScreenPurchaseClassHandler::*m_pfnSub)() = nullptr;
 };

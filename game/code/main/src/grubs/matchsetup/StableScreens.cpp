@@ -4,6 +4,7 @@
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiText.h"
@@ -177,6 +178,26 @@ void ShowQuestion(FeStandardDialog& dialog, const char* pszTitleId, const char* 
     dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text(pszTitleId), Gui::Text(pszBodyId),
                 Gui::Text("Gui.Common.Yes"), Gui::Text("Gui.Common.No"), Gui::Text(), true,
                 FeStandardDialog::kHighlight_ButtonA, nullptr, nullptr);
+}
+
+void AddColumn(GuiNavLinks& links, const std::vector<std::string>& items)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const Gui::Hash item(items[i].c_str());
+        links.Add(item);
+        for (size_t j = i + 1; j < items.size(); ++j)
+            links.AddDown(item, Gui::Hash(items[j].c_str()));
+        for (size_t j = i; j-- > 0;)
+            links.AddUp(item, Gui::Hash(items[j].c_str()));
+    }
+}
+
+void ApplyLinks(const GuiNavLinks& links, const Gui::GridItem& screen)
+{
+    const Gui::FormItem form(screen.Get());
+    if (form.IsValid())
+        links.Apply(form);
 }
 
 void SetChildText(const Gui::GridItem& item, const char* pszPath, const char* pszText)

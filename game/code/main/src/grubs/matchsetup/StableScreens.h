@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grubs/Gui/FeGrubItemImpl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "xbase/XString.h"
 #include "xplatform/XPlatformPlayers.h"
@@ -78,6 +80,14 @@ private:
 void ShowMessage(FeStandardDialog& dialog, const char* pszTitleId, const char* pszBodyId);
 // A question answered Yes (button A) or No.
 void ShowQuestion(FeStandardDialog& dialog, const char* pszTitleId, const char* pszBodyId);
+
+// A column of items, top first: each one's down candidates are every item
+// below it, nearest first, and its up candidates every item above, so that
+// moving skips items that cannot take the focus (hidden list buttons).
+void AddColumn(GuiNavLinks& links, const std::vector<std::string>& items);
+// The links applied to the screen (a form): each item's first candidate
+// that can take the focus now.
+void ApplyLinks(const GuiNavLinks& links, const Gui::GridItem& screen);
 
 // Text of a child of an item (a path such as "GrubClass.TextValue").
 void SetChildText(const Gui::GridItem& item, const char* pszPath, const char* pszText);
