@@ -791,10 +791,15 @@ bool ScreenManageGrubsHandler::HandleManageEvent(Gui::BaseItemImpl* pItem, Gui::
         m_pfnSub = nullptr;
         return true;
     case kEvent_Back:
+        // A keyboard that never answers (its entry cancelled) is given up:
+        // back leaves as it would without it, renames made so far saved.
+        if (m_pfnSub == &ScreenManageGrubsHandler::WaitForGrubName)
+        {
+            m_Keyboard.Close();
+            m_pfnSub = nullptr;
+        }
         if (m_bSelectMode || m_pfnSub || !m_pStable)
         {
-            if (m_pfnSub == &ScreenManageGrubsHandler::WaitForGrubName)
-                m_Keyboard.Close();
             NotifyObservers();
             break;
         }

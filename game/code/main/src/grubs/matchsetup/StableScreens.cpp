@@ -147,11 +147,11 @@ bool Keyboard::Poll(XString& text)
     text = "";
     if (!m_Osk.IsValid())
         return false;
-    m_Osk.GetInput(text);
-    // A keyboard that ended without a text (cancelled, or the platform
-    // refused it) counts as an empty text: the rename ends unchanged.
-    if (text.IsEmpty() && m_Osk.IsBusy())
+    // A text arrived (an empty one ends the rename unchanged), or the
+    // keyboard ended without one (failed or closed): the same.
+    if (!m_Osk.HasInput() && m_Osk.IsBusy())
         return false;
+    m_Osk.GetInput(text);
     Close();
     return true;
 }

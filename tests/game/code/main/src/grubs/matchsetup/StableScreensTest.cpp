@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -197,13 +198,53 @@ struct GrubSpec
 
 // The screens over the generated layouts, a signed-in player on GUI user
 // 0 with live save data, progress tracking and a cached stable.
+// The player's gamer signs in on a portal whose target the test plays:
+// the keyboard's requests are read and answered by hand.
+XPlatform::Handle<XPlatform::GamerImpl> SignIn(PlatformTest::RecordedPortal& platform)
+{
+    platform.Insert(kGamer, 1, "Owner");
+    platform.matron->Pump();
+    platform.Sent();
+    return platform.portal->GetGamers().empty() ? XPlatform::Handle<XPlatform::GamerImpl>()
+                                                : platform.portal->GetGamers()[0];
+}
+
 struct StableFixture : FeTest::Fixture
 {
+    // First: its own "scripts:" root is then replaced by the save data's.
+    PlatformTest::RecordedPortal platform;
     TempDir dir;
     std::string init = dir.Write("InitSave.txt", ReadText(QOR_INIT_SAVE));
     ScriptsRoot root{dir.Path().string()};
-    XPlatform::Handle<XPlatform::GamerImpl> gamer{new XPlatform::GamerImpl(nullptr, kGamer, "Owner", {})};
+    XPlatform::Handle<XPlatform::GamerImpl> gamer = SignIn(platform);
     uint32_t uPeep = UserMan::kInvalidPeep;
+
+    // Whether the keyboard was asked to open since the last look (kills
+    // of earlier keyboards are acknowledged on the way).
+    bool KeyboardOpened()
+    {
+        platform.matron->Pump();
+        bool bOpened = false;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+        {
+            if (page->GetFormCode() == XPlatform::HashName("OskOpenReq"))
+                bOpened = true;
+            if (page->GetFormCode() == XPlatform::HashName("OskKillReq"))
+                platform.Answer("OskKillAck", XPlatform::kResult_Success);
+        }
+        platform.matron->Pump();
+        return bOpened;
+    }
+    // The open keyboard runs and hands the text over.
+    void Type(const std::string& text)
+    {
+        platform.Answer("OskOpenAck", XPlatform::kResult_Running);
+        platform.matron->Pump();
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("OskDataSyn");
+        page->MustSetText("Input", text.c_str());
+        platform.Deliver(page);
+        platform.matron->Pump();
+    }
 
     void SetUp() override
     {
@@ -220,6 +261,7 @@ struct StableFixture : FeTest::Fixture
     }
     void TearDown() override
     {
+        KeyboardOpened();
         FeClearScreens();
         Gui::Update();
         FeResetTeamEdit();
@@ -578,4 +620,121 @@ TEST_F(EditTeamScreen, NewTeamsTakeOwnedGrubsAndTheScreensShowTheTeam)
         FeClearScreens();
         Gui::Update();
     }
+}
+
+namespace
+{
+using StableKeyboard = StableFixture;
+}
+
+// A grub's new name on the keyboard: an empty text changes nothing; a
+// refused one is explained and the keyboard opens again with the grub's
+// name; the grub's own name and a 16-character name of 32 bytes are taken
+// whole.
+TEST_F(StableKeyboard, ARefusedGrubNameIsExplainedAndTheKeyboardOpensAgain)
+{
+    UserStableData* pStable = CacheStable({{"Gus", "Soldier", true, 0}, {"Other", "Heavy", true, 0}});
+    ASSERT_NE(pStable, nullptr);
+    auto* pGrubs = Open<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    pGrubs->SetupForGamer(Gamer());
+    const Gui::GridItem screen(pGrubs->GetScreen());
+    struct Case
+    {
+        std::string text;
+        bool bRefused;
+        std::string nameAfter;
+    };
+    const Case cases[] = {
+        {"", false, "Gus"},          {" x", true, "Gus"},   {"x ", true, "Gus"}, {"Bad\xC3\x28", true, "Gus"},
+        {"Other", true, "Gus"},      {"Gus", false, "Gus"},
+        // The keyboard hands over no more than 16 characters.
+        {"abcdefghijklmnopq", false, "abcdefghijklmnop"},
+        {TwoByteName(16), false, TwoByteName(16)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("[" + c.text + "]");
+        pStable->GetGrub(0)->SetName("Gus");
+        pGrubs->OnListEntry(0);
+        Pump(screen);
+        ASSERT_TRUE(KeyboardOpened());
+        Type(c.text);
+        Pump(screen);
+        EXPECT_EQ(pGrubs->GetDialog().IsActive(), c.bRefused);
+        if (c.bRefused)
+        {
+            Press(Gui::GridItem(pGrubs->GetDialog().GetItem()), "ButtonA");
+            Pump(screen);
+            EXPECT_TRUE(KeyboardOpened()) << "opened again";
+            Type("");
+            Pump(screen);
+        }
+        EXPECT_FALSE(pGrubs->IsWaiting());
+        EXPECT_EQ(std::string(static_cast<const char*>(pStable->GetGrub(0)->GetName())), c.nameAfter);
+    }
+    // Back writes the stable into the save data before the screen leaves.
+    std::string before, after;
+    ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+    EXPECT_EQ(before.find(TwoByteName(16)), std::string::npos);
+    Back(screen);
+    Pump(screen, 2);
+    ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+    EXPECT_NE(after.find(TwoByteName(16)), std::string::npos);
+}
+
+// A new team: a refused name is explained and asked again; an accepted
+// one makes a team of the first four owned grubs and opens its grubs at
+// once; its team screen renamed to its own name reports a rename.
+TEST_F(StableKeyboard, ANewTeamTakesTheFirstOwnedGrubsAndItsGrubsOpenAtOnce)
+{
+    std::vector<GrubSpec> grubs;
+    const char* const names[] = {"G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7",
+                                 "G8", "G9", "G10", "G11", "G12", "G13", "G14", "G15"};
+    for (uint32_t u = 0; u < 16; ++u)
+        grubs.push_back({names[u], "Soldier", u == 2 || u == 5 || u == 6 || u == 9 || u == 12, 0});
+    UserStableData* pStable = CacheStable(grubs, {{2, 5, 6}});
+    ASSERT_NE(pStable, nullptr);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->Setup(Gamer(), false, true, true, false);
+    const Gui::GridItem screen(pTeams->GetScreen());
+    for (const char* pszRefused : {" x", "Team0"})
+    {
+        SCOPED_TRACE(pszRefused);
+        pTeams->OnListEntry(ScreenOrganiseTeamHandler::kCreateEntry);
+        Pump(screen);
+        ASSERT_TRUE(KeyboardOpened());
+        Type(pszRefused);
+        Pump(screen);
+        ASSERT_TRUE(pTeams->GetDialog().IsActive());
+        Press(Gui::GridItem(pTeams->GetDialog().GetItem()), "ButtonA");
+        Pump(screen);
+        EXPECT_TRUE(KeyboardOpened()) << "asked again";
+        Type("");
+        Pump(screen);
+        EXPECT_EQ(pStable->GetNumLoadouts(), 1);
+    }
+    pTeams->OnListEntry(ScreenOrganiseTeamHandler::kCreateEntry);
+    Pump(screen);
+    ASSERT_TRUE(KeyboardOpened());
+    Type("team0");
+    Pump(screen);
+    ASSERT_EQ(pStable->GetNumLoadouts(), 2) << "\"team0\" is not \"Team0\"";
+    const UserStableLoadout* pNew = pStable->GetLoadout(1);
+    ASSERT_EQ(pNew->GetNumGrubs(), 4);
+    const uint8_t expected[] = {2, 5, 6, 9};
+    for (uint32_t u = 0; u < 4; ++u)
+        EXPECT_EQ(pNew->GetGrub(u)->GetStableSlot(), expected[u]);
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenEditTeamGrubs"));
+    auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pEdit, nullptr);
+    EXPECT_EQ(pEdit->CountShownCards(), 4u);
+    // Back from the grubs stores the working copy and returns to the list.
+    Back(pEdit->GetGrubsScreen());
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOrganiseTeam"));
+    EXPECT_EQ(pStable->GetNumLoadouts(), 2);
 }
