@@ -322,7 +322,8 @@ struct StableFixture : FeTest::Fixture
     // The screen of the handler on top of the base screen.
     template <class T> T* Push(const char* pszScreen)
     {
-        auto* p = dynamic_cast<T*>(FeGotoScreen(Gui::Hash(pszScreen), 0.0f, 0));
+        const int32_t nUser = UserMan::GetGuiUser(uPeep);
+        auto* p = dynamic_cast<T*>(FeGotoScreen(Gui::Hash(pszScreen), 0.0f, nUser < 0 ? 0u : static_cast<uint32_t>(nUser)));
         Finish();
         EXPECT_NE(p, nullptr) << pszScreen;
         return p;
@@ -737,4 +738,110 @@ TEST_F(StableKeyboard, ANewTeamTakesTheFirstOwnedGrubsAndItsGrubsOpenAtOnce)
     Finish();
     EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOrganiseTeam"));
     EXPECT_EQ(pStable->GetNumLoadouts(), 2);
+}
+
+namespace
+{
+struct Actions
+{
+    std::vector<int32_t> heard;
+    static void On(void* p, int32_t nAction) { static_cast<Actions*>(p)->heard.push_back(nAction); }
+};
+// Two cards to come back to: the player cards' screens with nothing on them.
+std::string CardScreens()
+{
+    return FeTest::Screen("ScreenVersusPlayerCard", "-") + FeTest::Screen("ScreenPlayerCampaignCard", "-");
+}
+} // namespace
+
+// The team screen: in select mode "SelectTeam" reads the choosing text,
+// renaming is off and selecting returns to the versus card when it is on
+// the stack, else to the campaign card; renaming the team to its own name
+// reports a rename; No or back to the delete question keep the team; a
+// grub renamed on the grubs screen keeps its name when the player backs
+// out of the team.
+TEST_F(StableKeyboard, TheTeamScreenSelectsRenamesAndKeepsTeamsAsAnswered)
+{
+    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT) + CardScreens()));
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Scientist", true, 0}},
+                                          {{0, 1, 2, 3}, {0, 1, 2, 3}});
+    ASSERT_NE(pStable, nullptr);
+    FeSetEditStable(pStable);
+    FeSetEditTeamIndex(1);
+
+    for (const char* pszBase : {"ScreenVersusPlayerCard", "ScreenCustomise"})
+    {
+        SCOPED_TRACE(pszBase);
+        Open<FeBaseScreenHandler>(pszBase);
+        auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+        ASSERT_NE(pEdit, nullptr);
+        Actions actions;
+        pEdit->AddObserver(&Actions::On, &actions);
+        pEdit->SetModes(true, false, false);
+        const Gui::GridItem screen(pEdit->GetScreen());
+        EXPECT_EQ(TextOf(screen, "SelectTeam.TextDescriptive"), "Gui.MyTeams.SelectFormation");
+        EXPECT_FALSE(IsChildActive(screen, "RenameTeam"));
+        Press(screen, "SelectTeam");
+        Finish();
+        EXPECT_EQ(actions.heard, std::vector<int32_t>{kEditTeam_Select});
+        const bool bVersus = std::string(pszBase) == "ScreenVersusPlayerCard";
+        EXPECT_EQ(FeGetTopScreenName(),
+                  Gui::Hash(bVersus ? "ScreenVersusPlayerCard" : "ScreenPlayerCampaignCard"));
+        FeClearScreens();
+        Gui::Update();
+    }
+
+    // Editing: the delete question answered No, then back; a rename to
+    // the team's own name.
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+    ASSERT_NE(pEdit, nullptr);
+    Actions actions;
+    pEdit->AddObserver(&Actions::On, &actions);
+    const Gui::GridItem screen(pEdit->GetScreen());
+    for (const char* pszAnswer : {"ButtonB", static_cast<const char*>(nullptr)})
+    {
+        Press(screen, "DeleteTeam");
+        ASSERT_TRUE(pEdit->GetDialog().IsActive());
+        const Gui::GridItem question(pEdit->GetDialog().GetItem());
+        if (pszAnswer)
+            Press(question, pszAnswer);
+        else
+            Back(question);
+        Pump(screen);
+        EXPECT_TRUE(actions.heard.empty()) << "the team stays";
+    }
+    Press(screen, "RenameTeam");
+    Pump(screen);
+    ASSERT_TRUE(KeyboardOpened());
+    Type("Team1");
+    Pump(screen);
+    EXPECT_EQ(actions.heard, std::vector<int32_t>{kEditTeam_Rename}) << "its own name";
+    Finish();
+
+    // A grub renamed on the grubs screen, then back out of the team: the
+    // name stays (it is the stable's, not the team copy's). The team list
+    // the rename went back to has reset the edit context.
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOrganiseTeam"));
+    EXPECT_EQ(FeGetEditStable(), nullptr);
+    FeClearScreens();
+    Gui::Update();
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    FeSetEditStable(pStable);
+    FeSetEditTeamIndex(1);
+    auto* pAgain = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+    ASSERT_NE(pAgain, nullptr);
+    pAgain->OpenGrubsScreen(true);
+    Finish();
+    pAgain->SelectGrubCard(1);
+    ASSERT_TRUE(pAgain->IsWaiting());
+    Pump(pAgain->GetGrubsScreen());
+    ASSERT_TRUE(KeyboardOpened());
+    Type("Bertie");
+    Pump(pAgain->GetGrubsScreen());
+    EXPECT_EQ(TextOf(pAgain->GetGrubsScreen(), "PlayerCardGrub02.TextDescriptive"), "Bertie");
+    Back(pAgain->GetGrubsScreen());
+    Finish();
+    EXPECT_STREQ(pStable->GetGrub(1)->GetName(), "Bertie");
 }
