@@ -1,10 +1,12 @@
 #include "grubs/matchsetup/MatchSetupUnit.h"
 
+#include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/StableScreens.h"
 
 namespace
 {
@@ -13,10 +15,12 @@ constexpr GUID c_MatchSetupUnitGuid = {0x2A40D1D7, 0x8D01, 0x4BF1, {0x82, 0x4D, 
 int32_t ScreensStart()
 {
     FeAddScreenInstaller(&MatchSetupInstallScreenHandlers);
+    SetItemUnlockedServices(&StableScreens::UnlockServices());
     return 0;
 }
 int32_t ScreensStop()
 {
+    SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);
     return 0;
 }

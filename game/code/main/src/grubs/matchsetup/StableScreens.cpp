@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -43,6 +44,28 @@ NameVerdict Check(bool bValid, bool bTaken, const char* pszText, const char* psz
     return kName_Accepted;
 }
 } // namespace
+
+bool ProgressUnlockServices::IsSeekingAttentionForAnyone(uint32_t uCriterion)
+{
+    return ProgressTracking::IsInitialised() && ProgressTracking::IsSeekingAttentionForAnyone(uCriterion);
+}
+
+uint32_t ProgressUnlockServices::CriteriaIndexOf(const char* pszCriterion)
+{
+    return ProgressTracking::IsInitialised() && pszCriterion ? ProgressTracking::GetCriteriaIndex(pszCriterion) : 0u;
+}
+
+void ProgressUnlockServices::AcknowledgeForEveryone(uint32_t uCriterion)
+{
+    if (ProgressTracking::IsInitialised())
+        ProgressTracking::AcknowledgeForEveryone(uCriterion);
+}
+
+ProgressUnlockServices& UnlockServices()
+{
+    static ProgressUnlockServices s_Services;
+    return s_Services;
+}
 
 uint32_t Points(uint32_t uEarned, uint32_t uSpent)
 {

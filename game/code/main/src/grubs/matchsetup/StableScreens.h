@@ -13,6 +13,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiNavLinks.h"
+#include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "xbase/XString.h"
 #include "xplatform/XPlatformPlayers.h"
@@ -20,6 +21,18 @@
 
 namespace StableScreens
 {
+// The unlock pop-ups' questions about progress, answered from the
+// players' progress tracking (nothing while it is not running); installed
+// while the set-up screens' module runs.
+class ProgressUnlockServices : public ItemUnlockedServices
+{
+public:
+    uint32_t CriteriaIndexOf(const char* pszCriterion) override;
+    bool IsSeekingAttentionForAnyone(uint32_t uCriterion) override;
+    void AcknowledgeForEveryone(uint32_t uCriterion) override;
+};
+ProgressUnlockServices& UnlockServices();
+
 // The player's points: earned less spent, never below 0 (a save that
 // records more spent than earned must not make everything affordable).
 uint32_t Points(uint32_t uEarned, uint32_t uSpent);

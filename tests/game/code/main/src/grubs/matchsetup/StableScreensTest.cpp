@@ -13,6 +13,7 @@
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
 #include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -534,6 +535,31 @@ TEST_F(ManageGrubsScreen, ChoosingLeavesOutTheTeamAndThePurchaseEntryFollowsTheP
     EXPECT_STREQ(SaveGameHelper::GetClassUnlockOrder(kGamer), "Hea");
     EXPECT_TRUE(pGrubs->GetPurchasedDialog().IsValid());
     EXPECT_EQ(pGrubs->GetPurchasePrice(), 90) << "the next Heavy for sale";
+    // The chain: the purchased dialog, then the unlocks (none here), then
+    // the save's end; only then is the screen idle again.
+    Pump(screen, 3);
+    EXPECT_TRUE(pGrubs->IsWaiting());
+    Press(pGrubs->GetPurchasedDialog(), "ButtonA");
+    Gui::Update();
+    EXPECT_FALSE(pGrubs->GetPurchasedDialog().IsValid());
+    Pump(screen, 3);
+    EXPECT_FALSE(pGrubs->IsWaiting());
+}
+
+// The unlock pop-ups ask the players' progress tracking (the default
+// answers no criterion at all), and nothing while it is not running.
+TEST_F(ManageGrubsScreen, TheUnlockPopUpsAskTheProgressTracking)
+{
+    ItemUnlockedServices& services = UnlockServices();
+    const uint32_t uCriterion = services.CriteriaIndexOf("StableTestUnlock");
+    EXPECT_NE(uCriterion, 0u);
+    EXPECT_EQ(uCriterion, ProgressTracking::GetCriteriaIndex("StableTestUnlock"));
+    EXPECT_FALSE(services.IsSeekingAttentionForAnyone(uCriterion)) << "never completed";
+    ProgressTracking::Shutdown();
+    EXPECT_EQ(services.CriteriaIndexOf("StableTestUnlock"), 0u);
+    EXPECT_FALSE(services.IsSeekingAttentionForAnyone(uCriterion));
+    services.AcknowledgeForEveryone(uCriterion);
+    ProgressTracking::Initialise();
 }
 
 // Nine teams with creating allowed: the create entry first, the current
