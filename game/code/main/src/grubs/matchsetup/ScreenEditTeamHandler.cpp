@@ -176,7 +176,7 @@ void ScreenEditTeamHandler::Finish(int32_t nAction)
 void ScreenEditTeamHandler::OpenTeamKeyboard()
 {
     m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameTeam", FeGetEditLoadout().GetName(), "Gui.MyTeams.NameTeamPrompt",
-                    nullptr, false);
+                    nullptr, true);
     m_pfnSub = &ScreenEditTeamHandler::WaitForTeamName;
     Pump();
 }
@@ -326,7 +326,7 @@ void ScreenEditTeamHandler::SelectGrubCard(uint32_t uCard)
 
 void ScreenEditTeamHandler::OpenGrubKeyboard()
 {
-    m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameGrub", "", "Gui.MyTeams.NameGrubPrompt", nullptr, false);
+    m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameGrub", "", "Gui.MyTeams.NameGrubPrompt", nullptr, true);
     m_pfnSub = &ScreenEditTeamHandler::WaitForGrubName;
     Pump();
 }

@@ -23,6 +23,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 
@@ -482,7 +483,7 @@ void ScreenManageGrubsHandler::OpenGrubKeyboard()
 {
     const UserStableGrub* pGrub = m_pStable ? m_pStable->GetGrub(m_ChosenGrub.GetStableSlot()) : nullptr;
     m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameGrub", pGrub ? static_cast<const char*>(pGrub->GetName()) : "",
-                    "Gui.MyTeams.NameGrubPrompt", nullptr, false);
+                    "Gui.MyTeams.NameGrubPrompt", nullptr, true);
     m_pfnSub = &ScreenManageGrubsHandler::WaitForGrubName;
     Pump();
 }
@@ -512,6 +513,7 @@ void ScreenManageGrubsHandler::WaitForGrubName()
         return;
     case StableScreens::kName_Accepted:
         m_pStable->RenameOwnedGrub(m_ChosenGrub.GetStableSlot(), text);
+        QorPrintf("Manage grubs: grub %u named \"%s\"\n", m_ChosenGrub.GetStableSlot(), static_cast<const char*>(text));
         FillGrubList();
         return;
     }

@@ -81,7 +81,12 @@ UserStableData* FindStableOfPeep(uint32_t uPeep)
 {
     if (uPeep == kInvalidPeep)
         return nullptr;
-    return UserDataCache::PeekByToken(UserDataToken(uPeep, UserDataToken::kNone));
+    const UserDataToken token(uPeep, UserDataToken::kNone);
+    // A signed-in player whose stable nothing has cached yet (the front end
+    // before any match set-up) has it read from his save data.
+    if (!UserDataCache::PeekByToken(token) && UserMan::GetGamer(uPeep))
+        UserDataCache::ReloadPeep(uPeep);
+    return UserDataCache::PeekByToken(token);
 }
 
 UserStableData* FindStable(const XPlatform::Gamer& gamer)

@@ -72,7 +72,8 @@ bool ExtendClassOrder(XString& order, const char* pszClass);
 // does not hold.
 bool SetGrubFromStable(const UserStableData& stable, uint32_t uSlot, FeTeamLook& team, FeGrubRecordView& grub);
 
-// The on-screen keyboard of a rename: opened for a gamer, polled each
+// The on-screen keyboard of a rename: opened for a gamer (every rename
+// asks for the focus: a text entry without it takes no typing), polled each
 // pump. Poll answers false while nothing came; true with the text (empty
 // for a keyboard that ended without one) once it is done, after which the
 // request is closed and dropped.
