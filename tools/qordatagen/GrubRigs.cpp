@@ -5,7 +5,10 @@
 // records' mapped path points). A file holds the attachment's own mesh under
 // the resource name; a grub wears the class's variant ("<resource><class
 // short name>", squares of the "In-Game" bundle) while the file is loaded.
-// A match's teams load, besides, each grub's attachments by the class's
+// The front end's grub items load, besides, each attachment by the
+// class's short name beside the resource files ("DataPC/Attachments/
+// Hat01Sol.qor"), the mesh named the same: a front-end grub wears that
+// file's mesh itself. A match's teams load, besides, each grub's attachments by the class's
 // full name ("attachments:/Hat01Soldier.qor") and the team's gravestone
 // ("gravestones:/GraveStone01.qor"): those files lie beside the group files,
 // whose headers map the two roots there.
@@ -72,6 +75,8 @@ std::string AttachmentPath(const char* pszResource)
 // grub class, and the gravestones, with the look of each.
 const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01"};
 const char* const c_apszClasses[] = {"Heavy", "Scientist", "Scout", "Soldier"};
+// The classes' short names, in the order of the classes.
+const char* const c_apszShortNames[] = {"Hea", "Sci", "Sco", "Sol"};
 const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}}};
 constexpr const char* kTeamFileFolder = "commondata/Scripts/";
 
@@ -370,6 +375,9 @@ std::vector<std::string> GrubAttachmentPaths()
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             paths.push_back(TeamFilePath(std::string(pszAttachment) + pszClass));
+    for (const char* pszAttachment : c_apszTeamAttachments)
+        for (const char* pszShort : c_apszShortNames)
+            paths.push_back(AttachmentPath((std::string(pszAttachment) + pszShort).c_str()));
     for (const AttachmentLook& look : c_Gravestones)
         paths.push_back(TeamFilePath(look.pszResource));
     return paths;
@@ -421,6 +429,9 @@ bool WriteGrubAttachments(Context& context)
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             files.emplace_back(TeamFilePath(std::string(pszAttachment) + pszClass), LookOf(pszAttachment));
+    for (const char* pszAttachment : c_apszTeamAttachments)
+        for (const char* pszShort : c_apszShortNames)
+            files.emplace_back(AttachmentPath((std::string(pszAttachment) + pszShort).c_str()), LookOf(pszAttachment));
     for (const AttachmentLook& look : c_Gravestones)
         files.emplace_back(TeamFilePath(look.pszResource), look);
     for (const auto& [strPath, look] : files)

@@ -76,9 +76,9 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
 // presses come as soon as each screen's 1.5 s swing has ended. The main
-// menu's focus starts on help and options: up reaches "Play". On the set-up
-// the focus starts on the owner's slot: down reaches the add slot; the add
-// list's focus starts on its first entry (a guest of the owner), down
+// menu's focus starts on help and options: up twice (past "Customisation")
+// reaches "Play". On the set-up the focus starts on the owner's slot: down
+// reaches the add slot; the add list's focus starts on its first entry (a guest of the owner), down
 // reaches the first computer stable; back on the set-up, down twice (the
 // third slot, then past the hidden fourth) reaches "Start". The match's
 // picture comes some 150 steps after its start (loading takes the rest).
@@ -87,8 +87,10 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "60 Keyboard Return 0\n"
                                       "200 Keyboard Up 1\n"
                                       "206 Keyboard Up 0\n"
-                                      "215 Keyboard Return 1\n"
-                                      "230 Keyboard Return 0\n"
+                                      "209 Keyboard Up 1\n"
+                                      "215 Keyboard Up 0\n"
+                                      "218 Keyboard Return 1\n"
+                                      "232 Keyboard Return 0\n"
                                       "285 Keyboard Return 1\n"
                                       "300 Keyboard Return 0\n"
                                       "350 Screenshot Setup\n"

@@ -423,6 +423,11 @@ void Osk::GetInput(XString& text) const
     text = m_p ? XString(Get()->GetInput().c_str()) : XString();
 }
 
+bool Osk::HasInput() const
+{
+    return m_p && Get()->HasInput();
+}
+
 void Osk::Deny(const char* pszText) const
 {
     if (m_p)

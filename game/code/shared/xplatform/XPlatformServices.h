@@ -198,6 +198,9 @@ public:
     // The text the keyboard received, taken out of it; empty for an empty
     // handle.
     void GetInput(XString& text) const;
+    // Whether a text arrived that was not taken yet, an empty one too (an
+    // entry accepted empty): GetInput alone cannot tell it from none.
+    bool HasInput() const;
     void Deny(const char* pszText) const;
 };
 } // namespace XPlatform

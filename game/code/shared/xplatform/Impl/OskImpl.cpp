@@ -77,12 +77,15 @@ bool OskImpl::Despatch(const Handle<DataPageImpl>& page)
         return false;
     if (DespatchCycle(page))
         return true;
-    if (m_DataSynCode != 0 && page->GetFormCode() == m_DataSynCode)
+    // A keyboard the game has closed takes no more text: the text belongs
+    // to the keyboard opened after it.
+    if (m_DataSynCode != 0 && page->GetFormCode() == m_DataSynCode && !TestState(kState_Ending))
     {
         // The platform's text goes on into names and saves: it is held to
         // the length the game asked for.
         const XtsVector<char> input = page->MustGetString("Input");
         m_Input = CutToLength(input.Begin() ? input.Begin() : "", m_Settings.uMaxLen);
+        m_bInputHeld = !m_InputTaken;
         return true;
     }
     return DespatchChildren(page);
@@ -95,6 +98,7 @@ std::string OskImpl::GetInput()
     std::string text;
     text.swap(m_Input);
     m_InputTaken = !text.empty();
+    m_bInputHeld = false;
     return text;
 }
 

@@ -43,6 +43,7 @@ public:
     // The held text, handed out once; nothing once a text was taken until
     // the game refuses it.
     std::string GetInput();
+    bool HasInput() const { return m_bInputHeld; }
     // Refuses the text taken last, handing this one back to the platform;
     // nothing when no text was taken.
     void Deny(const char* pszText);
@@ -64,5 +65,7 @@ private:
     uint32_t m_DataSynCode = 0;
     std::string m_Input;
     bool m_InputTaken = false;
+    // A text arrived (empty or not) and was not handed out yet.
+    bool m_bInputHeld = false;
 };
 } // namespace XPlatform

@@ -319,6 +319,48 @@ TEST(XPlatformServices, MatronReceivesPagesOfAFormInOrder)
     EXPECT_NE(running.GetConfigDatum(), nullptr);
     EXPECT_TRUE(running.IsAutoBridge());
 }
+// An entry accepted empty is a text too (the rename ends), and a keyboard
+// the game closed takes no more text: the next keyboard's text reaches the
+// next keyboard, not the one closed before it.
+TEST(XPlatformServices, AnEmptyEntryIsATextAndAClosedKeyboardTakesNone)
+{
+    PlatformTest::RecordedPortal p;
+    ASSERT_TRUE(p.Insert(10, 1, "Ten"));
+    const XtsVector<Gamer> gamers = Portal(p.portal.Get()).GetGamers();
+    p.Sent();
+    auto deliver = [&](const char* pszText) {
+        Handle<DataPageImpl> syn = p.Page("OskDataSyn");
+        syn->MustSetText("Input", pszText);
+        ASSERT_TRUE(p.Deliver(syn));
+    };
+    Osk first;
+    first.Open(gamers[0], "Name", "", "", "", 16, false, false);
+    p.matron->Pump();
+    ASSERT_TRUE(p.Answer("OskOpenAck", kResult_Running));
+    p.matron->Pump();
+    EXPECT_FALSE(first.HasInput());
+    deliver("");
+    EXPECT_TRUE(first.HasInput()) << "accepted empty";
+    XString text("x");
+    first.GetInput(text);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(first.HasInput()) << "taken";
+    first.Close();
+
+    Osk second;
+    second.Open(gamers[0], "Name", "", "", "", 16, false, false);
+    p.matron->Pump();
+    ASSERT_TRUE(p.Answer("OskOpenAck", kResult_Running));
+    p.matron->Pump();
+    deliver("Bob");
+    EXPECT_FALSE(first.HasInput());
+    ASSERT_TRUE(second.HasInput());
+    second.GetInput(text);
+    EXPECT_STREQ(text, "Bob");
+    second.Close();
+    p.matron->Pump();
+}
+
 TEST(XPlatformServices, KeyboardAndFinderOpenThroughTheirHandles)
 {
     PlatformTest::RecordedPortal p;

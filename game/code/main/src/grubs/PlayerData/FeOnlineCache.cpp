@@ -18,6 +18,7 @@ struct State
     int32_t nMaxWins = 0, nPrivateSlots = 0, nMinSlots = 0, nPublicSlots = 0, nMaxSlots = 0;
     std::vector<UserTeamData> teams; // g_TeamCache
     UserTeamData* pEditTeam = nullptr;
+    UserStableData* pEditStable = nullptr;
     int32_t nEditIndex = -1;
     UserStableLoadout editLoadout;
 };
@@ -189,6 +190,8 @@ void FeSetEditTeam(UserTeamData* pTeam) { S().pEditTeam = pTeam; }
 UserTeamData* FeGetEditTeam() { return S().pEditTeam; }
 void FeSetEditTeamIndex(int32_t nIndex) { S().nEditIndex = nIndex; }
 int32_t FeGetEditTeamIndex() { return S().nEditIndex; }
+void FeSetEditStable(UserStableData* pStable) { S().pEditStable = pStable; }
+UserStableData* FeGetEditStable() { return S().pEditStable; }
 void FeSetEditLoadout(const UserStableLoadout& loadout) { S().editLoadout = loadout; }
 UserStableLoadout& FeGetEditLoadout() { return S().editLoadout; }
 
@@ -199,4 +202,5 @@ void FeResetTeamEdit()
     while (s.editLoadout.GetNumGrubs() > 0)
         s.editLoadout.RemoveGrub(s.editLoadout.GetNumGrubs() - 1u);
     s.pEditTeam = nullptr;
+    s.pEditStable = nullptr;
 }

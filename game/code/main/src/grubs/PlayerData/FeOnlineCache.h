@@ -67,6 +67,10 @@ void FeSetEditTeam(UserTeamData* pTeam);
 UserTeamData* FeGetEditTeam();
 void FeSetEditTeamIndex(int32_t nIndex);
 int32_t FeGetEditTeamIndex();
+// The stable whose loadout the team screens edit (owned by the user data
+// cache), null when none is being edited.
+void FeSetEditStable(UserStableData* pStable);
+UserStableData* FeGetEditStable();
 void FeSetEditLoadout(const UserStableLoadout& loadout);
 UserStableLoadout& FeGetEditLoadout();
 void FeResetTeamEdit();

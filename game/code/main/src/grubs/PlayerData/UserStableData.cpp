@@ -15,9 +15,48 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The rules both kinds of name share: 1 to 16 characters (bytes that are
 // not UTF-8 continuation bytes), no leading blank, and nothing the save's
 // text form cannot hold (a quote or a control character).
+// Whether the bytes are well-formed UTF-8: no stray continuation byte, no
+// sequence cut short, no overlong form, surrogate or code point past
+// U+10FFFF. A name read back from the save or shown by the fonts must
+// decode the same everywhere.
+bool IsWellFormedUtf8(const char* pszText)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pszText);
+    while (*p)
+    {
+        const unsigned char c = *p;
+        uint32_t uMore = 0;
+        uint32_t uCode = 0;
+        uint32_t uMin = 0;
+        if (c < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0)
+            uMore = 1, uCode = c & 0x1Fu, uMin = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            uMore = 2, uCode = c & 0x0Fu, uMin = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            uMore = 3, uCode = c & 0x07u, uMin = 0x10000;
+        else
+            return false;
+        ++p;
+        for (uint32_t u = 0; u < uMore; ++u, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            uCode = (uCode << 6) | (*p & 0x3Fu);
+        }
+        if (uCode < uMin || uCode > 0x10FFFF || (uCode >= 0xD800 && uCode <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 bool IsValidName(const char* pszName, bool bMayEndBlank)
 {
-    if (!pszName || !pszName[0] || IsBlank(pszName[0]))
+    if (!pszName || !pszName[0] || IsBlank(pszName[0]) || !IsWellFormedUtf8(pszName))
         return false;
     uint32_t uChars = 0;
     size_t nLength = 0;

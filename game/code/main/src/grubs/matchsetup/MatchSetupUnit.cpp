@@ -1,9 +1,15 @@
 #include "grubs/matchsetup/MatchSetupUnit.h"
 
+#include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/matchsetup/MatchSetupTeamServices.h"
+#include "grubs/matchsetup/ScreenEditTeamHandler.h"
+#include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
+#include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
+#include "grubs/matchsetup/StableScreens.h"
 
 namespace
 {
@@ -14,13 +20,16 @@ MatchSetupTeamServices g_TeamServices;
 int32_t ScreensStart()
 {
     FeAddScreenInstaller(&MatchSetupInstallScreenHandlers);
-    // versus: the team slots' colours and computer levels.
+    // The team slots' colours and computer levels of the versus set-up, and
+    // the unlock pop-ups' progress.
     MatchSetupTeamServices::Install(&g_TeamServices);
+    SetItemUnlockedServices(&StableScreens::UnlockServices());
     return 0;
 }
 int32_t ScreensStop()
 {
     MatchSetupTeamServices::Install(nullptr);
+    SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);
     return 0;
 }
@@ -31,9 +40,15 @@ void MatchSetupInstallScreenHandlers()
     // Each set-up screen whose handler class is built swaps its creator in
     // here (FeSetScreenCreator); the rest keep the factory's plain handler.
 
-    // versus: the game mode, then the set-up of a local match.
+    // The versus road: the game mode, then the set-up of a local match.
     FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create);
+    // The stables: the class purchase, the grubs, the teams and a team's edit.
+    FeSetScreenCreator(Gui::Hash("BuyGrubClass"), &ScreenPurchaseClassHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenManageGrubs"), &ScreenManageGrubsHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenOrganiseTeam"), &ScreenOrganiseTeamHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenEditTeam"), &ScreenEditTeamHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenEditTeamGrubs"), &ScreenEditTeamHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

@@ -238,6 +238,13 @@ TEST(UserStableData, NamesCountCharactersAndRefuseWhatTheSaveCannotHold)
         {"Say \"hi\"", false, false},
         {"Bell\a", false, false},
         {"Line\nbreak", false, false},
+        // Not UTF-8: a lead byte without its continuation, a stray
+        // continuation, an overlong slash and a cut-off sequence at the end.
+        {"Bad\xC3\x28", false, false},
+        {"Bad\x80", false, false},
+        {"Bad\xC0\xAF", false, false},
+        {"Cut\xE2\x82", false, false},
+        {"Euro\xE2\x82\xAC", true, true},
     };
     for (const Case& c : cases)
     {

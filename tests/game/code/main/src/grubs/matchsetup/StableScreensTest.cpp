@@ -1,0 +1,873 @@
+// The stable screens: the rules they judge names, points, class filters
+// and new teams by, and the screens themselves over the generated layouts
+// with a signed-in player whose stable is cached and whose save data is
+// live.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
+#include "../frontend/FeTestSupport.h"
+#include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/ItemUnlockedDialog.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiUserImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
+#include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserStableData.h"
+#include "grubs/PlayerData/UserTeamData.h"
+#include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeTransitions.h"
+#include "grubs/matchsetup/MatchSetupUnit.h"
+#include "grubs/matchsetup/ScreenEditTeamHandler.h"
+#include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
+#include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/StableScreens.h"
+#include "support/AssertCatcher.h"
+#include "support/ScriptsRoot.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "xplatform/Impl/GamerImpl.h"
+
+using namespace StableScreens;
+
+namespace
+{
+// A name of 16 two-byte characters (32 bytes).
+std::string TwoByteName(int nChars)
+{
+    std::string s;
+    for (int i = 0; i < nChars; ++i)
+        s += "\xC3\xA9";
+    return s;
+}
+} // namespace
+
+// Team and grub names go through one judgement: an empty text changes
+// nothing, a refused text says why, and a name is only a duplicate of
+// another record's exact bytes.
+TEST(StableNames, TeamAndGrubNamesAreJudgedByTheSameRules)
+{
+    UserStableData stable;
+    stable.GetGrub(0)->SetName("Gus");
+    stable.GetGrub(1)->SetName("Other");
+    UserStableLoadout team;
+    team.SetName("team");
+    stable.AddLoadout(team);
+    team.SetName("Rivals");
+    stable.AddLoadout(team);
+
+    struct Case
+    {
+        std::string text;
+        const char* pszOwn;
+        NameVerdict team, grub;
+    };
+    const Case cases[] = {
+        {"", "team", kName_Unchanged, kName_Unchanged},
+        {" x", nullptr, kName_Invalid, kName_Invalid},
+        {"abcdefghijklmnopq", nullptr, kName_Invalid, kName_Invalid},
+        {"Bad\xC3\x28", nullptr, kName_Invalid, kName_Invalid},
+        // A grub's name may not end in a blank; a team's last character is
+        // not checked.
+        {"x ", nullptr, kName_Accepted, kName_Invalid},
+        {TwoByteName(16), nullptr, kName_Accepted, kName_Accepted},
+        {TwoByteName(17), nullptr, kName_Invalid, kName_Invalid},
+        // Another record's name is refused, the record's own kept.
+        {"Rivals", "team", kName_Duplicate, kName_Accepted},
+        {"Other", "Gus", kName_Accepted, kName_Duplicate},
+        {"team", "team", kName_Accepted, kName_Accepted},
+        {"Gus", "Gus", kName_Accepted, kName_Accepted},
+        // Case matters.
+        {"Team", "Rivals", kName_Accepted, kName_Accepted},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("[" + c.text + "]");
+        EXPECT_EQ(CheckTeamName(&stable, c.text.c_str(), c.pszOwn), c.team);
+        EXPECT_EQ(CheckGrubName(&stable, c.text.c_str(), c.pszOwn), c.grub);
+    }
+    // A 32-byte name is stored whole, never cut.
+    stable.RenameOwnedGrub(0, TwoByteName(16).c_str());
+    EXPECT_EQ(std::string(static_cast<const char*>(stable.GetGrub(0)->GetName())), TwoByteName(16));
+}
+
+// Points never go below zero (a save that spent more than it earned must
+// not make everything affordable), and a price is affordable at exactly
+// the points.
+TEST(StableRules, PointsAreClampedAndAPriceIsAffordableFromItsOwnValue)
+{
+    EXPECT_EQ(Points(50, 80), 0u);
+    EXPECT_EQ(Points(80, 50), 30u);
+    EXPECT_EQ(Points(0xFFFFFFFFu, 0), 0xFFFFFFFFu);
+    UserStableGrub grub;
+    grub.SetPrice(100);
+    struct Case
+    {
+        uint32_t uPoints;
+        ScreenPurchaseClassHandler::Look look;
+    } const cases[] = {{99, ScreenPurchaseClassHandler::kLook_TooExpensive},
+                       {100, ScreenPurchaseClassHandler::kLook_Affordable},
+                       {101, ScreenPurchaseClassHandler::kLook_Affordable}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreenPurchaseClassHandler::LookOf(&grub, c.uPoints), c.look) << c.uPoints;
+    EXPECT_EQ(ScreenPurchaseClassHandler::LookOf(nullptr, 1000), ScreenPurchaseClassHandler::kLook_NotForSale);
+}
+
+// The class filter's arrows: left steps up, right steps down, both
+// skipping modes with nothing to show; a stable that shows nothing in any
+// mode ends on All after one cycle instead of stepping for ever.
+TEST(ClassModes, ArrowsSkipEmptyModesAndAFruitlessCycleEndsOnAll)
+{
+    using Counts = std::vector<uint32_t>; // per mode: All, Soldier, Heavy, Scout, Scientist
+    struct Case
+    {
+        Counts counts;
+        eClassMode from;
+        int32_t nStep;
+        eClassMode to;
+    };
+    const Counts full = {5, 1, 1, 1, 1};
+    const Counts sparse = {3, 0, 2, 0, 1};
+    const Counts none = {0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {full, kClassMode_Scientist, +1, kClassMode_All},
+        {full, kClassMode_All, -1, kClassMode_Scientist},
+        {full, kClassMode_All, +1, kClassMode_Soldier},
+        {sparse, kClassMode_All, +1, kClassMode_Heavy},
+        {sparse, kClassMode_Heavy, +1, kClassMode_Scientist},
+        {sparse, kClassMode_Heavy, -1, kClassMode_All},
+        {none, kClassMode_Heavy, +1, kClassMode_All},
+        {none, kClassMode_All, -1, kClassMode_All},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t uAsked = 0;
+        const eClassMode to = ScreenManageGrubsHandler::StepMode(c.from, c.nStep, [&](eClassMode mode) {
+            ++uAsked;
+            return c.counts[static_cast<size_t>(mode)];
+        });
+        EXPECT_EQ(to, c.to) << c.from << " step " << c.nStep;
+        EXPECT_LE(uAsked, 5u) << "at most one cycle";
+    }
+}
+
+// The class-unlock record keeps each class's first purchase, in order.
+TEST(StableRules, TheClassOrderRecordsOnlyFirstPurchases)
+{
+    XString order;
+    EXPECT_TRUE(ExtendClassOrder(order, "Scout"));
+    EXPECT_STREQ(order, "Sco");
+    EXPECT_TRUE(ExtendClassOrder(order, "Heavy"));
+    EXPECT_STREQ(order, "Sco_Hea");
+    EXPECT_FALSE(ExtendClassOrder(order, "Scout"));
+    EXPECT_STREQ(order, "Sco_Hea");
+    EXPECT_TRUE(ExtendClassOrder(order, "Scientist"));
+    EXPECT_STREQ(order, "Sco_Hea_Sci");
+}
+
+namespace
+{
+constexpr uint64_t kGamer = 0x5151ull;
+
+std::string ReadText(const char* pszPath)
+{
+    std::ifstream in(pszPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct GrubSpec
+{
+    const char* pszName;
+    const char* pszClass;
+    bool bOwned;
+    uint32_t uPrice; // for sale when not owned and priced
+};
+
+// The screens over the generated layouts, a signed-in player on GUI user
+// 0 with live save data, progress tracking and a cached stable.
+// The player's gamer signs in on a portal whose target the test plays:
+// the keyboard's requests are read and answered by hand.
+XPlatform::Handle<XPlatform::GamerImpl> SignIn(PlatformTest::RecordedPortal& platform)
+{
+    platform.Insert(kGamer, 1, "Owner");
+    platform.matron->Pump();
+    platform.Sent();
+    return platform.portal->GetGamers().empty() ? XPlatform::Handle<XPlatform::GamerImpl>()
+                                                : platform.portal->GetGamers()[0];
+}
+
+struct StableFixture : FeTest::Fixture
+{
+    // First: its own "scripts:" root is then replaced by the save data's.
+    PlatformTest::RecordedPortal platform;
+    TempDir dir;
+    std::string init = dir.Write("InitSave.txt", ReadText(QOR_INIT_SAVE));
+    ScriptsRoot root{dir.Path().string()};
+    XPlatform::Handle<XPlatform::GamerImpl> gamer = SignIn(platform);
+    uint32_t uPeep = UserMan::kInvalidPeep;
+
+    // Whether the keyboard was asked to open since the last look (kills
+    // of earlier keyboards are acknowledged on the way).
+    bool KeyboardOpened()
+    {
+        platform.matron->Pump();
+        bool bOpened = false;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+        {
+            if (page->GetFormCode() == XPlatform::HashName("OskOpenReq"))
+                bOpened = true;
+            if (page->GetFormCode() == XPlatform::HashName("OskKillReq"))
+                platform.Answer("OskKillAck", XPlatform::kResult_Success);
+        }
+        platform.matron->Pump();
+        return bOpened;
+    }
+    // The open keyboard runs and hands the text over.
+    void Type(const std::string& text)
+    {
+        platform.Answer("OskOpenAck", XPlatform::kResult_Running);
+        platform.matron->Pump();
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("OskDataSyn");
+        page->MustSetText("Input", text.c_str());
+        platform.Deliver(page);
+        platform.matron->Pump();
+    }
+
+    void SetUp() override
+    {
+        FeTest::Fixture::SetUp();
+        ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT)));
+        MatchSetupInstallScreenHandlers();
+        SaveGame::StartUp();
+        ASSERT_TRUE(SaveGame::InitialiseGamer(kGamer));
+        ProgressTracking::Initialise();
+        ProgressTracking::AddGamer(kGamer);
+        uPeep = UserMan::AddPeepWithGamer(gamer);
+        ASSERT_NE(uPeep, UserMan::kInvalidPeep);
+        ScreenManageGrubsHandler::SetClassMode(kClassMode_All);
+    }
+    void TearDown() override
+    {
+        KeyboardOpened();
+        FeClearScreens();
+        Gui::Update();
+        FeResetTeamEdit();
+        UserDataCache::RemoveAllUsers();
+        UserMan::RemovePeep(uPeep);
+        ProgressTracking::Shutdown();
+        SaveGame::ShutDown();
+        FeTest::Fixture::TearDown();
+    }
+    XPlatform::Gamer Gamer() const { return XPlatform::Gamer(gamer.Get()); }
+
+    // The cached stable of the player: the grubs given, then plain owned
+    // soldiers; the teams given, each of the grubs in the slots listed.
+    UserStableData* CacheStable(const std::vector<GrubSpec>& grubs,
+                                const std::vector<std::vector<uint8_t>>& teams = {})
+    {
+        UserStableData stable;
+        for (uint32_t u = 0; u < kMaxGrubsPerStable; ++u)
+        {
+            UserStableGrub& grub = *stable.GetGrub(u);
+            grub.SetOwner(Gamer());
+            char szName[16];
+            std::snprintf(szName, sizeof(szName), "Slot%u", u);
+            const GrubSpec spec = u < grubs.size() ? grubs[u] : GrubSpec{szName, "Soldier", false, 0};
+            grub.SetName(spec.pszName);
+            grub.SetClass(spec.pszClass);
+            grub.SetPrice(spec.uPrice);
+            char szLock[32];
+            std::snprintf(szLock, sizeof(szLock), "StableTestLock%u", u);
+            grub.SetOwnedLock(spec.bOwned ? ProgressTracking::NO_LOCK : ProgressTracking::GetCriteriaIndex(szLock));
+            grub.SetForSaleLock(spec.uPrice ? ProgressTracking::NO_LOCK : ProgressTracking::NEVER_UNLOCKED);
+        }
+        for (size_t t = 0; t < teams.size(); ++t)
+        {
+            UserStableLoadout loadout;
+            loadout.SetName(("Team" + std::to_string(t)).c_str());
+            for (uint8_t uSlot : teams[t])
+            {
+                UserLoadoutGrub line;
+                line.SetStableSlot(uSlot);
+                loadout.AddGrub(line);
+            }
+            stable.AddLoadout(loadout);
+        }
+        if (!teams.empty())
+            stable.SetCurrentLoadout(0);
+        UserDataCache::AddUser(stable, UserDataToken(uPeep, UserDataToken::kNone));
+        return UserDataCache::PeekByToken(UserDataToken(uPeep, UserDataToken::kNone));
+    }
+
+    template <class T> T* Open(const char* pszScreen)
+    {
+        FeSetBaseScreen(Main(), Gui::Hash(pszScreen));
+        auto* p = dynamic_cast<T*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+        EXPECT_NE(p, nullptr) << pszScreen;
+        return p;
+    }
+    // The screen of the handler on top of the base screen.
+    template <class T> T* Push(const char* pszScreen)
+    {
+        const int32_t nUser = UserMan::GetGuiUser(uPeep);
+        auto* p = dynamic_cast<T*>(FeGotoScreen(Gui::Hash(pszScreen), 0.0f, nUser < 0 ? 0u : static_cast<uint32_t>(nUser)));
+        Finish();
+        EXPECT_NE(p, nullptr) << pszScreen;
+        return p;
+    }
+    static void Finish()
+    {
+        for (int i = 0; i < 400 && FeIsTransitioning(); ++i)
+        {
+            FeUpdateTransition(33.0f);
+            FeUpdateSlide(33.0f);
+            FeUpdateDarkening(33.0f);
+            FeRunForegroundUpdate(33.0f);
+        }
+    }
+    static void Pump(const Gui::GridItem& screen, int nTimes = 1)
+    {
+        for (int i = 0; i < nTimes; ++i)
+        {
+            Gui::ItemEventImpl pump(Gui::kGuiEvent_Pump, screen.Get());
+            screen->HandleEvent(&pump);
+        }
+    }
+    static void Press(const Gui::GridItem& screen, const char* pszItem)
+    {
+        Gui::ItemEventImpl pressed(29, screen.FindItem(pszItem).Get());
+        screen->HandleEvent(&pressed);
+    }
+    static void Back(const Gui::GridItem& screen)
+    {
+        Gui::UserEventImpl back(30, screen.Get(), 0);
+        screen->HandleEvent(&back);
+    }
+    static std::string TextOf(const Gui::GridItem& item, const char* pszPath)
+    {
+        Gui::TextItem text(item.FindItem(pszPath));
+        if (!text.IsValid())
+            return "<none>";
+        const Gui::Text value = text.GetText();
+        return value.Get() ? std::string(value.Get()) : std::string();
+    }
+    static bool Shown(const Gui::GridItem& item, const char* pszPath)
+    {
+        const Gui::BaseItemImpl* p = item.IsValid() ? item->FindItem(pszPath) : nullptr;
+        return p && (p->GetFlags() & Gui::kBaseFlag_Visible);
+    }
+};
+
+using PurchaseClassScreen = StableFixture;
+using ManageGrubsScreen = StableFixture;
+using OrganiseTeamScreen = StableFixture;
+using EditTeamScreen = StableFixture;
+
+struct Heard
+{
+    std::vector<int32_t> classes;
+    static void On(void* p, int32_t nClass) { static_cast<Heard*>(p)->classes.push_back(nClass); }
+};
+} // namespace
+
+// Each class's button follows the player's points against its price (or
+// reads "----" with nothing for sale); a confirmed purchase reports its
+// class once and leaves, No or back to the question keeps the choice at
+// nothing, so a later back reports 0.
+TEST_F(PurchaseClassScreen, PricesFollowThePointsAndOnlyAConfirmedPurchaseReportsItsClass)
+{
+    CacheStable({{"Own", "Soldier", true, 0}, {"Hugo", "Heavy", false, 100}, {"Sid", "Scout", false, 100}});
+    struct Case
+    {
+        uint32_t uEarned, uSpent;
+        bool bAffordable;
+        uint32_t uShownPoints;
+    } const cases[] = {{99, 0, false, 99}, {100, 0, true, 100}, {101, 0, true, 101}, {50, 80, false, 0}};
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uEarned);
+        SaveGameHelper::SetCreditsEarned(kGamer, c.uEarned);
+        SaveGameHelper::SetCreditsSpent(kGamer, c.uSpent);
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(Gamer());
+        const Gui::GridItem screen(pBuy->GetScreen());
+        EXPECT_EQ(pBuy->GetPoints(), c.uShownPoints);
+        EXPECT_EQ(TextOf(screen, "TextValueXP"), std::to_string(c.uShownPoints));
+        EXPECT_EQ(TextOf(screen, "BuyHeavy.TextDescriptivePointsValue"), "100");
+        EXPECT_EQ(IsChildActive(screen, "BuyHeavy"), c.bAffordable);
+        EXPECT_EQ(TextOf(screen, "BuyScientist.TextDescriptivePointsValue"), "----") << "none for sale";
+        EXPECT_FALSE(IsChildActive(screen, "BuyScientist"));
+        const Gui::TextItem price(screen.FindItem("BuyScientist.TextDescriptivePointsValue"));
+        ASSERT_TRUE(price.IsValid());
+        EXPECT_TRUE(price.GetColour() ==
+                    ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_NotForSale));
+        FeClearScreens();
+        Gui::Update();
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+    }
+
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    SaveGameHelper::SetCreditsSpent(kGamer, 0);
+    struct Answer
+    {
+        const char* pszButton; // null: back to the question
+        bool bBackAfter;
+        std::vector<int32_t> heard;
+        int32_t nDepthAfter;
+    } const answers[] = {{"ButtonB", true, {0}, 1}, {nullptr, true, {0}, 1}, {"ButtonA", false, {4}, 1}};
+    for (const Answer& a : answers)
+    {
+        SCOPED_TRACE(a.pszButton ? a.pszButton : "back");
+        Heard heard;
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(Gamer());
+        pBuy->SetCallback(&heard, &Heard::On);
+        const Gui::GridItem screen(pBuy->GetScreen());
+        Press(screen, "BuyHeavy");
+        ASSERT_TRUE(pBuy->GetDialog().IsActive());
+        const Gui::GridItem question(pBuy->GetDialog().GetItem());
+        if (a.pszButton)
+            Press(question, a.pszButton);
+        else
+            Back(question);
+        Pump(screen);
+        if (a.bBackAfter)
+        {
+            EXPECT_TRUE(heard.classes.empty()) << "the screen stays";
+            EXPECT_EQ(pBuy->GetChosenClass(), kPurchaseClass_None);
+            Back(screen);
+        }
+        Finish();
+        EXPECT_EQ(heard.classes, a.heard);
+        EXPECT_EQ(FeGetStackDepth(), a.nDepthAfter);
+    }
+}
+
+// Choosing a grub for a team's slot lists the replaced grub but not the
+// team's other three; a computer team gets no purchase entry; a class's
+// purchase entry shows the first for-sale grub's price, drawn too
+// expensive and inert when the points fall short.
+TEST_F(ManageGrubsScreen, ChoosingLeavesOutTheTeamAndThePurchaseEntryFollowsThePoints)
+{
+    UserStableData* pStable =
+        CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                     {"D", "Soldier", true, 0}, {"E", "Heavy", true, 0}, {"Hugo", "Heavy", false, 150},
+                     {"Hank", "Heavy", false, 90}},
+                    {{0, 1, 2, 3}});
+    ASSERT_NE(pStable, nullptr);
+    FeSetEditStable(pStable);
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    ASSERT_EQ(team.GetNumGrubs(), 4);
+
+    auto* pGrubs = Open<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    const Gui::GridItem screen(pGrubs->GetScreen());
+    struct Case
+    {
+        bool bAI;
+        std::vector<std::string> labels;
+    } const cases[] = {
+        {false, {"Gui.MyGrubs.PurchaseGrub", "B", "E"}},
+        {true, {"B", "E"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bAI);
+        team.SetIsAI(c.bAI);
+        if (c.bAI)
+            team.SetStableToken(uPeep, UserDataToken::kNone);
+        pGrubs->Setup(team, 1, true, true, true);
+        std::vector<std::string> labels;
+        for (uint32_t u = 0; u < pGrubs->GetItemCount(); ++u)
+            labels.push_back(pGrubs->GetItem(u).text.Get() ? pGrubs->GetItem(u).text.Get() : "");
+        EXPECT_EQ(labels, c.labels);
+    }
+
+    // Browsing in the Heavy mode: the entry names the first Heavy for sale
+    // (slot 5 at 150), drawn too expensive with 100 points.
+    SaveGameHelper::SetCreditsEarned(kGamer, 100);
+    ScreenManageGrubsHandler::SetClassMode(kClassMode_Heavy);
+    pGrubs->SetupForGamer(Gamer());
+    ASSERT_GE(pGrubs->GetItemCount(), 1u);
+    EXPECT_EQ(pGrubs->GetItem(0).uValue, ScreenManageGrubsHandler::kPurchaseEntry);
+    EXPECT_EQ(pGrubs->GetPurchasePrice(), 150);
+    EXPECT_EQ(TextOf(screen, "MyGrubsSlot0.TextDescriptivePointsValue"), "150");
+    EXPECT_TRUE(Shown(screen, "MyGrubsSlot0.TextDescriptiveName"));
+    EXPECT_FALSE(Shown(screen, "MyGrubsSlot0.TextDescriptive"));
+    const Gui::TextItem price(screen.FindItem("MyGrubsSlot0.TextDescriptivePointsValue"));
+    EXPECT_TRUE(price.GetColour() ==
+                ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_TooExpensive));
+    EXPECT_FALSE(IsChildActive(screen, "MyGrubsSlot0"));
+    pGrubs->OnListEntry(ScreenManageGrubsHandler::kPurchaseEntry);
+    EXPECT_FALSE(pGrubs->IsWaiting()) << "an entry too expensive does nothing";
+    EXPECT_FALSE(pGrubs->GetDialog().IsActive());
+
+    // Enough points: buying spends the price, owns the grub and records
+    // the class; the purchased dialog comes first.
+    SaveGameHelper::SetCreditsEarned(kGamer, 400);
+    pGrubs->SetupForGamer(Gamer());
+    EXPECT_TRUE(IsChildActive(screen, "MyGrubsSlot0"));
+    pGrubs->OnListEntry(ScreenManageGrubsHandler::kPurchaseEntry);
+    ASSERT_TRUE(pGrubs->GetDialog().IsActive());
+    Press(Gui::GridItem(pGrubs->GetDialog().GetItem()), "ButtonA");
+    Pump(screen);
+    EXPECT_EQ(SaveGameHelper::GetCreditsSpent(kGamer), 150u);
+    EXPECT_TRUE(pStable->GetGrub(5)->IsOwned());
+    EXPECT_STREQ(SaveGameHelper::GetClassUnlockOrder(kGamer), "Hea");
+    EXPECT_TRUE(pGrubs->GetPurchasedDialog().IsValid());
+    EXPECT_EQ(pGrubs->GetPurchasePrice(), 90) << "the next Heavy for sale";
+    // The chain: the purchased dialog, then the unlocks (none here), then
+    // the save's end; only then is the screen idle again.
+    Pump(screen, 3);
+    EXPECT_TRUE(pGrubs->IsWaiting());
+    Press(pGrubs->GetPurchasedDialog(), "ButtonA");
+    Gui::Update();
+    EXPECT_FALSE(pGrubs->GetPurchasedDialog().IsValid());
+    Pump(screen, 3);
+    EXPECT_FALSE(pGrubs->IsWaiting());
+}
+
+// The unlock pop-ups ask the players' progress tracking (the default
+// answers no criterion at all), and nothing while it is not running.
+TEST_F(ManageGrubsScreen, TheUnlockPopUpsAskTheProgressTracking)
+{
+    ItemUnlockedServices& services = UnlockServices();
+    const uint32_t uCriterion = services.CriteriaIndexOf("StableTestUnlock");
+    EXPECT_NE(uCriterion, 0u);
+    EXPECT_EQ(uCriterion, ProgressTracking::GetCriteriaIndex("StableTestUnlock"));
+    EXPECT_FALSE(services.IsSeekingAttentionForAnyone(uCriterion)) << "never completed";
+    ProgressTracking::Shutdown();
+    EXPECT_EQ(services.CriteriaIndexOf("StableTestUnlock"), 0u);
+    EXPECT_FALSE(services.IsSeekingAttentionForAnyone(uCriterion));
+    services.AcknowledgeForEveryone(uCriterion);
+    ProgressTracking::Initialise();
+}
+
+// Nine teams with creating allowed: the create entry first, the current
+// team second with its marker and the focus; ten teams: no create entry,
+// the focus on the first button. Focus on an arrow or the create entry
+// empties the preview; a team's line naming no grub shows the empty slot.
+TEST_F(OrganiseTeamScreen, TheCreateEntryAndTheFocusFollowTheTeamCount)
+{
+    for (uint32_t uTeams : {9u, 10u})
+    {
+        SCOPED_TRACE(uTeams);
+        std::vector<std::vector<uint8_t>> teams(uTeams, std::vector<uint8_t>{0, 1, 2, 3});
+        CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                     {"D", "Scientist", true, 0}},
+                    teams);
+        auto* pTeams = Open<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+        ASSERT_NE(pTeams, nullptr);
+        pTeams->Setup(Gamer(), false, true, true, false);
+        const Gui::GridItem screen(pTeams->GetScreen());
+        const bool bCreate = uTeams < 10;
+        EXPECT_EQ(pTeams->GetItem(0).uValue, bCreate ? ScreenOrganiseTeamHandler::kCreateEntry : 0u);
+        EXPECT_EQ(pTeams->GetItem(bCreate ? 1 : 0).uValue, 0u) << "the current team";
+        EXPECT_EQ(pTeams->GetHighlightedSlot(), bCreate ? 1 : 0);
+        EXPECT_TRUE(Shown(screen, bCreate ? "TeamSlot1.MeshSelect" : "TeamSlot0.MeshSelect"));
+        EXPECT_FALSE(Shown(screen, bCreate ? "TeamSlot0.MeshSelect" : "TeamSlot1.MeshSelect"));
+        EXPECT_EQ(screen->GetSelectedIndex(0), screen->IndexOf(screen->FindItem(bCreate ? "TeamSlot1" : "TeamSlot0")));
+        EXPECT_NE(pTeams->GetPreviewLoadout(), nullptr);
+
+        for (const char* pszFocus : {"ArrowDown", "Back", "TeamSlot0"})
+        {
+            Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, screen.FindItem(pszFocus).Get());
+            screen->HandleEvent(&focus);
+            const bool bEmpty = std::string(pszFocus) != "TeamSlot0" || bCreate;
+            EXPECT_EQ(pTeams->GetPreviewLoadout() == nullptr, bEmpty) << pszFocus;
+        }
+        FeClearScreens();
+        Gui::Update();
+        UserDataCache::RemoveAllUsers();
+    }
+
+    UserStableLoadout broken;
+    UserLoadoutGrub empty;
+    broken.AddGrub(empty);
+    UserStableData stable;
+    EXPECT_STREQ(ScreenOrganiseTeamHandler::PreviewIcon(&stable, &broken, 0), "FEPlayerSlotEmpty");
+    EXPECT_STREQ(ScreenOrganiseTeamHandler::PreviewIcon(nullptr, nullptr, 0), "FEPlayerSlotEmpty");
+}
+
+// A new team takes the first four owned grubs; the team screen of the
+// current team cannot delete it, and a three-grub team shows three cards.
+TEST_F(EditTeamScreen, NewTeamsTakeOwnedGrubsAndTheScreensShowTheTeam)
+{
+    std::vector<GrubSpec> grubs(16, GrubSpec{"x", "Soldier", false, 0});
+    const char* const names[] = {"G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7",
+                                 "G8", "G9", "G10", "G11", "G12", "G13", "G14", "G15"};
+    for (uint32_t u = 0; u < 16; ++u)
+        grubs[u] = {names[u], "Soldier", u == 2 || u == 5 || u == 6 || u == 9 || u == 12, 0};
+    UserStableData* pStable = CacheStable(grubs, {{2, 5, 6}, {2, 5, 6, 9}});
+    ASSERT_NE(pStable, nullptr);
+    const UserStableLoadout fresh = NewLoadout(*pStable, "Fresh");
+    ASSERT_EQ(fresh.GetNumGrubs(), 4);
+    const uint8_t expected[] = {2, 5, 6, 9};
+    for (uint32_t u = 0; u < 4; ++u)
+        EXPECT_EQ(fresh.GetGrub(u)->GetStableSlot(), expected[u]);
+
+    struct Case
+    {
+        int32_t nTeam;
+        bool bDeletable;
+        uint32_t uCards;
+    } const cases[] = {{0, false, 3}, {1, true, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nTeam);
+        FeSetEditStable(pStable);
+        FeSetEditTeamIndex(c.nTeam);
+        auto* pEdit = Open<ScreenEditTeamHandler>("ScreenEditTeam");
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->OnEnter();
+        const Gui::GridItem screen(pEdit->GetScreen());
+        EXPECT_EQ(IsChildActive(screen, "DeleteTeam"), c.bDeletable);
+        pEdit->OpenGrubsScreen(false);
+        Finish();
+        EXPECT_EQ(pEdit->CountShownCards(), c.uCards);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+namespace
+{
+using StableKeyboard = StableFixture;
+}
+
+// A grub's new name on the keyboard: an empty text changes nothing; a
+// refused one is explained and the keyboard opens again with the grub's
+// name; the grub's own name and a 16-character name of 32 bytes are taken
+// whole.
+TEST_F(StableKeyboard, ARefusedGrubNameIsExplainedAndTheKeyboardOpensAgain)
+{
+    UserStableData* pStable = CacheStable({{"Gus", "Soldier", true, 0}, {"Other", "Heavy", true, 0}});
+    ASSERT_NE(pStable, nullptr);
+    auto* pGrubs = Open<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    pGrubs->SetupForGamer(Gamer());
+    const Gui::GridItem screen(pGrubs->GetScreen());
+    struct Case
+    {
+        std::string text;
+        bool bRefused;
+        std::string nameAfter;
+    };
+    const Case cases[] = {
+        {"", false, "Gus"},          {" x", true, "Gus"},   {"x ", true, "Gus"}, {"Bad\xC3\x28", true, "Gus"},
+        {"Other", true, "Gus"},      {"Gus", false, "Gus"},
+        // The keyboard hands over no more than 16 characters.
+        {"abcdefghijklmnopq", false, "abcdefghijklmnop"},
+        {TwoByteName(16), false, TwoByteName(16)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("[" + c.text + "]");
+        pStable->GetGrub(0)->SetName("Gus");
+        pGrubs->OnListEntry(0);
+        Pump(screen);
+        ASSERT_TRUE(KeyboardOpened());
+        Type(c.text);
+        Pump(screen);
+        EXPECT_EQ(pGrubs->GetDialog().IsActive(), c.bRefused);
+        if (c.bRefused)
+        {
+            Press(Gui::GridItem(pGrubs->GetDialog().GetItem()), "ButtonA");
+            Pump(screen);
+            EXPECT_TRUE(KeyboardOpened()) << "opened again";
+            Type("");
+            Pump(screen);
+        }
+        EXPECT_FALSE(pGrubs->IsWaiting());
+        EXPECT_EQ(std::string(static_cast<const char*>(pStable->GetGrub(0)->GetName())), c.nameAfter);
+    }
+    // Back writes the stable into the save data before the screen leaves.
+    std::string before, after;
+    ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+    EXPECT_EQ(before.find(TwoByteName(16)), std::string::npos);
+    Back(screen);
+    Pump(screen, 2);
+    ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+    EXPECT_NE(after.find(TwoByteName(16)), std::string::npos);
+}
+
+// A new team: a refused name is explained and asked again; an accepted
+// one makes a team of the first four owned grubs and opens its grubs at
+// once; its team screen renamed to its own name reports a rename.
+TEST_F(StableKeyboard, ANewTeamTakesTheFirstOwnedGrubsAndItsGrubsOpenAtOnce)
+{
+    std::vector<GrubSpec> grubs;
+    const char* const names[] = {"G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7",
+                                 "G8", "G9", "G10", "G11", "G12", "G13", "G14", "G15"};
+    for (uint32_t u = 0; u < 16; ++u)
+        grubs.push_back({names[u], "Soldier", u == 2 || u == 5 || u == 6 || u == 9 || u == 12, 0});
+    UserStableData* pStable = CacheStable(grubs, {{2, 5, 6}});
+    ASSERT_NE(pStable, nullptr);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->Setup(Gamer(), false, true, true, false);
+    const Gui::GridItem screen(pTeams->GetScreen());
+    for (const char* pszRefused : {" x", "Team0"})
+    {
+        SCOPED_TRACE(pszRefused);
+        pTeams->OnListEntry(ScreenOrganiseTeamHandler::kCreateEntry);
+        Pump(screen);
+        ASSERT_TRUE(KeyboardOpened());
+        Type(pszRefused);
+        Pump(screen);
+        ASSERT_TRUE(pTeams->GetDialog().IsActive());
+        Press(Gui::GridItem(pTeams->GetDialog().GetItem()), "ButtonA");
+        Pump(screen);
+        EXPECT_TRUE(KeyboardOpened()) << "asked again";
+        Type("");
+        Pump(screen);
+        EXPECT_EQ(pStable->GetNumLoadouts(), 1);
+    }
+    pTeams->OnListEntry(ScreenOrganiseTeamHandler::kCreateEntry);
+    Pump(screen);
+    ASSERT_TRUE(KeyboardOpened());
+    Type("team0");
+    Pump(screen);
+    ASSERT_EQ(pStable->GetNumLoadouts(), 2) << "\"team0\" is not \"Team0\"";
+    const UserStableLoadout* pNew = pStable->GetLoadout(1);
+    ASSERT_EQ(pNew->GetNumGrubs(), 4);
+    const uint8_t expected[] = {2, 5, 6, 9};
+    for (uint32_t u = 0; u < 4; ++u)
+        EXPECT_EQ(pNew->GetGrub(u)->GetStableSlot(), expected[u]);
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenEditTeamGrubs"));
+    auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pEdit, nullptr);
+    EXPECT_EQ(pEdit->CountShownCards(), 4u);
+    // Back from the grubs stores the working copy and returns to the list.
+    Back(pEdit->GetGrubsScreen());
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOrganiseTeam"));
+    EXPECT_EQ(pStable->GetNumLoadouts(), 2);
+}
+
+namespace
+{
+struct Actions
+{
+    std::vector<int32_t> heard;
+    static void On(void* p, int32_t nAction) { static_cast<Actions*>(p)->heard.push_back(nAction); }
+};
+// Two cards to come back to: the player cards' screens with nothing on them.
+std::string CardScreens()
+{
+    return FeTest::Screen("ScreenVersusPlayerCard", "-") + FeTest::Screen("ScreenPlayerCampaignCard", "-");
+}
+} // namespace
+
+// The team screen: in select mode "SelectTeam" reads the choosing text,
+// renaming is off and selecting returns to the versus card when it is on
+// the stack, else to the campaign card; renaming the team to its own name
+// reports a rename; No or back to the delete question keep the team; a
+// grub renamed on the grubs screen keeps its name when the player backs
+// out of the team.
+TEST_F(StableKeyboard, TheTeamScreenSelectsRenamesAndKeepsTeamsAsAnswered)
+{
+    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT) + CardScreens()));
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Scientist", true, 0}},
+                                          {{0, 1, 2, 3}, {0, 1, 2, 3}});
+    ASSERT_NE(pStable, nullptr);
+    FeSetEditStable(pStable);
+    FeSetEditTeamIndex(1);
+
+    for (const char* pszBase : {"ScreenVersusPlayerCard", "ScreenCustomise"})
+    {
+        SCOPED_TRACE(pszBase);
+        Open<FeBaseScreenHandler>(pszBase);
+        auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+        ASSERT_NE(pEdit, nullptr);
+        Actions actions;
+        pEdit->AddObserver(&Actions::On, &actions);
+        pEdit->SetModes(true, false, false);
+        const Gui::GridItem screen(pEdit->GetScreen());
+        EXPECT_EQ(TextOf(screen, "SelectTeam.TextDescriptive"), "Gui.MyTeams.SelectFormation");
+        EXPECT_FALSE(IsChildActive(screen, "RenameTeam"));
+        Press(screen, "SelectTeam");
+        Finish();
+        EXPECT_EQ(actions.heard, std::vector<int32_t>{kEditTeam_Select});
+        const bool bVersus = std::string(pszBase) == "ScreenVersusPlayerCard";
+        EXPECT_EQ(FeGetTopScreenName(),
+                  Gui::Hash(bVersus ? "ScreenVersusPlayerCard" : "ScreenPlayerCampaignCard"));
+        FeClearScreens();
+        Gui::Update();
+    }
+
+    // Editing: the delete question answered No, then back; a rename to
+    // the team's own name.
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+    ASSERT_NE(pEdit, nullptr);
+    Actions actions;
+    pEdit->AddObserver(&Actions::On, &actions);
+    const Gui::GridItem screen(pEdit->GetScreen());
+    for (const char* pszAnswer : {"ButtonB", static_cast<const char*>(nullptr)})
+    {
+        Press(screen, "DeleteTeam");
+        ASSERT_TRUE(pEdit->GetDialog().IsActive());
+        const Gui::GridItem question(pEdit->GetDialog().GetItem());
+        if (pszAnswer)
+            Press(question, pszAnswer);
+        else
+            Back(question);
+        Pump(screen);
+        EXPECT_TRUE(actions.heard.empty()) << "the team stays";
+    }
+    Press(screen, "RenameTeam");
+    Pump(screen);
+    ASSERT_TRUE(KeyboardOpened());
+    Type("Team1");
+    Pump(screen);
+    EXPECT_EQ(actions.heard, std::vector<int32_t>{kEditTeam_Rename}) << "its own name";
+    Finish();
+
+    // A grub renamed on the grubs screen, then back out of the team: the
+    // name stays (it is the stable's, not the team copy's). The team list
+    // the rename went back to has reset the edit context.
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOrganiseTeam"));
+    EXPECT_EQ(FeGetEditStable(), nullptr);
+    FeClearScreens();
+    Gui::Update();
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    FeSetEditStable(pStable);
+    FeSetEditTeamIndex(1);
+    auto* pAgain = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+    ASSERT_NE(pAgain, nullptr);
+    pAgain->OpenGrubsScreen(true);
+    Finish();
+    pAgain->SelectGrubCard(1);
+    ASSERT_TRUE(pAgain->IsWaiting());
+    Pump(pAgain->GetGrubsScreen());
+    ASSERT_TRUE(KeyboardOpened());
+    Type("Bertie");
+    Pump(pAgain->GetGrubsScreen());
+    EXPECT_EQ(TextOf(pAgain->GetGrubsScreen(), "PlayerCardGrub02.TextDescriptive"), "Bertie");
+    Back(pAgain->GetGrubsScreen());
+    Finish();
+    EXPECT_STREQ(pStable->GetGrub(1)->GetName(), "Bertie");
+}
