@@ -1021,10 +1021,11 @@ void AIProcessor::RunShot(uint32_t uCommand)
         if (!pShot || !pGadgets)
             return;
         // The gadget's own fuse helper picks the setting nearest the
-        // shot's fuse time; the gadget manager then takes its index.
+        // shot's fuse time (seconds; the helper keeps milliseconds); the
+        // gadget manager then takes its index.
         if (FuseTimeHelper* pFuse = pGadgets->GetFuseTimeHelper())
         {
-            pFuse->SelectNearest(static_cast<uint32_t>(std::lround(pShot->m_fFuseTime)));
+            pFuse->SelectNearest(static_cast<uint32_t>(std::lround(pShot->m_fFuseTime * 1000.0f)));
             pGadgets->SetFuseIndex(pFuse->GetIndex());
         }
         return;
