@@ -1572,6 +1572,14 @@ void AIProcessor::RunThink(uint32_t uCommand)
             if (!TestEquipOnce(EquipID, false))
             {
                 m_Stack.Pop(2);
+                // The second barrel must have something to fire at: a
+                // search that ended empty is planned afresh (once an
+                // update, so a turn that finds nothing still ends).
+                if (pShots && pShots->GetShotPhase() == AIShotMan::kSecondShot && !pShots->HasSecondShot())
+                {
+                    QOR_CHECK(false, "false && \"whoops!\"");
+                    Replan();
+                }
                 break;
             }
         }

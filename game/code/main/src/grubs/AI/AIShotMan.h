@@ -248,6 +248,9 @@ public:
     float GetAverageGoodScore() const;
     float GetLowestGoodScore() const;
     bool HasNoShot() const;
+    // While a second shotgun shot is pending: whether the search holds a
+    // shot to fire with it (good, bad or sacrificial).
+    bool HasSecondShot() const { return !HasNoShot(); }
 
     uint32_t GetNumGoodShots() const { return m_uNumGoodShots; }
     const AIShot& GetGoodShot(uint32_t u) const { return m_aGoodShots[u < kMaxGoodShots ? u : 0]; }
@@ -344,6 +347,7 @@ public:
     float GetLandFraction() const;
     // The set-ups built so far.
     uint8_t SetUpFiredTest(int32_t EquipID);
+    uint8_t SetUpHomingTest();
     uint8_t SetUpPassTurnTest();
     uint8_t SetUpThrownTest(int32_t EquipID);
     // Guns: every (node, target) pair within the budget is fired through

@@ -189,6 +189,8 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_PetrolBomb:
     case kEquip_WaterBomb:
         return SetUpFiredTest(EquipID);
+    case kEquip_HomingMissile:
+        return SetUpHomingTest();
     case kEquip_Grenade:
     case kEquip_ClusterBomb:
     case kEquip_ScatterBomb:
@@ -569,6 +571,30 @@ uint8_t AIShotMan::SetUpFiredTest(int32_t EquipID)
         }
     }
     return 1;
+}
+
+// The missile steers itself once launched: any node, any angle up to 90
+// and any power will do as a start, and the flight says where it ends.
+uint8_t AIShotMan::SetUpHomingTest()
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (m_uTestsRun > GetTestBudget(kEquip_HomingMissile) || !pNodes || pNodes->GetNumNodes() == 0 ||
+        m_NumTargets == 0)
+        return 1;
+    const int32_t nNode = int32_t(GetRandom() % pNodes->GetNumNodes());
+    const Target& t = m_aTargets[GetRandom() % m_NumTargets];
+    NewShot(kEquip_HomingMissile);
+    m_CurrentShot.m_Node = nNode;
+    pNodes->GetNodePosition(nNode, &m_CurrentShot.m_afFiringPosition[0], &m_CurrentShot.m_afFiringPosition[1]);
+    m_CurrentShot.m_pTargetGrub = t.m_pGrub;
+    m_CurrentShot.m_afTargetPosition[0] = t.x;
+    m_CurrentShot.m_afTargetPosition[1] = t.y;
+    m_CurrentShot.m_Facing = GetRandom() & 1u;
+    const float fFirst = GetRandomFraction(), fSecond = GetRandomFraction(), fThird = GetRandomFraction();
+    m_CurrentShot.fAimAngle = 30.0f * (fFirst + fSecond + fThird);
+    m_CurrentShot.fPower = GetRandomFraction();
+    StartTest();
+    return 0;
 }
 
 namespace

@@ -43,6 +43,7 @@ protected:
         float afTests[kEquip_Max] = {};
         afTests[kEquip_Bazooka] = 10.0f;
         afTests[kEquip_Grenade] = 6.5f; // truncated to 6
+        afTests[kEquip_HomingMissile] = 4.0f;
         MakeThinking(afTests);
         // A few live steps, as a turn has had before the computer thinks:
         // they put the land in the broadphase.
@@ -239,3 +240,49 @@ TEST_F(AIShotSearchTest, BombletsGoOffOnTheGroundSpreadAboutTheShellsEnd)
     }
 }
 
+
+// A homing missile starts from a random node at a random target, facing
+// either way, at any angle up to 90 (three draws of up to 30 added) and any
+// power, and flies in the pools until it ends; the set-ups stop once the
+// item's budget of tests has run (one more than the budget, as for every
+// budgeted item), and the live world's physics is as before.
+TEST_F(AIShotSearchTest, AHomingMissileStartsAnywhereAndFliesUntilItsBudgetRunsOut)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
+    const float x0 = 300.0f, y0 = Floor(x0) + 40.0f;
+    const float afTargetX[2] = {440.0f, 150.0f};
+    m_pNodes->Reset(x0, y0);
+    m_pShots->ClearTargets();
+    for (float x : afTargetX)
+        m_pShots->AddTarget(nullptr, x, Floor(x));
+    const uint64_t uBefore = rPhysics.HashState();
+    std::vector<float> angles;
+    Open();
+    for (uint8_t uStart = m_pShots->StartTests(kEquip_HomingMissile); uStart == 0 && angles.size() < 20;
+         uStart = m_pShots->StartNextTest(kEquip_HomingMissile))
+    {
+        const AIShot s = m_pShots->GetCurrentShot();
+        SCOPED_TRACE(angles.size());
+        EXPECT_EQ(s.EquipID, kEquip_HomingMissile);
+        EXPECT_EQ(s.m_Node, 0);
+        EXPECT_EQ(s.m_afFiringPosition[0], x0);
+        EXPECT_EQ(s.m_afFiringPosition[1], y0);
+        EXPECT_TRUE(s.m_afTargetPosition[0] == afTargetX[0] || s.m_afTargetPosition[0] == afTargetX[1])
+            << s.m_afTargetPosition[0];
+        EXPECT_LE(s.m_Facing, 1u);
+        EXPECT_GE(s.fAimAngle, 0.0f);
+        EXPECT_LE(s.fAimAngle, 90.0f);
+        EXPECT_GE(s.fPower, 0.0f);
+        EXPECT_LE(s.fPower, 1.0f);
+        angles.push_back(s.fAimAngle);
+        EXPECT_EQ(m_pShots->UpdateTest(kEquip_HomingMissile), 1);
+        EXPECT_GT(m_pShots->GetCurrentShot().m_fPathLength, 0.0f) << "the missile flew";
+    }
+    Close();
+    EXPECT_EQ(angles.size(), 5u);
+    EXPECT_EQ(m_pShots->GetTestsRun(), 5u);
+    EXPECT_NE(angles.front(), angles.back()) << "each start draws its own angle";
+    EXPECT_EQ(rPhysics.HashState(), uBefore);
+}
