@@ -331,6 +331,9 @@ public:
     // evenly about the shell's end, each going off on the ground below
     // its place.
     void ExplodeBomblets(int32_t EquipID);
+    // Every barrel the test hit goes off where it stands, in the current
+    // team's story, so its blast counts in the shot's score.
+    void ProcessTestResult();
     // The first grub the test's explosions pushed is blasted and followed
     // (false); true when none was pushed.
     bool BlastHitGrub();

@@ -324,6 +324,7 @@ bool AIShotMan::StepTest()
     // most of what a cluster weapon does.
     if (m_SimData.m_Shot.EquipID == kEquip_ClusterBomb || m_SimData.m_Shot.EquipID == kEquip_ScatterBomb)
         ExplodeBomblets(m_SimData.m_Shot.EquipID);
+    ProcessTestResult();
     if (m_CurrentShot.m_bBlast && !BlastHitGrub())
     {
         m_SimData.m_uPhase = 1;
@@ -377,6 +378,35 @@ void AIShotMan::ExplodeBomblets(int32_t EquipID)
             pPhysics->RefreshBroadphase(pGrub->GetAvatar().GetIdent());
         pPhysics->PrepareStep();
         pPhysics->Step();
+    }
+}
+
+void AIShotMan::ProcessTestResult()
+{
+    ExplosionMan* pExplosions = ExplosionMan::GetInstance();
+    if (!pExplosions)
+        return;
+    // Crates hit by a test are left as they are: no crate round is told in
+    // the stories, and a crate in the game does not go off when shot.
+    // Entries a barrel's blast adds are looked at too, so one barrel can
+    // set off the next.
+    for (uint32_t i = 0; i < kMaxHits; ++i)
+    {
+        PhysicalEntity* pEntity = m_SimData.m_aHits[i].m_pEntity;
+        if (!pEntity || AiCategory(pEntity) != kCat_Barrel)
+            continue;
+        StoryHooks& rStory = GetStoryHooks();
+        StoryHelper* pHelper = rStory.GetHelper();
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        rStory.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
+        if (Grub* pGrub = CurrentGrub())
+            pGrub->AddStorySource(pHelper);
+        rStory.AppendWords(pHelper, "Payload BarrelRound");
+        const uint32_t uStory = rStory.Close(pHelper);
+        const XVector2f vAt = pEntity->GetAvatar().GetPosition();
+        const float afAt[3] = {vAt.x, vAt.y, 0.0f};
+        pExplosions->Explode(afAt, uStory, nullptr, false);
+        rStory.Release(uStory);
     }
 }
 

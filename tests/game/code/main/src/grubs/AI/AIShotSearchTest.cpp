@@ -18,6 +18,8 @@
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
@@ -285,4 +287,60 @@ TEST_F(AIShotSearchTest, AHomingMissileStartsAnywhereAndFliesUntilItsBudgetRunsO
     EXPECT_EQ(m_pShots->GetTestsRun(), 5u);
     EXPECT_NE(angles.front(), angles.back()) << "each start draws its own angle";
     EXPECT_EQ(rPhysics.HashState(), uBefore);
+}
+
+// A test's hits are looked over before it is weighed: each barrel among
+// them goes off where it stands (one blast each, whatever else was hit),
+// and nothing else does.
+TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    ExplosionMan& rExplosions = *ExplosionMan::GetInstance();
+    struct Thing
+    {
+        const char* pszTags;
+        float x;
+    };
+    const Thing things[] = {{"<Barrel>", 360.0f}, {"<Object>", 420.0f}, {"<Barrel>", 480.0f}};
+    std::vector<PhysicalEntity*> entities;
+    for (const Thing& t : things)
+    {
+        PhysicalEntity* p = new PhysicalEntity();
+        p->AddRef();
+        p->CreateAvatar(kAS_Box);
+        p->GetAvatar().Enable();
+        p->GetAvatar().SetExtents(4.0f, 5.0f);
+        p->GetAvatar().SetPosition({t.x, Floor(t.x) + 5.5f});
+        Postmaster::ClassifyAvatar(t.pszTags, p->GetAvatar());
+        entities.push_back(p);
+    }
+    Step(2);
+    struct Case
+    {
+        std::vector<size_t> hit; // indices into things
+        std::vector<float> blastsAt;
+    };
+    const Case cases[] = {{{}, {}}, {{1}, {}}, {{0}, {360.0f}}, {{1, 2, 0}, {480.0f, 360.0f}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hit.size());
+        // Outside a bracket, so that the explosions are kept as records.
+        rExplosions.ClearExplosions();
+        m_pShots->GetSimData().Reset();
+        for (size_t i : c.hit)
+            m_pShots->GetSimData().AddHit(entities[i], 10.0f, 0.0f, 0.0f, 0.0f);
+        m_pShots->ProcessTestResult();
+        std::vector<float> blasts;
+        for (uint32_t u = 0; u < rExplosions.GetData().NumExplosions; ++u)
+            blasts.push_back(rExplosions.GetData().Explosions[u].Position[0]);
+        rExplosions.ClearExplosions();
+        EXPECT_EQ(blasts, c.blastsAt);
+    }
+    for (PhysicalEntity* p : entities)
+    {
+        if (p->GetAvatar().IsOwner())
+            p->GetAvatar().Destroy();
+        p->Release();
+    }
 }
