@@ -215,6 +215,8 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_JetPack:
     case kEquip_Teleport:
         return SetUpRelocationTest(EquipID);
+    case kEquip_BlowTorch:
+        return SetUpBlowTorchTest();
     default:
         // The items whose set-ups are still to come have no test.
         return 1;
@@ -245,6 +247,7 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
     case kEquip_GrubSelect:
     case kEquip_PlugHole:
     case kEquip_Teleport:
+    case kEquip_BlowTorch:
     case kEquip_Shotgun:
     case kEquip_MachinePistol:
         // The set-up ran the whole test.
