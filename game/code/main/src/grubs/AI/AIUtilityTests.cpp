@@ -478,10 +478,12 @@ uint8_t AIShotMan::UpdatePlannerTest(AIPathPlanner* pPlanner)
 bool AIShotMan::IsTunnelUsable(const TunnelLand& rLand, const float* pfFrom, const float* pfTo, float fStep,
                                bool bAllUnderwater)
 {
-    const float fAcross = std::fabs(pfTo[0] - pfFrom[0]);
-    if (!(fStep > 0.0f) || !(fAcross < 1.0e6f))
+    // A step count that no int holds (a tiny step, a far target) is no
+    // tunnel either.
+    const float fSteps = std::fabs(pfTo[0] - pfFrom[0]) / fStep;
+    if (!(fStep > 0.0f) || !(fSteps < 100000.0f))
         return false;
-    const int32_t n = static_cast<int32_t>(fAcross / fStep);
+    const int32_t n = static_cast<int32_t>(fSteps);
     if (n <= 0)
         return false;
     const float dx = (pfTo[0] - pfFrom[0]) / float(n), dy = (pfTo[1] - pfFrom[1]) / float(n);
