@@ -128,11 +128,11 @@ struct PayloadTurn
     uint32_t uPresses;     // the presses of that key
     uint32_t uWalkSteps;   // the steps the grub walks toward the other team
 };
-// The eighth turn's grub (the second team's second) takes a health crate
-// in its walk. The thrown weapons fly their real range, so the first
-// turns' throws land away from the throwers and the fifth turn's grub no
-// longer stands beside the crate that drops before it.
-constexpr uint32_t kPayloadCrateTurn = 7;
+// The fifth turn's grub (the first team's first) takes a health crate in
+// its walk. The thrown weapons fly their real range and their bombs wait
+// out the chosen fuse, so the first turns' blasts go off away from the
+// throwers and leave that grub beside the crate that drops before its turn.
+constexpr uint32_t kPayloadCrateTurn = 4;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
     {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 10},        {"Grenade", "ToggleGadget1", 1, 10},

@@ -1021,10 +1021,11 @@ void AIProcessor::RunShot(uint32_t uCommand)
         if (!pShot || !pGadgets)
             return;
         // The gadget's own fuse helper picks the setting nearest the
-        // shot's fuse time; the gadget manager then takes its index.
+        // shot's fuse time (seconds; the helper keeps milliseconds); the
+        // gadget manager then takes its index.
         if (FuseTimeHelper* pFuse = pGadgets->GetFuseTimeHelper())
         {
-            pFuse->SelectNearest(static_cast<uint32_t>(std::lround(pShot->m_fFuseTime)));
+            pFuse->SelectNearest(static_cast<uint32_t>(std::lround(pShot->m_fFuseTime * 1000.0f)));
             pGadgets->SetFuseIndex(pFuse->GetIndex());
         }
         return;
@@ -1571,6 +1572,14 @@ void AIProcessor::RunThink(uint32_t uCommand)
             if (!TestEquipOnce(EquipID, false))
             {
                 m_Stack.Pop(2);
+                // The second barrel must have something to fire at: a
+                // search that ended empty is planned afresh (once an
+                // update, so a turn that finds nothing still ends).
+                if (pShots && pShots->GetShotPhase() == AIShotMan::kSecondShot && !pShots->HasSecondShot())
+                {
+                    QOR_CHECK(false, "false && \"whoops!\"");
+                    Replan();
+                }
                 break;
             }
         }

@@ -248,6 +248,25 @@ public:
     float GetAverageGoodScore() const;
     float GetLowestGoodScore() const;
     bool HasNoShot() const;
+    // What the blow torch's tunnel walk asks of the world, so that the walk
+    // can be tried on any land.
+    class TunnelLand
+    {
+    public:
+        virtual ~TunnelLand() = default;
+        virtual bool IsSolid(float x, float y) const = 0;
+        virtual bool IsInPixelArea(float x, float y) const = 0;
+        virtual float GetWaterLevel() const = 0;
+    };
+    // The tunnel from pfFrom towards pfTo in steps of fStep across: its
+    // land must start within four steps; unless every node is under
+    // water, the rest must run through land above the water with land on
+    // both sides, and more than half of it must be land.
+    static bool IsTunnelUsable(const TunnelLand& rLand, const float* pfFrom, const float* pfTo, float fStep,
+                               bool bAllUnderwater);
+    // While a second shotgun shot is pending: whether the search holds a
+    // shot to fire with it (good, bad or sacrificial).
+    bool HasSecondShot() const { return !HasNoShot(); }
 
     uint32_t GetNumGoodShots() const { return m_uNumGoodShots; }
     const AIShot& GetGoodShot(uint32_t u) const { return m_aGoodShots[u < kMaxGoodShots ? u : 0]; }
@@ -328,6 +347,9 @@ public:
     // evenly about the shell's end, each going off on the ground below
     // its place.
     void ExplodeBomblets(int32_t EquipID);
+    // Every barrel the test hit goes off where it stands, in the current
+    // team's story, so its blast counts in the shot's score.
+    void ProcessTestResult();
     // The first grub the test's explosions pushed is blasted and followed
     // (false); true when none was pushed.
     bool BlastHitGrub();
@@ -344,6 +366,7 @@ public:
     float GetLandFraction() const;
     // The set-ups built so far.
     uint8_t SetUpFiredTest(int32_t EquipID);
+    uint8_t SetUpHomingTest();
     uint8_t SetUpPassTurnTest();
     uint8_t SetUpThrownTest(int32_t EquipID);
     // Guns: every (node, target) pair within the budget is fired through
@@ -377,6 +400,10 @@ public:
     // Only when every node is under water; the first pair that can plug
     // is the item's only candidate.
     uint8_t SetUpPlugHoleTest();
+    uint8_t SetUpBlowTorchTest();
+    // Files a blow-torch tunnel from the node facing that way when the
+    // tunnel is worth digging.
+    void TestBlowTorch(int32_t EquipID, int32_t nFacing, int32_t nNode);
     // Teleport (ClimbingRope and JetPack: routes planned by the movement
     // planners): crates of the team first, then free places found by the
     // landscape's spawn search.

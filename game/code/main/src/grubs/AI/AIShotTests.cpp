@@ -189,6 +189,8 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_PetrolBomb:
     case kEquip_WaterBomb:
         return SetUpFiredTest(EquipID);
+    case kEquip_HomingMissile:
+        return SetUpHomingTest();
     case kEquip_Grenade:
     case kEquip_ClusterBomb:
     case kEquip_ScatterBomb:
@@ -213,6 +215,8 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_JetPack:
     case kEquip_Teleport:
         return SetUpRelocationTest(EquipID);
+    case kEquip_BlowTorch:
+        return SetUpBlowTorchTest();
     default:
         // The items whose set-ups are still to come have no test.
         return 1;
@@ -243,6 +247,7 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
     case kEquip_GrubSelect:
     case kEquip_PlugHole:
     case kEquip_Teleport:
+    case kEquip_BlowTorch:
     case kEquip_Shotgun:
     case kEquip_MachinePistol:
         // The set-up ran the whole test.
@@ -322,6 +327,7 @@ bool AIShotMan::StepTest()
     // most of what a cluster weapon does.
     if (m_SimData.m_Shot.EquipID == kEquip_ClusterBomb || m_SimData.m_Shot.EquipID == kEquip_ScatterBomb)
         ExplodeBomblets(m_SimData.m_Shot.EquipID);
+    ProcessTestResult();
     if (m_CurrentShot.m_bBlast && !BlastHitGrub())
     {
         m_SimData.m_uPhase = 1;
@@ -375,6 +381,35 @@ void AIShotMan::ExplodeBomblets(int32_t EquipID)
             pPhysics->RefreshBroadphase(pGrub->GetAvatar().GetIdent());
         pPhysics->PrepareStep();
         pPhysics->Step();
+    }
+}
+
+void AIShotMan::ProcessTestResult()
+{
+    ExplosionMan* pExplosions = ExplosionMan::GetInstance();
+    if (!pExplosions)
+        return;
+    // Crates hit by a test are left as they are: no crate round is told in
+    // the stories, and a crate in the game does not go off when shot.
+    // Entries a barrel's blast adds are looked at too, so one barrel can
+    // set off the next.
+    for (uint32_t i = 0; i < kMaxHits; ++i)
+    {
+        PhysicalEntity* pEntity = m_SimData.m_aHits[i].m_pEntity;
+        if (!pEntity || AiCategory(pEntity) != kCat_Barrel)
+            continue;
+        StoryHooks& rStory = GetStoryHooks();
+        StoryHelper* pHelper = rStory.GetHelper();
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        rStory.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
+        if (Grub* pGrub = CurrentGrub())
+            pGrub->AddStorySource(pHelper);
+        rStory.AppendWords(pHelper, "Payload BarrelRound");
+        const uint32_t uStory = rStory.Close(pHelper);
+        const XVector2f vAt = pEntity->GetAvatar().GetPosition();
+        const float afAt[3] = {vAt.x, vAt.y, 0.0f};
+        pExplosions->Explode(afAt, uStory, nullptr, false);
+        rStory.Release(uStory);
     }
 }
 
@@ -569,6 +604,30 @@ uint8_t AIShotMan::SetUpFiredTest(int32_t EquipID)
         }
     }
     return 1;
+}
+
+// The missile steers itself once launched: any node, any angle up to 90
+// and any power will do as a start, and the flight says where it ends.
+uint8_t AIShotMan::SetUpHomingTest()
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (m_uTestsRun > GetTestBudget(kEquip_HomingMissile) || !pNodes || pNodes->GetNumNodes() == 0 ||
+        m_NumTargets == 0)
+        return 1;
+    const int32_t nNode = int32_t(GetRandom() % pNodes->GetNumNodes());
+    const Target& t = m_aTargets[GetRandom() % m_NumTargets];
+    NewShot(kEquip_HomingMissile);
+    m_CurrentShot.m_Node = nNode;
+    pNodes->GetNodePosition(nNode, &m_CurrentShot.m_afFiringPosition[0], &m_CurrentShot.m_afFiringPosition[1]);
+    m_CurrentShot.m_pTargetGrub = t.m_pGrub;
+    m_CurrentShot.m_afTargetPosition[0] = t.x;
+    m_CurrentShot.m_afTargetPosition[1] = t.y;
+    m_CurrentShot.m_Facing = GetRandom() & 1u;
+    const float fFirst = GetRandomFraction(), fSecond = GetRandomFraction(), fThird = GetRandomFraction();
+    m_CurrentShot.fAimAngle = 30.0f * (fFirst + fSecond + fThird);
+    m_CurrentShot.fPower = GetRandomFraction();
+    StartTest();
+    return 0;
 }
 
 namespace

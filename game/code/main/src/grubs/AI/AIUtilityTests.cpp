@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "grubs/AI/AIAStarMan.h"
+#include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIPathPlanner.h"
 #include "grubs/AI/AIRopeMan.h"
@@ -469,4 +471,176 @@ uint8_t AIShotMan::UpdatePlannerTest(AIPathPlanner* pPlanner)
         RecordShot(s);
     }
     return bOver ? 1 : 0;
+}
+
+// ---- Tunnelling: the blow torch ---------------------------------------------------------------
+
+bool AIShotMan::IsTunnelUsable(const TunnelLand& rLand, const float* pfFrom, const float* pfTo, float fStep,
+                               bool bAllUnderwater)
+{
+    // A step count that no int holds (a tiny step, a far target) is no
+    // tunnel either.
+    const float fSteps = std::fabs(pfTo[0] - pfFrom[0]) / fStep;
+    if (!(fStep > 0.0f) || !(fSteps < 100000.0f))
+        return false;
+    const int32_t n = static_cast<int32_t>(fSteps);
+    if (n <= 0)
+        return false;
+    const float dx = (pfTo[0] - pfFrom[0]) / float(n), dy = (pfTo[1] - pfFrom[1]) / float(n);
+    float x = pfFrom[0], y = pfFrom[1];
+    // The land must start within four steps.
+    int32_t nFree = n;
+    for (int32_t k = 1; k <= n; ++k)
+    {
+        if (k - 1 >= 4)
+            return false;
+        x += dx;
+        y += dy;
+        if (rLand.IsSolid(x, y))
+        {
+            nFree = k - 2;
+            break;
+        }
+    }
+    if (bAllUnderwater)
+        return true;
+    // The side probes: the doubled step turned 45 degrees either way.
+    const float c = 0.70710678f;
+    const float afLeft[2] = {2.0f * (dx * c - dy * c), 2.0f * (dx * c + dy * c)};
+    const float afRight[2] = {2.0f * (dx * c + dy * c), 2.0f * (dy * c - dx * c)};
+    int32_t nCount = nFree;
+    while (nCount < n)
+    {
+        x += dx;
+        y += dy;
+        ++nCount;
+        if (y <= rLand.GetWaterLevel() || !rLand.IsSolid(x, y))
+            return false;
+        if (!rLand.IsSolid(x + afLeft[0], y + afLeft[1]) || !rLand.IsSolid(x + afRight[0], y + afRight[1]))
+            return false;
+        if (!rLand.IsInPixelArea(x + afRight[0], y + afRight[1]))
+            return false;
+    }
+    return nCount > 2 * nFree;
+}
+
+namespace
+{
+class LandscapeTunnel : public AIShotMan::TunnelLand
+{
+public:
+    explicit LandscapeTunnel(const BaseLandscape& rLand) : m_rLand(rLand) {}
+    bool IsSolid(float x, float y) const override { return m_rLand.IsPointSolid(x, y); }
+    bool IsInPixelArea(float x, float y) const override
+    {
+        const int32_t px = m_rLand.WorldToPixelX(x), py = m_rLand.WorldToPixelY(y);
+        return px >= 1 && py >= 1 && px < m_rLand.GetWidth() && py < m_rLand.GetHeight();
+    }
+    float GetWaterLevel() const override { return WaterLevel(); }
+
+private:
+    const BaseLandscape& m_rLand;
+};
+
+float GadgetValue(int32_t EquipID, const char* pszKey)
+{
+    const Script::Datum* pItem = EquipData::GetDatum(EquipID);
+    float f = 0.0f;
+    QOR_CHECK(pItem && XSUCCEEDED(Script::ToNumber(pItem, (std::string("Gadget.") + pszKey).c_str(), &f)),
+              "XSUCCEEDED(Result)");
+    return f;
+}
+} // namespace
+
+void AIShotMan::TestBlowTorch(int32_t EquipID, int32_t nFacing, int32_t nNode)
+{
+    m_CurrentShot.Clear();
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    Grub* pGrub = CurrentGrub();
+    if (!pNodes || !pLand || !pGrub)
+        return;
+    // 1. Not beside a barrel or another grub; not from under water unless
+    // there is nowhere else.
+    if (pNodes->GetNodeFlags(nNode) & (AIVicinity::kBarrel | AIVicinity::kGrub))
+        return;
+    const bool bAllUnderwater = pNodes->AreAllNodesUnderwater();
+    if (!bAllUnderwater && pNodes->GetNodeIsUnderwater(nNode))
+        return;
+    float x = 0.0f, y = 0.0f;
+    pNodes->GetNodePosition(nNode, &x, &y);
+    // 2. A way the grub cannot walk is dug only through thick land.
+    const uint32_t uBlocked = nFacing == 0 ? AINodeMan::kBlocked_WalkLeft : AINodeMan::kBlocked_WalkRight;
+    if (pNodes->GetNodeBlockedWalks(nNode) & uBlocked)
+    {
+        const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+        if (!pMap || pMap->GetValue(x, y, AIInfluence::kLayer_Blurred) < 70)
+            return;
+    }
+    // 3. Land where the torch first bites.
+    const float W = GrubStats::FindClassValue(pGrub->GetGrubIndex(), "CollisionBoxWidth", 0.0f);
+    const float Hc = GrubStats::FindClassValue(pGrub->GetGrubIndex(), "CollisionBoxHeight", 0.0f);
+    if (!pLand->IsPointSolid(x + (nFacing == 0 ? -0.75f : 0.75f) * W, y - 0.75f * Hc))
+        return;
+    // 4.
+    GadgetValue(EquipID, "MaxTorchDistance");
+    const float fMin = GadgetValue(EquipID, "AimAngleHelper.Wedges.Wedge0.Min");
+    const float fMax = GadgetValue(EquipID, "AimAngleHelper.Wedges.Wedge0.Max");
+    const float fSpeed = GadgetValue(EquipID, "AimAngleHelper.Speed");
+    // 5.
+    const float F[2] = {x, y};
+    float T[2] = {x, y};
+    float fAngle = 0.0f;
+    int32_t nShotFacing = nFacing;
+    if (bAllUnderwater)
+    {
+        const float a = GetRandomInRange(fMin, 90.0f);
+        const float fSteps = fSpeed > 0.0f ? std::trunc(a / fSpeed) : 0.0f;
+        fAngle = fMin + fSpeed * (fSteps - 2.0f);
+        const float f = nFacing == 1 ? 1.0f : -1.0f;
+        const float fRad = fAngle * 3.14159265f / 180.0f;
+        T[0] = x + 200.0f * f * std::sin(fRad);
+        T[1] = y + 200.0f * f * std::cos(fRad);
+    }
+    else
+    {
+        const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+        if (!pMap || !pMap->ChooseDarksidePair(EquipID, x, y, nFacing, &T[0], &T[1]))
+            return;
+        fAngle = 90.0f - std::atan2(T[1] - y, T[0] - x) * 180.0f / 3.14159265f;
+        if (fAngle > 180.0f)
+            fAngle -= 360.0f;
+        fAngle = std::clamp(std::fabs(fAngle), std::min(fMin, fMax), std::max(fMin, fMax));
+        QOR_CHECK(fAngle >= -180.0f && fAngle <= 180.0f,
+                  "(m_CurrentShot.fAimAngle >= -180.0f) && (m_CurrentShot.fAimAngle <= 180.0f)");
+        if (fAngle * fAngle < fMin * fMin)
+            return;
+        nShotFacing = T[0] > x ? 1 : 0;
+    }
+    // 6, 7.
+    const LandscapeTunnel Tunnel(*pLand);
+    if (!IsTunnelUsable(Tunnel, F, T, 2.0f * W, bAllUnderwater))
+        return;
+    // 8.
+    NewShot(EquipID);
+    m_CurrentShot.fAimAngle = fAngle;
+    m_CurrentShot.m_afFiringPosition[0] = x;
+    m_CurrentShot.m_afFiringPosition[1] = y;
+    m_CurrentShot.m_afTargetPosition[0] = T[0];
+    m_CurrentShot.m_afTargetPosition[1] = T[1];
+    m_CurrentShot.m_Node = nNode;
+    m_CurrentShot.m_Facing = uint32_t(nShotFacing);
+    m_CurrentShot.m_uDarksideCount = 1;
+    RecordUtilityShot();
+}
+
+uint8_t AIShotMan::SetUpBlowTorchTest()
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    if (!pNodes || m_nNodeCursor >= int32_t(pNodes->GetNumNodes()))
+        return 1;
+    const int32_t nNode = m_nNodeCursor++;
+    TestBlowTorch(kEquip_BlowTorch, 0, nNode);
+    TestBlowTorch(kEquip_BlowTorch, 1, nNode);
+    return 0;
 }

@@ -1,5 +1,6 @@
 #include "grubs/Gadgets/FuseTimeHelper.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "grubs/Gadgets/GadgetHooks.h"
@@ -50,6 +51,12 @@ void FuseTimeHelper::LoadSettings(const Script::Datum* pGadgetDatum, uint32_t St
         const Script::Datum* pList = pGadgetDatum->Find("FuseTimeHelper");
         Count = pList && pList->GetCount() > static_cast<int32_t>(kFuseTime_Max) ? kFuseTime_Max : 0;
     }
+    // The item lists whole seconds; the payloads count their fuse and the
+    // HUD reads it in milliseconds, so the helper keeps milliseconds (a
+    // fuse of 3 went off 3 ms after the throw, in the thrower's hands).
+    constexpr uint32_t kMsPerSecond = 1000;
+    for (uint32_t& rTime : aTimes)
+        rTime = rTime > UINT32_MAX / kMsPerSecond ? UINT32_MAX / kMsPerSecond * kMsPerSecond : rTime * kMsPerSecond;
     std::memcpy(m_Ld.m_aTimes, aTimes, sizeof(aTimes));
     m_Ld.m_Count = Count;
     if (Count == 0)

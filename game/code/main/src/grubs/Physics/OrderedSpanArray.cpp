@@ -231,6 +231,64 @@ void OrderedSpanArray::FindOverlaps()
     m_uDirty = 0;
 }
 
+void OrderedSpanArray::FindOverlapsOf(int32_t n)
+{
+    if (!QOR_CHECK(n >= 0 && n < kSpanCount, "nRef < kSpanCount"))
+        return;
+    m_nNextFreeChunk = kSpanCount;
+    m_bChunksReported = false;
+    m_aChunks[n][0] = -1;
+    m_aChunks[n][15] = -1;
+    const int32_t nStart = m_aPositions[n].nStart, nEnd = m_aPositions[n].nEnd;
+    if (nStart < 0 || nEnd <= nStart || nEnd >= m_nListEnd)
+        return;
+    // The sweep lists first the spans open where n opens, in the order its
+    // active table holds them then (removals swap the last one in), so that
+    // table is replayed up to n's start without any list work.
+    m_nActive = 0;
+    for (int32_t i = 1; i < nStart; ++i)
+    {
+        const int32_t t = m_aList[i].nToken;
+        if (!(t & kEndBit))
+        {
+            m_aActivePos[t] = m_nActive;
+            m_aActive[m_nActive++] = t;
+            continue;
+        }
+        const int32_t m = t & ~kEndBit;
+        const int32_t a = m_aActivePos[m];
+        if (a < 0 || a >= m_nActive || m_aActive[a] != m)
+            continue;
+        const int32_t nLast = m_aActive[--m_nActive];
+        m_aActive[a] = nLast;
+        m_aActivePos[nLast] = a;
+        m_aActivePos[m] = -1;
+    }
+    const YInterval yn = m_aY[n];
+    const int32_t nSlot = m_nActive;
+    m_aCursors[nSlot] = {n, 0};
+    for (int32_t k = 0; k < m_nActive; ++k)
+    {
+        const YInterval ym = m_aY[m_aActive[k]];
+        if (ym.nMax >= yn.nMin && yn.nMax >= ym.nMin)
+            Append(nSlot, m_aActive[k]);
+    }
+    // Then every span that opens while n is open, in list order.
+    for (int32_t i = nStart + 1; i < nEnd; ++i)
+    {
+        const int32_t t = m_aList[i].nToken;
+        if (t & kEndBit)
+            continue;
+        const YInterval ym = m_aY[t];
+        if (ym.nMax >= yn.nMin && yn.nMax >= ym.nMin)
+            Append(nSlot, t);
+    }
+    Terminate(nSlot);
+    for (int32_t k = 0; k < m_nActive; ++k)
+        m_aActivePos[m_aActive[k]] = -1;
+    m_nActive = 0;
+}
+
 static int32_t TruncToInt(float f)
 {
     // Clamped before the conversion: an out-of-range float has no integer.

@@ -22,6 +22,10 @@ public:
     void Update(int32_t n, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     void Park(int32_t n);
     void FindOverlaps();
+    // Fills span n's overlap list alone, partners in the order the whole
+    // sweep would list them; the other spans' lists are left stale (only a
+    // sweep makes them current again).
+    void FindOverlapsOf(int32_t n);
     int32_t Query(float fMaxX, float fMaxY, float fMinX, float fMinY, int32_t* pBuffer, int32_t nCapacity);
 
     // The overlap list of a span: 15 entries a chunk, the sixteenth word the

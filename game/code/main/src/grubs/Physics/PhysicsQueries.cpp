@@ -83,7 +83,9 @@ bool PhysicsMan::Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask,
         };
         m_Broadphase.Update(uIdent, clamp(p.x - hx), clamp(p.x + hx), clamp(p.y - hy), clamp(p.y + hy));
     }
-    m_Broadphase.FindOverlaps();
+    // Only the explored avatar's list is read: the other lists are made
+    // current again by the next step's sweep before anything reads them.
+    m_Broadphase.FindOverlapsOf(static_cast<int32_t>(uIdent));
 
     const int32_t nSensor = w.m_nSensor;
     const uint32_t uMaskA = w.m_uMaskA, uMaskB = w.m_uMaskB;

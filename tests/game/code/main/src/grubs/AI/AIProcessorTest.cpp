@@ -609,3 +609,46 @@ TEST_F(AIProcessorTest, PickingItemsStopsAtAnItemBoundaryOnceTheTurnRunsShort)
         m_pShots->ClearShots();
     }
 }
+
+// When an item's tests run out while a second shotgun shot is pending and
+// the search holds no shot at all, the slip is reported and the turn is
+// planned afresh from the second shot; with a shot on file, or before the
+// first shot, the item's words simply leave the stack.
+TEST_F(AIProcessorTest, ASecondShotSearchThatEndsEmptyIsPlannedAfresh)
+{
+    struct Case
+    {
+        int32_t nPhase;
+        bool bShotOnFile;
+        bool bReported;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {AIShotMan::kSecondShot, false, true,
+         {kAICommand_Wait_GrubIdle, kAICommand_Think_FindNextShot, kAICommand_Shot_TakeShot}},
+        {AIShotMan::kSecondShot, true, false, {}},
+        {AIShotMan::kFirstShot, false, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nPhase << " " << c.bShotOnFile);
+        AssertCatcher Catcher;
+        m_pProcessor->StartTurn();
+        Stack().Reset();
+        m_pShots->ClearShots();
+        if (c.bShotOnFile)
+            Choose(kEquip_Shotgun);
+        m_pShots->SetShotPhase(c.nPhase);
+        m_pProcessor->SetInTurn(true);
+        // The node store is empty: the item has no test to run.
+        Stack().Push(uint32_t(kEquip_Shotgun));
+        Stack().Push(kAICommand_Think_TestEquip);
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pProcessor->ResetWork();
+            m_pProcessor->ThinkUpdate();
+        }
+        EXPECT_EQ(Words(), c.words);
+        EXPECT_EQ(Catcher.Saw("whoops"), c.bReported);
+    }
+}

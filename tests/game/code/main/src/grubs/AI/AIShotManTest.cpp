@@ -432,3 +432,59 @@ TEST(AIShotManGuns, EveryNodeShootsAtEveryTargetAndTheSecondBarrelStartsOver)
         Shots.StartNextTest(kEquip_Shotgun);
     EXPECT_EQ(Shots.StartNextTest(kEquip_Shotgun), 1);
 }
+
+namespace
+{
+// Land that is solid in a box, with an optional airy gap across it.
+struct Box
+{
+    float fFrom, fTo, fBottom, fTop, fGapFrom, fGapTo, fWater, fPixelMaxX;
+};
+struct BoxLand : AIShotMan::TunnelLand
+{
+    explicit BoxLand(const Box& r) : b(r) {}
+    bool IsSolid(float x, float y) const override
+    {
+        return x >= b.fFrom && x <= b.fTo && y >= b.fBottom && y <= b.fTop && !(x >= b.fGapFrom && x <= b.fGapTo);
+    }
+    bool IsInPixelArea(float x, float y) const override { return x >= 1.0f && x < b.fPixelMaxX && y >= 1.0f; }
+    float GetWaterLevel() const override { return b.fWater; }
+    Box b;
+};
+} // namespace
+
+// The blow torch's tunnel, from (0, 50) in steps of 10 across: its land
+// must start within four steps, the rest must be land above the water with
+// land on both sides (and inside the map), and more than half of it land;
+// with every node under water only the start counts.
+TEST(AIShotManBlowTorch, ATunnelIsDugOnlyThroughLandThatStartsCloseAndMostlyFillsIt)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        Box land;
+        float fToX;
+        bool bAllUnderwater;
+        bool bUsable;
+    };
+    const float kNone = -1000.0f, kDry = -1.0e9f, kWide = 1.0e6f;
+    const Case cases[] = {
+        {"land from the third step", {25, 300, 0, 100, kNone, kNone, kDry, kWide}, 100, false, true},
+        {"land only at the fifth step", {45, 300, 0, 100, kNone, kNone, kDry, kWide}, 100, false, false},
+        {"half of four steps free", {35, 300, 0, 100, kNone, kNone, kDry, kWide}, 40, false, false},
+        {"two of five steps free", {35, 300, 0, 100, kNone, kNone, kDry, kWide}, 50, false, true},
+        {"a hollow inside", {25, 300, 0, 100, 58, 72, kDry, kWide}, 100, false, false},
+        {"under the water", {25, 300, 0, 100, kNone, kNone, 60, kWide}, 100, false, false},
+        {"a seam too thin for the side probes", {25, 300, 45, 55, kNone, kNone, kDry, kWide}, 100, false, false},
+        {"the side probe leaves the map", {25, 300, 0, 100, kNone, kNone, kDry, 100}, 100, false, false},
+        {"all under water: only the start counts", {25, 35, 0, 100, kNone, kNone, 200, kWide}, 100, true, true},
+        {"all under water, land too far", {45, 300, 0, 100, kNone, kNone, 200, kWide}, 100, true, false},
+        {"shorter than a step", {0, 300, 0, 100, kNone, kNone, kDry, kWide}, 5, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const float afFrom[2] = {0.0f, 50.0f}, afTo[2] = {c.fToX, 50.0f};
+        EXPECT_EQ(AIShotMan::IsTunnelUsable(BoxLand(c.land), afFrom, afTo, 10.0f, c.bAllUnderwater), c.bUsable)
+            << c.pszWhat;
+    }
+}

@@ -18,6 +18,8 @@
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
@@ -43,6 +45,7 @@ protected:
         float afTests[kEquip_Max] = {};
         afTests[kEquip_Bazooka] = 10.0f;
         afTests[kEquip_Grenade] = 6.5f; // truncated to 6
+        afTests[kEquip_HomingMissile] = 4.0f;
         MakeThinking(afTests);
         // A few live steps, as a turn has had before the computer thinks:
         // they put the land in the broadphase.
@@ -239,3 +242,105 @@ TEST_F(AIShotSearchTest, BombletsGoOffOnTheGroundSpreadAboutTheShellsEnd)
     }
 }
 
+
+// A homing missile starts from a random node at a random target, facing
+// either way, at any angle up to 90 (three draws of up to 30 added) and any
+// power, and flies in the pools until it ends; the set-ups stop once the
+// item's budget of tests has run (one more than the budget, as for every
+// budgeted item), and the live world's physics is as before.
+TEST_F(AIShotSearchTest, AHomingMissileStartsAnywhereAndFliesUntilItsBudgetRunsOut)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
+    const float x0 = 300.0f, y0 = Floor(x0) + 40.0f;
+    const float afTargetX[2] = {440.0f, 150.0f};
+    m_pNodes->Reset(x0, y0);
+    m_pShots->ClearTargets();
+    for (float x : afTargetX)
+        m_pShots->AddTarget(nullptr, x, Floor(x));
+    const uint64_t uBefore = rPhysics.HashState();
+    std::vector<float> angles;
+    Open();
+    for (uint8_t uStart = m_pShots->StartTests(kEquip_HomingMissile); uStart == 0 && angles.size() < 20;
+         uStart = m_pShots->StartNextTest(kEquip_HomingMissile))
+    {
+        const AIShot s = m_pShots->GetCurrentShot();
+        SCOPED_TRACE(angles.size());
+        EXPECT_EQ(s.EquipID, kEquip_HomingMissile);
+        EXPECT_EQ(s.m_Node, 0);
+        EXPECT_EQ(s.m_afFiringPosition[0], x0);
+        EXPECT_EQ(s.m_afFiringPosition[1], y0);
+        EXPECT_TRUE(s.m_afTargetPosition[0] == afTargetX[0] || s.m_afTargetPosition[0] == afTargetX[1])
+            << s.m_afTargetPosition[0];
+        EXPECT_LE(s.m_Facing, 1u);
+        EXPECT_GE(s.fAimAngle, 0.0f);
+        EXPECT_LE(s.fAimAngle, 90.0f);
+        EXPECT_GE(s.fPower, 0.0f);
+        EXPECT_LE(s.fPower, 1.0f);
+        angles.push_back(s.fAimAngle);
+        EXPECT_EQ(m_pShots->UpdateTest(kEquip_HomingMissile), 1);
+        EXPECT_GT(m_pShots->GetCurrentShot().m_fPathLength, 0.0f) << "the missile flew";
+    }
+    Close();
+    EXPECT_EQ(angles.size(), 5u);
+    EXPECT_EQ(m_pShots->GetTestsRun(), 5u);
+    EXPECT_NE(angles.front(), angles.back()) << "each start draws its own angle";
+    EXPECT_EQ(rPhysics.HashState(), uBefore);
+}
+
+// A test's hits are looked over before it is weighed: each barrel among
+// them goes off where it stands (one blast each, whatever else was hit),
+// and nothing else does.
+TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    ExplosionMan& rExplosions = *ExplosionMan::GetInstance();
+    struct Thing
+    {
+        const char* pszTags;
+        float x;
+    };
+    const Thing things[] = {{"<Barrel>", 360.0f}, {"<Object>", 420.0f}, {"<Barrel>", 480.0f}};
+    std::vector<PhysicalEntity*> entities;
+    for (const Thing& t : things)
+    {
+        PhysicalEntity* p = new PhysicalEntity();
+        p->AddRef();
+        p->CreateAvatar(kAS_Box);
+        p->GetAvatar().Enable();
+        p->GetAvatar().SetExtents(4.0f, 5.0f);
+        p->GetAvatar().SetPosition({t.x, Floor(t.x) + 5.5f});
+        Postmaster::ClassifyAvatar(t.pszTags, p->GetAvatar());
+        entities.push_back(p);
+    }
+    Step(2);
+    struct Case
+    {
+        std::vector<size_t> hit; // indices into things
+        std::vector<float> blastsAt;
+    };
+    const Case cases[] = {{{}, {}}, {{1}, {}}, {{0}, {360.0f}}, {{1, 2, 0}, {480.0f, 360.0f}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hit.size());
+        // Outside a bracket, so that the explosions are kept as records.
+        rExplosions.ClearExplosions();
+        m_pShots->GetSimData().Reset();
+        for (size_t i : c.hit)
+            m_pShots->GetSimData().AddHit(entities[i], 10.0f, 0.0f, 0.0f, 0.0f);
+        m_pShots->ProcessTestResult();
+        std::vector<float> blasts;
+        for (uint32_t u = 0; u < rExplosions.GetData().NumExplosions; ++u)
+            blasts.push_back(rExplosions.GetData().Explosions[u].Position[0]);
+        rExplosions.ClearExplosions();
+        EXPECT_EQ(blasts, c.blastsAt);
+    }
+    for (PhysicalEntity* p : entities)
+    {
+        if (p->GetAvatar().IsOwner())
+            p->GetAvatar().Destroy();
+        p->Release();
+    }
+}

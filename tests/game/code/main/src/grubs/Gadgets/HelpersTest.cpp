@@ -156,8 +156,12 @@ TEST_F(HelpersTest, FuseTimeKeysTable)
     EXPECT_EQ(Key(0), 0u);
     EXPECT_EQ(Key(1), 4u);
     EXPECT_EQ(m_Hooks.Count("FuseShown"), 2u);
-    pFuse->SelectNearest(2);
-    EXPECT_EQ(pFuse->GetIndex(), 4u);
+    // The item lists seconds; the helper hands out milliseconds, the unit
+    // of a payload's fuse and of the HUD, and matches milliseconds.
+    EXPECT_EQ(pFuse->GetFuseTime(), 2000u);
+    pFuse->SelectNearest(1100);
+    EXPECT_EQ(pFuse->GetIndex(), 3u);
+    EXPECT_EQ(pFuse->GetFuseTime(), 1000u);
     // The direct keys with five times, then with fewer.
     const uint32_t aExpected5[] = {3, 4, 0, 1, 2};
     for (uint32_t k = 0; k < 5; ++k)

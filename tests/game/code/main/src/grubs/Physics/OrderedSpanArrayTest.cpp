@@ -170,3 +170,59 @@ TEST(OrderedSpanArray, SweepMatchesAllPairs)
         EXPECT_EQ(expect, QuerySet(a, float(qx1), float(qy1), float(q.x0), float(q.y0)));
     }
 }
+
+// One span's list made alone is the sweep's list in the same order (the
+// order decides which contact a query meets first): equal coordinates,
+// parked spans and lists longer than one chunk included. The sweep's lists
+// are taken first, since a single list leaves the others stale.
+TEST(OrderedSpanArray, OneSpansListIsTheSweepsListInItsOrder)
+{
+    auto p = std::make_unique<OrderedSpanArray>();
+    OrderedSpanArray& a = *p;
+    std::mt19937 rng(777);
+    struct Field
+    {
+        int32_t nSpread, nSize;
+    };
+    // A sparse field, a crowded one with coordinates on a coarse grid (many
+    // ties), and one whose spans each meet dozens of others.
+    for (const Field& f : {Field{400, 20}, Field{12, 3}, Field{60, 60}})
+    {
+        a.Clear();
+        std::uniform_int_distribution<int32_t> pos(-f.nSpread, f.nSpread), size(0, f.nSize), move(-4, 4);
+        std::vector<int32_t> x0(200), y0(200);
+        for (int32_t n = 0; n < 200; ++n)
+        {
+            x0[n] = pos(rng);
+            y0[n] = pos(rng);
+        }
+        for (int round = 0; round < 6; ++round)
+        {
+            for (int32_t n = 0; n < 200; ++n)
+            {
+                x0[n] += move(rng);
+                y0[n] += move(rng);
+                a.Update(n, x0[n], x0[n] + size(rng), y0[n], y0[n] + size(rng));
+                if (n % 17 == round)
+                    a.Park(n);
+            }
+            a.FindOverlaps();
+            std::vector<std::vector<int32_t>> sweep(200);
+            size_t uLongest = 0;
+            for (int32_t n = 0; n < 200; ++n)
+            {
+                sweep[n] = Partners(a, n);
+                uLongest = std::max(uLongest, sweep[n].size());
+            }
+            for (int32_t n = 0; n < 200; ++n)
+            {
+                a.FindOverlapsOf(n);
+                ASSERT_EQ(sweep[n], Partners(a, n)) << "field " << f.nSpread << " round " << round << " span " << n;
+            }
+            if (f.nSize == 60)
+            {
+                EXPECT_GT(uLongest, 15u);
+            }
+        }
+    }
+}
