@@ -78,10 +78,11 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 // presses come as soon as each screen's 1.5 s swing has ended. The main
 // menu's focus starts on help and options: up twice (past "Customisation")
 // reaches "Play". On the set-up the focus starts on the owner's slot: down
-// reaches the add slot; the add list's focus starts on its first entry (a guest of the owner), down
-// reaches the first computer stable; back on the set-up, down twice (the
-// third slot, then past the hidden fourth) reaches "Start". The match's
-// picture comes some 150 steps after its start (loading takes the rest).
+// reaches the add slot; the add list's focus starts on its first entry (a
+// guest of the owner), down reaches the first computer stable; back on the
+// set-up, down twice (the third slot, then past the hidden fourth) reaches
+// "Start". The match's picture comes some 150 steps after its start
+// (loading takes the rest).
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
