@@ -2,10 +2,11 @@
 
 #include "grubs/Hud/LogicalGuiInput.h"
 
-void AnimalInputLink::Define(Callback pfnCallback, void* pUserData)
+void AnimalInputLink::Define()
 {
+    ResetRecord();
     m_rLinkId = LogicalGuiInput::NewOwnerId();
-    m_bDefined = LogicalGuiInput::DefineLink(m_pszName, m_rLinkId, pfnCallback, pUserData);
+    m_bDefined = LogicalGuiInput::DefineLink(m_pszName, m_rLinkId, m_pfnCallback, static_cast<AnimalInputLink*>(this));
 }
 
 void AnimalInputLink::Undefine()

@@ -31,6 +31,7 @@ constexpr GUID CLSID_AnimalPayload = {0x5E2A9C48, 0x1B7D, 0x4C83, {0x9F, 0x26, 0
 
 constexpr uint32_t kStepMs = 33;
 constexpr float kStep = 0.033f;
+constexpr float kPi = 3.14159265358979323846f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kWaterGravity = 0.075f;
 constexpr float kWalkLift = 0.0825f;
@@ -59,6 +60,15 @@ void AnimalPayload::Initialise()
 {
     BasePayload::Initialise();
     m_nTrailEffect = -1;
+    if (m_pLink)
+        m_pLink->Define();
+}
+
+void AnimalPayload::Shutdown()
+{
+    if (m_pLink)
+        m_pLink->Undefine();
+    BasePayload::Shutdown();
 }
 
 // Activation and leaving play -----------------------------------------------------
@@ -84,6 +94,8 @@ HRESULT AnimalPayload::Activate(const PayloadDrop& rDrop)
                 m_nTrailEffect = pEffects->CreateParticleEffect(pszTrail);
         }
     m_Ad.m_NextDustTime = 0;
+    if (m_pLink)
+        m_pLink->Attach();
     return hr;
 }
 
@@ -95,6 +107,8 @@ void AnimalPayload::ShowFuse(bool bShow)
 
 void AnimalPayload::RemoveFromPlay()
 {
+    if (m_pLink)
+        m_pLink->Detach();
     BasePayload::RemoveFromPlay();
     StopTrailEffect();
     ShowFuse(false);
@@ -351,8 +365,8 @@ void AnimalPayload::SettleAt(const XVector2f& v)
     const XVector2f p = h.GetAvatar().m_vPos;
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
     RayCastResult hit;
-    const bool bHit = pPhysics && pPhysics->RayCast(p, {p.x, p.y - kSettleRay}, LocationExplorer(), kLandscapeMask,
-                                                     &hit) > 0.0f;
+    const bool bHit =
+        pPhysics && pPhysics->RayCast(p, {p.x, p.y - kSettleRay}, LocationExplorer(), kLandscapeMask, &hit) > 0.0f;
     LandVector n{0.0f, 1.0f, 0.0f};
     if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
     {
@@ -551,37 +565,55 @@ void AnimalPayload::OnContact(const PhysicsInteraction& rContact)
     SetLanded(true);
 }
 
+void AnimalPayload::TurnHeading(float& rHeading, float fDelta)
+{
+    rHeading += fDelta;
+    if (rHeading < -kPi)
+        rHeading += 2.0f * kPi;
+    if (rHeading > kPi)
+        rHeading -= 2.0f * kPi;
+}
+
+void AnimalPayload::SetTurnClip(float fPhase)
+{
+    BaseMesh* pMesh = GetMesh();
+    if (PayloadCommon::IsSimulating() || !pMesh)
+        return;
+    const int32_t nClip = pMesh->FindAnim(ReadText("TurnAnim"));
+    if (nClip < 0)
+        return;
+    pMesh->SetAnimTime(nClip, pMesh->GetAnimLength(nClip) * fPhase, false);
+    pMesh->SetAnimSpeed(nClip, 1.0f);
+}
+
 // Snapshots -------------------------------------------------------------------------
 
-uint8_t* AnimalPayload::SaveAnimal(uint8_t* pDest)
+uint32_t AnimalPayload::SaveData(uint8_t* pDest)
 {
     uint8_t* p = pDest + BasePayload::SaveData(pDest);
     std::memcpy(p, static_cast<const void*>(&m_Ad), kAnimalDataSize);
     std::memset(p + offsetof(AnimalData, m_Pad), 0, sizeof(m_Ad.m_Pad));
-    return p + kAnimalDataSize;
-}
-
-const uint8_t* AnimalPayload::LoadAnimal(const uint8_t* pSource)
-{
-    const uint8_t* p = pSource + BasePayload::LoadData(pSource);
-    std::memcpy(static_cast<void*>(&m_Ad), p, kAnimalDataSize);
-    return p + kAnimalDataSize;
-}
-
-uint32_t AnimalPayload::SaveData(uint8_t* pDest)
-{
-    SaveAnimal(pDest);
-    return kSnapshotSize;
+    if (m_pKind)
+    {
+        m_pfnTidyKind(m_pKind);
+        std::memcpy(p + kAnimalDataSize, m_pKind, m_uKindSize);
+    }
+    return GetDataSize();
 }
 
 uint32_t AnimalPayload::LoadData(const uint8_t* pSource)
 {
-    LoadAnimal(pSource);
-    return kSnapshotSize;
+    const uint8_t* p = pSource + BasePayload::LoadData(pSource);
+    std::memcpy(static_cast<void*>(&m_Ad), p, kAnimalDataSize);
+    if (m_pKind)
+        std::memcpy(m_pKind, p + kAnimalDataSize, m_uKindSize);
+    return GetDataSize();
 }
 
 void AnimalPayload::RegisterProperties()
 {
     BasePayload::RegisterProperties();
     Property::Register(&m_Ad, reinterpret_cast<const uint8_t*>(&m_Ad) + sizeof(m_Ad));
+    if (m_pKind)
+        Property::Register(m_pKind, static_cast<const uint8_t*>(m_pKind) + m_uKindSize);
 }

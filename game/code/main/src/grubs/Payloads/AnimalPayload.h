@@ -9,7 +9,9 @@
 // and differs from the others mostly in its tweak data.
 //
 // The animal's 40 bytes follow the base's block in the snapshot (189) and
-// are registered with the base's property ranges; the kinds append theirs.
+// are registered with the base's property ranges; each kind names its own
+// block (and its input link) once, and the animal saves, loads and
+// registers it after its own and holds the link while it is in play.
 // While the computer player simulates, the walking itself runs unchanged
 // (it is part of the outcome) but nothing is shown or heard.
 #pragma once
@@ -17,6 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstring>
+#include <type_traits>
+
+#include "grubs/Gadgets/UtilityGadgetInput.h"
+#include "grubs/Payloads/AnimalInputLink.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "xbase/XString.h"
 #include "xmath/XVector2.h"
@@ -62,8 +69,9 @@ public:
     AnimalPayload();
 
     void Initialise() override;
+    void Shutdown() override;
     int32_t LogicalUpdate(uint32_t uTime) override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
+    uint32_t GetDataSize() override { return kSnapshotSize + m_uKindSize; }
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
     void RegisterProperties() override;
@@ -139,13 +147,39 @@ protected:
     void StopLoop(BaseSound* pLoop);
     // Whether the mesh plays the clip the tweak names (false without one).
     bool IsClipPlaying(const char* pszKey);
-    // The kind's own block follows the animal's in the snapshot.
-    uint8_t* SaveAnimal(uint8_t* pDest);
-    const uint8_t* LoadAnimal(const uint8_t* pSource);
+    // A heading turned by delta, kept within [-pi, pi].
+    static void TurnHeading(float& rHeading, float fDelta);
+    // Holds the "TurnAnim" clip at that fraction of its length (a steered
+    // animal's turn shows as a still pose), when the mesh has the clip.
+    void SetTurnClip(float fPhase);
+    // The kind's own block follows the animal's in the snapshot, its input
+    // record's padding (and a pad array's) zeroed first. The link, if any,
+    // is defined as the animal is made and attached while it is in play.
+    template <class TData>
+    void SetKindBlock(TData& rData, AnimalInputLink* pLink)
+    {
+        static_assert(std::is_standard_layout_v<TData>, "a kind's block is copied as bytes");
+        m_pKind = &rData;
+        m_uKindSize = sizeof(TData);
+        m_pLink = pLink;
+        m_pfnTidyKind = [](void* pBlock) {
+            TData& rBlock = *static_cast<TData*>(pBlock);
+            if constexpr (requires { rBlock.m_Input; })
+                ZeroInputPadding(rBlock.m_Input);
+            if constexpr (requires { rBlock.m_Pad; })
+                std::memset(rBlock.m_Pad, 0, sizeof(rBlock.m_Pad));
+        };
+    }
 
     AnimalData m_Ad;
     XString m_WalkAnim;
     int32_t m_nTrailEffect = -1;
+
+private:
+    void* m_pKind = nullptr;
+    uint32_t m_uKindSize = 0;
+    void (*m_pfnTidyKind)(void*) = nullptr;
+    AnimalInputLink* m_pLink = nullptr;
 };
 
 static_assert(sizeof(AnimalPayload::AnimalData) == AnimalPayload::kAnimalDataSize, "the animal's own block");

@@ -54,6 +54,7 @@ BisonPayload::BisonPayload()
     m_Bd.m_NextSnort = m_Bd.m_RecoilTimer = m_Bd.m_ExplosionsLeft = m_Bd.m_StuckCount = 0;
     for (int i = 0; i < 2; ++i)
         m_Bd.m_StartPos[i] = m_Bd.m_PlacePos[i] = m_Bd.m_WalkPos[i] = 0.0f;
+    SetKindBlock(m_Bd, nullptr);
 }
 
 // The sound goes first, then the attached avatars with the block.
@@ -304,11 +305,21 @@ void BisonPayload::UpdateBehaviour(uint32_t uTime)
         if (IsInPlay() && GetAvatar().IsValid())
             CheckHornAvatar();
         break;
-    case kBison_Falling: UpdateFalling(uTime); break;
-    case kBison_Sinking: UpdateSunk(uTime); break;
-    case kBison_Jumping: UpdateAirborne(uTime); break;
-    case kBison_Recoiling: UpdateRecoil(); break;
-    default: QOR_CHECK(false, "false"); break;
+    case kBison_Falling:
+        UpdateFalling(uTime);
+        break;
+    case kBison_Sinking:
+        UpdateSunk(uTime);
+        break;
+    case kBison_Jumping:
+        UpdateAirborne(uTime);
+        break;
+    case kBison_Recoiling:
+        UpdateRecoil();
+        break;
+    default:
+        QOR_CHECK(false, "false");
+        break;
     }
 }
 
@@ -341,27 +352,14 @@ void BisonPayload::StartWalking()
 
 // Snapshots -------------------------------------------------------------------------
 
+// The attached avatars come back with the physics on a load; the handles
+// are taken as saved.
 uint32_t BisonPayload::SaveData(uint8_t* pDest)
 {
-    uint8_t* p = SaveAnimal(pDest);
-    std::memcpy(p, static_cast<const void*>(&m_Bd), kBisonDataSize);
+    const uint32_t uSize = AnimalPayload::SaveData(pDest);
     // The handles' two bytes after their idents are zero in the image.
+    uint8_t* p = pDest + AnimalPayload::kSnapshotSize;
     for (size_t uHandle : {offsetof(BisonData, m_Collision), offsetof(BisonData, m_Horn)})
         std::memset(p + uHandle + 2, 0, 2);
-    return kSnapshotSize;
-}
-
-uint32_t BisonPayload::LoadData(const uint8_t* pSource)
-{
-    // The attached avatars come back with the physics; the handles are
-    // taken as saved.
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Bd), p, kBisonDataSize);
-    return kSnapshotSize;
-}
-
-void BisonPayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Bd, reinterpret_cast<const uint8_t*>(&m_Bd) + sizeof(m_Bd));
+    return uSize;
 }

@@ -60,10 +60,7 @@ public:
 
     void Initialise() override;
     int32_t LogicalUpdate(uint32_t uTime) override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
     uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;

@@ -37,10 +37,9 @@ InputChannelMap g_MoleInputMap;
 
 QOR_IMPLEMENT_TASK_CLASS(MolePayload, AnimalPayload, XEntityClass, &CLSID_MolePayload, &g_GameUnit)
 
-MolePayload::~MolePayload()
+MolePayload::MolePayload() : m_Link("MolePayload", m_Md.m_LinkId, m_Md.m_Input, kMoleBindings, g_MoleInputMap)
 {
-    m_pRunLoop = nullptr;
-    m_pDigLoop = nullptr;
+    SetKindBlock(m_Md, &m_Link);
 }
 
 void MolePayload::Initialise()
@@ -49,20 +48,6 @@ void MolePayload::Initialise()
     m_pRunLoop = BaseSound::CreateChild(this, kRunLoop);
     m_pDigLoop = BaseSound::CreateChild(this, kDigLoop);
     m_nBurrowEffect = -1;
-    m_Md.m_Input.Reset();
-    m_Link.Define(&MolePayload::OnInputEvent, this);
-}
-
-void MolePayload::Shutdown()
-{
-    m_Link.Undefine();
-    AnimalPayload::Shutdown();
-}
-
-bool MolePayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
-{
-    auto* pMole = static_cast<MolePayload*>(pUserData);
-    return HandlePropertyInputEvent(pMole->m_Md.m_Input, g_MoleInputMap, kMoleBindings, rEvent);
 }
 
 HRESULT MolePayload::Activate(const PayloadDrop& rDrop)
@@ -84,7 +69,6 @@ HRESULT MolePayload::Activate(const PayloadDrop& rDrop)
             if (*pszBurrow)
                 m_nBurrowEffect = pEffects->CreateParticleEffect(pszBurrow);
         }
-    m_Link.Attach();
     return hr;
 }
 
@@ -100,7 +84,6 @@ void MolePayload::RemoveFromPlay()
             pEffects->DestroyParticleEffect(m_nBurrowEffect);
         }
     m_nBurrowEffect = -1;
-    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
@@ -230,23 +213,11 @@ void MolePayload::Leap()
     m_Md.m_State = kMole_Leaping;
 }
 
-void MolePayload::SetTurnClip(float fTime, bool bFraction)
-{
-    BaseMesh* pMesh = GetMesh();
-    if (PayloadCommon::IsSimulating() || !pMesh)
-        return;
-    const int32_t nClip = pMesh->FindAnim(ReadText("TurnAnim"));
-    if (nClip < 0)
-        return;
-    pMesh->SetAnimTime(nClip, bFraction ? pMesh->GetAnimLength(nClip) * fTime : fTime, false);
-    pMesh->SetAnimSpeed(nClip, 1.0f);
-}
-
 // The mole tips over at the top of its leap.
 void MolePayload::UpdateLeap()
 {
     const float vy = GetAvatar().IsValid() ? GetAvatar().GetAvatar().m_vVel.y : 0.0f;
-    SetTurnClip(vy >= 0.0f ? 0.0f : 0.5f, true);
+    SetTurnClip(vy >= 0.0f ? 0.0f : 0.5f);
 }
 
 void MolePayload::StartBurrow(float dx, float dy)
@@ -278,16 +249,6 @@ void MolePayload::StartBurrow(float dx, float dy)
             pEffects->AttachParticleEffect(m_nBurrowEffect, h, false);
         }
     PlayAnim(ReadText("DigAnim"), true);
-}
-
-void MolePayload::AddHeading(float fDelta)
-{
-    float& rHeading = m_Md.m_Heading;
-    rHeading += fDelta;
-    if (rHeading < -kPi)
-        rHeading += 2.0f * kPi;
-    if (rHeading > kPi)
-        rHeading -= 2.0f * kPi;
 }
 
 bool MolePayload::IsOpenAhead()
@@ -338,7 +299,7 @@ void MolePayload::UpdateBurrow()
         pLand->CutCrater(q.x, q.y, fRadius);
     }
     const float fHeading = m_Md.m_Heading;
-    SetTurnClip(fHeading >= 0.0f ? (2.0f * kPi - fHeading) / (2.0f * kPi) : -fHeading / (2.0f * kPi), true);
+    SetTurnClip(fHeading >= 0.0f ? (2.0f * kPi - fHeading) / (2.0f * kPi) : -fHeading / (2.0f * kPi));
     if (IsOpenAhead())
         ExplodeAndLeave();
 }
@@ -347,13 +308,26 @@ void MolePayload::UpdateBehaviour(uint32_t uTime)
 {
     switch (m_Md.m_State)
     {
-    case kMole_Walking: UpdateWalk(uTime); break;
-    case kMole_Jumping: UpdateAirborne(uTime); break;
-    case kMole_Sinking: UpdateSunk(uTime); break;
-    case kMole_Preparing: Leap(); break;
-    case kMole_Leaping: UpdateLeap(); break;
-    case kMole_Burrowing: UpdateBurrow(); break;
-    default: break;
+    case kMole_Walking:
+        UpdateWalk(uTime);
+        break;
+    case kMole_Jumping:
+        UpdateAirborne(uTime);
+        break;
+    case kMole_Sinking:
+        UpdateSunk(uTime);
+        break;
+    case kMole_Preparing:
+        Leap();
+        break;
+    case kMole_Leaping:
+        UpdateLeap();
+        break;
+    case kMole_Burrowing:
+        UpdateBurrow();
+        break;
+    default:
+        break;
     }
 }
 
@@ -405,28 +379,4 @@ void MolePayload::OnContact(const PhysicsInteraction& rContact)
     }
     if (m_Md.m_DigState == kDig_Begun)
         StartBurrow(0.0f, rContact.m_vNormal.y > 0.0f ? 1.0f : -1.0f);
-}
-
-// Snapshots -------------------------------------------------------------------------
-
-uint32_t MolePayload::SaveData(uint8_t* pDest)
-{
-    uint8_t* p = SaveAnimal(pDest);
-    ZeroInputPadding(m_Md.m_Input);
-    std::memset(m_Md.m_Pad, 0, sizeof(m_Md.m_Pad));
-    std::memcpy(p, static_cast<const void*>(&m_Md), kMoleDataSize);
-    return kSnapshotSize;
-}
-
-uint32_t MolePayload::LoadData(const uint8_t* pSource)
-{
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Md), p, kMoleDataSize);
-    return kSnapshotSize;
-}
-
-void MolePayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Md, reinterpret_cast<const uint8_t*>(&m_Md) + sizeof(m_Md));
 }

@@ -58,14 +58,9 @@ public:
     static constexpr uint32_t kMoleDataSize = 44;
     static constexpr uint32_t kSnapshotSize = AnimalPayload::kSnapshotSize + kMoleDataSize;
 
-    ~MolePayload() override;
+    MolePayload();
 
     void Initialise() override;
-    void Shutdown() override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -87,7 +82,7 @@ public:
     virtual void PrepareLeap();
     virtual void StartBurrow(float dx, float dy);
 
-    void AddHeading(float fDelta);
+    void AddHeading(float fDelta) { TurnHeading(m_Md.m_Heading, fDelta); }
     bool IsOpenAhead();
     // Fire or the fuse while above ground.
     void Dig();
@@ -100,12 +95,10 @@ public:
     const AnimalInputLink& GetLink() const { return m_Link; }
 
 private:
-    static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
-    void SetTurnClip(float fTime, bool bFraction);
     void ExplodeAndLeave();
 
     MoleData m_Md{};
-    AnimalInputLink m_Link{"MolePayload", m_Md.m_LinkId};
+    AnimalInput<2, 2> m_Link;
     QorPtr<BaseSound> m_pRunLoop;
     QorPtr<BaseSound> m_pDigLoop;
     int32_t m_nBurrowEffect = -1;

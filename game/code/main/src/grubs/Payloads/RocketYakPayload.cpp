@@ -37,10 +37,10 @@ InputChannelMap g_RocketYakInputMap;
 
 QOR_IMPLEMENT_TASK_CLASS(RocketYakPayload, AnimalPayload, XEntityClass, &CLSID_RocketYakPayload, &g_GameUnit)
 
-RocketYakPayload::~RocketYakPayload()
+RocketYakPayload::RocketYakPayload()
+    : m_Link("RocketYakPayload", m_Rd.m_LinkId, m_Rd.m_Input, kRocketYakBindings, g_RocketYakInputMap)
 {
-    m_pRunLoop = nullptr;
-    m_pFlyLoop = nullptr;
+    SetKindBlock(m_Rd, &m_Link);
 }
 
 void RocketYakPayload::Initialise()
@@ -48,21 +48,7 @@ void RocketYakPayload::Initialise()
     AnimalPayload::Initialise();
     m_pRunLoop = BaseSound::CreateChild(this, kRunLoop);
     m_pFlyLoop = BaseSound::CreateChild(this, kFlyLoop);
-    m_Rd.m_Input.Reset();
     m_Rd.m_CameraRequest = kNoRequest;
-    m_Link.Define(&RocketYakPayload::OnInputEvent, this);
-}
-
-void RocketYakPayload::Shutdown()
-{
-    m_Link.Undefine();
-    AnimalPayload::Shutdown();
-}
-
-bool RocketYakPayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
-{
-    auto* pYak = static_cast<RocketYakPayload*>(pUserData);
-    return HandlePropertyInputEvent(pYak->m_Rd.m_Input, g_RocketYakInputMap, kRocketYakBindings, rEvent);
 }
 
 bool RocketYakPayload::IsComputerPlayed() const
@@ -85,7 +71,6 @@ HRESULT RocketYakPayload::Activate(const PayloadDrop& rDrop)
         return hr;
     m_Rd.m_Heading = rDrop.m_Rotation[2];
     Land();
-    m_Link.Attach();
     return hr;
 }
 
@@ -95,7 +80,6 @@ void RocketYakPayload::RemoveFromPlay()
     if (m_Rd.m_CameraRequest != kNoRequest)
         GetStrikeHooks().WithdrawCameraRequest(m_Rd.m_CameraRequest);
     m_Rd.m_CameraRequest = kNoRequest;
-    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
@@ -151,28 +135,6 @@ void RocketYakPayload::Land()
 
 // Flight -------------------------------------------------------------------------
 
-void RocketYakPayload::AddHeading(float fDelta)
-{
-    float& rHeading = m_Rd.m_Heading;
-    rHeading += fDelta;
-    if (rHeading < -kPi)
-        rHeading += 2.0f * kPi;
-    if (rHeading > kPi)
-        rHeading -= 2.0f * kPi;
-}
-
-void RocketYakPayload::SetTurnClip(float fPhase)
-{
-    BaseMesh* pMesh = GetMesh();
-    if (PayloadCommon::IsSimulating() || !pMesh)
-        return;
-    const int32_t nClip = pMesh->FindAnim(ReadText("TurnAnim"));
-    if (nClip < 0)
-        return;
-    pMesh->SetAnimTime(nClip, pMesh->GetAnimLength(nClip) * fPhase, false);
-    pMesh->SetAnimSpeed(nClip, 1.0f);
-}
-
 // Straight up whatever its facing: the heading starts at 0. A camera
 // request still held is withdrawn first (the camera manager would keep it
 // for good).
@@ -197,7 +159,8 @@ void RocketYakPayload::TakeOff()
     StrikeHooks& rStrike = GetStrikeHooks();
     if (m_Rd.m_CameraRequest != kNoRequest)
         rStrike.WithdrawCameraRequest(m_Rd.m_CameraRequest);
-    m_Rd.m_CameraRequest = PayloadCommon::IsSimulating() ? kNoRequest : rStrike.RequestCameraLock(Trackable::GetHandle().m_uValue);
+    m_Rd.m_CameraRequest =
+        PayloadCommon::IsSimulating() ? kNoRequest : rStrike.RequestCameraLock(Trackable::GetHandle().m_uValue);
 }
 
 void RocketYakPayload::EndFlight()
@@ -235,12 +198,23 @@ void RocketYakPayload::UpdateBehaviour(uint32_t uTime)
     const float h = m_Rd.m_Heading;
     switch (m_Rd.m_State)
     {
-    case kRocketYak_Walking: UpdateWalk(uTime); break;
-    case kRocketYak_Jumping: UpdateAirborne(uTime); break;
-    case kRocketYak_Sinking: UpdateSunk(uTime); break;
-    case kRocketYak_Flying: Move(0.0f, h >= 0.0f ? (2.0f * kPi - h) / (2.0f * kPi) : -h / (2.0f * kPi)); break;
-    case kRocketYak_Falling: Move(1.0f, h >= 0.0f ? 0.75f : 0.25f); break;
-    default: break;
+    case kRocketYak_Walking:
+        UpdateWalk(uTime);
+        break;
+    case kRocketYak_Jumping:
+        UpdateAirborne(uTime);
+        break;
+    case kRocketYak_Sinking:
+        UpdateSunk(uTime);
+        break;
+    case kRocketYak_Flying:
+        Move(0.0f, h >= 0.0f ? (2.0f * kPi - h) / (2.0f * kPi) : -h / (2.0f * kPi));
+        break;
+    case kRocketYak_Falling:
+        Move(1.0f, h >= 0.0f ? 0.75f : 0.25f);
+        break;
+    default:
+        break;
     }
 }
 
@@ -260,12 +234,15 @@ void RocketYakPayload::GetGadgetStatus(PayloadGadgetStatus& rStatus)
             pTurn->SetGrubMoved(true);
         switch (m_Rd.m_State)
         {
-        case kRocketYak_Flying: EndFlight(); break;
+        case kRocketYak_Flying:
+            EndFlight();
+            break;
         case kRocketYak_Falling:
             Explode();
             RemoveFromPlay();
             return;
-        case kRocketYak_Sinking: break;
+        case kRocketYak_Sinking:
+            break;
         default:
             for (int i = 0; i < 3; ++i)
                 rStatus.m_abFlags[i] = !IsInPlay();
@@ -338,27 +315,4 @@ void RocketYakPayload::SteerToTarget()
     const float fDesired = fCross > 0.0f ? fTurn : (fCross < 0.0f ? -fTurn : 0.0f);
     m_Rd.m_TurnRate = (1.0f - f) * m_Rd.m_TurnRate + f * fDesired;
     AddHeading(m_Rd.m_TurnRate);
-}
-
-// Snapshots -------------------------------------------------------------------------
-
-uint32_t RocketYakPayload::SaveData(uint8_t* pDest)
-{
-    uint8_t* p = SaveAnimal(pDest);
-    ZeroInputPadding(m_Rd.m_Input);
-    std::memcpy(p, static_cast<const void*>(&m_Rd), kRocketYakDataSize);
-    return kSnapshotSize;
-}
-
-uint32_t RocketYakPayload::LoadData(const uint8_t* pSource)
-{
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Rd), p, kRocketYakDataSize);
-    return kSnapshotSize;
-}
-
-void RocketYakPayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Rd, reinterpret_cast<const uint8_t*>(&m_Rd) + sizeof(m_Rd));
 }

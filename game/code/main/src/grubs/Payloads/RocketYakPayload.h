@@ -47,15 +47,10 @@ public:
     static constexpr uint32_t kRocketYakDataSize = 44;
     static constexpr uint32_t kSnapshotSize = AnimalPayload::kSnapshotSize + kRocketYakDataSize;
 
-    ~RocketYakPayload() override;
+    RocketYakPayload();
 
     void Initialise() override;
-    void Shutdown() override;
     int32_t LogicalUpdate(uint32_t uTime) override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -70,7 +65,7 @@ public:
     float GetMotionValue() override { return m_Rd.m_State == kRocketYak_Jumping ? -1.0f : 2.0f; }
 
     // The heading turned by delta, kept within [-pi, pi].
-    void AddHeading(float fDelta);
+    void AddHeading(float fDelta) { TurnHeading(m_Rd.m_Heading, fDelta); }
     void TakeOff();
     void EndFlight();
     void SteerToTarget();
@@ -85,14 +80,12 @@ public:
     bool IsComputerPlayed() const;
 
 private:
-    static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     // One step along the heading; the turn clip shows the phase.
     void Move(float fGravity, float fPhase);
-    void SetTurnClip(float fPhase);
     void StopLoops();
 
     RocketYakData m_Rd{};
-    AnimalInputLink m_Link{"RocketYakPayload", m_Rd.m_LinkId};
+    AnimalInput<2, 2> m_Link;
     QorPtr<BaseSound> m_pRunLoop;
     QorPtr<BaseSound> m_pFlyLoop;
 };

@@ -24,10 +24,9 @@ InputChannelMap g_SkunkInputMap;
 
 QOR_IMPLEMENT_TASK_CLASS(SkunkPayload, AnimalPayload, XEntityClass, &CLSID_SkunkPayload, &g_GameUnit)
 
-SkunkPayload::~SkunkPayload()
+SkunkPayload::SkunkPayload() : m_Link("SkunkPayload", m_Sd.m_LinkId, m_Sd.m_Input, kSkunkBindings, g_SkunkInputMap)
 {
-    m_pRunLoop = nullptr;
-    m_pGasLoop = nullptr;
+    SetKindBlock(m_Sd, &m_Link);
 }
 
 void SkunkPayload::Initialise()
@@ -35,21 +34,7 @@ void SkunkPayload::Initialise()
     AnimalPayload::Initialise();
     m_pRunLoop = BaseSound::CreateChild(this, kRunLoop);
     m_pGasLoop = BaseSound::CreateChild(this, kGasLoop);
-    m_Sd.m_Input.Reset();
     m_Sd.m_NextGasTime = 0;
-    m_Link.Define(&SkunkPayload::OnInputEvent, this);
-}
-
-void SkunkPayload::Shutdown()
-{
-    m_Link.Undefine();
-    AnimalPayload::Shutdown();
-}
-
-bool SkunkPayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
-{
-    auto* pSkunk = static_cast<SkunkPayload*>(pUserData);
-    return HandlePropertyInputEvent(pSkunk->m_Sd.m_Input, g_SkunkInputMap, kSkunkBindings, rEvent);
 }
 
 bool SkunkPayload::IsGasLoopPlaying()
@@ -70,7 +55,6 @@ HRESULT SkunkPayload::Activate(const PayloadDrop& rDrop)
         return hr;
     m_Sd.m_Gassing = 0;
     Land();
-    m_Link.Attach();
     return hr;
 }
 
@@ -79,7 +63,6 @@ void SkunkPayload::RemoveFromPlay()
     if (IsGassing())
         StopTrailEffect();
     StopLoops();
-    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
@@ -157,10 +140,17 @@ void SkunkPayload::UpdateBehaviour(uint32_t uTime)
     }
     switch (m_Sd.m_State)
     {
-    case kSkunk_Walking: UpdateWalk(uTime); break;
-    case kSkunk_Jumping: UpdateAirborne(uTime); break;
-    case kSkunk_Sinking: UpdateSunk(uTime); break;
-    default: break;
+    case kSkunk_Walking:
+        UpdateWalk(uTime);
+        break;
+    case kSkunk_Jumping:
+        UpdateAirborne(uTime);
+        break;
+    case kSkunk_Sinking:
+        UpdateSunk(uTime);
+        break;
+    default:
+        break;
     }
 }
 
@@ -185,27 +175,4 @@ void SkunkPayload::Land()
     m_Sd.m_State = kSkunk_Walking;
     StartLoop(m_pRunLoop.Get());
     AnimalPayload::Land();
-}
-
-// Snapshots -------------------------------------------------------------------------
-
-uint32_t SkunkPayload::SaveData(uint8_t* pDest)
-{
-    uint8_t* p = SaveAnimal(pDest);
-    ZeroInputPadding(m_Sd.m_Input);
-    std::memcpy(p, static_cast<const void*>(&m_Sd), kSkunkDataSize);
-    return kSnapshotSize;
-}
-
-uint32_t SkunkPayload::LoadData(const uint8_t* pSource)
-{
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Sd), p, kSkunkDataSize);
-    return kSnapshotSize;
-}
-
-void SkunkPayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Sd, reinterpret_cast<const uint8_t*>(&m_Sd) + sizeof(m_Sd));
 }

@@ -41,14 +41,9 @@ public:
     static constexpr uint32_t kSkunkDataSize = 28;
     static constexpr uint32_t kSnapshotSize = AnimalPayload::kSnapshotSize + kSkunkDataSize;
 
-    ~SkunkPayload() override;
+    SkunkPayload();
 
     void Initialise() override;
-    void Shutdown() override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -70,12 +65,11 @@ public:
     bool IsGasLoopPlaying();
 
 private:
-    static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     void StartGas();
     void StopLoops();
 
     SkunkData m_Sd{};
-    AnimalInputLink m_Link{"SkunkPayload", m_Sd.m_LinkId};
+    AnimalInput<1, 1> m_Link;
     QorPtr<BaseSound> m_pRunLoop;
     QorPtr<BaseSound> m_pGasLoop;
 };

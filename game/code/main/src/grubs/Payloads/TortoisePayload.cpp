@@ -31,29 +31,16 @@ InputChannelMap g_TortoiseInputMap;
 
 QOR_IMPLEMENT_TASK_CLASS(TortoisePayload, AnimalPayload, XEntityClass, &CLSID_TortoisePayload, &g_GameUnit)
 
-TortoisePayload::~TortoisePayload()
+TortoisePayload::TortoisePayload()
+    : m_Link("TortoisePayload", m_Td.m_LinkId, m_Td.m_Input, kTortoiseBindings, g_TortoiseInputMap)
 {
-    m_pLoop = nullptr;
+    SetKindBlock(m_Td, &m_Link);
 }
 
 void TortoisePayload::Initialise()
 {
     AnimalPayload::Initialise();
     m_pLoop = BaseSound::CreateChild(this, kLoopSound);
-    m_Td.m_Input.Reset();
-    m_Link.Define(&TortoisePayload::OnInputEvent, this);
-}
-
-void TortoisePayload::Shutdown()
-{
-    m_Link.Undefine();
-    AnimalPayload::Shutdown();
-}
-
-bool TortoisePayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
-{
-    auto* pTortoise = static_cast<TortoisePayload*>(pUserData);
-    return HandlePropertyInputEvent(pTortoise->m_Td.m_Input, g_TortoiseInputMap, kTortoiseBindings, rEvent);
 }
 
 HRESULT TortoisePayload::Activate(const PayloadDrop& rDrop)
@@ -62,14 +49,12 @@ HRESULT TortoisePayload::Activate(const PayloadDrop& rDrop)
     if (XFAILED(hr))
         return hr;
     Land();
-    m_Link.Attach();
     return hr;
 }
 
 void TortoisePayload::RemoveFromPlay()
 {
     StopLoop(m_pLoop.Get());
-    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
@@ -138,11 +123,19 @@ void TortoisePayload::UpdateBehaviour(uint32_t uTime)
 {
     switch (m_Td.m_State)
     {
-    case kTortoise_Walking: UpdateWalk(uTime); break;
+    case kTortoise_Walking:
+        UpdateWalk(uTime);
+        break;
     case kTortoise_Falling:
-    case kTortoise_Hopping: UpdateAirborne(uTime); break;
-    case kTortoise_Sinking: UpdateSunk(uTime); break;
-    default: QOR_CHECK(false, "false"); break;
+    case kTortoise_Hopping:
+        UpdateAirborne(uTime);
+        break;
+    case kTortoise_Sinking:
+        UpdateSunk(uTime);
+        break;
+    default:
+        QOR_CHECK(false, "false");
+        break;
     }
 }
 
@@ -193,27 +186,4 @@ void TortoisePayload::StartWalking()
     if (!IsLaunchGrace() && !IsSoundPlaying())
         PlayAtAnimal(kFallSound);
     AnimalPayload::StartWalking();
-}
-
-// Snapshots -------------------------------------------------------------------------
-
-uint32_t TortoisePayload::SaveData(uint8_t* pDest)
-{
-    uint8_t* p = SaveAnimal(pDest);
-    ZeroInputPadding(m_Td.m_Input);
-    std::memcpy(p, static_cast<const void*>(&m_Td), kTortoiseDataSize);
-    return kSnapshotSize;
-}
-
-uint32_t TortoisePayload::LoadData(const uint8_t* pSource)
-{
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Td), p, kTortoiseDataSize);
-    return kSnapshotSize;
-}
-
-void TortoisePayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Td, reinterpret_cast<const uint8_t*>(&m_Td) + sizeof(m_Td));
 }

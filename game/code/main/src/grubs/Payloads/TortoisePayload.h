@@ -44,14 +44,9 @@ public:
     static constexpr uint32_t kTortoiseDataSize = 24;
     static constexpr uint32_t kSnapshotSize = AnimalPayload::kSnapshotSize + kTortoiseDataSize;
 
-    ~TortoisePayload() override;
+    TortoisePayload();
 
     void Initialise() override;
-    void Shutdown() override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -73,12 +68,9 @@ public:
     const AnimalInputLink& GetLink() const { return m_Link; }
 
 private:
-    static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
-
     TortoiseData m_Td{};
-    AnimalInputLink m_Link{"TortoisePayload", m_Td.m_LinkId};
+    AnimalInput<1, 1> m_Link;
     QorPtr<BaseSound> m_pLoop;
 };
 
-static_assert(sizeof(TortoisePayload::TortoiseData) == TortoisePayload::kTortoiseDataSize,
-              "the tortoise's own block");
+static_assert(sizeof(TortoisePayload::TortoiseData) == TortoisePayload::kTortoiseDataSize, "the tortoise's own block");

@@ -24,30 +24,16 @@ InputChannelMap g_YakInputMap;
 
 QOR_IMPLEMENT_TASK_CLASS(YakPayload, AnimalPayload, XEntityClass, &CLSID_YakPayload, &g_GameUnit)
 
-YakPayload::~YakPayload()
+YakPayload::YakPayload() : m_Link("YakPayload", m_Yd.m_LinkId, m_Yd.m_Input, kYakBindings, g_YakInputMap)
 {
-    m_pRunLoop = nullptr;
+    SetKindBlock(m_Yd, &m_Link);
 }
 
 void YakPayload::Initialise()
 {
     AnimalPayload::Initialise();
     m_pRunLoop = BaseSound::CreateChild(this, kRunLoop);
-    m_Yd.m_Input.Reset();
     m_Yd.m_State = kYak_Walking;
-    m_Link.Define(&YakPayload::OnInputEvent, this);
-}
-
-void YakPayload::Shutdown()
-{
-    m_Link.Undefine();
-    AnimalPayload::Shutdown();
-}
-
-bool YakPayload::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
-{
-    auto* pYak = static_cast<YakPayload*>(pUserData);
-    return HandlePropertyInputEvent(pYak->m_Yd.m_Input, g_YakInputMap, kYakBindings, rEvent);
 }
 
 void YakPayload::StopRunLoop()
@@ -61,14 +47,12 @@ HRESULT YakPayload::Activate(const PayloadDrop& rDrop)
     if (XFAILED(hr))
         return hr;
     Land();
-    m_Link.Attach();
     return hr;
 }
 
 void YakPayload::RemoveFromPlay()
 {
     StopRunLoop();
-    m_Link.Detach();
     AnimalPayload::RemoveFromPlay();
 }
 
@@ -99,10 +83,17 @@ void YakPayload::UpdateBehaviour(uint32_t uTime)
 {
     switch (m_Yd.m_State)
     {
-    case kYak_Walking: UpdateWalk(uTime); break;
-    case kYak_Jumping: UpdateAirborne(uTime); break;
-    case kYak_Sinking: UpdateSunk(uTime); break;
-    default: break;
+    case kYak_Walking:
+        UpdateWalk(uTime);
+        break;
+    case kYak_Jumping:
+        UpdateAirborne(uTime);
+        break;
+    case kYak_Sinking:
+        UpdateSunk(uTime);
+        break;
+    default:
+        break;
     }
 }
 
@@ -123,27 +114,4 @@ void YakPayload::Land()
     m_Yd.m_State = kYak_Walking;
     StartLoop(m_pRunLoop.Get());
     AnimalPayload::Land();
-}
-
-// Snapshots -------------------------------------------------------------------------
-
-uint32_t YakPayload::SaveData(uint8_t* pDest)
-{
-    uint8_t* p = SaveAnimal(pDest);
-    ZeroInputPadding(m_Yd.m_Input);
-    std::memcpy(p, static_cast<const void*>(&m_Yd), kYakDataSize);
-    return kSnapshotSize;
-}
-
-uint32_t YakPayload::LoadData(const uint8_t* pSource)
-{
-    const uint8_t* p = LoadAnimal(pSource);
-    std::memcpy(static_cast<void*>(&m_Yd), p, kYakDataSize);
-    return kSnapshotSize;
-}
-
-void YakPayload::RegisterProperties()
-{
-    AnimalPayload::RegisterProperties();
-    Property::Register(&m_Yd, reinterpret_cast<const uint8_t*>(&m_Yd) + sizeof(m_Yd));
 }

@@ -35,14 +35,9 @@ public:
     static constexpr uint32_t kYakDataSize = 20;
     static constexpr uint32_t kSnapshotSize = AnimalPayload::kSnapshotSize + kYakDataSize;
 
-    ~YakPayload() override;
+    YakPayload();
 
     void Initialise() override;
-    void Shutdown() override;
-    uint32_t GetDataSize() override { return kSnapshotSize; }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     void RemoveFromPlay() override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -57,11 +52,10 @@ public:
     const AnimalInputLink& GetLink() const { return m_Link; }
 
 private:
-    static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     void StopRunLoop();
 
     YakData m_Yd{};
-    AnimalInputLink m_Link{"YakPayload", m_Yd.m_LinkId};
+    AnimalInput<1, 1> m_Link;
     QorPtr<BaseSound> m_pRunLoop;
 };
 
