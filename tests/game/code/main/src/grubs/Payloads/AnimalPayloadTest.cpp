@@ -416,9 +416,9 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
 
 // The snapshots as a table: the base's 149, the animal's 40 and each
 // kind's own (yak 20, skunk 28, tortoise 24, rocket yak 44, bison 60,
-// mole 44). Saved while
-// the animal walks towards a step and a wall (the rocket yak while it
-// flies), each repeats its next 100 steps.
+// mole 44). Saved while the animal walks towards a step and a wall (the
+// rocket yak while it flies), no padding byte of the image is left from the
+// buffer and each repeats its next 100 steps.
 TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
 {
     PAYLOAD_NEEDS_DATA();
@@ -433,12 +433,13 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
         int32_t EquipID;
         uint32_t uSize;
         bool bFly;
-    } kCases[] = {{kEquip_Yak, 209u, false},
-                  {kEquip_Skunk, 217u, false},
-                  {kEquip_Tortoise, 213u, false},
-                  {kEquip_RocketYak, 233u, true},
-                  {kEquip_RagingBison, 249u, false},
-                  {kEquip_Mole, 233u, false}};
+        uint32_t uKindPad; // where the kind's own pad bytes lie in the image (0: none)
+    } kCases[] = {{kEquip_Yak, 209u, false, 0u},
+                  {kEquip_Skunk, 217u, false, 0u},
+                  {kEquip_Tortoise, 213u, false, 0u},
+                  {kEquip_RocketYak, 233u, true, 0u},
+                  {kEquip_RagingBison, 249u, false, 0u},
+                  {kEquip_Mole, 233u, false, 189u + 21u}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.uSize);
@@ -454,9 +455,23 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
         EXPECT_EQ(p->GetDataSize(), c.uSize);
         std::vector<uint8_t> image(c.uSize, 0xAB);
         EXPECT_EQ(p->SaveData(image.data()), c.uSize);
-        EXPECT_EQ(image[150] | image[151] | image[152], 0) << "the animal's padding";
-        // The input record's padding, or the bison's first handle's.
-        EXPECT_EQ(image[191] | image[192] | (c.EquipID == kEquip_RagingBison ? 0 : image[190]), 0);
+        // Padding is zero in every image, also after a load of an image
+        // whose padding bytes carry something.
+        std::vector<size_t> pads = {150, 151, 152, 191, 192};
+        if (c.EquipID != kEquip_RagingBison)
+            pads.push_back(190); // the input record's padding, else the bison's first handle's
+        if (c.uKindPad != 0)
+            pads.insert(pads.end(), {c.uKindPad, c.uKindPad + 1, c.uKindPad + 2});
+        for (int nRound = 0; nRound < 2; ++nRound)
+        {
+            for (size_t i : pads)
+                EXPECT_EQ(image[i], 0) << "byte " << i << ", round " << nRound;
+            std::vector<uint8_t> dirty = image;
+            for (size_t i : pads)
+                dirty[i] = 0xAB;
+            EXPECT_EQ(p->LoadData(dirty.data()), c.uSize);
+            EXPECT_EQ(p->SaveData(image.data()), c.uSize);
+        }
         // The bison rams the wall and goes before the hundredth step.
         EXPECT_GE(ExpectTheSameStepsAfterALoad(p, "animal", true), c.EquipID == kEquip_RagingBison ? 50u : 100u);
     }
