@@ -113,11 +113,12 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // turn's player takes one of the thrown, fused or placed weapons by the
 // weapon panel's row keys (the first row's key once for the grenade, twice
 // for the cluster bomb; the second row's once for the mine, twice for the
-// dynamite; the fourth row's once for the air strike) and uses it.
+// dynamite; the third row's twice for the sentry gun; the fourth row's once
+// for the air strike) and uses it.
 // Each turn begins after the crate of the turn before has dropped (the
 // first after the round's own), so its lines come later than the plain
 // match's and further apart.
-constexpr uint32_t kPayloadTurns = 9;
+constexpr uint32_t kPayloadTurns = 10;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
 constexpr uint32_t kPayloadTurnSteps = 800;
 
@@ -136,12 +137,13 @@ constexpr uint32_t kPayloadCrateTurn = 4;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
     {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 10},        {"Grenade", "ToggleGadget1", 1, 10},
-    {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}, {"AirStrike", "ToggleGadget4", 1, 0}};
+    {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}, {"AirStrike", "ToggleGadget4", 1, 0},
+    {"SentryGun", "ToggleGadget3", 2, 10}};
 
 // Each turn's player takes the turn's item while the grub stands, walks a
 // little toward the other team's island, aims up and fires: a thrown weapon
-// is held for a fair throw; a placed one (mine, dynamite) is left at the
-// grub's feet and the grub walks back off it in its retreat. The air
+// is held for a fair throw; a placed one (mine, dynamite, sentry gun) is
+// left at the grub's feet and the grub walks back off it in its retreat. The air
 // strike's player moves its cursor from the grub over the other team's
 // island and confirms the target: the plane drops its bombs there.
 inline std::string PayloadScript()
@@ -179,7 +181,7 @@ inline std::string PayloadScript()
             line(s + 40 + 4 * k, "AimUpDown", 1);
             line(s + 42 + 4 * k, "AimUpDown", 0);
         }
-        if (item == "Mine" || item == "Dynamite")
+        if (item == "Mine" || item == "Dynamite" || item == "SentryGun")
         {
             line(s + 70, "Fire", 1);
             line(s + 72, "Fire", 0);

@@ -58,9 +58,10 @@ const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kE
 // The arsenal's match: no bazooka, so the first row's key takes the grenade
 // and, pressed again, the cluster bomb; the second row's key takes the mine
 // and then the dynamite (the row's other items are not held), the fourth's
-// the air strike.
-const int32_t c_PayloadItems[] = {kEquip_Shotgun, kEquip_Grenade,   kEquip_ClusterBomb, kEquip_Dynamite,
-                                  kEquip_Mine,    kEquip_AirStrike, kEquip_PassTurn,    kEquip_Surrender};
+// the air strike; the third row's key takes the shotgun and, pressed again,
+// the sentry gun.
+const int32_t c_PayloadItems[] = {kEquip_Shotgun,   kEquip_Grenade,  kEquip_ClusterBomb, kEquip_Dynamite, kEquip_Mine,
+                                  kEquip_AirStrike, kEquip_PassTurn, kEquip_Surrender,   kEquip_SentryGun};
 
 enum class Kind
 {
