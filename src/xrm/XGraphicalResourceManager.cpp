@@ -780,7 +780,11 @@ HRESULT XGraphicalResourceManager::ReleaseResource(const char* pszName)
         --pRecord->uRefs;
         return S_OK;
     }
-    m_Trie.Remove(pRecord->pDescriptor->GetResourceId());
+    // A name a bundle held first keeps the bundle's descriptor in the trie
+    // (the single's insert was refused): releasing the single leaves it.
+    XBaseResourceDescriptor* pListed = nullptr;
+    if (m_Trie.Find(pRecord->pDescriptor->GetResourceId(), &pListed) == S_OK && pListed == pRecord->pDescriptor)
+        m_Trie.Remove(pRecord->pDescriptor->GetResourceId());
     for (SingleResourceRecord** pp = &m_pSingles; *pp; pp = &(*pp)->pNext)
         if (*pp == pRecord)
         {

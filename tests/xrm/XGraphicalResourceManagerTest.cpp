@@ -144,6 +144,35 @@ TEST_F(ManagerTest, SingleResourcesAreCountedByReference)
     EXPECT_EQ(m_pManager->FindSingleResource("Missing"), nullptr);
 }
 
+// A file loaded under a name a bundle already holds: the name keeps
+// finding the bundle's resource, also once the file is released, and the
+// name goes with the bundle.
+TEST_F(ManagerTest, ReleasingASingleLeavesTheBundlesResourceOfTheSameName)
+{
+    TempDir dir;
+    XNullDescriptor* pFile = QorCreateInstance<XNullDescriptor>();
+    pFile->AddRef();
+    pFile->SetResourceId("Gun");
+    const std::vector<uint8_t> bytes = SaveGraph(pFile);
+    pFile->Release();
+    dir.Write("Gun.qor", std::string(bytes.begin(), bytes.end()));
+    const std::string folder = dir.Path().string() + "/";
+    const std::vector<uint8_t> bundle = MakeBundle<XNullDescriptor>({"Gun"});
+    ASSERT_EQ(m_pManager->LoadBundleFrom("B1", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+    IXBaseResourceDescriptor* pBundled = m_pManager->FindDescriptor("Gun");
+    ASSERT_NE(pBundled, nullptr);
+
+    ASSERT_EQ(m_pManager->LoadResource(folder.c_str(), "Gun"), S_OK);
+    ASSERT_NE(m_pManager->FindSingleResource("Gun"), nullptr);
+    EXPECT_EQ(m_pManager->FindDescriptor("Gun"), pBundled);
+    EXPECT_EQ(m_pManager->ReleaseResource("Gun"), S_OK);
+    EXPECT_EQ(m_pManager->FindSingleResource("Gun"), nullptr);
+    EXPECT_EQ(m_pManager->FindDescriptor("Gun"), pBundled);
+    EXPECT_EQ(m_pManager->UnloadBundle("B1"), S_OK);
+    EXPECT_EQ(m_pManager->FindDescriptor("Gun"), nullptr);
+    EXPECT_EQ(XNullDescriptor::GetLiveCount(), 0u);
+}
+
 XBundleStringTables* NewTables(const std::vector<const char*>& callbacks, const std::vector<const char*>& custom)
 {
     XBundleStringTables* p = QorCreateInstance<XBundleStringTables>();

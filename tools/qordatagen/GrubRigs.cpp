@@ -375,9 +375,9 @@ std::vector<std::string> GrubAttachmentPaths()
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             paths.push_back(TeamFilePath(std::string(pszAttachment) + pszClass));
-    for (const char* pszAttachment : c_apszTeamAttachments)
+    for (const AttachmentLook& look : c_Attachments)
         for (const char* pszShort : c_apszShortNames)
-            paths.push_back(AttachmentPath((std::string(pszAttachment) + pszShort).c_str()));
+            paths.push_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()));
     for (const AttachmentLook& look : c_Gravestones)
         paths.push_back(TeamFilePath(look.pszResource));
     return paths;
@@ -429,9 +429,10 @@ bool WriteGrubAttachments(Context& context)
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             files.emplace_back(TeamFilePath(std::string(pszAttachment) + pszClass), LookOf(pszAttachment));
-    for (const char* pszAttachment : c_apszTeamAttachments)
+    // The vital mark too: a match's card shows a vital grub wearing it.
+    for (const AttachmentLook& look : c_Attachments)
         for (const char* pszShort : c_apszShortNames)
-            files.emplace_back(AttachmentPath((std::string(pszAttachment) + pszShort).c_str()), LookOf(pszAttachment));
+            files.emplace_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()), look);
     for (const AttachmentLook& look : c_Gravestones)
         files.emplace_back(TeamFilePath(look.pszResource), look);
     for (const auto& [strPath, look] : files)

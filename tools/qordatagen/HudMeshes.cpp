@@ -2,8 +2,9 @@
 // "Width" by "Height" (none when both are 0), centred or starting at its
 // left end ("Anchor"), drawn by a programmable shader named "Shader" from
 // the library's HUD vertex program and the fragment program "Fragment",
-// with the float parameters "Floats" lists (the elements set them by
-// name); named locator nodes ("Locators", children of the root that other
+// with the float parameters "Floats" lists and the four-float ones
+// "Vectors" lists (each component starting at the value given; the
+// elements set them by name); named locator nodes ("Locators", children of the root that other
 // meshes hang from) and named clips ("Clips": each name with its length in
 // seconds; a clip holds the root still). The HUD's programs are written
 // with the shader library.
@@ -121,6 +122,21 @@ void main(in V2P IN, out p2f OUT)
 }
 )";
 
+// A debriefing plinth: the team's colour ("TeamcolourColor", red, green,
+// blue and alpha from 0 to 1), shaded by "ShadeNum" and darker towards
+// its foot, so the winners' plinth stands out from the others in the same
+// colour.
+const char c_szPlinthFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float4 TeamcolourColor;
+uniform float ShadeNum;
+void main(in V2P IN, out p2f OUT)
+{
+    float shade = ShadeNum * lerp(0.7, 1.0, IN.uv.y);
+    OUT.Color = saturate(float4(TeamcolourColor.x * shade, TeamcolourColor.y * shade, TeamcolourColor.z * shade, TeamcolourColor.w));
+}
+)";
+
 XAnimCurve StillCurve(float fLength)
 {
     XAnimCurve curve;
@@ -161,7 +177,8 @@ XPsProgReference* ProgramRef(const char* pszName, PsProgTypeEnum eType)
 // The quad of w by h: from 0 to w along x when it starts at its left end,
 // else centred; u from 0 to 1 along x.
 XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, float w, float h, bool bLeft,
-                  const std::vector<std::pair<std::string, float>>& floats)
+                  const std::vector<std::pair<std::string, float>>& floats,
+                  const std::vector<std::pair<std::string, float>>& vectors)
 {
     const float x0 = bLeft ? 0.0f : -w / 2.0f, x1 = x0 + w, y0 = -h / 2.0f, y1 = h / 2.0f;
     const float aPositions[12] = {x0, y0, 0.0f, x1, y0, 0.0f, x1, y1, 0.0f, x0, y1, 0.0f};
@@ -208,6 +225,13 @@ XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, 
         static_cast<XUniformFloat*>(pInstance->GetContents())->m_fValue = f.second;
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
     }
+    for (const auto& v : vectors)
+    {
+        XUniformInstance* pInstance = UniformOf<XUniformVector4f>(v.first.c_str());
+        const float afValue[4] = {v.second, v.second, v.second, v.second};
+        static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(afValue);
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
+    }
     // Drawn over everything of its layer, blended by its alpha.
     State<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
     State<XDepthTest>(pShader, [](XDepthTest* p) {
@@ -239,6 +263,7 @@ const std::vector<ShaderProgramText>& HudPrograms()
         {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
+        {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},
     };
     return s_Programs;
 }
@@ -259,25 +284,26 @@ XMeshDescriptor* NewHudMesh(Context& context, const Datum* pEntry)
         context.Error(std::string("the HUD mesh ") + pszName + " has no usable size, anchor or shader");
         return nullptr;
     }
-    std::vector<std::pair<std::string, float>> floats;
-    if (const Datum* pFloats = pEntry->GetChild("Floats"))
-        for (int32_t i = 0; i < pFloats->GetCount(); ++i)
-        {
-            float f = 0.0f;
-            const Datum* pFloat = pFloats->GetChild(i);
-            if (XFAILED(Script::ToFloatValue(pFloat, &f)))
+    std::vector<std::pair<std::string, float>> floats, vectors;
+    for (const auto& [pszList, pOut] : {std::pair{"Floats", &floats}, std::pair{"Vectors", &vectors}})
+        if (const Datum* pList = pEntry->GetChild(pszList))
+            for (int32_t i = 0; i < pList->GetCount(); ++i)
             {
-                context.Error(std::string("the HUD mesh ") + pszName + " has a float that is no number");
-                return nullptr;
+                float f = 0.0f;
+                const Datum* pValue = pList->GetChild(i);
+                if (XFAILED(Script::ToFloatValue(pValue, &f)))
+                {
+                    context.Error(std::string("the HUD mesh ") + pszName + " has a parameter that is no number");
+                    return nullptr;
+                }
+                pOut->emplace_back(TextOf(pValue->GetName().GetText()), f);
             }
-            floats.emplace_back(TextOf(pFloat->GetName().GetText()), f);
-        }
 
     XTransform* pRootCore = XTransform::Create();
     XGroup* pRoot = NewGroup("Root", pRootCore);
     if (bQuad)
         pRoot->AddChild(NewQuad(static_cast<const char*>(strShader), static_cast<const char*>(strFragment), w, h,
-                                strAnchor == "Left", floats));
+                                strAnchor == "Left", floats, vectors));
     std::vector<XTransform*> cores;
     if (const Datum* pLocators = pEntry->GetChild("Locators"))
         for (int32_t i = 0; i < pLocators->GetCount(); ++i)

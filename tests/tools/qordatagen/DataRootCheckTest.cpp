@@ -66,6 +66,7 @@
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
+#include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
 #include "xzip/XZip.h"
 
@@ -314,6 +315,29 @@ TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots
         if (pRoot)
             pRoot->Release();
     }
+    // The posed grub items (front end, hot-seat card, debriefing) load every
+    // attachment record, the vital mark included, by the class's short name
+    // from the record's mapped folder: a mesh named as the file.
+    uint32_t uPosed = 0;
+    for (uint32_t a = 0; a < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++a)
+        for (uint32_t c = 0; c < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++c, ++uPosed)
+        {
+            const char* pszClass = ResourceGroupMan::GetGroup(kResourceType_GrubClasses, c)->GetName().GetText();
+            const char* pszShort = nullptr;
+            ASSERT_EQ(ResourceGroupMan::GetGrubClassShortName(pszClass, &pszShort), S_OK) << pszClass;
+            GrubAttachment record{};
+            const char* pszName = ResourceGroupMan::GetGroup(kResourceType_GrubAttachments, a)->GetName().GetText();
+            ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, pszShort, &record), S_OK) << pszName;
+            const std::string strMesh = std::string(record.Resource) + pszShort;
+            const std::string path = std::string(record.MappedPath) + strMesh + ".qor";
+            IXSerializable* pRoot = nullptr;
+            EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
+            const auto* pMesh = QorDynamicCast<XMeshDescriptor>(pRoot);
+            ASSERT_NE(pMesh, nullptr) << path;
+            EXPECT_STREQ(pMesh->GetResourceId(), strMesh.c_str()) << path;
+            pRoot->Release();
+        }
+    EXPECT_EQ(uPosed, 20u);
     pMan->Release();
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
@@ -542,8 +566,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's twelve, the climbing rope's two and the
-    // visual landscape's five and the HUD's five, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 31u);
+    // visual landscape's five and the HUD's six, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 32u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
@@ -631,6 +655,29 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The HUD's meshes.
     for (const char* pszName : {"ShotPowerBar", "PowerbarLocator", "aimingtarget", "GrubsOffScreenArrow", "WeaponsPanelIcons"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
+    // The debriefing's plinths are tinted by their team: each draws through
+    // a programmable shader "TeamColours" whose four-float "TeamcolourColor"
+    // starts white (the plinth's own shade until a team colour is set).
+    for (const char* pszName : {"FEMatchResultPlinthWinner", "FEMatchResultPlinthRough"})
+    {
+        XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pMesh, nullptr) << pszName;
+        XSearchAction* pSearch = XSearchAction::Create();
+        ASSERT_NE(pSearch, nullptr);
+        ASSERT_EQ(pSearch->SetSearchName("TeamColours"), S_OK);
+        auto* pShader = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK
+                            ? QorDynamicCast<XPsShaderInstance>(pSearch->GetResult())
+                            : nullptr;
+        pSearch->Release();
+        ASSERT_NE(pShader, nullptr) << pszName;
+        XUniformInstance* pParam = pShader->FindParameter("TeamcolourColor");
+        auto* pColour = pParam ? QorDynamicCast<XUniformVector4f>(pParam->GetContents()) : nullptr;
+        ASSERT_NE(pColour, nullptr) << pszName;
+        float afColour[4] = {0, 0, 0, 0};
+        static_assert(sizeof(pColour->m_Value) == sizeof(afColour));
+        std::memcpy(afColour, &pColour->m_Value, sizeof(afColour));
+        EXPECT_EQ(std::vector<float>(afColour, afColour + 4), std::vector<float>(4, 1.0f)) << pszName;
+    }
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {

@@ -3,16 +3,12 @@
 #include <string>
 
 #include "grubs/Director/CameraManHooksChain.h"
-#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubRoundLink.h"
-#include "grubs/Grubs/GrubTracker.h"
-#include "grubs/Gui/FeGrubItemImpl.h"
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
-#include "grubs/Hud/HudGrubScreenData.h"
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/InGame/HudEquipPanel.h"
@@ -25,12 +21,10 @@
 #include "grubs/InGame/InstantReplay.h"
 #include "grubs/InGame/PCTextChat.h"
 #include "grubs/Input/RawInputTranslator.h"
-#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/NetSeams.h"
-#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/GameView.h"
 #include "grubs/World/InteractionBotHooksChain.h"
@@ -328,51 +322,8 @@ public:
     }
 };
 
-// The front end's grub item in a match (the hot-seat card's grub): the
-// turn is running while the turn statistics name a team and a grub, and a
-// grub of the match is drawn with its team's class, attachments and dance
-// and its own health and poisoning.
-class MatchGrubServices : public FeGrubServices
-{
-public:
-    bool IsTurnRunning() override
-    {
-        const BaseTurnStats* p = BaseTurnStats::GetInstance();
-        return p && p->GetTeamIndex() < MatchSpec::GetNumTeams() && p->GetGrubIndex() < HudGrubScreenData::kSlots;
-    }
-    bool FindMatchGrub(int32_t nGrub, MatchGrub* pOut) override
-    {
-        const GrubTracker* pTracker = GrubTracker::GetInstance();
-        Grub* pGrub = pTracker ? pTracker->GetGrub(nGrub) : nullptr;
-        const int32_t nTeam = pTracker ? pTracker->GetGrubTeam(nGrub) : -1;
-        if (!pGrub || nTeam < 0 || !pOut)
-            return false;
-        const uint32_t uTeam = uint32_t(nTeam), uUnit = uint32_t(pGrub->GetUnitIndex());
-        pOut->className = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamGrubClass(uTeam, uUnit)));
-        pOut->attachments[0] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamHeadAttachment(uTeam)));
-        pOut->attachments[1] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamEyesAttachment(uTeam)));
-        pOut->attachments[2] = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamMouthAttachment(uTeam)));
-        pOut->victoryDance = Gui::Text(static_cast<const char*>(MatchSpec::GetTeamVictoryDance(uTeam)));
-        pOut->fHealth = float(pTracker->GetGrubHealth(nGrub));
-        pOut->bPoisoned = pGrub->GetData().m_PoisonTotal > 0.0f;
-        return true;
-    }
-    // In a match every class's attachment meshes stand in the match's own
-    // bundle, which the grubs on the landscape wear: the card's grub wears
-    // them from there and loads no file of its own (the attachment files
-    // hold only the attachments' base meshes).
-    bool FindAttachment(const char* pszName, const char* pszShortName, AttachmentInfo* pOut) override
-    {
-        if (!FeGrubServices::FindAttachment(pszName, pszShortName, pOut))
-            return false;
-        pOut->resourceFile = Gui::Text("");
-        return true;
-    }
-};
-
 InGameGadgetHooks g_Gadget;
 CrateText g_CrateText;
-MatchGrubServices g_GrubServices;
 RawInputHud g_RawInput;
 InGameShotWorldHooks g_ShotWorld;
 InGameMovementHooks g_Movement;
@@ -742,7 +693,6 @@ void Install(bool bInstall)
         RawInputTranslator::SetHooks(&g_RawInput);
         g_CrateText.m_pNext = &InteractionBots_GetHooks();
         InteractionBots_SetHooks(&g_CrateText);
-        FeSetGrubServices(&g_GrubServices);
         Replay::InstallStep(true);
         return;
     }
@@ -753,8 +703,6 @@ void Install(bool bInstall)
     // runs, also when a round ended before its menu was closed.
     InGameMenu::Shutdown();
     Replay::InstallStep(false);
-    if (FeGetGrubServices() == &g_GrubServices)
-        FeSetGrubServices(nullptr);
     if (&InteractionBots_GetHooks() == &g_CrateText)
         InteractionBots_SetHooks(g_CrateText.m_pNext);
     NetGame::SetWorld(nullptr);

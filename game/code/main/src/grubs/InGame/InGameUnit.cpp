@@ -2,6 +2,7 @@
 
 #include "grubs/InGame/HudNatives.h"
 #include "grubs/InGame/InGameLinks.h"
+#include "grubs/InGame/MatchGrubServices.h"
 
 namespace
 {
@@ -15,6 +16,16 @@ int32_t LinksStart()
 int32_t LinksStop()
 {
     InGameLinks::Install(false);
+    return 0;
+}
+int32_t GrubServicesStart()
+{
+    MatchGrubServices::Install(true);
+    return 0;
+}
+int32_t GrubServicesStop()
+{
+    MatchGrubServices::Install(false);
     return 0;
 }
 int32_t NativesStart()
@@ -38,3 +49,6 @@ QOR_DEFINE_UNIT_AT_PRIORITY(InGame, c_InGameUnitGuid, -10, c_apszInGameClassOrde
 QOR_UNIT_MODULE(InGame, "InGameLinks", 0, &LinksStart, &LinksStop)
 // The HUD's script natives.
 QOR_UNIT_MODULE(InGame, "HudNatives", 0, &NativesStart, &NativesStop)
+// The front end's grub items in a match (the hot-seat card's grub, the
+// debriefing's podium) show the match's grubs.
+QOR_UNIT_MODULE(InGame, "MatchGrubServices", 0, &GrubServicesStart, &GrubServicesStop)

@@ -52,5 +52,9 @@ bool MatchGrubServices::FindMatchGrub(int32_t nGrub, MatchGrub* pOut)
 
 void MatchGrubServices::Install(bool bOn)
 {
-    FeSetGrubServices(bOn ? &g_Services : nullptr);
+    // Off leaves services someone else installed since in place.
+    if (bOn)
+        FeSetGrubServices(&g_Services);
+    else if (FeGetGrubServices() == &g_Services)
+        FeSetGrubServices(nullptr);
 }
