@@ -773,11 +773,6 @@ struct Actions
     std::vector<int32_t> heard;
     static void On(void* p, int32_t nAction) { static_cast<Actions*>(p)->heard.push_back(nAction); }
 };
-// Two cards to come back to: the player cards' screens with nothing on them.
-std::string CardScreens()
-{
-    return FeTest::Screen("ScreenVersusPlayerCard", "-") + FeTest::Screen("ScreenPlayerCampaignCard", "-");
-}
 } // namespace
 
 // The team screen: in select mode "SelectTeam" reads the choosing text,
@@ -788,7 +783,8 @@ std::string CardScreens()
 // out of the team.
 TEST_F(StableKeyboard, TheTeamScreenSelectsRenamesAndKeepsTeamsAsAnswered)
 {
-    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT) + CardScreens()));
+    // The cards to come back to are the game's own player cards.
+    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT)));
     UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
                                            {"D", "Scientist", true, 0}},
                                           {{0, 1, 2, 3}, {0, 1, 2, 3}});
