@@ -932,3 +932,47 @@ TEST_F(ManageGrubsScreen, TheGameCardsGrubChoiceReplacesTheGrubInTheSlot)
     EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Mine");
     UserMatchParameters::ClearTeams();
 }
+
+// "ReplaceTeam" opens the player's teams for choosing; the chosen team
+// replaces the card's (grubs and count) under the slot's team name and
+// becomes the player's current team.
+TEST_F(ManageGrubsScreen, TheGameCardsTeamChoiceKeepsTheSlotsNameAndBecomesCurrent)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Soldier", true, 0}, {"E", "Heavy", true, 0}},
+                                          {{0, 1, 2}, {3, 4}});
+    ASSERT_NE(pStable, nullptr);
+    pStable->SetCurrentLoadout(0);
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    team.SetName("Mine");
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::AddGamerTeam(Gamer(), team);
+    auto* pCard = Open<ScreenVersusPlayerCardHandler>("ScreenVersusPlayerCard");
+    ASSERT_NE(pCard, nullptr);
+    pCard->Setup(0, false, false, true);
+    const Gui::GridItem card(pCard->GetScreen());
+
+    Press(card, "ReplaceTeam");
+    Finish();
+    auto* pTeams = dynamic_cast<ScreenOrganiseTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->OnListEntry(1);
+    Finish();
+    auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pEdit, nullptr);
+    Press(pEdit->GetScreen(), "SelectTeam");
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenVersusPlayerCard"));
+    EXPECT_EQ(pCard->GetTeam().GetNumGrubs(), 2u);
+    EXPECT_STREQ(pCard->GetTeam().GetGrub(0)->GetName(), "D");
+    EXPECT_STREQ(pCard->GetTeam().GetName(), "Mine");
+    EXPECT_EQ(pStable->GetCurrentLoadout(), 1u);
+    EXPECT_FALSE(Shown(card, "PlayerCardGrub03"));
+    Back(card);
+    EXPECT_EQ(g_MatchTeamData.Teams[0].GetNumGrubs(), 2u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetGrub(1)->GetName(), "E");
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Mine");
+    UserMatchParameters::ClearTeams();
+}
