@@ -8,6 +8,7 @@
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
+#include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
 
@@ -43,6 +44,9 @@ void MatchSetupInstallScreenHandlers()
     // The versus road: the game mode, then the set-up of a local match.
     FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create);
+    // One card for a slot of the versus line-up and for the mission's team.
+    FeSetScreenCreator(Gui::Hash("ScreenVersusPlayerCard"), &ScreenVersusPlayerCardHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenPlayerCampaignCard"), &ScreenVersusPlayerCardHandler::Create);
     // The stables: the class purchase, the grubs, the teams and a team's edit.
     FeSetScreenCreator(Gui::Hash("BuyGrubClass"), &ScreenPurchaseClassHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenManageGrubs"), &ScreenManageGrubsHandler::Create);

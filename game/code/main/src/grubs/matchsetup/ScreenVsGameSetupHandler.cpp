@@ -29,6 +29,7 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "script/ScriptDatum.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StandardWrappers.h"
@@ -44,7 +45,6 @@ constexpr float kBackSeconds = 1.5f;
 // A versus team name holds at most this many characters.
 constexpr size_t kMaxTeamName = 15;
 
-ScreenVsGameSetupHandler::PlayerCardOpener g_pfnPlayerCard = nullptr;
 ScreenVsGameSetupHandler::SchemeEditorOpener g_pfnSchemeEditor = nullptr;
 
 // A scheme map as an option button reads it.
@@ -202,9 +202,66 @@ FeBaseScreenHandler* ScreenVsGameSetupHandler::Create(const Gui::Object& parent,
     return new ScreenVsGameSetupHandler(parent, screenId);
 }
 
-void ScreenVsGameSetupHandler::SetPlayerCardOpener(PlayerCardOpener pfnOpener)
+void ScreenVsGameSetupHandler::OpenPlayerCard(uint32_t uSlot)
 {
-    g_pfnPlayerCard = pfnOpener;
+    if (!QOR_CHECK(m_pPlayerSetupScreen == nullptr, "m_pPlayerSetupScreen == 0"))
+        return;
+    // The card belongs to the slot's own player when he sits at this
+    // machine; guests' and computer teams are the owner's to change.
+    int32_t nUser = m_GuiUser;
+    const XPlatform::Gamer gamer = UserMatchParameters::GetSlotGamer(uSlot);
+    if (gamer.IsValid())
+    {
+        const int32_t nGamerUser = UserMan::FindGuiUserByGamer(HandleOf(gamer));
+        if (nGamerUser >= 0)
+            nUser = nGamerUser;
+    }
+    if (m_Screen.IsValid())
+        m_Screen->SetUserMask(0);
+    // Nothing comes back when the card is already on top: leave that card
+    // alone rather than set it up a second time.
+    auto* pCard = dynamic_cast<ScreenVersusPlayerCardHandler*>(
+        FeGotoScreen(Gui::Hash("ScreenVersusPlayerCard"), kBackSeconds, nUser >= 0 ? static_cast<uint32_t>(nUser) : 0u));
+    if (!pCard)
+    {
+        if (m_Screen.IsValid())
+            m_Screen->SetUserMask(OwnerMask());
+        return;
+    }
+    m_pPlayerSetupScreen = pCard;
+    pCard->Setup(uSlot, UserMatchParameters::IsSlotAI(uSlot), false, nUser == m_GuiUser);
+    if (pCard->GetScreen().IsValid())
+        pCard->GetScreen()->SetUserMask(nUser >= 0 && nUser < 32 ? 1u << static_cast<uint32_t>(nUser) : OwnerMask());
+    pCard->AddObserver(&ScreenVsGameSetupHandler::OnPlayerCardClosed, this);
+}
+
+void ScreenVsGameSetupHandler::OnPlayerCardClosed(void* pContext)
+{
+    if (QOR_CHECK(pContext != nullptr, "Context"))
+        static_cast<ScreenVsGameSetupHandler*>(pContext)->PlayerCardClosed();
+}
+
+void ScreenVsGameSetupHandler::PlayerCardClosed()
+{
+    m_pPlayerSetupScreen = nullptr;
+    // A guest whose team left with its host's (or on its own card) gives
+    // his player back.
+    for (uint32_t& rPeep : m_GuestPeeps)
+    {
+        if (!IsPeepActive(rPeep))
+            continue;
+        bool bInUse = false;
+        for (uint32_t s = 0; s < g_MatchTeamData.NumTeams; ++s)
+            if (UserMatchParameters::IsSlotGuest(s) && UserMatchParameters::GetSlotGuestPeep(s) == rPeep)
+                bInUse = true;
+        if (bInUse)
+            continue;
+        UserMan::RemovePeep(rPeep);
+        rPeep = UserMan::kInvalidPeep;
+    }
+    RefreshSlots();
+    if (m_Screen.IsValid())
+        m_Screen->SetUserMask(OwnerMask());
 }
 
 void ScreenVsGameSetupHandler::SetSchemeEditorOpener(SchemeEditorOpener pfnOpener)
@@ -921,10 +978,7 @@ bool ScreenVsGameSetupHandler::HandleSetupEvent(Gui::BaseItemImpl* pItem, Gui::B
         if (from != Gui::Hash(szName))
             continue;
         if (s < g_MatchTeamData.NumTeams)
-        {
-            if (g_pfnPlayerCard)
-                g_pfnPlayerCard(*this, s);
-        }
+            OpenPlayerCard(s);
         else
             OpenAddList();
         return true;

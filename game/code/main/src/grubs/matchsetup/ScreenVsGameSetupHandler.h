@@ -20,6 +20,7 @@
 #include "grubs/frontend/FeScreenHandler.h"
 
 class FePickList;
+class ScreenVersusPlayerCardHandler;
 struct FeScreenArgument;
 struct FeTeamRecordView;
 
@@ -89,10 +90,12 @@ public:
     uint32_t GetGuestPeep(uint32_t uIndex) const { return uIndex < kMaxGuests ? m_GuestPeeps[uIndex] : UserMan::kInvalidPeep; }
     bool IsWaitingForMatch() const;
 
-    // Where the player card plugs in: pressing a used slot calls it with the
-    // set-up and the slot. Nothing happens while it is null.
-    using PlayerCardOpener = void (*)(ScreenVsGameSetupHandler& rSetup, uint32_t uSlot);
-    static void SetPlayerCardOpener(PlayerCardOpener pfnOpener);
+    // A used slot's player card, for the slot's own player (the owner for
+    // guests' and computer teams); its close refreshes the line-up.
+    void OpenPlayerCard(uint32_t uSlot);
+    static void OnPlayerCardClosed(void* pContext);
+    void PlayerCardClosed();
+    ScreenVersusPlayerCardHandler* GetPlayerCard() const { return m_pPlayerSetupScreen; }
     // Where the scheme editor plugs in: the list's create (bNew) and edit
     // entries call it. Nothing happens while it is null.
     using SchemeEditorOpener = void (*)(ScreenVsGameSetupHandler& rSetup, bool bNew, uint32_t uScheme);
@@ -116,6 +119,7 @@ private:
 
     eRoundType m_GameType = kRoundType_DeathMatch;
     FePickList* m_pPickList = nullptr; // one reference
+    ScreenVersusPlayerCardHandler* m_pPlayerSetupScreen = nullptr;
     FeStandardDialog m_Dialog;
     uint32_t m_CpuPeeps[kMaxCpuPeeps];
     uint32_t m_NumCpuPeeps = 0;

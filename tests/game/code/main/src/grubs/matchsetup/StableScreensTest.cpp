@@ -24,6 +24,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/PlayerData/UserTeamData.h"
 #include "grubs/frontend/FeScreenStack.h"
@@ -33,6 +34,7 @@
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
 #include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
@@ -773,11 +775,6 @@ struct Actions
     std::vector<int32_t> heard;
     static void On(void* p, int32_t nAction) { static_cast<Actions*>(p)->heard.push_back(nAction); }
 };
-// Two cards to come back to: the player cards' screens with nothing on them.
-std::string CardScreens()
-{
-    return FeTest::Screen("ScreenVersusPlayerCard", "-") + FeTest::Screen("ScreenPlayerCampaignCard", "-");
-}
 } // namespace
 
 // The team screen: in select mode "SelectTeam" reads the choosing text,
@@ -788,7 +785,8 @@ std::string CardScreens()
 // out of the team.
 TEST_F(StableKeyboard, TheTeamScreenSelectsRenamesAndKeepsTeamsAsAnswered)
 {
-    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT) + CardScreens()));
+    // The cards to come back to are the game's own player cards.
+    ASSERT_TRUE(FeTest::LoadTree(ReadText(QOR_FRONTEND_LAYOUT)));
     UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
                                            {"D", "Scientist", true, 0}},
                                           {{0, 1, 2, 3}, {0, 1, 2, 3}});
@@ -870,4 +868,111 @@ TEST_F(StableKeyboard, TheTeamScreenSelectsRenamesAndKeepsTeamsAsAnswered)
     Back(pAgain->GetGrubsScreen());
     Finish();
     EXPECT_STREQ(pStable->GetGrub(1)->GetName(), "Bertie");
+}
+
+// The game's own card binds every child it reads; a grub card opens the
+// grubs screen for the player's stable, the grub chosen there replaces that
+// grub of the card's team, and Back writes it into the slot with the slot's
+// team name kept.
+TEST_F(ManageGrubsScreen, TheGameCardsGrubChoiceReplacesTheGrubInTheSlot)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Soldier", true, 0}, {"E", "Heavy", true, 0}},
+                                          {{0, 1, 2}});
+    ASSERT_NE(pStable, nullptr);
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    team.SetName("Mine");
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::AddGamerTeam(Gamer(), team);
+
+    for (const char* pszCard : {"ScreenPlayerCampaignCard", "ScreenVersusPlayerCard"})
+    {
+        SCOPED_TRACE(pszCard);
+        auto* pCard = Open<ScreenVersusPlayerCardHandler>(pszCard);
+        ASSERT_NE(pCard, nullptr);
+        const Gui::GridItem screen(pCard->GetScreen());
+        for (const char* pszChild :
+             {"TextHeader", "TextDescriptiveTeam", "GrubMesh", "TeamAlliance", "SetGrubs", "CPUSkill", "ReplaceTeam",
+              "RemovePlayer", "ViewProfile", "MutePlayer", "MutePlayer.TextDescriptive", "KickPlayer", "Back",
+              "PlayerCardHint", "PlayerCardGrub01.TextDescriptive", "PlayerCardGrub01.BoxImage01",
+              "PlayerCardGrub04.TextDescriptive", "PlayerCardGrub04.BoxImage01"})
+            EXPECT_NE(screen.FindItem(pszChild), nullptr) << pszChild;
+        if (std::string(pszCard) == "ScreenPlayerCampaignCard")
+        {
+            FeClearScreens();
+            Gui::Update();
+        }
+    }
+
+    auto* pCard = dynamic_cast<ScreenVersusPlayerCardHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pCard, nullptr);
+    pCard->Setup(0, false, false, true);
+    const Gui::GridItem card(pCard->GetScreen());
+    EXPECT_EQ(TextOf(card, "PlayerCardGrub02.TextDescriptive"), "B");
+    EXPECT_FALSE(Shown(card, "PlayerCardGrub04")) << "a team of three";
+    Press(card, "PlayerCardGrub02");
+    Finish();
+    auto* pGrubs = dynamic_cast<ScreenManageGrubsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pGrubs, nullptr);
+    uint32_t uChoice = pGrubs->GetItemCount();
+    for (uint32_t u = 0; u < pGrubs->GetItemCount(); ++u)
+        if (pGrubs->GetItem(u).text.Get() && std::string(pGrubs->GetItem(u).text.Get()) == "D")
+            uChoice = u;
+    ASSERT_LT(uChoice, pGrubs->GetItemCount());
+    pGrubs->OnListEntry(pGrubs->GetItem(uChoice).uValue);
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenVersusPlayerCard"));
+    EXPECT_STREQ(pCard->GetTeam().GetGrub(1)->GetName(), "D");
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetGrub(1)->GetName(), "B") << "nothing is written before Back";
+    Gui::ItemEventImpl back(30, card.Get());
+    EXPECT_TRUE(card->HandleEvent(&back));
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetGrub(1)->GetName(), "D");
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Mine");
+    UserMatchParameters::ClearTeams();
+}
+
+// "ReplaceTeam" opens the player's teams for choosing; the chosen team
+// replaces the card's (grubs and count) under the slot's team name and
+// becomes the player's current team.
+TEST_F(ManageGrubsScreen, TheGameCardsTeamChoiceKeepsTheSlotsNameAndBecomesCurrent)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Soldier", true, 0}, {"E", "Heavy", true, 0}},
+                                          {{0, 1, 2}, {3, 4}});
+    ASSERT_NE(pStable, nullptr);
+    pStable->SetCurrentLoadout(0);
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    team.SetName("Mine");
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::AddGamerTeam(Gamer(), team);
+    auto* pCard = Open<ScreenVersusPlayerCardHandler>("ScreenVersusPlayerCard");
+    ASSERT_NE(pCard, nullptr);
+    pCard->Setup(0, false, false, true);
+    const Gui::GridItem card(pCard->GetScreen());
+
+    Press(card, "ReplaceTeam");
+    Finish();
+    auto* pTeams = dynamic_cast<ScreenOrganiseTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->OnListEntry(1);
+    Finish();
+    auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pEdit, nullptr);
+    Press(pEdit->GetScreen(), "SelectTeam");
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenVersusPlayerCard"));
+    EXPECT_EQ(pCard->GetTeam().GetNumGrubs(), 2u);
+    EXPECT_STREQ(pCard->GetTeam().GetGrub(0)->GetName(), "D");
+    EXPECT_STREQ(pCard->GetTeam().GetName(), "Mine");
+    EXPECT_EQ(pStable->GetCurrentLoadout(), 1u);
+    EXPECT_FALSE(Shown(card, "PlayerCardGrub03"));
+    Back(card);
+    EXPECT_EQ(g_MatchTeamData.Teams[0].GetNumGrubs(), 2u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetGrub(1)->GetName(), "E");
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Mine");
+    UserMatchParameters::ClearTeams();
 }

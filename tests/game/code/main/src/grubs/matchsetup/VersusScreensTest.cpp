@@ -4,6 +4,7 @@
 // buttons a mode offers and what its pick writes; the set-up's entry per
 // round type; the add list, its computer teams and its refusals; when
 // "Start" may start and what the no-humans case leaves alone.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/FeValueMaps.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/matchsetup/MatchSetupTeamServices.h"
+#include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "script/Script.h"
@@ -84,6 +88,24 @@ std::string PickScreen()
     return Screen("ScreenPickListLeft", "-", true, children);
 }
 
+// The card with every child it binds but the grub's model and the cards'
+// icons (which it leaves alone when missing).
+std::string CardScreen()
+{
+    std::string children = Text("TextHeader") + Text("TextDescriptiveTeam") + Text("PlayerCardHint");
+    for (const char* psz : ScreenVersusPlayerCardHandler::c_apszOptions)
+    {
+        const bool bMulti = std::string(psz) == "TeamAlliance" || std::string(psz) == "SetGrubs" ||
+                            std::string(psz) == "CPUSkill";
+        children += Button(psz, bMulti ? "FeMultiStateButton" : "FeButtonItemImpl",
+                           Text(bMulti ? "TextValue" : "TextDescriptive", "        "));
+    }
+    for (const char* psz : {"PlayerCardGrub01", "PlayerCardGrub02", "PlayerCardGrub03", "PlayerCardGrub04"})
+        children += Button(psz, "FeButtonItemImpl", Text("TextDescriptive", "        "));
+    children += Button("Back");
+    return Screen("ScreenVersusPlayerCard", "-", true, children) + Screen("ScreenPlayerCampaignCard", "-", true, children);
+}
+
 Script::Datum* SchemeDatum(const std::string& name, const char* pszType, int nTurnTime)
 {
     const std::string text = "Scheme =\n{\n    Name = \"" + name + "\";\n    GameType = \"" + pszType +
@@ -123,9 +145,11 @@ protected:
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
         const std::string dialog =
             Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA"));
-        ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + dialog));
+        ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + CardScreen() + dialog));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create));
+        for (const char* pszCard : {"ScreenVersusPlayerCard", "ScreenPlayerCampaignCard"})
+            ASSERT_TRUE(FeSetScreenCreator(Gui::Hash(pszCard), &ScreenVersusPlayerCardHandler::Create));
         UserMan::Init();
         UserMatchParameters::ClearTeams();
         UserMatchParameters::ClearScheme();
@@ -201,6 +225,31 @@ protected:
         m_pGroups = nullptr;
     }
     ResourceGroupMan* m_pGroups = nullptr;
+    // Lets the stack's transitions run out (a card closing pops itself).
+    static void Finish()
+    {
+        for (int i = 0; i < 400 && FeIsTransitioning(); ++i)
+        {
+            FeUpdateTransition(33.0f);
+            FeUpdateSlide(33.0f);
+            FeUpdateDarkening(33.0f);
+            FeRunForegroundUpdate(33.0f);
+        }
+        Gui::Update();
+    }
+    static UserTeamData TeamOfThree(const char* pszName, uint8_t uColour, bool bAI)
+    {
+        UserTeamData team = Team(pszName, uColour, bAI);
+        team.SetLoadoutName(pszName);
+        for (const char* pszGrub : {"Ann", "Bo", "Cy"})
+        {
+            UserMatchGrub grub;
+            grub.SetName(pszGrub);
+            grub.SetClass("Soldier");
+            team.AddGrub(grub);
+        }
+        return team;
+    }
     static UserTeamData Team(const char* pszName, uint8_t uColour, bool bAI)
     {
         UserTeamData team;
@@ -610,4 +659,198 @@ TEST_F(Versus, GuestsPlayUnderTheirNumberAndGetTheirExactNamesBack)
     FeClearScreens();
     Gui::Update();
     ReleaseMatchSpec();
+}
+
+// Who opens the card and in which game decides what it offers: the set-up
+// every option of the team (the computer's level for a computer team, a
+// team change for a person's, none in classic games), the mission screen
+// only the team change; classic games freeze the grub cards. A team of
+// three shows three cards. The alliance button steps through the sides of
+// the game: two in forts, four elsewhere. The online openers are not built
+// yet and leave the card empty.
+TEST_F(Versus, ThePlayerCardOffersWhatItsOpenerAndTheGameAllow)
+{
+    enum Opener
+    {
+        kVersus,
+        kCampaign,
+        kOnline
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        Opener opener;
+        uint32_t uType;
+        bool bComputer;
+        std::vector<std::string> options;
+        bool bCardsEnabled;
+        std::vector<uint32_t> alliancesStepped; // from alliance 1
+    };
+    const Case cases[] = {
+        {"versus, a person's team", kVersus, kRoundType_DeathMatch, false,
+         {"TeamAlliance", "SetGrubs", "ReplaceTeam", "RemovePlayer"}, true, {2, 3, 0, 1}},
+        {"versus, a computer team", kVersus, kRoundType_DeathMatch, true,
+         {"TeamAlliance", "SetGrubs", "CPUSkill", "RemovePlayer"}, true, {2, 3, 0, 1}},
+        {"versus forts", kVersus, kRoundType_Forts, false,
+         {"TeamAlliance", "SetGrubs", "ReplaceTeam", "RemovePlayer"}, true, {0, 1, 0, 1}},
+        {"versus classic, a person's team", kVersus, kRoundType_Classic, false,
+         {"TeamAlliance", "SetGrubs", "RemovePlayer"}, false, {2, 3, 0, 1}},
+        {"versus classic, a computer team", kVersus, kRoundType_Classic, true,
+         {"TeamAlliance", "SetGrubs", "CPUSkill", "RemovePlayer"}, false, {2, 3, 0, 1}},
+        {"campaign", kCampaign, kRoundType_DeathMatch, false, {"ReplaceTeam"}, true, {}},
+        {"campaign classic", kCampaign, kRoundType_Classic, false, {}, false, {}},
+        {"online, not built", kOnline, kRoundType_DeathMatch, false, {}, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        UserMatchParameters::ClearTeams();
+        UserMatchParameters::SetRoundType(c.uType);
+        if (c.bComputer)
+            UserMatchParameters::AddAITeam(TeamOfThree("Bots", 1, true), "Cadet", UserDataToken::kNone, 0);
+        else
+            UserMatchParameters::AddTeam(TeamOfThree("People", 1, false));
+        g_MatchTeamData.Teams[0].SetColourIndex(1);
+        auto* pCard = Open<ScreenVersusPlayerCardHandler>(c.opener == kCampaign ? "ScreenPlayerCampaignCard"
+                                                                                 : "ScreenVersusPlayerCard");
+        ASSERT_NE(pCard, nullptr);
+        if (c.opener == kOnline)
+            pCard->SetupOnline(0, true, false, true, false);
+        else
+            pCard->Setup(0, c.bComputer, c.opener == kCampaign, true);
+        const std::vector<const char*> offered = pCard->OfferedOptions();
+        EXPECT_EQ(std::vector<std::string>(offered.begin(), offered.end()), c.options);
+        const Gui::GridItem& screen = pCard->GetScreen();
+        for (const char* pszOption : ScreenVersusPlayerCardHandler::c_apszOptions)
+        {
+            const bool bOffered = std::find(c.options.begin(), c.options.end(), pszOption) != c.options.end();
+            EXPECT_EQ((screen.FindItem(pszOption)->GetFlags() & 0x1u) != 0, bOffered) << pszOption;
+        }
+        if (c.opener == kOnline)
+        {
+            EXPECT_EQ(pCard->GetSlot(), ScreenVersusPlayerCardHandler::kNoSlot);
+            FeClearScreens();
+            Gui::Update();
+            continue;
+        }
+        for (uint32_t g = 0; g < 4; ++g)
+        {
+            const std::string card = "PlayerCardGrub0" + std::to_string(g + 1);
+            const uint32_t uFlags = screen.FindItem(card.c_str())->GetFlags();
+            EXPECT_EQ((uFlags & 0x1u) != 0, g < 3) << card;
+            if (g < 3)
+            {
+                EXPECT_EQ((uFlags & 0x2u) != 0, c.bCardsEnabled) << card;
+            }
+        }
+        if (c.bComputer)
+        {
+            EXPECT_EQ(Gui::Cast<FeMultiStateButton>(screen.FindItem("CPUSkill").Get())->GetEntry(), 1u) << "Cadet";
+        }
+        auto* pAlliance = Gui::Cast<FeMultiStateButton>(screen.FindItem("TeamAlliance").Get());
+        EXPECT_EQ(pAlliance->GetEntry(), 1u);
+        std::vector<uint32_t> stepped;
+        for (size_t i = 0; i < c.alliancesStepped.size(); ++i)
+        {
+            pAlliance->OnClick(0);
+            stepped.push_back(pAlliance->GetEntry());
+        }
+        EXPECT_EQ(stepped, c.alliancesStepped);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// The card of a used slot opens for the slot's own player and works on a
+// copy: only Back writes the alliance, the computer's level and the number
+// of grubs into the line-up. Removing another signed-in player's team also
+// signs that player out; removing the owner's own team removes only the
+// team.
+TEST_F(Versus, ThePlayerCardsBackWritesItsChoicesAndRemovalSignsOutOnlyOthers)
+{
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    XPlatform::Handle<XPlatform::GamerImpl> owner(new XPlatform::GamerImpl(nullptr, 0x1111, "Ann", {}));
+    XPlatform::Handle<XPlatform::GamerImpl> other(new XPlatform::GamerImpl(nullptr, 0x2222, "Bea", {}));
+    const uint32_t uOwnerPeep = UserMan::AddPeepWithGamer(owner);
+    const uint32_t uOtherPeep = UserMan::AddPeepWithGamer(other);
+    // GUI users are handed out in turn: the owner is whichever his peep got.
+    const int32_t nOwner = UserMan::GetGuiUser(uOwnerPeep);
+    ASSERT_GE(nOwner, 0);
+    ASSERT_NE(UserMan::GetGuiUser(uOtherPeep), nOwner);
+    // The set-up is entered by its owner from the game mode screen.
+    ASSERT_NE(Open<ScreenVsGameModeHandler>("ScreenVsGameMode"), nullptr);
+    auto* pSetup =
+        dynamic_cast<ScreenVsGameSetupHandler*>(FeGotoScreen(Gui::Hash("ScreenVersusDeathMatch"), 0.0f, static_cast<uint32_t>(nOwner)));
+    ASSERT_NE(pSetup, nullptr);
+    Finish();
+    ASSERT_EQ(pSetup->GetGuiUser(), nOwner);
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(owner.Get()), TeamOfThree("Anns", 0, false));
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(other.Get()), TeamOfThree("Beas", 1, false));
+    UserMatchParameters::AddAITeam(TeamOfThree("Bots", 2, true), ScreenVsGameSetupHandler::kDefaultCharacter,
+                                   UserDataToken::kNone, 0);
+    pSetup->RefreshSlots();
+
+    // A card already on top gives no handler back: the set-up sets nothing
+    // up on it and keeps answering its owner.
+    ASSERT_NE(FeGotoScreen(Gui::Hash("ScreenVersusPlayerCard"), 0.0f, static_cast<uint32_t>(nOwner)), nullptr);
+    Finish();
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    EXPECT_EQ(pSetup->GetPlayerCard(), nullptr);
+    EXPECT_EQ(pSetup->GetScreen()->GetUserMask(), 1u << nOwner);
+    FePopScreen(0.0f, static_cast<uint32_t>(nOwner));
+    Finish();
+
+    // The computer's card: alliance 2 → 3, level Veteran → Marksman, grubs
+    // 3 → 4 → 1 (the count is taken when its button is pressed).
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    ScreenVersusPlayerCardHandler* pCard = pSetup->GetPlayerCard();
+    ASSERT_NE(pCard, nullptr);
+    Finish();
+    EXPECT_EQ(pCard->GetGuiUser(), nOwner);
+    const Gui::GridItem& card = pCard->GetScreen();
+    for (const char* pszButton : {"TeamAlliance", "CPUSkill", "SetGrubs", "SetGrubs"})
+        Gui::Cast<FeMultiStateButton>(card.FindItem(pszButton).Get())->OnClick(static_cast<uint32_t>(nOwner));
+    EXPECT_EQ(pCard->GetTeam().GetNumGrubs(), 1u);
+    EXPECT_EQ(g_MatchTeamData.Teams[2].GetColourIndex(), 2u) << "nothing is written before Back";
+    EXPECT_EQ(g_MatchTeamData.Teams[2].GetNumGrubs(), 3u);
+    Gui::ItemEventImpl back(30, card.Get());
+    EXPECT_TRUE(card->HandleEvent(&back));
+    EXPECT_EQ(pSetup->GetPlayerCard(), nullptr) << "the set-up heard the close";
+    Finish();
+    EXPECT_EQ(g_MatchTeamData.Teams[2].GetColourIndex(), 3u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[2].GetAICharacter(), "Marksman");
+    EXPECT_EQ(g_MatchTeamData.Teams[2].GetNumGrubs(), 1u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[2].GetName(), "Bots");
+
+    // The other player's card is his own; his removal signs him out.
+    struct Removal
+    {
+        const char* pszSlot;
+        int32_t nCardUser;
+        uint32_t uPeep;
+        bool bPeepStays;
+        uint32_t uTeamsLeft;
+    };
+    const Removal removals[] = {{"PlayerSlot02", UserMan::GetGuiUser(uOtherPeep), uOtherPeep, false, 2},
+                                {"PlayerSlot01", nOwner, uOwnerPeep, true, 1}};
+    for (const Removal& r : removals)
+    {
+        SCOPED_TRACE(r.pszSlot);
+        EXPECT_TRUE(Press(pSetup, r.pszSlot));
+        pCard = pSetup->GetPlayerCard();
+        ASSERT_NE(pCard, nullptr);
+        Finish();
+        EXPECT_EQ(pCard->GetGuiUser(), r.nCardUser);
+        EXPECT_TRUE(Press(pCard, "RemovePlayer"));
+        EXPECT_EQ(pSetup->GetPlayerCard(), nullptr);
+        Finish();
+        EXPECT_EQ(g_MatchTeamData.NumTeams, r.uTeamsLeft);
+        EXPECT_EQ((UserMan::GetPeepFlags(r.uPeep) & UserMan::kPeep_Active) != 0, r.bPeepStays);
+    }
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Bots");
+    FeClearScreens();
+    Gui::Update();
 }
