@@ -76,13 +76,13 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
 // presses come as soon as each screen's 1.5 s swing has ended. The main
-// menu's focus starts on help and options: up twice (past "Customisation")
-// reaches "Play". On the set-up the focus starts on the owner's slot: down
-// reaches the add slot; the add list's focus starts on its first entry (a
-// guest of the owner), down reaches the first computer stable; back on the
-// set-up, down twice (the third slot, then past the hidden fourth) reaches
-// "Start". The match's picture comes some 150 steps after its start
-// (loading takes the rest).
+// menu's focus starts on help and options: up three times (past "Replays"
+// and "Customisation") reaches "Play". On the set-up the focus starts on
+// the owner's slot: down reaches the add slot; the add list's focus starts
+// on its first entry (a guest of the owner), down reaches the first
+// computer stable; back on the set-up, down twice (the third slot, then
+// past the hidden fourth) reaches "Start". The match's picture comes some
+// 150 steps after its start (loading takes the rest).
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
@@ -90,27 +90,29 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "206 Keyboard Up 0\n"
                                       "209 Keyboard Up 1\n"
                                       "215 Keyboard Up 0\n"
-                                      "218 Keyboard Return 1\n"
-                                      "232 Keyboard Return 0\n"
-                                      "285 Keyboard Return 1\n"
-                                      "300 Keyboard Return 0\n"
-                                      "350 Screenshot Setup\n"
-                                      "355 Keyboard Down 1\n"
-                                      "361 Keyboard Down 0\n"
-                                      "370 Keyboard Return 1\n"
-                                      "385 Keyboard Return 0\n"
-                                      "420 Keyboard Down 1\n"
-                                      "426 Keyboard Down 0\n"
-                                      "435 Keyboard Return 1\n"
-                                      "450 Keyboard Return 0\n"
-                                      "500 Screenshot Added\n"
-                                      "505 Keyboard Down 1\n"
-                                      "511 Keyboard Down 0\n"
-                                      "520 Keyboard Down 1\n"
-                                      "526 Keyboard Down 0\n"
-                                      "535 Keyboard Return 1\n"
-                                      "550 Keyboard Return 0\n"
-                                      "700 Screenshot Match\n";
+                                      "218 Keyboard Up 1\n"
+                                      "224 Keyboard Up 0\n"
+                                      "227 Keyboard Return 1\n"
+                                      "240 Keyboard Return 0\n"
+                                      "295 Keyboard Return 1\n"
+                                      "310 Keyboard Return 0\n"
+                                      "360 Screenshot Setup\n"
+                                      "365 Keyboard Down 1\n"
+                                      "371 Keyboard Down 0\n"
+                                      "380 Keyboard Return 1\n"
+                                      "395 Keyboard Return 0\n"
+                                      "430 Keyboard Down 1\n"
+                                      "436 Keyboard Down 0\n"
+                                      "445 Keyboard Return 1\n"
+                                      "460 Keyboard Return 0\n"
+                                      "510 Screenshot Added\n"
+                                      "515 Keyboard Down 1\n"
+                                      "521 Keyboard Down 0\n"
+                                      "530 Keyboard Down 1\n"
+                                      "536 Keyboard Down 0\n"
+                                      "545 Keyboard Return 1\n"
+                                      "560 Keyboard Return 0\n"
+                                      "710 Screenshot Match\n";
 } // namespace
 
 TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)

@@ -452,6 +452,7 @@ void GadgetHooks::StartSuggestedReplay(const char*)
     if (uTeam >= MatchSpec::GetNumTeams() || MatchSpec::IsTeamCpu(uTeam))
         return;
     pReplay->Stop();
+    pReplay->KeepCurrentAsTemporary();
     pReplay->Start(ReplayMan::kMode_Record);
 }
 

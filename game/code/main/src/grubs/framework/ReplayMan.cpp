@@ -442,6 +442,14 @@ void ReplayMan::DeleteReplay(uint32_t Id)
         rSet.Remove(pSeg);
 }
 
+uint32_t ReplayMan::KeepCurrentAsTemporary()
+{
+    if (m_Mode != kMode_Limit || !m_pCurrent || m_pCurrent->IsEmpty())
+        return 0;
+    const uint32_t Slot = ChooseTemporarySlot();
+    return XSUCCEEDED(MoveReplay(0, Slot)) ? Slot : 0;
+}
+
 HRESULT ReplayMan::MoveReplay(uint32_t From, uint32_t To)
 {
     QorPtr<ReplaySeg> pSeg;

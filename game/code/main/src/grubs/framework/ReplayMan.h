@@ -194,6 +194,12 @@ public:
     uint32_t ChooseTemporarySlot() const;
     void DeleteReplay(uint32_t Id);
     HRESULT MoveReplay(uint32_t From, uint32_t To);
+    // A finished recording stays in the current slot (where the instant
+    // replay plays it) until the next one starts; then this moves it to the
+    // temporary slot ChooseTemporarySlot names (with all five held, it
+    // replaces the segment there). Nothing while recording or playing, or when the current slot is
+    // empty. Returns the slot it went to, or 0.
+    uint32_t KeepCurrentAsTemporary();
 
     // The kept set in the kept-replays format. Loading reads the whole file
     // into a set of its own and replaces the kept set only when all of it

@@ -24,6 +24,7 @@
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenMouseHandler.h"
+#include "grubs/frontend/ScreenReplaysHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 
@@ -193,6 +194,7 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenControls"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);
     FeRunScreenInstallers();
 }
 

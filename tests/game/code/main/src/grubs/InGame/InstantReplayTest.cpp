@@ -582,4 +582,14 @@ TEST_F(InstantReplayTest, ASuggestedReplayRecordsALocalPlayersTurnAndTheShowPlay
     EXPECT_NE(nLive, nAtTheEnd);
     RunShow();
     EXPECT_TRUE(m_World.m_Reports.empty());
+
+    // The turn stays in the current slot until the next person's recording
+    // starts; then it moves to the first free temporary slot.
+    const ReplaySeg* pPlayed = m_pReplay->GetCurrent();
+    EXPECT_EQ(m_pReplay->GetTemporarySet().GetCount(), 0u);
+    rGadgets.StartSuggestedReplay("ZoomIn");
+    EXPECT_TRUE(rGadgets.IsReplayRecording());
+    EXPECT_EQ(m_pReplay->GetTemporarySet().Find(1), pPlayed);
+    EXPECT_NE(m_pReplay->GetCurrent(), pPlayed);
+    m_pReplay->Stop();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SnapshotTestSupport.h"
 #include "support/AssertCatcher.h"
@@ -248,4 +249,63 @@ TEST_F(ReplayManTest, SlotsAreChosenMovedAndDeleted)
     AssertCatcher catcher;
     EXPECT_EQ(set.Get(1), nullptr);
     EXPECT_TRUE(catcher.Saw("Seg != 0"));
+}
+
+TEST_F(ReplayManTest, AFinishedRecordingMovesToATemporarySlotOnlyWhenTheNextOneStarts)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint32_t> held; // temporary slots held before
+        bool bRecorded;             // the current slot holds a closed recording
+        bool bRecording;            // a recording is still open
+        uint32_t expectSlot;
+    };
+    const Case cases[] = {
+        {"nothing recorded stays put", {1, 2}, false, false, 0},
+        {"an open recording is not moved", {}, true, true, 0},
+        {"the first free slot takes it", {1, 3}, true, false, 2},
+        {"all held: the latest one's slot is replaced", {1, 2, 3, 4, 5}, true, false, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_pReplay->Stop();
+        ReplaySet& rTemp = m_pReplay->GetTemporarySet();
+        rTemp.Clear();
+        m_pReplay->DeleteReplay(0);
+        for (uint32_t Id : c.held)
+        {
+            ReplaySeg* pSeg = new ReplaySeg;
+            pSeg->m_Id = Id;
+            pSeg->m_RecordTime = Id == 4 ? 900 : 100 + Id;
+            rTemp.Add(pSeg);
+        }
+        if (c.bRecording)
+        {
+            ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+        }
+        ReplaySeg* pRecorded = m_pReplay->GetCurrent();
+        if (c.bRecorded)
+        {
+            pRecorded->m_RecordTime = 1000;
+            pRecorded->AppendInput("\xFF", 1);
+        }
+
+        EXPECT_EQ(m_pReplay->KeepCurrentAsTemporary(), c.expectSlot);
+        const size_t added = c.expectSlot != 0 && c.held.size() < 5 ? 1 : 0;
+        EXPECT_EQ(rTemp.GetCount(), c.held.size() + added);
+        if (c.expectSlot != 0)
+        {
+            ASSERT_NE(rTemp.Find(c.expectSlot), nullptr);
+            EXPECT_EQ(rTemp.Find(c.expectSlot), pRecorded);
+            EXPECT_EQ(rTemp.Find(c.expectSlot)->m_RecordTime, 1000);
+            EXPECT_TRUE(m_pReplay->GetCurrent()->IsEmpty()); // the next recording gets a fresh segment
+        }
+        else
+        {
+            EXPECT_EQ(m_pReplay->GetCurrent(), pRecorded);
+        }
+    }
+    m_pReplay->Stop();
 }
