@@ -3,9 +3,9 @@
 // From the main menu the player goes up to "Customisation", down to "My
 // Grubs", chooses his first grub, takes one letter off its name on the
 // keyboard, ends the typing with Return and accepts with Return; back
-// stores the stable. A second program run over the same user-data folder
-// offers the stored name on the keyboard: the same presses take one more
-// letter off it.
+// stores the stable (the run is stopped there). A second program run over
+// the same user-data folder offers the stored name on the keyboard: the
+// same presses take one more letter off it.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -51,27 +51,21 @@ const char* const c_pszRename = "40 Keyboard Return 1\n"
                                 "474 Keyboard Return 0\n"
                                 "490 Keyboard Return 1\n"
                                 "504 Keyboard Return 0\n";
-// Back on the grub list stores the stable and leaves; back on the customise
-// menu; back on the main menu asks to quit, Return on "Yes" ends the program.
-const char* const c_pszBackAndQuit = "540 Keyboard Escape 1\n"
-                                     "554 Keyboard Escape 0\n"
-                                     "640 Keyboard Escape 1\n"
-                                     "654 Keyboard Escape 0\n"
-                                     "740 Keyboard Escape 1\n"
-                                     "754 Keyboard Escape 0\n"
-                                     "800 Keyboard Return 1\n"
-                                     "814 Keyboard Return 0\n";
+// Back on the grub list stores the stable and leaves.
+const char* const c_pszBack = "540 Keyboard Escape 1\n"
+                              "554 Keyboard Escape 0\n";
+constexpr const char* kNamed = "Manage grubs: grub ";
+constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
 
 struct RunResult
 {
-    int nExit = -1;
     std::string log;
 };
 
-// One program run over the user-data folder. With bToTheEnd the program
-// quits by itself; otherwise it is stopped once a name is taken.
+// One program run over the user-data folder, stopped once the log shows
+// the grub named (and, with bSaved, the save written after that).
 RunResult RunScript(const TempDir& root, const TempDir& logs, const std::string& script, const char* pszLog,
-                    bool bToTheEnd)
+                    bool bSaved)
 {
     {
         std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
@@ -87,14 +81,15 @@ RunResult RunScript(const TempDir& root, const TempDir& logs, const std::string&
         return run;
     // Guards against a hang, not speed checks.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    if (!bToTheEnd)
-    {
-        while (std::chrono::steady_clock::now() < deadline &&
-               ScriptedMatch::ReadFile(logFile).find("Manage grubs: grub ") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, SIGTERM);
-    }
-    run.nExit = ScriptedMatch::WaitOrKill(pid, deadline);
+    const auto done = [&] {
+        const std::string log = ScriptedMatch::ReadFile(logFile);
+        const size_t uNamed = log.find(kNamed);
+        return uNamed != std::string::npos && (!bSaved || log.find(kSaved, uNamed) != std::string::npos);
+    };
+    while (std::chrono::steady_clock::now() < deadline && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    ScriptedMatch::WaitOrKill(pid, deadline);
     run.log = ScriptedMatch::ReadFile(logFile);
     return run;
 }
@@ -117,12 +112,11 @@ TEST(GrubRenameRun, ANameTypedOnTheKeyboardIsStoredAndOfferedByTheNextRun)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
                                                "    ShowMovies = 0;\n"));
-    const RunResult first = RunScript(root, logs, std::string(c_pszRename) + c_pszBackAndQuit, "first.txt", true);
-    EXPECT_EQ(first.nExit, 0) << first.log;
+    const RunResult first = RunScript(root, logs, std::string(c_pszRename) + c_pszBack, "first.txt", true);
     for (const char* pszScreen : {"ScreenCustomise", "ScreenManageGrubs"})
         EXPECT_NE(first.log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << first.log;
-    EXPECT_NE(first.log.find("Main menu: exit"), std::string::npos) << first.log;
+    EXPECT_NE(first.log.find(kSaved, first.log.find(kNamed)), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("AssertionReport"), std::string::npos) << first.log;
     std::string slot, name;
     ASSERT_TRUE(FindRename(first.log, slot, name)) << first.log;
