@@ -390,6 +390,8 @@ void TextEditItemImpl::OnPump()
         m_Keyboard->Update();
         RequestPump();
     }
+    if (m_EndingKey >= 0 && !(m_Keyboard->GetValue(m_EndingKey) > 0.5f))
+        m_EndingKey = -1;
     // Typing into a focused field starts editing; the characters go in below.
     if (m_EditState == 1 && m_Keyboard->m_bTextChanged)
     {
@@ -457,9 +459,12 @@ void TextEditItemImpl::OnPump()
             RestartCaret();
         }
     }
-    if (m_Keyboard->WasPressed("NumPadEnter") || m_Keyboard->WasPressed("Return") ||
-        m_Keyboard->WasPressed("Escape"))
-        EndEditing();
+    for (const char* pszKey : {"NumPadEnter", "Return", "Escape"})
+        if (m_EditState == 2 && m_Keyboard->WasPressed(pszKey))
+        {
+            m_EndingKey = m_Keyboard->GetKeyIndex(pszKey);
+            EndEditing();
+        }
     if (m_EditState == 2)
         RequestPump();
     // Typing is keyboard work: the front end leaves pointer mode.
@@ -534,6 +539,13 @@ bool TextEditItemImpl::HandleEvent(BaseEventImpl* pEvent)
         }
         if (nChannel == config.nAccept)
         {
+            // The GUI reads the key that ended the typing as its accept too:
+            // that press must not start the typing again (the field would
+            // never let go of a name finished with Return).
+            const bool bEndingPress = m_EndingKey >= 0 && m_Keyboard->GetValue(m_EndingKey) > 0.5f;
+            m_EndingKey = -1;
+            if (bEndingPress)
+                return true;
             BeginEditing(true);
             InvalidateLayout();
             return true;

@@ -178,6 +178,8 @@ private:
     Colour m_Colours[5];
     Colour m_BackColours[5];
     uint8_t m_BackspaceOnText = 0;
+    // The key that ended the typing, while it is held (-1: none).
+    int32_t m_EndingKey = -1;
     TextEditGraphics* m_pGraphics = nullptr; // the text and caret instances
     int32_t m_Align = 1;
     Transform m_AlignTransform;

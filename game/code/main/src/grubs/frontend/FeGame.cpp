@@ -3,6 +3,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/PlayerData/FeBowdleriser.h"
@@ -14,6 +15,7 @@
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/ScreenMainHandler.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace
 {
@@ -55,6 +57,24 @@ uint32_t FeGame::GetDialogUser()
 {
     return g_FeDialog && g_FeDialog->GetResultUser() >= 0 ? static_cast<uint32_t>(g_FeDialog->GetResultUser())
                                                           : kNoUser;
+}
+
+// The platform's keyboard and invites name a gamer: the text entry opens
+// for his GUI user, who alone can type into it and answer it.
+uint32_t FeGame::FindGuiUserByGamer(uint64_t uGamerCode)
+{
+    uint32_t auPeeps[UserMan::kMaxGuiUsers];
+    const uint32_t uCount = UserMan::GetActivePeeps(auPeeps);
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamer(auPeeps[i]);
+        if (gamer.Get() && gamer->GetGamerCode() == uGamerCode)
+        {
+            const int32_t nUser = UserMan::FindGuiUserByGamer(gamer);
+            return nUser >= 0 ? static_cast<uint32_t>(nUser) : kNoUser;
+        }
+    }
+    return kNoUser;
 }
 
 bool FeGame::OpenTextEntry(uint32_t uGuiUser, const Platform::TextEntry& entry)

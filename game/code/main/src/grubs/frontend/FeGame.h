@@ -18,6 +18,7 @@ public:
     XString GetTextEntryText() override;
     void CancelTextEntry() override;
     bool LookUpText(const char* pszIdent, XString& text) override;
+    uint32_t FindGuiUserByGamer(uint64_t uGamerCode) override;
 
     uint32_t GetGameState() override;
     uint32_t GetGameGoal() override;

@@ -134,13 +134,7 @@ void ScreenEditTeamHandler::OnEnter()
 
 void ScreenEditTeamHandler::AddObserver(Observer pfnCallback, void* pContext)
 {
-    for (const ObserverRecord& record : m_Observers)
-        if (record.pfnCallback == pfnCallback && record.pContext == pContext)
-        {
-            QOR_CHECK(false, "Same observer function added to ScreenEditTeamHandler twice");
-            return;
-        }
-    m_Observers.push_back({pfnCallback, pContext});
+    m_Observers.Add(pfnCallback, pContext);
 }
 
 void ScreenEditTeamHandler::SetModes(bool bSelectMode, bool bAllowCreate, bool bAllowPurchase)
@@ -158,10 +152,7 @@ void ScreenEditTeamHandler::SetModes(bool bSelectMode, bool bAllowCreate, bool b
 
 void ScreenEditTeamHandler::Finish(int32_t nAction)
 {
-    const std::vector<ObserverRecord> observers = m_Observers;
-    for (const ObserverRecord& record : observers)
-        if (record.pfnCallback)
-            record.pfnCallback(record.pContext, nAction);
+    m_Observers.Notify(nAction);
     if (m_bSelectMode && nAction == kEditTeam_Select)
     {
         const Gui::Hash card = FeFindScreenIndex(Gui::Hash("ScreenVersusPlayerCard")) != -1
@@ -173,47 +164,70 @@ void ScreenEditTeamHandler::Finish(int32_t nAction)
     FeGotoScreen(Gui::Hash("ScreenOrganiseTeam"), kScreenSeconds, GetUser());
 }
 
-void ScreenEditTeamHandler::OpenTeamKeyboard()
+void ScreenEditTeamHandler::OpenKeyboard(StableScreens::NameKind kind)
 {
-    m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameTeam", FeGetEditLoadout().GetName(), "Gui.MyTeams.NameTeamPrompt",
-                    nullptr, true);
-    m_pfnSub = &ScreenEditTeamHandler::WaitForTeamName;
+    m_Naming = kind;
+    if (kind == StableScreens::NameKind::Team)
+        m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameTeam", FeGetEditLoadout().GetName(),
+                        "Gui.MyTeams.NameTeamPrompt", nullptr, true);
+    else
+        m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameGrub", "", "Gui.MyTeams.NameGrubPrompt", nullptr, true);
+    m_pfnSub = &ScreenEditTeamHandler::WaitForName;
     Pump();
 }
 
-void ScreenEditTeamHandler::WaitForTeamName()
+void ScreenEditTeamHandler::WaitForName()
 {
     Pump();
     XString text;
     if (!m_Keyboard.Poll(text))
         return;
-    QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
     m_pfnSub = nullptr;
-    switch (StableScreens::CheckTeamName(GetStable(), text, FeGetEditLoadout().GetName()))
-    {
-    case StableScreens::kName_Unchanged:
-        return;
-    case StableScreens::kName_Invalid:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameTeam", "Gui.MyTeams.InvalidTeamName");
-        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRenameTeam;
-        return;
-    case StableScreens::kName_Duplicate:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameTeam", "Gui.MyTeams.DuplicateTeamName");
-        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRenameTeam;
-        return;
-    case StableScreens::kName_Accepted:
-        FeGetEditLoadout().SetName(text);
-        Finish(kEditTeam_Rename);
-        return;
-    }
+    if (m_Naming == StableScreens::NameKind::Team)
+        TakeTeamName(text);
+    else
+        TakeGrubName(text);
 }
 
-void ScreenEditTeamHandler::WaitForDialogThenRenameTeam()
+void ScreenEditTeamHandler::TakeTeamName(const XString& text)
+{
+    const StableScreens::NameVerdict verdict =
+        StableScreens::JudgeName(m_Dialog, StableScreens::NameKind::Team, GetStable(), text,
+                                 FeGetEditLoadout().GetName(), "Gui.MyTeams.NameTeam");
+    if (StableScreens::IsRefused(verdict))
+        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRename;
+    if (verdict != StableScreens::kName_Accepted)
+        return;
+    FeGetEditLoadout().SetName(text);
+    Finish(kEditTeam_Rename);
+}
+
+void ScreenEditTeamHandler::TakeGrubName(const XString& text)
+{
+    UserStableData* pStable = GetStable();
+    const UserLoadoutGrub* pLine = FeGetEditLoadout().GetGrub(m_GrubSlot);
+    UserStableGrub* pGrub =
+        pStable && pLine && pLine->GetStableSlot() < kMaxGrubsPerStable ? pStable->GetGrub(pLine->GetStableSlot())
+                                                                        : nullptr;
+    if (!pGrub)
+        return;
+    const StableScreens::NameVerdict verdict = StableScreens::JudgeName(
+        m_Dialog, StableScreens::NameKind::Grub, pStable, text, pGrub->GetName(), "Gui.MyTeams.NameGrub");
+    if (StableScreens::IsRefused(verdict))
+        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRename;
+    if (verdict != StableScreens::kName_Accepted)
+        return;
+    // Straight into the stable: a grub's name is no part of the team.
+    pGrub->SetName(text);
+    RefreshGrubCards();
+}
+
+void ScreenEditTeamHandler::WaitForDialogThenRename()
 {
     Pump();
     if (m_Dialog.IsActive())
         return;
-    OpenTeamKeyboard();
+    OpenKeyboard(m_Naming);
 }
 
 void ScreenEditTeamHandler::ConfirmDelete()
@@ -309,7 +323,7 @@ void ScreenEditTeamHandler::SelectGrubCard(uint32_t uCard)
     m_GrubSlot = static_cast<uint8_t>(uCard);
     if (m_bRenameGrubs)
     {
-        OpenGrubKeyboard();
+        OpenKeyboard(StableScreens::NameKind::Grub);
         return;
     }
     if (!QOR_CHECK(m_pManageGrubsScreen == nullptr, "m_pManageGrubsScreen == 0"))
@@ -322,56 +336,6 @@ void ScreenEditTeamHandler::SelectGrubCard(uint32_t uCard)
     GetStable()->SetTeamFromLoadout(team, loadout);
     m_pManageGrubsScreen->Setup(team, pLine->GetStableSlot(), m_bSelectMode, m_bAllowCreate, m_bAllowPurchase);
     m_pManageGrubsScreen->AddObserver(&ScreenEditTeamHandler::ManageGrubsClosedCallback, this);
-}
-
-void ScreenEditTeamHandler::OpenGrubKeyboard()
-{
-    m_Keyboard.Open(GetGamer(), "Gui.MyTeams.RenameGrub", "", "Gui.MyTeams.NameGrubPrompt", nullptr, true);
-    m_pfnSub = &ScreenEditTeamHandler::WaitForGrubName;
-    Pump();
-}
-
-void ScreenEditTeamHandler::WaitForGrubName()
-{
-    Pump();
-    XString text;
-    if (!m_Keyboard.Poll(text))
-        return;
-    QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
-    m_pfnSub = nullptr;
-    UserStableData* pStable = GetStable();
-    const UserLoadoutGrub* pLine = FeGetEditLoadout().GetGrub(m_GrubSlot);
-    UserStableGrub* pGrub =
-        pStable && pLine && pLine->GetStableSlot() < kMaxGrubsPerStable ? pStable->GetGrub(pLine->GetStableSlot())
-                                                                        : nullptr;
-    if (!pGrub)
-        return;
-    switch (StableScreens::CheckGrubName(pStable, text, pGrub->GetName()))
-    {
-    case StableScreens::kName_Unchanged:
-        return;
-    case StableScreens::kName_Invalid:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameGrub", "Gui.MyTeams.InvalidGrubName");
-        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRenameGrub;
-        return;
-    case StableScreens::kName_Duplicate:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameGrub", "Gui.MyTeams.DuplicateGrubName");
-        m_pfnSub = &ScreenEditTeamHandler::WaitForDialogThenRenameGrub;
-        return;
-    case StableScreens::kName_Accepted:
-        // Straight into the stable: a grub's name is no part of the team.
-        pGrub->SetName(text);
-        RefreshGrubCards();
-        return;
-    }
-}
-
-void ScreenEditTeamHandler::WaitForDialogThenRenameGrub()
-{
-    Pump();
-    if (m_Dialog.IsActive())
-        return;
-    OpenGrubKeyboard();
 }
 
 void ScreenEditTeamHandler::ManageGrubsClosedCallback(void* pContext)
@@ -422,7 +386,7 @@ bool ScreenEditTeamHandler::HandleTeamEvent(Gui::BaseItemImpl* pItem, Gui::BaseE
         if (!GetStable() && name != Gui::Hash("Back"))
             return true;
         if (name == Gui::Hash("RenameTeam"))
-            OpenTeamKeyboard();
+            OpenKeyboard(StableScreens::NameKind::Team);
         else if (name == Gui::Hash("SelectTeam"))
             Finish(kEditTeam_Select);
         else if (name == Gui::Hash("RenameGrubs"))

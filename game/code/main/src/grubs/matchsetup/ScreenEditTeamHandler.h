@@ -22,7 +22,7 @@ class UserStableData;
 class ScreenEditTeamHandler : public FeBaseScreenHandler
 {
 public:
-    using Observer = void (*)(void* pContext, int32_t nAction);
+    using Observer = StableScreens::Observers<int32_t>::Function;
     static constexpr uint32_t kNumCards = 4;
 
     ScreenEditTeamHandler(const Gui::Object& parent, Gui::Hash screenId);
@@ -51,8 +51,9 @@ private:
     bool HandleGrubsEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
     void SetUpGrubsScreen();
     void RefreshGrubCards();
-    void OpenTeamKeyboard();
-    void OpenGrubKeyboard();
+    void OpenKeyboard(StableScreens::NameKind kind);
+    void TakeTeamName(const XString& text);
+    void TakeGrubName(const XString& text);
     void ConfirmDelete();
     UserStableData* GetStable() const;
     XPlatform::Gamer GetGamer() const;
@@ -61,19 +62,13 @@ private:
     static void ManageGrubsClosedCallback(void* pContext);
     void ManageGrubsScreenClosed();
 
-    void WaitForTeamName();
-    void WaitForDialogThenRenameTeam();
+    void WaitForName();
+    void WaitForDialogThenRename();
     void WaitForDeleteAnswer();
-    void WaitForGrubName();
-    void WaitForDialogThenRenameGrub();
 
-    struct ObserverRecord
-    {
-        Observer pfnCallback;
-        void* pContext;
-    };
     void (ScreenEditTeamHandler::*m_pfnSub)() = nullptr;
-    std::vector<ObserverRecord> m_Observers;
+    StableScreens::Observers<int32_t> m_Observers;
+    StableScreens::NameKind m_Naming = StableScreens::NameKind::Team;
     StableScreens::Keyboard m_Keyboard;
     FeStandardDialog m_Dialog;
     GuiNavLinks m_NavLinks;

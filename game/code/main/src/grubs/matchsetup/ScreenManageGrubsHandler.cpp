@@ -84,18 +84,8 @@ ScreenManageGrubsHandler::ScreenManageGrubsHandler(const Gui::Object& parent, Gu
 {
     if (m_Screen.IsValid())
         m_Screen->SetHandler(&ScreenManageGrubsHandler::OnManageEvent);
-    XtsVector<uint32_t> buttons;
-    for (uint32_t u = 0; u < kNumButtons; ++u)
-    {
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "MyGrubsSlot%u", u);
-        if (QOR_CHECK(m_Screen.IsValid() && m_Screen->FindItem(szName), "Button.IsValid()"))
-            buttons.PushBack(Gui::Hash(szName).Value());
-    }
-    SetButtons(buttons);
-    if (GameApp* pApp = GameApp::Get())
-        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
-            pAnalytics->LogCustom("MyGrubs", "CustomiseScreens", false);
+    SetButtons(StableScreens::ListButtons(m_Screen, "MyGrubsSlot", kNumButtons));
+    StableScreens::LogScreenOpened("MyGrubs");
 }
 
 ScreenManageGrubsHandler::~ScreenManageGrubsHandler()
@@ -276,21 +266,12 @@ void ScreenManageGrubsHandler::SetupForGamer(const XPlatform::Gamer& gamer)
 
 void ScreenManageGrubsHandler::AddObserver(Observer pfnCallback, void* pContext)
 {
-    for (const ObserverRecord& record : m_Observers)
-        if (record.pfnCallback == pfnCallback && record.pContext == pContext)
-        {
-            QOR_CHECK(false, "Same observer function added to ScreenManageGrubsHandler twice");
-            return;
-        }
-    m_Observers.push_back({pfnCallback, pContext});
+    m_Observers.Add(pfnCallback, pContext);
 }
 
 void ScreenManageGrubsHandler::NotifyObservers()
 {
-    const std::vector<ObserverRecord> observers = m_Observers;
-    for (const ObserverRecord& record : observers)
-        if (record.pfnCallback)
-            record.pfnCallback(record.pContext);
+    m_Observers.Notify();
 }
 
 bool ScreenManageGrubsHandler::IsGrubToBeDisplayed(const UserStableGrub& grub, eClassMode mode) const
@@ -494,29 +475,19 @@ void ScreenManageGrubsHandler::WaitForGrubName()
     XString text;
     if (!m_Keyboard.Poll(text))
         return;
-    QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
     m_pfnSub = nullptr;
     UserStableGrub* pGrub = m_pStable ? m_pStable->GetGrub(m_ChosenGrub.GetStableSlot()) : nullptr;
     if (!pGrub)
         return;
-    switch (StableScreens::CheckGrubName(m_pStable, text, pGrub->GetName()))
-    {
-    case StableScreens::kName_Unchanged:
-        return;
-    case StableScreens::kName_Invalid:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.RenameGrub", "Gui.MyTeams.InvalidGrubName");
+    const StableScreens::NameVerdict verdict = StableScreens::JudgeName(
+        m_Dialog, StableScreens::NameKind::Grub, m_pStable, text, pGrub->GetName(), "Gui.MyTeams.RenameGrub");
+    if (StableScreens::IsRefused(verdict))
         m_pfnSub = &ScreenManageGrubsHandler::WaitForDialogThenRenameGrub;
+    if (verdict != StableScreens::kName_Accepted)
         return;
-    case StableScreens::kName_Duplicate:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.RenameGrub", "Gui.MyTeams.DuplicateGrubName");
-        m_pfnSub = &ScreenManageGrubsHandler::WaitForDialogThenRenameGrub;
-        return;
-    case StableScreens::kName_Accepted:
-        m_pStable->RenameOwnedGrub(m_ChosenGrub.GetStableSlot(), text);
-        QorPrintf("Manage grubs: grub %u named \"%s\"\n", m_ChosenGrub.GetStableSlot(), static_cast<const char*>(text));
-        FillGrubList();
-        return;
-    }
+    m_pStable->RenameOwnedGrub(m_ChosenGrub.GetStableSlot(), text);
+    QorPrintf("Manage grubs: grub %u named \"%s\"\n", m_ChosenGrub.GetStableSlot(), static_cast<const char*>(text));
+    FillGrubList();
 }
 
 void ScreenManageGrubsHandler::WaitForDialogThenRenameGrub()

@@ -36,7 +36,7 @@ enum eClassMode : int32_t
 class ScreenManageGrubsHandler : public FeBaseScreenHandler, public FeListControl
 {
 public:
-    using Observer = void (*)(void* pContext);
+    using Observer = StableScreens::Observers<>::Function;
     static constexpr uint32_t kPurchaseEntry = 255;
     static constexpr uint32_t kNumButtons = 5;
 
@@ -123,12 +123,7 @@ private:
     void WaitForSaveThenCloseDialog();
     void WaitForSaveThenLeave();
 
-    struct ObserverRecord
-    {
-        Observer pfnCallback;
-        void* pContext;
-    };
-    std::vector<ObserverRecord> m_Observers;
+    StableScreens::Observers<> m_Observers;
     uint32_t m_Peep;
     UserStableData* m_pStable = nullptr;
     bool m_bTeamIsAI = false;

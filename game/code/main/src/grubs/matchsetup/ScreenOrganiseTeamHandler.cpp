@@ -59,18 +59,8 @@ ScreenOrganiseTeamHandler::ScreenOrganiseTeamHandler(const Gui::Object& parent, 
 {
     if (m_Screen.IsValid())
         m_Screen->SetHandler(&ScreenOrganiseTeamHandler::OnOrganiseEvent);
-    XtsVector<uint32_t> buttons;
-    for (uint32_t u = 0; u < kNumButtons; ++u)
-    {
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "TeamSlot%u", u);
-        if (QOR_CHECK(m_Screen.IsValid() && m_Screen->FindItem(szName), "Button.IsValid()"))
-            buttons.PushBack(Gui::Hash(szName).Value());
-    }
-    SetButtons(buttons);
-    if (GameApp* pApp = GameApp::Get())
-        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
-            pAnalytics->LogCustom("MyFormations", "CustomiseScreens", false);
+    SetButtons(StableScreens::ListButtons(m_Screen, "TeamSlot", kNumButtons));
+    StableScreens::LogScreenOpened("MyFormations");
 }
 
 ScreenOrganiseTeamHandler::~ScreenOrganiseTeamHandler()
@@ -151,21 +141,12 @@ void ScreenOrganiseTeamHandler::Setup(const XPlatform::Gamer& gamer, bool bSelec
 
 void ScreenOrganiseTeamHandler::AddObserver(Observer pfnCallback, void* pContext)
 {
-    for (const ObserverRecord& record : m_Observers)
-        if (record.pfnCallback == pfnCallback && record.pContext == pContext)
-        {
-            QOR_CHECK(false, "Same observer function added to ScreenOrganiseTeamHandler twice");
-            return;
-        }
-    m_Observers.push_back({pfnCallback, pContext});
+    m_Observers.Add(pfnCallback, pContext);
 }
 
 void ScreenOrganiseTeamHandler::NotifyObservers()
 {
-    const std::vector<ObserverRecord> observers = m_Observers;
-    for (const ObserverRecord& record : observers)
-        if (record.pfnCallback)
-            record.pfnCallback(record.pContext);
+    m_Observers.Notify();
 }
 
 void ScreenOrganiseTeamHandler::FillTeamList()
@@ -332,25 +313,15 @@ void ScreenOrganiseTeamHandler::WaitForTeamName()
     XString text;
     if (!m_Keyboard.Poll(text))
         return;
-    QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
     m_pfnSub = nullptr;
     if (!m_pStable)
         return;
-    switch (StableScreens::CheckTeamName(m_pStable, text, nullptr))
-    {
-    case StableScreens::kName_Unchanged:
-        return;
-    case StableScreens::kName_Invalid:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameTeam", "Gui.MyTeams.InvalidTeamName");
+    const StableScreens::NameVerdict verdict = StableScreens::JudgeName(
+        m_Dialog, StableScreens::NameKind::Team, m_pStable, text, nullptr, "Gui.MyTeams.NameTeam");
+    if (StableScreens::IsRefused(verdict))
         m_pfnSub = &ScreenOrganiseTeamHandler::WaitForDialogThenCreate;
+    if (verdict != StableScreens::kName_Accepted)
         return;
-    case StableScreens::kName_Duplicate:
-        StableScreens::ShowMessage(m_Dialog, "Gui.MyTeams.NameTeam", "Gui.MyTeams.DuplicateTeamName");
-        m_pfnSub = &ScreenOrganiseTeamHandler::WaitForDialogThenCreate;
-        return;
-    case StableScreens::kName_Accepted:
-        break;
-    }
     const uint8_t uIndex = m_pStable->AddLoadout(StableScreens::NewLoadout(*m_pStable, text));
     if (!QOR_CHECK(uIndex < kMaxLoadoutsPerStable, "Have attempted to create too many loadouts"))
         return;

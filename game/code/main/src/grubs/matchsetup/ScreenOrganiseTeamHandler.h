@@ -31,7 +31,7 @@ enum eEditTeamAction : int32_t
 class ScreenOrganiseTeamHandler : public FeBaseScreenHandler, public FeListControl
 {
 public:
-    using Observer = void (*)(void* pContext);
+    using Observer = StableScreens::Observers<>::Function;
     static constexpr uint32_t kCreateEntry = 255;
     static constexpr uint32_t kNumButtons = 6;
 
@@ -77,14 +77,9 @@ private:
     void WaitForDialogThenCreate();
     void WaitForSaveThenLeave();
 
-    struct ObserverRecord
-    {
-        Observer pfnCallback;
-        void* pContext;
-    };
     bool m_bGuestTeam = false;
     XPlatform::Gamer m_Gamer;
-    std::vector<ObserverRecord> m_Observers;
+    StableScreens::Observers<> m_Observers;
     bool m_bSelectMode = false;
     bool m_bAllowCreate = false;
     bool m_bAllowPurchase = false;

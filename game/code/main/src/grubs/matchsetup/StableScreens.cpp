@@ -1,6 +1,9 @@
 #include "grubs/matchsetup/StableScreens.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "analytics/XAnalyticsManager.h"
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
@@ -11,8 +14,10 @@
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
+#include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 namespace StableScreens
@@ -108,6 +113,21 @@ NameVerdict CheckGrubName(const UserStableData* pStable, const char* pszText, co
     return Check(bValid, pStable && pszText && pStable->HasGrubNamed(pszText), pszText, pszOwn);
 }
 
+NameVerdict JudgeName(FeStandardDialog& dialog, NameKind kind, const UserStableData* pStable, const char* pszText,
+                      const char* pszOwn, const char* pszTitleId)
+{
+    const bool bTeam = kind == NameKind::Team;
+    const NameVerdict verdict =
+        bTeam ? CheckTeamName(pStable, pszText, pszOwn) : CheckGrubName(pStable, pszText, pszOwn);
+    if (!IsRefused(verdict))
+        return verdict;
+    QOR_CHECK(!dialog.IsActive(), "!m_Dialog.IsActive()");
+    const char* pszBody = verdict == kName_Invalid ? (bTeam ? "Gui.MyTeams.InvalidTeamName" : "Gui.MyTeams.InvalidGrubName")
+                                                   : (bTeam ? "Gui.MyTeams.DuplicateTeamName" : "Gui.MyTeams.DuplicateGrubName");
+    ShowMessage(dialog, pszTitleId, pszBody);
+    return verdict;
+}
+
 UserStableLoadout NewLoadout(const UserStableData& stable, const char* pszName)
 {
     UserStableLoadout loadout;
@@ -192,6 +212,26 @@ void Keyboard::Close()
             m_Osk.Close();
         m_Osk = XPlatform::Osk();
     }
+}
+
+XtsVector<uint32_t> ListButtons(const Gui::GridItem& screen, const char* pszPrefix, uint32_t uCount)
+{
+    XtsVector<uint32_t> buttons;
+    for (uint32_t u = 0; u < uCount; ++u)
+    {
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "%s%u", pszPrefix, u);
+        if (QOR_CHECK(screen.IsValid() && screen->FindItem(szName), "Button.IsValid()"))
+            buttons.PushBack(Gui::Hash(szName).Value());
+    }
+    return buttons;
+}
+
+void LogScreenOpened(const char* pszArea)
+{
+    if (GameApp* pApp = GameApp::Get())
+        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
+            pAnalytics->LogCustom(pszArea, "CustomiseScreens", false);
 }
 
 void ShowMessage(FeStandardDialog& dialog, const char* pszTitleId, const char* pszBodyId)

@@ -16,8 +16,10 @@
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "xbase/XString.h"
+#include "xbase/XtsVector.h"
 #include "xplatform/XPlatformPlayers.h"
 #include "xplatform/XPlatformServices.h"
+#include "xbase/XDebug.h"
 
 namespace StableScreens
 {
@@ -57,6 +59,21 @@ enum NameVerdict : int32_t
 NameVerdict CheckTeamName(const UserStableData* pStable, const char* pszText, const char* pszOwn);
 NameVerdict CheckGrubName(const UserStableData* pStable, const char* pszText, const char* pszOwn);
 
+enum class NameKind : int32_t
+{
+    Team,
+    Grub,
+};
+// A typed name judged by its kind's rule; a refused one is explained in a
+// message titled pszTitleId (no other dialog may be open), after which the
+// screen opens the keyboard again.
+NameVerdict JudgeName(FeStandardDialog& dialog, NameKind kind, const UserStableData* pStable, const char* pszText,
+                      const char* pszOwn, const char* pszTitleId);
+inline bool IsRefused(NameVerdict verdict)
+{
+    return verdict == kName_Invalid || verdict == kName_Duplicate;
+}
+
 // The four first owned grubs of the stable, in slot order, as a loadout
 // with that name.
 UserStableLoadout NewLoadout(const UserStableData& stable, const char* pszName);
@@ -89,6 +106,48 @@ public:
 private:
     XPlatform::Osk m_Osk;
 };
+
+// Who hears that a stable screen closed: plain functions with their object,
+// each pair once (a second add is the caller's fault, reported). Notify
+// calls a copy, so that an observer may open or close screens meanwhile.
+template <class... Args>
+class Observers
+{
+public:
+    using Function = void (*)(void* pContext, Args... args);
+
+    void Add(Function pfnCallback, void* pContext)
+    {
+        for (const Record& record : m_Records)
+            if (record.pfnCallback == pfnCallback && record.pContext == pContext)
+            {
+                QOR_CHECK(false, "Same observer function added to a stable screen twice");
+                return;
+            }
+        m_Records.push_back({pfnCallback, pContext});
+    }
+    void Notify(Args... args) const
+    {
+        const std::vector<Record> records = m_Records;
+        for (const Record& record : records)
+            if (record.pfnCallback)
+                record.pfnCallback(record.pContext, args...);
+    }
+
+private:
+    struct Record
+    {
+        Function pfnCallback;
+        void* pContext;
+    };
+    std::vector<Record> m_Records;
+};
+
+// The names of a list screen's buttons "<prefix>0" to "<prefix>N-1" that
+// the screen holds (a missing one is reported and left out).
+XtsVector<uint32_t> ListButtons(const Gui::GridItem& screen, const char* pszPrefix, uint32_t uCount);
+// The analytics hear that a customise screen was opened.
+void LogScreenOpened(const char* pszArea);
 
 // A message with one "Okay" for every GUI user under the main item.
 void ShowMessage(FeStandardDialog& dialog, const char* pszTitleId, const char* pszBodyId);

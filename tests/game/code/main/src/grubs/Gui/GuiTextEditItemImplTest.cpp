@@ -300,6 +300,41 @@ TEST_F(TextEditTest, ReturnAndEscapeEndEditingAndKeepTheText)
     }
 }
 
+// The GUI hears the key that ends the typing as its accept press as well,
+// after the field's pump: that press must leave the field done (the
+// dialog's buttons take the next one), while a later accept types again.
+TEST_F(TextEditTest, ThePressThatEndsTheTypingDoesNotStartItAgain)
+{
+    for (const char* pszKey : {"Return", "NumPadEnter"})
+    {
+        SCOPED_TRACE(pszKey);
+        Field()->SetText("");
+        Focus(true);
+        Type({"c"});
+        Key(pszKey, 1.0f);
+        Pump();
+        ASSERT_FALSE(Field()->IsEditing());
+        EXPECT_TRUE(Press(4)) << "the ending press is taken";
+        EXPECT_FALSE(Field()->IsEditing());
+        Pump();
+        EXPECT_FALSE(Field()->IsEditing()) << "held on: still done";
+        Key(pszKey, 0.0f);
+        Pump();
+        EXPECT_TRUE(Press(4));
+        EXPECT_TRUE(Field()->IsEditing()) << "a new press types again";
+        EXPECT_STREQ(Field()->GetText(), "c");
+        // Ended, then released before the GUI heard it: the next press is a
+        // new one.
+        Key(pszKey, 1.0f);
+        Pump();
+        Key(pszKey, 0.0f);
+        Pump();
+        EXPECT_TRUE(Press(4));
+        EXPECT_TRUE(Field()->IsEditing());
+        Focus(false);
+    }
+}
+
 TEST_F(TextEditTest, AHandlerCanVetoACharacter)
 {
     Field()->SetText("a");

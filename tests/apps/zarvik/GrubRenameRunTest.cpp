@@ -1,0 +1,131 @@
+// The game program driven through its stable screens by a "FrontEndScript":
+// headless, on a copy of the generated root, with its own user-data folder.
+// From the main menu the player goes up to "Customisation", down to "My
+// Grubs", chooses his first grub, takes one letter off its name on the
+// keyboard, ends the typing with Return and accepts with Return; back
+// stores the stable (the run is stopped there). A second program run over
+// the same user-data folder offers the stored name on the keyboard: the
+// same presses take one more letter off it.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/HeadlessGame.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRoot(const TempDir& root);
+
+namespace
+{
+// Steps counted from the front end's first. The main menu's focus starts on
+// help and options, one up is "Customisation"; the customise menu's starts
+// on "My Teams", one down is "My Grubs"; the grub list's starts on the
+// purchase entry, one down is the first grub. Presses come once each
+// screen's swing has ended and are held under the GUI's key repeat.
+const char* const c_pszRename = "40 Keyboard Return 1\n"
+                                "60 Keyboard Return 0\n"
+                                "200 Keyboard Up 1\n"
+                                "208 Keyboard Up 0\n"
+                                "214 Keyboard Return 1\n"
+                                "228 Keyboard Return 0\n"
+                                "290 Keyboard Down 1\n"
+                                "298 Keyboard Down 0\n"
+                                "304 Keyboard Return 1\n"
+                                "318 Keyboard Return 0\n"
+                                "380 Keyboard Down 1\n"
+                                "388 Keyboard Down 0\n"
+                                "394 Keyboard Return 1\n"
+                                "408 Keyboard Return 0\n"
+                                "440 Keyboard Backspace 1\n"
+                                "446 Keyboard Backspace 0\n"
+                                "460 Keyboard Return 1\n"
+                                "474 Keyboard Return 0\n"
+                                "490 Keyboard Return 1\n"
+                                "504 Keyboard Return 0\n";
+// Back on the grub list stores the stable and leaves.
+const char* const c_pszBack = "540 Keyboard Escape 1\n"
+                              "554 Keyboard Escape 0\n";
+constexpr const char* kNamed = "Manage grubs: grub ";
+constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
+
+struct RunResult
+{
+    std::string log;
+};
+
+// One program run over the user-data folder, stopped once the log shows
+// the grub named (and, with bSaved, the save written after that).
+RunResult RunScript(const TempDir& root, const TempDir& logs, const std::string& script, const char* pszLog,
+                    bool bSaved)
+{
+    {
+        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << script;
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const std::string logFile = logs.File(pszLog);
+    RunResult run;
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime, user);
+    if (pid <= 0)
+        return run;
+    // Guards against a hang, not speed checks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    const auto done = [&] {
+        const std::string log = ScriptedMatch::ReadFile(logFile);
+        const size_t uNamed = log.find(kNamed);
+        return uNamed != std::string::npos && (!bSaved || log.find(kSaved, uNamed) != std::string::npos);
+    };
+    while (std::chrono::steady_clock::now() < deadline && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    ScriptedMatch::WaitOrKill(pid, deadline);
+    run.log = ScriptedMatch::ReadFile(logFile);
+    return run;
+}
+
+bool FindRename(const std::string& log, std::string& slot, std::string& name)
+{
+    std::smatch named;
+    if (!std::regex_search(log, named, std::regex("Manage grubs: grub ([0-9]+) named \"([^\"]*)\"")))
+        return false;
+    slot = named[1].str();
+    name = named[2].str();
+    return true;
+}
+} // namespace
+
+TEST(GrubRenameRun, ANameTypedOnTheKeyboardIsStoredAndOfferedByTheNextRun)
+{
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    const RunResult first = RunScript(root, logs, std::string(c_pszRename) + c_pszBack, "first.txt", true);
+    for (const char* pszScreen : {"ScreenCustomise", "ScreenManageGrubs"})
+        EXPECT_NE(first.log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << first.log;
+    EXPECT_NE(first.log.find(kSaved, first.log.find(kNamed)), std::string::npos) << first.log;
+    EXPECT_EQ(first.log.find("AssertionReport"), std::string::npos) << first.log;
+    std::string slot, name;
+    ASSERT_TRUE(FindRename(first.log, slot, name)) << first.log;
+    ASSERT_FALSE(name.empty());
+
+    const RunResult second = RunScript(root, logs, c_pszRename, "second.txt", false);
+    std::string secondSlot, secondName;
+    ASSERT_TRUE(FindRename(second.log, secondSlot, secondName)) << second.log;
+    EXPECT_EQ(secondSlot, slot);
+    EXPECT_EQ(secondName, name.substr(0, name.size() - 1)) << name;
+    EXPECT_EQ(second.log.find("AssertionReport"), std::string::npos) << second.log;
+}
