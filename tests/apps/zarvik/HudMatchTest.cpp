@@ -1046,7 +1046,12 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     const PixelRect title = GuiRect(card, 0.0f, 160.0f, 500.0f, 56.0f);
     const Found name = FindColourIn(card, HudColours::kTeamColours[1], title);
     EXPECT_GT(name.n, 100) << "no title in the team's colour";
-    EXPECT_LT(FindColourIn(after, HudColours::kTeamColours[1], title).n, name.n / 10) << "the card is still up";
+    // Gone once the turn runs: what stays of the team's colour there is no
+    // wider than a quarter of the title (the arrow over the turn's grub,
+    // whom the camera keeps in the middle, may bounce into that band).
+    const Found left = FindColourIn(after, HudColours::kTeamColours[1], title);
+    EXPECT_LT(left.n == 0 ? 0 : left.x1 - left.x0 + 1, (name.x1 - name.x0) / 4)
+        << "the card is still up: " << left.n << " pixels from " << left.x0 << " to " << left.x1;
     // The grub: 100 × 100 at (-190, -20), its body filling much of that in
     // its class's pink.
     const PixelRect grubBox = GuiRect(card, -190.0f, -20.0f, 100.0f, 100.0f);
