@@ -8,9 +8,12 @@
 // post-processing and GUI pass, whose first layer combines the off-screen
 // picture with blurs, smoke and water onto the screen (into "AACanvas"
 // while anti-aliasing is on), and the anti-aliasing pass that puts that
-// picture on the screen. The GUI's layers draw unsorted, in the order
-// the GUI places its items (a panel before the texts on it): sorted by
-// state, that order would follow where shaders happen to lie in memory.
+// picture on the screen. The HUD's and the GUI's layers draw unsorted, in
+// the order their items were made (a panel before the texts on it: the
+// clock's panels before its digits, a name's box before the name): sorted
+// by state, that order would follow where shaders happen to lie in memory,
+// and sorted back to front it would be any order, since every HUD item
+// stands at depth 0 (a panel then covered the clock's digits).
 // The main pass and the two shadow passes carry the codes the landscape's
 // two shapes are tagged with ("NORM", "SHAD"): a pass without a code draws
 // every tagged shape, and the shadow shape (its program writes white over
@@ -202,8 +205,8 @@ Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear De
     'CombineLayers'
     'Refraction' 'WaterBubbles' 'PostSmokeParticles' 'WindEffects' 'BomberBird' 'Blur'
     '3DCursors' Call Function 'ClearZ'
-    'Hud' 'Hud2' 'ReplayHUD'
     Sort(Unsorted,Unsorted)
+    'Hud' 'Hud2' 'ReplayHUD'
     'GuiBackFade' 'Gui1' 'GuiForeground' 'Gui2' 'Gui3' 'GuiForeground2'
     'Popup1' 'Popup2' 'Loading'
     Call Function 'DisableAlphaWrite'

@@ -294,6 +294,11 @@ BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 // in a team's colour, and between them a row for each team whose bar is a
 // ramp of the team's tint: the first team's red, the second's blue. A bar's
 // length is the columns that hold its tint.
+struct PixelBox
+{
+    int32_t x0, y0, x1, y1;
+};
+
 struct StandingDisplays
 {
     int nClock[2] = {0, 0}; // pixels of each team's colour in the clock's corner
@@ -326,6 +331,92 @@ StandingDisplays FindStandingDisplays(const BmpFrame& frame)
     d.nBar[0] = int(std::count(abRed.begin(), abRed.end(), true));
     d.nBar[1] = int(std::count(abBlue.begin(), abBlue.end(), true));
     return d;
+}
+
+// A pixel of a HUD text in a team's text colours: the clock's digits and
+// the grubs' names and health take the team's gradient from its light to
+// its dark colour (the first team's (246, 149, 143) to (213, 76, 62), the
+// second's (114, 194, 243) to (65, 148, 226)), which neither the panels'
+// flat team colour, the team bars' tint ramps nor the name plates' boxes
+// take.
+bool TeamTextPixel(const uint8_t* p, int nTeam)
+{
+    if (nTeam == 0)
+        return p[0] >= 205 && p[0] <= 250 && p[1] >= 70 && p[1] <= 160 && p[2] >= 55 && p[2] <= 150;
+    return p[2] >= 215 && p[1] >= 140 && p[1] <= 200 && p[0] >= 60 && p[0] <= 120;
+}
+
+// The clock's digits: the pixels of the team's text colours in the clock's
+// corner (the window's bottom fifth, right fifth), and how many of them lie
+// outside the box of the clock's panel (the team's flat colour there).
+struct ClockDigits
+{
+    int nDigits = 0;
+    int nOutsidePanel = 0;
+};
+ClockDigits FindClockDigits(const BmpFrame& frame, int nTeam)
+{
+    const PixelBox corner = {frame.nWidth * 4 / 5, frame.nHeight * 4 / 5, frame.nWidth, frame.nHeight};
+    Found panel;
+    for (int32_t y = corner.y0; y < corner.y1; ++y)
+        for (int32_t x = corner.x0; x < corner.x1; ++x)
+            if (NearColour(frame.At(x, y), HudColours::kTeamColours[nTeam]))
+            {
+                panel.x0 = std::min(panel.x0, x), panel.y0 = std::min(panel.y0, y);
+                panel.x1 = std::max(panel.x1, x), panel.y1 = std::max(panel.y1, y);
+            }
+    ClockDigits d;
+    for (int32_t y = corner.y0; y < corner.y1; ++y)
+        for (int32_t x = corner.x0; x < corner.x1; ++x)
+            if (TeamTextPixel(frame.At(x, y), nTeam))
+            {
+                ++d.nDigits;
+                d.nOutsidePanel += x < panel.x0 || x > panel.x1 || y < panel.y0 || y > panel.y1 ? 1 : 0;
+            }
+    return d;
+}
+
+// The grubs' name plates above the HUD's bottom band: the plates' box
+// colour (a settled grub's) grouped into plates by the columns that hold
+// it (plates more than 16 pixels apart), each with the pixels of either
+// team's text colours inside its box.
+struct NamePlate
+{
+    Found box;
+    int nText = 0;
+};
+std::vector<NamePlate> FindNamePlates(const BmpFrame& frame)
+{
+    constexpr HudColours::Rgb kPlateBox = {0x15, 0x6E, 0xCA};
+    const int32_t yBand = frame.nHeight * 4 / 5;
+    std::vector<bool> abColumn(size_t(frame.nWidth), false);
+    for (int32_t y = 0; y < yBand; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+            if (NearColour(frame.At(x, y), kPlateBox))
+                abColumn[size_t(x)] = true;
+    std::vector<NamePlate> plates;
+    int32_t nLast = -100;
+    for (int32_t x = 0; x < frame.nWidth; ++x)
+    {
+        if (!abColumn[size_t(x)])
+            continue;
+        if (x - nLast > 16)
+            plates.push_back({});
+        nLast = x;
+        Found& box = plates.back().box;
+        for (int32_t y = 0; y < yBand; ++y)
+            if (NearColour(frame.At(x, y), kPlateBox))
+            {
+                ++box.n;
+                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+            }
+    }
+    for (NamePlate& plate : plates)
+        for (int32_t y = plate.box.y0; y <= plate.box.y1; ++y)
+            for (int32_t x = plate.box.x0; x <= plate.box.x1; ++x)
+                plate.nText += TeamTextPixel(frame.At(x, y), 0) || TeamTextPixel(frame.At(x, y), 1) ? 1 : 0;
+    return plates;
 }
 
 // Both runs play the turns (two unless asked), the second with the
@@ -625,6 +716,27 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         EXPECT_GT(d.nWind, 1000);
         EXPECT_GT(d.nBar[0], 100);
         EXPECT_GT(d.nBar[1], 100);
+    }
+    // The clock shows the turn's seconds in the second team's text colours
+    // inside its panel, and the grubs' name plates stand over the level's
+    // three grubs (left to right: the first team's, the turn's grub, the
+    // second team's other), the two grubs not in their turn each with their
+    // name and health in their team's text colours.
+    for (const auto& [pFrame, pszPicture] : pictures)
+    {
+        SCOPED_TRACE(pszPicture);
+        const ClockDigits digits = FindClockDigits(*pFrame, 1);
+        EXPECT_GT(digits.nDigits, 200);
+        EXPECT_LT(digits.nOutsidePanel * 10, digits.nDigits + 1) << digits.nDigits;
+        EXPECT_EQ(FindClockDigits(*pFrame, 0).nDigits, 0);
+        const std::vector<NamePlate> plates = FindNamePlates(*pFrame);
+        ASSERT_EQ(plates.size(), 3u);
+        for (const NamePlate& plate : plates)
+            EXPECT_GT(plate.box.n, 600) << plate.box.x0 << "," << plate.box.y0;
+        for (size_t i : {size_t(0), size_t(2)})
+            EXPECT_GT(plates[i].nText, 400) << plates[i].box.x0 << "," << plates[i].box.y0;
+        EXPECT_LT(plates[0].box.x1, pFrame->nWidth / 4);
+        EXPECT_GT(plates[2].box.x0, pFrame->nWidth * 3 / 4);
     }
     const BmpFrame damaged = HudScreenshot(runs[0], "Damaged");
     ASSERT_FALSE(damaged.IsEmpty()) << runs[0].log;
@@ -934,7 +1046,12 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     const PixelRect title = GuiRect(card, 0.0f, 160.0f, 500.0f, 56.0f);
     const Found name = FindColourIn(card, HudColours::kTeamColours[1], title);
     EXPECT_GT(name.n, 100) << "no title in the team's colour";
-    EXPECT_LT(FindColourIn(after, HudColours::kTeamColours[1], title).n, name.n / 10) << "the card is still up";
+    // Gone once the turn runs: what stays of the team's colour there is no
+    // wider than a quarter of the title (the arrow over the turn's grub,
+    // whom the camera keeps in the middle, may bounce into that band).
+    const Found left = FindColourIn(after, HudColours::kTeamColours[1], title);
+    EXPECT_LT(left.n == 0 ? 0 : left.x1 - left.x0 + 1, (name.x1 - name.x0) / 4)
+        << "the card is still up: " << left.n << " pixels from " << left.x0 << " to " << left.x1;
     // The grub: 100 × 100 at (-190, -20), its body filling much of that in
     // its class's pink.
     const PixelRect grubBox = GuiRect(card, -190.0f, -20.0f, 100.0f, 100.0f);

@@ -54,7 +54,12 @@ void HudTimer::Load()
     m_pRoundText = MakeClockText(m_RoundSize, "00:00");
     m_TurnTextAlpha = m_RoundTextAlpha = 255;
     m_nTeamColour = m_pLower ? m_pLower->FindFloat("TeamColour7", "TeamcolourNum") : -1;
+    // The slide starts hidden, so every part starts hidden too: the panels
+    // are made shown and the texts hidden, and a clock marked shown as a
+    // whole would never show its texts if its first update found it coming
+    // in (the visibility only follows a change).
     m_bVisible = true;
+    SetViewsVisible(false, m_pUpper.get(), m_pLower.get(), m_pTurnText.get(), m_pRoundText.get());
 }
 
 void HudTimer::Unload()

@@ -17,6 +17,7 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/GameView.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
@@ -168,6 +169,11 @@ int32_t TurnLogic::LogicalUpdate(uint32_t uClock)
             m_Ld.m_Flags &= static_cast<uint8_t>(~kTurnFlag_NoTurnTimer);
         GetTurnHudHooks().SetElementStates(false, false);
         GetTurnAiHooks().SetStateFlags(false, false, false);
+        // Every grub's name and health plate, and the arrow over the grub
+        // whose turn it is, stand from the match's start: nothing else
+        // turns the plates on.
+        GameView::SetNamePlateMode(GameView::kNamePlateBoth);
+        GameView::ApplyNamePlateMode();
         m_Ld.m_MainState = kMainState_EnterMatch;
         break;
     case kMainState_EnterMatch: StateEnterMatch(); break;

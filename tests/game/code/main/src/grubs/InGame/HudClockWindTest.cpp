@@ -247,3 +247,45 @@ TEST_F(HudClockTest, AMissingWindAlphaIsReportedAndKeeps255)
     EXPECT_EQ(wind.GetTextAlpha(), 255);
     EXPECT_EQ(wind.GetIndicatorAlpha(), 9);
 }
+
+// Every part of the clock comes in with it and goes out with it, however
+// the first update finds it: already coming in (no update ran while it was
+// hidden: the first frames drawn come after the turn began), shown at once,
+// or hidden first.
+TEST_F(HudClockTest, EveryPartOfTheClockShowsWithItFromItsFirstUpdate)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bUpdateHiddenFirst;
+        bool bAnimate;
+    } c_aCases[] = {{"coming in at the first update", false, true},
+                    {"shown at once at the first update", false, false},
+                    {"hidden at the first update", true, true}};
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        RecordingHud::TheLog().texts.clear();
+        RecordingHud::TheLog().meshes.clear();
+        HudTimer timer;
+        Start(timer, kTimerFile);
+        ASSERT_EQ(RecordingHud::TheLog().texts.size(), 2u);
+        ASSERT_EQ(RecordingHud::TheLog().meshes.size(), 2u);
+        m_Match.m_uTurnMs = 30000;
+        if (c.bUpdateHiddenFirst)
+            timer.Update(0.0f);
+        timer.Show(c.bAnimate);
+        timer.Update(0.0f);
+        for (const auto& p : RecordingHud::TheLog().texts)
+            EXPECT_TRUE(p->bVisible) << p->text;
+        for (const auto& p : RecordingHud::TheLog().meshes)
+            EXPECT_TRUE(p->bVisible) << p->name;
+        EXPECT_EQ(Text(0).text, "30");
+        timer.Hide(false);
+        timer.Update(0.0f);
+        for (const auto& p : RecordingHud::TheLog().texts)
+            EXPECT_FALSE(p->bVisible) << p->text;
+        for (const auto& p : RecordingHud::TheLog().meshes)
+            EXPECT_FALSE(p->bVisible) << p->name;
+    }
+}

@@ -20,6 +20,7 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/GameView.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/Script.h"
@@ -136,6 +137,25 @@ TEST_F(TurnLogicTest, ARoundRunsFromTheFirstHotSeatToLeavingPlay)
     std::string table = Sim::FormatTable(m_Sim.GetTrace());
     EXPECT_NE(table.find("OnLeavePlay"), std::string::npos);
     EXPECT_GT(uSteps, 1000u);
+}
+
+// The match's entry turns on both name-plate flags (every grub's name and
+// health plate, and the arrow over the current grub): nothing else does,
+// and without them no plate was ever drawn in a match.
+TEST_F(TurnLogicTest, EnteringTheMatchTurnsOnTheGrubsNamePlatesAndArrow)
+{
+    GameView::ResetNamePlates();
+    Open(Config());
+    bool bNames = true, bArrow = true;
+    GameView::GetRecordedNamePlateFlags(&bNames, &bArrow);
+    EXPECT_FALSE(bNames);
+    EXPECT_FALSE(bArrow);
+    StepTo(TurnLogic::kMainState_EnterMatch);
+    GameView::GetRecordedNamePlateFlags(&bNames, &bArrow);
+    EXPECT_TRUE(bNames);
+    EXPECT_TRUE(bArrow);
+    EXPECT_EQ(GameView::GetNamePlateMode(), GameView::kNamePlateBoth);
+    GameView::ResetNamePlates();
 }
 
 // Each turn keeps the team of the turn before it for the hot-seat card:

@@ -243,6 +243,19 @@ TEST_F(SceneScriptManTest, TheGeneratedScriptParsesWithTheFunctions)
         ASSERT_NE(pPass, nullptr) << pszPass;
         EXPECT_EQ(*pPass->GetCode(), uCode) << pszPass;
     }
+    // The HUD's and the GUI's layers draw their items in the order they
+    // were made, in one bin: a panel before the texts made after it (the
+    // clock's digits over its panel, a grub's name over its box). Sorted,
+    // items at one depth came in any order and panels covered texts.
+    for (const char* pszLayer : {"PostProcess:Hud", "PostProcess:Hud2", "PostProcess:ReplayHUD", "PostProcess:Gui1"})
+    {
+        SceneLayer* pLayer = pScript->FindLayer(pszLayer);
+        ASSERT_NE(pLayer, nullptr) << pszLayer;
+        uint32_t uPrimary = 0, uSecondary = 0;
+        pLayer->GetSort(&uPrimary, &uSecondary);
+        EXPECT_EQ(uPrimary, uint32_t(kSceneSort_Unsorted)) << pszLayer;
+        EXPECT_EQ(uSecondary, uint32_t(kSceneSort_Unsorted)) << pszLayer;
+    }
     // It draws.
     EXPECT_EQ(m_pRenderer->Render(16), S_OK);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
