@@ -27,33 +27,35 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace
 {
 // Steps counted from the front end's first. The main menu's focus starts on
-// help and options, one up is "Customisation"; the customise menu's starts
-// on "My Teams", one down is "My Grubs"; the grub list's starts on the
-// purchase entry, one down is the first grub. Presses come once each
+// help and options, two up (past "Replays") is "Customisation"; the
+// customise menu's starts on "My Teams", one down is "My Grubs"; the grub
+// list's starts on the purchase entry, one down is the first grub. Presses come once each
 // screen's swing has ended and are held under the GUI's key repeat.
 const char* const c_pszRename = "40 Keyboard Return 1\n"
                                 "60 Keyboard Return 0\n"
                                 "200 Keyboard Up 1\n"
                                 "208 Keyboard Up 0\n"
-                                "214 Keyboard Return 1\n"
-                                "228 Keyboard Return 0\n"
-                                "290 Keyboard Down 1\n"
-                                "298 Keyboard Down 0\n"
-                                "304 Keyboard Return 1\n"
-                                "318 Keyboard Return 0\n"
-                                "380 Keyboard Down 1\n"
-                                "388 Keyboard Down 0\n"
-                                "394 Keyboard Return 1\n"
-                                "408 Keyboard Return 0\n"
-                                "440 Keyboard Backspace 1\n"
-                                "446 Keyboard Backspace 0\n"
-                                "460 Keyboard Return 1\n"
-                                "474 Keyboard Return 0\n"
-                                "490 Keyboard Return 1\n"
-                                "504 Keyboard Return 0\n";
+                                "211 Keyboard Up 1\n"
+                                "219 Keyboard Up 0\n"
+                                "225 Keyboard Return 1\n"
+                                "239 Keyboard Return 0\n"
+                                "301 Keyboard Down 1\n"
+                                "309 Keyboard Down 0\n"
+                                "315 Keyboard Return 1\n"
+                                "329 Keyboard Return 0\n"
+                                "391 Keyboard Down 1\n"
+                                "399 Keyboard Down 0\n"
+                                "405 Keyboard Return 1\n"
+                                "419 Keyboard Return 0\n"
+                                "451 Keyboard Backspace 1\n"
+                                "457 Keyboard Backspace 0\n"
+                                "471 Keyboard Return 1\n"
+                                "485 Keyboard Return 0\n"
+                                "501 Keyboard Return 1\n"
+                                "515 Keyboard Return 0\n";
 // Back on the grub list stores the stable and leaves.
-const char* const c_pszBack = "540 Keyboard Escape 1\n"
-                              "554 Keyboard Escape 0\n";
+const char* const c_pszBack = "551 Keyboard Escape 1\n"
+                              "565 Keyboard Escape 0\n";
 constexpr const char* kNamed = "Manage grubs: grub ";
 constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
 
