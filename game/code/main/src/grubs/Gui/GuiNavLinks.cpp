@@ -46,3 +46,20 @@ void GuiNavLinks::Apply(const Gui::FormItem& form) const
         }
     }
 }
+
+void GuiNavLinks::AddRows(const Row* pRows, size_t uCount)
+{
+    for (size_t i = 0; i < uCount; ++i)
+    {
+        const Gui::Hash item(pRows[i].pszItem);
+        Add(item);
+        for (const char* psz : pRows[i].up)
+            AddUp(item, Gui::Hash(psz));
+        for (const char* psz : pRows[i].down)
+            AddDown(item, Gui::Hash(psz));
+        for (const char* psz : pRows[i].left)
+            AddLeft(item, Gui::Hash(psz));
+        for (const char* psz : pRows[i].right)
+            AddRight(item, Gui::Hash(psz));
+    }
+}

@@ -4,6 +4,7 @@
 // take the focus at that moment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,19 @@ public:
     // their first visible, active, focusable candidate per direction (direct
     // children of the form only), or no link.
     void Apply(const Gui::FormItem& form) const;
+    // A table of items with their candidates per direction, as screens write
+    // their links: each row adds its item and its candidates in order.
+    struct Row
+    {
+        const char* pszItem;
+        std::vector<const char*> up, down, left, right;
+    };
+    void AddRows(const Row* pRows, size_t uCount);
+    template <size_t N>
+    void AddRows(const Row (&rows)[N])
+    {
+        AddRows(rows, N);
+    }
     void Clear() { m_Entries.clear(); }
     uint32_t GetCount() const { return static_cast<uint32_t>(m_Entries.size()); }
 

@@ -146,11 +146,7 @@ void ScreenManageGrubsHandler::Pump()
 
 void ScreenManageGrubsHandler::BuildNavLinks()
 {
-    struct Row
-    {
-        const char* pszItem;
-        std::vector<const char*> up, down, left, right;
-    };
+    using Row = GuiNavLinks::Row;
     const Row rows[] = {
         {"ArrowLeft", {}, {"ArrowUp", "MyGrubsSlot0", "Back"}, {}, {"ArrowRight"}},
         {"ArrowRight", {}, {"ArrowUp", "MyGrubsSlot0", "Back"}, {}, {}},
@@ -173,19 +169,7 @@ void ScreenManageGrubsHandler::BuildNavLinks()
          {}},
     };
     m_NavLinks.Clear();
-    for (const Row& row : rows)
-    {
-        const Gui::Hash item(row.pszItem);
-        m_NavLinks.Add(item);
-        for (const char* psz : row.up)
-            m_NavLinks.AddUp(item, Gui::Hash(psz));
-        for (const char* psz : row.down)
-            m_NavLinks.AddDown(item, Gui::Hash(psz));
-        for (const char* psz : row.left)
-            m_NavLinks.AddLeft(item, Gui::Hash(psz));
-        for (const char* psz : row.right)
-            m_NavLinks.AddRight(item, Gui::Hash(psz));
-    }
+    m_NavLinks.AddRows(rows);
 }
 
 void ScreenManageGrubsHandler::OnEnter()

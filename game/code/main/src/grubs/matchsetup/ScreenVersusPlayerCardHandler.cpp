@@ -193,11 +193,7 @@ bool ScreenVersusPlayerCardHandler::HasItem(const char* pszName) const
 void ScreenVersusPlayerCardHandler::BuildNavLinks()
 {
     m_NavLinks.Clear();
-    struct Row
-    {
-        const char* pszItem;
-        std::vector<const char*> up, down, left, right;
-    };
+    using Row = GuiNavLinks::Row;
     const char* const g1 = c_apszGrubCards[0];
     const char* const g2 = c_apszGrubCards[1];
     const char* const g3 = c_apszGrubCards[2];
@@ -256,19 +252,7 @@ void ScreenVersusPlayerCardHandler::BuildNavLinks()
         {"RemovePlayer", lowerUp, {"Back"}, {}, {g2, g1}},
         {"KickPlayer", lowerUp, {"Back"}, {}, {g2, g1}},
     };
-    for (const Row& row : rows)
-    {
-        const Gui::Hash item(row.pszItem);
-        m_NavLinks.Add(item);
-        for (const char* psz : row.up)
-            m_NavLinks.AddUp(item, Gui::Hash(psz));
-        for (const char* psz : row.down)
-            m_NavLinks.AddDown(item, Gui::Hash(psz));
-        for (const char* psz : row.left)
-            m_NavLinks.AddLeft(item, Gui::Hash(psz));
-        for (const char* psz : row.right)
-            m_NavLinks.AddRight(item, Gui::Hash(psz));
-    }
+    m_NavLinks.AddRows(rows);
 }
 
 void ScreenVersusPlayerCardHandler::ApplyNavLinks() const

@@ -293,11 +293,7 @@ void ScreenVsGameSetupHandler::PublishPresence(const XPlatform::Gamer& gamer, in
 void ScreenVsGameSetupHandler::BuildNavLinks()
 {
     m_NavLinks.Clear();
-    struct Row
-    {
-        const char* pszItem;
-        std::vector<const char*> up, down, left, right;
-    };
+    using Row = GuiNavLinks::Row;
     static const Row c_aRows[] = {
         {"Scheme", {}, {"Round"}, {}, {"PlayerSlot01"}},
         {"Round", {"Scheme"}, {"Turn"}, {}, {"PlayerSlot02", "PlayerSlot01"}},
@@ -320,19 +316,7 @@ void ScreenVsGameSetupHandler::BuildNavLinks()
         {"PlayerSlot04", {"PlayerSlot03"}, {"Start", "Back"}, {"RandomMap", "Back", "Teleport"}, {}},
         {"Start", {"PlayerSlot04", "PlayerSlot03", "PlayerSlot02", "PlayerSlot01"}, {}, {"Back", "RandomMap", "Teleport"}, {}},
     };
-    for (const Row& row : c_aRows)
-    {
-        const Gui::Hash item(row.pszItem);
-        m_NavLinks.Add(item);
-        for (const char* psz : row.up)
-            m_NavLinks.AddUp(item, Gui::Hash(psz));
-        for (const char* psz : row.down)
-            m_NavLinks.AddDown(item, Gui::Hash(psz));
-        for (const char* psz : row.left)
-            m_NavLinks.AddLeft(item, Gui::Hash(psz));
-        for (const char* psz : row.right)
-            m_NavLinks.AddRight(item, Gui::Hash(psz));
-    }
+    m_NavLinks.AddRows(c_aRows);
 }
 
 void ScreenVsGameSetupHandler::ApplyNavLinks() const
