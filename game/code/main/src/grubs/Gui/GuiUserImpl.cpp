@@ -10,7 +10,6 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
-#include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
 namespace Gui
@@ -19,6 +18,11 @@ namespace
 {
 constexpr uint32_t kRepeatFirstMs = 500;
 constexpr uint32_t kRepeatNextMs = 150;
+// The GUI updates once per logical step. Key repeat counts those steps, not
+// the wall clock: a frame that stalls (a load, a slow machine) must not turn
+// one short press into several, and presses fed step by step repeat the
+// same way on every machine.
+constexpr uint32_t kGuiStepMs = 33;
 
 struct User
 {
@@ -32,7 +36,8 @@ struct User
     int32_t anState[2][kCoreInput_Limit] = {};
     uint8_t abHeld[kCoreInput_Limit] = {};
     int32_t nRepeatChannel = -1;
-    uint32_t uRepeatTime = 0;
+    uint32_t uRepeatTime = 0; // on uStepClock
+    uint32_t uStepClock = 0; // steps this user had input in, in milliseconds
     BaseItemImpl* pHover = nullptr; // one reference each
     BaseItemImpl* pFocus = nullptr;
     BaseItemImpl* pHelpText = nullptr;
@@ -142,8 +147,7 @@ void ArmRepeat(User& user, int32_t nChannel)
 {
     if (!IsNavigationChannel(nChannel))
         return;
-    const uint32_t uNow = QorGetMilliseconds();
-    user.uRepeatTime = uNow + (user.nRepeatChannel == nChannel ? kRepeatNextMs : kRepeatFirstMs);
+    user.uRepeatTime = user.uStepClock + (user.nRepeatChannel == nChannel ? kRepeatNextMs : kRepeatFirstMs);
     user.nRepeatChannel = nChannel;
 }
 
@@ -659,9 +663,14 @@ void UserDispatchPass(uint32_t uUser)
     if (AllZeroBytes(user.abHeld) && AllZeroBytes(user.afInput[0]) && AllZeroBytes(user.afInput[1]) &&
         AllZeroBytes(user.anState[0]) && AllZeroBytes(user.anState[1]))
         return;
-    if (user.nRepeatChannel >= 0 && user.nRepeatChannel < kCoreInput_Limit && user.abHeld[user.nRepeatChannel] &&
-        static_cast<int32_t>(QorGetMilliseconds() - user.uRepeatTime) > 0)
-        user.abHeld[user.nRepeatChannel] = 0;
+    user.uStepClock += kGuiStepMs;
+    // A key let go in this pass is not repeated: the held branch below sees
+    // the release and disarms, or the next press would start on the short
+    // delay.
+    const int32_t nRepeat = user.nRepeatChannel;
+    if (nRepeat >= 0 && nRepeat < kCoreInput_Limit && user.abHeld[nRepeat] &&
+        std::fabs(user.Value(nRepeat)) >= 0.1f && static_cast<int32_t>(user.uStepClock - user.uRepeatTime) > 0)
+        user.abHeld[nRepeat] = 0;
     for (int32_t i = 0; i < kCoreInput_Limit; ++i)
     {
         const float v = user.Value(i), vLast = user.LastValue(i);

@@ -1,7 +1,7 @@
 // GUI users: the press states with their hysteresis and the events the
 // dispatch sends, input locks and disabled users, the pointer, the focus
-// following the lists' selections, help text, key repeat under a fake
-// clock, and the user state through a snapshot stream.
+// following the lists' selections, help text, key repeat counted in steps
+// whatever the clock does, and the user state through a snapshot stream.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -373,7 +373,7 @@ TEST_F(UserTest, ThePointerHoversFocusesAndSelectsByMask)
     EXPECT_EQ(Joined(), "a:6:10:1 a:14:10:0 a:8 b:7 b:13:10:1");
 }
 
-TEST_F(UserTest, ANavigationKeyRepeatsWhileEachPressMovesTheFocus)
+TEST_F(UserTest, ANavigationKeyRepeatsByStepsWhileEachPressMovesTheFocus)
 {
     QorSetTickSource(&FakeTicks, 1000); // ticks are milliseconds
     g_nFakeTicks = 1000;
@@ -421,6 +421,20 @@ TEST_F(UserTest, ANavigationKeyRepeatsWhileEachPressMovesTheFocus)
     }
     // The last press moved nothing: the key stays down without repeating.
     EXPECT_EQ(nPresses, 5);
+    // Stalled frames: a second of wall time per step. A key held for eight
+    // steps is one press, as it is at the full rate, and the key let go long
+    // after its repeat was due starts the next press on the full delay.
+    Gui::SetUserFocus(0, items[0]);
+    Step(kDown, 0.0f);
+    moves.clear();
+    for (int nStep = 0; nStep < 8; ++nStep)
+    {
+        g_nFakeTicks += 1000;
+        Step(kDown, 1.0f);
+    }
+    Step(kDown, 0.0f);
+    EXPECT_EQ(moves.size(), 1u);
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), items[1]);
     for (UserProbe* pItem : items)
         pItem->m_fnOn = nullptr; // they noted into this frame
     QorSetTickSource(nullptr, 0);
