@@ -6,6 +6,7 @@
 #include <string>
 
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/Payloads/StrikePayloads.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -133,6 +134,10 @@ std::string Project()
           {"StrikePlane", "3d 1\ndistance 50 2000\nparameter Direction 0 1\n"},
           {"BombWhistle", k3d},
           {"DoomsdayRumble", kLoop},
+          // The strikes' announcements, which the payloads name by the
+          // event alone (the audio layer finds a name that one event bears).
+          {StrikeAnnouncement::kAirStrikeSound, ""},
+          {StrikeAnnouncement::kNapalmSound, ""},
           {"SentryFireLoop", kLoop3d},
           {"SentryServo", kLoop3d},
           {"SentryTrack", k3d},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "xbase/Logging.h"
 #include "xbase/Win32Storage.h"
@@ -448,6 +449,7 @@ void XAudioEventSystem::Release()
     m_Events.clear();
     m_Streams.clear();
     m_Projects.clear();
+    m_ReportedNames.clear();
 }
 
 void XAudioEventSystem::SetMediaPath(const char* pszPath)
@@ -484,6 +486,9 @@ bool XAudioEventSystem::LoadProject(const char* pszFile)
         pProject->Groups.push_back(std::move(pGroup));
     }
     m_Projects.push_back(std::move(pProject));
+    // The new project may give a reported name its one event, or a second.
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_ReportedNames.clear();
     return true;
 }
 
@@ -504,16 +509,61 @@ XAudioGroup* XAudioEventSystem::GetGroup(const char* pszPath)
     return nullptr;
 }
 
-const XAudioEventDef* XAudioEventSystem::FindEventDef(const char* pszPath, const Project** ppProject) const
+const XAudioEventDef* XAudioEventSystem::FindEventDef(const char* pszPath, const Project** ppProject,
+                                                      uint32_t* puNamed) const
 {
+    const std::string_view path(pszPath);
+    const bool bBare = path.find('/') == std::string_view::npos;
+    const XAudioEventDef* pFound = nullptr;
+    uint32_t uNamed = 0;
     for (const auto& pProject : m_Projects)
         for (const XAudioEventDef& event : pProject->Def.Events)
-            if (event.Path == pszPath)
+        {
+            if (!bBare)
             {
-                *ppProject = pProject.get();
-                return &event;
+                if (event.Path == path)
+                {
+                    *ppProject = pProject.get();
+                    return &event;
+                }
+                continue;
             }
-    return nullptr;
+            const std::string_view full(event.Path);
+            const size_t nSlash = full.rfind('/');
+            const std::string_view name = nSlash == std::string_view::npos ? full : full.substr(nSlash + 1);
+            if (path.empty() || name != path)
+                continue;
+            // Every match is counted, so a name two groups share is
+            // refused rather than played from whichever comes first.
+            if (uNamed++ == 0)
+            {
+                pFound = &event;
+                *ppProject = pProject.get();
+            }
+        }
+    if (puNamed)
+        *puNamed = uNamed;
+    return uNamed == 1 ? pFound : nullptr;
+}
+
+void XAudioEventSystem::ReportUnresolvedName(const char* pszName, uint32_t uNamed)
+{
+    // Full paths that name nothing stay quiet, as callers expect of an
+    // absent sound; a bare name that resolves to nothing is a slip in the
+    // data or the code worth a word, once, not every time it is played.
+    if (!*pszName || std::strchr(pszName, '/'))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_ReportedNames.insert(pszName).second)
+            return;
+    }
+    if (uNamed == 0)
+        QorGetWarningStream()->Printf("Audio: no event is named %s; it stays silent\n", pszName);
+    else
+        QorGetWarningStream()->Printf("Audio: %u events are named %s; it stays silent until one is named by its "
+                                      "group\n",
+                                      uNamed, pszName);
 }
 
 bool XAudioEventSystem::EventExists(const char* pszPath) const
@@ -524,10 +574,16 @@ bool XAudioEventSystem::EventExists(const char* pszPath) const
 
 XAudioEvent* XAudioEventSystem::NewEvent(const char* pszPath)
 {
-    const Project* pProject = nullptr;
-    const XAudioEventDef* pDef = pszPath ? FindEventDef(pszPath, &pProject) : nullptr;
-    if (!pDef)
+    if (!pszPath)
         return nullptr;
+    const Project* pProject = nullptr;
+    uint32_t uNamed = 0;
+    const XAudioEventDef* pDef = FindEventDef(pszPath, &pProject, &uNamed);
+    if (!pDef)
+    {
+        ReportUnresolvedName(pszPath, uNamed);
+        return nullptr;
+    }
     XAudioGroup* pGroup = pProject->Groups[pDef->uGroup].get();
     if (pGroup->GetLoadState() == kAudioGroupUnloaded)
         pGroup->LoadDataAsync();
@@ -583,11 +639,15 @@ void XAudioEventSystem::ReleaseEvent(XAudioEvent* pEvent)
 
 uint32_t XAudioEventSystem::StopEvents(const char* pszPath, bool bImmediate)
 {
+    const Project* pProject = nullptr;
+    const XAudioEventDef* pDef = pszPath ? FindEventDef(pszPath, &pProject) : nullptr;
+    if (!pDef)
+        return 0;
     std::vector<XAudioEvent*> playing;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         for (auto& pEvent : m_Events)
-            if (pEvent->m_bPlaying && pEvent->m_pDef->Path == pszPath)
+            if (pEvent->m_bPlaying && pEvent->m_pDef->Path == pDef->Path)
                 playing.push_back(pEvent.get());
     }
     for (XAudioEvent* pEvent : playing)
@@ -597,19 +657,27 @@ uint32_t XAudioEventSystem::StopEvents(const char* pszPath, bool bImmediate)
 
 uint32_t XAudioEventSystem::CountPlaying(const char* pszPath) const
 {
+    const Project* pProject = nullptr;
+    const XAudioEventDef* pDef = pszPath ? FindEventDef(pszPath, &pProject) : nullptr;
+    if (!pDef)
+        return 0;
     uint32_t n = 0;
     std::lock_guard<std::mutex> lock(m_Lock);
     for (const auto& pEvent : m_Events)
-        if (pEvent->m_bPlaying && pEvent->m_pDef->Path == pszPath)
+        if (pEvent->m_bPlaying && pEvent->m_pDef->Path == pDef->Path)
             ++n;
     return n;
 }
 
 XAudioEvent* XAudioEventSystem::FindPlaying(const char* pszPath)
 {
+    const Project* pProject = nullptr;
+    const XAudioEventDef* pDef = pszPath ? FindEventDef(pszPath, &pProject) : nullptr;
+    if (!pDef)
+        return nullptr;
     std::lock_guard<std::mutex> lock(m_Lock);
     for (auto it = m_Events.rbegin(); it != m_Events.rend(); ++it)
-        if ((*it)->m_bPlaying && (*it)->m_pDef->Path == pszPath)
+        if ((*it)->m_bPlaying && (*it)->m_pDef->Path == pDef->Path)
             return it->get();
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,6 +222,12 @@ public:
     bool IsProjectLoaded(const char* pszName) const;
 
     XAudioGroup* GetGroup(const char* pszPath);
+    // Every operation that takes an event path also takes an event's bare
+    // name (no "/"): it names the one event of that name in the loaded
+    // projects, whichever group files it, so a sound named by its event
+    // alone is heard. A bare name that no event has, or that several share,
+    // names nothing; creating an instance of it is refused and logged once
+    // per name (until the next project loads).
     bool EventExists(const char* pszPath) const;
     // A new instance of the event, or null for an unknown path. The group's
     // data is loaded (blocking) when it is not yet.
@@ -285,8 +292,12 @@ private:
         bool bPaused = false;
     };
 
-    const XAudioEventDef* FindEventDef(const char* pszPath, const Project** ppProject) const;
+    // The event of the path or bare name; for a bare name, puNamed (when
+    // given) receives how many events bear it.
+    const XAudioEventDef* FindEventDef(const char* pszPath, const Project** ppProject,
+                                       uint32_t* puNamed = nullptr) const;
     XAudioEvent* NewEvent(const char* pszPath);
+    void ReportUnresolvedName(const char* pszName, uint32_t uNamed);
     void MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFrames);
     void AddSampleBytes(int64_t nBytes);
     static void DeviceCallback(void* pUser, uint8_t* pStream, int nLength);
@@ -299,6 +310,8 @@ private:
     // at the next mix.
     std::vector<XAudioEvent*> m_Playing;
     std::vector<std::unique_ptr<XAudioStream>> m_Streams;
+    // Bare names already reported as unknown or shared (under m_Lock).
+    std::set<std::string> m_ReportedNames;
     Category m_aCategories[kAudioCategoryCount];
     float m_afListenerPosition[3] = {0.0f, 0.0f, 0.0f};
     float m_afListenerForward[3] = {0.0f, 0.0f, 1.0f};

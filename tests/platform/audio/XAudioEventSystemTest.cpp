@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/audio/XAudioEventSystem.h"
@@ -358,6 +359,61 @@ TEST_F(AudioLayerTest, TheMixCostsOnlyWhatPlays)
     for (XAudioEvent* p : idle)
         m_System.ReleaseEvent(p);
     m_System.ReleaseEvent(pHeld);
+}
+
+// An event named by its bare name: the one event of that name in any
+// loaded project plays, is counted and stops by that name; a name two
+// events share, or none has, gives nothing and says so once per name; a
+// path with a group is never taken for a bare name.
+TEST_F(AudioLayerTest, ABareEventNameFindsTheOneEventOfThatNameInAnyProject)
+{
+    m_Dir.Write("second.proj", "project Second\ngroup Banks/Misc\nevent Short\nsound short.wav\n"
+                               "event Announce\nsound short.wav\n");
+    ASSERT_TRUE(m_System.LoadProject(m_Dir.File("second.proj").c_str()));
+    const struct
+    {
+        const char* pszName;
+        const char* pszFullPath; // of the event found; null when none is
+        const char* pszReport;   // the log's word; null when it says nothing
+    } kCases[] = {{"A440", "Tones/A440", nullptr},
+                  {"Announce", "Banks/Misc/Announce", nullptr},
+                  {"Short", nullptr, "2 events are named Short"},
+                  {"Nowhere", nullptr, "no event is named Nowhere"},
+                  {"Tones/Nowhere", nullptr, nullptr},
+                  {"Other/A440", nullptr, nullptr},
+                  {"Misc/Announce", nullptr, nullptr},
+                  {"", nullptr, nullptr}};
+    for (const auto& c : kCases)
+    {
+        LogCapture log;
+        EXPECT_EQ(m_System.EventExists(c.pszName), c.pszFullPath != nullptr) << c.pszName;
+        XAudioEvent* pEvent = m_System.GetFireAndForgetEvent(c.pszName);
+        ASSERT_EQ(pEvent != nullptr, c.pszFullPath != nullptr) << c.pszName;
+        if (c.pszReport)
+            EXPECT_TRUE(log.Saw(c.pszReport)) << c.pszName << ": " << log.Text();
+        else
+            EXPECT_EQ(log.Text().find("Audio:"), std::string::npos) << c.pszName << ": " << log.Text();
+        if (!pEvent)
+        {
+            EXPECT_EQ(m_System.CountPlaying(c.pszName), 0u) << c.pszName;
+            EXPECT_EQ(m_System.StopEvents(c.pszName, true), 0u) << c.pszName;
+            continue;
+        }
+        EXPECT_EQ(pEvent->GetPath(), c.pszFullPath);
+        ASSERT_TRUE(pEvent->Start()) << c.pszName;
+        EXPECT_EQ(m_System.CountPlaying(c.pszFullPath), 1u) << c.pszName;
+        EXPECT_EQ(m_System.CountPlaying(c.pszName), 1u) << c.pszName;
+        EXPECT_EQ(m_System.FindPlaying(c.pszName), pEvent) << c.pszName;
+        EXPECT_EQ(m_System.StopEvents(c.pszName, true), 1u) << c.pszName;
+        EXPECT_EQ(m_System.CountPlaying(c.pszFullPath), 0u) << c.pszName;
+        m_System.Update();
+    }
+
+    // Said once per name, however often it is asked for.
+    LogCapture log;
+    EXPECT_EQ(m_System.GetEvent("Nowhere"), nullptr);
+    EXPECT_EQ(m_System.GetEvent("Short"), nullptr);
+    EXPECT_EQ(log.Text().find("Audio:"), std::string::npos) << log.Text();
 }
 
 TEST_F(AudioLayerTest, GroupsLoadOnALoaderThreadAndFreeTheirData)

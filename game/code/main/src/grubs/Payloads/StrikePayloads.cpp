@@ -21,8 +21,6 @@ constexpr GUID CLSID_AirStrikePayload = GetPayloadClassId(kPayload_AirStrike);
 constexpr GUID CLSID_DoomsdayPayload = GetPayloadClassId(kPayload_Doomsday);
 constexpr GUID CLSID_NapalmStrikePayload = GetPayloadClassId(kPayload_NapalmStrike);
 
-constexpr char kAirStrikeSound[] = "SoundBankMisc_AIRSTRIKE";
-constexpr char kNapalmSound[] = "SoundBankGame_NAPALM_FIRE";
 constexpr char kStrikeLine[] = "Airstrike";
 
 using namespace PayloadCommon;
@@ -55,7 +53,7 @@ HRESULT AirStrikePayload::Activate(const PayloadDrop& rDrop)
     const HRESULT hr = ProjectilePayload::Activate(rDrop);
     if (XFAILED(hr) || !StrikeAnnouncement::IsLastOfStrike(*this) || IsSimulating())
         return hr;
-    SoundMan::PlaySound(kAirStrikeSound);
+    SoundMan::PlaySound(StrikeAnnouncement::kAirStrikeSound);
     GrubGroupMan* pSpeech = GrubGroupMan::GetInstance();
     BaseTurnStats* pStats = BaseTurnStats::GetInstance();
     if (pSpeech && pStats)
@@ -69,7 +67,7 @@ HRESULT NapalmStrikePayload::Activate(const PayloadDrop& rDrop)
 {
     const HRESULT hr = TimeBombPayload::Activate(rDrop);
     if (XSUCCEEDED(hr) && StrikeAnnouncement::IsLastOfStrike(*this))
-        StrikeAnnouncement::AnnounceNearest(kNapalmSound, rDrop.m_Position[0], rDrop.m_Position[1]);
+        StrikeAnnouncement::AnnounceNearest(StrikeAnnouncement::kNapalmSound, rDrop.m_Position[0], rDrop.m_Position[1]);
     return hr;
 }
 

@@ -11,6 +11,12 @@
 
 namespace StrikeAnnouncement
 {
+// The announcements' sounds, named by the event alone: the audio layer
+// finds the one event of each name in whichever group the project files
+// it (the generated project keeps them with the weapons).
+inline constexpr char kAirStrikeSound[] = "SoundBankMisc_AIRSTRIKE";
+inline constexpr char kNapalmSound[] = "SoundBankGame_NAPALM_FIRE";
+
 // Whether this payload is the last of its watched strike to come into play
 // (its activation already reported to the watcher); a payload without a
 // watcher announces nothing.

@@ -21,7 +21,6 @@ constexpr GUID CLSID_WaterBombPayload = GetPayloadClassId(kPayload_WaterBomb);
 constexpr GUID CLSID_WaterStrikePayload = GetPayloadClassId(kPayload_WaterStrike);
 
 constexpr char kImpactSound[] = "Fendle/Weapons/WaterBombImpact";
-constexpr char kStrikeSound[] = "SoundBankMisc_AIRSTRIKE";
 
 template <class T>
 void RegisterWords(T& rWords)
@@ -228,7 +227,8 @@ HRESULT WaterStrikePayload::Activate(const PayloadDrop& rDrop)
 {
     const HRESULT hr = ProjectilePayload::Activate(rDrop);
     if (XSUCCEEDED(hr) && StrikeAnnouncement::IsLastOfStrike(*this))
-        StrikeAnnouncement::AnnounceNearest(kStrikeSound, rDrop.m_Position[0], rDrop.m_Position[1]);
+        StrikeAnnouncement::AnnounceNearest(StrikeAnnouncement::kAirStrikeSound, rDrop.m_Position[0],
+                                            rDrop.m_Position[1]);
     return hr;
 }
 

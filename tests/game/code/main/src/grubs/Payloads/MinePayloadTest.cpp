@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "PayloadTestSupport.h"
@@ -14,8 +15,12 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "xapp/TaskManager.h"
 
 namespace
 {
@@ -205,6 +210,52 @@ TEST_F(MinePayloadTest, ARandomlyPlacedMineWaitsThenArmsAtOnce)
     EXPECT_EQ(pMine->GetMineState(), MinePayload::kState_Triggered) << "armed without the arming delay";
     pMine->RemoveFromPlay();
     EXPECT_EQ(pMine->GetMineFlags() & MinePayload::kMineFlag_RandomlyPlaced, 0);
+}
+
+// Whether a mine is a dud: its own byte of the drop, never the mode bytes
+// (the toss gadget that throws mines writes its mode 1 into both); a mine
+// placed at random is drawn a dud only with the round's dud setting on and
+// a chance above 0.
+TEST_F(MinePayloadTest, ADudComesFromItsOwnByteOrTheRoundsChanceNeverFromTheThrowsMode)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartMines("        ArmingTime = 0.0;\n");
+    PayloadDrop thrown = MineDrop(200.0f, 300.0f, 100);
+    thrown.m_Mode[0] = thrown.m_Mode[1] = 1;
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(thrown)));
+    EXPECT_FALSE(Mine()->IsDud());
+    AddGrub(1, 205.0f, 300.0f);
+    for (int i = 0; i < 20 && Mine()->IsInPlay(); ++i)
+        Step();
+    EXPECT_FALSE(Mine()->IsInPlay()) << "thrown in mode 1, it explodes";
+    EXPECT_EQ(s_Effects, (std::vector<std::string>{"MineFX@200,300"}));
+
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    GameOptions::Init();
+    ASSERT_NE(Script::AddNumber(GameOptions::GetRoot(), "DudMineChance", 0u), nullptr);
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    QorSeedLogicRand(99);
+    const struct
+    {
+        bool bDudMines;
+        uint32_t uChance;
+        bool bDud;
+    } kCases[] = {{true, 0, false}, {true, 100, true}, {false, 100, false}};
+    for (const auto& c : kCases)
+    {
+        MatchSpec::SetRoundDudMines(0, c.bDudMines);
+        ASSERT_TRUE(XSUCCEEDED(Script::SetNumber(GameOptions::GetRoot(), "DudMineChance", c.uChance)));
+        // Ten draws: a chance of 0 never gives a dud, 100 always does.
+        for (int i = 0; i < 10; ++i)
+        {
+            PayloadDrop drop = MineDrop(200.0f, 300.0f);
+            ASSERT_TRUE(XSUCCEEDED(Mine()->CompleteRandomDrop(drop)));
+            EXPECT_EQ(drop.m_Dud != 0, c.bDud) << c.bDudMines << " " << c.uChance << " draw " << i;
+        }
+    }
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    GameOptions::Term();
 }
 
 // Before the round's first turn a mine's countdown ends in a fizzle.

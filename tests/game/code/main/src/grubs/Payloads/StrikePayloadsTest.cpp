@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,12 +16,17 @@
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Match/MatchSpec.h"
+#include "platform/audio/XAudioEventSystem.h"
 #include "script/ScriptUtils.h"
+#include "sound/XAudioManager.h"
+#include "support/TestPaths.h"
+#include "xbase/Rezur.h"
 
 
 using namespace PayloadCommon;
@@ -53,6 +59,55 @@ TEST_F(StrikePayloadsTest, TheLastPayloadOfAStrikeAnnouncesIt)
     }
     ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_AirStrike, 100.0f, 600.0f))));
     EXPECT_FALSE(StrikeAnnouncement::IsLastOfStrike(*m_pMan->GetPoolPayload(kPayload_AirStrike, 0)));
+}
+
+// The strikes' announcements as the game hears them: the generated event
+// project, read through an "audio:" root by the sound resource manager,
+// plays the announcement each strike names by its event alone when, and
+// only when, the strike's last bomb comes into play.
+TEST_F(StrikePayloadsTest, TheLastBombOfAStrikeStartsItsAnnouncementFromTheGeneratedProject)
+{
+    PAYLOAD_NEEDS_DATA();
+    const std::filesystem::path audio = std::filesystem::path(QOR_DATA_ROOT) / "Audio/PC";
+    std::filesystem::create_directories(m_Dir.Path() / "Audio/PC");
+    for (const auto& entry : std::filesystem::directory_iterator(audio))
+        std::filesystem::copy_file(entry.path(), m_Dir.Path() / "Audio/PC" / entry.path().filename());
+    m_pRoot->AddRoot("audio", "./Audio");
+    Start();
+    SoundResourceMan* pSound = QorNewTask<SoundResourceMan>();
+    pSound->AddRef();
+    ASSERT_NE(pSound->GetAudioManager(), nullptr);
+    XAudioEventSystem* pSystem = static_cast<XAudioManager*>(pSound->GetAudioManager())->GetEventSystem();
+    const struct
+    {
+        int32_t EquipID;
+        int32_t Kind;
+        const char* pszEvent;
+    } kStrikes[] = {{kEquip_AirStrike, kPayload_AirStrike, "Fendle/Weapons/SoundBankMisc_AIRSTRIKE"},
+                    {kEquip_NapalmStrike, kPayload_NapalmStrike, "Fendle/Weapons/SoundBankGame_NAPALM_FIRE"},
+                    {kEquip_WaterStrike, kPayload_WaterStrike, "Fendle/Weapons/SoundBankMisc_AIRSTRIKE"}};
+    for (const auto& strike : kStrikes)
+    {
+        SCOPED_TRACE(strike.EquipID);
+        QorPtr<BaseGadget> pGadget(QorNewTask<BaseGadget>());
+        pGadget->SetExpectedPayloadCount(5);
+        std::vector<uint32_t> playing;
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            PayloadDrop drop = ItemDrop(strike.EquipID, 100.0f + 20.0f * float(i), 600.0f);
+            drop.m_pWatcher = pGadget.Get();
+            ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(drop)));
+            playing.push_back(pSystem->CountPlaying(strike.pszEvent));
+        }
+        EXPECT_EQ(playing, (std::vector<uint32_t>{0, 0, 0, 0, 1}));
+        for (uint32_t i = 0; i < 5; ++i)
+            m_pMan->GetPoolPayload(strike.Kind, i)->RemoveFromPlay();
+        pSystem->StopEvents(strike.pszEvent, true);
+        pSystem->Update();
+    }
+    pSound->Release();
+    QorGetRezur()->ReleaseSingleton(CLSID_XAudioManager);
+    EXPECT_EQ(XAudioManager::c_pTheInstance, nullptr);
 }
 
 // The meteor bursts on land, grubs (the one whose turn it is too) and

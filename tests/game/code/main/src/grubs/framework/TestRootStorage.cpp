@@ -21,6 +21,11 @@ TestRootStorage::TestRootStorage(const std::string& folder, const char* pszRoot)
     QorSetDefaultStorage(m_pMulti);
 }
 
+void TestRootStorage::AddRoot(const char* pszRoot, const char* pszFolder)
+{
+    m_pMulti->AddRoot(pszRoot, pszFolder, nullptr);
+}
+
 TestRootStorage::~TestRootStorage()
 {
     QorResetDefaultStorage();

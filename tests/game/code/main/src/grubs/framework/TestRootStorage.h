@@ -18,6 +18,9 @@ public:
     TestRootStorage(const TestRootStorage&) = delete;
     TestRootStorage& operator=(const TestRootStorage&) = delete;
 
+    // Also names a folder below the first ("./Audio") as a second root.
+    void AddRoot(const char* pszRoot, const char* pszFolder);
+
 private:
     XFileSystemStorage* m_pFiles;
     XMultiStorage* m_pMulti;
