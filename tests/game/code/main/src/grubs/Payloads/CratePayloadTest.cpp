@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PayloadTestSupport.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/CratePayload.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/World/InteractionBots.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Payloads/PayloadLinks.h"
@@ -188,6 +191,36 @@ TEST_F(CratePayloadTest, TheWeightedTablesPickInEquipmentOrder)
     empty.m_fTotal = 0.0f;
     EXPECT_EQ(empty.Pick(0.3f), 0) << "nothing enabled: Nothing";
     EXPECT_FALSE(empty.HasAnyItem());
+}
+
+// In a cavern an item that cannot be held in a cave is never drawn; the
+// same item is drawn on open land.
+TEST_F(CratePayloadTest, AnItemThatCannotBeHeldInACaveIsLeftOutOfCavernCrates)
+{
+    PAYLOAD_NEEDS_DATA();
+    std::string item = ReadEquipFile("RagingBison.txt");
+    const std::string head = "RagingBison =\r\n{\r\n";
+    ASSERT_EQ(item.rfind(head, 0), 0u);
+    item.insert(head.size(), "    CanHoldInCave = false;\r\n");
+    WriteEquipFile("RagingBison.txt", item);
+    Start();
+    RandomLandscape* pLand = QorNewTask<RandomLandscape>();
+    pLand->AddRef();
+    CrateItemTable& rWeapons = CrateWeapon::GetTable();
+    for (const bool bCavern : {false, true})
+    {
+        pLand->GetMask().m_bCavern = bCavern ? 1 : 0;
+        rWeapons.Build();
+        EXPECT_EQ(rWeapons.m_abEnabled[kEquip_RagingBison], !bCavern) << bCavern;
+        EXPECT_FLOAT_EQ(rWeapons.m_fTotal, bCavern ? 33.0f : 34.0f) << bCavern;
+        EXPECT_TRUE(rWeapons.m_abEnabled[kEquip_Bazooka]) << "the others hold in caves by default";
+        uint32_t uBisons = 0;
+        for (int i = 0; i <= 100; ++i)
+            uBisons += rWeapons.Pick(float(i) / 100.0f) == kEquip_RagingBison ? 1 : 0;
+        EXPECT_EQ(uBisons > 0, !bCavern) << bCavern;
+    }
+    pLand->Release();
+    rWeapons.Build();
 }
 
 // The turn asks whether a kind has anything to give before it drops a crate
