@@ -63,6 +63,7 @@
 #include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -551,6 +552,23 @@ protected:
         DataRootTest::TearDown();
     }
 
+    // The string tables, the program library and every bundle, as the game
+    // loads them.
+    void LoadEveryBundle()
+    {
+        ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
+        for (const char* pszName : GameApp::kResourceCallbackNames)
+            EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+        ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
+        for (const std::string& strBundle : DataGen::GetBundleNames())
+            ASSERT_EQ(m_pManager->LoadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK) << strBundle;
+    }
+    void UnloadEveryBundle()
+    {
+        for (const std::string& strBundle : DataGen::GetBundleNames())
+            EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK) << strBundle;
+    }
+
     XGraphicalResourceManager* m_pManager = nullptr;
     SceneScript* m_pScript = nullptr;
     IXCullSortAction* m_pCullSort = nullptr;
@@ -819,6 +837,30 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     EXPECT_NE(QorDynamicCast<XPfxEffect>(pFlashRoot->GetChild(0)), nullptr);
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// The HUD's label boxes are sprites whose alpha fades them with their text:
+// the generated sprite sets blend by it, or a box faded out to nothing
+// still stands as a solid box with no text on it.
+TEST_F(BundleTest, TheSpriteSetsBlendByTheSpritesAlpha)
+{
+    AssertCatcher asserts;
+    LoadEveryBundle();
+    for (const char* pszName : {"HudNameBox", "FinishLine", "White"})
+    {
+        auto* pSprites = GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pSprites, nullptr) << pszName;
+        ASSERT_NE(pSprites->GetShape(), nullptr) << pszName;
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSprites->GetShape()->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr) << pszName;
+        const int32_t n = pShader->FindAttributeIndex(&XBlendModeGL::c_class);
+        ASSERT_GE(n, 0) << pszName << " draws without blending";
+        const auto* pBlend = static_cast<const XBlendModeGL*>(pShader->GetAttribute(static_cast<uint32_t>(n)));
+        EXPECT_EQ(pBlend->m_eSourceFactor, kBlendFactorSrcAlpha) << pszName;
+        EXPECT_EQ(pBlend->m_eDestFactor, kBlendFactorOneMinusSrcAlpha) << pszName;
+    }
+    UnloadEveryBundle();
     EXPECT_EQ(asserts.Count(), 0u);
 }
 
