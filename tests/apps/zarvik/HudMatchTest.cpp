@@ -510,9 +510,9 @@ void ExpectTheSameMatch(const std::vector<HudRun>& runs, size_t uTurns = 2)
 
 // One run takes the panel's screenshots; one plays the same lines without
 // them. Both play the two turns, the second with the bazooka, and end in
-// the same trace and hash. The open panel changes at least 30% of its
-// rectangle and shows the bazooka's icon in its first cell and the coins in
-// their colour.
+// the same trace and hash. Before it opens, the arrow stands over the
+// turn's grub. The open panel changes at least 30% of its rectangle and
+// shows the bazooka's icon in its first cell and the coins in their colour.
 TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -609,7 +609,8 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // charge, some after 10 steps and at least 1.8 times as much after 25; the
 // reticle, in the second team's colour, stands beyond the bar's far end,
 // above the grub that aims up. The turn's clock, wind and team rows are
-// drawn, and the shell's damage to the grub shortens its team's bar.
+// drawn, the burst's damage number flies up red from the grub it hurt, and
+// the shell's damage to the grub shortens its team's bar.
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
