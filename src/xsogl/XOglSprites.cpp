@@ -505,11 +505,15 @@ void DrawPage(XOglDrawAction* pThis, XMultiPageSpriteSet* pSet, uint32_t nPage, 
                                        ? pSet->m_TopColor : c;
             const XColor4ub& bottom = bGradient && (uGradient == kGradientTop || uGradient == kGradientBoth)
                                           ? pSet->m_BottomColor : c;
+            // Corners 0 and 1 stand at -size in y, the glyph's foot: text
+            // is laid out with y up (its bearings lift a glyph above the
+            // line), so the bottom colour goes there and the top colour on
+            // corners 2 and 3, over the glyph's head.
             uint8_t* pOut = arrays.pColours + nWritten * 16;
-            WriteColour(pOut, top);
-            WriteColour(pOut + 4, top);
-            WriteColour(pOut + 8, bottom);
-            WriteColour(pOut + 12, bottom);
+            WriteColour(pOut, bottom);
+            WriteColour(pOut + 4, bottom);
+            WriteColour(pOut + 8, top);
+            WriteColour(pOut + 12, top);
         }
         const XVector2f size = nSizeCount == 0 ? XVector2f{1.0f, 1.0f} : pSizes[nSizeCount == nCount ? i : 0];
         const Corners c = MakeCorners(size.x, size.y, nRotCount != 0, nRotCount ? pRotations[i] : 0.0f);

@@ -434,8 +434,9 @@ TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
     EXPECT_EQ(std::vector<uint8_t>(pColours, pColours + 16),
               (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}));
 
-    // Drawing page 0 alone shows the gradient: top corners the colour,
-    // bottom corners BottomColor.
+    // Drawing page 0 alone shows the gradient: the glyph's top corners (the
+    // two of greater y: text is laid out with y up) the colour, its bottom
+    // corners BottomColor.
     Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber,
                    {uint16_t{0x0500}, uint16_t{0x0000}, uint16_t{0x0500}, uint16_t{0x0500}});
     XGlRecorder::ClearCounts();
@@ -445,8 +446,29 @@ TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
     pBase = static_cast<const uint8_t*>(m_pDraw->AllocateStream(0));
     EXPECT_EQ(Floats(pBase + 4 * 48, 8), (std::vector<float>{0, 0.75f, 0.5f, 0.75f, 0.5f, 1, 0, 1}));
     pColours = pBase + 4 * 48 + 4 * 32;
-    EXPECT_EQ(std::vector<uint8_t>(pColours, pColours + 16),
-              (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 1, 2, 3, 4, 1, 2, 3, 4}));
+    const std::vector<float> corners = Floats(pBase, 12);
+    for (int v = 0; v < 4; ++v)
+    {
+        const bool bTop = corners[size_t(3 * v + 1)] > 2.0f; // the sprite stands at y 2
+        EXPECT_EQ(std::vector<uint8_t>(pColours + 4 * v, pColours + 4 * v + 4),
+                  bTop ? (std::vector<uint8_t>{10, 20, 30, 40}) : (std::vector<uint8_t>{1, 2, 3, 4}))
+            << "corner " << v << " at y " << corners[size_t(3 * v + 1)];
+    }
+
+    // Both colours given: the top colour over the glyph's head, the bottom
+    // colour at its foot, whatever the sprite's own colour.
+    pSet->m_eGradientSettings = kGradientBoth;
+    pSet->m_TopColor = XColor4ub{200, 210, 220, 255};
+    m_pDraw->Begin(nullptr);
+    ASSERT_EQ(m_pDraw->Apply(pSet), S_OK);
+    pBase = static_cast<const uint8_t*>(m_pDraw->AllocateStream(0));
+    pColours = pBase + 4 * 48 + 4 * 32;
+    const std::vector<float> both = Floats(pBase, 12);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(std::vector<uint8_t>(pColours + 4 * v, pColours + 4 * v + 4),
+                  both[size_t(3 * v + 1)] > 2.0f ? (std::vector<uint8_t>{200, 210, 220, 255})
+                                                 : (std::vector<uint8_t>{1, 2, 3, 4}))
+            << "corner " << v;
 }
 
 // The game's text fonts are programmable ones: a text set drawn with one is

@@ -21,6 +21,7 @@
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
@@ -153,6 +154,12 @@ XSpriteSetDescriptor* NewGradientSpriteSet(Context& context, const Datum* pEntry
         return nullptr;
     QorMFGetWritableData<XCoord2f>(pShader, &XPsTexFont::m_CharCoords, nullptr, 1)[0] = {0.0f, 0.0f};
     QorMFGetWritableData<XVector2f>(pShader, &XPsTexFont::m_CharSizes, nullptr, 1)[0] = {1.0f, 1.0f};
+    // Blended by the sprites' alpha: a label box fades with its text, and a
+    // box faded out to nothing is not drawn as a solid box.
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorSetAttribute(pShader, pBlend);
     XShape* pShape = QorCreateInstance<XShape>();
     pShape->m_pGeometry.Set(QorCreateInstance<XSpriteSet>());
     pShape->m_pShader.Set(pShader);

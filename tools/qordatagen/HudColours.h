@@ -18,6 +18,10 @@ inline constexpr Rgb kPowerBack = {20, 20, 60};
 // The team colours of the HUD's team-coloured meshes (the reticle, the
 // arrow) by colour number 1 to 4, then the white of any other number.
 inline constexpr Rgb kTeamColours[5] = {{255, 90, 90}, {64, 100, 255}, {255, 225, 0}, {87, 192, 14}, {255, 255, 255}};
+// The speech bubble behind the commentary's and the scripts' white lines:
+// dark, so that the text stands out, and a little see-through.
+inline constexpr Rgb kSpeechBubble = {24, 28, 48};
+inline constexpr float kSpeechBubbleAlpha = 0.85f;
 // The weapon icon of atlas frame n (1 to 63; 64 draws nothing): each
 // component n times a step plus a start, modulo 256.
 inline constexpr Rgb IconColour(uint32_t n)

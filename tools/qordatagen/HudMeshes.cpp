@@ -8,6 +8,7 @@
 // meshes hang from) and named clips ("Clips": each name with its length in
 // seconds; a clip holds the root still). The HUD's programs are written
 // with the shader library.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,20 @@ std::string TeamColourFrag()
         text += "    c = lerp(c, " + Colour(HudColours::kTeamColours[n - 1], "1.0") + ", step(abs(n - " +
                 std::to_string(n) + ".0), 0.25));\n";
     return text + "    OUT.Color = c;\n}\n";
+}
+
+// The speech bubble: one dark colour, see-through by its alpha, under the
+// white text the commentary and the scripts' bubbles write on it.
+std::string SpeechBubbleFrag()
+{
+    char szAlpha[32];
+    std::snprintf(szAlpha, sizeof(szAlpha), "%.6f", double(HudColours::kSpeechBubbleAlpha));
+    return "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };\n"
+           "struct p2f { float4 Color : COLOR; };\n"
+           "void main(in V2P IN, out p2f OUT)\n"
+           "{\n"
+           "    OUT.Color = " + Colour(HudColours::kSpeechBubble, szAlpha) + ";\n"
+           "}\n";
 }
 
 // A team health bar: a grey ramp along the bar tinted by the team's bar
@@ -257,10 +272,12 @@ const std::vector<ShaderProgramText>& HudPrograms()
 {
     static const std::string s_strPowerbar = PowerbarFrag();
     static const std::string s_strTeamColour = TeamColourFrag();
+    static const std::string s_strSpeechBubble = SpeechBubbleFrag();
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Hud.Vert", true, c_szHudVert},
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
         {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
+        {"Root.Hud.SpeechBubble.Frag", false, s_strSpeechBubble.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
         {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},

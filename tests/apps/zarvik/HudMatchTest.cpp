@@ -85,10 +85,14 @@ std::vector<ScriptLine> PanelScreenshotLines()
     return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 6, "Screenshot PanelOpen"}};
 }
 
-// The last picture comes after the shell's damage has been dealt out at the
-// turn's end (the teams' bars drop over 20 frames). The last turn's damage
-// is dealt out as the match ends, so this run plays a third turn, which
-// nobody plays, for it.
+// The shell climbs, falls back and bursts by the grub that fired it about
+// 104 steps after the release; the burst's picture comes a few drawn frames
+// later, while the damage number thrown up from the grub is still bright
+// (it fades over 30 frames). The last picture comes after the shell's
+// damage has been dealt out at the turn's end (the teams' bars drop over 20
+// frames). The last turn's damage is dealt out as the match ends, so this
+// run plays a third turn, which nobody plays, for it.
+constexpr uint32_t kBurstStep = kReleaseStep + 110;
 constexpr uint32_t kDamagedStep = kReleaseStep + 200;
 constexpr uint32_t kChargeTurns = 3;
 std::vector<ScriptLine> ChargeScreenshotLines()
@@ -96,6 +100,7 @@ std::vector<ScriptLine> ChargeScreenshotLines()
     return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
             {kChargeStep + 24, "Screenshot Charge25"},
+            {kBurstStep, "Screenshot Burst"},
             {kDamagedStep, "Screenshot Damaged"}};
 }
 
@@ -353,6 +358,10 @@ struct ClockDigits
 {
     int nDigits = 0;
     int nOutsidePanel = 0;
+    // The digits' mean brightness (red + green + blue) in the upper and the
+    // lower half of the rows they take: their gradient runs from the
+    // team's light colour at the top to its dark colour at the foot.
+    double fUpper = 0.0, fLower = 0.0;
 };
 ClockDigits FindClockDigits(const BmpFrame& frame, int nTeam)
 {
@@ -366,13 +375,26 @@ ClockDigits FindClockDigits(const BmpFrame& frame, int nTeam)
                 panel.x1 = std::max(panel.x1, x), panel.y1 = std::max(panel.y1, y);
             }
     ClockDigits d;
+    Found rows;
     for (int32_t y = corner.y0; y < corner.y1; ++y)
         for (int32_t x = corner.x0; x < corner.x1; ++x)
             if (TeamTextPixel(frame.At(x, y), nTeam))
             {
                 ++d.nDigits;
                 d.nOutsidePanel += x < panel.x0 || x > panel.x1 || y < panel.y0 || y > panel.y1 ? 1 : 0;
+                rows.y0 = std::min(rows.y0, y), rows.y1 = std::max(rows.y1, y);
             }
+    int nUpper = 0, nLower = 0;
+    for (int32_t y = corner.y0; y < corner.y1; ++y)
+        for (int32_t x = corner.x0; x < corner.x1; ++x)
+            if (const uint8_t* p = frame.At(x, y); TeamTextPixel(p, nTeam))
+            {
+                const bool bUpper = y <= rows.CentreY();
+                (bUpper ? d.fUpper : d.fLower) += double(p[0] + p[1] + p[2]);
+                ++(bUpper ? nUpper : nLower);
+            }
+    d.fUpper /= std::max(nUpper, 1);
+    d.fLower /= std::max(nLower, 1);
     return d;
 }
 
@@ -419,6 +441,56 @@ std::vector<NamePlate> FindNamePlates(const BmpFrame& frame)
     return plates;
 }
 
+// The commentary's speech bubble in the window's bottom band (its dark
+// colour, a little of the land showing through) and the white pixels of
+// its text inside the bubble's box.
+struct Commentary
+{
+    Found bubble;
+    int nText = 0;
+};
+Commentary FindCommentary(const BmpFrame& frame)
+{
+    constexpr HudColours::Rgb kBubbleOverLand = {28, 33, 45};
+    Commentary c;
+    const PixelBox band = {frame.nWidth / 4, frame.nHeight * 3 / 4, frame.nWidth * 3 / 4, frame.nHeight};
+    for (int32_t y = band.y0; y < band.y1; ++y)
+        for (int32_t x = band.x0; x < band.x1; ++x)
+            if (NearColour(frame.At(x, y), kBubbleOverLand, 8))
+            {
+                ++c.bubble.n;
+                c.bubble.x0 = std::min(c.bubble.x0, x), c.bubble.y0 = std::min(c.bubble.y0, y);
+                c.bubble.x1 = std::max(c.bubble.x1, x), c.bubble.y1 = std::max(c.bubble.y1, y);
+            }
+    for (int32_t y = c.bubble.y0; y <= c.bubble.y1; ++y)
+        for (int32_t x = c.bubble.x0; x <= c.bubble.x1; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            c.nText += p[0] > 235 && p[1] > 235 && p[2] > 235 ? 1 : 0;
+        }
+    return c;
+}
+
+// The floating damage numbers above the HUD's bottom band: red glyphs
+// (pure red, faded towards the dark background as they age), which neither
+// the red team's labels (a light gradient) nor the sky nor the land take.
+Found FindDamageNumbers(const BmpFrame& frame)
+{
+    Found f;
+    for (int32_t y = 0; y < frame.nHeight * 4 / 5; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            if (p[0] > 120 && p[1] < 40 && p[2] < 40)
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+            }
+        }
+    return f;
+}
+
 // Both runs play the turns (two unless asked), the second with the
 // bazooka, and end in the same trace and hash.
 void ExpectTheSameMatch(const std::vector<HudRun>& runs, size_t uTurns = 2)
@@ -438,9 +510,9 @@ void ExpectTheSameMatch(const std::vector<HudRun>& runs, size_t uTurns = 2)
 
 // One run takes the panel's screenshots; one plays the same lines without
 // them. Both play the two turns, the second with the bazooka, and end in
-// the same trace and hash. The open panel changes at least 30% of its
-// rectangle and shows the bazooka's icon in its first cell and the coins in
-// their colour.
+// the same trace and hash. Before it opens, the arrow stands over the
+// turn's grub. The open panel changes at least 30% of its rectangle and
+// shows the bazooka's icon in its first cell and the coins in their colour.
 TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -483,6 +555,33 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
     EXPECT_LT(bazooka.x1, open.nWidth / 2);
     EXPECT_LT(bazooka.y1, open.nHeight / 2);
     EXPECT_EQ(FindColour(closed, HudColours::IconColour(1)).n, 0);
+    // Before the panel opens, three plates stand over the grubs in view,
+    // the turn's grub's in the middle, each with its name and health; the
+    // bouncing arrow in the turn team's colour stands over the middle one,
+    // in its column, and nothing of the other team's colour does.
+    const std::vector<NamePlate> plates = FindNamePlates(closed);
+    ASSERT_EQ(plates.size(), 3u);
+    for (const NamePlate& plate : plates)
+        EXPECT_GT(plate.nText, 400) << plate.box.x0 << "," << plate.box.y0;
+    const Found& turnPlate = plates[1].box;
+    EXPECT_LT(std::abs(turnPlate.CentreX() - closed.nWidth / 2), closed.nWidth / 16);
+    Found arrow, otherTeam;
+    for (int32_t y = 0; y < turnPlate.y0; ++y)
+        for (int32_t x = std::max(turnPlate.x0 - 20, 0); x < std::min(turnPlate.x1 + 20, closed.nWidth); ++x)
+        {
+            otherTeam.n += NearColour(closed.At(x, y), HudColours::kTeamColours[0]) ? 1 : 0;
+            if (NearColour(closed.At(x, y), HudColours::kTeamColours[1]))
+            {
+                ++arrow.n;
+                arrow.x0 = std::min(arrow.x0, x), arrow.y0 = std::min(arrow.y0, y);
+                arrow.x1 = std::max(arrow.x1, x), arrow.y1 = std::max(arrow.y1, y);
+            }
+        }
+    EXPECT_GT(arrow.n, 300);
+    EXPECT_LT(std::abs(arrow.CentreX() - turnPlate.CentreX()), 12)
+        << arrow.x0 << "," << arrow.y0 << " - " << arrow.x1 << "," << arrow.y1;
+    EXPECT_LT(arrow.y1 - arrow.y0, closed.nHeight / 10) << "more than the arrow in the turn team's colour";
+    EXPECT_EQ(otherTeam.n, 0);
     // The team's utilities show their own icons in their cells: the jet
     // pack's, the teleport's and the pass-turn's atlas frames.
     for (const uint32_t uFrame : {19u, 22u, 40u})
@@ -510,7 +609,8 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // charge, some after 10 steps and at least 1.8 times as much after 25; the
 // reticle, in the second team's colour, stands beyond the bar's far end,
 // above the grub that aims up. The turn's clock, wind and team rows are
-// drawn, and the shell's damage to the grub shortens its team's bar.
+// drawn, the burst's damage number flies up red from the grub it hurt, and
+// the shell's damage to the grub shortens its team's bar.
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -526,7 +626,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ExpectTheSameMatch(runs, kChargeTurns);
     if (HasFatalFailure())
         return;
-    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "Damaged"})
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "Burst", "Damaged"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
@@ -718,28 +818,54 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         EXPECT_GT(d.nBar[1], 100);
     }
     // The clock shows the turn's seconds in the second team's text colours
-    // inside its panel, and the grubs' name plates stand over the level's
-    // three grubs (left to right: the first team's, the turn's grub, the
-    // second team's other), the two grubs not in their turn each with their
-    // name and health in their team's text colours.
+    // inside its panel, light at the top and dark at the foot. The grubs'
+    // name plates stand over the two grubs not in their turn (the first
+    // team's at the left, the second team's other at the right), each with
+    // its name and health in its team's text colours; the turn's grub, in
+    // the middle, has put its labels away once its player moved, and no box
+    // of theirs stays without its text. The commentary's white lines stand
+    // in its dark bubble.
     for (const auto& [pFrame, pszPicture] : pictures)
     {
         SCOPED_TRACE(pszPicture);
         const ClockDigits digits = FindClockDigits(*pFrame, 1);
         EXPECT_GT(digits.nDigits, 200);
         EXPECT_LT(digits.nOutsidePanel * 10, digits.nDigits + 1) << digits.nDigits;
+        EXPECT_GT(digits.fUpper, digits.fLower + 30.0) << "the clock's gradient is upside down";
         EXPECT_EQ(FindClockDigits(*pFrame, 0).nDigits, 0);
         const std::vector<NamePlate> plates = FindNamePlates(*pFrame);
-        ASSERT_EQ(plates.size(), 3u);
         for (const NamePlate& plate : plates)
+        {
             EXPECT_GT(plate.box.n, 600) << plate.box.x0 << "," << plate.box.y0;
-        for (size_t i : {size_t(0), size_t(2)})
-            EXPECT_GT(plates[i].nText, 400) << plates[i].box.x0 << "," << plates[i].box.y0;
+            EXPECT_GT(plate.nText, 400) << "a plate without text at " << plate.box.x0 << "," << plate.box.y0;
+        }
+        ASSERT_EQ(plates.size(), 2u);
         EXPECT_LT(plates[0].box.x1, pFrame->nWidth / 4);
-        EXPECT_GT(plates[2].box.x0, pFrame->nWidth * 3 / 4);
+        EXPECT_GT(plates[1].box.x0, pFrame->nWidth * 3 / 4);
+        const Commentary commentary = FindCommentary(*pFrame);
+        EXPECT_GT(commentary.bubble.n, 2000);
+        EXPECT_GT(commentary.nText, 300) << "no text in the commentary's bubble";
     }
     const BmpFrame damaged = HudScreenshot(runs[0], "Damaged");
     ASSERT_FALSE(damaged.IsEmpty()) << runs[0].log;
+    // The burst hurts the grub that fired: its damage flies up from it in
+    // red. The grub itself stands between the two plates, where the level's
+    // x positions put it (its plate is away): 200 of the 350 world units
+    // from the first team's plate to the second team's other. No such red
+    // before the shot, and none once the number has faded.
+    const BmpFrame burst = HudScreenshot(runs[0], "Burst");
+    ASSERT_FALSE(burst.IsEmpty()) << runs[0].log;
+    const std::vector<NamePlate> burstPlates = FindNamePlates(burst);
+    ASSERT_EQ(burstPlates.size(), 2u);
+    const int32_t nGrubX = burstPlates[0].box.CentreX() +
+                           (burstPlates[1].box.CentreX() - burstPlates[0].box.CentreX()) * 200 / 350;
+    const Found number = FindDamageNumbers(burst);
+    EXPECT_GT(number.n, 100);
+    EXPECT_LT(std::abs(number.CentreX() - nGrubX), burst.nWidth / 16)
+        << number.x0 << "," << number.y0 << " - " << number.x1 << "," << number.y1 << " grub at x " << nGrubX;
+    EXPECT_LT(number.x1 - number.x0, burst.nWidth / 10) << "red stretches wider than a number";
+    EXPECT_EQ(FindDamageNumbers(after25).n, 0);
+    EXPECT_EQ(FindDamageNumbers(damaged).n, 0);
     const StandingDisplays beforeDamage = FindStandingDisplays(after25);
     const StandingDisplays afterDamage = FindStandingDisplays(damaged);
     EXPECT_LT(afterDamage.nBar[1], beforeDamage.nBar[1] - 8);

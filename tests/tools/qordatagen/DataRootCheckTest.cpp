@@ -37,6 +37,7 @@
 #include "particles/XPfxEmitter.h"
 #include "platform/audio/XAudioProject.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/HudColours.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
@@ -63,6 +64,7 @@
 #include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -551,6 +553,23 @@ protected:
         DataRootTest::TearDown();
     }
 
+    // The string tables, the program library and every bundle, as the game
+    // loads them.
+    void LoadEveryBundle()
+    {
+        ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
+        for (const char* pszName : GameApp::kResourceCallbackNames)
+            EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+        ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
+        for (const std::string& strBundle : DataGen::GetBundleNames())
+            ASSERT_EQ(m_pManager->LoadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK) << strBundle;
+    }
+    void UnloadEveryBundle()
+    {
+        for (const std::string& strBundle : DataGen::GetBundleNames())
+            EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK) << strBundle;
+    }
+
     XGraphicalResourceManager* m_pManager = nullptr;
     SceneScript* m_pScript = nullptr;
     IXCullSortAction* m_pCullSort = nullptr;
@@ -566,8 +585,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's twelve, the climbing rope's two and the
-    // visual landscape's five and the HUD's six, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 32u);
+    // visual landscape's five and the HUD's seven, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 33u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
@@ -819,6 +838,64 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     EXPECT_NE(QorDynamicCast<XPfxEffect>(pFlashRoot->GetChild(0)), nullptr);
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// The HUD's label boxes are sprites whose alpha fades them with their text:
+// the generated sprite sets blend by it, or a box faded out to nothing
+// still stands as a solid box with no text on it.
+TEST_F(BundleTest, TheSpriteSetsBlendByTheSpritesAlpha)
+{
+    AssertCatcher asserts;
+    LoadEveryBundle();
+    for (const char* pszName : {"HudNameBox", "FinishLine", "White"})
+    {
+        auto* pSprites = GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pSprites, nullptr) << pszName;
+        ASSERT_NE(pSprites->GetShape(), nullptr) << pszName;
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSprites->GetShape()->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr) << pszName;
+        const int32_t n = pShader->FindAttributeIndex(&XBlendModeGL::c_class);
+        ASSERT_GE(n, 0) << pszName << " draws without blending";
+        const auto* pBlend = static_cast<const XBlendModeGL*>(pShader->GetAttribute(static_cast<uint32_t>(n)));
+        EXPECT_EQ(pBlend->m_eSourceFactor, kBlendFactorSrcAlpha) << pszName;
+        EXPECT_EQ(pBlend->m_eDestFactor, kBlendFactorOneMinusSrcAlpha) << pszName;
+    }
+    UnloadEveryBundle();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// The speech bubble under the commentary's and the scripts' white text
+// draws with its own dark, see-through colour, not the team colour
+// program's white (white text on a white bubble showed nothing).
+TEST_F(BundleTest, TheSpeechBubbleIsDarkUnderItsWhiteText)
+{
+    AssertCatcher asserts;
+    LoadEveryBundle();
+    XMeshDescriptor* pBubble = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("HUDSpeechBubble"));
+    ASSERT_NE(pBubble, nullptr);
+    XSearchAction* pSearch = XSearchAction::Create();
+    ASSERT_NE(pSearch, nullptr);
+    ASSERT_EQ(pSearch->SetSearchName("SpeechBubble"), S_OK);
+    auto* pShader = pSearch->Apply(pBubble->GetGraphRootNode()) == S_OK
+                        ? QorDynamicCast<XPsShaderInstance>(pSearch->GetResult())
+                        : nullptr;
+    pSearch->Release();
+    ASSERT_NE(pShader, nullptr);
+    ASSERT_NE(pShader->GetPrototype(), nullptr);
+    std::vector<std::string> fragments;
+    for (uint32_t i = 0; i < pShader->GetPrototype()->GetProgramCount(); ++i)
+        if (auto* pRef = QorDynamicCast<XPsProgReference>(pShader->GetPrototype()->GetProgram(i));
+            pRef && pRef->m_eType == kPsProgType_Frag)
+            fragments.emplace_back(static_cast<const char*>(pRef->m_strName));
+    EXPECT_EQ(fragments, std::vector<std::string>{"Root.Hud.SpeechBubble.Frag"});
+    EXPECT_NE(m_pManager->FindShaderProgram("Root.Hud.SpeechBubble.Frag"), nullptr);
+    // White text on it stands out: the bubble is dark and mostly opaque.
+    const HudColours::Rgb c = HudColours::kSpeechBubble;
+    EXPECT_LT(0.3 * c.r + 0.59 * c.g + 0.11 * c.b, 64.0);
+    EXPECT_GE(HudColours::kSpeechBubbleAlpha, 0.7f);
+    EXPECT_LE(HudColours::kSpeechBubbleAlpha, 1.0f);
+    UnloadEveryBundle();
     EXPECT_EQ(asserts.Count(), 0u);
 }
 
