@@ -1246,6 +1246,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("user data");
     MountUserData();
+    // The first run's sample user landscape, so that the landscape
+    // chooser's list offers one before the player has made any; a player
+    // who deletes it does not get it back.
+    SeedUserFolder("UserLandscapes", {"common:/UserLandscapes/Sample.gul"});
     KeepConfigAsPlayers();
     ShowShaderWarningOnce();
 
