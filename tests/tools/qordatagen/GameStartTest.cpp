@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameOptions.h"
 #include "platform/window/XSystemServices.h"
@@ -81,6 +83,12 @@ TEST(DataRootStart, GameStartUpOpensEveryFileAndTakesTheGeneratedOptions)
             EXPECT_EQ(uShowMovies, 0u);
             EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
             EXPECT_NE(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_Max));
+            // A first run finds the sample landscape in its own folder, and
+            // it loads through the game's reader with the generated themes.
+            EXPECT_TRUE(std::filesystem::is_regular_file(user.Data() / "UserLandscapes/Sample.gul"));
+            UserLandscapeFile sample;
+            EXPECT_TRUE(sample.Load(UserLandscapeFile::MakePath("Sample").c_str())) << log.Text();
+            EXPECT_TRUE(sample.GetWater().HasWater());
             app.Stop();
         }
         SetCommandLinePtr(nullptr);
