@@ -357,3 +357,41 @@ TEST(UserLandscapeFile, ALoadedLandscapePaintsBackdropAndLandAndKeepsTheLandForC
     g_pLodLand = nullptr;
     SetLodLandFactory(pFactory);
 }
+
+TEST(UserLandscapeFile, RandomlyDamagedFilesAreTakenWholeOrNotAtAll)
+{
+    const std::vector<uint8_t> good = Bytes(MakeFile());
+    uint32_t x = 0x9E3779B9u;
+    auto next = [&x]() {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    uint32_t nTaken = 0;
+    for (uint32_t n = 0; n < 3000; ++n)
+    {
+        std::vector<uint8_t> bytes = good;
+        const uint32_t uEdits = 1 + next() % 4;
+        for (uint32_t e = 0; e < uEdits; ++e)
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        UserLandscapeFile file;
+        if (!file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr))
+            continue;
+        ++nTaken;
+        // What is taken is whole: it writes back to bytes that read again
+        // to the same content, and its images load into a span array.
+        std::vector<uint8_t> written = Bytes(file);
+        UserLandscapeFile back;
+        ASSERT_TRUE(back.Read(written.data(), static_cast<uint32_t>(written.size()), nullptr));
+        ASSERT_EQ(Bytes(back), written);
+        static SpanArray s_Spans;
+        for (const std::vector<uint8_t>* pImage : {&file.GetBackdropImage(), &file.GetLandImage()})
+        {
+            if (!pImage->empty())
+            {
+                ASSERT_TRUE(s_Spans.ReadSnapshot(pImage->data(), static_cast<uint32_t>(pImage->size())));
+            }
+        }
+    }
+    // Most single-byte damage lands in positions or image rows, which read.
+    EXPECT_GT(nTaken, 0u);
+}
