@@ -1,5 +1,8 @@
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "grubs/Landscape3D/LandData.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/LandscapeEditor/LandscapeEditorUnit.h"
@@ -62,26 +65,44 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
     return true;
 }
 
-// Every pixel a span of the map covers, given the level (rows of the map run
-// downwards, those of the height maps upwards).
-void PaintCovered(const SpanArray& rSpans, uint16_t* pFront, int32_t nWidth, int32_t nHeight, uint16_t uLevel)
+// Every pixel a span of the map covers gets the level (rows of the map run
+// downwards, those of the height maps upwards); with pBack, every other
+// pixel is cleared and the lower map set to the edited level. The maps are
+// walked row by row, each column keeping its place in its spans, so that
+// the writes run along the maps' rows.
+void PaintCovered(const SpanArray& rSpans, uint16_t* pFront, uint16_t* pBack, int32_t nWidth, int32_t nHeight,
+                  uint16_t uLevel)
 {
-    const uint32_t uLines =
-        rSpans.GetNumLines() < static_cast<uint32_t>(nWidth) ? rSpans.GetNumLines() : static_cast<uint32_t>(nWidth);
+    const uint32_t uWidth = static_cast<uint32_t>(nWidth);
+    std::vector<const SpanNode*> nodes(uWidth, nullptr);
+    std::vector<uint32_t> counts(uWidth, 0);
+    std::vector<uint32_t> cursors(uWidth, 0);
+    const uint32_t uLines = std::min(rSpans.GetNumLines(), uWidth);
     for (uint32_t x = 0; x < uLines; ++x)
     {
         const SpanLine& rLine = rSpans.GetLine(x);
         if (static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans > rSpans.GetNumNodes())
             continue;
-        const SpanNode* pNodes = rSpans.LineNodes(rLine);
-        for (uint32_t n = 0; n < rLine.NumSpans; ++n)
+        nodes[x] = rSpans.LineNodes(rLine);
+        counts[x] = rLine.NumSpans;
+    }
+    for (int32_t r = 0; r < nHeight; ++r)
+    {
+        const size_t nRow = static_cast<size_t>(nHeight - 1 - r) * uWidth;
+        uint16_t* pFrontRow = pFront + nRow;
+        const uint32_t uRow = static_cast<uint32_t>(r);
+        for (uint32_t x = 0; x < uWidth; ++x)
         {
-            const int32_t nStart = static_cast<int32_t>(pNodes[n].Start());
-            int32_t nEnd = static_cast<int32_t>(pNodes[n].End());
-            nEnd = nEnd >= nHeight ? nHeight - 1 : nEnd;
-            for (int32_t r = nStart; r <= nEnd; ++r)
-                pFront[static_cast<size_t>(nHeight - 1 - r) * static_cast<size_t>(nWidth) + x] = uLevel;
+            uint32_t& rCursor = cursors[x];
+            while (rCursor < counts[x] && nodes[x][rCursor].End() < uRow)
+                ++rCursor;
+            if (rCursor < counts[x] && nodes[x][rCursor].Start() <= uRow)
+                pFrontRow[x] = uLevel;
+            else if (pBack)
+                pFrontRow[x] = 0;
         }
+        if (pBack)
+            std::fill_n(pBack + nRow, uWidth, Landscape3D::kEditedBackValue);
     }
 }
 } // namespace
@@ -177,19 +198,13 @@ bool UserLandscapeFile::ApplyToLandscape(BaseLandscape& rLand) const
         uint16_t* pBack = g_pLodLand ? g_pLodLand->GetBackMap() : nullptr;
         const int32_t nWidth = g_pLodLand ? static_cast<int32_t>(g_pLodLand->GetMapWidth()) : 0;
         const int32_t nHeight = g_pLodLand ? static_cast<int32_t>(g_pLodLand->GetMapHeight()) : 0;
-        const size_t nValues = static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight);
         if (pFront && pBack)
-        {
-            for (size_t i = 0; i < nValues; ++i)
-            {
-                pFront[i] = 0;
-                pBack[i] = Landscape3D::kEditedBackValue;
-            }
-            PaintCovered(rSpans, pFront, nWidth, nHeight, static_cast<uint16_t>(g_pLodLand->GetBackLayerValue()));
-        }
+            PaintCovered(rSpans, pFront, pBack, nWidth, nHeight,
+                         static_cast<uint16_t>(g_pLodLand->GetBackLayerValue()));
         bPainted = rSpans.ReadSnapshot(m_Land.data(), static_cast<uint32_t>(m_Land.size()));
         if (pFront && pBack && bPainted)
-            PaintCovered(rSpans, pFront, nWidth, nHeight, static_cast<uint16_t>(g_pLodLand->GetFrontLayerValue()));
+            PaintCovered(rSpans, pFront, nullptr, nWidth, nHeight,
+                         static_cast<uint16_t>(g_pLodLand->GetFrontLayerValue()));
         if (g_pLodLand)
         {
             g_pLodLand->BuildMesh(1, false);
