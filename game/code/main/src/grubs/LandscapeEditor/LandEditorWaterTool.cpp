@@ -58,7 +58,11 @@ void LandEditorWaterTool::RebuildWater() const
             float x0 = 0.0f, x1 = 0.0f, y = 0.0f;
             GridToWater(rRow.nFirstColumn, rRow.nRow, &x0, &y);
             GridToWater(rRow.nLastColumn, rRow.nRow, &x1, &y);
-            pDWM->FillLine(x0, x1, y);
+            // The line steps one cell width at a time from its start, and the
+            // steps' rounding can pass the last cell's exact position: the end
+            // is widened by half a cell so that the last cell is poured and no
+            // further one.
+            pDWM->FillLine(x0, x1 + 0.5f * DynamicWaterMan::kFillSpacing, y);
         }
 }
 
