@@ -9,6 +9,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiText.h"
@@ -63,7 +64,12 @@ FeLoadSaveList::FeLoadSaveList()
 
 FeLoadSaveList::~FeLoadSaveList()
 {
-    Close();
+    // An owner that outlives the GUI only lets the handle go: the GUI took
+    // its items down when it ended.
+    if (Gui::IsInitialised())
+        Close();
+    else
+        m_Popup = nullptr;
     m_NavLinks.Clear();
     auto& lists = LiveLists();
     lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());

@@ -395,3 +395,36 @@ TEST(UserLandscapeFile, RandomlyDamagedFilesAreTakenWholeOrNotAtAll)
     // Most single-byte damage lands in positions or image rows, which read.
     EXPECT_GT(nTaken, 0u);
 }
+
+TEST(UserLandscapeData, SentryGunsReachThePreviewOnlyForAlliancesTheRoundHas)
+{
+    struct TwoAlliances : LandRoundSource
+    {
+        uint32_t GetNumAlliances() override { return 2; }
+    } source;
+    LandRounds::SetSource(&source);
+    UserLandscapeData data;
+    const uint8_t aAlliances[3] = {1, 3, UserLandscapeAlliedObject::kNoAlliance};
+    for (uint8_t a : aAlliances)
+    {
+        auto* pGun = static_cast<UserLandscapeAlliedObject*>(data.AddObject(UserLandscapeObject::kType_SentryGun));
+        ASSERT_NE(pGun, nullptr);
+        pGun->SetAlliance(a);
+        pGun->SetPosition({static_cast<float>(a), 0.0f});
+    }
+    EXPECT_EQ(data.AddObject(UserLandscapeObject::kType_SentryGun), nullptr) << "three fit";
+    PreviewLandData preview;
+    data.FillPreviewLandData(&preview);
+    LandRounds::SetSource(nullptr);
+    ASSERT_EQ(preview.GetNumSentryGuns(), 2u) << "alliance 3 is not in the round";
+    EXPECT_EQ(preview.GetSentryGunAlliance(0), 1);
+    EXPECT_EQ(preview.GetSentryGunAlliance(1), 255);
+    EXPECT_FLOAT_EQ(preview.GetSentryGunPosition(1).x, 4.0f);
+
+    // Cleared objects keep their fields but are written no more.
+    data.ClearObjects();
+    std::vector<uint8_t> bytes;
+    data.Write(&bytes);
+    EXPECT_EQ(bytes.size(), 8u);
+    EXPECT_FLOAT_EQ(data.GetSentryGun(2).GetX(), 4.0f);
+}
