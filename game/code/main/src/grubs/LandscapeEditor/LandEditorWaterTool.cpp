@@ -1,6 +1,7 @@
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "grubs/LandscapeEditor/UserLandscapeData.h"
 #include "grubs/World/DynamicWaterMan.h"

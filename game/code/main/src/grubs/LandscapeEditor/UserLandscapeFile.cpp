@@ -1,6 +1,7 @@
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "grubs/Landscape3D/LandData.h"
