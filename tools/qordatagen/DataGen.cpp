@@ -203,6 +203,7 @@ const std::vector<Module>& GetModules()
         {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
         {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
         {"payload data check", &PayloadCheckPaths, &CheckPayloadData},
+        {"sample user landscape", &UserLandscapePaths, &WriteUserLandscapes},
     };
     return s_Modules;
 }

@@ -146,6 +146,8 @@ std::vector<std::string> AudioPaths();
 // Whether the event project has the event ("<group path>/<event>").
 bool IsAudioEvent(const std::string& strPath);
 bool WriteAudio(Context& context);
+std::vector<std::string> UserLandscapePaths();
+bool WriteUserLandscapes(Context& context);
 std::vector<std::string> MoviePaths();
 bool WriteMovies(Context& context);
 std::vector<std::string> BootFilesPaths();

@@ -255,6 +255,9 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             EXPECT_TRUE(GameApp::SeedUserFolder("Samples", {"data:/probe.txt"}));
             EXPECT_FALSE(std::filesystem::exists(user.Data() / "Samples/probe.txt"));
             EXPECT_FALSE(GameApp::SeedUserFolder("Other", {"data:/missing.txt"}));
+            // A root without the sample landscape starts all the same and
+            // leaves the landscapes' folder to a later run.
+            EXPECT_FALSE(std::filesystem::exists(user.Data() / "UserLandscapes"));
 
             // The options came from the script archive; they name the
             // virtual drive, which the next mounting of the data roots adds

@@ -5,20 +5,24 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameOptions.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/XCmdLine.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/OwnProcess.h"
 #include "support/TempUserData.h"
 #include "support/TestPaths.h"
+#include "xbase/Win32Storage.h"
 
 namespace
 {
@@ -81,6 +85,24 @@ TEST(DataRootStart, GameStartUpOpensEveryFileAndTakesTheGeneratedOptions)
             EXPECT_EQ(uShowMovies, 0u);
             EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
             EXPECT_NE(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_Max));
+            // A first run finds the sample landscape in its own folder, and
+            // it reads whole through the game's reader from the player's root.
+            // (The theme check of a load waits for the theme groups, which
+            // the front end has by the time the chooser opens.)
+            EXPECT_TRUE(std::filesystem::is_regular_file(user.Data() / "UserLandscapes/Sample.gul"));
+            std::vector<uint8_t> sampleBytes;
+            ASSERT_TRUE(QorReadWholeFile(UserLandscapeFile::MakePath("Sample").c_str(), UserLandscapeFile::kMaxFileSize,
+                                         &sampleBytes));
+            UserLandscapeFile sample;
+            std::string strReason;
+            EXPECT_TRUE(sample.Read(sampleBytes.data(), static_cast<uint32_t>(sampleBytes.size()), &strReason))
+                << strReason;
+            EXPECT_EQ(sample.GetData().GetThemeHash(), Script::Token::CalcHash("Meadow"));
+            EXPECT_TRUE(sample.GetWater().HasWater());
+            // A player who deleted it does not get it back.
+            std::filesystem::remove(user.Data() / "UserLandscapes/Sample.gul");
+            GameApp::SeedUserLandscapes();
+            EXPECT_FALSE(std::filesystem::exists(user.Data() / "UserLandscapes/Sample.gul"));
             app.Stop();
         }
         SetCommandLinePtr(nullptr);

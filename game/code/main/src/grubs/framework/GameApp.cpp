@@ -934,6 +934,17 @@ void GameApp::ShowShaderWarningOnce()
         Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
 }
 
+void GameApp::SeedUserLandscapes()
+{
+    static const char c_szSample[] = "common:/UserLandscapes/Sample.gul";
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pProbe = nullptr;
+    if (!pStorage || XFAILED(pStorage->OpenStream(c_szSample, kStreamOpenRead | kStreamOpenQuiet, &pProbe)) || !pProbe)
+        return;
+    pProbe->Release();
+    SeedUserFolder("UserLandscapes", {c_szSample});
+}
+
 bool GameApp::SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults)
 {
     const XUserDataState& state = QorGetUserData();
@@ -1246,6 +1257,11 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("user data");
     MountUserData();
+    // The first run's sample user landscape, so that the landscape
+    // chooser's list offers one before the player has made any; a player
+    // who deletes it does not get it back. A data root without it is no
+    // reason to stop: the folder is then left to a later run.
+    SeedUserLandscapes();
     KeepConfigAsPlayers();
     ShowShaderWarningOnce();
 

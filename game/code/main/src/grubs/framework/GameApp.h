@@ -203,6 +203,9 @@ public:
     // stays deleted. false when the folder had to be made and could not be
     // filled whole.
     static bool SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults);
+    // The sample user landscape of the data root into "UserLandscapes" on a
+    // first run; nothing when the root has none.
+    static void SeedUserLandscapes();
     // The folder name of the game below the XDG folders.
     static constexpr const char* kUserDataName = "zarvik";
     // The largest default file SeedUserFolder copies.
