@@ -170,6 +170,9 @@ public:
     virtual void EndLaunchGrace() { m_Ld.m_Flags2 &= uint8_t(~kFlag2_LaunchGrace); }
     virtual void OnHardTimeOut() { RemoveFromPlay(); }
     virtual void OnEnterWater();
+    // The water entry with a splash of the kind given, its sound at the
+    // speed given (below 0: the payload's own), then the skim test.
+    void EnterWater(uint32_t uSplash, float fSoundSpeed);
     virtual void OnEnterCloud() {}
     virtual void SpawnFire();
 

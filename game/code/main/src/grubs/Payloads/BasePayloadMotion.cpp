@@ -92,6 +92,11 @@ void BasePayload::UpdateBarrier()
 
 void BasePayload::OnEnterWater()
 {
+    EnterWater(BackgroundMan::kSplash_Small, -1.0f);
+}
+
+void BasePayload::EnterWater(uint32_t uSplash, float fSoundSpeed)
+{
     AvatarHandle& h = GetAvatar();
     if (!h.IsValid())
         return;
@@ -99,11 +104,11 @@ void BasePayload::OnEnterWater()
     const float fSpeed = a.m_vVel.Length();
     if (!IsSimulating())
     {
-        SoundMan::PlayWaterSplash(XVector3f{a.m_vPos.x, a.m_vPos.y, 0.0f}, fSpeed);
+        SoundMan::PlayWaterSplash(XVector3f{a.m_vPos.x, a.m_vPos.y, 0.0f}, fSoundSpeed < 0.0f ? fSpeed : fSoundSpeed);
         if (BackgroundMan* pBack = BackgroundMan::GetInstance())
         {
             const float af[3] = {a.m_vPos.x, a.m_vPos.y, 0.0f};
-            pBack->PlaySplash(BackgroundMan::kSplash_Small, af);
+            pBack->PlaySplash(uSplash, af);
         }
     }
     const BaseLandscape* pLand = BaseLandscape::GetInstance();

@@ -15,7 +15,5 @@ QOR_IMPLEMENT_TASK_CLASS(PlaceholderPayload, BasePayload, XEntityClass, &CLSID_P
     QOR_IMPLEMENT_TASK_CLASS(Name, PlaceholderPayload, XEntityClass, &c_Clsid##Name, &g_GameUnit)
 
 QOR_PAYLOAD_PLACEHOLDER_CLASS(PetrolBombPlaceholder, kPayload_PetrolBomb)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(MonolithPlaceholder, kPayload_Monolith)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(BunkerBusterPlaceholder, kPayload_BunkerBuster)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(FlameThrowerPlaceholder, kPayload_FlameThrower)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(PoisonPlaceholder, kPayload_Poison)

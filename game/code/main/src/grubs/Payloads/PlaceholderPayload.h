@@ -21,7 +21,5 @@ class PlaceholderPayload : public BasePayload
     };
 
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(FlameThrowerPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PoisonPlaceholder)

@@ -149,8 +149,8 @@ TEST_F(PayloadManTest, ThePoolsTakeTheirFullShapeAndHandlesMoveOnByGeneration)
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Bazooka));
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Explosion));
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Mine));
-    EXPECT_FALSE(m_pMan->HasPool(kPayload_Monolith));
-    EXPECT_TRUE(m_pMan->IsPlaceholder(kPayload_Monolith));
+    EXPECT_FALSE(m_pMan->HasPool(kPayload_PetrolBomb));
+    EXPECT_TRUE(m_pMan->IsPlaceholder(kPayload_PetrolBomb));
     EXPECT_FALSE(m_pMan->HasPool(kPayload_BomberBirdGrenade));
 
     BasePayload* pShell = m_pMan->GetPoolPayload(kPayload_Bazooka, 0);
@@ -170,11 +170,11 @@ TEST_F(PayloadManTest, ThePoolsTakeTheirFullShapeAndHandlesMoveOnByGeneration)
 
     // A placeholder kind is refused by every drop, once reported.
     const uint32_t uReports = Script::GetReportCount();
-    PayloadDrop monolith = ItemDrop(kEquip_Monolith, 10.0f, 10.0f);
-    EXPECT_TRUE(XFAILED(m_pMan->Drop(monolith)));
+    PayloadDrop petrol = ItemDrop(kEquip_PetrolBomb, 10.0f, 10.0f);
+    EXPECT_TRUE(XFAILED(m_pMan->Drop(petrol)));
     uint32_t nRefusals = 0;
     for (uint32_t i = uReports; i < Script::GetReportCount(); ++i)
-        nRefusals += std::string(Script::GetReportLine(i)).find("kPayload_Monolith") != std::string::npos ? 1 : 0;
+        nRefusals += std::string(Script::GetReportLine(i)).find("kPayload_PetrolBomb") != std::string::npos ? 1 : 0;
     EXPECT_EQ(nRefusals, 1u);
 }
 
@@ -420,11 +420,11 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     Start();
     EXPECT_TRUE(pPools->HasPayloadMan());
     EXPECT_TRUE(pPools->HasPool(kPayload_Bazooka));
-    EXPECT_FALSE(pPools->HasPool(kPayload_Monolith));
+    EXPECT_FALSE(pPools->HasPool(kPayload_PetrolBomb));
     EXPECT_TRUE(pPools->IsPoolEndless(kPayload_Bazooka));
     EXPECT_EQ(pPools->GetPoolSize(kPayload_Mine), 32u);
     EXPECT_FALSE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Bazooka));
-    EXPECT_TRUE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Monolith));
+    EXPECT_TRUE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_PetrolBomb));
     EXPECT_TRUE(GetGadgetHooks().HasPayloadPool(kPayload_Bazooka));
 
     PayloadDrop drop = ItemDrop(kEquip_Bazooka, 100.0f, 300.0f);
