@@ -325,7 +325,8 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // it, and the program leaves through its flow. The picture shows the
 // podium of the two teams: the winners' (the second team's, blue) tall
 // plinth first with its one trophy, the first team's (red) rough plinth
-// second with the trophy's shadow, and no third or fourth plinth.
+// second with the trophy's shadow, and no third or fourth plinth; below
+// them the overall list's first row has its text.
 namespace
 {
 // The tally screen is shown by this step (it shows some 15 to 70 steps
@@ -447,6 +448,11 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAfterASurrenderAndASelectClickClo
     for (int nWin : {2, 3})
         EXPECT_EQ(CountIn(frame, trophy(0, nWin), Gold).first, 0) << "Win" << nWin << " of the winners";
     EXPECT_EQ(CountIn(frame, trophy(1, 1), Gold).first, 0) << "the losers' shadow";
+    // The overall list's first row holds its line (nobody led a tally in
+    // this round, which has a line of its own) in the rows' near-white.
+    const auto nearWhite = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    EXPECT_GT(CountIn(frame, PodiumArea(frame, -20.0f, -111.0f, 780.0f, 32.0f), nearWhite).first, 10)
+        << "the first row of the overall list";
 }
 
 // "QuickVersus" 2: the front end builds a match of the player's team
