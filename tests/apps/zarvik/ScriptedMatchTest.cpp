@@ -326,7 +326,9 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // podium of the two teams: the winners' (the second team's, blue) tall
 // plinth first with its one trophy, the first team's (red) rough plinth
 // second with the trophy's shadow, and no third or fourth plinth; below
-// them the overall list's first row has its text.
+// them the overall list's first row has its text. The pointer then clicks
+// the right tab arrow (the next pane, without the podium) and "Continue",
+// which closes the screen.
 namespace
 {
 // The tally screen is shown by this step (it shows some 15 to 70 steps
@@ -378,7 +380,7 @@ bool Gold(const uint8_t* p)
 }
 } // namespace
 
-TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAfterASurrenderAndASelectClickClosesIt)
+TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClosesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
@@ -389,8 +391,34 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAfterASurrenderAndASelectClickClo
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#')
             lines.push_back({static_cast<uint32_t>(std::stoul(line)), line});
-    lines.push_back({kPodiumStep, std::to_string(kPodiumStep) + " Screenshot Podium " + std::to_string(kPodiumLead)});
-    const uint32_t uFrom = kPodiumStep + 10;
+    const auto add = [&](uint32_t uStep, const std::string& text) {
+        lines.push_back({uStep, std::to_string(uStep) + " " + text});
+    };
+    add(kPodiumStep, "Screenshot Podium " + std::to_string(kPodiumLead));
+    // The pointer, as the pointer's GUI position channels take it (fractions
+    // of the GUI's width and height from its lower left), comes onto the
+    // screen and over the right tab arrow, whose click turns to the next
+    // pane; then over "Continue", whose click closes the screen.
+    const auto point = [&](uint32_t uStep, float x, float y) {
+        add(uStep, "0 PointerPosGuiX " + std::to_string((x + 512.0f) / 1024.0f));
+        add(uStep, "0 PointerPosGuiY " + std::to_string((y + 288.0f) / 576.0f));
+    };
+    const auto click = [&](uint32_t uStep) {
+        add(uStep, "0 Select 1");
+        add(uStep + 2, "0 Select 0");
+    };
+    point(kPodiumStep + 10, 0.0f, 0.0f);
+    point(kPodiumStep + 11, 10.0f, 0.0f);
+    point(kPodiumStep + 12, 430.0f, 212.0f);
+    click(kPodiumStep + 16);
+    add(kPodiumStep + 40, "Screenshot Pane " + std::to_string(kPodiumLead));
+    point(kPodiumStep + 44, 310.0f, -250.0f);
+    point(kPodiumStep + 45, 320.0f, -250.0f);
+    click(kPodiumStep + 50);
+    add(kPodiumStep + 90, "Screenshot Closed 1");
+    // Should the pointer miss, the clicks go on once a second until the
+    // focused "Continue" closes the screen (and the order below fails).
+    const uint32_t uFrom = kPodiumStep + 120;
     for (uint32_t u = 0; u < 60; ++u)
     {
         lines.push_back({uFrom + 30 * u, std::to_string(uFrom + 30 * u) + " 0 Select 1"});
@@ -413,7 +441,13 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAfterASurrenderAndASelectClickClo
     ASSERT_NE(uShown, std::string::npos) << s.log;
     const size_t uPictured = s.log.find("Screenshot Podium at step", uShown);
     ASSERT_NE(uPictured, std::string::npos) << "the picture before the screen showed:\n" << s.log;
-    EXPECT_NE(s.log.find("RoundEndScreen closed\n", uPictured), std::string::npos) << s.log;
+    // The tab's click left the screen up; the click on "Continue" closed it
+    // before the clicks that would close it anyway.
+    const size_t uPane = s.log.find("Screenshot Pane at step", uPictured);
+    ASSERT_NE(uPane, std::string::npos) << s.log;
+    const size_t uClosed = s.log.find("RoundEndScreen closed\n", uPane);
+    ASSERT_NE(uClosed, std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("Screenshot Closed at step", uClosed), std::string::npos) << s.log;
     EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
 
     const BmpFrame frame = BmpFrame::FromBmp(ReadFile(folder.Path() / "Podium.bmp"));
@@ -453,6 +487,12 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAfterASurrenderAndASelectClickClo
     const auto nearWhite = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
     EXPECT_GT(CountIn(frame, PodiumArea(frame, -20.0f, -111.0f, 780.0f, 32.0f), nearWhite).first, 10)
         << "the first row of the overall list";
+    // On the next pane the podium's plinths are gone (the player's own
+    // plinth stands left of the second slot).
+    const BmpFrame pane = BmpFrame::FromBmp(ReadFile(folder.Path() / "Pane.bmp"));
+    ASSERT_FALSE(pane.IsEmpty());
+    EXPECT_EQ(CountIn(pane, plinth(1), RedDominant).first + CountIn(pane, plinth(1), BlueDominant).first, 0)
+        << "the pointer's click on the tab arrow turned the pane";
 }
 
 // "QuickVersus" 2: the front end builds a match of the player's team
