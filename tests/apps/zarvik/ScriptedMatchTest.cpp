@@ -431,7 +431,8 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
     TempDir folder;
     if (!CopyGeneratedRoot(folder))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
+    ASSERT_TRUE(
+        AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
     const std::vector<ScriptedRun> runs = RunAll({&folder}, {kLogAll});
     const ScriptedRun& s = runs[0];
     EXPECT_EQ(s.nExitCode, 0) << s.log;

@@ -646,8 +646,9 @@ TEST_F(RoundLogicTest, TheMissionIsPassedOnlyWhenThePlayersAllianceWinsANamedMis
         int32_t nWinner;
         bool bPassed;
     } cases[] = {
-        {"Campaign", "Mission", 0, true},  {"Campaign", "Mission", 1, false}, {"Campaign", "Mission", -1, false},
-        {"", "", 0, false},                {"Campaign", "", 0, false},        {"", "Mission", 0, false},
+        {"Campaign", "Mission", 0, true},   {"Campaign", "Mission", 1, false},
+        {"Campaign", "Mission", -1, false}, {"", "", 0, false},
+        {"Campaign", "", 0, false},         {"", "Mission", 0, false},
     };
     for (const auto& c : cases)
     {
