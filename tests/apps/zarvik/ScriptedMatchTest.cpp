@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -320,9 +321,66 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // entry on.
 // The debriefed match ("common:/Levels/DebriefedMatch.txt"): the same
 // surrender ends the round, the tally screen shows and holds the round
-// until a "Select" click (one a second from the surrender on) closes it,
-// and the program leaves through its flow.
-TEST(ScriptedMatch, TheDebriefingShowsAfterASurrenderAndASelectClickClosesIt)
+// until a "Select" click (one a second once the podium is pictured) closes
+// it, and the program leaves through its flow. The picture shows the
+// podium of the two teams: the winners' (the second team's, blue) tall
+// plinth first with its one trophy, the first team's (red) rough plinth
+// second with the trophy's shadow, and no third or fourth plinth; below
+// them the overall list's first row has its text. The pointer then clicks
+// the right tab arrow (the next pane, without the podium) and "Continue",
+// which closes the screen.
+namespace
+{
+// The tally screen is shown by this step (it shows some 15 to 70 steps
+// before), and the clicks begin after it. The screen stands still by then,
+// so the picture needs only a short lead of frames: each costs a whole
+// frame's drawing, and sixty would take most of the run's time.
+constexpr uint32_t kPodiumStep = 2330;
+constexpr uint32_t kPodiumLead = 4;
+
+// A rectangle of the GUI's 1024 x 576 screen (centre and size, y up, the
+// origin at the window's centre) in a screenshot's pixels: the GUI keeps
+// its proportions, scaled to the window's height.
+struct PodiumRect
+{
+    int32_t x0, y0, x1, y1;
+};
+PodiumRect PodiumArea(const BmpFrame& frame, float x, float y, float fWidth, float fHeight)
+{
+    const float fScale = float(frame.nHeight) / 576.0f;
+    const auto px = [&](float gx) { return static_cast<int32_t>(float(frame.nWidth) / 2.0f + gx * fScale + 0.5f); };
+    const auto py = [&](float gy) { return static_cast<int32_t>(float(frame.nHeight) / 2.0f - gy * fScale + 0.5f); };
+    return {px(x - fWidth / 2), py(y + fHeight / 2), px(x + fWidth / 2), py(y - fHeight / 2)};
+}
+
+// The pixels of a rectangle that pass the test, and the rectangle's size.
+template <class Test>
+std::pair<int, int> CountIn(const BmpFrame& frame, const PodiumRect& r, Test test)
+{
+    int n = 0, nAll = 0;
+    for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, frame.nHeight); ++y)
+        for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, frame.nWidth); ++x, ++nAll)
+            n += test(frame.At(x, y)) ? 1 : 0;
+    return {n, nAll};
+}
+
+// The team colours as the plinths' shader draws them (any shade of them,
+// not the screen's grey-blue), and the trophy's gold.
+bool RedDominant(const uint8_t* p)
+{
+    return p[0] > 80 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
+}
+bool BlueDominant(const uint8_t* p)
+{
+    return p[2] > 120 && p[2] > 2 * p[0] && 2 * p[2] > 3 * p[1];
+}
+bool Gold(const uint8_t* p)
+{
+    return p[0] > 200 && p[1] > 150 && p[2] < 100;
+}
+} // namespace
+
+TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClosesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
@@ -333,8 +391,35 @@ TEST(ScriptedMatch, TheDebriefingShowsAfterASurrenderAndASelectClickClosesIt)
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#')
             lines.push_back({static_cast<uint32_t>(std::stoul(line)), line});
-    const uint32_t uFrom = kFirstTurnStep + (kSurrenderTurn - 1) * TurnPeriod(true) + 100;
-    for (uint32_t u = 0; u < 90; ++u)
+    const auto add = [&](uint32_t uStep, const std::string& text) {
+        lines.push_back({uStep, std::to_string(uStep) + " " + text});
+    };
+    add(kPodiumStep, "Screenshot Podium " + std::to_string(kPodiumLead));
+    // The pointer, as the pointer's GUI position channels take it (fractions
+    // of the GUI's width and height from its lower left), comes onto the
+    // screen and over the right tab arrow, whose click turns to the next
+    // pane; then over "Continue", whose click closes the screen.
+    const auto point = [&](uint32_t uStep, float x, float y) {
+        add(uStep, "0 PointerPosGuiX " + std::to_string((x + 512.0f) / 1024.0f));
+        add(uStep, "0 PointerPosGuiY " + std::to_string((y + 288.0f) / 576.0f));
+    };
+    const auto click = [&](uint32_t uStep) {
+        add(uStep, "0 Select 1");
+        add(uStep + 2, "0 Select 0");
+    };
+    point(kPodiumStep + 10, 0.0f, 0.0f);
+    point(kPodiumStep + 11, 10.0f, 0.0f);
+    point(kPodiumStep + 12, 430.0f, 212.0f);
+    click(kPodiumStep + 16);
+    add(kPodiumStep + 40, "Screenshot Pane " + std::to_string(kPodiumLead));
+    point(kPodiumStep + 44, 310.0f, -250.0f);
+    point(kPodiumStep + 45, 320.0f, -250.0f);
+    click(kPodiumStep + 50);
+    add(kPodiumStep + 90, "Screenshot Closed 1");
+    // Should the pointer miss, the clicks go on once a second until the
+    // focused "Continue" closes the screen (and the order below fails).
+    const uint32_t uFrom = kPodiumStep + 120;
+    for (uint32_t u = 0; u < 60; ++u)
     {
         lines.push_back({uFrom + 30 * u, std::to_string(uFrom + 30 * u) + " 0 Select 1"});
         lines.push_back({uFrom + 30 * u + 2, std::to_string(uFrom + 30 * u + 2) + " 0 Select 0"});
@@ -346,7 +431,8 @@ TEST(ScriptedMatch, TheDebriefingShowsAfterASurrenderAndASelectClickClosesIt)
     TempDir folder;
     if (!CopyGeneratedRoot(folder))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
+    ASSERT_TRUE(
+        AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
     const std::vector<ScriptedRun> runs = RunAll({&folder}, {kLogAll});
     const ScriptedRun& s = runs[0];
     EXPECT_EQ(s.nExitCode, 0) << s.log;
@@ -354,8 +440,60 @@ TEST(ScriptedMatch, TheDebriefingShowsAfterASurrenderAndASelectClickClosesIt)
     EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
     const size_t uShown = s.log.find("RoundEndScreen shown 1\n");
     ASSERT_NE(uShown, std::string::npos) << s.log;
-    EXPECT_NE(s.log.find("RoundEndScreen closed\n", uShown), std::string::npos) << s.log;
+    const size_t uPictured = s.log.find("Screenshot Podium at step", uShown);
+    ASSERT_NE(uPictured, std::string::npos) << "the picture before the screen showed:\n" << s.log;
+    // The tab's click left the screen up; the click on "Continue" closed it
+    // before the clicks that would close it anyway.
+    const size_t uPane = s.log.find("Screenshot Pane at step", uPictured);
+    ASSERT_NE(uPane, std::string::npos) << s.log;
+    const size_t uClosed = s.log.find("RoundEndScreen closed\n", uPane);
+    ASSERT_NE(uClosed, std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("Screenshot Closed at step", uClosed), std::string::npos) << s.log;
     EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
+
+    const BmpFrame frame = BmpFrame::FromBmp(ReadFile(folder.Path() / "Podium.bmp"));
+    ASSERT_FALSE(frame.IsEmpty());
+    // A band of each plinth below the grub standing on it (the rough one
+    // is the lower), in the slots' order: x of the slot, y of the plinths'
+    // centre.
+    constexpr float kSlotX[4] = {-345.0f, -115.0f, 115.0f, 345.0f};
+    constexpr float kPlinthY = -15.0f;
+    const auto plinth = [&](int nSlot) { return PodiumArea(frame, kSlotX[nSlot], kPlinthY - 7.5f, 140.0f, 15.0f); };
+    const auto [nBlue, nArea] = CountIn(frame, plinth(0), BlueDominant);
+    EXPECT_GT(nBlue * 2, nArea) << "the winners' plinth in their blue";
+    EXPECT_EQ(CountIn(frame, plinth(0), RedDominant).first, 0);
+    const auto [nRed, nRedArea] = CountIn(frame, plinth(1), RedDominant);
+    EXPECT_GT(nRed * 2, nRedArea) << "the losers' plinth in their red";
+    EXPECT_EQ(CountIn(frame, plinth(1), BlueDominant).first, 0);
+    for (int nSlot : {2, 3})
+    {
+        const PodiumRect r = PodiumArea(frame, kSlotX[nSlot], kPlinthY, 200.0f, 80.0f);
+        EXPECT_EQ(CountIn(frame, r, RedDominant).first + CountIn(frame, r, BlueDominant).first +
+                      CountIn(frame, r, Gold).first,
+                  0)
+            << "slot " << nSlot + 1 << " is not used by two teams";
+    }
+    // One round to win: the winners' first trophy drawn, their second and
+    // third places empty; the losers' first place holds only the shadow.
+    const auto trophy = [&](int nSlot, int nWin) {
+        return PodiumArea(frame, kSlotX[nSlot] + 50.0f * float(nWin - 2), kPlinthY, 36.0f, 44.0f);
+    };
+    const auto [nGold, nTrophyArea] = CountIn(frame, trophy(0, 1), Gold);
+    EXPECT_GT(nGold * 3, nTrophyArea) << "Win1 of the winners";
+    for (int nWin : {2, 3})
+        EXPECT_EQ(CountIn(frame, trophy(0, nWin), Gold).first, 0) << "Win" << nWin << " of the winners";
+    EXPECT_EQ(CountIn(frame, trophy(1, 1), Gold).first, 0) << "the losers' shadow";
+    // The overall list's first row holds its line (nobody led a tally in
+    // this round, which has a line of its own) in the rows' near-white.
+    const auto nearWhite = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    EXPECT_GT(CountIn(frame, PodiumArea(frame, -20.0f, -111.0f, 780.0f, 32.0f), nearWhite).first, 10)
+        << "the first row of the overall list";
+    // On the next pane the podium's plinths are gone (the player's own
+    // plinth stands left of the second slot).
+    const BmpFrame pane = BmpFrame::FromBmp(ReadFile(folder.Path() / "Pane.bmp"));
+    ASSERT_FALSE(pane.IsEmpty());
+    EXPECT_EQ(CountIn(pane, plinth(1), RedDominant).first + CountIn(pane, plinth(1), BlueDominant).first, 0)
+        << "the pointer's click on the tab arrow turned the pane";
 }
 
 // "QuickVersus" 2: the front end builds a match of the player's team
@@ -677,3 +815,4 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
     EXPECT_EQ(runs[2].turnSnapshots, std::to_string(kPayloadTurns)) << runs[2].log;
     EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
 }
+

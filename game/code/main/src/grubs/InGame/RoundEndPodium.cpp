@@ -245,7 +245,7 @@ void RoundEndScreenWithTally::ShowCampaignMedal()
     const uint32_t uTime = pRound ? pRound->GetRoundTimeElapsed() : 0;
     const uint32_t uMedal = FindMedal(uTime, auTimes);
     const uint32_t uBest = rServices.GetBestTime(m_GuiUser, mission);
-    const bool bPassed = rServices.IsMissionPassed();
+    const bool bPassed = rServices.IsMissionPassed(*this);
     // A best of 0 is no record yet: nothing to be slower than.
     const bool bWorse = uBest != 0 && uTime > uBest;
     static const char* const c_apszMedalTexts[] = {"Gui.EndOfMatch.BronzeMedal", "Gui.EndOfMatch.SilverMedal",
@@ -274,7 +274,7 @@ void ShowMissionResult(RoundEndScreenWithTally& rScreen, const char* pszPassKey,
     rScreen.ShowRetry(true);
     rScreen.EnableResultPane(true);
     Gui::Text headline;
-    if (RoundEndServices::Get().IsMissionPassed())
+    if (RoundEndServices::Get().IsMissionPassed(rScreen))
         headline.SetFromTextIdReplacing(Gui::Hash::Of(pszPassKey), "TALLY_VICTOR", MatchSpec::GetTeamDisplayName(0));
     else
         headline = KeyText(pszFailKey);

@@ -8,11 +8,10 @@
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Input/UserMan.h"
-#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogic.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
-#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PropertyInput.h"
@@ -134,12 +133,10 @@ uint32_t RoundEndServices::GetBestTime(uint32_t uGuiUser, const char* pszMission
     return GetGuiUserGamer(uGuiUser, &uGamer) ? SaveGameHelper::FindCampaignEntry(uGamer, pszMission) : 0u;
 }
 
-bool RoundEndServices::IsMissionPassed()
+bool RoundEndServices::IsMissionPassed(const BaseBriefLogic& rScreen)
 {
-    // Only a match that names its campaign and mission is a mission.
-    const BaseRoundStats* pRound = BaseRoundStats::GetInstance();
-    return pRound && pRound->GetWinningAlliance() == 0 && !MatchSpec::GetCampaignName().IsEmpty() &&
-           !MatchSpec::GetMissionName().IsEmpty();
+    const auto* pRound = dynamic_cast<const BaseRoundLogic*>(rScreen.GetParent());
+    return pRound && pRound->IsMissionPassed();
 }
 
 void RoundEndServices::SendGamerDetails(uint64_t uRequester, uint64_t uTarget)

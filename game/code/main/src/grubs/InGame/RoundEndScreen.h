@@ -57,9 +57,9 @@ public:
     virtual bool GetMedalTimes(const char* pszCampaign, const char* pszMission, uint32_t auTimes[3]);
     // The GUI user's stored completion time of the mission (0: none).
     virtual uint32_t GetBestTime(uint32_t uGuiUser, const char* pszMission);
-    // The round of a campaign or puzzle mission ended with alliance 0 (the
-    // player's) winning it.
-    virtual bool IsMissionPassed();
+    // The mission-passed flag of the round logic that created the screen
+    // (false for a screen outside a round).
+    virtual bool IsMissionPassed(const BaseBriefLogic& rScreen);
     // A "GamerDetailsReq" page to the portal; its ticket is not kept.
     virtual void SendGamerDetails(uint64_t uRequester, uint64_t uTarget);
 

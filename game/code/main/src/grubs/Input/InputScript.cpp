@@ -103,8 +103,9 @@ bool ReadMark(const char* pszKind, const char* pszWord, ScriptedMarks::Mark* pMa
 using WordLine = char[4][kMaxLineLength + 1];
 
 // Walks a script's lines: blank lines and comments skipped, marks (three
-// words) filed when asked for, and each four-word line, its step read and
-// checked not to go back, handed to pfnEvent with its words and step.
+// words, or a screenshot's four with its lead) filed when asked for, and
+// each other four-word line, its step read and checked not to go back,
+// handed to pfnEvent with its words and step.
 template <typename EventFn>
 bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vector<ScriptedMarks::Mark>* pMarks,
                const char* pszExpected, EventFn pfnEvent)
@@ -142,12 +143,17 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
         if (uStep < uLastStep)
             return Fail(pError, uLine, "step goes back");
         uLastStep = uStep;
-        if (uWords == 3)
+        // A screenshot with its own lead has a fourth word; no player or
+        // source is named "Screenshot".
+        const bool bLeadShot = uWords == 4 && pMarks && Script::Number::CompareNoCase(aszWords[1], "Screenshot") == 0;
+        if (uWords == 3 || bLeadShot)
         {
             ScriptedMarks::Mark Mark;
             Mark.uStep = uStep;
             if (!ReadMark(aszWords[1], aszWords[2], &Mark, pError, uLine))
                 return false;
+            if (bLeadShot && (!ReadUnsigned(aszWords[3], ScriptedMarks::kLeadSteps, &Mark.uSteps) || Mark.uSteps == 0))
+                return Fail(pError, uLine, "bad screenshot lead");
             pMarks->push_back(Mark);
             continue;
         }

@@ -42,7 +42,9 @@ struct Event
 // line fails the whole read; the failure names the line (1-based) and why
 // and is logged. The channel names resolve against the registered channel
 // table. With pMarks, three-word lines are marks ("<step> Screenshot
-// <name>", "<step> Pause <steps>"); without, they are bad lines.
+// <name>", "<step> Pause <steps>"), and so is a screenshot with its lead
+// ("<step> Screenshot <name> <lead>", 1 to 60); without, they are bad
+// lines.
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
            std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
 

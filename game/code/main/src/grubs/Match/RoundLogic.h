@@ -111,6 +111,10 @@ public:
     BaseRoundStats* GetRoundStats() const { return m_pRoundStats; }
     const DataSnapshot& GetPlaySnapshot() const { return m_PlaySnapshot; }
     bool IsThemeLoaded() const { return m_bThemeLoaded != 0; }
+    // Set when the round's result is known: the round belongs to a match
+    // that names a campaign and a mission, and the player's alliance (0)
+    // won it. The round's debriefing reads it for its headline and medal.
+    bool IsMissionPassed() const { return m_bMissionPassed != 0; }
 
     // The classes created in state 10, in the order they are created (the
     // turn ender, turn logic and placer by the round's class ids between
@@ -209,6 +213,9 @@ private:
     // screen) and takes it for its tear-down.
     uint8_t m_bHoldsUiLock = 1;
     uint8_t m_bFanfareStopped = 0;
+    // Written once, with the result, after the last snapshot the round can
+    // go back to; nothing the simulation decides reads it.
+    uint8_t m_bMissionPassed = 0;
     // The classes asked for.
     std::vector<const char*> m_Created;
 };

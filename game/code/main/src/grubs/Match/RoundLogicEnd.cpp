@@ -151,6 +151,8 @@ void BaseRoundLogic::Update_Result()
     rHooks.HideHud();
     rHooks.StartFanfare();
     const int32_t nWinner = GetWinner();
+    m_bMissionPassed =
+        nWinner == 0 && !MatchSpec::GetCampaignName().IsEmpty() && !MatchSpec::GetMissionName().IsEmpty() ? 1 : 0;
     BaseMatchStats* pMatchStats = BaseMatchStats::GetInstance();
     if (nWinner >= 0)
     {

@@ -102,7 +102,8 @@ uint32_t StepsForNextFrame(uint32_t uMax)
     const Mark* pShot = g_State.bActive ? NextShot() : nullptr;
     if (!pShot || uMax <= 1)
         return uMax ? uMax : 1;
-    const uint32_t uLeadStart = pShot->uStep > kLeadSteps ? pShot->uStep - kLeadSteps : 0;
+    const uint32_t uLead = pShot->uSteps != 0 && pShot->uSteps < kLeadSteps ? pShot->uSteps : kLeadSteps;
+    const uint32_t uLeadStart = pShot->uStep > uLead ? pShot->uStep - uLead : 0;
     if (g_State.uStepsRun >= uLeadStart)
         return 1;
     const uint32_t uUntil = uLeadStart - g_State.uStepsRun;

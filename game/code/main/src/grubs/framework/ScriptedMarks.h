@@ -8,6 +8,11 @@
 // layouts run as they would on screen), and saves the screenshot after the
 // frame that ran its step.
 //
+// A screenshot line may name a shorter lead ("<step> Screenshot <name>
+// <lead>", 1 to 60 steps): a picture of a screen that stands still (the
+// layouts already run by the logical steps) needs only a few frames, and
+// every lead frame costs a whole frame's drawing.
+//
 // Screenshots are written as "<name>.bmp" into the current folder through
 // the render manager's screenshot; a name is 1 to 64 letters, digits, '_'
 // or '-', so a script cannot steer the path. Main thread only.
@@ -37,6 +42,7 @@ struct Mark
     uint32_t uStep = 0;
     eKind kind = kKind_Screenshot;
     XString name;
+    // A pause's length; a screenshot's lead (0: kLeadSteps).
     uint32_t uSteps = 0;
 };
 
@@ -51,7 +57,8 @@ bool IsActive();
 // input: pauses begin and end here.
 void BeginStep(uint32_t uStep);
 // The steps the next frame may run, 1 to uMax: 1 within the lead of a
-// screenshot not yet taken, else up to the lead's start.
+// screenshot not yet taken (its own, or kLeadSteps), else up to the lead's
+// start.
 uint32_t StepsForNextFrame(uint32_t uMax);
 // After a frame was drawn: saves every screenshot whose step has run.
 // The number saved.

@@ -321,6 +321,36 @@ TEST(PortalImpl, SignsInThroughTheLocalTarget)
     EXPECT_EQ(record.uNextSend, PortalAchievements::kNever) << "known by the read only";
 }
 
+// A gamer's details asked for through the portal: the local target has no
+// profile viewer, so it answers at once with success and logs who asked
+// for whom; the page carries both codes and the leaderboard flag.
+TEST(PortalImpl, TheLocalTargetAnswersAGamerDetailsRequestAtOnce)
+{
+    TempDir dir;
+    PlatformTest::ProjectPlatform p(false, true, PlatformTest::LocalScripts(dir.Path(), dir.Path()));
+    const Handle<GamerImpl> gamer = p.SignIn();
+    ASSERT_TRUE(gamer);
+    for (const bool bForLeaderBoard : {false, true})
+    {
+        SCOPED_TRACE(bForLeaderBoard);
+        Handle<DataPageImpl> page = p.Page("GamerDetailsReq");
+        ASSERT_TRUE(page);
+        page->MustSetUint64("RequesterGamerCode", gamer->GetGamerCode());
+        page->MustSetUint64("GamerCode", 0x123456789abcdef0ull);
+        page->MustSetBool("ForLeaderBoard", bForLeaderBoard);
+        Handle<GopherImpl> ticket;
+        const std::string log = CaptureOf([&] {
+            ticket = p.portal->Send(page);
+            ASSERT_TRUE(ticket);
+            EXPECT_TRUE(p.PumpUntil([&] { return ticket->GetResult() != kResult_Pending; }));
+        });
+        ASSERT_TRUE(ticket);
+        EXPECT_EQ(ticket->GetResult(), kResult_Success);
+        EXPECT_NE(log.find("GamerDetailsReq requester 0000000000001000 target 123456789abcdef0\n"), std::string::npos)
+            << log;
+    }
+}
+
 // A damaged award file is reported (on the worker) and left as it is:
 // awards fail, and nothing overwrites what the player had.
 TEST(PortalImpl, DamagedAwardFileLeftAlone)

@@ -29,13 +29,16 @@
 #include "grubs/InGame/RoundEndItems.h"
 #include "grubs/InGame/RoundEndScreen.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchUnit.h"
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/StatsHooks.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/PropertyInput.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
 #include "xbase/Win32Timer.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -153,7 +156,7 @@ public:
         return true;
     }
     uint32_t GetBestTime(uint32_t, const char*) override { return m_uBest; }
-    bool IsMissionPassed() override { return m_bPassed; }
+    bool IsMissionPassed(const BaseBriefLogic&) override { return m_bPassed; }
     void SendGamerDetails(uint64_t uRequester, uint64_t uTarget) override { m_Sent.push_back({uRequester, uTarget}); }
 
     std::vector<std::string> m_Sounds;
@@ -853,6 +856,33 @@ TEST_F(RoundEndTest, PuzzlesAndMissionsOfferRetryAndOpenOnTheirResult)
     EXPECT_TRUE(m_pMatch->GetRetry());
     Gui::Update();
     EXPECT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Dead);
+}
+
+// Retry reaches the game flow: the match unit's flow entries answer the
+// flow's question from the match statistics the button wrote, so the
+// flow plays the mission again; "Continue" leaves it unasked.
+TEST_F(RoundEndTest, RetryReachesTheGameFlowThroughTheMatchUnit)
+{
+    XUnitModule* pFlowEntries = nullptr;
+    for (XUnitModule* pModule = g_MatchUnit.m_pModules; pModule; pModule = pModule->m_pNext)
+        if (std::strcmp(pModule->pszName, "SchemeLists") == 0)
+            pFlowEntries = pModule;
+    ASSERT_NE(pFlowEntries, nullptr);
+    GameFlowHooks flow;
+    ASSERT_EQ(pFlowEntries->pfnStart(), 0);
+    for (const char* pszButton : {"Continue", "Retry"})
+    {
+        SCOPED_TRACE(pszButton);
+        auto* p = Open<CampaignRoundEndScreen>();
+        EXPECT_FALSE(flow.GetRetryMission());
+        Activate(Find(p, pszButton));
+        Gui::Update();
+        EXPECT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Dead);
+        EXPECT_EQ(flow.GetRetryMission(), std::strcmp(pszButton, "Retry") == 0);
+    }
+    pFlowEntries->pfnStop();
+    EXPECT_TRUE(m_pMatch->GetRetry());
+    EXPECT_FALSE(flow.GetRetryMission()) << "without the match unit the flow has no match to ask";
 }
 
 namespace

@@ -180,6 +180,13 @@ TEST_F(InputScriptTest, MarksLinesAreScreenshotsAndPausesWithCheckedNames)
         {"5 Wait 3\n", 0, 0, "line 1: unknown mark"},
         {"9 0 Fire 1\n5 Screenshot a\n", 0, 0, "line 2: step goes back"},
         {"9 Screenshot a\n5 0 Fire 1\n", 0, 0, "line 2: step goes back"},
+        {"5 Screenshot a 3\n6 0 Fire 1\n", 1, 1, nullptr},
+        {"5 screenshot a 60\n", 0, 1, nullptr},
+        {"5 Screenshot a 0\n", 0, 0, "line 1: bad screenshot lead"},
+        {"5 Screenshot a 61\n", 0, 0, "line 1: bad screenshot lead"},
+        {"5 Screenshot a x\n", 0, 0, "line 1: bad screenshot lead"},
+        {"5 Screenshot ../a 3\n", 0, 0, "line 1: bad screenshot name"},
+        {"5 Pause 3 4\n", 0, 0, "line 1: bad local player"},
     };
     for (const Case& c : aCases)
     {
@@ -201,15 +208,19 @@ TEST_F(InputScriptTest, MarksLinesAreScreenshotsAndPausesWithCheckedNames)
     }
     std::vector<InputScript::Event> events;
     std::vector<ScriptedMarks::Mark> marks;
-    const std::string text = "10 Screenshot Shot1\n20 Pause 30\n";
+    const std::string text = "10 Screenshot Shot1\n20 Pause 30\n25 Screenshot Shot2 4\n";
     ASSERT_TRUE(InputScript::Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
                                    &events, nullptr, &marks));
-    ASSERT_EQ(marks.size(), 2u);
+    ASSERT_EQ(marks.size(), 3u);
     EXPECT_EQ(marks[0].uStep, 10u);
     EXPECT_EQ(marks[0].kind, ScriptedMarks::kKind_Screenshot);
     EXPECT_STREQ(marks[0].name, "Shot1");
+    EXPECT_EQ(marks[0].uSteps, 0u) << "the usual lead";
     EXPECT_EQ(marks[1].kind, ScriptedMarks::kKind_Pause);
     EXPECT_EQ(marks[1].uSteps, 30u);
+    EXPECT_EQ(marks[2].kind, ScriptedMarks::kKind_Screenshot);
+    EXPECT_STREQ(marks[2].name, "Shot2");
+    EXPECT_EQ(marks[2].uSteps, 4u);
     // Without a place for marks such a line is a bad line.
     EXPECT_FALSE(Read(text, &events, nullptr));
 }

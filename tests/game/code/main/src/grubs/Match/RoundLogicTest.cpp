@@ -633,6 +633,44 @@ TEST_F(RoundLogicTest, MissionAwardsEarnOnlyTheImprovement)
     }
 }
 
+// The mission-passed flag, set with the result for the debriefing that the
+// round creates under itself: only a match that names both a campaign and
+// a mission, and only when alliance 0 (the player's) wins; a draw, the
+// other side's win, or a plain match leave it clear.
+TEST_F(RoundLogicTest, TheMissionIsPassedOnlyWhenThePlayersAllianceWinsANamedMission)
+{
+    const struct
+    {
+        const char* pszCampaign;
+        const char* pszMission;
+        int32_t nWinner;
+        bool bPassed;
+    } cases[] = {
+        {"Campaign", "Mission", 0, true},   {"Campaign", "Mission", 1, false},
+        {"Campaign", "Mission", -1, false}, {"", "", 0, false},
+        {"Campaign", "", 0, false},         {"", "Mission", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszCampaign) + "/" + c.pszMission + " won by " + std::to_string(c.nWinner));
+        m_pTaskMan->RemoveChildren(m_pRoot);
+        BuildMatch();
+        MatchSpec::SetCampaignName(c.pszCampaign);
+        MatchSpec::SetMissionName(c.pszMission);
+        m_Hooks = RecordingRoundHooks();
+        StartRound();
+        PlayTo(c.nWinner, BaseFlowEnder::kSignal_Done);
+        ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Result));
+        EXPECT_FALSE(m_pRound->IsMissionPassed()) << "not before the result";
+        ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_WaitRoundEndScreen));
+        EXPECT_EQ(m_pRound->IsMissionPassed(), c.bPassed);
+        // The debriefing finds the flag through its parent.
+        ASSERT_NE(m_pRound->GetBriefLogic(), nullptr);
+        EXPECT_EQ(m_pRound->GetBriefLogic()->GetParent(), m_pRound);
+        ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Idle));
+    }
+}
+
 // Ranked credits: every gamer of the match gets the play credits once,
 // every winning gamer the win credits once, however many teams each
 // owns; without the options nothing is given and the lack is reported.

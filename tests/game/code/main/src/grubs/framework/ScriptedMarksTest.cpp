@@ -16,12 +16,13 @@ void RecordPause(bool b)
     g_Pauses.push_back(b);
 }
 
-ScriptedMarks::Mark Shot(uint32_t uStep, const char* pszName)
+ScriptedMarks::Mark Shot(uint32_t uStep, const char* pszName, uint32_t uLead = 0)
 {
     ScriptedMarks::Mark m;
     m.uStep = uStep;
     m.kind = ScriptedMarks::kKind_Screenshot;
     m.name = pszName;
+    m.uSteps = uLead;
     return m;
 }
 
@@ -57,6 +58,24 @@ TEST(ScriptedMarks, TheSixtyStepsBeforeAScreenshotGetAFrameEach)
     ScriptedMarks::Stop();
     EXPECT_FALSE(ScriptedMarks::IsActive());
     EXPECT_EQ(ScriptedMarks::StepsForNextFrame(100), 100u);
+}
+
+// A screenshot that names its own lead gets a frame for each of that many
+// steps before it; the next one, without, the usual sixty.
+TEST(ScriptedMarks, AScreenshotsOwnLeadShortensItsFramesOfOneStep)
+{
+    ScriptedMarks::Start({Shot(300, "Still", 4), Shot(500, "Moving")});
+    uint32_t uStep = 0;
+    const std::vector<uint32_t> frames = RunFrames(600, 100, &uStep);
+    std::vector<uint32_t> expected = {100, 100, 96};
+    for (uint32_t s = 296; s <= 300; ++s)
+        expected.push_back(1);
+    expected.insert(expected.end(), {100, 39});
+    for (uint32_t s = 440; s <= 500; ++s)
+        expected.push_back(1);
+    expected.push_back(100);
+    EXPECT_EQ(frames, expected);
+    ScriptedMarks::Stop();
 }
 
 TEST(ScriptedMarks, AScreenshotIsTakenOnceAfterTheFrameThatRanItsStep)
