@@ -61,7 +61,7 @@ struct AttachmentLook
 const AttachmentLook c_Attachments[] = {
     {"Hat01", 8.0f, {200, 40, 40, 255}},     {"Glasses01", 5.0f, {30, 30, 30, 255}},
     {"Face01", 4.0f, {90, 60, 30, 255}},     {"Trinket01", 3.0f, {230, 200, 40, 255}},
-    {"Vital01", 3.0f, {250, 250, 120, 255}},
+    {"Vital01", 3.0f, {250, 250, 120, 255}}, {"Hat02", 9.0f, {40, 90, 200, 255}},
 };
 
 constexpr const char* kAttachmentFolder = "data:/Attachments/";
@@ -73,11 +73,13 @@ std::string AttachmentPath(const char* pszResource)
 
 // What a team wears (the vital grub's mark is the match's own), on each
 // grub class, and the gravestones, with the look of each.
-const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01"};
+const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01", "Hat02"};
 const char* const c_apszClasses[] = {"Heavy", "Scientist", "Scout", "Soldier"};
 // The classes' short names, in the order of the classes.
 const char* const c_apszShortNames[] = {"Hea", "Sci", "Sco", "Sol"};
-const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}}};
+const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}},
+                                        {"GraveStone02", 12.0f, {110, 100, 90, 255}},
+                                        {"GraveStone03", 9.0f, {160, 160, 170, 255}}};
 constexpr const char* kTeamFileFolder = "commondata/Scripts/";
 
 std::string TeamFilePath(const std::string& strResource)
