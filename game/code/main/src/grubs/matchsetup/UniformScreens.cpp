@@ -128,7 +128,7 @@ bool ReadItem(UniformKind kind, uint32_t uIndex, Item* pOut)
     case UniformKind::Trinket:
     {
         GrubAttachment entry{};
-        if (!Fill(ResourceGroupGrubAttachments::GetAttachment(uIndex, "SD", &entry), entry, pOut))
+        if (!Fill(ResourceGroupGrubAttachments::GetAttachmentListing(uIndex, &entry), entry, pOut))
             return false;
         pOut->bHead = entry.CoversHead, pOut->bEyes = entry.CoversEyes, pOut->bMouth = entry.CoversMouth;
         return true;
@@ -265,23 +265,28 @@ UserStableData* FindStableOfGuiUser(int32_t nGuiUser)
     return gamer ? StableScreens::FindStable(XPlatform::Gamer(gamer.Get())) : nullptr;
 }
 
+NameScope::NameScope() : m_uMode(Property::g_Mode)
+{
+    if (m_uMode == Property::kMode_Logical)
+        return;
+    if (m_uMode != Property::kMode_Outside)
+        Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Logical);
+}
+
+NameScope::~NameScope()
+{
+    if (m_uMode == Property::kMode_Logical)
+        return;
+    Property::SetMode(Property::kMode_Outside);
+    if (m_uMode != Property::kMode_Outside)
+        Property::SetMode(m_uMode);
+}
+
 uint32_t NameId(const char* pszName)
 {
-    const uint32_t uMode = Property::g_Mode;
-    if (uMode != Property::kMode_Logical)
-    {
-        if (uMode != Property::kMode_Outside)
-            Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Logical);
-    }
-    const uint32_t uId = Dictionary::Lookup(pszName);
-    if (uMode != Property::kMode_Logical)
-    {
-        Property::SetMode(Property::kMode_Outside);
-        if (uMode != Property::kMode_Outside)
-            Property::SetMode(uMode);
-    }
-    return uId;
+    const NameScope scope;
+    return Dictionary::Lookup(pszName);
 }
 
 bool ShowDance(const char* pszDance)
@@ -553,6 +558,7 @@ void ScreenUniformItemHandler::BuildList(const UserStableData* pStable, const XP
         if (Gui::BaseItemImpl* pBlank = uniformEntry("BlankEntry", Dictionary::kNoName))
             append(pBlank, IsBlankWorn(m_Kind, look));
     const uint32_t uCount = CountOf(m_Kind);
+    const UniformScreens::NameScope names;
     uint32_t uListed = 0;
     for (uint32_t u = 0; u < uCount; ++u)
     {

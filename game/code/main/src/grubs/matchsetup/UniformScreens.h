@@ -34,6 +34,18 @@ UserStableData* FindStableOfGuiUser(int32_t nGuiUser);
 // The dictionary id of a name, as the list entries carry it (the front end
 // runs between steps; the name joins the dictionary as a step would add it).
 uint32_t NameId(const char* pszName);
+// Names looked up while one lives take the step's mode once, not per name.
+class NameScope
+{
+public:
+    NameScope();
+    ~NameScope();
+    NameScope(const NameScope&) = delete;
+    NameScope& operator=(const NameScope&) = delete;
+
+private:
+    uint32_t m_uMode;
+};
 
 // Sets "DanceName" to the animation of the named dance; false (nothing
 // set) when no dance has that name.
