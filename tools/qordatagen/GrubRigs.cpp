@@ -82,6 +82,28 @@ const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 
                                         {"GraveStone03", 9.0f, {160, 160, 170, 255}}};
 constexpr const char* kTeamFileFolder = "commondata/Scripts/";
 
+// The pictures of the uniform screens' list entries: each attachment's
+// standard-definition variant beside its files ("Hat01SD"), and the
+// gravestones', forts' and dances' front-end files in the folders their
+// records map ("data:/Gravestones/", "data:/Forts/", "data:/Dances/").
+constexpr const char* kPreviewVariant = "SD";
+struct PreviewFile
+{
+    const char* pszPath;
+    AttachmentLook look;
+};
+const PreviewFile c_Previews[] = {
+    {"DataPC/Gravestones/GraveStone01.qor", {"GraveStone01", 10.0f, {130, 130, 140, 255}}},
+    {"DataPC/Gravestones/GraveStone02.qor", {"GraveStone02", 12.0f, {110, 100, 90, 255}}},
+    {"DataPC/Gravestones/GraveStone03.qor", {"GraveStone03", 9.0f, {160, 160, 170, 255}}},
+    {"DataPC/Forts/Fort01Preview.qor", {"Fort01Preview", 14.0f, {150, 110, 70, 255}}},
+    {"DataPC/Forts/Fort02Preview.qor", {"Fort02Preview", 14.0f, {120, 120, 130, 255}}},
+    {"DataPC/Forts/Fort03Preview.qor", {"Fort03Preview", 14.0f, {90, 140, 80, 255}}},
+    {"DataPC/Dances/Victory1Preview.qor", {"Victory1Preview", 8.0f, {240, 200, 60, 255}}},
+    {"DataPC/Dances/Victory2Preview.qor", {"Victory2Preview", 8.0f, {240, 120, 60, 255}}},
+    {"DataPC/Dances/Victory3Preview.qor", {"Victory3Preview", 8.0f, {60, 200, 240, 255}}},
+};
+
 std::string TeamFilePath(const std::string& strResource)
 {
     return kTeamFileFolder + strResource + ".qor";
@@ -382,6 +404,10 @@ std::vector<std::string> GrubAttachmentPaths()
             paths.push_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()));
     for (const AttachmentLook& look : c_Gravestones)
         paths.push_back(TeamFilePath(look.pszResource));
+    for (const AttachmentLook& look : c_Attachments)
+        paths.push_back(AttachmentPath((std::string(look.pszResource) + kPreviewVariant).c_str()));
+    for (const PreviewFile& file : c_Previews)
+        paths.emplace_back(file.pszPath);
     return paths;
 }
 
@@ -437,6 +463,10 @@ bool WriteGrubAttachments(Context& context)
             files.emplace_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()), look);
     for (const AttachmentLook& look : c_Gravestones)
         files.emplace_back(TeamFilePath(look.pszResource), look);
+    for (const AttachmentLook& look : c_Attachments)
+        files.emplace_back(AttachmentPath((std::string(look.pszResource) + kPreviewVariant).c_str()), look);
+    for (const PreviewFile& file : c_Previews)
+        files.emplace_back(file.pszPath, file.look);
     for (const auto& [strPath, look] : files)
     {
         // The mesh is named as the game loads it: the file's own name.

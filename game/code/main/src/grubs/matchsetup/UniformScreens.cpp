@@ -28,6 +28,7 @@
 #include "grubs/matchsetup/StableScreens.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xmath/XVector3.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -459,6 +460,7 @@ void ScreenTeamUniformHandler::WaitAcceptPrompt()
     {
     case FeStandardDialog::kResult_ButtonA:
     {
+        QorPrintf("Team uniform: the changes are kept\n");
         m_UpdateSub = &ScreenTeamUniformHandler::WaitSaveThenLeave;
         const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(m_GuiUser);
         if (const UserStableData* pStable = UniformScreens::FindStableOfGuiUser(m_GuiUser); pStable && gamer)
@@ -654,6 +656,7 @@ void ScreenUniformItemHandler::Select(uint32_t uNameId, FeScrollChildImpl* pEntr
             RefreshToys(UniformScreens::kDanceToys);
         break;
     }
+    QorPrintf("Team uniform: %s \"%s\" chosen\n", RowOf(m_Kind).pszMetric, static_cast<const char*>(name));
     if (m_Kind != UniformKind::VictoryDance)
         RefreshToys(UniformScreens::kUniformToys);
     if (FeScrollParent* pList = GetList())
@@ -683,10 +686,22 @@ void ScreenUniformItemHandler::OnEntryActivated(FeScrollChildImpl* pEntry)
 bool ScreenUniformItemHandler::HandleItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
 {
     const int32_t nType = pEvent->GetType();
-    if (nType == Gui::kGuiEvent_ButtonActivated)
+    // The list's focus is on an entry, which takes no press itself: a
+    // select click on it reaches the screen and chooses as a click on the
+    // entry's button does.
+    const bool bSelectClick = nType == Gui::kGuiEvent_InputClick && pEvent->IsKindOf(Gui::InputEventImpl::g_TypeId) &&
+                              FeSelectChannel() >= 0 &&
+                              static_cast<const Gui::InputEventImpl*>(pEvent)->GetChannel() == FeSelectChannel();
+    if (nType == Gui::kGuiEvent_ButtonActivated || bSelectClick)
     {
         FeScrollParent* pList = GetList();
-        FeScrollChildImpl* pEntry = EntryOf(FeEventItem(pEvent));
+        const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent);
+        // A click its button took comes again as the button's activation.
+        FeScrollChildImpl* pEntry =
+            bSelectClick ? (pFrom && pFrom->IsKindOf(FeScrollChildImpl::g_TypeId)
+                                ? const_cast<FeScrollChildImpl*>(static_cast<const FeScrollChildImpl*>(pFrom))
+                                : nullptr)
+                         : EntryOf(pFrom);
         if (pEntry && pList && pEntry->GetParentImpl() == pList)
         {
             OnEntryActivated(pEntry);
