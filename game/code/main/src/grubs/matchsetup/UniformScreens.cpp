@@ -425,7 +425,10 @@ bool ScreenTeamUniformHandler::HandleUniformEvent(Gui::BaseItemImpl* pItem, Gui:
             m_Dialog.Close();
         return true;
     }
-    if (m_bBusy)
+    // Busy refuses input, never the screen's end: a screen removed while
+    // it asks or saves must still end its handler (which restores an
+    // unaccepted uniform and gives the coda back).
+    if (m_bBusy && nType != Gui::kGuiEvent_KillQuery && nType != Gui::kGuiEvent_Killed)
         return true;
     if (nType == kEvent_Back)
     {

@@ -1384,6 +1384,29 @@ TEST_F(TeamUniformScreen, TheCodaFollowsTheChangeAndEveryWayOutKeepsOrRestores)
         Gui::Update();
         UserDataCache::RemoveAllUsers();
     }
+
+    // The screen swinging out while it asks: the question closes and its
+    // wait ends, input stays refused, and the screen's end restores.
+    UserStableData* pStable = Dress({"", "", "", "", "", "Glasses01"});
+    ASSERT_NE(pStable, nullptr);
+    const uint32_t uCoda = Platform::GetCodaCount();
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pUniform = Push<ScreenTeamUniformHandler>("ScreenTeamUniform");
+    ASSERT_NE(pUniform, nullptr);
+    const Gui::GridItem screen(pUniform->GetScreen());
+    pStable->GetAppearance().m_HeadAttachmentGID = "Hat01";
+    Pump(screen);
+    Back(screen);
+    ASSERT_TRUE(pUniform->GetDialog().IsActive());
+    Gui::UserEventImpl swing(34, screen.Get(), 0);
+    EXPECT_TRUE(screen->HandleEvent(&swing));
+    EXPECT_FALSE(pUniform->GetDialog().IsActive());
+    EXPECT_FALSE(pUniform->IsWaiting());
+    EXPECT_TRUE(pUniform->IsBusy());
+    FeClearScreens();
+    Gui::Update();
+    EXPECT_STREQ(pStable->GetAppearance().m_HeadAttachmentGID, "");
+    EXPECT_EQ(Platform::GetCodaCount(), uCoda);
 }
 
 // Listening keeps one bank loaded for the screen: the same bank twice
