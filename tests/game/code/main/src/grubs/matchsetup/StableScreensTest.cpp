@@ -1043,6 +1043,8 @@ struct UniformFixture : StableFixture
         FeClearScreens();
         Gui::Update();
         BackgroundMan::GetHooks() = savedHooks;
+        // Channels a test named are forgotten (none by default).
+        FeInitNavigationChannels([](const char*) { return -1; });
         FeSetCellLinks({});
         FeScrollUniformItem::ResetSlot();
         if (pGroups)
@@ -1450,4 +1452,56 @@ TEST_F(UniformItemScreens, ListeningKeepsOneBankAndLeavesTheLogicStreamAlone)
     FeClearScreens();
     Gui::Update();
     pSounds->Release();
+}
+
+// "Next" and "Prior" page the item lists sideways and give the list's
+// focus to the page they bring in; the speech list pages up and down on the
+// page channels instead, and takes no sideways paging.
+TEST_F(UniformItemScreens, ThePageChannelsTurnTheListsPages)
+{
+    std::string text = "G = {\n";
+    for (int i = 0; i < 30; ++i)
+        text += "Extra" + std::to_string(i) +
+                " = { Type = \"GrubAttachment\"; Attachment = { Name = \"n\"; Desc = \"d\"; Resource = \"r\"; "
+                "MappedPath = \"data:/Attachments/\"; Locator = \"l\"; CoversHead = true; CoversEyes = false; "
+                "CoversMouth = false; FEScaleMultiplier = 1; FEOffset = { x = 0; y = 0; z = 0; } FEToyLocator = \"t\"; } }\n";
+    text += "}\n";
+    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "extra");
+    ASSERT_NE(pRoot, nullptr);
+    ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+    pRoot->Release();
+    static const char* const c_apszChannels[] = {"Next", "Prior", "NavigatePageUp", "NavigatePageDown"};
+    FeInitNavigationChannels([](const char* pszChannel) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (std::string(pszChannel) == c_apszChannels[i])
+                return 100 + i;
+        return -1;
+    });
+    auto press = [&](const Gui::GridItem& screen, int32_t nChannel) {
+        Gui::InputEventImpl input(Gui::kGuiEvent_InputPress, screen.Get(), User(), nChannel, 1, 1.0f);
+        return screen->HandleEvent(&input);
+    };
+    ASSERT_NE(Dress({}), nullptr);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pHelmets = Push<ScreenUniformItemHandler>("ScreenTeamUniformHelmet");
+    ASSERT_NE(pHelmets, nullptr);
+    FeScrollParent* pList = pHelmets->GetList();
+    ASSERT_NE(pList, nullptr);
+    pList->UpdateScroll();
+    ASSERT_EQ(pList->GetFocusIndex(), 0) << "the blank entry is worn";
+    ASSERT_LT(pList->GetVisibleGridX(), pList->GetActualGridX()) << "more than a page";
+    EXPECT_TRUE(press(pHelmets->GetScreen(), 100));
+    const int32_t nPaged = pList->GetSelectedIndex(User());
+    EXPECT_GT(nPaged, 0);
+    EXPECT_GT(pList->GetTargetGridX(), 0.0f);
+    EXPECT_TRUE(press(pHelmets->GetScreen(), 101));
+    EXPECT_LT(pList->GetSelectedIndex(User()), nPaged);
+    EXPECT_EQ(pList->GetTargetGridX(), 0.0f);
+    EXPECT_FALSE(press(pHelmets->GetScreen(), 103)) << "not a page channel of the helmets";
+    Back(pHelmets->GetScreen());
+    Finish();
+    auto* pSpeech = Push<ScreenUniformItemHandler>("ScreenTeamUniformSoundbank");
+    ASSERT_NE(pSpeech, nullptr);
+    EXPECT_FALSE(press(pSpeech->GetScreen(), 100)) << "not a page channel of the speech banks";
+    EXPECT_TRUE(press(pSpeech->GetScreen(), 103));
 }
