@@ -61,7 +61,7 @@ struct AttachmentLook
 const AttachmentLook c_Attachments[] = {
     {"Hat01", 8.0f, {200, 40, 40, 255}},     {"Glasses01", 5.0f, {30, 30, 30, 255}},
     {"Face01", 4.0f, {90, 60, 30, 255}},     {"Trinket01", 3.0f, {230, 200, 40, 255}},
-    {"Vital01", 3.0f, {250, 250, 120, 255}},
+    {"Vital01", 3.0f, {250, 250, 120, 255}}, {"Hat02", 9.0f, {40, 90, 200, 255}},
 };
 
 constexpr const char* kAttachmentFolder = "data:/Attachments/";
@@ -73,12 +73,36 @@ std::string AttachmentPath(const char* pszResource)
 
 // What a team wears (the vital grub's mark is the match's own), on each
 // grub class, and the gravestones, with the look of each.
-const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01"};
+const char* const c_apszTeamAttachments[] = {"Hat01", "Glasses01", "Face01", "Trinket01", "Hat02"};
 const char* const c_apszClasses[] = {"Heavy", "Scientist", "Scout", "Soldier"};
 // The classes' short names, in the order of the classes.
 const char* const c_apszShortNames[] = {"Hea", "Sci", "Sco", "Sol"};
-const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}}};
+const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 255}},
+                                        {"GraveStone02", 12.0f, {110, 100, 90, 255}},
+                                        {"GraveStone03", 9.0f, {160, 160, 170, 255}}};
 constexpr const char* kTeamFileFolder = "commondata/Scripts/";
+
+// The pictures of the uniform screens' list entries: each attachment's
+// standard-definition variant beside its files ("Hat01SD"), and the
+// gravestones', forts' and dances' front-end files in the folders their
+// records map ("data:/Gravestones/", "data:/Forts/", "data:/Dances/").
+constexpr const char* kPreviewVariant = "SD";
+struct PreviewFile
+{
+    const char* pszPath;
+    AttachmentLook look;
+};
+const PreviewFile c_Previews[] = {
+    {"DataPC/Gravestones/GraveStone01.qor", {"GraveStone01", 10.0f, {130, 130, 140, 255}}},
+    {"DataPC/Gravestones/GraveStone02.qor", {"GraveStone02", 12.0f, {110, 100, 90, 255}}},
+    {"DataPC/Gravestones/GraveStone03.qor", {"GraveStone03", 9.0f, {160, 160, 170, 255}}},
+    {"DataPC/Forts/Fort01Preview.qor", {"Fort01Preview", 14.0f, {150, 110, 70, 255}}},
+    {"DataPC/Forts/Fort02Preview.qor", {"Fort02Preview", 14.0f, {120, 120, 130, 255}}},
+    {"DataPC/Forts/Fort03Preview.qor", {"Fort03Preview", 14.0f, {90, 140, 80, 255}}},
+    {"DataPC/Dances/Victory1Preview.qor", {"Victory1Preview", 8.0f, {240, 200, 60, 255}}},
+    {"DataPC/Dances/Victory2Preview.qor", {"Victory2Preview", 8.0f, {240, 120, 60, 255}}},
+    {"DataPC/Dances/Victory3Preview.qor", {"Victory3Preview", 8.0f, {60, 200, 240, 255}}},
+};
 
 std::string TeamFilePath(const std::string& strResource)
 {
@@ -380,6 +404,10 @@ std::vector<std::string> GrubAttachmentPaths()
             paths.push_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()));
     for (const AttachmentLook& look : c_Gravestones)
         paths.push_back(TeamFilePath(look.pszResource));
+    for (const AttachmentLook& look : c_Attachments)
+        paths.push_back(AttachmentPath((std::string(look.pszResource) + kPreviewVariant).c_str()));
+    for (const PreviewFile& file : c_Previews)
+        paths.emplace_back(file.pszPath);
     return paths;
 }
 
@@ -435,6 +463,10 @@ bool WriteGrubAttachments(Context& context)
             files.emplace_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()), look);
     for (const AttachmentLook& look : c_Gravestones)
         files.emplace_back(TeamFilePath(look.pszResource), look);
+    for (const AttachmentLook& look : c_Attachments)
+        files.emplace_back(AttachmentPath((std::string(look.pszResource) + kPreviewVariant).c_str()), look);
+    for (const PreviewFile& file : c_Previews)
+        files.emplace_back(file.pszPath, file.look);
     for (const auto& [strPath, look] : files)
     {
         // The mesh is named as the game loads it: the file's own name.

@@ -304,11 +304,11 @@ TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots
     std::vector<std::string> paths;
     for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GraveStones); ++u)
         paths.push_back(std::string("gravestones:/") + ResourceGroupMan::GetGroup(kResourceType_GraveStones, u)->GetName().GetText() + ".qor");
-    for (const char* pszAttachment : {"Hat01", "Glasses01", "Face01", "Trinket01"})
+    for (const char* pszAttachment : {"Hat01", "Glasses01", "Face01", "Trinket01", "Hat02"})
         for (uint32_t c = 0; c < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++c)
             paths.push_back(std::string("attachments:/") + pszAttachment +
                             ResourceGroupMan::GetGroup(kResourceType_GrubClasses, c)->GetName().GetText() + ".qor");
-    EXPECT_EQ(paths.size(), 17u);
+    EXPECT_EQ(paths.size(), 23u);
     for (const std::string& path : paths)
     {
         IXSerializable* pRoot = nullptr;
@@ -339,7 +339,7 @@ TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots
             EXPECT_STREQ(pMesh->GetResourceId(), strMesh.c_str()) << path;
             pRoot->Release();
         }
-    EXPECT_EQ(uPosed, 20u);
+    EXPECT_EQ(uPosed, 24u);
     pMan->Release();
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
@@ -399,7 +399,7 @@ TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
         EXPECT_EQ(ResourceGroupGrubAttachments::GetAttachment(u, "sd", &entry), S_OK);
     }
     EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 2u);
-    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 3u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 4u);
     for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++u)
     {
         GrubClassEntry entry;

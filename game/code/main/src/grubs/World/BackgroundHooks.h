@@ -23,6 +23,9 @@ struct BackgroundHooks
     void (*LoadToys)(const char* pszThemeId) = [](const char*) {};
     void (*RefreshToys)(const char* pszId) = [](const char*) {};
     void (*HideForegroundToys)() = [] {};
+    // A named toy variable the scene's toys read (the front end's preview
+    // grub reads "DanceName" for the dance it performs).
+    void (*SetToyVariable)(const char* pszName, const char* pszValue) = [](const char*, const char*) {};
 
     // The screen size and the current camera's position (false without one).
     void (*GetScreenSize)(float* pfWidth, float* pfHeight) = [](float* pfWidth, float* pfHeight) {

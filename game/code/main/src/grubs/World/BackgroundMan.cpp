@@ -447,4 +447,4 @@ uint32_t BackgroundMan::LoadData(const uint8_t* pSource)
 }
 
 // The seam audit: whether something other than the defaults answers here.
-QOR_SEAM_ENTRIES(BackgroundHooks, g_Hooks, GetWaterLevels, SetWaterLevels, GetWind, ShutdownToys, LoadToys, RefreshToys, HideForegroundToys, GetScreenSize, GetCameraPosition, IsCavern, PassRoundSettingsToLandscape)
+QOR_SEAM_ENTRIES(BackgroundHooks, g_Hooks, GetWaterLevels, SetWaterLevels, GetWind, ShutdownToys, LoadToys, RefreshToys, HideForegroundToys, SetToyVariable, GetScreenSize, GetCameraPosition, IsCavern, PassRoundSettingsToLandscape)

@@ -237,23 +237,43 @@ void SoundResourceMan::UnloadRoundNarration(const char* pszBank, bool bContingen
         UnloadGroup("Fendle/Narrator/Contingency");
 }
 
+namespace
+{
+// The bank's own speech group, else the "Classic" one (its name then
+// given back as "Classic"); false when neither exists.
+bool FindSpeechGroup(const char*& pszName, uint32_t* puIndex)
+{
+    if (XSUCCEEDED(ResourceGroupMan::FindGroup(kSpeechGroupType, Script::Token::CalcHash(pszName), puIndex)))
+        return true;
+    const HRESULT hRes = ResourceGroupMan::FindGroup(kSpeechGroupType, Script::Token::CalcHash("Classic"), puIndex);
+    QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");
+    pszName = "Classic";
+    return XSUCCEEDED(hRes);
+}
+
+XString SoundGroupOf(uint32_t uIndex)
+{
+    XString group;
+    if (Script::Datum* pGroup = ResourceGroupMan::GetGroup(kSpeechGroupType, uIndex))
+        Script::ToString(pGroup, "?Speech.SoundGroup", &group);
+    return group;
+}
+} // namespace
+
 XString SoundResourceMan::SpeechBankPath(const char* pszBank)
 {
     const char* pszName = pszBank ? pszBank : "";
     uint32_t uIndex = 0;
-    if (XFAILED(ResourceGroupMan::FindGroup(kSpeechGroupType, Script::Token::CalcHash(pszName), &uIndex)))
-    {
-        const HRESULT hRes = ResourceGroupMan::FindGroup(kSpeechGroupType, Script::Token::CalcHash("Classic"), &uIndex);
-        QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");
-        pszName = "Classic";
-        if (XFAILED(hRes))
-            return XString("/") + pszName;
-    }
-    XString group;
-    Script::Datum* pGroup = ResourceGroupMan::GetGroup(kSpeechGroupType, uIndex);
-    if (pGroup)
-        Script::ToString(pGroup, "?Speech.SoundGroup", &group);
-    return group + "/" + pszName;
+    if (!FindSpeechGroup(pszName, &uIndex))
+        return XString("/") + pszName;
+    return SoundGroupOf(uIndex) + "/" + pszName;
+}
+
+XString SoundResourceMan::GetSpeechSoundGroup(const char* pszBank)
+{
+    const char* pszName = pszBank ? pszBank : "";
+    uint32_t uIndex = 0;
+    return FindSpeechGroup(pszName, &uIndex) ? SoundGroupOf(uIndex) : XString();
 }
 
 void SoundResourceMan::LoadSpeechBank(const char* pszBank)

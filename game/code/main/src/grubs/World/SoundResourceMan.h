@@ -74,6 +74,9 @@ public:
     // Speech banks: the group path of a bank (the "Classic" bank's when the
     // bank has no speech resource group).
     static XString SpeechBankPath(const char* pszBank);
+    // The sound group a bank's speech events live in: its speech group's
+    // "Speech.SoundGroup", or the "Classic" bank's when it has none.
+    static XString GetSpeechSoundGroup(const char* pszBank);
     void LoadSpeechBank(const char* pszBank);
     void UnloadSpeechBank(const char* pszBank);
     bool IsSpeechBankLoaded(const char* pszBank);

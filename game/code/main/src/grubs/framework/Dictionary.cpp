@@ -11,11 +11,14 @@
 
 namespace
 {
-constexpr uint32_t kBucketCount = 50;
+constexpr uint32_t kBucketCount = 509;
 constexpr uint32_t kNone = ~0u;
 
-// The lexicon: atoms by code, and chains of codes by name length modulo 50,
-// newest first. An empty code (possible in a loaded record) holds no atom.
+// The lexicon: atoms by code, and chains of codes by a hash of the name's
+// bytes, newest first. An empty code (possible in a loaded record) holds no
+// atom. The chains are only an index: the codes and what a name finds
+// (the newest code of that name) do not depend on them, and a hash keeps
+// names of one length (a run of "Hat01", "Hat02", ...) off a single chain.
 struct Lexicon
 {
     struct Atom
@@ -30,9 +33,17 @@ struct Lexicon
 
     Lexicon() { m_Heads.fill(kNone); }
 
+    static uint32_t Bucket(const char* pszName, uint32_t nLength)
+    {
+        uint32_t uHash = 2166136261u;
+        for (uint32_t i = 0; i < nLength; ++i)
+            uHash = (uHash ^ static_cast<uint8_t>(pszName[i])) * 16777619u;
+        return uHash % kBucketCount;
+    }
+
     uint32_t Find(const char* pszName, uint32_t nLength) const
     {
-        for (uint32_t c = m_Heads[nLength % kBucketCount]; c != kNone; c = m_Atoms[c].m_Next)
+        for (uint32_t c = m_Heads[Bucket(pszName, nLength)]; c != kNone; c = m_Atoms[c].m_Next)
         {
             const Atom& a = m_Atoms[c];
             if (a.m_Name.size() == nLength && std::memcmp(a.m_Name.data(), pszName, nLength) == 0)
@@ -43,7 +54,7 @@ struct Lexicon
     void Link(uint32_t Code)
     {
         Atom& a = m_Atoms[Code];
-        uint32_t& rHead = m_Heads[a.m_Name.size() % kBucketCount];
+        uint32_t& rHead = m_Heads[Bucket(a.m_Name.data(), static_cast<uint32_t>(a.m_Name.size()))];
         a.m_Next = rHead;
         rHead = Code;
     }

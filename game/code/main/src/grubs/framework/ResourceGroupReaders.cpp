@@ -188,6 +188,21 @@ HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* p
     return S_OK;
 }
 
+HRESULT GetAttachmentListing(uint32_t uIndex, GrubAttachment* pOut)
+{
+    ClearFrontEnd(pOut);
+    const Datum* pBlock = OpenBlock(kResourceType_GrubAttachments, uIndex, "Attachment",
+                                    "Attachment index it too high", &pOut->GroupName);
+    if (!pBlock)
+        return E_FAIL;
+    Script::AsText(pBlock, "Name", &pOut->Name);
+    Script::ToBool(pBlock, "CoversHead", &pOut->CoversHead);
+    Script::ToBool(pBlock, "CoversEyes", &pOut->CoversEyes);
+    Script::ToBool(pBlock, "CoversMouth", &pOut->CoversMouth);
+    Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
+    return S_OK;
+}
+
 HRESULT GetAttachmentByName(const char* pszName, const char* pszVariant, GrubAttachment* pOut)
 {
     return ByName(kResourceType_GrubAttachments, pszName, pOut,

@@ -173,6 +173,10 @@ namespace ResourceGroupGrubAttachments
 // three characters are used).
 HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* pOut);
 HRESULT GetAttachmentByName(const char* pszName, const char* pszVariant, GrubAttachment* pOut);
+// Only what a list of attachments sorts and locks them by: the group's
+// name, "Name", the three covers and "?ProgressRequired" (the rest of the
+// record cleared). A list of many groups reads a fifth of the keys.
+HRESULT GetAttachmentListing(uint32_t uIndex, GrubAttachment* pOut);
 uint32_t GetPlainCount();
 uint32_t GetCoveringCount();
 // The first plain attachment, in row order, that is tall exactly when

@@ -153,6 +153,8 @@ public:
     void SetTextLocked(bool bLocked) { m_bTextLocked = bLocked; }
     int32_t GetSpeechbank() const { return m_nBank; }
     uint32_t GetPlayFlag() const { return m_uPlay; }
+    // A listening entry plays a sample of its bank instead of choosing it.
+    void SetPlayFlag(uint32_t uPlay) { m_uPlay = uPlay; }
 
     static bool Register();
 

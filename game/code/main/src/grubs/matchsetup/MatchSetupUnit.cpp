@@ -11,6 +11,7 @@
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
+#include "grubs/matchsetup/UniformScreens.h"
 
 namespace
 {
@@ -53,6 +54,14 @@ void MatchSetupInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenOrganiseTeam"), &ScreenOrganiseTeamHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenEditTeam"), &ScreenEditTeamHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenEditTeamGrubs"), &ScreenEditTeamHandler::Create);
+    // A team's uniform and the six screens its buttons open.
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniform"), &ScreenTeamUniformHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformHelmet"), &ScreenTeamUniformHelmetHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformTrinket"), &ScreenTeamUniformTrinketHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformGravestone"), &ScreenTeamUniformGravestoneHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformFort"), &ScreenTeamUniformFortHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformVictory"), &ScreenTeamUniformVDanceHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenTeamUniformSoundbank"), &ScreenSpeechbankHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

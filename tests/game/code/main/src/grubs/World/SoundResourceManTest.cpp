@@ -277,6 +277,9 @@ TEST_F(WorldFixture, DataRootProjectHoldsTheNamedGroupsAndSpeechBanks)
         pRoot->Release();
         EXPECT_EQ(std::string(SoundResourceMan::SpeechBankPath("WiseGuy")), "Fendle/Speech/WiseGuy");
         EXPECT_EQ(std::string(SoundResourceMan::SpeechBankPath("Nobody")), "Fendle/Speech/Classic");
+        // A bank's speech events live in its speech group's sound group.
+        EXPECT_EQ(std::string(SoundResourceMan::GetSpeechSoundGroup("WiseGuy")), "Fendle/Speech");
+        EXPECT_EQ(std::string(SoundResourceMan::GetSpeechSoundGroup("Nobody")), "Fendle/Speech");
         pRes->LoadSpeechBank("WiseGuy");
         EXPECT_TRUE(pRes->IsSpeechBankLoaded("WiseGuy"));
         pRes->UnloadSpeechBank("WiseGuy");

@@ -213,6 +213,16 @@ TEST_F(ResourceGroupReadersTest, AttachmentsByVariantPlainnessAndRandomDraw)
     EXPECT_STREQ(a.MappedPath, "plain");
     EXPECT_TRUE(a.CoversHead);
     EXPECT_FLOAT_EQ(a.FERotation.y, 0.0f);
+    // A listing reads what a list sorts and locks by, and leaves the rest
+    // cleared, whatever the previous read held.
+    ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentListing(1, &a), S_OK);
+    EXPECT_STREQ(a.GroupName, "Helmet");
+    EXPECT_STREQ(a.Name, "Helmet");
+    EXPECT_TRUE(a.CoversHead);
+    EXPECT_FALSE(a.CoversEyes);
+    EXPECT_EQ(a.ProgressRequired, nullptr);
+    EXPECT_EQ(a.MappedPath, nullptr);
+    EXPECT_FLOAT_EQ(a.FEScaleMultiplier, 1.0f);
 
     EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 3u);
     EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 3u);

@@ -4,6 +4,7 @@
 // live.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -20,14 +21,23 @@
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/PlayerData/FeOnlineCache.h"
+#include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/SaveGameStable.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/PlayerData/UserTeamData.h"
+#include "grubs/World/BackgroundMan.h"
+#include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/Dictionary.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeScrollItems.h"
+#include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
@@ -36,10 +46,13 @@
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
+#include "grubs/matchsetup/UniformScreens.h"
 #include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "script/ScriptDatum.h"
+#include "xapp/TaskManager.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 using namespace StableScreens;
@@ -975,4 +988,520 @@ TEST_F(ManageGrubsScreen, TheGameCardsTeamChoiceKeepsTheSlotsNameAndBecomesCurre
     EXPECT_STREQ(g_MatchTeamData.Teams[0].GetGrub(1)->GetName(), "E");
     EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Mine");
     UserMatchParameters::ClearTeams();
+}
+
+// --- A team's uniform and its item screens ----------------------------------
+
+namespace
+{
+std::vector<std::string>& ToyLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+// The uniform screens over the content's resource groups (one locked item
+// of each kind), with the scene's toys recorded and the list entries'
+// pictures resolved to nothing (no files load).
+struct UniformFixture : StableFixture
+{
+    ResourceGroupMan* pGroups = nullptr;
+    BackgroundHooks savedHooks;
+
+    void SetUp() override
+    {
+        StableFixture::SetUp();
+        pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        for (const char* pszFile : {"GrubAttachments.txt", "GraveStones.txt", "Reduz.txt", "VictoryDances.txt", "Speech.txt"})
+        {
+            const std::string text = ReadText((std::string(QOR_CONTENT_GROUPS) + "/" + pszFile).c_str());
+            Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
+            ASSERT_NE(pRoot, nullptr) << pszFile;
+            ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+            pRoot->Release();
+        }
+        savedHooks = BackgroundMan::GetHooks();
+        BackgroundMan::GetHooks().RefreshToys = [](const char* psz) { ToyLog().push_back(std::string("refresh ") + psz); };
+        BackgroundMan::GetHooks().SetToyVariable = [](const char* pszName, const char* pszValue) {
+            ToyLog().push_back(std::string(pszName) + "=" + pszValue);
+        };
+        ToyLog().clear();
+        FeCellLinks links;
+        links.pfnResolve = [](uint32_t, int32_t, uint32_t, FeCellContents* pOut) {
+            *pOut = FeCellContents();
+            return true;
+        };
+        links.pfnIsLoaded = [](const char*, const char*) { return false; };
+        links.pfnLoad = [](const char*, const char*) { return false; };
+        links.pfnRelease = [](const char*) {};
+        FeSetCellLinks(links);
+        FeScrollUniformItem::ResetSlot();
+    }
+    void TearDown() override
+    {
+        FeClearScreens();
+        Gui::Update();
+        BackgroundMan::GetHooks() = savedHooks;
+        // Channels a test named are forgotten (none by default).
+        FeInitNavigationChannels([](const char*) { return -1; });
+        FeSetCellLinks({});
+        FeScrollUniformItem::ResetSlot();
+        if (pGroups)
+            pGroups->Release();
+        StableFixture::TearDown();
+    }
+
+    // The player's stable wearing the uniform (the nine names in stored
+    // order: fort, speech, gravestone, health bar, head, eyes, mouth,
+    // trinket, dance).
+    UserStableData* Dress(const std::vector<std::string>& names)
+    {
+        UserStableData* pStable = CacheStable({{"Own", "Soldier", true, 0}});
+        if (!pStable)
+            return nullptr;
+        for (uint32_t u = 0; u < UserTeamAppearance::kNumNames; ++u)
+            pStable->GetAppearance().Name(u) = u < names.size() ? names[u].c_str() : "";
+        return pStable;
+    }
+    uint32_t User() const
+    {
+        const int32_t nUser = UserMan::GetGuiUser(uPeep);
+        return nUser < 0 ? 0u : static_cast<uint32_t>(nUser);
+    }
+    static std::vector<std::string> Worn(const UserStableData& stable)
+    {
+        std::vector<std::string> names;
+        for (uint32_t u = 0; u < UserTeamAppearance::kNumNames; ++u)
+            names.emplace_back(static_cast<const char*>(stable.GetAppearance().Name(u)));
+        return names;
+    }
+
+    // The list as "<entry>:<item>" ("*" after a ticked one), each entry
+    // named from the candidates ("?" when none matches).
+    static std::vector<std::string> Describe(const FeScrollParent* pList, const std::vector<std::string>& candidates)
+    {
+        std::vector<std::string> rows;
+        for (int32_t i = 0; pList && i < pList->GetCount(); ++i)
+        {
+            const auto* pEntry = static_cast<const FeScrollChildImpl*>(pList->GetChild(i));
+            std::string row = "?";
+            for (const std::string& name : candidates)
+                if (pEntry->GetName() == Gui::Hash(name.c_str()))
+                    row = name;
+            int32_t nContents = -1;
+            if (pEntry->IsKindOf(FeScrollUniformItem::g_TypeId))
+                nContents = static_cast<const FeScrollUniformItem*>(pEntry)->GetContents();
+            else if (pEntry->IsKindOf(FeScrollSpeechbankItem::g_TypeId))
+                nContents = static_cast<const FeScrollSpeechbankItem*>(pEntry)->GetSpeechbank();
+            XString item;
+            if (nContents >= 0)
+                Dictionary::GetString(static_cast<uint32_t>(nContents), item);
+            rows.push_back(row + ":" + static_cast<const char*>(item) + (pEntry->IsMarked() ? "*" : ""));
+        }
+        return rows;
+    }
+    static void PressEntry(const Gui::GridItem& screen, FeScrollParent* pList, const std::string& name)
+    {
+        for (int32_t i = 0; i < pList->GetCount(); ++i)
+            if (pList->GetChild(i)->GetName() == Gui::Hash(name.c_str()))
+            {
+                auto* pEntry = static_cast<FeScrollChildImpl*>(pList->GetChild(i));
+                Gui::ItemEventImpl pressed(29, pEntry->FindItem("Button"));
+                screen->HandleEvent(&pressed);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << name;
+    }
+};
+
+const std::vector<std::string> c_EntryNames = {"BlankEntry", "Accessory0", "Accessory1", "Accessory2", "Accessory3",
+                                               "Gravestone0", "Gravestone1", "Gravestone2", "Fort0", "Fort1",
+                                               "Fort2", "VDance0", "VDance1", "VDance2", "Speech0", "Speech1",
+                                               "Speech2", "Play0", "Play1", "Play2"};
+
+using UniformItemScreens = UniformFixture;
+using TeamUniformScreen = UniformFixture;
+} // namespace
+
+// Each item screen lists only what its kind holds and the player has
+// unlocked (the content locks one of each), names its entries by a count
+// of the listed ones (a locked second fort makes the third "Fort1"), ticks
+// what the team wears and focuses it (or the first entry when nothing
+// listed is worn); the dance screen shows the worn dance at once.
+TEST_F(UniformItemScreens, ListUnlockedItemsAndTickTheWornOne)
+{
+    struct Case
+    {
+        const char* pszScreen;
+        std::vector<std::string> uniform;
+        std::vector<std::string> rows;
+        int32_t nFocus;
+        std::vector<std::string> toys;
+    };
+    const Case cases[] = {
+        {"ScreenTeamUniformHelmet", {}, {"BlankEntry:*", "Accessory0:Hat01", "Accessory1:Glasses01", "Accessory2:Face01"}, 0, {}},
+        {"ScreenTeamUniformHelmet",
+         {"", "", "", "", "", "Glasses01"},
+         {"BlankEntry:", "Accessory0:Hat01", "Accessory1:Glasses01*", "Accessory2:Face01"},
+         2,
+         {}},
+        // A name worn in the wrong slot is not the helmet worn.
+        {"ScreenTeamUniformHelmet",
+         {"", "", "", "", "Face01"},
+         {"BlankEntry:", "Accessory0:Hat01", "Accessory1:Glasses01", "Accessory2:Face01"},
+         0,
+         {}},
+        {"ScreenTeamUniformTrinket",
+         {"", "", "", "", "", "", "", "Vital01"},
+         {"BlankEntry:", "Accessory0:Trinket01", "Accessory1:Vital01*"},
+         2,
+         {}},
+        // A worn trinket the list does not hold (a locked helmet here)
+        // stays worn; nothing is ticked and the first entry has the focus.
+        {"ScreenTeamUniformTrinket",
+         {"", "", "", "", "", "", "", "Hat02"},
+         {"BlankEntry:", "Accessory0:Trinket01", "Accessory1:Vital01"},
+         0,
+         {}},
+        {"ScreenTeamUniformFort", {"Fort03"}, {"Fort0:Fort01", "Fort1:Fort03*"}, 1, {}},
+        {"ScreenTeamUniformGravestone", {"", "", "GraveStone01"}, {"Gravestone0:GraveStone01*", "Gravestone1:GraveStone03"}, 0, {}},
+        {"ScreenTeamUniformVictory",
+         {"", "", "", "", "", "", "", "", "Victory3"},
+         {"VDance0:Victory1", "VDance1:Victory3*"},
+         1,
+         {"DanceName=Victory3"}},
+        {"ScreenTeamUniformSoundbank",
+         {"", "Classic"},
+         {"Speech0:WiseGuy", "Play0:WiseGuy", "Speech1:Classic*", "Play1:Classic"},
+         2,
+         {}},
+    };
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszScreen);
+        ASSERT_NE(Dress(c.uniform), nullptr);
+        ToyLog().clear();
+        auto* pScreen = Push<ScreenUniformItemHandler>(c.pszScreen);
+        ASSERT_NE(pScreen, nullptr);
+        FeScrollParent* pList = pScreen->GetList();
+        ASSERT_NE(pList, nullptr);
+        EXPECT_EQ(Describe(pList, c_EntryNames), c.rows);
+        // A ticked entry's focus is served on the list's next pump.
+        pList->UpdateScroll();
+        EXPECT_EQ(pList->GetSelectedIndex(User()), c.nFocus);
+        EXPECT_EQ(ToyLog(), c.toys);
+        Back(pScreen->GetScreen());
+        Finish();
+        UserDataCache::RemoveAllUsers();
+    }
+}
+
+// A choice is written into the stable at once and ticked alone: a helmet
+// takes the first slot it covers and clears the other two, the blank entry
+// clears all three, a dance shows itself on its own toys; every other
+// choice refreshes the uniform's toys. Without a stable the list is empty.
+TEST_F(UniformItemScreens, AChoiceIsWornAtOnceAndTickedAlone)
+{
+    struct Case
+    {
+        const char* pszScreen;
+        std::vector<std::string> before;
+        const char* pszEntry;
+        std::vector<std::string> after;
+        std::vector<std::string> toys;
+    };
+    const std::vector<std::string> dressed = {"Fort01", "WiseGuy", "GraveStone01", "HealthBar01", "",
+                                              "Glasses01", "Face01", "Trinket01", "Victory1"};
+    auto with = [&](uint32_t uIndex, const char* pszName) {
+        std::vector<std::string> names = dressed;
+        names[uIndex] = pszName;
+        return names;
+    };
+    auto helmet = [&](const char* pszHead, const char* pszEyes, const char* pszMouth) {
+        std::vector<std::string> names = dressed;
+        names[4] = pszHead, names[5] = pszEyes, names[6] = pszMouth;
+        return names;
+    };
+    const std::vector<std::string> refresh = {"refresh ChangeUniformToy"};
+    const Case cases[] = {
+        {"ScreenTeamUniformHelmet", dressed, "Accessory0", helmet("Hat01", "", ""), refresh},
+        {"ScreenTeamUniformHelmet", helmet("Hat01", "", ""), "Accessory2", helmet("", "", "Face01"), refresh},
+        {"ScreenTeamUniformHelmet", dressed, "BlankEntry", helmet("", "", ""), refresh},
+        {"ScreenTeamUniformTrinket", dressed, "Accessory1", with(7, "Vital01"), refresh},
+        {"ScreenTeamUniformTrinket", dressed, "BlankEntry", with(7, ""), refresh},
+        {"ScreenTeamUniformFort", dressed, "Fort1", with(0, "Fort03"), refresh},
+        {"ScreenTeamUniformGravestone", dressed, "Gravestone1", with(2, "GraveStone03"), refresh},
+        {"ScreenTeamUniformSoundbank", dressed, "Speech1", with(1, "Classic"), refresh},
+        {"ScreenTeamUniformVictory",
+         dressed,
+         "VDance1",
+         with(8, "Victory3"),
+         {"DanceName=Victory3", "refresh CustomScreenDanceChangeToy"}},
+    };
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszScreen) + " " + c.pszEntry);
+        UserStableData* pStable = Dress(c.before);
+        ASSERT_NE(pStable, nullptr);
+        auto* pScreen = Push<ScreenUniformItemHandler>(c.pszScreen);
+        ASSERT_NE(pScreen, nullptr);
+        FeScrollParent* pList = pScreen->GetList();
+        ASSERT_NE(pList, nullptr);
+        ToyLog().clear();
+        PressEntry(pScreen->GetScreen(), pList, c.pszEntry);
+        EXPECT_EQ(Worn(*pStable), c.after);
+        EXPECT_EQ(ToyLog(), c.toys);
+        uint32_t uTicked = 0;
+        for (const std::string& row : Describe(pList, c_EntryNames))
+            if (row.back() == '*')
+            {
+                ++uTicked;
+                EXPECT_EQ(row.substr(0, row.find(':')), c.pszEntry);
+            }
+        EXPECT_EQ(uTicked, 1u);
+        Back(pScreen->GetScreen());
+        Finish();
+        UserDataCache::RemoveAllUsers();
+    }
+    // No stable: an empty list.
+    auto* pScreen = Push<ScreenUniformItemHandler>("ScreenTeamUniformFort");
+    ASSERT_NE(pScreen, nullptr);
+    ASSERT_NE(pScreen->GetList(), nullptr);
+    EXPECT_GT(pScreen->GetList()->GetCount(), 0);
+    pScreen->BuildList(nullptr, Gamer());
+    EXPECT_EQ(pScreen->GetList()->GetCount(), 0);
+}
+
+// The invite coda is held exactly while the uniform differs from the one
+// worn on entry, and whatever way the screen is left the count ends where
+// it began: Back without a change leaves at once; after a change it asks,
+// and No restores, closing the question stays with the changes, Yes saves
+// the stable (the next read of the save data wears the change) and the
+// screen's end restores nothing; leaving any other way restores.
+TEST_F(TeamUniformScreen, TheCodaFollowsTheChangeAndEveryWayOutKeepsOrRestores)
+{
+    enum Way
+    {
+        kBackUnchanged,
+        kChangedBack,
+        kNo,
+        kClosed,
+        kYes,
+        kCleared,
+    };
+    struct Case
+    {
+        Way way;
+        const char* pszName;
+        bool bAsked;
+        bool bLeft;
+        const char* pszHeadAfter;
+        const char* pszSavedHead;
+    };
+    const Case cases[] = {
+        {kBackUnchanged, "back unchanged", false, true, "", ""},
+        {kChangedBack, "changed back", false, true, "", ""},
+        {kNo, "No", true, true, "", ""},
+        {kClosed, "closed", true, false, "Hat01", ""},
+        {kYes, "Yes", true, true, "Hat01", "Hat01"},
+        {kCleared, "stack cleared", false, true, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        UserStableData* pStable = Dress({"Fort01", "WiseGuy", "GraveStone01", "", "", "Glasses01"});
+        ASSERT_NE(pStable, nullptr);
+        SaveGameHelper::WriteStable(kGamer, *pStable);
+        const uint32_t uCoda = Platform::GetCodaCount();
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pUniform = Push<ScreenTeamUniformHandler>("ScreenTeamUniform");
+        ASSERT_NE(pUniform, nullptr);
+        const Gui::GridItem screen(pUniform->GetScreen());
+        Pump(screen);
+        EXPECT_EQ(Platform::GetCodaCount(), uCoda);
+        if (c.way != kBackUnchanged)
+        {
+            auto* pHelmet = Push<ScreenUniformItemHandler>("ScreenTeamUniformHelmet");
+            ASSERT_NE(pHelmet, nullptr);
+            PressEntry(pHelmet->GetScreen(), pHelmet->GetList(), "Accessory0");
+            if (c.way == kChangedBack)
+                PressEntry(pHelmet->GetScreen(), pHelmet->GetList(), "Accessory1");
+            Back(pHelmet->GetScreen());
+            Finish();
+            Pump(screen);
+            EXPECT_EQ(pUniform->IsCodaHeld(), c.way != kChangedBack) << "the coda follows the change";
+            EXPECT_EQ(Platform::GetCodaCount(), c.way == kChangedBack ? uCoda : uCoda + 1);
+        }
+        if (c.way == kCleared)
+        {
+            FeClearScreens();
+            Gui::Update();
+        }
+        else
+        {
+            Back(screen);
+            EXPECT_EQ(pUniform->GetDialog().IsActive(), c.bAsked);
+            if (c.bAsked)
+            {
+                EXPECT_TRUE(pUniform->IsBusy());
+                const Gui::GridItem question(pUniform->GetDialog().GetItem());
+                if (c.way == kNo)
+                    Press(question, "ButtonB");
+                else if (c.way == kYes)
+                    Press(question, "ButtonA");
+                else
+                    Back(question);
+                for (int i = 0; i < 50 && FeGetStackDepth() > 1; ++i)
+                {
+                    Pump(screen);
+                    Finish();
+                    if (c.way == kClosed)
+                        break;
+                }
+            }
+            Finish();
+            Gui::Update();
+            EXPECT_EQ(FeGetStackDepth() == 1, c.bLeft);
+            if (!c.bLeft)
+            {
+                EXPECT_FALSE(pUniform->IsBusy());
+                EXPECT_EQ(Platform::GetCodaCount(), uCoda + 1) << "the changes stay";
+                FeClearScreens();
+                Gui::Update();
+                EXPECT_STREQ(pStable->GetAppearance().m_HeadAttachmentGID, "") << "the screen's end restores";
+            }
+        }
+        if (c.bLeft)
+        {
+            EXPECT_STREQ(pStable->GetAppearance().m_HeadAttachmentGID, c.pszHeadAfter);
+        }
+        EXPECT_EQ(Platform::GetCodaCount(), uCoda) << "every way out gives the coda back";
+        UserStableData saved;
+        ASSERT_TRUE(SaveGameHelper::ReadStable(kGamer, saved));
+        EXPECT_STREQ(saved.GetAppearance().m_HeadAttachmentGID, c.pszSavedHead);
+        FeClearScreens();
+        Gui::Update();
+        UserDataCache::RemoveAllUsers();
+    }
+
+    // The screen swinging out while it asks: the question closes and its
+    // wait ends, input stays refused, and the screen's end restores.
+    UserStableData* pStable = Dress({"", "", "", "", "", "Glasses01"});
+    ASSERT_NE(pStable, nullptr);
+    const uint32_t uCoda = Platform::GetCodaCount();
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pUniform = Push<ScreenTeamUniformHandler>("ScreenTeamUniform");
+    ASSERT_NE(pUniform, nullptr);
+    const Gui::GridItem screen(pUniform->GetScreen());
+    pStable->GetAppearance().m_HeadAttachmentGID = "Hat01";
+    Pump(screen);
+    Back(screen);
+    ASSERT_TRUE(pUniform->GetDialog().IsActive());
+    Gui::UserEventImpl swing(34, screen.Get(), 0);
+    EXPECT_TRUE(screen->HandleEvent(&swing));
+    EXPECT_FALSE(pUniform->GetDialog().IsActive());
+    EXPECT_FALSE(pUniform->IsWaiting());
+    EXPECT_TRUE(pUniform->IsBusy());
+    FeClearScreens();
+    Gui::Update();
+    EXPECT_STREQ(pStable->GetAppearance().m_HeadAttachmentGID, "");
+    EXPECT_EQ(Platform::GetCodaCount(), uCoda);
+}
+
+// Listening keeps one bank loaded for the screen: the same bank twice
+// keeps it, another replaces it, and the sample is drawn from the
+// graphical stream (a GUI event must not move the match's logic stream).
+// Choosing from a listen entry plays instead of choosing.
+TEST_F(UniformItemScreens, ListeningKeepsOneBankAndLeavesTheLogicStreamAlone)
+{
+    ASSERT_NE(Dress({"", "WiseGuy"}), nullptr);
+    SoundResourceMan* pSounds = new SoundResourceMan();
+    pSounds->AddRef();
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pScreen = dynamic_cast<ScreenSpeechbankHandler*>(Push<ScreenUniformItemHandler>("ScreenTeamUniformSoundbank"));
+    ASSERT_NE(pScreen, nullptr);
+    FeScrollParent* pList = pScreen->GetList();
+    ASSERT_NE(pList, nullptr);
+    uint32_t auBefore[5], auAfter[5];
+    QorGetLogicRandState(auBefore);
+    struct Step
+    {
+        const char* pszEntry;
+        const char* pszLoaded;
+    } const steps[] = {{"Play1", "Classic"}, {"Play1", "Classic"}, {"Play0", "WiseGuy"}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.pszEntry);
+        PressEntry(pScreen->GetScreen(), pList, step.pszEntry);
+        EXPECT_STREQ(pScreen->GetLoadedBank(), step.pszLoaded);
+        EXPECT_LT(pScreen->GetLastSample(), UniformScreens::kNumSpeechSamples);
+    }
+    QorGetLogicRandState(auAfter);
+    EXPECT_TRUE(std::equal(std::begin(auBefore), std::end(auBefore), std::begin(auAfter)));
+    const UserStableData* pStable = UserDataCache::PeekByToken(UserDataToken(uPeep, UserDataToken::kNone));
+    ASSERT_NE(pStable, nullptr);
+    EXPECT_STREQ(pStable->GetAppearance().m_SpeechBankGID, "WiseGuy") << "listening chooses nothing";
+    // The 73 samples in their order, "WaterDeath" twice.
+    EXPECT_STREQ(UniformScreens::SpeechSampleName(0), "Airstrike");
+    EXPECT_STREQ(UniformScreens::SpeechSampleName(6), "WaterDeath");
+    EXPECT_STREQ(UniformScreens::SpeechSampleName(63), "WaterDeath");
+    EXPECT_STREQ(UniformScreens::SpeechSampleName(72), "GrubSelect");
+    FeClearScreens();
+    Gui::Update();
+    pSounds->Release();
+}
+
+// "Next" and "Prior" page the item lists sideways and give the list's
+// focus to the page they bring in; the speech list pages up and down on the
+// page channels instead, and takes no sideways paging.
+TEST_F(UniformItemScreens, ThePageChannelsTurnTheListsPages)
+{
+    std::string text = "G = {\n";
+    for (int i = 0; i < 30; ++i)
+        text += "Extra" + std::to_string(i) +
+                " = { Type = \"GrubAttachment\"; Attachment = { Name = \"n\"; Desc = \"d\"; Resource = \"r\"; "
+                "MappedPath = \"data:/Attachments/\"; Locator = \"l\"; CoversHead = true; CoversEyes = false; "
+                "CoversMouth = false; FEScaleMultiplier = 1; FEOffset = { x = 0; y = 0; z = 0; } FEToyLocator = \"t\"; } }\n";
+    text += "}\n";
+    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "extra");
+    ASSERT_NE(pRoot, nullptr);
+    ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+    pRoot->Release();
+    static const char* const c_apszChannels[] = {"Next", "Prior", "NavigatePageUp", "NavigatePageDown"};
+    FeInitNavigationChannels([](const char* pszChannel) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (std::string(pszChannel) == c_apszChannels[i])
+                return 100 + i;
+        return -1;
+    });
+    auto press = [&](const Gui::GridItem& screen, int32_t nChannel) {
+        Gui::InputEventImpl input(Gui::kGuiEvent_InputPress, screen.Get(), User(), nChannel, 1, 1.0f);
+        return screen->HandleEvent(&input);
+    };
+    ASSERT_NE(Dress({}), nullptr);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pHelmets = Push<ScreenUniformItemHandler>("ScreenTeamUniformHelmet");
+    ASSERT_NE(pHelmets, nullptr);
+    FeScrollParent* pList = pHelmets->GetList();
+    ASSERT_NE(pList, nullptr);
+    pList->UpdateScroll();
+    ASSERT_EQ(pList->GetFocusIndex(), 0) << "the blank entry is worn";
+    ASSERT_LT(pList->GetVisibleGridX(), pList->GetActualGridX()) << "more than a page";
+    EXPECT_TRUE(press(pHelmets->GetScreen(), 100));
+    const int32_t nPaged = pList->GetSelectedIndex(User());
+    EXPECT_GT(nPaged, 0);
+    EXPECT_GT(pList->GetTargetGridX(), 0.0f);
+    EXPECT_TRUE(press(pHelmets->GetScreen(), 101));
+    EXPECT_LT(pList->GetSelectedIndex(User()), nPaged);
+    EXPECT_EQ(pList->GetTargetGridX(), 0.0f);
+    EXPECT_FALSE(press(pHelmets->GetScreen(), 103)) << "not a page channel of the helmets";
+    Back(pHelmets->GetScreen());
+    Finish();
+    auto* pSpeech = Push<ScreenUniformItemHandler>("ScreenTeamUniformSoundbank");
+    ASSERT_NE(pSpeech, nullptr);
+    EXPECT_FALSE(press(pSpeech->GetScreen(), 100)) << "not a page channel of the speech banks";
+    EXPECT_TRUE(press(pSpeech->GetScreen(), 103));
 }

@@ -1,0 +1,105 @@
+// The game program driven to a team's uniform by a "FrontEndScript":
+// headless, on a copy of the generated root, with its own user-data folder.
+// From the main menu the player goes up to "Customisation", down twice to
+// "Team Uniform", opens the helmets, moves one entry right of the focused
+// one (the team wears a helmet, glasses and a face at the start, each
+// ticked) and chooses it; back on the uniform screen Back asks whether to
+// keep the changes and Return (Yes) saves the stable.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/HeadlessGame.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRoot(const TempDir& root);
+
+namespace
+{
+// Steps counted from the front end's first, each press once the screen's
+// swing has ended, held under the GUI's key repeat. The main menu's focus
+// starts on help and options, two up is "Customisation"; the customise
+// menu's starts on "My Teams", two down is "Team Uniform"; the uniform's
+// starts on "Helmet"; the helmet list's on a worn entry.
+const char* const c_pszUniform = "40 Keyboard Return 1\n"
+                                 "60 Keyboard Return 0\n"
+                                 "200 Keyboard Up 1\n"
+                                 "208 Keyboard Up 0\n"
+                                 "211 Keyboard Up 1\n"
+                                 "219 Keyboard Up 0\n"
+                                 "225 Keyboard Return 1\n"
+                                 "239 Keyboard Return 0\n"
+                                 "301 Keyboard Down 1\n"
+                                 "309 Keyboard Down 0\n"
+                                 "315 Keyboard Down 1\n"
+                                 "323 Keyboard Down 0\n"
+                                 "329 Keyboard Return 1\n"
+                                 "343 Keyboard Return 0\n"
+                                 "405 Keyboard Return 1\n"
+                                 "419 Keyboard Return 0\n"
+                                 "481 Keyboard Right 1\n"
+                                 "489 Keyboard Right 0\n"
+                                 "495 Keyboard Return 1\n"
+                                 "509 Keyboard Return 0\n"
+                                 "551 Keyboard Escape 1\n"
+                                 "565 Keyboard Escape 0\n"
+                                 "631 Keyboard Escape 1\n"
+                                 "645 Keyboard Escape 0\n"
+                                 "701 Keyboard Return 1\n"
+                                 "715 Keyboard Return 0\n";
+constexpr const char* kUniformChosen = "Team uniform: Accessories \"";
+constexpr const char* kUniformKept = "Team uniform: the changes are kept";
+constexpr const char* kUniformSaved = "save: the stored file \"MainData\" of gamer ";
+} // namespace
+
+TEST(UniformRun, AHelmetChosenOnTheUniformScreensIsKeptAndSaved)
+{
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    {
+        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << c_pszUniform;
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const std::string logFile = logs.File("run.txt");
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime, user);
+    ASSERT_GT(pid, 0);
+    // Guards against a hang, not speed checks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    const auto done = [&] {
+        const std::string log = ScriptedMatch::ReadFile(logFile);
+        const size_t uKept = log.find(kUniformKept);
+        return uKept != std::string::npos && log.find(kUniformSaved, uKept) != std::string::npos;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    ScriptedMatch::WaitOrKill(pid, deadline);
+    const std::string log = ScriptedMatch::ReadFile(logFile);
+    for (const char* pszScreen : {"ScreenCustomise", "ScreenTeamUniform", "ScreenTeamUniformHelmet"})
+        EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << log;
+    const size_t uChosen = log.find(kUniformChosen);
+    ASSERT_NE(uChosen, std::string::npos) << log;
+    // A helmet, glasses or a face: the blank entry (an empty name) lies left
+    // of them all.
+    EXPECT_NE(log.compare(uChosen + std::strlen(kUniformChosen), 1, "\""), 0) << log;
+    const size_t uKept = log.find(kUniformKept, uChosen);
+    ASSERT_NE(uKept, std::string::npos) << log;
+    EXPECT_NE(log.find(kUniformSaved, uKept), std::string::npos) << log;
+    EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+}
