@@ -455,12 +455,17 @@ LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
     return notes;
 }
 
-// The drawn land: the land texture's green over brown, lit or shaded, with
-// blue the weakest by far. The sky: the theme's blue, blue the strongest,
-// never dark. Black (no sky drawn) is neither.
+// The drawn land: the land texture's green over brown, lit, shaded or
+// scorched dark, with blue well below the strongest. The sky: the theme's
+// blue, blue the strongest, never dark. Black (no sky drawn) is neither.
 bool LandPixel(const uint8_t* p)
 {
-    return p[2] + 20 < std::max(p[0], p[1]);
+    const int nTop = std::max(p[0], p[1]);
+    return nTop >= 12 && p[2] * 5 < nTop * 4;
+}
+int Brightness(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2];
 }
 bool SkyPixel(const uint8_t* p)
 {
@@ -804,6 +809,50 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
                 fLeft = std::min(fLeft, p.px), fRight = std::max(fRight, p.px);
         EXPECT_GT(fRight - fLeft, float(frame.nWidth) / 2.0f);
     }
+    // The shell's crater is drawn where the collision land was cut: the
+    // points of land in the charge's picture that are air once the damage
+    // is dealt out (the blast's hole, found in world terms whatever the
+    // camera) are burnt dark in the later picture, and the land away from
+    // the blast looks as it did. The landscape's information image, whose
+    // normals and scorch light the land, was once read at the land
+    // texture's place instead of its own transposed one: a crater changed
+    // no pixel.
+    const LandNotes earlier = ReadLandNotes(runs[0], "Charge25");
+    const LandNotes later = ReadLandNotes(runs[0], "Damaged");
+    const BmpFrame laterFrame = HudScreenshot(runs[0], "Damaged");
+    ASSERT_FALSE(laterFrame.IsEmpty());
+    std::map<std::pair<float, float>, const LandPoint*> laterAt;
+    for (const LandPoint& p : later.points)
+        laterAt[{p.wx, p.wy}] = &p;
+    std::vector<std::pair<const LandPoint*, const LandPoint*>> crater, kept;
+    for (const LandPoint& p : earlier.points)
+    {
+        const auto it = laterAt.find({p.wx, p.wy});
+        if (p.kind == 'L' && it != laterAt.end())
+            (it->second->kind == 'A' ? crater : kept).push_back({&p, it->second});
+    }
+    ASSERT_GE(crater.size(), 4u) << "the shell cut no land";
+    const auto PixelOf = [](const BmpFrame& frame, const LandPoint& p) {
+        return frame.At(static_cast<int32_t>(p.px), static_cast<int32_t>(p.py));
+    };
+    size_t nBurnt = 0;
+    for (const auto& [pBefore, pLater] : crater)
+        nBurnt += Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater)) >= 50 ? 1 : 0;
+    EXPECT_GE(nBurnt * 3, crater.size() * 2) << nBurnt << " of " << crater.size() << " crater points burnt";
+    size_t nAway = 0, nChanged = 0;
+    for (const auto& [pBefore, pLater] : kept)
+    {
+        const bool bNear = std::any_of(crater.begin(), crater.end(), [&](const auto& c) {
+            const float dx = c.first->wx - pBefore->wx, dy = c.first->wy - pBefore->wy;
+            return dx * dx + dy * dy < 48.0f * 48.0f;
+        });
+        if (bNear || pLater->py >= float(laterFrame.nHeight * 4 / 5) || pBefore->py >= float(after25.nHeight * 4 / 5))
+            continue;
+        ++nAway;
+        nChanged += std::abs(Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater))) > 10 ? 1 : 0;
+    }
+    EXPECT_GT(nAway, 100u);
+    EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
     // The turn's clock, wind and team rows are up while it runs: the clock
     // in the second team's colour, not the first's. Once the shell's damage
     // to the second team's grub has been dealt out, its bar is shorter and
