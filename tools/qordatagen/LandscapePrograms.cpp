@@ -3,10 +3,14 @@
 // the viewer, the back height), scaled by the batch's "ShortScaler" into
 // world units; the surface takes the theme's land texture across the whole
 // 768 x 384 world ("InfoFrag" xy), lit along "LightDir" by the normal the
-// information image holds (its red and green, about one half), and the
+// information image holds (its red and green, about one half) and darkened
+// by the scorch it holds (its alpha: the carved samples about a texel, so a
+// crater shows burnt into the land), and the
 // shadow passes write the surface's depth only. The sections cover the whole
 // world, air included: air is where the front height is 0, and every pass
-// leaves it undrawn, so the background shows through it.
+// leaves it undrawn, so the background shows through it. The information
+// image is transposed (world unit (x, y) is its row x, column y): it is
+// read at (y, x), not at the land texture's place.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -14,7 +18,7 @@ namespace DataGen
 namespace
 {
 const char c_szTransformVert[] = R"(struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 uniform float4 InfoFrag;
@@ -24,10 +28,11 @@ void vs(in VIN INvert, out V2P OUT)
     OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
     OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
     OUT.depth = p.z;
+    OUT.info = float2((p.y + 0.5) / max(InfoFrag.y, 1.0), (p.x + 0.5) / max(InfoFrag.x, 1.0));
 }
 )";
 
-const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
+const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
@@ -37,15 +42,16 @@ void main(in V2P IN, out p2f OUT)
     if (IN.depth < 0.5)
         discard;
     float4 land = tex2D(MainMap, IN.uv);
-    float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
+    float4 info = tex2D(NormalMap, IN.info);
+    float2 n2 = info.xy * 2.0 - 1.0;
     float3 n = normalize(float3(n2, 1.0));
-    float light = 0.55 + 0.45 * saturate(dot(n, -LightDir.xyz));
+    float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
     OUT.Color = float4(land.xyz * light, 1.0);
 }
 )";
 
 // A fort's landscape blends in the side texture towards the edges.
-const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; };
+const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D SideMap;
@@ -57,9 +63,10 @@ void main(in V2P IN, out p2f OUT)
         discard;
     float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
     float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
-    float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
+    float4 info = tex2D(NormalMap, IN.info);
+    float2 n2 = info.xy * 2.0 - 1.0;
     float3 n = normalize(float3(n2, 1.0));
-    float light = 0.55 + 0.45 * saturate(dot(n, -LightDir.xyz));
+    float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
     OUT.Color = float4(land.xyz * light, 1.0);
 }
 )";

@@ -491,6 +491,82 @@ Found FindDamageNumbers(const BmpFrame& frame)
     return f;
 }
 
+// The notes the game writes beside a screenshot ("<name>.land"): points of
+// a grid over the world on the plane of play, each with the window pixel
+// the camera put it on and whether the collision land around it is all land
+// ('L') or all air ('A').
+struct LandPoint
+{
+    float wx = 0.0f, wy = 0.0f, px = 0.0f, py = 0.0f;
+    char kind = '?';
+};
+struct LandNotes
+{
+    int nWidth = 0, nHeight = 0;
+    std::vector<LandPoint> points;
+};
+LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
+{
+    LandNotes notes;
+    std::istringstream in(ReadFile(run.root / (std::string(pszName) + ".land")));
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        if (line.rfind("window ", 0) == 0)
+        {
+            std::string word;
+            words >> word >> notes.nWidth >> notes.nHeight;
+            continue;
+        }
+        LandPoint p;
+        if (words >> p.wx >> p.wy >> p.px >> p.py >> p.kind)
+            notes.points.push_back(p);
+    }
+    return notes;
+}
+
+// The drawn land: the land texture's green over brown, lit, shaded or
+// scorched dark, with blue well below the strongest. The sky: the theme's
+// blue, blue the strongest, never dark. Black (no sky drawn) is neither.
+bool LandPixel(const uint8_t* p)
+{
+    const int nTop = std::max(p[0], p[1]);
+    return nTop >= 12 && p[2] * 5 < nTop * 4;
+}
+int Brightness(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2];
+}
+bool SkyPixel(const uint8_t* p)
+{
+    return p[2] > 150 && p[2] >= p[0] + 20 && p[2] >= p[1];
+}
+
+// How many of the points of a kind (above the HUD's bottom band, whose
+// displays cover the scene) show land and how many sky in the picture.
+struct PointReading
+{
+    int nPoints = 0, nLand = 0, nSky = 0;
+};
+PointReading ReadPoints(const BmpFrame& frame, const LandNotes& notes, char kind,
+                        bool (*pfnKeep)(const LandPoint&) = nullptr)
+{
+    PointReading r;
+    for (const LandPoint& p : notes.points)
+    {
+        const int32_t x = static_cast<int32_t>(p.px), y = static_cast<int32_t>(p.py);
+        if (p.kind != kind || x < 0 || y < 0 || x >= frame.nWidth || y >= frame.nHeight * 4 / 5 ||
+            (pfnKeep && !pfnKeep(p)))
+            continue;
+        ++r.nPoints;
+        r.nLand += LandPixel(frame.At(x, y)) ? 1 : 0;
+        r.nSky += SkyPixel(frame.At(x, y)) ? 1 : 0;
+    }
+    return r;
+}
+
 // Both runs play the turns (two unless asked), the second with the
 // bazooka, and end in the same trace and hash.
 void ExpectTheSameMatch(const std::vector<HudRun>& runs, size_t uTurns = 2)
@@ -803,6 +879,80 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         for (int32_t x = 0; x < after25.nWidth; x += 2)
             nNotLand += Land(x, y) ? 0 : 1;
     EXPECT_GE(nNotLand * 5 * 4, after25.nWidth * after25.nHeight) << "the land fills the window";
+    // The sky is drawn behind the land: the window's top band, above the
+    // land and the grubs' marks, shows the theme's blue. With no backdrop
+    // the match's air was the clear colour, black.
+    int nSky = 0, nTop = 0;
+    for (int32_t y = 0; y < after25.nHeight / 6; ++y)
+        for (int32_t x = 0; x < after25.nWidth; ++x, ++nTop)
+            nSky += SkyPixel(after25.At(x, y)) ? 1 : 0;
+    EXPECT_GE(nSky * 10, nTop * 9) << "the sky is not drawn: " << nSky << " of " << nTop;
+    // The land in world terms: beside each picture the game notes where
+    // the camera put points of a grid over the world and whether the
+    // collision land is all land about each; the points of land show the
+    // land's colours in the picture (the grubs walk on the land where it
+    // is drawn), and the land's points are many and spread over the window.
+    for (const char* pszPicture : {"Charge25", "Damaged"})
+    {
+        SCOPED_TRACE(pszPicture);
+        const BmpFrame frame = HudScreenshot(runs[0], pszPicture);
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        ASSERT_EQ(notes.nWidth, frame.nWidth);
+        ASSERT_EQ(notes.nHeight, frame.nHeight);
+        const PointReading land = ReadPoints(frame, notes, 'L');
+        EXPECT_GT(land.nPoints, 100);
+        EXPECT_GE(land.nLand * 100, land.nPoints * 98) << land.nLand << " of " << land.nPoints;
+        EXPECT_EQ(land.nSky, 0);
+        float fLeft = 1.0e9f, fRight = -1.0e9f;
+        for (const LandPoint& p : notes.points)
+            if (p.kind == 'L')
+                fLeft = std::min(fLeft, p.px), fRight = std::max(fRight, p.px);
+        EXPECT_GT(fRight - fLeft, float(frame.nWidth) / 2.0f);
+    }
+    // The shell's crater is drawn where the collision land was cut: the
+    // points of land in the charge's picture that are air once the damage
+    // is dealt out (the blast's hole, found in world terms whatever the
+    // camera) are burnt dark in the later picture, and the land away from
+    // the blast looks as it did. The landscape's information image, whose
+    // normals and scorch light the land, was once read at the land
+    // texture's place instead of its own transposed one: a crater changed
+    // no pixel.
+    const LandNotes earlier = ReadLandNotes(runs[0], "Charge25");
+    const LandNotes later = ReadLandNotes(runs[0], "Damaged");
+    const BmpFrame laterFrame = HudScreenshot(runs[0], "Damaged");
+    ASSERT_FALSE(laterFrame.IsEmpty());
+    std::map<std::pair<float, float>, const LandPoint*> laterAt;
+    for (const LandPoint& p : later.points)
+        laterAt[{p.wx, p.wy}] = &p;
+    std::vector<std::pair<const LandPoint*, const LandPoint*>> crater, kept;
+    for (const LandPoint& p : earlier.points)
+    {
+        const auto it = laterAt.find({p.wx, p.wy});
+        if (p.kind == 'L' && it != laterAt.end())
+            (it->second->kind == 'A' ? crater : kept).push_back({&p, it->second});
+    }
+    ASSERT_GE(crater.size(), 4u) << "the shell cut no land";
+    const auto PixelOf = [](const BmpFrame& frame, const LandPoint& p) {
+        return frame.At(static_cast<int32_t>(p.px), static_cast<int32_t>(p.py));
+    };
+    size_t nBurnt = 0;
+    for (const auto& [pBefore, pLater] : crater)
+        nBurnt += Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater)) >= 50 ? 1 : 0;
+    EXPECT_GE(nBurnt * 3, crater.size() * 2) << nBurnt << " of " << crater.size() << " crater points burnt";
+    size_t nAway = 0, nChanged = 0;
+    for (const auto& [pBefore, pLater] : kept)
+    {
+        const bool bNear = std::any_of(crater.begin(), crater.end(), [&](const auto& c) {
+            const float dx = c.first->wx - pBefore->wx, dy = c.first->wy - pBefore->wy;
+            return dx * dx + dy * dy < 48.0f * 48.0f;
+        });
+        if (bNear || pLater->py >= float(laterFrame.nHeight * 4 / 5) || pBefore->py >= float(after25.nHeight * 4 / 5))
+            continue;
+        ++nAway;
+        nChanged += std::abs(Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater))) > 10 ? 1 : 0;
+    }
+    EXPECT_GT(nAway, 100u);
+    EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
     // The turn's clock, wind and team rows are up while it runs: the clock
     // in the second team's colour, not the first's. Once the shell's damage
     // to the second team's grub has been dealt out, its bar is shorter and

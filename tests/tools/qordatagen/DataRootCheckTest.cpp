@@ -5,6 +5,7 @@
 // its files without a failure report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,7 @@
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_CullSort.h"
+#include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Search.h"
@@ -703,6 +705,48 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
         ASSERT_NE(pMesh, nullptr) << pszName;
         EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
+    }
+    // The theme background holds the sky: a shape far behind the land,
+    // wider than any view of the match, its vertices coloured from the
+    // skylight's blue at the top to its pale blue at the bottom. Without it
+    // the match's air showed the clear colour, black.
+    {
+        XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("ThemeBackground"));
+        ASSERT_NE(pMesh, nullptr);
+        XSearchAction* pSearch = XSearchAction::Create();
+        ASSERT_NE(pSearch, nullptr);
+        ASSERT_EQ(pSearch->SetSearchName("Backdrop"), S_OK);
+        auto* pSky = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XShape>(pSearch->GetResult())
+                                                                        : nullptr;
+        pSearch->Release();
+        ASSERT_NE(pSky, nullptr);
+        auto* pSet = QorDynamicCast<XIndexedTriangleSet>(pSky->m_pGeometry.Get());
+        ASSERT_NE(pSet, nullptr);
+        auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet->m_pCoordSet.Get());
+        auto* pColours = QorDynamicCast<XColor4fSet>(pSet->m_pColorSet.Get());
+        ASSERT_NE(pCoords, nullptr);
+        ASSERT_NE(pColours, nullptr);
+        const uint32_t n = pCoords->m_Elements.GetCount();
+        ASSERT_EQ(pColours->m_Elements.GetCount(), n);
+        const XCoord3f* pc = pCoords->m_Elements.Elements<XCoord3f>();
+        const XColor4f* pk = pColours->m_Elements.Elements<XColor4f>();
+        float fLeft = 0.0f, fRight = 0.0f;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            EXPECT_LT(pc[i].z, -500.0f) << i;
+            fLeft = std::min(fLeft, pc[i].x), fRight = std::max(fRight, pc[i].x);
+            // Blue strongest, opaque; the top deeper than the bottom.
+            EXPECT_GT(pk[i].b, pk[i].r) << i;
+            EXPECT_EQ(pk[i].a, 1.0f) << i;
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                if (pc[i].y > pc[j].y)
+                {
+                    EXPECT_LT(pk[i].r, pk[j].r) << i << " over " << j;
+                }
+            }
+        }
+        EXPECT_GT(fRight - fLeft, 4000.0f);
     }
     for (const char* pszName : {"AntiAlias", "CustomDraw"})
         EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;

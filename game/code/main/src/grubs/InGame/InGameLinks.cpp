@@ -19,6 +19,7 @@
 #include "grubs/InGame/InGameMenu.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/InGame/InstantReplay.h"
+#include "grubs/InGame/LandOnScreen.h"
 #include "grubs/InGame/PCTextChat.h"
 #include "grubs/Input/RawInputTranslator.h"
 #include "grubs/Match/TeamLogic.h"
@@ -688,6 +689,7 @@ void Install(bool bInstall)
         GameView::GetNamePlateHooks().SetNamePlateFlags = &SetNamePlateFlags;
         TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
+        ScriptedMarks::SetShotNoteFn(&LandOnScreen::WriteNotes);
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
         NetGame::SetWorld(&g_NetWorld);
         RawInputTranslator::SetHooks(&g_RawInput);
@@ -710,6 +712,7 @@ void Install(bool bInstall)
     if (&GetNetClocks() == &g_NetClocks)
         SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);
+    ScriptedMarks::SetShotNoteFn(nullptr);
     TaskManHooks::SetInGameTimePaused(nullptr);
     if (GameView::GetNamePlateHooks().SetNamePlateFlags == &SetNamePlateFlags)
         GameView::GetNamePlateHooks().SetNamePlateFlags = &NamePlateHooks::RecordFlags;

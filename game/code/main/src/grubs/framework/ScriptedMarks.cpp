@@ -22,6 +22,7 @@ struct State
 };
 State g_State;
 PauseFn g_pfnPause = nullptr;
+ShotNoteFn g_pfnShotNote = nullptr;
 
 const Mark* NextShot()
 {
@@ -122,6 +123,8 @@ uint32_t AfterFrame(IXRenderManager* pRender)
         if (XSUCCEEDED(hr))
         {
             QorPrintf("Screenshot %s at step %u\n", static_cast<const char*>(pShot->name), pShot->uStep);
+            if (g_pfnShotNote)
+                g_pfnShotNote(pShot->name);
             ++uSaved;
         }
         else
@@ -134,5 +137,10 @@ uint32_t AfterFrame(IXRenderManager* pRender)
 void SetPauseFn(PauseFn pfn)
 {
     g_pfnPause = pfn;
+}
+
+void SetShotNoteFn(ShotNoteFn pfn)
+{
+    g_pfnShotNote = pfn;
 }
 } // namespace ScriptedMarks

@@ -68,4 +68,11 @@ uint32_t AfterFrame(IXRenderManager* pRender);
 // in-game library installs it; without it a pause mark does nothing).
 typedef void (*PauseFn)(bool bPause);
 void SetPauseFn(PauseFn pfn);
+
+// What a saved screenshot notes beside its picture, given the screenshot's
+// name (the in-game library installs it: where the land and the sky of the
+// world stand in the window, so a check can read the picture in world
+// terms); without it a screenshot is its picture alone.
+typedef void (*ShotNoteFn)(const char* pszName);
+void SetShotNoteFn(ShotNoteFn pfn);
 } // namespace ScriptedMarks

@@ -1,0 +1,66 @@
+#include "grubs/InGame/LandOnScreen.h"
+
+#include <cstdio>
+
+#include "grubs/Camera/CameraProject.h"
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Landscape3D/LandscapeMan.h"
+#include "landscape/BaseLandscape.h"
+#include "xbase/IXStream.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XSaveFile.h"
+#include "xmath/XVector3.h"
+
+namespace LandOnScreen
+{
+std::string Describe(const BaseLandscape& rLand, float fWaterLevel)
+{
+    float fWidth = 0.0f, fHeight = 0.0f;
+    if (!GetScreenSize(&fWidth, &fHeight) || !(fWidth > 0.0f) || !(fHeight > 0.0f))
+        return {};
+    char szLine[96];
+    std::snprintf(szLine, sizeof(szLine), "window %d %d\n", static_cast<int>(fWidth), static_cast<int>(fHeight));
+    std::string text = "# world x, world y, window x, window y, L (land) or A (air)\n";
+    text += szLine;
+    const float fWorldWidth = rLand.GetWorldWidth(), fWorldHeight = rLand.GetWorldHeight();
+    for (float y = kSpacing; y < fWorldHeight; y += kSpacing)
+        for (float x = kSpacing; x < fWorldWidth; x += kSpacing)
+        {
+            const bool bLand = rLand.IsRectSolid(x, y, kMargin, kMargin);
+            const bool bAir = !bLand && y - kMargin > fWaterLevel && rLand.IsRectClear(x, y, kMargin, kMargin);
+            if (!bLand && !bAir)
+                continue;
+            XVector3f vPixel{0.0f, 0.0f, 0.0f};
+            if (!ProjectWorldToScreen(XVector3f{x, y, 0.0f}, &vPixel) || vPixel.x < 0.0f || vPixel.y < 0.0f ||
+                vPixel.x >= fWidth || vPixel.y >= fHeight)
+                continue;
+            std::snprintf(szLine, sizeof(szLine), "%g %g %.1f %.1f %c\n", static_cast<double>(x),
+                          static_cast<double>(y), static_cast<double>(vPixel.x), static_cast<double>(vPixel.y),
+                          bLand ? 'L' : 'A');
+            text += szLine;
+        }
+    return text;
+}
+
+void WriteNotes(const char* pszShotName)
+{
+    LandscapeMan* pMan = LandscapeMan::GetInstance();
+    if (!pMan || !pszShotName)
+        return;
+    float fWater = -1.0e30f;
+    StrikeWorld::GetTurnWaterLevel(&fWater);
+    const std::string text = Describe(pMan->GetLandscape(), fWater);
+    if (text.empty())
+        return;
+    const std::string path = std::string(pszShotName) + ".land";
+    XSaveFile save;
+    HRESULT hr = save.Open(path.c_str(), nullptr, false);
+    uint32_t uWritten = 0;
+    if (XSUCCEEDED(hr))
+        hr = save.GetStream()->Write(text.data(), static_cast<uint32_t>(text.size()), &uWritten);
+    if (XSUCCEEDED(hr) && uWritten == text.size())
+        hr = save.Commit();
+    if (XFAILED(hr) || uWritten != text.size())
+        QorPrintf("Screenshot %s: its land notes could not be written\n", pszShotName);
+}
+} // namespace LandOnScreen

@@ -1,0 +1,36 @@
+// Where the land and the sky of the match stand in the window, in world
+// terms: beside each screenshot of a scripted run, a text file "<name>.land"
+// in the current folder lists points of a grid over the world on the plane
+// of play, each with the window pixel the current camera puts it on and
+// what the collision land holds around it. A check then reads the picture
+// at those pixels and finds the drawn land where the land the grubs walk
+// on is, and the sky where it is not (a crater included), whatever the
+// camera.
+//
+// Format: '#' lines are comments; "window <width> <height>" (the screen
+// size the points are projected into); then one point a line, "<world x>
+// <world y> <window x> <window y> <kind>", the window's origin at its top
+// left, y down; kind "L" when a square of kMargin world units about the
+// point is all land, "A" when it is all air above the water. Points at the
+// edge of land, under the water or off the window are not listed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BaseLandscape;
+
+namespace LandOnScreen
+{
+inline constexpr float kSpacing = 8.0f;
+inline constexpr float kMargin = 4.0f;
+
+// The notes for a landscape seen through the application's current camera,
+// with the water at fWaterLevel (below every point for no water). Empty
+// without a camera or screen.
+std::string Describe(const BaseLandscape& rLand, float fWaterLevel);
+
+// The scripted marks' note of a screenshot: writes "<name>.land" for the
+// match's landscape; nothing outside a match.
+void WriteNotes(const char* pszShotName);
+} // namespace LandOnScreen
