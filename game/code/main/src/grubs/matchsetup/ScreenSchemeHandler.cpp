@@ -449,8 +449,12 @@ void ScreenSchemeHandler::WaitRenameKeyboard()
         m_pfnSub = &ScreenSchemeHandler::WaitNameDialog;
         return;
     }
-    if (!bSame)
-        MarkChanged();
+    // The own name again changes nothing: not the scheme, and not the
+    // record of a rename, so a built-in scheme's copy still cannot be saved
+    // under the built-in name.
+    if (bSame)
+        return;
+    MarkChanged();
     c_Scheme.SetName(text);
     c_bNameEdited = true;
     ShowName();

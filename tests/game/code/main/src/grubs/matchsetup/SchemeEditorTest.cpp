@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
 #include "grubs/Gui/FeMultiStateButton.h"
 #include "grubs/Gui/FeStandardDialog.h"
@@ -32,6 +33,8 @@
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
 #include "script/Script.h"
@@ -39,6 +42,7 @@
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
+#include "xplatform/Impl/GamerImpl.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
 
@@ -138,7 +142,8 @@ protected:
         Gui::TextLibImplFree();
         const std::vector<uint8_t> texts =
             Gui::WriteLanguageTable({{Gui::Hash::Of("Gui.Scheme.UserCreatedName"), pszNameFormat},
-                                     {Gui::Hash::Of("Gui.Common.Percent"), "%s%%"}},
+                                     {Gui::Hash::Of("Gui.Common.Percent"), "%s%%"},
+                                     {Gui::Hash::Of("Scheme.Deathmatch.Beginner"), "Easy Going"}},
                                     false);
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
     }
@@ -166,7 +171,7 @@ protected:
     ScreenSchemeHandler* OpenEditor()
     {
         FeSetBaseScreen(Main(), Gui::Hash("ScreenCustomise"));
-        auto* p = dynamic_cast<ScreenSchemeHandler*>(FeGotoScreen(Gui::Hash("ScreenScheme"), 0.0f, 0));
+        auto* p = dynamic_cast<ScreenSchemeHandler*>(FeGotoScreen(Gui::Hash("ScreenScheme"), 0.0f, m_uUser));
         Finish();
         EXPECT_NE(p, nullptr);
         return p;
@@ -249,12 +254,71 @@ protected:
     Script::Datum* m_pSave = nullptr;
     SchemeSaveRecord m_Save;
     uint32_t m_Owner = 0;
+    uint32_t m_uUser = 0; // the GUI user who enters the editor
     uint32_t m_uCoda = 0;
+};
+
+// The editor entered by a signed-in player, on a portal whose
+// keyboard the test plays.
+class SchemeRenameFixture : public SchemeEditor
+{
+protected:
+    static constexpr uint64_t kGamer = 0x5252ull;
+    PlatformTest::RecordedPortal platform;
+    uint32_t m_uPeep = UserMan::kInvalidPeep;
+
+    void SetUp() override
+    {
+        SchemeEditor::SetUp();
+        platform.Insert(kGamer, 1, "Owner");
+        platform.matron->Pump();
+        platform.Sent();
+        ASSERT_FALSE(platform.portal->GetGamers().empty());
+        m_uPeep = UserMan::AddPeepWithGamer(platform.portal->GetGamers()[0]);
+        ASSERT_NE(m_uPeep, UserMan::kInvalidPeep);
+        ASSERT_GE(UserMan::GetGuiUser(m_uPeep), 0);
+        m_uUser = static_cast<uint32_t>(UserMan::GetGuiUser(m_uPeep));
+        m_Owner = m_uPeep;
+    }
+    void TearDown() override
+    {
+        KeyboardOpened();
+        FeClearScreens();
+        Gui::Update();
+        SchemeMan::RemoveUserSchemes(m_uPeep);
+        UserMan::RemovePeep(m_uPeep);
+        SchemeEditor::TearDown();
+    }
+    // Whether the keyboard was asked to open since the last look.
+    bool KeyboardOpened()
+    {
+        platform.matron->Pump();
+        bool bOpened = false;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+        {
+            if (page->GetFormCode() == XPlatform::HashName("OskOpenReq"))
+                bOpened = true;
+            if (page->GetFormCode() == XPlatform::HashName("OskKillReq"))
+                platform.Answer("OskKillAck", XPlatform::kResult_Success);
+        }
+        platform.matron->Pump();
+        return bOpened;
+    }
+    void Type(const std::string& text)
+    {
+        platform.Answer("OskOpenAck", XPlatform::kResult_Running);
+        platform.matron->Pump();
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("OskDataSyn");
+        page->MustSetText("Input", text.c_str());
+        platform.Deliver(page);
+        platform.matron->Pump();
+    }
 };
 } // namespace SchemeEditorTest
 
 using SchemeEditorTest::SchemeEditor;
 using SchemeEditorTest::SchemeHeard;
+using SchemeRename = SchemeEditorTest::SchemeRenameFixture;
 
 // A new scheme takes the first free number of the translated name, even
 // from a translation without "%d" or with a "%s" in it, and the values of
@@ -733,5 +797,138 @@ TEST_F(SchemeEditor, TheCustomiseMenuOpensTheEditorOnThePickedScheme)
         EXPECT_FALSE(pMenu->GetSubMenu().IsValid());
         EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenCustomise"));
     }
+}
+// The versus set-up's scheme list creates a scheme in the editor and plays
+// what was saved; its edit entry opens the user's scheme, and leaving that
+// unchanged keeps the set-up's scheme.
+TEST_F(SchemeEditor, TheVersusSetUpPlaysTheSchemeSavedInTheEditor)
+{
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenVersusDeathMatch"));
+    auto* pSetup = dynamic_cast<ScreenVsGameSetupHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pSetup, nullptr);
+    const Gui::GridItem setup(pSetup->GetScreen());
+    // Rows: the three built-in schemes, "create", then the user's.
+    struct Visit
+    {
+        int32_t nRow;
+        int32_t nButton;
+        bool bChange;
+        const char* pszPlayed;
+    } const visits[] = {{3, FePickList::kButtonLeft, true, "My Scheme 1"},
+                        {4, FePickList::kButtonRight, false, "My Scheme 1"}};
+    for (const Visit& v : visits)
+    {
+        SCOPED_TRACE(v.nRow);
+        Press(setup, "Scheme");
+        ASSERT_NE(pSetup->GetPickList(), nullptr);
+        ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+        Finish();
+        pSetup->GetPickList()->GetImpl()->Pick(v.nRow, v.nButton);
+        EXPECT_EQ(ScreenSchemeHandler::GetObserverCount(), 1u);
+        EXPECT_EQ(ScreenSchemeHandler::IsNewScheme(), v.nButton == FePickList::kButtonLeft);
+        Pump(setup);
+        EXPECT_NE(FeGetTopScreenName(), Gui::Hash("ScreenScheme")) << "not while the list is on top";
+        Finish();
+        Gui::Update();
+        Pump(setup);
+        Finish();
+        ASSERT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenScheme"));
+        auto* pEditor = dynamic_cast<ScreenSchemeHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+        ASSERT_NE(pEditor, nullptr);
+        if (v.bChange)
+        {
+            ChangeOneValue(pEditor);
+            Back(pEditor->GetScreen());
+            Answer(pEditor, "ButtonA");
+            m_Save.m_bIdle = true;
+            Pump(pEditor->GetScreen(), 2);
+        }
+        else
+            Back(pEditor->GetScreen());
+        Finish();
+        Gui::Update();
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenVersusDeathMatch"));
+        EXPECT_EQ(std::string(UserMatchParameters::GetScheme().GetName()), v.pszPlayed);
+        EXPECT_EQ(SchemeMan::GetNumUserSchemes(m_Owner), 1u);
+    }
+    FeClearScreens();
+    Gui::Update();
+    UserMatchParameters::ClearTeams();
+    UserMatchParameters::ClearScheme();
+}
+// A typed name is refused and asked again when it is no valid name or
+// another scheme's; an empty text and the scheme's own name change
+// nothing; a new name marks the scheme changed. An unrenamed copy of a
+// built-in scheme is saved once it has a name of its own.
+TEST_F(SchemeRename, RefusedNamesAreAskedAgainAndTheOwnNameChangesNothing)
+{
+    AddUserScheme(kRoundType_Forts, "Taken");
+    ScreenSchemeHandler::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0), true);
+    const std::string builtIn(ScreenSchemeHandler::GetEditedScheme().GetName());
+    ASSERT_EQ(builtIn, "Scheme.Deathmatch.Beginner");
+    ScreenSchemeHandler* pEditor = OpenEditor();
+    ASSERT_NE(pEditor, nullptr);
+    const Gui::GridItem screen(pEditor->GetScreen());
+    EXPECT_EQ(TextOf(screen, "TextSchemeName"), "Easy Going") << "a built-in name is shown translated";
+    struct Case
+    {
+        std::string text;
+        bool bRefused;
+        ScreenSchemeHandler::eSaveState state;
+        std::string nameAfter, shown;
+    } const cases[] = {
+        {"", false, ScreenSchemeHandler::kSaveState_Idle, builtIn, "Easy Going"},
+        {"Easy Going", false, ScreenSchemeHandler::kSaveState_Idle, builtIn, "Easy Going"},
+        {" lead", true, ScreenSchemeHandler::kSaveState_Changed, builtIn, "Easy Going"},
+        {"Bad\xC3\x28", true, ScreenSchemeHandler::kSaveState_Changed, builtIn, "Easy Going"},
+        {"Taken", true, ScreenSchemeHandler::kSaveState_Changed, builtIn, "Easy Going"},
+        {"Fresh", false, ScreenSchemeHandler::kSaveState_Changed, "Fresh", "Fresh"},
+        {"Fresh", false, ScreenSchemeHandler::kSaveState_Changed, "Fresh", "Fresh"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("[" + c.text + "]");
+        Press(screen, "EditName");
+        Pump(screen);
+        ASSERT_TRUE(KeyboardOpened());
+        Type(c.text);
+        Pump(screen);
+        EXPECT_EQ(pEditor->GetDialog().IsActive(), c.bRefused);
+        if (c.bRefused)
+        {
+            Press(Gui::GridItem(pEditor->GetDialog().GetItem()), "ButtonA");
+            Pump(screen);
+            EXPECT_TRUE(KeyboardOpened()) << "opened again";
+            Type("");
+            Pump(screen);
+        }
+        EXPECT_FALSE(pEditor->IsWaiting());
+        EXPECT_EQ(pEditor->GetSaveState(), c.state);
+        EXPECT_EQ(std::string(ScreenSchemeHandler::GetEditedScheme().GetName()), c.nameAfter);
+        EXPECT_EQ(TextOf(screen, "TextSchemeName"), c.shown);
+        if (c.text == "Easy Going")
+        {
+            // Saving under the built-in name is still refused.
+            ChangeOneValue(pEditor);
+            Back(screen);
+            Answer(pEditor, "ButtonA");
+            EXPECT_TRUE(pEditor->GetDialog().IsActive()) << "the default-name warning";
+            EXPECT_EQ(m_Save.m_nSaves, 0);
+            Answer(pEditor, "ButtonA");
+            // The change stays; the rows after this one see it.
+            ASSERT_EQ(pEditor->GetSaveState(), ScreenSchemeHandler::kSaveState_Changed);
+        }
+    }
+    // Renamed, the copy is saved as a new user scheme.
+    Back(screen);
+    Answer(pEditor, "ButtonA");
+    m_Save.m_bIdle = true;
+    Pump(screen, 2);
+    Finish();
+    EXPECT_EQ(SchemeMan::GetNumUserSchemes(m_Owner), 2u);
+    EXPECT_TRUE(SchemeMan::IsSchemeNameUsed("Fresh"));
+    EXPECT_TRUE(SchemeMan::IsBuiltInSchemeName(builtIn.c_str())) << "the built-in scheme stays";
 }
 #endif
