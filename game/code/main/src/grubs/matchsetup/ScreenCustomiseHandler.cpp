@@ -1,6 +1,7 @@
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
 
 #include <cstdint>
+#include <string>
 
 #include "grubs/Gui/FePickList.h"
 #include "grubs/Gui/FeStandardDialog.h"
@@ -17,6 +18,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -153,10 +155,16 @@ void ScreenCustomiseHandler::OpenSchemeList()
                           bRoom ? 0u : 1u, bRoom);
     list.AddEntry(Gui::Text(Gui::LookupText("Gui.Scheme.CreateScheme")), Gui::Text(), kCreateEntry, bRoom ? 0u : 1u,
                   bRoom);
+    std::string own;
     for (uint32_t i = 0; i < uSchemes; ++i)
         if (!SchemeMan::IsBuiltInScheme(m_GameType, i))
-            list.AddEnabledEntry(Gui::Text(static_cast<const char*>(SchemeMan::GetSchemeName(m_GameType, i))),
-                                 Gui::Text(), i, 0);
+        {
+            const XString name = SchemeMan::GetSchemeName(m_GameType, i);
+            list.AddEnabledEntry(Gui::Text(static_cast<const char*>(name)), Gui::Text(), i, 0);
+            own += std::string(own.empty() ? "" : ", ") + "\"" + static_cast<const char*>(name) + "\"";
+        }
+    QorPrintf("Customise: scheme list of round type %u, the player's own: %s\n", static_cast<uint32_t>(m_GameType),
+              own.empty() ? "none" : own.c_str());
     // The context is the handler's word, not its address: a list still
     // flying out after the screen has gone finds no handler.
     list.AddObserver(&ScreenCustomiseHandler::OnSchemePicked,

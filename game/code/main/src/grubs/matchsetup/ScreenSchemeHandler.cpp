@@ -26,6 +26,7 @@
 #include "grubs/matchsetup/SchemeMapView.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 
@@ -566,6 +567,11 @@ void ScreenSchemeHandler::NotifyAndLeave()
 {
     QOR_CHECK(m_SaveState == kSaveState_Done, "m_SaveState == kSaveState_Done");
     const Scheme heard = m_SchemeAction == kAction_Accept ? c_Scheme : SchemeMan::GetDefaultScheme();
+    QorPrintf("Scheme editor: left (%s), scheme \"%s\"\n",
+              m_SchemeAction == kAction_Accept   ? "saved"
+              : m_SchemeAction == kAction_Delete ? "deleted"
+                                                 : "cancelled",
+              static_cast<const char*>(c_Scheme.GetName()));
     // An observer hears one visit only; the list is emptied first so that
     // an observer may open the editor again.
     const std::vector<ObserverRecord> observers = c_Observers;
