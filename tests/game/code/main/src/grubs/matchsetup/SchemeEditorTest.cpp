@@ -20,6 +20,7 @@
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Hud/HudDefs.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/Scheme.h"
@@ -39,6 +40,7 @@
 #include "grubs/matchsetup/StableScreens.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
@@ -105,6 +107,17 @@ protected:
         m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
         m_pGroups->AddRef();
         ResourceGroupMan::LoadGroupFile("scripts:/Scripts/Equip/", "EquipEnabled.txt");
+        // One item switched off in the loaded list.
+        for (uint32_t uType = 0; uType < kResourceType_Count; ++uType)
+        {
+            uint32_t uIndex = 0;
+            if (XSUCCEEDED(ResourceGroupMan::FindGroup(uType, Script::Token::CalcHash("Mole"), &uIndex)))
+            {
+                ASSERT_TRUE(XSUCCEEDED(Script::SetText(ResourceGroupMan::GetGroup(uType, uIndex), "Enabled", "false")));
+            }
+        }
+        ASSERT_FALSE(EquipEnum::IsEquipEnabled("Mole"));
+        ASSERT_TRUE(EquipEnum::IsEquipEnabled("Bazooka"));
         SchemeMan::LoadSchemes();
         ASSERT_EQ(SchemeMan::GetNumSchemes(kRoundType_DeathMatch), 3u);
         m_pSave = Script::Datum::LoadText("Save = { }\n", 11, "save");
@@ -499,14 +512,18 @@ TEST_F(SchemeEditor, WeaponStepsWrapAtEachItemsMaximum)
     Finish();
     ASSERT_EQ(pEditor->GetPage(), ScreenSchemeHandler::kPage_Weapon);
     const Gui::GridItem page(pEditor->GetSubMenu());
+    const int32_t nMoleSlot = HudDefs::GetEquipMapping(kEquip_Mole).nPanelSlot;
+    ASSERT_GE(nMoleSlot, 0);
     for (uint32_t u = 0; u < ScreenSchemeHandler::kWeaponButtons; ++u)
     {
-        EXPECT_TRUE(pEditor->IsWeaponEnabled(u)) << u;
+        const bool bEnabled = u != static_cast<uint32_t>(nMoleSlot);
+        EXPECT_EQ(pEditor->IsWeaponEnabled(u), bEnabled) << u;
         char szButton[32];
         std::snprintf(szButton, sizeof(szButton), "WeaponButton%02u", u);
         const auto* pButton = Gui::Cast<GadgetButton>(page->FindItem(szButton));
         ASSERT_NE(pButton, nullptr);
-        EXPECT_EQ(pButton->GetViewMode(), 5) << szButton;
+        // A switched-off item's cell is empty.
+        EXPECT_EQ(pButton->GetViewMode(), bEnabled ? 5 : 0) << szButton;
         EXPECT_EQ(pButton->GetGadget(), static_cast<uint32_t>(HudDefs::GetEquipOnButton(static_cast<int32_t>(u))));
     }
     struct Step
@@ -522,6 +539,8 @@ TEST_F(SchemeEditor, WeaponStepsWrapAtEachItemsMaximum)
         {kEquip_Grenade, "delay", 9, 0},       {kEquip_Grenade, "delay", 3, 4},
         {kEquip_PassTurn, "ammo", 255, 255},   {kEquip_Surrender, "ammo", 255, 255},
         {kEquip_PassTurn, "delay", 2, 2},
+        // A switched-off item cannot be changed.
+        {kEquip_Mole, "ammo", 1, 1},           {kEquip_Mole, "delay", 1, 1},
     };
     Scheme& edited = const_cast<Scheme&>(ScreenSchemeHandler::GetEditedScheme());
     for (const Step& s : steps)
