@@ -31,6 +31,7 @@ int32_t ScreensStart()
 }
 int32_t ScreensStop()
 {
+    ScreenSchemeHandler::Reset();
     MatchSetupTeamServices::Install(nullptr);
     SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);

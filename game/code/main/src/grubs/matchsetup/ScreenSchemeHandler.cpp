@@ -11,6 +11,7 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gadgets/EquipChecks.h"
@@ -195,6 +196,13 @@ void ScreenSchemeHandler::AddObserver(Observer pfnObserver, void* pContext)
 const Scheme& ScreenSchemeHandler::GetEditedScheme() { return c_Scheme; }
 bool ScreenSchemeHandler::IsNewScheme() { return c_bNewScheme; }
 size_t ScreenSchemeHandler::GetObserverCount() { return c_Observers.size(); }
+
+void ScreenSchemeHandler::Reset()
+{
+    c_Scheme.Clear();
+    c_bNewScheme = false;
+    c_Observers.clear();
+}
 
 std::string ScreenSchemeHandler::FormatNumberedName(const char* pszFormat, uint32_t uNumber)
 {

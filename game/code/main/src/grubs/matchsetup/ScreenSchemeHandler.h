@@ -71,6 +71,9 @@ public:
     static const Scheme& GetEditedScheme();
     static bool IsNewScheme();
     static size_t GetObserverCount();
+    // Drops the handed-over scheme and the observers (the set-up screens'
+    // module stops: no scheme datum may outlive the script system).
+    static void Reset();
 
     // The name of a new scheme from the translated format and a number:
     // the first "%d" takes the number, "%%" is a percent sign, any other

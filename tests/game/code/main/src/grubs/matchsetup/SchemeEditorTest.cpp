@@ -16,6 +16,7 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -136,7 +137,8 @@ protected:
         FeClearScreens();
         Gui::Update();
         EXPECT_EQ(Platform::GetCodaCount(), m_uCoda) << "the invite coda ends where it began";
-        ScreenSchemeHandler::SetScheme(SchemeMan::GetDefaultScheme(), false);
+        ScreenSchemeHandler::Reset();
+        EXPECT_FALSE(ScreenSchemeHandler::GetEditedScheme().IsValid());
         UserMan::Term();
         SchemeMan::SetSaveHooks(nullptr);
         SchemeMan::RemoveUserSchemes(m_Owner);
