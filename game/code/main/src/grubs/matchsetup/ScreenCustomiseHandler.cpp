@@ -207,12 +207,6 @@ void ScreenCustomiseHandler::SchemePicked(uint32_t uValue1, uint32_t uValue2, in
 
 void ScreenCustomiseHandler::GoToSchemeEditor()
 {
-    if (FeGetTopScreenName() == Gui::Hash("ScreenPickListLeft"))
-    {
-        if (m_SubMenu.IsValid())
-            m_SubMenu->RequestPump();
-        return;
-    }
-    m_pfnSub = nullptr;
-    FeGotoScreen(Gui::Hash("ScreenScheme"), kScreenSeconds, GetUser());
+    if (ScreenSchemeHandler::GoOnceListHasGone(m_SubMenu, GetUser()))
+        m_pfnSub = nullptr;
 }

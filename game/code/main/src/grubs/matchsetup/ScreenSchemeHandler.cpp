@@ -197,6 +197,18 @@ const Scheme& ScreenSchemeHandler::GetEditedScheme() { return c_Scheme; }
 bool ScreenSchemeHandler::IsNewScheme() { return c_bNewScheme; }
 size_t ScreenSchemeHandler::GetObserverCount() { return c_Observers.size(); }
 
+bool ScreenSchemeHandler::GoOnceListHasGone(const Gui::GridItem& pumped, uint32_t uUser)
+{
+    if (FeGetTopScreenName() == Gui::Hash("ScreenPickListLeft"))
+    {
+        if (pumped.IsValid())
+            pumped->RequestPump();
+        return false;
+    }
+    FeGotoScreen(Gui::Hash("ScreenScheme"), kScreenSeconds, uUser);
+    return true;
+}
+
 void ScreenSchemeHandler::Reset()
 {
     c_Scheme.Clear();
@@ -480,24 +492,35 @@ void ScreenSchemeHandler::WaitNameDialog()
 
 // --- deleting ---
 
-void ScreenSchemeHandler::ShowConfirmDelete()
+void ScreenSchemeHandler::AskQuestion(const char* pszBody, const char* pszButtonA, const char* pszButtonB,
+                                      SubState pfnWait)
 {
     QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
-    m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.Common.Warning"),
-                  Gui::Text("Gui.EditScheme.ConfirmDelete"), Gui::Text("Gui.Common.Continue"),
-                  Gui::Text("Gui.Common.Cancel"), Gui::Text(), true, FeStandardDialog::kHighlight_Default, nullptr,
-                  nullptr);
-    m_pfnSub = &ScreenSchemeHandler::WaitConfirmDelete;
+    m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.Common.Warning"), Gui::Text(pszBody),
+                  Gui::Text(pszButtonA), Gui::Text(pszButtonB), Gui::Text(), true, FeStandardDialog::kHighlight_Default,
+                  nullptr, nullptr);
+    m_pfnSub = pfnWait;
     Pump();
+}
+
+bool ScreenSchemeHandler::DialogClosed()
+{
+    Pump();
+    if (m_Dialog.IsActive())
+        return false;
+    m_pfnSub = nullptr;
+    return true;
+}
+
+void ScreenSchemeHandler::ShowConfirmDelete()
+{
+    AskQuestion("Gui.EditScheme.ConfirmDelete", "Gui.Common.Continue", "Gui.Common.Cancel",
+                &ScreenSchemeHandler::WaitConfirmDelete);
 }
 
 void ScreenSchemeHandler::WaitConfirmDelete()
 {
-    Pump();
-    if (m_Dialog.IsActive())
-        return;
-    m_pfnSub = nullptr;
-    if (m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
+    if (!DialogClosed() || m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
         return;
     SchemeMan::DeleteUserScheme(GetOwner(), c_Scheme);
     SchemeMan::SaveUserSchemes(GetOwner());
@@ -510,21 +533,14 @@ void ScreenSchemeHandler::WaitConfirmDelete()
 
 void ScreenSchemeHandler::ShowExitPrompt()
 {
-    QOR_CHECK(!m_Dialog.IsActive(), "!m_Dialog.IsActive()");
-    m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.Common.Warning"),
-                  Gui::Text("Gui.Customisation.Accept.Prompt"), Gui::Text("Gui.Common.Yes"),
-                  Gui::Text("Gui.Common.No"), Gui::Text(), true, FeStandardDialog::kHighlight_Default, nullptr,
-                  nullptr);
-    m_pfnSub = &ScreenSchemeHandler::WaitConfirmExit;
-    Pump();
+    AskQuestion("Gui.Customisation.Accept.Prompt", "Gui.Common.Yes", "Gui.Common.No",
+                &ScreenSchemeHandler::WaitConfirmExit);
 }
 
 void ScreenSchemeHandler::WaitConfirmExit()
 {
-    Pump();
-    if (m_Dialog.IsActive())
+    if (!DialogClosed())
         return;
-    m_pfnSub = nullptr;
     switch (m_Dialog.GetResult())
     {
     case FeStandardDialog::kResult_ButtonA:
@@ -750,26 +766,11 @@ void ScreenSchemeHandler::Flash(const char* pszText, uint32_t uSlot)
     own.Flash(MakeColour(255, 120, 100, 255), 350);
 }
 
-void ScreenSchemeHandler::IncreaseAmmo(uint32_t uSlot)
-{
-    const int32_t EquipID = HudDefs::GetEquipOnButton(static_cast<int32_t>(uSlot));
-    if (EquipID == kEquip_PassTurn || EquipID == kEquip_Surrender || EquipID >= kEquip_Max || !IsWeaponEnabled(uSlot))
-        return;
-    Script::Datum* pWeapon = c_Scheme.FindChild(EquipEnum::GetEquipName(EquipID));
-    if (!QOR_CHECK(pWeapon != nullptr, "pWeapon"))
-        return;
-    uint8_t uAmmo = 0;
-    if (pWeapon->Find("ammo"))
-        QOR_CHECK(XSUCCEEDED(Script::ToNumber(pWeapon, "ammo", &uAmmo)), "((HRESULT)(Result) >= 0)");
-    const uint32_t uNew = NextAmmo(uAmmo, GetMaxAmmo(EquipID));
-    if (XFAILED(Script::SetNumber(pWeapon, "ammo", uNew)))
-        Script::AddNumber(pWeapon, "ammo", uNew);
-    ShowWeaponButton(EquipID, uSlot);
-    Flash("TextAmmo", uSlot);
-    MarkChanged();
-}
+void ScreenSchemeHandler::IncreaseAmmo(uint32_t uSlot) { StepWeapon(uSlot, true); }
 
-void ScreenSchemeHandler::IncreaseDelay(uint32_t uSlot)
+void ScreenSchemeHandler::IncreaseDelay(uint32_t uSlot) { StepWeapon(uSlot, false); }
+
+void ScreenSchemeHandler::StepWeapon(uint32_t uSlot, bool bAmmo)
 {
     const int32_t EquipID = HudDefs::GetEquipOnButton(static_cast<int32_t>(uSlot));
     if (EquipID == kEquip_PassTurn || EquipID == kEquip_Surrender || EquipID >= kEquip_Max || !IsWeaponEnabled(uSlot))
@@ -777,14 +778,15 @@ void ScreenSchemeHandler::IncreaseDelay(uint32_t uSlot)
     Script::Datum* pWeapon = c_Scheme.FindChild(EquipEnum::GetEquipName(EquipID));
     if (!QOR_CHECK(pWeapon != nullptr, "pWeapon"))
         return;
-    uint8_t uDelay = 0;
-    if (pWeapon->Find("delay"))
-        QOR_CHECK(XSUCCEEDED(Script::ToNumber(pWeapon, "delay", &uDelay)), "((HRESULT)(Result) >= 0)");
-    const uint32_t uNew = NextDelay(uDelay);
-    if (XFAILED(Script::SetNumber(pWeapon, "delay", uNew)))
-        Script::AddNumber(pWeapon, "delay", uNew);
+    const char* pszKey = bAmmo ? "ammo" : "delay";
+    uint8_t uOld = 0;
+    if (pWeapon->Find(pszKey))
+        QOR_CHECK(XSUCCEEDED(Script::ToNumber(pWeapon, pszKey, &uOld)), "((HRESULT)(Result) >= 0)");
+    const uint32_t uNew = bAmmo ? NextAmmo(uOld, GetMaxAmmo(EquipID)) : NextDelay(uOld);
+    if (XFAILED(Script::SetNumber(pWeapon, pszKey, uNew)))
+        Script::AddNumber(pWeapon, pszKey, uNew);
     ShowWeaponButton(EquipID, uSlot);
-    Flash("TextDelay", uSlot);
+    Flash(bAmmo ? "TextAmmo" : "TextDelay", uSlot);
     MarkChanged();
 }
 

@@ -71,6 +71,10 @@ public:
     static const Scheme& GetEditedScheme();
     static bool IsNewScheme();
     static size_t GetObserverCount();
+    // The openers' last step: the editor goes on top once the scheme pick
+    // list has flown out; until then the item is pumped again. True once
+    // the editor was asked for.
+    static bool GoOnceListHasGone(const Gui::GridItem& pumped, uint32_t uUser);
     // Drops the handed-over scheme and the observers (the set-up screens'
     // module stops: no scheme datum may outlive the script system).
     static void Reset();
@@ -134,10 +138,17 @@ private:
     // when none is.
     uint32_t FindSlot(const Gui::BaseItemImpl* pItem) const;
     void Flash(const char* pszText, uint32_t uSlot);
+    // One step of the slot's ammunition (or delay); nothing for passing,
+    // surrendering and switched-off items.
+    void StepWeapon(uint32_t uSlot, bool bAmmo);
 
     void OpenRenameKeyboard();
     void WaitRenameKeyboard();
     void WaitNameDialog();
+    // A Warning with two buttons, waited for by the sub-state.
+    void AskQuestion(const char* pszBody, const char* pszButtonA, const char* pszButtonB, SubState pfnWait);
+    // True (the sub-state cleared) once the dialog has closed.
+    bool DialogClosed();
     void ShowConfirmDelete();
     void WaitConfirmDelete();
     void ShowExitPrompt();

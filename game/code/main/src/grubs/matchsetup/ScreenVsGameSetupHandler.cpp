@@ -717,15 +717,8 @@ void ScreenVsGameSetupHandler::OpenSchemeEditor(bool bNew, uint32_t uScheme)
 
 void ScreenVsGameSetupHandler::GoToSchemeEditor()
 {
-    // The editor goes on top once the pick list has flown out.
-    if (FeGetTopScreenName() == Gui::Hash("ScreenPickListLeft"))
-    {
-        if (m_Screen.IsValid())
-            m_Screen->RequestPump();
-        return;
-    }
-    m_UpdateSub = nullptr;
-    FeGotoScreen(Gui::Hash("ScreenScheme"), ScreenSchemeHandler::kScreenSeconds, m_GuiUser < 0 ? 0u : static_cast<uint32_t>(m_GuiUser));
+    if (ScreenSchemeHandler::GoOnceListHasGone(m_Screen, m_GuiUser < 0 ? 0u : static_cast<uint32_t>(m_GuiUser)))
+        m_UpdateSub = nullptr;
 }
 
 void ScreenVsGameSetupHandler::SchemeEditScreenClosed(const Scheme& rScheme, int32_t nAction, void* pContext)
