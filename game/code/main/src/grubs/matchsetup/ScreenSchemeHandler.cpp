@@ -379,7 +379,7 @@ bool ScreenSchemeHandler::HandleSchemeEvent(Gui::BaseItemImpl* pItem, Gui::BaseE
     const int32_t nType = pEvent->GetType();
     if (nType == Gui::kGuiEvent_Pump && m_pfnSub)
         (this->*m_pfnSub)();
-    if (m_pfnSub == &ScreenSchemeHandler::WaitSave && nType != Gui::kGuiEvent_Killed)
+    if (IsSaving() && nType != Gui::kGuiEvent_Killed)
         return true;
     switch (nType)
     {
@@ -522,11 +522,44 @@ void ScreenSchemeHandler::WaitConfirmDelete()
 {
     if (!DialogClosed() || m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
         return;
+    WhenSaveIdle(&ScreenSchemeHandler::DeleteAndSave);
+}
+
+void ScreenSchemeHandler::DeleteAndSave()
+{
     SchemeMan::DeleteUserScheme(GetOwner(), c_Scheme);
     SchemeMan::SaveUserSchemes(GetOwner());
     m_pfnSub = &ScreenSchemeHandler::WaitSave;
     SetSaveState(kSaveState_Saving);
     m_SchemeAction = kAction_Delete;
+    Pump();
+}
+
+// A save asked for while another runs would be refused and the change
+// would never reach the player's data: the store waits for the save
+// manager first (no input is taken meanwhile).
+void ScreenSchemeHandler::WhenSaveIdle(SubState pfnThen)
+{
+    if (SchemeMan::IsSaveIdle())
+    {
+        (this->*pfnThen)();
+        return;
+    }
+    m_pfnWhenIdle = pfnThen;
+    m_pfnSub = &ScreenSchemeHandler::WaitSaveIdle;
+    Pump();
+}
+
+void ScreenSchemeHandler::WaitSaveIdle()
+{
+    Pump();
+    if (!SchemeMan::IsSaveIdle())
+        return;
+    const SubState pfnThen = m_pfnWhenIdle;
+    m_pfnWhenIdle = nullptr;
+    m_pfnSub = nullptr;
+    if (pfnThen)
+        (this->*pfnThen)();
 }
 
 // --- leaving ---
@@ -567,6 +600,11 @@ void ScreenSchemeHandler::SaveAndLeave()
         StableScreens::ShowMessage(m_Dialog, "Gui.EditScheme.EditName", "Gui.EditScheme.DuplicateOfDefaultName");
         return;
     }
+    WhenSaveIdle(&ScreenSchemeHandler::StoreAndSave);
+}
+
+void ScreenSchemeHandler::StoreAndSave()
+{
     // A scheme that never was a user scheme is added, one that was replaces
     // its entry.
     SchemeMan::UpdateUserScheme(GetOwner(), c_Scheme);

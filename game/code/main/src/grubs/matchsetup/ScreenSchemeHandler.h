@@ -110,7 +110,10 @@ public:
     eAction GetAction() const { return m_SchemeAction; }
     bool CanSave() const { return m_bCanSave; }
     bool IsWaiting() const { return m_pfnSub != nullptr; }
-    bool IsSaving() const { return m_pfnSub == &ScreenSchemeHandler::WaitSave; }
+    bool IsSaving() const
+    {
+        return m_pfnSub == &ScreenSchemeHandler::WaitSave || m_pfnSub == &ScreenSchemeHandler::WaitSaveIdle;
+    }
     ePage GetPage() const { return m_SubMenu.IsValid() ? m_Page : kPage_None; }
     const Gui::GridItem& GetSubMenu() const { return m_SubMenu; }
     uint32_t GetFirstOption() const { return m_FirstOption; }
@@ -154,6 +157,10 @@ private:
     void ShowExitPrompt();
     void WaitConfirmExit();
     void SaveAndLeave();
+    void StoreAndSave();
+    void DeleteAndSave();
+    void WhenSaveIdle(SubState pfnThen);
+    void WaitSaveIdle();
     void WaitSave();
     void NotifyAndLeave();
     void Pump();
@@ -168,6 +175,7 @@ private:
     eSaveState m_SaveState = kSaveState_Idle;
     eAction m_SchemeAction = kAction_Cancel;
     SubState m_pfnSub = nullptr;
+    SubState m_pfnWhenIdle = nullptr;
     StableScreens::Keyboard m_Keyboard;
     FeStandardDialog m_Dialog;
     bool m_WeaponEnabled[kWeaponButtons] = {};

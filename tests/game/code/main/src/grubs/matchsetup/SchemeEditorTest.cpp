@@ -706,6 +706,67 @@ TEST_F(SchemeEditor, DeletingRemovesTheUserSchemeOnlyOnContinue)
     }
 }
 
+// Saving or deleting while another save runs waits for it instead of
+// asking for a save the save manager would refuse: nothing is stored and
+// nothing is pressed until it is idle, and then the store and its save
+// happen.
+TEST_F(SchemeEditor, ASaveAskedForWhileAnotherRunsWaitsForIt)
+{
+    AddUserScheme(kRoundType_DeathMatch, "Doomed");
+    const uint32_t uOwn = SchemeMan::GetNumSchemes(kRoundType_DeathMatch) - 1;
+    struct Way
+    {
+        bool bDelete;
+        uint32_t uStoredAfter;
+        int32_t nHeard;
+    } const ways[] = {{false, 2, ScreenSchemeHandler::kAction_Accept}, {true, 1, ScreenSchemeHandler::kAction_Delete}};
+    for (const Way& w : ways)
+    {
+        SCOPED_TRACE(w.bDelete ? "delete" : "save");
+        SchemeHeard heard;
+        if (w.bDelete)
+            ScreenSchemeHandler::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, uOwn), false);
+        else
+            ScreenSchemeHandler::CreateNewScheme(kRoundType_DeathMatch);
+        ScreenSchemeHandler::AddObserver(&SchemeHeard::On, &heard);
+        ScreenSchemeHandler* pEditor = OpenEditor();
+        ASSERT_NE(pEditor, nullptr);
+        const Gui::GridItem screen(pEditor->GetScreen());
+        const uint32_t uBefore = SchemeMan::GetNumUserSchemes(m_Owner);
+        m_Save.m_nSaves = 0;
+        if (w.bDelete)
+            Press(screen, "DeleteScheme");
+        else
+        {
+            ChangeOneValue(pEditor);
+            Back(screen);
+        }
+        m_Save.m_bIdle = false; // another save runs
+        {
+            AssertCatcher asserts;
+            Answer(pEditor, "ButtonA");
+            Pump(screen, 3);
+            Press(screen, "GameOptions");
+            EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Expressions()[0] : "");
+        }
+        EXPECT_EQ(SchemeMan::GetNumUserSchemes(m_Owner), uBefore) << "nothing stored yet";
+        EXPECT_EQ(m_Save.m_nSaves, 0);
+        EXPECT_EQ(pEditor->GetPage(), ScreenSchemeHandler::kPage_None);
+        EXPECT_TRUE(pEditor->IsSaving());
+        m_Save.m_bIdle = true;
+        Pump(screen);
+        EXPECT_EQ(SchemeMan::GetNumUserSchemes(m_Owner), w.uStoredAfter);
+        EXPECT_EQ(m_Save.m_nSaves, 1);
+        EXPECT_TRUE(heard.actions.empty()) << "the editor's own save still runs";
+        m_Save.m_bIdle = true;
+        Pump(screen);
+        Finish();
+        Gui::Update();
+        EXPECT_EQ(heard.actions, std::vector<int32_t>{w.nHeard});
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenCustomise"));
+    }
+}
+
 // At 20 user schemes a new scheme warns once, never counts as changed and
 // leaves at once without saving.
 TEST_F(SchemeEditor, AtTheLimitANewSchemeWarnsOnceAndSavesNothing)
