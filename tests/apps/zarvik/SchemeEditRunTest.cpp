@@ -72,7 +72,7 @@ constexpr const char* kSchemeListed = "Customise: scheme list of round type 0, t
 // One program run, stopped once the log holds the line (and, with
 // pszAfter, that line after it).
 std::string RunSchemeScript(const TempDir& root, const TempDir& logs, const std::string& script, const char* pszLog,
-                      const char* pszLine, const char* pszAfter)
+                            const char* pszLine, const char* pszAfter)
 {
     {
         std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeMultiStateButton.h"
@@ -14,7 +15,6 @@
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
-#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Hud/HudDefs.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
@@ -75,8 +75,10 @@ void WriteEntry(Scheme& rScheme, uint32_t uEntry)
 }
 
 #define OPTION(Title, T, Map, Getter, Setter)                                                                          \
-    {Title, &MapOf<T, &SchemeValueMapping::Map>, &EntryOf<T, &SchemeValueMapping::Map, &Scheme::Getter>,               \
-     &WriteEntry<T, &SchemeValueMapping::Map, &Scheme::Setter>}
+    {                                                                                                                  \
+        Title, &MapOf<T, &SchemeValueMapping::Map>, &EntryOf<T, &SchemeValueMapping::Map, &Scheme::Getter>,            \
+            &WriteEntry<T, &SchemeValueMapping::Map, &Scheme::Setter>                                                  \
+    }
 
 // "GrubMove" is the artillery mode turned round: On lets grubs move.
 uint32_t GrubMoveEntry(const Scheme& rScheme)
@@ -193,9 +195,18 @@ void ScreenSchemeHandler::AddObserver(Observer pfnObserver, void* pContext)
     c_Observers.push_back({pfnObserver, pContext});
 }
 
-const Scheme& ScreenSchemeHandler::GetEditedScheme() { return c_Scheme; }
-bool ScreenSchemeHandler::IsNewScheme() { return c_bNewScheme; }
-size_t ScreenSchemeHandler::GetObserverCount() { return c_Observers.size(); }
+const Scheme& ScreenSchemeHandler::GetEditedScheme()
+{
+    return c_Scheme;
+}
+bool ScreenSchemeHandler::IsNewScheme()
+{
+    return c_bNewScheme;
+}
+size_t ScreenSchemeHandler::GetObserverCount()
+{
+    return c_Observers.size();
+}
 
 bool ScreenSchemeHandler::GoOnceListHasGone(const Gui::GridItem& pumped, uint32_t uUser)
 {
@@ -266,7 +277,10 @@ uint8_t ScreenSchemeHandler::NextAmmo(uint8_t uAmmo, uint8_t uMaximum)
     return uNew;
 }
 
-uint8_t ScreenSchemeHandler::NextDelay(uint8_t uDelay) { return uDelay >= 9 ? 0 : static_cast<uint8_t>(uDelay + 1u); }
+uint8_t ScreenSchemeHandler::NextDelay(uint8_t uDelay)
+{
+    return uDelay >= 9 ? 0 : static_cast<uint8_t>(uDelay + 1u);
+}
 
 uint8_t ScreenSchemeHandler::GetMaxAmmo(int32_t EquipID)
 {
@@ -314,8 +328,7 @@ ScreenSchemeHandler::~ScreenSchemeHandler()
     }
 }
 
-FeBaseScreenHandler* ScreenSchemeHandler::Create(const Gui::Object& parent, Gui::Hash screenId,
-                                                 const FeScreenArgument&)
+FeBaseScreenHandler* ScreenSchemeHandler::Create(const Gui::Object& parent, Gui::Hash screenId, const FeScreenArgument&)
 {
     return new ScreenSchemeHandler(parent, screenId);
 }
@@ -326,7 +339,10 @@ bool ScreenSchemeHandler::OnSchemeItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseE
     return pHandler && pEvent && pHandler->HandleSchemeEvent(pItem, pEvent);
 }
 
-uint32_t ScreenSchemeHandler::GetOwner() const { return UserMan::FindPeepByGuiUser(m_GuiUser); }
+uint32_t ScreenSchemeHandler::GetOwner() const
+{
+    return UserMan::FindPeepByGuiUser(m_GuiUser);
+}
 
 void ScreenSchemeHandler::OnEnter()
 {
@@ -804,9 +820,15 @@ void ScreenSchemeHandler::Flash(const char* pszText, uint32_t uSlot)
     own.Flash(MakeColour(255, 120, 100, 255), 350);
 }
 
-void ScreenSchemeHandler::IncreaseAmmo(uint32_t uSlot) { StepWeapon(uSlot, true); }
+void ScreenSchemeHandler::IncreaseAmmo(uint32_t uSlot)
+{
+    StepWeapon(uSlot, true);
+}
 
-void ScreenSchemeHandler::IncreaseDelay(uint32_t uSlot) { StepWeapon(uSlot, false); }
+void ScreenSchemeHandler::IncreaseDelay(uint32_t uSlot)
+{
+    StepWeapon(uSlot, false);
+}
 
 void ScreenSchemeHandler::StepWeapon(uint32_t uSlot, bool bAmmo)
 {

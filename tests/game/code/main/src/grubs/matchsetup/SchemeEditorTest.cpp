@@ -12,32 +12,32 @@
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
+#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/FePickList.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GadgetButton.h"
-#include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
-#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Hud/HudDefs.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/Scheme.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
-#include "grubs/Gui/FePickList.h"
-#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
-#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
-#include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
@@ -45,9 +45,9 @@
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
-#include "xplatform/Impl/GamerImpl.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 #ifdef QOR_DATA_ROOT
 namespace SchemeEditorTest
@@ -534,15 +534,22 @@ TEST_F(SchemeEditor, WeaponStepsWrapAtEachItemsMaximum)
         const char* pszKey;
         uint32_t uStored, uAfter;
     } const steps[] = {
-        {kEquip_Bazooka, "ammo", 9, 255},      {kEquip_Bazooka, "ammo", 255, 0},
-        {kEquip_Bazooka, "ammo", 0, 1},        {kEquip_SentryGun, "ammo", 2, 0},
-        {kEquip_Girder, "ammo", 4, 0},         {kEquip_Girder, "ammo", 3, 4},
-        {kEquip_Electromagnet, "ammo", 255, 0}, {kEquip_PlugHole, "ammo", 255, 0},
-        {kEquip_Grenade, "delay", 9, 0},       {kEquip_Grenade, "delay", 3, 4},
-        {kEquip_PassTurn, "ammo", 255, 255},   {kEquip_Surrender, "ammo", 255, 255},
+        {kEquip_Bazooka, "ammo", 9, 255},
+        {kEquip_Bazooka, "ammo", 255, 0},
+        {kEquip_Bazooka, "ammo", 0, 1},
+        {kEquip_SentryGun, "ammo", 2, 0},
+        {kEquip_Girder, "ammo", 4, 0},
+        {kEquip_Girder, "ammo", 3, 4},
+        {kEquip_Electromagnet, "ammo", 255, 0},
+        {kEquip_PlugHole, "ammo", 255, 0},
+        {kEquip_Grenade, "delay", 9, 0},
+        {kEquip_Grenade, "delay", 3, 4},
+        {kEquip_PassTurn, "ammo", 255, 255},
+        {kEquip_Surrender, "ammo", 255, 255},
         {kEquip_PassTurn, "delay", 2, 2},
         // A switched-off item cannot be changed.
-        {kEquip_Mole, "ammo", 1, 1},           {kEquip_Mole, "delay", 1, 1},
+        {kEquip_Mole, "ammo", 1, 1},
+        {kEquip_Mole, "delay", 1, 1},
     };
     Scheme& edited = const_cast<Scheme&>(ScreenSchemeHandler::GetEditedScheme());
     for (const Step& s : steps)
@@ -814,12 +821,8 @@ TEST_F(SchemeEditor, TheCustomiseMenuOpensTheEditorOnThePickedScheme)
         bool bEditor;
         const char* pszName; // the edited scheme's name
         bool bNew;
-    } const picks[] = {{0, 3, true, "My Scheme 1", true},
-                       {0, 0, true, nullptr, true},
-                       {0, 4, true, "Own", false},
-                       {19, 0, false, nullptr, false},
-                       {19, 3, false, nullptr, false},
-                       {19, 4, true, "Own", false}};
+    } const picks[] = {{0, 3, true, "My Scheme 1", true}, {0, 0, true, nullptr, true},    {0, 4, true, "Own", false},
+                       {19, 0, false, nullptr, false},    {19, 3, false, nullptr, false}, {19, 4, true, "Own", false}};
     for (const Pick& p : picks)
     {
         SCOPED_TRACE(std::to_string(p.uUserSchemes) + " row " + std::to_string(p.nRow));
