@@ -20,6 +20,7 @@
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 bool CopyGeneratedRoot(const TempDir& root);
 
