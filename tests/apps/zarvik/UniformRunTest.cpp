@@ -1,7 +1,7 @@
 // The game program driven to a team's uniform by a "FrontEndScript":
 // headless, on a copy of the generated root, with its own user-data folder.
-// From the main menu the player goes up to "Customisation", down twice to
-// "Team Uniform", opens the helmets, moves one entry right of the focused
+// From the main menu the player goes up to "Customisation", down three
+// times (past the schemes) to "Team Uniform", opens the helmets, moves one entry right of the focused
 // one (the team wears a helmet, glasses and a face at the start, each
 // ticked) and chooses it; back on the uniform screen Back asks whether to
 // keep the changes and Return (Yes) saves the stable.
@@ -28,7 +28,8 @@ namespace
 // Steps counted from the front end's first, each press once the screen's
 // swing has ended, held under the GUI's key repeat. The main menu's focus
 // starts on help and options, two up is "Customisation"; the customise
-// menu's starts on "My Teams", two down is "Team Uniform"; the uniform's
+// menu's starts on "My Teams", three down (past "Edit Scheme") is "Team
+// Uniform"; the uniform's
 // starts on "Helmet"; the helmet list's on a worn entry.
 const char* const c_pszUniform = "40 Keyboard Return 1\n"
                                  "60 Keyboard Return 0\n"
@@ -42,8 +43,10 @@ const char* const c_pszUniform = "40 Keyboard Return 1\n"
                                  "309 Keyboard Down 0\n"
                                  "315 Keyboard Down 1\n"
                                  "323 Keyboard Down 0\n"
-                                 "329 Keyboard Return 1\n"
-                                 "343 Keyboard Return 0\n"
+                                 "327 Keyboard Down 1\n"
+                                 "335 Keyboard Down 0\n"
+                                 "341 Keyboard Return 1\n"
+                                 "355 Keyboard Return 0\n"
                                  "405 Keyboard Return 1\n"
                                  "419 Keyboard Return 0\n"
                                  "481 Keyboard Right 1\n"

@@ -167,6 +167,9 @@ public:
     Colour GetColour() const;
     Colour GetBackColour() const;
     void StartColourFade(const Colour& from, uint32_t uDurationMs) const;
+    // Draws the text in the colour at once and fades it back to its own
+    // colours over the time (a value that has just changed catches the eye).
+    void Flash(const Colour& colour, uint32_t uDurationMs) const { StartColourFade(colour, uDurationMs); }
     void SetFontSize(float fSize) const;
     void SetFontSize(uint8_t uSize) const { SetFontSize(static_cast<float>(uSize)); }
     float GetFontSize() const;

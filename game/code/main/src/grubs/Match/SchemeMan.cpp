@@ -276,15 +276,39 @@ bool SchemeMan::IsValidSchemeName(const char* pszName)
 {
     if (!pszName)
         return false;
-    // Characters are the bytes that do not continue a UTF-8 sequence.
+    // A name is shown, saved and sent to other machines: a byte sequence
+    // that is no UTF-8 text would reach each of them broken.
     uint32_t Count = 0;
     const char* pLast = nullptr;
-    for (const char* p = pszName; *p; ++p)
-        if ((static_cast<uint8_t>(*p) & 0xC0) != 0x80)
+    for (const char* p = pszName; *p;)
+    {
+        const uint32_t Lead = static_cast<uint8_t>(*p);
+        uint32_t Length = 0;
+        uint32_t Code = 0;
+        if (Lead < 0x80)
+            Length = 1, Code = Lead;
+        else if ((Lead & 0xE0) == 0xC0)
+            Length = 2, Code = Lead & 0x1F;
+        else if ((Lead & 0xF0) == 0xE0)
+            Length = 3, Code = Lead & 0x0F;
+        else if ((Lead & 0xF8) == 0xF0)
+            Length = 4, Code = Lead & 0x07;
+        else
+            return false;
+        for (uint32_t i = 1; i < Length; ++i)
         {
-            ++Count;
-            pLast = p;
+            const uint32_t Next = static_cast<uint8_t>(p[i]);
+            if ((Next & 0xC0) != 0x80)
+                return false;
+            Code = (Code << 6) | (Next & 0x3F);
         }
+        static const uint32_t c_Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (Code < c_Smallest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+            return false;
+        ++Count;
+        pLast = p;
+        p += Length;
+    }
     if (Count < 1 || Count > 16)
         return false;
     return pszName[0] != '\t' && pszName[0] != ' ' && *pLast != '\t';
@@ -443,6 +467,8 @@ void SchemeMan::SaveUserSchemes(uint32_t Owner)
     }
     g_pSaveHooks->RequestSave();
 }
+
+bool SchemeMan::IsSaveIdle() { return g_pSaveHooks->IsIdle(); }
 
 // The seam audit: whether something other than the defaults answers here.
 QOR_SEAM("SchemeSaveHooks", g_pSaveHooks != &g_DefaultSaveHooks)

@@ -81,6 +81,8 @@ Scheme CloneRankedGameScheme(eRoundType Type);
 // The empty scheme every failed lookup returns.
 const Scheme& GetDefaultScheme();
 
+// 1 to 16 characters of well-formed UTF-8, not beginning with a blank or
+// a tab and not ending with a tab.
 bool IsValidSchemeName(const char* pszName);
 bool IsBuiltInSchemeName(const char* pszName);
 bool IsSchemeNameUsed(const char* pszName);
@@ -96,6 +98,8 @@ void UpdateUserScheme(uint32_t Owner, const Scheme& rCopy);
 void DeleteUserScheme(uint32_t Owner, const Scheme& rCopy);
 void RemoveUserSchemes(uint32_t Owner);
 void SaveUserSchemes(uint32_t Owner);
+// Whether the save manager has no request running (true without one).
+bool IsSaveIdle();
 // The smallest ID of 0 or more that no visible scheme has.
 int32_t GetFreeSchemeID();
 } // namespace SchemeMan

@@ -15,6 +15,7 @@
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
@@ -361,7 +362,14 @@ bool ScreenTitleHandler::SignIn()
     // gamer the portal lists his data and loads it; a gamer it has not met
     // yet gets his here, under the same switches.
     if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
-        if (!pSaves->IsRegistered(gamer.GetCode()))
+    {
+        // Data the watcher loaded before this player had a peep reached
+        // nothing that belongs to a local player (his user schemes): it is
+        // applied again now that he has one. A load still running applies
+        // it once more when it ends.
+        if (pSaves->IsRegistered(gamer.GetCode()))
+            LoadedSettings::Apply(gamer);
+        else
         {
             pSaves->InitialiseGamerData(gamer);
             if (ReadSwitch("?ForceSaveOnBoot", false))
@@ -369,6 +377,7 @@ bool ScreenTitleHandler::SignIn()
             else if (ReadSwitch("?AutoLoad", true))
                 pSaves->TriggerLoadGame(gamer, true);
         }
+    }
 
     PresenceHelper::SetMode(1);
     Platform::SetNamedValue("FrontEndArea", "FrontEndGeneral");

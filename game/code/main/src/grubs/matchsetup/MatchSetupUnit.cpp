@@ -3,10 +3,12 @@
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/matchsetup/MatchSetupTeamServices.h"
+#include "grubs/matchsetup/ScreenCustomiseHandler.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
@@ -30,6 +32,7 @@ int32_t ScreensStart()
 }
 int32_t ScreensStop()
 {
+    ScreenSchemeHandler::Reset();
     MatchSetupTeamServices::Install(nullptr);
     SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);
@@ -62,6 +65,10 @@ void MatchSetupInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenTeamUniformFort"), &ScreenTeamUniformFortHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenTeamUniformVictory"), &ScreenTeamUniformVDanceHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenTeamUniformSoundbank"), &ScreenSpeechbankHandler::Create);
+    // The scheme editor, reached from the customise menu and the versus
+    // set-up; its value pages belong to its handler.
+    FeSetScreenCreator(Gui::Hash("ScreenScheme"), &ScreenSchemeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenCustomise"), &ScreenCustomiseHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

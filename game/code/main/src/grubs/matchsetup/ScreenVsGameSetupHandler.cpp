@@ -29,6 +29,8 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "grubs/matchsetup/SchemeMapView.h"
+#include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "script/ScriptDatum.h"
 #include "xapp/TaskManager.h"
@@ -44,24 +46,6 @@ constexpr int32_t kEvent_Back = 30;
 constexpr float kBackSeconds = 1.5f;
 // A versus team name holds at most this many characters.
 constexpr size_t kMaxTeamName = 15;
-
-ScreenVsGameSetupHandler::SchemeEditorOpener g_pfnSchemeEditor = nullptr;
-
-// A scheme map as an option button reads it.
-class SchemeMapView : public FeValueMapView
-{
-public:
-    explicit SchemeMapView(const ValueMapBase* pMap) : m_pMap(pMap) {}
-    uint32_t GetNumEntries() const override { return m_pMap ? m_pMap->GetNumEntries() : 0; }
-    const char* GetGuiText(uint32_t uEntry) const override { return m_pMap ? m_pMap->GetText(uEntry) : ""; }
-    const char* GetFormatText() const override
-    {
-        return m_pMap && m_pMap->GetFormat() ? m_pMap->GetFormat() : "";
-    }
-
-private:
-    const ValueMapBase* m_pMap;
-};
 
 // The four scheme options and their maps; the views are made when a screen
 // shows them (the maps live as long as the scheme manager).
@@ -262,11 +246,6 @@ void ScreenVsGameSetupHandler::PlayerCardClosed()
     RefreshSlots();
     if (m_Screen.IsValid())
         m_Screen->SetUserMask(OwnerMask());
-}
-
-void ScreenVsGameSetupHandler::SetSchemeEditorOpener(SchemeEditorOpener pfnOpener)
-{
-    g_pfnSchemeEditor = pfnOpener;
 }
 
 bool ScreenVsGameSetupHandler::OnSetupEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
@@ -718,10 +697,28 @@ void ScreenVsGameSetupHandler::OnSchemePicked(uint32_t uValue1, uint32_t uValue2
         pSetup->m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.Common.Warning"),
                               Gui::Text("Gui.CreateScheme.Error"), Gui::Text("Gui.Common.Okay"), Gui::Text(),
                               Gui::Text(), true, 0, nullptr, nullptr);
-    else if (nResult == FePickList::kButtonLeft && g_pfnSchemeEditor)
-        g_pfnSchemeEditor(*pSetup, true, 0);
-    else if (nResult == FePickList::kButtonRight && g_pfnSchemeEditor)
-        g_pfnSchemeEditor(*pSetup, false, uValue1);
+    else if (nResult == FePickList::kButtonLeft)
+        pSetup->OpenSchemeEditor(true, 0);
+    else if (nResult == FePickList::kButtonRight)
+        pSetup->OpenSchemeEditor(false, uValue1);
+}
+
+void ScreenVsGameSetupHandler::OpenSchemeEditor(bool bNew, uint32_t uScheme)
+{
+    if (bNew)
+        ScreenSchemeHandler::CreateNewScheme(m_GameType);
+    else
+        ScreenSchemeHandler::SetScheme(SchemeMan::GetScheme(m_GameType, uScheme), false);
+    ScreenSchemeHandler::AddObserver(&ScreenVsGameSetupHandler::SchemeEditScreenClosed, this);
+    m_UpdateSub = &ScreenVsGameSetupHandler::GoToSchemeEditor;
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+}
+
+void ScreenVsGameSetupHandler::GoToSchemeEditor()
+{
+    if (ScreenSchemeHandler::GoOnceListHasGone(m_Screen, m_GuiUser < 0 ? 0u : static_cast<uint32_t>(m_GuiUser)))
+        m_UpdateSub = nullptr;
 }
 
 void ScreenVsGameSetupHandler::SchemeEditScreenClosed(const Scheme& rScheme, int32_t nAction, void* pContext)

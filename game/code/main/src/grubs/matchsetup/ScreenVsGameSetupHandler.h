@@ -96,10 +96,9 @@ public:
     static void OnPlayerCardClosed(void* pContext);
     void PlayerCardClosed();
     ScreenVersusPlayerCardHandler* GetPlayerCard() const { return m_pPlayerSetupScreen; }
-    // Where the scheme editor plugs in: the list's create (bNew) and edit
-    // entries call it. Nothing happens while it is null.
-    using SchemeEditorOpener = void (*)(ScreenVsGameSetupHandler& rSetup, bool bNew, uint32_t uScheme);
-    static void SetSchemeEditorOpener(SchemeEditorOpener pfnOpener);
+    // The scheme editor, once the pick list has gone: a new scheme (bNew)
+    // or the scheme of the list's entry, with this screen as its observer.
+    void OpenSchemeEditor(bool bNew, uint32_t uScheme);
 
 private:
     using SubState = void (ScreenVsGameSetupHandler::*)();
@@ -112,6 +111,7 @@ private:
     void AddCpuTeam(uint32_t uCacheIndex);
     void AddGamer(uint64_t uCode);
     void WaitForDialog();
+    void GoToSchemeEditor();
     // Guests' grubs carry their guest's number during the match; the exact
     // names come back afterwards.
     void NameGuestGrubs();

@@ -374,6 +374,18 @@ TEST_F(SchemeManTest, SchemeNamesAreCountedInCharactersWithoutOuterBlanks)
         {"trail\t", false},
         {"trail ", true},
         {"in side", true},
+        // Text that is not well-formed UTF-8 is refused: a stray
+        // continuation byte, a cut sequence, an overlong form, a surrogate,
+        // past U+10FFFF, a byte that never starts a sequence.
+        {"ab\x80", false},
+        {"ab\xC3", false},
+        {"\xE2\x82", false},
+        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xFFx", false},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"\xEF\x80\xAC", true},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(SchemeMan::IsValidSchemeName(c.Name.c_str()), c.bValid) << "\"" << c.Name << "\"";
