@@ -53,12 +53,14 @@ int32_t GameStart()
 {
     FeInstallGame();
     LoadedSettings::SetVolumeSink(&SetLoadedVolumes);
+    LoadedSettings::SetGuiUserSink(&ToyMan::OnGamerLoaded);
     return 0;
 }
 
 int32_t GameStop()
 {
     LoadedSettings::SetVolumeSink(nullptr);
+    LoadedSettings::SetGuiUserSink(nullptr);
     FeRemoveGame();
     return 0;
 }

@@ -674,6 +674,17 @@ void ToyMan::SetCurrentPeep(uint32_t uPeep)
     ToySetCurrentPeep(uPeep);
 }
 
+void ToyMan::OnGamerLoaded(int32_t nGuiUser)
+{
+    static int32_t s_nLastUser = -1;
+    ToyMan* pMan = c_pTheInstance;
+    if (!pMan || pMan->m_InGame)
+        return;
+    if (nGuiUser != s_nLastUser)
+        pMan->m_RefreshPending = 1;
+    s_nLastUser = nGuiUser;
+}
+
 void ToyMan::NudgeCombineLayersCamera(float fDz, float fDx)
 {
     SceneScript* pScript = g_pfnSceneScript();

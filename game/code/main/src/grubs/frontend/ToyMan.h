@@ -119,6 +119,10 @@ public:
     // uniform toys at the next step.
     void SetCurrentPeep(uint32_t uPeep);
     bool IsUniformRefreshPending() const { return m_RefreshPending != 0; }
+    // A gamer's settings were loaded for the GUI user (-1: none): with a
+    // front-end manager, a user other than the last load's marks the
+    // uniform toys for refresh.
+    static void OnGamerLoaded(int32_t nGuiUser);
     // Moves the camera of the pass "PostProcess:CombineLayers".
     static void NudgeCombineLayersCamera(float fDz, float fDx);
 

@@ -648,6 +648,14 @@ TEST_F(ToyFixture, RefreshingByTagShowsAvailableToysAndKeepsLockedOnesHidden)
     EXPECT_TRUE(pMan->IsUniformRefreshPending());
     pMan->LogicalUpdate(0);
     EXPECT_FALSE(pMan->IsUniformRefreshPending());
+    // A gamer loaded for a GUI user marks the refresh; the same user's next
+    // load does not.
+    ToyMan::OnGamerLoaded(3);
+    EXPECT_TRUE(pMan->IsUniformRefreshPending());
+    pMan->LogicalUpdate(0);
+    ToyMan::OnGamerLoaded(3);
+    EXPECT_FALSE(pMan->IsUniformRefreshPending());
+    ToyMan::OnGamerLoaded(-1);
 }
 
 // --- Moods by ID lists -----------------------------------------------------------
