@@ -1,6 +1,7 @@
 #include "grubs/frontend/FrontendUnit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "grubs/Gui/FeFrontEndHooks.h"
 #include "grubs/Gui/FeListControl.h"
@@ -237,6 +238,15 @@ bool FindSceneLocator(bool bInGame, const char* pszNode, XVector3f* pPosition)
     return false;
 }
 
+// A match's background takes effects at its locators (its second scene is
+// the foreground); the front end's scene meshes take none yet.
+bool AttachSceneEffect(bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect, bool)
+{
+    BackgroundMan* pBackground = bInGame ? BackgroundMan::GetInstance() : nullptr;
+    return pBackground &&
+           XSUCCEEDED(pBackground->AttachEffect(pszNode, pEffect, std::strcmp(pszScene, "FOREGROUND") == 0));
+}
+
 bool GetFirstPointer(float* pfX, float* pfY)
 {
     if (!Gui::IsInitialised())
@@ -297,6 +307,8 @@ void InstallToys(bool bInstall)
     {
         links.pfnFindLocator = &FindSceneLocator;
         links.pfnGetPointer = &GetFirstPointer;
+        links.pfnAttachEffect = &AttachSceneEffect;
+        links.pfnHasTitle = &HasTitle;
     }
     ToySetLinks(links);
     ToyCameraLinks camera;
@@ -305,6 +317,8 @@ void InstallToys(bool bInstall)
         camera.pfnGetPosition = &CameraPosition;
         camera.pfnGetTarget = &CameraTarget;
         camera.pfnMoveTo = &MoveCamera;
+        // A screen change flies the camera: a shake waits for it to end.
+        camera.pfnHasOverride = &FeIsTransitioning;
         camera.pfnHasTitle = &HasTitle;
         camera.pfnSetTitleOffset = &SetTitleOffset;
     }

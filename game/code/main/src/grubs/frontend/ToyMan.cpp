@@ -14,6 +14,7 @@
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyIds.h"
 #include "grubs/frontend/ToyMoody.h"
+#include "grubs/frontend/ToyParticle.h"
 #include "grubs/frontend/ToyPositioned.h"
 #include "qorhelp/IXRenderManager.h"
 #include "script/ScriptToken.h"
@@ -224,7 +225,7 @@ void ToyMan::LoadToys()
             continue;
         if (std::strcmp(pszType, "Grub") == 0)
             // Until the grub toy arrives a grub plays its moods without a
-            // poser.
+            // poser, and a mesh toy without its mesh.
             AddToyOfClass<ToyMoody, ToyGrubData>(u, &ResourceGroupToys::GetGrubData,
                                                  [](ToyMoody* p, const ToyGrubData& d) { p->ReadMoodData(d); });
         else if (std::strcmp(pszType, "Cursor") == 0)
@@ -244,8 +245,9 @@ void ToyMan::LoadToys()
             AddToyOfClass<ToyMoody, ToyMeshData>(u, &ResourceGroupToys::GetMeshData,
                                                  [](ToyMoody* p, const ToyMeshData& d) { p->ReadMoodData(d); });
         else if (std::strcmp(pszType, "Particle") == 0)
-            AddToyOfClass<ToyMoody, ToyParticleData>(u, &ResourceGroupToys::GetParticleData,
-                                                     [](ToyMoody* p, const ToyParticleData& d) { p->ReadMoodData(d); });
+            AddToyOfClass<ToyParticle, ToyParticleData>(
+                u, &ResourceGroupToys::GetParticleData,
+                [](ToyParticle* p, const ToyParticleData& d) { p->ReadParticleData(d); });
         else if (std::strcmp(pszType, "Mood") == 0)
             AddToyOfClass<ToyMoody, ToyMoodData>(u, &ResourceGroupToys::GetMoodData,
                                                  [](ToyMoody* p, const ToyMoodData& d) { p->ReadMoodData(d); });

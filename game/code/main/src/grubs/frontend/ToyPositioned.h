@@ -141,6 +141,12 @@ struct ToyLinks
     bool (*pfnFindLocator)(bool bInGame, const char* pszNode, XVector3f* pPosition) = nullptr;
     // The pointer of the GUI's first user.
     bool (*pfnGetPointer)(float* pfX, float* pfY) = nullptr;
+    // Attaches an effect to a scene's node ("FOREGROUND", "BACKGROUND" or
+    // "INTRO"); false when it is not attached. Whether the title screen's
+    // intro scene exists.
+    bool (*pfnAttachEffect)(bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect,
+                            bool bLighting) = nullptr;
+    bool (*pfnHasTitle)() = nullptr;
 };
 void ToySetLinks(const ToyLinks& links);
 const ToyLinks& ToyGetLinks();

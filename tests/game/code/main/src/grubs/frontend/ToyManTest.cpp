@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -27,6 +28,7 @@
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyMoody.h"
+#include "grubs/frontend/ToyParticle.h"
 #include "grubs/frontend/ToyPositioned.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
@@ -314,7 +316,7 @@ TEST_F(GeneratedToysTest, TheFrontEndSceneLoadsEveryToyHiddenUnderItsClass)
     } rows[] = {
         {"MenuGrubSoldier", kToyType_Moody, "ContentsMainMenu"}, {"MenuGrubScout", kToyType_Moody, "ContentsMainMenu"},
         {"MenuGravestone", kToyType_Moody, "ContentsMainMenu"},  {"MenuSlider", kToyType_Moody, "ContentsMainMenu"},
-        {"MenuSmoke", kToyType_Moody, "ContentsMainMenu"},       {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
+        {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},    {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
         {"MenuCursor", kToyType_Cursor, "ALL"},                  {"MenuCamera", kToyType_Camera, "ALL"},
     };
     for (const auto& row : rows)
@@ -1098,6 +1100,52 @@ TEST_F(ToyFixture, ALightNeverBecomesActive)
     EXPECT_EQ(pLight->CustomCommand("Other", nullptr), E_FAIL);
 }
 
+TEST_F(ToyFixture, AParticleToyWaitsSwitchedOffAndReattachesOnCommand)
+{
+    Read(Toy("Smoke", "Particle", "Main", "t",
+             Position(5.0f, false, "BACKGROUND", "Chimney") +
+                 " MoodInfo = { DefaultMoodGID = \"Calm\"; } ParticleInfo = { ParticleResource = \"Smoke_Puff\"; "
+                 "UseLighting = true; }") +
+         Mood("Calm", "StartAction = { Do = \"Pause 100000\"; }"));
+    static std::vector<std::string> s_Attached;
+    s_Attached.clear();
+    ToyLinks links;
+    links.pfnAttachEffect = [](bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect,
+                               bool bLighting) {
+        s_Attached.push_back(std::string(pszScene) + " " + pszNode + (bLighting ? " lit" : ""));
+        return pEffect != nullptr && !bInGame;
+    };
+    ToySetLinks(links);
+    ToyMan* pMan = FrontEnd();
+    ToyParticle* pSmoke = FindAs<ToyParticle>("Smoke");
+    ASSERT_NE(pSmoke, nullptr);
+    EXPECT_EQ(pSmoke->GetEffect(), nullptr) << "the effect is made at the first show";
+    {
+        LogicalScope logical;
+        pMan->SetLayer("Main");
+    }
+    ASSERT_NE(pSmoke->GetEffect(), nullptr);
+    EXPECT_EQ(pSmoke->GetEffect()->GetParent(), pSmoke);
+    EXPECT_FALSE(pSmoke->IsVisible()) << "a new effect waits for StartParticle";
+    EXPECT_TRUE(pSmoke->IsIdle());
+    EXPECT_TRUE(pSmoke->IsAttached());
+    EXPECT_FLOAT_EQ(pSmoke->GetCurrentPosition().x, 5.0f);
+    EXPECT_EQ(pSmoke->SetVisibility(true), S_OK);
+    EXPECT_TRUE(pSmoke->IsVisible());
+
+    pSmoke->Hide(true);
+    EXPECT_FALSE(pSmoke->IsAttached());
+    EXPECT_FALSE(pSmoke->IsVisible()) << "a release kills the effect";
+    EXPECT_EQ(pSmoke->CustomCommand("REATTACH", nullptr), S_OK);
+    EXPECT_TRUE(pSmoke->IsAttached());
+    EXPECT_EQ(s_Attached, (std::vector<std::string>{"BACKGROUND Chimney lit", "BACKGROUND Chimney lit"}));
+    EXPECT_EQ(pSmoke->CustomCommand("Other", nullptr), E_FAIL);
+
+    AssertCatcher reports;
+    EXPECT_EQ(pSmoke->AttachMesh(nullptr, "Node", false), E_FAIL);
+    EXPECT_TRUE(reports.Saw("You can not attach to paricles in the toy system"));
+}
+
 // --- Snapshots --------------------------------------------------------------------
 
 static_assert(ToyBase::kBlockSize == 27);
@@ -1105,6 +1153,7 @@ static_assert(ToyPositioned::kBlockSize == 111);
 static_assert(ToyCursor::kBlockSize == 4);
 static_assert(ToyMoody::kBlockSize == 38);
 static_assert(ToyCamera::kBlockSize == 29);
+static_assert(ToyParticle::kBlockSize == 6);
 static_assert(ToyMan::kBlockSize == 13);
 
 TEST_F(ToyFixture, EveryToyClassRoundTripsItsSnapshotByteForByte)
