@@ -1141,6 +1141,19 @@ TEST_F(ToyFixture, AParticleToyWaitsSwitchedOffAndReattachesOnCommand)
     EXPECT_EQ(s_Attached, (std::vector<std::string>{"BACKGROUND Chimney lit", "BACKGROUND Chimney lit"}));
     EXPECT_EQ(pSmoke->CustomCommand("Other", nullptr), E_FAIL);
 
+    // A snapshot taken while attached attaches again at its post-load, and
+    // its block is its own 6 bytes before the moody toy's.
+    ASSERT_EQ(pSmoke->GetDataSize(), 1u + 27 + 111 + 38 + 6);
+    std::vector<uint8_t> block(pSmoke->GetDataSize());
+    ASSERT_EQ(pSmoke->SaveData(block.data()), block.size());
+    pSmoke->Hide(false);
+    EXPECT_FALSE(pSmoke->IsAttached());
+    pSmoke->PreLoad();
+    ASSERT_EQ(pSmoke->LoadData(block.data()), block.size());
+    pSmoke->PostLoad();
+    EXPECT_TRUE(pSmoke->IsAttached());
+    EXPECT_EQ(s_Attached.size(), 3u);
+
     AssertCatcher reports;
     EXPECT_EQ(pSmoke->AttachMesh(nullptr, "Node", false), E_FAIL);
     EXPECT_TRUE(reports.Saw("You can not attach to paricles in the toy system"));
