@@ -32,8 +32,10 @@
 #include "grubs/frontend/ToyPositioned.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
+#include "sound/IXAudioManager.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
+#include "xbase/QorObject.h"
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
@@ -81,11 +83,60 @@ public:
     void PlayAnim(const char* pszAnim) override { Record("PlayAnim", pszAnim); }
     void PlayLoopingAnim(const char* pszAnim) override { Record("PlayLoopingAnim", pszAnim ? pszAnim : "(none)"); }
     void PlayEmote(const char* pszEmote) override { Record("PlayEmote", pszEmote); }
+    // Hands the toy a sound of its own (one reference).
+    void GiveSound(IXSoundInstance* pSound)
+    {
+        pSound->AddRef();
+        m_SoundSample = pSound;
+    }
 
 private:
     void Record(const char* pszCall, const char* pszArg) { m_Calls.push_back(std::string(pszCall) + " " + pszArg); }
 };
 QOR_IMPLEMENT_TASK_CLASS(RecordingToy, ToyMoody, XEntityClass, nullptr, nullptr)
+
+// A sound event that records its volume and parameters.
+class FakeSound : public QorObject<IXSoundInstance, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(FakeSound)
+    QOR_BEGIN_INTERFACE_MAP(FakeSound)
+        QOR_INTERFACE_ENTRY(IXSoundInstance)
+        QOR_INTERFACE_ENTRY(IXTypedObject)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    static std::vector<std::string> s_Log;
+    ~FakeSound() override { s_Log.push_back("released"); }
+    QorClass* GetClass() override { return nullptr; }
+    HRESULT Start() override { return S_OK; }
+    HRESULT StopImmediate() override { return s_Log.push_back("stop"), S_OK; }
+    HRESULT StopFade() override { return S_OK; }
+    HRESULT Pause() override { return S_OK; }
+    HRESULT Resume() override { return S_OK; }
+    bool IsPlaying() override { return true; }
+    bool IsPaused() override { return false; }
+    bool IsProperty35Zero() override { return true; }
+    HRESULT SoundReserved13(uint32_t) override { return S_OK; }
+    HRESULT GetLipSyncValue(int32_t* pn) override { return *pn = 0, S_OK; }
+    void SetEventProperty1(float f, bool) override { s_Log.push_back("volume " + std::to_string(f)); }
+    float GetEventProperty1(bool) override { return 1.0f; }
+    void SetPosition(const XVector3f*) override {}
+    XVector3f* GetPosition(XVector3f* p) override { return p; }
+    void SetEventProperty4(float, bool) override {}
+    float GetEventProperty3(bool) override { return 1.0f; }
+    int32_t GetLengthMs() override { return -1; }
+    int32_t FindParameter(const char*) override { return -1; }
+    HRESULT SetParameterByIndex(int32_t, float) override { return S_OK; }
+    HRESULT SetParameter(const char* pszName, float f) override
+    {
+        return s_Log.push_back(std::string(pszName) + " " + std::to_string(f)), S_OK;
+    }
+    float GetParameterByIndex(int32_t) override { return 0.0f; }
+    float GetParameter(const char*) override { return 0.0f; }
+    bool IsProperty14Sixteen() override { return true; }
+    HRESULT KeyOff() override { return S_OK; }
+};
+std::vector<std::string> FakeSound::s_Log;
 
 // The dictionary takes names only inside a logical step; the tests' direct
 // calls stand in for one.
@@ -826,6 +877,25 @@ TEST_F(ToyFixture, PositionsChangeOnceAndLocatorsAreReadOncePerShow)
     pPin->SetRenderLayerName(std::string(70, 'L').c_str());
     EXPECT_TRUE(reports.Saw("Toy layer name exceeds buffer size"));
     EXPECT_EQ(std::strlen(pPin->GetRenderLayerName()), 63u);
+}
+
+TEST_F(ToyFixture, SoundParametersReachTheToysOwnSound)
+{
+    Read(Mood("Still", "StartAction = { Do = \"Exit\"; }"));
+    FrontEnd();
+    RecordingToy* pToy = AddRecording("A", "Still");
+    AssertCatcher reports;
+    pToy->SetSoundParam("Volume", 0.5f);
+    EXPECT_TRUE(reports.Saw("No sound sample is available"));
+    FakeSound::s_Log.clear();
+    pToy->GiveSound(new FakeSound);
+    pToy->SetSoundParam("Volume", 0.5f);
+    pToy->SetSoundParam("Speed", 2.0f);
+    pToy->Show(false);
+    pToy->Hide(true);
+    EXPECT_EQ(FakeSound::s_Log,
+              (std::vector<std::string>{"volume 0.500000", "Speed 2.000000", "stop", "released"}));
+    EXPECT_EQ(pToy->GetSound(), nullptr);
 }
 
 // --- The mood language --------------------------------------------------------------
