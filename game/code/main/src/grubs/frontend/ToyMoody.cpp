@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,19 @@ double ToyParseDouble(const char* pszText, bool* pbAny)
         *pbAny = true;
     return bNegative ? -fValue : fValue;
 }
+
+namespace
+{
+// A step's number as a float: text past the float's range is held at its
+// ends (a plain conversion of such a double would be undefined).
+float ParseFloat(const char* pszText)
+{
+    const double f = ToyParseDouble(pszText);
+    if (!(f == f))
+        return 0.0f;
+    return static_cast<float>(std::clamp(f, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+} // namespace
 
 // --- The toy ---------------------------------------------------------------
 
@@ -604,13 +618,13 @@ void ToyMoody::RunStep(RunState& rState, uint32_t uCommand, const char* pszArgum
         else if (rState.uCount == 2)
         {
             pszName = p0;
-            z = static_cast<float>(ToyParseDouble(p1));
+            z = ParseFloat(p1);
         }
         else if (rState.uCount == 3)
         {
             pszBank = p0;
             pszName = p1;
-            z = static_cast<float>(ToyParseDouble(p2));
+            z = ParseFloat(p2);
         }
         if (!QOR_CHECK(pszName, "NO speech name"))
             break;
@@ -630,7 +644,7 @@ void ToyMoody::RunStep(RunState& rState, uint32_t uCommand, const char* pszArgum
         break;
     case kStep_SetSoundParam:
         if (QOR_CHECK(rState.uCount == 2, "Should be two params, the Param name and the value"))
-            SetSoundParam(p0, static_cast<float>(ToyParseDouble(p1)));
+            SetSoundParam(p0, ParseFloat(p1));
         break;
     case kStep_SetMood:
     {
@@ -794,8 +808,8 @@ void ToyMoody::RunStep(RunState& rState, uint32_t uCommand, const char* pszArgum
             fValue += fAmount;
         else if (std::strcmp(pszOp, "-=") == 0)
             fValue -= fAmount;
-        else if (std::strcmp(pszOp, "/=") == 0)
-            fValue /= fAmount;
+        else if (std::strcmp(pszOp, "/=") == 0 && fAmount != 0.0)
+            fValue /= fAmount; // by zero: the variable keeps its value
         else if (std::strcmp(pszOp, "*=") == 0)
             fValue *= fAmount;
         char szValue[64];
@@ -813,7 +827,7 @@ void ToyMoody::RunStep(RunState& rState, uint32_t uCommand, const char* pszArgum
         break;
     case kStep_SetAnimTimeWeight:
         if (QOR_CHECK(rState.uCount == 3, "Not enough params"))
-            SetAnimTimeWeight(p0, static_cast<float>(ToyParseDouble(p1)), static_cast<float>(ToyParseDouble(p2)));
+            SetAnimTimeWeight(p0, ParseFloat(p1), ParseFloat(p2));
         break;
     case kStep_StartParticle:
     case kStep_StopParticle:
