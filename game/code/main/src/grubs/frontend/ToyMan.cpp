@@ -65,8 +65,7 @@ ToyMan::ToyMan()
 
 ToyMan::~ToyMan()
 {
-    if (m_pVariableStore)
-        m_pVariableStore->Release();
+    ReleaseVariableStore();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
 }
@@ -98,6 +97,8 @@ ToyMan* ToyMan::Create(bool bInGame, const char* pszName)
     ResourceGroupToys::SelectToyGroup(bInGame ? kResourceType_GameToys : kResourceType_FeToys);
     if (!bInGame)
     {
+        // The store holds the datum pool for as long as it lives.
+        Script::Datum::Init();
         pMan->m_pVariableStore = new Script::Datum;
         pMan->m_pVariableStore->AddRef();
         pMan->m_pVariableStore->SetNameText("Variables");
@@ -155,6 +156,16 @@ void ToyMan::Shutdown()
     for (QorPtr<ToyBase>& rToy : m_pToys)
         rToy = nullptr;
     m_ToyCount = 0;
+    ReleaseVariableStore();
+}
+
+void ToyMan::ReleaseVariableStore()
+{
+    if (!m_pVariableStore)
+        return;
+    m_pVariableStore->Release();
+    m_pVariableStore = nullptr;
+    Script::Datum::Term();
 }
 
 uint32_t ToyMan::SaveData(uint8_t* pDest)

@@ -136,6 +136,7 @@ private:
     HRESULT AddToyOfClass(uint32_t uGroup, HRESULT (*pfnRead)(uint32_t, Record*),
                           void (*pfnCopy)(Toy*, const Record&));
     int32_t FindVariable(const char* pszName, bool* pbFound) const;
+    void ReleaseVariableStore();
     template <class Body>
     void ForEachListed(const char* pszList, Body&& body);
 
