@@ -31,6 +31,7 @@
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/Property.h"
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeCredits.h"
@@ -201,6 +202,20 @@ public:
     bool m_bQuitPlainly = false;
 };
 
+// Screen changes made by an action run as the game runs them, inside a
+// logical step: what they start (the background's toys) may name words.
+void InLogicalStep(const std::function<void()>& fn)
+{
+    const uint32_t uMode = Property::g_Mode;
+    if (uMode != Property::kMode_Outside)
+        Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Logical);
+    fn();
+    Property::SetMode(Property::kMode_Outside);
+    if (uMode != Property::kMode_Outside)
+        Property::SetMode(uMode);
+}
+
 // Runs the program's application in the root to the front end and through
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
@@ -307,15 +322,17 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
                          shown = app.Read();
                          nDepth = FeGetStackDepth();
                          bTitleOnTop = FeGetTopScreenName() == Gui::Hash("ScreenTitle");
-                         FeHideScreens(Gui::GetMainItem().Get());
+                         InLogicalStep([] { FeHideScreens(Gui::GetMainItem().Get()); });
                      },
                      [&](WindowApp& app) {
                          hidden = app.Read();
-                         FeRestoreScreens(Gui::GetMainItem().Get());
+                         InLogicalStep([] { FeRestoreScreens(Gui::GetMainItem().Get()); });
                      },
                      [&](WindowApp& app) {
                          again = app.Read();
-                         FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
+                         InLogicalStep([] {
+                             FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
+                         });
                      },
                      [&](WindowApp& app) { dimmed = app.Read(); }});
         ASSERT_FALSE(shown.Empty() || hidden.Empty() || again.Empty() || dimmed.Empty());
