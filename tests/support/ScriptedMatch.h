@@ -255,4 +255,37 @@ inline int WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline)
     }
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
 }
+
+// One run of the game program through its front end: the script is written
+// as the root's "commondata/FrontEndScript.txt" (which its options name),
+// the program starts headless with its runtime folder and user-data folder
+// in logsDir (the user-data folder stays for a next run) and is stopped
+// once its log holds pszLine (and, when given, pszAfter later on) or after
+// 50 s, a guard against a hang rather than a speed check. Its log.
+inline std::string RunFrontEndScript(const std::string& program, const std::filesystem::path& root,
+                                     const std::filesystem::path& logsDir, const std::string& script,
+                                     const char* pszLog, const char* pszLine, const char* pszAfter = nullptr)
+{
+    {
+        std::ofstream out(root / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << script;
+    }
+    const std::filesystem::path runtime = logsDir / "rt";
+    std::filesystem::create_directories(runtime);
+    const std::string logFile = (logsDir / pszLog).string();
+    const pid_t pid = StartHeadlessGame(program, root.string(), logFile, runtime.string(), (logsDir / "user").string());
+    if (pid <= 0)
+        return std::string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    const auto done = [&] {
+        const std::string log = ReadFile(logFile);
+        const size_t uAt = log.find(pszLine);
+        return uAt != std::string::npos && (!pszAfter || log.find(pszAfter, uAt) != std::string::npos);
+    };
+    while (std::chrono::steady_clock::now() < deadline && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    WaitOrKill(pid, deadline);
+    return ReadFile(logFile);
+}
 } // namespace ScriptedMatch

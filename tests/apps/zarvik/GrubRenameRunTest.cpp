@@ -69,31 +69,8 @@ struct RunResult
 RunResult RunScript(const TempDir& root, const TempDir& logs, const std::string& script, const char* pszLog,
                     bool bSaved)
 {
-    {
-        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
-        out << script;
-    }
-    const std::string runtime = (logs.Path() / "rt").string();
-    const std::string user = (logs.Path() / "user").string();
-    std::filesystem::create_directories(runtime);
-    const std::string logFile = logs.File(pszLog);
-    RunResult run;
-    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime, user);
-    if (pid <= 0)
-        return run;
-    // Guards against a hang, not speed checks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    const auto done = [&] {
-        const std::string log = ScriptedMatch::ReadFile(logFile);
-        const size_t uNamed = log.find(kNamed);
-        return uNamed != std::string::npos && (!bSaved || log.find(kSaved, uNamed) != std::string::npos);
-    };
-    while (std::chrono::steady_clock::now() < deadline && !done())
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    ScriptedMatch::WaitOrKill(pid, deadline);
-    run.log = ScriptedMatch::ReadFile(logFile);
-    return run;
+    return {ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), script, pszLog, kNamed,
+                                             bSaved ? kSaved : nullptr)};
 }
 
 bool FindRename(const std::string& log, std::string& slot, std::string& name)

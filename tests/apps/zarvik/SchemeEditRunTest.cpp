@@ -75,29 +75,8 @@ constexpr const char* kSchemeListed = "Customise: scheme list of round type 0, t
 std::string RunSchemeScript(const TempDir& root, const TempDir& logs, const std::string& script, const char* pszLog,
                             const char* pszLine, const char* pszAfter)
 {
-    {
-        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
-        out << script;
-    }
-    const std::string runtime = (logs.Path() / "rt").string();
-    const std::string user = (logs.Path() / "user").string();
-    std::filesystem::create_directories(runtime);
-    const std::string logFile = logs.File(pszLog);
-    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime, user);
-    if (pid <= 0)
-        return std::string();
-    // Guards against a hang, not speed checks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    const auto done = [&] {
-        const std::string log = ScriptedMatch::ReadFile(logFile);
-        const size_t uAt = log.find(pszLine);
-        return uAt != std::string::npos && (!pszAfter || log.find(pszAfter, uAt) != std::string::npos);
-    };
-    while (std::chrono::steady_clock::now() < deadline && !done())
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    ScriptedMatch::WaitOrKill(pid, deadline);
-    return ScriptedMatch::ReadFile(logFile);
+    return ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), script, pszLog, pszLine,
+                                            pszAfter);
 }
 } // namespace SchemeEditRun
 

@@ -71,28 +71,8 @@ TEST(UniformRun, AHelmetChosenOnTheUniformScreensIsKeptAndSaved)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
                                                "    ShowMovies = 0;\n"));
-    {
-        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
-        out << c_pszUniform;
-    }
-    const std::string runtime = (logs.Path() / "rt").string();
-    const std::string user = (logs.Path() / "user").string();
-    std::filesystem::create_directories(runtime);
-    const std::string logFile = logs.File("run.txt");
-    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime, user);
-    ASSERT_GT(pid, 0);
-    // Guards against a hang, not speed checks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    const auto done = [&] {
-        const std::string log = ScriptedMatch::ReadFile(logFile);
-        const size_t uKept = log.find(kUniformKept);
-        return uKept != std::string::npos && log.find(kUniformSaved, uKept) != std::string::npos;
-    };
-    while (std::chrono::steady_clock::now() < deadline && !done())
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    ScriptedMatch::WaitOrKill(pid, deadline);
-    const std::string log = ScriptedMatch::ReadFile(logFile);
+    const std::string log = ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszUniform,
+                                                             "run.txt", kUniformKept, kUniformSaved);
     for (const char* pszScreen : {"ScreenCustomise", "ScreenTeamUniform", "ScreenTeamUniformHelmet"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
