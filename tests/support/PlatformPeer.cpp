@@ -27,6 +27,7 @@
 
 #include "platform/online/XDatagramEndpoint.h"
 #include "script/ScriptDatum.h"
+#include "support/FileBytes.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/QorPtr.h"
 #include "xbase/Rezur.h"
@@ -44,13 +45,7 @@ namespace
 {
 constexpr uint64_t kConfabCode = 0x5E55104C0DE;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using TestFiles::ReadFile;
 
 // Written whole under another name and renamed, so the reader never sees
 // half a file.

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/FileBytes.h"
 #include "support/HeadlessGame.h"
 
 namespace ScriptedMatch
@@ -40,13 +41,7 @@ constexpr uint32_t TurnPeriod(bool bFire)
     return bFire ? kFiringTurnSteps : kTurnSteps;
 }
 
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using TestFiles::ReadFile;
 
 // The turns (counted from 0) whose player chooses the bazooka: every fifth,
 // from the third, so that each of the four grubs fires it once.

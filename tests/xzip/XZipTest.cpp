@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xbase/Rezur.h"
@@ -45,11 +46,7 @@ std::string Quote(const std::string& text)
     return "'" + text + "'";
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestFiles::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

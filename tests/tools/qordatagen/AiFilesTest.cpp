@@ -13,17 +13,12 @@
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace
 {
-std::string ReadFile(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using TestFiles::ReadFile;
 
 class AiFilesTest : public ::testing::Test
 {

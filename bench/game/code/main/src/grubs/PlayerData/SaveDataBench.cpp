@@ -30,6 +30,7 @@
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
@@ -49,13 +50,7 @@ double Ms(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using TestFiles::ReadFile;
 
 // A folder of its own holding the platform files and the initial save
 // data, as "scripts:".

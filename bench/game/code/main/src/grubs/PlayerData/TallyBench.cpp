@@ -28,6 +28,7 @@
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptDatum.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TallyMatch.h"
 
@@ -184,18 +185,7 @@ void BM_TallySnapshots(benchmark::State& state)
 }
 BENCHMARK(BM_TallySnapshots)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
+using TestFiles::ReadFile;
 
 void BM_AchievementChecks(benchmark::State& state)
 {

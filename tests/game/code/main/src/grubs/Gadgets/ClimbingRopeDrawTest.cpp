@@ -21,6 +21,7 @@
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "xbase/Rezur.h"
 #include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
@@ -42,11 +43,7 @@ const char kDrawnRope[] = "        SegmentMass = 0.1;\n        SegmentRadius = 0
                           "        ReelInSpeed = 10.0;\n        ReelOutSpeed = 10.0;\n"
                           "        CanDeployWhileJumping = true;\n";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestFiles::ReadFile;
 
 HRESULT NoCallback(XCustomInstance*) { return S_OK; }
 

@@ -18,6 +18,7 @@
 #include "grubs/PlayerData/TallyMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TallyMatch.h"
 #include "support/TempDir.h"
@@ -26,18 +27,7 @@ namespace AchievementsTest
 {
 constexpr uint64_t kGamer = 0x4455667788ull;
 
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
+using TestFiles::ReadFile;
 
 // Team 0 of the match is the gamer's; achievement checks from the tallies
 // are dropped.

@@ -18,6 +18,7 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -28,18 +29,7 @@ namespace StableSaveTest
 {
 constexpr uint64_t kGamer = 0x5151;
 
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
+using TestFiles::ReadFile;
 
 // The save tree with one gamer of the initial data; "scripts:" holds the
 // initial data and the grub class entries where the game finds them.

@@ -15,6 +15,7 @@
 #include "grubs/PlayerData/TallyMan.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TallyMatch.h"
 #include "support/TempDir.h"
@@ -24,18 +25,7 @@ namespace TallyRoundEndTest
 constexpr uint64_t kGamer = 0x7001;
 constexpr uint64_t kOther = 0x7002;
 
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
+using TestFiles::ReadFile;
 
 // Team 0 is the saved gamer's, team 1 another local gamer's.
 class Gamers : public RoundLogicHooksChain

@@ -11,6 +11,7 @@
 #include "grubs/PlayerData/UserDataCache.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -20,18 +21,7 @@ using namespace XPlatform;
 
 namespace UserDataCacheTest
 {
-std::string ReadFile(const char* pszPath)
-{
-    std::string text;
-    if (FILE* p = std::fopen(pszPath, "rb"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
-            text.append(buffer, n);
-        std::fclose(p);
-    }
-    return text;
-}
+using TestFiles::ReadFile;
 
 UserStableData Named(const char* pszName)
 {

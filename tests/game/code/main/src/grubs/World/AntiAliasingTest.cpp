@@ -19,6 +19,7 @@
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
@@ -46,11 +47,7 @@ const char c_DiagonalFrag[] = "struct V2P { float4 Position : POSITION; float2 u
                               "void main(in V2P IN, out p2f OUT)\n"
                               "{ float v = step(IN.uv.y, IN.uv.x); OUT.Color = float4(v, v, v, 1.0); }\n";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestFiles::ReadFile;
 
 // The program text of "Root.FXAA.Frag" as the generated library holds it;
 // empty without a data root.

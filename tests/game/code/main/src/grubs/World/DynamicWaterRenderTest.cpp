@@ -32,6 +32,7 @@
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
@@ -265,11 +266,7 @@ constexpr uint32_t kH = 96;
 
 void NoFunction(XActionBase*, XSceneFunc*) {}
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestFiles::ReadFile;
 HRESULT NoCallback(XCustomInstance*)
 {
     return S_OK;

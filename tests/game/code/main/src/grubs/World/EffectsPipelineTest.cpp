@@ -35,6 +35,7 @@
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
@@ -53,11 +54,7 @@ constexpr uint32_t kH = 128;
 constexpr uint32_t kFluidW = kW / 4;
 constexpr uint32_t kFluidH = kH / 4;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestFiles::ReadFile;
 
 void NoFunction(XActionBase*, XSceneFunc*) {}
 // What the game's "DisableActivePass" does: the pass runs this frame only.
