@@ -95,10 +95,6 @@ struct GameFlowFrontEnd
     void (*pfnShowItems)() = nullptr;
     bool (*pfnIsTransitioning)() = nullptr;
     void (*pfnResetScreens)() = nullptr;
-    // The scene's toy manager made (kept when one exists), and its layer
-    // set ("LAST": the one the front end showed last).
-    void (*pfnCreateToys)() = nullptr;
-    void (*pfnSetToyState)(const char* pszState) = nullptr;
 };
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
 // The installed front end left (its leave does nothing when it is not
@@ -339,8 +335,7 @@ public:
     virtual void FeLeave();
     virtual void HideFrontEndItems();
     virtual void ShowFrontEndItems();
-    virtual void CreateFrontEndToys();
-    virtual void SetToyState(const char* pszState);
+    virtual void SetToyState(const char* pszState) {}
     virtual bool HasScreenUpdateCallback();
     virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.
