@@ -164,17 +164,7 @@ void BunkerBusterPayload::RegisterProperties()
 
 void BunkerBusterPayload::RemoveFromPlay()
 {
-    if (m_nDrillEffect != -1)
-    {
-        if (EffectsMan* pEffects = EffectsMan::GetInstance())
-        {
-            if (BaseParticleEffect* pEffect = pEffects->GetEffect(m_nDrillEffect))
-                pEffect->Kill();
-            pEffects->DetachParticleEffect(m_nDrillEffect);
-            pEffects->DestroyParticleEffect(m_nDrillEffect);
-        }
-        m_nDrillEffect = -1;
-    }
+    StopEffect(m_nDrillEffect);
     m_bDrillOn = false;
     if (!IsSimulating())
     {

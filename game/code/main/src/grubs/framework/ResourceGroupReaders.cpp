@@ -160,6 +160,16 @@ HRESULT ReadRecord(uint32_t uIndex, GravestoneEntry* pOut)
 
 namespace ResourceGroupGrubAttachments
 {
+// The keys an item list shows: its name, what it covers and its lock.
+static void ReadListingKeys(const Datum* pBlock, GrubAttachment* pOut)
+{
+    Script::AsText(pBlock, "Name", &pOut->Name);
+    Script::ToBool(pBlock, "CoversHead", &pOut->CoversHead);
+    Script::ToBool(pBlock, "CoversEyes", &pOut->CoversEyes);
+    Script::ToBool(pBlock, "CoversMouth", &pOut->CoversMouth);
+    Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
+}
+
 HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* pOut)
 {
     ClearFrontEnd(pOut);
@@ -167,13 +177,10 @@ HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* p
                                     "Attachment index it too high", &pOut->GroupName);
     if (!pBlock)
         return E_FAIL;
-    Script::AsText(pBlock, "Name", &pOut->Name);
+    ReadListingKeys(pBlock, pOut);
     Script::AsText(pBlock, "Desc", &pOut->Desc);
     Script::AsText(pBlock, "Resource", &pOut->Resource);
     Script::AsText(pBlock, "Locator", &pOut->Locator);
-    Script::ToBool(pBlock, "CoversHead", &pOut->CoversHead);
-    Script::ToBool(pBlock, "CoversEyes", &pOut->CoversEyes);
-    Script::ToBool(pBlock, "CoversMouth", &pOut->CoversMouth);
     Script::ToNumber(pBlock, "FEScaleMultiplier", &pOut->FEScaleMultiplier);
     Script::ToVector(pBlock, "FEOffset", &pOut->FEOffset);
     Script::ToVector(pBlock, "?FERotation", &pOut->FERotation);
@@ -184,7 +191,6 @@ HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* p
     std::snprintf(szKey, sizeof(szKey), "?MappedPath_%s", pszVariant ? pszVariant : "");
     if (Script::AsText(pBlock, szKey, &pOut->MappedPath) != S_OK)
         Script::AsText(pBlock, "MappedPath", &pOut->MappedPath);
-    Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
     return S_OK;
 }
 
@@ -195,11 +201,7 @@ HRESULT GetAttachmentListing(uint32_t uIndex, GrubAttachment* pOut)
                                     "Attachment index it too high", &pOut->GroupName);
     if (!pBlock)
         return E_FAIL;
-    Script::AsText(pBlock, "Name", &pOut->Name);
-    Script::ToBool(pBlock, "CoversHead", &pOut->CoversHead);
-    Script::ToBool(pBlock, "CoversEyes", &pOut->CoversEyes);
-    Script::ToBool(pBlock, "CoversMouth", &pOut->CoversMouth);
-    Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
+    ReadListingKeys(pBlock, pOut);
     return S_OK;
 }
 
