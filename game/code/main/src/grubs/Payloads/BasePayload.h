@@ -18,6 +18,8 @@
 // payload changes nothing the players see or hear. Main thread only.
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -284,6 +286,10 @@ protected:
     bool IsUsable() const { return m_pEntry != nullptr && GetState().m_Avatar.IsValid(); }
     // The story "<the payload's story> Payload <name>" (a new reference).
     uint32_t MakePayloadStory(const char* pszName);
+    // An explosion at the point with the payload's story and the words
+    // "Payload <name>", of its "ExplosionEffect"; the call given runs before
+    // the story is let go.
+    void BlastAt(const XVector2f& vPoint, const char* pszStoryName, const std::function<void()>& fnBeforeRelease = {});
     // Gets the drop datum and the entry from the handles (after a load).
     void Rebind();
     // The (index + 1)-th "Payload" child of the datum.

@@ -8,6 +8,8 @@
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
+
+#include <functional>
 #include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadMan.h"
@@ -361,23 +363,29 @@ uint32_t BasePayload::MakePayloadStory(const char* pszName)
     return rStory.Close(pHelper);
 }
 
+void BasePayload::BlastAt(const XVector2f& vPoint, const char* pszStoryName, const std::function<void()>& fnBeforeRelease)
+{
+    const uint32_t uStory = MakePayloadStory(pszStoryName);
+    XString effect;
+    GetTweak("ExplosionEffect", effect);
+    QOR_CHECK(!effect.IsEmpty(), "Explosion effect name not initialised.");
+    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
+    {
+        const float af[2] = {vPoint.x, vPoint.y};
+        pExplosions->Explode(af, uStory, effect, true);
+    }
+    if (fnBeforeRelease)
+        fnBeforeRelease();
+    GetStoryHooks().Release(uStory);
+}
+
 void BasePayload::Explode()
 {
     if (IsBelowWater())
         return;
     const XVector2f p = GetAvatarPosition();
     const XString name = GetStoryName();
-    const uint32_t uStory = MakePayloadStory(name);
-    XString effect;
-    GetTweak("ExplosionEffect", effect);
-    QOR_CHECK(!effect.IsEmpty(), "Explosion effect name not initialised.");
-    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
-    {
-        const float af[2] = {p.x, p.y};
-        pExplosions->Explode(af, uStory, effect, true);
-    }
-    SpawnFire();
-    GetStoryHooks().Release(uStory);
+    BlastAt(p, name, [this] { SpawnFire(); });
     DropChainedPayloads();
     if (IsSimulating())
         return;

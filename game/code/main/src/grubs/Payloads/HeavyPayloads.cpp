@@ -470,16 +470,8 @@ void MonolithPayload::Impact(const XVector2f& vPoint)
         return;
     if (!IsSimulating() && m_pImpact)
         m_pImpact->PlayAt(vPoint.x, vPoint.y, 0);
-    const uint32_t uStory = MakePayloadStory(GetStoryName());
-    XString effect;
-    GetTweak("ExplosionEffect", effect);
-    QOR_CHECK(!effect.IsEmpty(), "ExplosionEffect != 0 && \"Explosion effect name not initialised.\"");
-    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
-    {
-        const float af[2] = {vPoint.x, vPoint.y};
-        pExplosions->Explode(af, uStory, effect, true);
-    }
-    GetStoryHooks().Release(uStory);
+    const XString name = GetStoryName();
+    BlastAt(vPoint, name);
     if (++m_Md.m_Impacts <= m_Md.m_MaxImpacts)
         return;
     AvatarHandle& h = GetAvatar();

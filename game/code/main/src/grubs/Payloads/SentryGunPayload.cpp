@@ -395,17 +395,7 @@ void SentryGunPayload::RemoveFromPlay()
 // gun ends.
 void SentryGunPayload::Explode()
 {
-    const XVector2f p = GetAvatarPosition();
-    const uint32_t uStory = MakePayloadStory("SentryGunDeathBlast");
-    XString effect;
-    GetTweak("ExplosionEffect", effect);
-    QOR_CHECK(!effect.IsEmpty(), "ExplosionEffect != 0 && \"Explosion effect name not initialised.\"");
-    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
-    {
-        const float af[2] = {p.x, p.y};
-        pExplosions->Explode(af, uStory, effect, true);
-    }
-    GetStoryHooks().Release(uStory);
+    BlastAt(GetAvatarPosition(), "SentryGunDeathBlast");
 }
 
 // Presentation helpers --------------------------------------------------------------
