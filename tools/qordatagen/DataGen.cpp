@@ -204,6 +204,7 @@ const std::vector<Module>& GetModules()
         {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
         {"payload data check", &PayloadCheckPaths, &CheckPayloadData},
         {"sample user landscape", &UserLandscapePaths, &WriteUserLandscapes},
+        {"single-player missions", &MissionPaths, &WriteMissions},
     };
     return s_Modules;
 }

@@ -262,6 +262,9 @@ std::vector<std::string> RoundLevelPaths();
 bool WriteRoundLevel(Context& context);
 std::vector<std::string> ScriptedMatchLevelPaths();
 bool WriteScriptedMatchLevel(Context& context);
+// The single player's missions: each one's match spec and span file.
+std::vector<std::string> MissionPaths();
+bool WriteMissions(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
 std::vector<std::string> HudFilePaths();

@@ -3,9 +3,8 @@
 // that maps the folder of the group file, where the teams' resource files
 // lie: "gravestones:/GraveStone01.qor", "attachments:/Hat01Soldier.qor");
 // the groups come from a template of the content
-// folder. Files whose groups belong to later subsystems (campaigns, toys
-// and moods, help pages, progress locks, the screen contents, equipment
-// availability) hold only their header for now.
+// folder. Files whose groups belong to later subsystems (toys and moods,
+// the screen contents) hold only their header for now.
 #include <cstring>
 #include <string>
 
@@ -25,7 +24,7 @@ struct GroupFile
 };
 
 const GroupFile c_GroupFiles[] = {
-    {"commondata/Scripts/Campaigns.txt", nullptr},
+    {"commondata/Scripts/Campaigns.txt", "Campaigns.txt"},
     {"commondata/Scripts/Themes.txt", "Themes.txt"},
     {"commondata/Scripts/Speech.txt", "Speech.txt"},
     {"commondata/Scripts/GraveStones.txt", "GraveStones.txt", kGravestoneRoot},
@@ -36,7 +35,7 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/HealthBars.txt", "HealthBars.txt"},
     {"commondata/Scripts/FeToys.txt", nullptr},
     {"commondata/Scripts/Moods.txt", nullptr},
-    {"commondata/Scripts/HelpDialogs.txt", nullptr},
+    {"commondata/Scripts/HelpDialogs.txt", "HelpDialogs.txt"},
     {"commondata/Scripts/ProgressLocks.txt", "ProgressLocks.txt"},
     {"commondata/Scripts/Themes/FarmToys.txt", nullptr},
     {"commondata/Scripts/Themes/SewerToys.txt", nullptr},

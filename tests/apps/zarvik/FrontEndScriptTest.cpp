@@ -76,8 +76,8 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
 // presses come as soon as each screen's 1.5 s swing has ended. The main
-// menu's focus starts on help and options: up three times (past "Replays"
-// and "Customisation") reaches "Play". On the set-up the focus starts on
+// menu's focus starts on help and options: up four times (past "Replays",
+// "Customisation" and "Single Player") reaches "Play". On the set-up the focus starts on
 // the owner's slot: down reaches the add slot; the add list's focus starts
 // on its first entry (a guest of the owner), down reaches the first
 // computer stable; back on the set-up, down twice (the third slot, then
@@ -92,27 +92,52 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "215 Keyboard Up 0\n"
                                       "218 Keyboard Up 1\n"
                                       "224 Keyboard Up 0\n"
-                                      "227 Keyboard Return 1\n"
-                                      "240 Keyboard Return 0\n"
-                                      "295 Keyboard Return 1\n"
-                                      "310 Keyboard Return 0\n"
-                                      "360 Screenshot Setup\n"
-                                      "365 Keyboard Down 1\n"
-                                      "371 Keyboard Down 0\n"
-                                      "380 Keyboard Return 1\n"
-                                      "395 Keyboard Return 0\n"
-                                      "430 Keyboard Down 1\n"
-                                      "436 Keyboard Down 0\n"
-                                      "445 Keyboard Return 1\n"
-                                      "460 Keyboard Return 0\n"
-                                      "510 Screenshot Added\n"
-                                      "515 Keyboard Down 1\n"
-                                      "521 Keyboard Down 0\n"
-                                      "530 Keyboard Down 1\n"
-                                      "536 Keyboard Down 0\n"
-                                      "545 Keyboard Return 1\n"
-                                      "560 Keyboard Return 0\n"
-                                      "710 Screenshot Match\n";
+                                      "227 Keyboard Up 1\n"
+                                      "233 Keyboard Up 0\n"
+                                      "236 Keyboard Return 1\n"
+                                      "249 Keyboard Return 0\n"
+                                      "304 Keyboard Return 1\n"
+                                      "319 Keyboard Return 0\n"
+                                      "369 Screenshot Setup\n"
+                                      "374 Keyboard Down 1\n"
+                                      "380 Keyboard Down 0\n"
+                                      "389 Keyboard Return 1\n"
+                                      "404 Keyboard Return 0\n"
+                                      "439 Keyboard Down 1\n"
+                                      "445 Keyboard Down 0\n"
+                                      "454 Keyboard Return 1\n"
+                                      "469 Keyboard Return 0\n"
+                                      "519 Screenshot Added\n"
+                                      "524 Keyboard Down 1\n"
+                                      "530 Keyboard Down 0\n"
+                                      "539 Keyboard Down 1\n"
+                                      "545 Keyboard Down 0\n"
+                                      "554 Keyboard Return 1\n"
+                                      "569 Keyboard Return 0\n"
+                                      "719 Screenshot Match\n";
+
+// The single player's road: up three times on the main menu reaches
+// "Single Player"; its list starts on "Campaign", the selection on the
+// training group's button and the mission screen on "Start".
+const char* const c_pszMissionScript = "# title, main menu, Single Player, Campaign, Training, Start\n"
+                                       "40 Keyboard Return 1\n"
+                                       "60 Keyboard Return 0\n"
+                                       "200 Keyboard Up 1\n"
+                                       "206 Keyboard Up 0\n"
+                                       "209 Keyboard Up 1\n"
+                                       "215 Keyboard Up 0\n"
+                                       "218 Keyboard Up 1\n"
+                                       "224 Keyboard Up 0\n"
+                                       "227 Keyboard Return 1\n"
+                                       "240 Keyboard Return 0\n"
+                                       "295 Keyboard Return 1\n"
+                                       "310 Keyboard Return 0\n"
+                                       "365 Keyboard Return 1\n"
+                                       "380 Keyboard Return 0\n"
+                                       "435 Screenshot Mission\n"
+                                       "440 Keyboard Return 1\n"
+                                       "455 Keyboard Return 0\n"
+                                       "640 Screenshot Match\n";
 } // namespace
 
 TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)
@@ -226,4 +251,50 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const uint32_t uSome = static_cast<uint32_t>(played.nWidth * played.nHeight / 10);
     EXPECT_GT(CountDiffering(added, played), uSome);
     EXPECT_GT(CountDiffering(setup, played), uSome);
+}
+
+// The road of a mission: "Single Player", "Campaign", the training group
+// and "Start" on its first mission: the mission's own match runs. The run
+// is stopped once the match's picture is taken.
+TEST(FrontEndScript, SinglePlayerTrainingAndStartPlayTheFirstMission)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";
+#endif
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    {
+        std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+        out << c_pszMissionScript;
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
+                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const std::filesystem::path match = root.Path() / "Match.bmp";
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(match))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    const std::string log = ScriptedMatch::ReadFile(logs.File("log.txt"));
+    for (const char* pszScreen : {"ScreenSinglePlayerGame", "ScreenCampaignSelection", "ScreenCampaign"})
+        EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
+            << pszScreen << log;
+    EXPECT_NE(log.find("Mission screen: mission \"Training01\" of \"Training\" starts with 2 team(s)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GameFlow::StepMatchRunning"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+    const BmpFrame mission = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Mission.bmp"));
+    const BmpFrame played = BmpFrame::FromBmp(ScriptedMatch::ReadFile(match));
+    ASSERT_FALSE(mission.IsEmpty()) << log;
+    ASSERT_FALSE(played.IsEmpty()) << log;
+    EXPECT_GT(CountDiffering(mission, played), static_cast<uint32_t>(played.nWidth * played.nHeight / 10));
 }

@@ -93,6 +93,23 @@ QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &
 uint8_t g_UiLock = 0;
 uint32_t g_InviteCodaCount = 0;
 GameFlow* GameFlow::c_pTheInstance = nullptr;
+
+namespace
+{
+// Kept outside the flow's instance: the mission screen asks after the
+// match, when the flow has moved on to the front end.
+bool g_bMissionWon = false;
+} // namespace
+
+bool GameFlow::IsMissionWon()
+{
+    return g_bMissionWon;
+}
+
+void GameFlow::SetMissionWon(bool bWon)
+{
+    g_bMissionWon = bWon;
+}
 // The one boot movie: the studio's logo. Movie names are file names below
 // the movie folder without their extension: the boot movie screen's items
 // put "data:/Movies/" before the name, and the movie back end its extension
@@ -1140,7 +1157,10 @@ void GameFlow::StepMatchRunning()
         g_Run.bWinnerKnown = true;
         g_Run.nWinner = nWinner;
         if (nWinner != -1 && g_pHooks->AllianceHasTeamWithoutGamer(nWinner))
+        {
             m_ContinueCampaign = 1;
+            g_bMissionWon = true;
+        }
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
     BaseFlowLogic* pLogic = GetLogic();

@@ -160,6 +160,11 @@ public:
     GameFlow();
     ~GameFlow() override;
     static GameFlow* GetInstance() { return c_pTheInstance; }
+    // The mission-won flag: the flow's decision at a match's end to go on
+    // with the campaign, kept past the match for the mission screen, which
+    // reads it when the front end is back and clears it before a start.
+    static bool IsMissionWon();
+    static void SetMissionWon(bool bWon);
 
     // The seam (null: the defaults). Kept across instances, so the
     // application installs it before start-up creates the flow.

@@ -26,6 +26,7 @@ GameFlowPlayerData g_PlayerData;
 GameFlowMatch g_Match;
 GameFlowWorld g_World;
 GameFlowFrontEnd g_FrontEnd;
+GameFlowCampaign g_Campaign;
 
 void CallFrontEnd(void (*pfn)())
 {
@@ -79,6 +80,28 @@ void SetGameFlowWorld(const GameFlowWorld& world)
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd)
 {
     g_FrontEnd = frontEnd;
+}
+
+void SetGameFlowCampaign(const GameFlowCampaign& campaign)
+{
+    g_Campaign = campaign;
+}
+
+bool GameFlowHooks::HasNextMission()
+{
+    return g_Campaign.pfnHasNextMission && g_Campaign.pfnHasNextMission();
+}
+
+void GameFlowHooks::AdvanceMission()
+{
+    if (g_Campaign.pfnAdvanceMission)
+        g_Campaign.pfnAdvanceMission();
+}
+
+void GameFlowHooks::RestartMission()
+{
+    if (g_Campaign.pfnRestartMission)
+        g_Campaign.pfnRestartMission();
 }
 
 void LeaveGameFlowScreens()

@@ -97,6 +97,17 @@ struct GameFlowFrontEnd
     void (*pfnResetScreens)() = nullptr;
 };
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
+// The mission screen's entry points for the flow's defaults, installed by
+// the match set-up's unit: whether the mission on show has a next one, and
+// playing the next or the same mission again. Unset ones find no next
+// mission and start nothing.
+struct GameFlowCampaign
+{
+    bool (*pfnHasNextMission)() = nullptr;
+    void (*pfnAdvanceMission)() = nullptr;
+    void (*pfnRestartMission)() = nullptr;
+};
+void SetGameFlowCampaign(const GameFlowCampaign& campaign);
 // The installed front end left (its leave does nothing when it is not
 // entered), the flow's own current screen killed (a run that ends before the
 // front end, on a damaged file say, leaves the legal or boot video screen
@@ -343,9 +354,9 @@ public:
     virtual void ReleaseOnlineCache();
 
     // The campaign screen.
-    virtual bool HasNextMission() { return false; }
-    virtual void AdvanceMission() {}
-    virtual void RestartMission() {}
+    virtual bool HasNextMission();
+    virtual void AdvanceMission();
+    virtual void RestartMission();
 
     // The match spec and the match's flow classes.
     // The defaults go to the match unit's entry points (SetGameFlowMatch).

@@ -92,6 +92,7 @@ HRESULT GetCampaign(CampaignInfo* pOut, uint32_t uSetIndex, uint32_t uMissionInd
         if (Script::AsText(pGui, "Button", &pOut->Button) == S_OK)
             pOut->ButtonHash = GuiNameHash(pOut->Button);
         Script::AsText(pGui, "SetTitle", &pOut->SetTitle);
+        Script::AsText(pGui, "?MenuText", &pOut->MenuText);
         Script::AsText(pGui, "?PhotoPath", &pOut->PhotoPath);
         Script::AsText(pGui, "PhotoName", &pOut->PhotoName);
     }

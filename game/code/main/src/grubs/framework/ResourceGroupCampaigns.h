@@ -54,6 +54,9 @@ struct CampaignInfo
     const char* Button;
     uint32_t ButtonHash; // 0 until "Button" is read
     const char* SetTitle;
+    // The single-player menu's entry for the group ("?MenuText"), or null:
+    // only groups that name one are offered there directly.
+    const char* MenuText;
     const char* PhotoPath;
     const char* PhotoName;
     const char* PreStartHelpGIDs;

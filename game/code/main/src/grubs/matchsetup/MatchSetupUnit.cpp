@@ -3,12 +3,16 @@
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/matchsetup/MatchSetupTeamServices.h"
+#include "grubs/framework/GameFlowHooks.h"
+#include "grubs/matchsetup/ScreenCampaignHandler.h"
+#include "grubs/matchsetup/ScreenCampaignSelectionHandler.h"
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
+#include "grubs/matchsetup/ScreenSinglePlayerHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
@@ -21,6 +25,27 @@ constexpr GUID c_MatchSetupUnitGuid = {0x2A40D1D7, 0x8D01, 0x4BF1, {0x82, 0x4D, 
 
 MatchSetupTeamServices g_TeamServices;
 
+// The game flow's way back into the mission screen after a mission: the
+// screen stays on the stack during the match, so its one instance answers.
+bool HasNextMission()
+{
+    ScreenCampaignHandler* pScreen = ScreenCampaignHandler::GetInstance();
+    return pScreen && pScreen->IsNextMission();
+}
+void AdvanceMission()
+{
+    if (ScreenCampaignHandler* pScreen = ScreenCampaignHandler::GetInstance())
+        pScreen->StartNextMission();
+}
+void RestartMission()
+{
+    if (ScreenCampaignHandler* pScreen = ScreenCampaignHandler::GetInstance())
+    {
+        pScreen->RemoveMissionPeeps();
+        pScreen->StartMission();
+    }
+}
+
 int32_t ScreensStart()
 {
     FeAddScreenInstaller(&MatchSetupInstallScreenHandlers);
@@ -28,10 +53,16 @@ int32_t ScreensStart()
     // the unlock pop-ups' progress.
     MatchSetupTeamServices::Install(&g_TeamServices);
     SetItemUnlockedServices(&StableScreens::UnlockServices());
+    GameFlowCampaign campaign;
+    campaign.pfnHasNextMission = &HasNextMission;
+    campaign.pfnAdvanceMission = &AdvanceMission;
+    campaign.pfnRestartMission = &RestartMission;
+    SetGameFlowCampaign(campaign);
     return 0;
 }
 int32_t ScreensStop()
 {
+    SetGameFlowCampaign(GameFlowCampaign());
     ScreenSchemeHandler::Reset();
     MatchSetupTeamServices::Install(nullptr);
     SetItemUnlockedServices(nullptr);
@@ -69,6 +100,13 @@ void MatchSetupInstallScreenHandlers()
     // set-up; its value pages belong to its handler.
     FeSetScreenCreator(Gui::Hash("ScreenScheme"), &ScreenSchemeHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenCustomise"), &ScreenCustomiseHandler::Create);
+    // The single player's road: the menu, the choice of a campaign or
+    // puzzle group, and the mission screen.
+    FeSetScreenCreator(Gui::Hash("ScreenSinglePlayerGame"), &ScreenSinglePlayerHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenCampaignSelection"), &ScreenCampaignSelectionHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenPuzzleSelection"), &ScreenCampaignSelectionHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenCampaign"), &ScreenCampaignHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenPuzzles"), &ScreenCampaignHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

@@ -1,0 +1,261 @@
+// The single player's missions: for every mission of every campaign group
+// ("content/groups/Campaigns.txt") its folder below the group's mapped path
+// holds its match spec, a file named after the mission in the match spec's
+// binary form (byte-order mark first), and its span file "SpanArray.sam".
+// Each mission is the player's team (team 0, replaced by the player's own
+// team when the mission starts) against one computer team playing as
+// "Veteran", one round on the level the span file stands, the grubs
+// placed at random on its land. A group that lacks a key the mission
+// screen reads, or a mission this table does not write, stops the build.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grubs/Grubs/BaseGrubPlacerLogic.h"
+#include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
+#include "grubs/Match/FlowLogic.h"
+#include "grubs/Match/MatchLogic.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogic.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/TurnLogic.h"
+#include "grubs/framework/EquipEnum.h"
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+#include "xbase/QorPtr.h"
+#include "xbase/StreamWriter.h"
+#include "xbase/XMemStorage.h"
+
+namespace
+{
+struct Mission
+{
+    const char* pszFolder; // below "commondata/Missions/"
+    const char* pszName;
+    uint32_t uSeed;
+};
+const Mission c_Missions[] = {
+    {"Training", "Training01", 0x7A110001u},
+    {"Training", "Training02", 0x7A110002u},
+    {"Beach", "Beach01", 0x7A110003u},
+    {"Puzzles", "Puzzle01", 0x7A110004u},
+};
+// The level every mission stands on: the playable intro's span file.
+const char* const kSourceSpans = "commondata/missions/PlayableIntro/SpanArray.sam";
+const char* const kMissionRoot = "commondata/Missions/";
+
+const int32_t c_Items[] = {kEquip_Bazooka,  kEquip_Grenade, kEquip_Shotgun,  kEquip_BaseballBat,
+                           kEquip_Teleport, kEquip_JetPack, kEquip_PassTurn, kEquip_Surrender};
+
+// The keys of a group the mission screen and the selection read.
+const char* const c_GroupKeys[][2] = {
+    {"CampaignData", "MappedPath"},        {"CampaignData", "MappedScriptPath"},
+    {"CampaignData", "MappedSceneLibraryPath"}, {"CampaignData", "GlobalCampaignSetNumber"},
+    {"CampaignData", "TeamSetByScript"},   {"CampaignData", "Type"},
+    {"CampaignGuiData", "GuiControl"},     {"CampaignGuiData", "Button"},
+    {"CampaignGuiData", "SetTitle"},       {"CampaignGuiData", "PhotoName"},
+    {"CampaignToyData", "ToyGID"},
+};
+
+std::string SpecPath(const Mission& m)
+{
+    return std::string(kMissionRoot) + m.pszFolder + "/" + m.pszName + "/" + m.pszName;
+}
+
+std::string SpanPath(const Mission& m)
+{
+    return std::string(kMissionRoot) + m.pszFolder + "/" + m.pszName + "/SpanArray.sam";
+}
+
+const Mission* FindMission(const std::string& strFolder, const char* pszName)
+{
+    for (const Mission& m : c_Missions)
+        if (strFolder == m.pszFolder && std::strcmp(pszName, m.pszName) == 0)
+            return &m;
+    return nullptr;
+}
+
+void BuildSpec(const Mission& m, const char* pszGroup)
+{
+    using namespace MatchSpec;
+    ResetForTests();
+    Begin();
+    OpenMatch();
+    SetRoundsToWin(1);
+    SetMatchLogicClass(CLSID_BaseMatchLogic);
+    SetMatchEnderClass(CLSID_BaseMatchEnder);
+    SetStoryLexiconFile("common:/StoryLexicon.lef");
+    SetStoryGrammarFile("common:/StoryGrammar.lef");
+    SetCampaignName(pszGroup);
+    SetMissionName(m.pszName);
+    SetNumTeams(2);
+    SetNumAlliances(2);
+    static const char* const c_apTeams[2] = {"Player", "Rivals"};
+    static const char* const c_apGrubs[2][4] = {{"Ada", "Bo", "Cy", "Di"}, {"Ed", "Flo", "Gus", "Hal"}};
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        SetTeamName(t, c_apTeams[t]);
+        SetTeamColourIndex(t, t);
+        SetTeamSpeechBank(t, t ? "Classic" : "WiseGuy");
+        SetTeamVictoryDance(t, "Victory1");
+        SetTeamNumGrubs(t, 4);
+        for (uint32_t g = 0; g < 4; ++g)
+        {
+            SetTeamGrubName(t, g, c_apGrubs[t][g]);
+            SetTeamGrubClass(t, g, "Soldier");
+        }
+        SetAllianceName(t, t ? "Gui.Alliance2" : "Gui.Alliance1");
+        SetAllianceNumTeams(t, 1);
+        SetAllianceTeam(t, 0, t);
+    }
+    SetTeamCpuCharacter(1, "Veteran");
+    SetNumRounds(1);
+    InitRoundEquipment();
+    SetRoundRoundLogicClass(0, CLSID_BaseRoundLogic);
+    SetRoundRoundEnderClass(0, CLSID_BaseRoundEnder);
+    SetRoundTurnLogicClass(0, CLSID_TurnLogic);
+    SetRoundTurnEnderClass(0, CLSID_BaseTurnEnder);
+    SetRoundBriefLogicClass(0, CLSID_BaseBriefLogic);
+    SetRoundGrubPlacerClass(0, CLSID_BaseGrubPlacerLogic);
+    // A name of four or more characters: the round stands on the level of
+    // the mission's folder, not on a generated landscape.
+    SetRoundLandscapeName(0, m.pszName);
+    SetRoundLogicSeed(0, m.uSeed);
+    SetRoundLandSeed(0, m.uSeed + 1);
+    SetRoundLandTemplate(0, 1);
+    SetRoundThemeHash(0, Script::Token::CalcHash("Meadow"));
+    SetRoundCameraStartPosition(0, {DataGen::kLevelCameraStartX, DataGen::kLevelCameraStartY});
+    SetRoundCameraStartZoomMid(0);
+    SetRoundTurnTime(0, 45);
+    SetRoundWindEnabled(0, true);
+    SetRoundCratesPerTurn(0, 0);
+    SetRoundSuddenDeathHealth(0, false);
+    SetRoundSuddenDeathWater(0, false);
+    SetRoundNumRopeSwings(0, 5);
+    SetRoundFallDamage(0, 1.0f);
+    SetRoundRestitution(0, 0.65f);
+    SetRoundFriction(0, 0.925f);
+    SetRoundGravityFactor(0, DataGen::kLevelGravity);
+    for (uint32_t e = 0; e < static_cast<uint32_t>(kEquip_Max); ++e)
+        SetRoundRetreatTime(0, e, 3);
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        for (const int32_t nItem : c_Items)
+            SetRoundTeamEquip(0, t, nItem, TeamLogic::kUnlimited, 0, true);
+        SetRoundTeamNumGrubs(0, t, 4);
+        for (uint32_t g = 0; g < 4; ++g)
+        {
+            SetRoundGrubHealth(0, t, g, 100);
+            SetRoundGrubPlayable(0, t, g, true);
+            SetRoundGrubCanMove(0, t, g, true);
+            SetRoundGrubLeavesGravestone(0, t, g, true);
+            SetRoundGrubPlacement(0, t, g, 1);
+        }
+    }
+}
+
+// The binary form of the match spec as it stands, mark first.
+bool SpecBytes(std::string* pBytes)
+{
+    QorPtr<XMemoryStream> pStream(XMemoryStream::CreateInstance());
+    StreamWriter writer;
+    if (XFAILED(writer.Attach(false, pStream.Get())) || XFAILED(MatchSpec::WriteBinary(writer)))
+        return false;
+    writer.Close();
+    XStreamStats stats = {};
+    pStream->Stat(&stats);
+    pBytes->assign(stats.nSize, '\0');
+    pStream->Seek(0, kSeekSet, nullptr);
+    return XSUCCEEDED(pStream->Read(pBytes->data(), stats.nSize, nullptr));
+}
+
+// "common:/Missions/Training" gives "Training".
+std::string FolderOf(const char* pszMappedPath)
+{
+    const std::string strPath = pszMappedPath ? pszMappedPath : "";
+    const std::string strPrefix = "common:/Missions/";
+    return strPath.compare(0, strPrefix.size(), strPrefix) == 0 ? strPath.substr(strPrefix.size()) : std::string();
+}
+} // namespace
+
+namespace DataGen
+{
+std::vector<std::string> MissionPaths()
+{
+    std::vector<std::string> paths;
+    for (const Mission& m : c_Missions)
+    {
+        paths.push_back(SpecPath(m));
+        paths.push_back(SpanPath(m));
+    }
+    return paths;
+}
+
+bool WriteMissions(Context& context)
+{
+    const uint8_t* pSpans = nullptr;
+    uint32_t uSpans = 0;
+    if (!context.GetBytes(kSourceSpans, &pSpans, &uSpans))
+    {
+        context.Error(std::string("the missions need the level's span file ") + kSourceSpans);
+        return false;
+    }
+    Script::Datum* pGroups = context.LoadContent("groups/Campaigns.txt");
+    if (!pGroups)
+        return false;
+    bool bDone = true;
+    uint32_t uWritten = 0;
+    for (int32_t i = 0; bDone && i < pGroups->GetCount(); ++i)
+    {
+        const Script::Datum* pGroup = pGroups->GetChild(i);
+        const std::string strGroup = pGroup->GetName().GetText();
+        for (const auto& key : c_GroupKeys)
+        {
+            const Script::Datum* pBlock = pGroup->Find(key[0]);
+            if (!pBlock || !pBlock->Find(key[1]))
+            {
+                context.Error("campaign group " + strGroup + " lacks " + key[0] + "." + key[1]);
+                bDone = false;
+            }
+        }
+        const Script::Datum* pData = pGroup->Find("CampaignData");
+        const Script::Datum* pPath = pData ? pData->Find("MappedPath") : nullptr;
+        const std::string strFolder = FolderOf(pPath ? pPath->GetValue().GetText() : nullptr);
+        const Script::Datum* pMissions = pGroup->Find("CampaignGroupDisplayData");
+        if (!pMissions || pMissions->GetCount() == 0 || strFolder.empty())
+        {
+            context.Error("campaign group " + strGroup + " has no missions below common:/Missions/");
+            bDone = false;
+            continue;
+        }
+        for (int32_t j = 0; bDone && j < pMissions->GetCount(); ++j)
+        {
+            const Script::Datum* pMission = pMissions->GetChild(j);
+            const Mission* pM = FindMission(strFolder, pMission->GetName().GetText());
+            if (!pM || !pMission->Find("Medals"))
+            {
+                context.Error("campaign group " + strGroup + ": no mission file or medals for " +
+                              pMission->GetName().GetText());
+                bDone = false;
+                continue;
+            }
+            BuildSpec(*pM, strGroup.c_str());
+            MatchSpec::LockMatch();
+            std::string bytes;
+            bDone = SpecBytes(&bytes) && context.WriteBytes(SpecPath(*pM), bytes.data(), bytes.size()) &&
+                    context.WriteBytes(SpanPath(*pM), pSpans, uSpans);
+            MatchSpec::Kill();
+            ++uWritten;
+        }
+    }
+    pGroups->Release();
+    if (bDone && uWritten != sizeof(c_Missions) / sizeof(c_Missions[0]))
+    {
+        context.Error("a mission written here belongs to no campaign group");
+        bDone = false;
+    }
+    return bDone;
+}
+} // namespace DataGen
