@@ -611,10 +611,15 @@ bool ScreenCampaignHandler::StartMission()
         scripts.RollBack();
         if (pLand)
         {
-            if (oldSpan.empty())
+            // The name is kept with the file's own name after its folder,
+            // which the setter adds again.
+            const std::string strFile = "/SpanArray.sam";
+            const bool bFolder = oldSpan.size() >= strFile.size() &&
+                                 oldSpan.compare(oldSpan.size() - strFile.size(), strFile.size(), strFile) == 0;
+            if (!bFolder)
                 pLand->ClearSpanFileName();
             else
-                pLand->SetSpanFileName(oldSpan.c_str());
+                pLand->SetSpanFileName(oldSpan.substr(0, oldSpan.size() - strFile.size()).c_str());
         }
         QorPrintf("Mission screen: mission \"%s\" of \"%s\" does not start\n", m_CampaignData.MissionName,
                   g_CampaignGid);
@@ -638,9 +643,9 @@ bool ScreenCampaignHandler::StartMission()
         return rollBack();
     if (pLand)
     {
+        // The setter names the folder's "SpanArray.sam".
         char szSpan[256];
-        std::snprintf(szSpan, sizeof(szSpan), "%s/%s/SpanArray.sam", m_CampaignData.MappedPathCopy,
-                      m_CampaignData.MissionName);
+        std::snprintf(szSpan, sizeof(szSpan), "%s/%s", m_CampaignData.MappedPathCopy, m_CampaignData.MissionName);
         pLand->SetSpanFileName(szSpan);
     }
     StreamReader reader;
