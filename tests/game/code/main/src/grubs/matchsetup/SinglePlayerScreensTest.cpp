@@ -463,6 +463,14 @@ TEST_F(MissionScreens, StepsWrapALockedMissionDoesNotStartAndAGidMustFit)
     EXPECT_EQ(pScreen->GetMissionIndex(), 1);
     Press(pScreen, "ArrowRight");
     EXPECT_EQ(pScreen->GetMissionIndex(), 0);
+    // The first mission's team is the player's: his card opens on it, and
+    // its close lets the screen open one again.
+    EXPECT_EQ(Flags(pScreen, "PlayerSlot") & 0x2u, 0x2u);
+    Press(pScreen, "PlayerSlot");
+    ASSERT_NE(pScreen->GetPlayerCard(), nullptr);
+    EXPECT_EQ(Top(), pScreen->GetPlayerCard());
+    ScreenCampaignHandler::OnPlayerCardClosed(pScreen);
+    EXPECT_EQ(pScreen->GetPlayerCard(), nullptr);
     // The second mission names its grubs' classes: the slot is the
     // mission's, not the player's to change.
     Press(pScreen, "ArrowRight");
