@@ -608,11 +608,13 @@ TEST_F(GameFlowTest, CampaignContinueAndRetryFollowTheStatistics)
         bool bActive, bNext, bWithoutGamer, bRetry;
         const char* pszEvent;
         uint32_t uGoal;
+        bool bMissionWon; // the decision, kept past the match
     } cases[] = {
-        {"continue", true, true, true, false, "advance mission", kGameState_InMatch},
-        {"continue without a next mission retries", true, false, true, true, "restart mission", kGameState_InMatch},
-        {"retry", false, false, false, true, "restart mission", kGameState_InMatch},
-        {"neither", true, true, false, false, nullptr, kGameState_FrontEnd},
+        {"continue", true, true, true, false, "advance mission", kGameState_InMatch, true},
+        {"continue without a next mission retries", true, false, true, true, "restart mission", kGameState_InMatch,
+         true},
+        {"retry", false, false, false, true, "restart mission", kGameState_InMatch, false},
+        {"neither", true, true, false, false, nullptr, kGameState_FrontEnd, false},
     };
     m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
     ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
@@ -626,6 +628,7 @@ TEST_F(GameFlowTest, CampaignContinueAndRetryFollowTheStatistics)
         m_Hooks.m_nEnderState = 3;
         m_Hooks.m_nWinner = 0;
         m_Hooks.m_Events.clear();
+        GameFlow::SetMissionWon(false);
         g_LogicState = 3;
         if (m_pFlow->GetStep() != &GameFlow::StepEnterMatch)
             GameState::GetInstance()->Request(kGameState_InMatch);
@@ -645,7 +648,35 @@ TEST_F(GameFlowTest, CampaignContinueAndRetryFollowTheStatistics)
         {
             ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
         }
+        EXPECT_EQ(GameFlow::IsMissionWon(), c.bMissionWon);
     }
+    GameFlow::SetMissionWon(false);
+}
+
+// The flow's default campaign hooks reach the mission screen's entry
+// points once they are installed, and find no next mission before.
+TEST(GameFlowCampaignHooks, TheDefaultsReachTheInstalledMissionScreen)
+{
+    static std::vector<std::string> s_Calls;
+    s_Calls.clear();
+    GameFlowHooks hooks;
+    EXPECT_FALSE(hooks.HasNextMission());
+    hooks.AdvanceMission();
+    hooks.RestartMission();
+    GameFlowCampaign campaign;
+    campaign.pfnHasNextMission = [] {
+        s_Calls.emplace_back("next?");
+        return true;
+    };
+    campaign.pfnAdvanceMission = [] { s_Calls.emplace_back("advance"); };
+    campaign.pfnRestartMission = [] { s_Calls.emplace_back("restart"); };
+    SetGameFlowCampaign(campaign);
+    EXPECT_TRUE(hooks.HasNextMission());
+    hooks.AdvanceMission();
+    hooks.RestartMission();
+    SetGameFlowCampaign(GameFlowCampaign());
+    EXPECT_FALSE(hooks.HasNextMission());
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"next?", "advance", "restart"}));
 }
 
 TEST_F(GameFlowTest, AutoExecEntersTheLevelAndExitsAfterTheMatch)
