@@ -458,6 +458,11 @@ TEST_F(MissionScreens, StepsWrapALockedMissionDoesNotStartAndAGidMustFit)
     ASSERT_NE(pScreen, nullptr);
     EXPECT_EQ(Flags(pScreen, "LB") & 0x1u, 0x1u);
     EXPECT_EQ(Text(pScreen, "PageNumber"), "1/2");
+    // A briefing of at most one page: no page arrows, no page hint.
+    EXPECT_EQ(Flags(pScreen, "ArrowUp") & 0x2u, 0u);
+    EXPECT_EQ(Flags(pScreen, "ArrowDown") & 0x2u, 0u);
+    EXPECT_EQ(Flags(pScreen, "BoxXBOXRS") & 0x1u, 0u);
+    EXPECT_EQ(Flags(pScreen, "Introduction") & 0x1u, 0u) << "no pages before the start";
     EXPECT_EQ(Flags(pScreen, "ImagePhoto") & 0x1u, 0x1u) << "the group's photo";
     Press(pScreen, "ArrowLeft");
     EXPECT_EQ(pScreen->GetMissionIndex(), 1);
@@ -592,6 +597,62 @@ TEST_F(MissionScreens, AWonMissionLeadsOnToTheNextMissionOrTheNextSet)
     EXPECT_STREQ(pScreen->GetCampaignData().MissionName, "Beach01");
     EXPECT_TRUE(pScreen->GetCongratDialog().IsActive()) << "the training's page";
     EXPECT_TRUE(pScreen->IsWaitingForCongrat()) << "and then back";
+}
+
+namespace
+{
+std::vector<std::string>& Moods()
+{
+    static std::vector<std::string> s_Moods;
+    return s_Moods;
+}
+} // namespace
+
+// The groups' toys follow the focus, the choice and the way back, and the
+// theme line follows the focused group.
+TEST_F(MissionScreens, TheToysAndTheThemeFollowTheFocusAndTheChoice)
+{
+    SetGroupText("Training", "CampaignToyData", "ToyGID", "Duck");
+    SetGroupText("Beach", "CampaignToyData", "ToyGID", "Crab");
+    Unlock("AllTutorials");
+    CampaignToyHooks hooks;
+    hooks.pfnChangeMoods = [](const char*, const char* pszMood, bool) { Moods().emplace_back(pszMood); };
+    SetCampaignToyHooks(hooks);
+    Moods().clear();
+    auto* pSelection = Open<ScreenCampaignSelectionHandler>("ScreenCampaignSelection");
+    ASSERT_NE(pSelection, nullptr);
+    ASSERT_EQ(pSelection->GetNumCampaigns(), 2u);
+    EXPECT_EQ(Moods(), (std::vector<std::string>{"DuckInMood", "CrabInMood"})) << "entering waits for none";
+    auto focus = [&](const char* pszItem) {
+        Moods().clear();
+        Gui::ItemEventImpl event(Gui::kGuiEvent_FocusGained, Item(pSelection, pszItem));
+        pSelection->GetScreen()->HandleEvent(&event);
+        return Moods();
+    };
+    EXPECT_EQ(focus("1"), (std::vector<std::string>{"DuckHighMood"}));
+    EXPECT_EQ(focus("2"), (std::vector<std::string>{"DuckStaticMood", "CrabHighMood"}));
+    EXPECT_EQ(focus("Back"), (std::vector<std::string>{"CrabStaticMood"}));
+    Moods().clear();
+    Press(pSelection, "1");
+    EXPECT_EQ(Moods(), (std::vector<std::string>{"DuckSelectedMood"}));
+    Moods().clear();
+    Send(pSelection, 30);
+    EXPECT_EQ(Moods(), (std::vector<std::string>{"DuckOutMood", "CrabOutMood"}));
+}
+
+// A mission's pre-start help: "Introduction" shows while the mission names
+// pages, and pressing it shows them even when seen.
+TEST_F(MissionScreens, TheIntroductionShowsTheMissionsPreStartPages)
+{
+    SetGroupText("Training", "CampaignGuiData", "PreStartHelpGIDs", "ScreenTrainingComplete");
+    auto* pScreen = OpenMissions("Training");
+    ASSERT_NE(pScreen, nullptr);
+    EXPECT_EQ(Flags(pScreen, "Introduction") & 0x1u, 0x1u);
+    if (pScreen->GetHelpDialog().IsActive())
+        pScreen->GetHelpDialog().Close();
+    EXPECT_TRUE(Press(pScreen, "Introduction"));
+    EXPECT_TRUE(pScreen->GetHelpDialog().IsActive());
+    pScreen->GetHelpDialog().Close();
 }
 
 #endif
