@@ -40,6 +40,7 @@
 #include "grubs/matchsetup/ScreenCampaignHandler.h"
 #include "grubs/matchsetup/ScreenCampaignSelectionHandler.h"
 #include "grubs/matchsetup/ScreenSinglePlayerHandler.h"
+#include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
