@@ -7,6 +7,7 @@
 // fails, and what a won mission leads to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -464,6 +465,10 @@ TEST_F(MissionScreens, StepsWrapALockedMissionDoesNotStartAndAGidMustFit)
     EXPECT_EQ(Flags(pScreen, "ArrowDown") & 0x2u, 0u);
     EXPECT_EQ(Flags(pScreen, "BoxXBOXRS") & 0x1u, 0u);
     EXPECT_EQ(Flags(pScreen, "Introduction") & 0x1u, 0u) << "no pages before the start";
+    FeTest::Log().clear();
+    Press(pScreen, "ArrowDown");
+    EXPECT_NE(std::find(FeTest::Log().begin(), FeTest::Log().end(), "Fendle/Frontend/FE_Reject"), FeTest::Log().end())
+        << "no page to turn to";
     EXPECT_EQ(Flags(pScreen, "ImagePhoto") & 0x1u, 0x1u) << "the group's photo";
     Press(pScreen, "ArrowLeft");
     EXPECT_EQ(pScreen->GetMissionIndex(), 1);
