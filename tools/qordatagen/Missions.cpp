@@ -6,8 +6,10 @@
 // team when the mission starts) against one computer team playing as
 // "Veteran", one round on the level the span file stands, the grubs
 // placed at random on its land. A group that lacks a key the mission
-// screen reads, or a mission this table does not write, stops the build.
+// screen reads, a text key it shows that the language table lacks, or a
+// mission this table does not write, stops the build.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,32 @@ bool SpecBytes(std::string* pBytes)
     return XSUCCEEDED(pStream->Read(pBytes->data(), stats.nSize, nullptr));
 }
 
+// Whether the language table's text ("key<tab>text" lines) has the key.
+bool HasTextKey(const std::string& strTable, const char* pszKey)
+{
+    const std::string strLine = std::string(pszKey) + "\t";
+    return strTable.compare(0, strLine.size(), strLine) == 0 || strTable.find("\n" + strLine) != std::string::npos;
+}
+
+// The text keys a block names under these keys (absent ones are not
+// checked: the keys are optional), each of which the table must hold.
+bool CheckTextKeys(DataGen::Context& context, const std::string& strTable, const Script::Datum* pBlock,
+                   std::initializer_list<const char*> keys, const std::string& strWhere)
+{
+    bool bGood = true;
+    for (const char* pszKey : keys)
+    {
+        const Script::Datum* pValue = pBlock ? pBlock->Find(pszKey) : nullptr;
+        const char* pszText = pValue ? pValue->GetValue().GetText() : nullptr;
+        if (pszText && pszText[0] != '\0' && !HasTextKey(strTable, pszText))
+        {
+            context.Error(strWhere + ": the language table lacks the text " + pszText);
+            bGood = false;
+        }
+    }
+    return bGood;
+}
+
 // "common:/Missions/Training" gives "Training".
 std::string FolderOf(const char* pszMappedPath)
 {
@@ -202,6 +230,9 @@ bool WriteMissions(Context& context)
         context.Error(std::string("the missions need the level's span file ") + kSourceSpans);
         return false;
     }
+    std::string strTable;
+    if (!context.ReadContent("gui/AllText.txt", &strTable))
+        return false;
     Script::Datum* pGroups = context.LoadContent("groups/Campaigns.txt");
     if (!pGroups)
         return false;
@@ -220,6 +251,9 @@ bool WriteMissions(Context& context)
                 bDone = false;
             }
         }
+        bDone = CheckTextKeys(context, strTable, pGroup->Find("CampaignGuiData"), {"SetTitle", "MenuText"},
+                              "campaign group " + strGroup) &&
+                bDone;
         const Script::Datum* pData = pGroup->Find("CampaignData");
         const Script::Datum* pPath = pData ? pData->Find("MappedPath") : nullptr;
         const std::string strFolder = FolderOf(pPath ? pPath->GetValue().GetText() : nullptr);
@@ -238,6 +272,12 @@ bool WriteMissions(Context& context)
             {
                 context.Error("campaign group " + strGroup + ": no mission file or medals for " +
                               pMission->GetName().GetText());
+                bDone = false;
+                continue;
+            }
+            if (!CheckTextKeys(context, strTable, pMission, {"Title", "Briefing"},
+                               "campaign group " + strGroup + ", mission " + pM->pszName))
+            {
                 bDone = false;
                 continue;
             }

@@ -310,6 +310,42 @@ TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
     }
 }
 
+// The single player's groups: a key the mission screen reads, a text it
+// shows or a mission's files missing stop the build.
+TEST(DataRoot, CampaignDataTheMissionScreenCannotShowStopsTheBuild)
+{
+    const struct
+    {
+        const char* pszRow;
+        std::string from, to;
+        const char* pszError;
+    } cases[] = {
+        {"a group without its button", "            Button = \"2\";\n", "", "campaign group Beach lacks CampaignGuiData.Button"},
+        {"a title the language table lacks", "Title = \"Gui.SinglePlayer.Beach01.Title\";",
+         "Title = \"Gui.SinglePlayer.Beach09.Title\";", "lacks the text Gui.SinglePlayer.Beach09.Title"},
+        {"a mission without its files", "            Puzzle01 =\n", "            Puzzle02 =\n",
+         "no mission file or medals for Puzzle02"},
+    };
+    for (const auto& c : cases)
+    {
+        TempDir content, out;
+        fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
+        std::string text = content.Read("groups/Campaigns.txt");
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.pszRow;
+        text.replace(at, c.from.size(), c.to);
+        content.Write("groups/Campaigns.txt", text);
+        DataGen::Settings settings = BuildSettings();
+        settings.strContentDir = content.Path().string();
+        std::vector<std::string> errors;
+        EXPECT_FALSE(DataGen::Generate(settings, out.File("data"), &errors)) << c.pszRow;
+        std::string all;
+        for (const std::string& error : errors)
+            all += error + "\n";
+        EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+    }
+}
+
 // The generator's in-memory folder reads a written path under any case, as
 // the game's file storage reads a root ("scripts:/scripts/equip/..." opens
 // "Scripts/Equip/..."), and prefers the path written in the exact case.
