@@ -76,6 +76,7 @@ const GameFlowMatch c_FlowMatch = {
         ScoreKeeper::Reset();
     },
     [] { return BaseMatchStats::GetInstance() && BaseMatchStats::GetInstance()->GetRetry(); },
+    [](uint32_t uAlliance) { return MatchSpec::AllianceHasHumanTeam(uAlliance); },
 };
 
 // The game flow reads the scheme list at start-up and frees it at the way

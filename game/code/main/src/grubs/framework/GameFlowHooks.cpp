@@ -297,6 +297,11 @@ void GameFlowHooks::EndTurn()
 
 int32_t GameFlowHooks::GetMatchEnderState() { return g_Match.pfnGetMatchEnderState ? g_Match.pfnGetMatchEnderState() : -1; }
 bool GameFlowHooks::HasMatchStats() { return g_Match.pfnHasMatchStats && g_Match.pfnHasMatchStats(); }
+bool GameFlowHooks::AllianceHasTeamWithoutGamer(int32_t nAlliance)
+{
+    return nAlliance >= 0 && g_Match.pfnAllianceHasHumanTeam &&
+           g_Match.pfnAllianceHasHumanTeam(static_cast<uint32_t>(nAlliance));
+}
 int32_t GameFlowHooks::GetWinningAlliance() { return g_Match.pfnGetWinningAlliance ? g_Match.pfnGetWinningAlliance() : -1; }
 bool GameFlowHooks::GetRetryMission() { return g_Match.pfnGetRetry && g_Match.pfnGetRetry(); }
 

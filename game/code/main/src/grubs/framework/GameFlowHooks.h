@@ -205,6 +205,9 @@ struct GameFlowMatch
     void (*pfnReleaseEngineObjects)() = nullptr;
     // The player chose to play the match again from its debriefing.
     bool (*pfnGetRetry)() = nullptr;
+    // Whether the alliance holds a team a person plays (no computer
+    // character): a campaign goes on only when such a team won.
+    bool (*pfnAllianceHasHumanTeam)(uint32_t uAlliance) = nullptr;
 };
 void SetGameFlowMatch(const GameFlowMatch& match);
 
@@ -370,7 +373,7 @@ public:
     // The scheme manager's load and shutdown (SetGameFlowSchemes).
     virtual void LoadSchemeList(const char* pszFolder, const char* pszFile);
     virtual void ReleaseSchemeLists();
-    virtual bool AllianceHasTeamWithoutGamer(int32_t nAlliance) { return false; }
+    virtual bool AllianceHasTeamWithoutGamer(int32_t nAlliance);
     // Enders: the turn ender (ended with state 4) and the match ender's
     // state (-1 when there is none).
     virtual bool HasTurnEnder();

@@ -880,9 +880,18 @@ TEST_F(RoundEndTest, RetryReachesTheGameFlowThroughTheMatchUnit)
         EXPECT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Dead);
         EXPECT_EQ(flow.GetRetryMission(), std::strcmp(pszButton, "Retry") == 0);
     }
+    // The campaign goes on only when the winners hold a team a person
+    // plays: a computer team's win, an alliance that does not exist and a
+    // match without the unit's entries all answer no.
+    MatchSpec::SetTeamCpuCharacter(1, "Veteran");
+    EXPECT_TRUE(flow.AllianceHasTeamWithoutGamer(0));
+    EXPECT_FALSE(flow.AllianceHasTeamWithoutGamer(1));
+    EXPECT_FALSE(flow.AllianceHasTeamWithoutGamer(-1));
+    EXPECT_FALSE(flow.AllianceHasTeamWithoutGamer(7));
     pFlowEntries->pfnStop();
     EXPECT_TRUE(m_pMatch->GetRetry());
     EXPECT_FALSE(flow.GetRetryMission()) << "without the match unit the flow has no match to ask";
+    EXPECT_FALSE(flow.AllianceHasTeamWithoutGamer(0));
 }
 
 namespace
