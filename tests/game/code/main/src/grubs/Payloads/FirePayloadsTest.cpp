@@ -26,6 +26,7 @@
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
+#include "support/TestPaths.h"
 #include "xbase/QorPtr.h"
 
 using namespace PayloadCommon;
