@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "PayloadTestSupport.h"
+#include "grubs/Gadgets/BaseGadget.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/FirePayloads.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Physics/PhysicalEntity.h"
@@ -347,6 +351,49 @@ TEST_F(FirePayloadTest, ThePetrolBombAndTheBlobLeaveFlamesThatBurnTheirTurnsAndD
     EXPECT_TRUE(s_Effects.empty());
     EXPECT_TRUE(active().empty());
     pFlames->Shutdown();
+}
+
+// A grub that has touched water fires only a puff of steam: nothing comes
+// into play, yet the drop succeeds and the firing gadget hears of the blob
+// as fired and gone at once (else it would wait for a blob that never
+// came). A dry grub's blob comes into play and is only heard of as fired.
+TEST_F(FirePayloadTest, AGrubInWaterFiresOnlySteamAndItsGadgetHearsTheBlobGo)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartFire();
+    // The round's grubs, read from the generated grub data.
+    std::filesystem::copy_file(std::filesystem::path(QOR_DATA_ROOT) / "commondata/Scripts/Grub.txt",
+                               m_Dir.Path() / "Scripts/Grub.txt");
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    QorPtr<GrubMan> pGrubs(QorNewTask<GrubMan>());
+    pGrubs->Initialise();
+    ASSERT_GT(pGrubs->GetNumGrubs(), 0u);
+    Grub* pGrub = pGrubs->GetGrubByIndex(static_cast<int32_t>(m_pTurnStats->GetGrubIndex()));
+    ASSERT_NE(pGrub, nullptr);
+    QorPtr<BaseGadget> pGadget(QorNewTask<BaseGadget>());
+    const auto inPlay = [&] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_FlameThrower); ++i)
+            n += m_pMan->GetPoolPayload(kPayload_FlameThrower, i)->IsInPlay() ? 1 : 0;
+        return n;
+    };
+    for (const bool bWet : {false, true})
+    {
+        uint8_t& rFlags = pGrub->GetData().m_FlagsA;
+        rFlags = bWet ? uint8_t(rFlags | kGrubA_InWater) : uint8_t(rFlags & ~kGrubA_InWater);
+        EXPECT_EQ(FlameThrowerPayload::IsFiringGrubInWater(), bWet);
+        const uint32_t uBefore = inPlay();
+        const uint32_t uDeployed = pGadget->GetDeployedPayloadCount();
+        const uint32_t uFinished = pGadget->GetFinishedPayloadCount();
+        PayloadDrop drop = ItemDrop(kEquip_FlameThrower, 300.0f, 300.0f);
+        drop.m_pWatcher = pGadget.Get();
+        EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(drop))) << bWet;
+        EXPECT_EQ(inPlay(), uBefore + (bWet ? 0u : 1u)) << bWet;
+        EXPECT_EQ(pGadget->GetDeployedPayloadCount(), uDeployed + 1) << bWet;
+        EXPECT_EQ(pGadget->GetFinishedPayloadCount(), uFinished + (bWet ? 1u : 0u)) << bWet;
+    }
+    pGrubs->Shutdown();
 }
 
 // "ActivationDelay" 0.5: the pellet arms for 15 updates and becomes a
