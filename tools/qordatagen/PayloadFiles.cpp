@@ -40,6 +40,8 @@ const char* const kPlaneLocator = "Locator1";
 // gadget itself.
 const char* const kMeteorMesh = "3DMeteorWithFlame";
 const char* const kRumbleSound = "Fendle/Weapons/DoomsdayRumble";
+// The effect of a flame put out by water, named by the flame thrower itself.
+const char* const kSteamEffect = "SteamFX";
 // The crates one crate strike can drop at most.
 constexpr uint32_t kMaxCratesPerDrop = 5;
 
@@ -155,6 +157,19 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         if (!sound.empty() && !IsAudioEvent(sound))
             fail(std::string("the ") + pszKey + " \"" + sound + "\" is no event of the project");
     }
+    // A poison pellet reads its arming delay, its cloud's life and radius
+    // (a cloud of no size or life poisons nobody); a flame put out by water
+    // shows the steam effect.
+    if (nKind == kPayload_Poison)
+        for (const char* pszKey : {"ActivationDelay", "LifeTime", "PoisonRadius"})
+        {
+            float f = -1.0f;
+            const bool bRead = XSUCCEEDED(Script::ToNumber(pEntry, (std::string("?") + pszKey).c_str(), &f));
+            if (!bRead || f < 0.0f || (f == 0.0f && std::string(pszKey) != "ActivationDelay"))
+                fail(std::string("the poison's \"") + pszKey + "\" does not read as a time or size it can use");
+        }
+    if (nKind == kPayload_FlameThrower && !r.effects.count(kSteamEffect))
+        fail(std::string("the steam effect \"") + kSteamEffect + "\" is in no bundle");
     if (text("CollisionShape") == "SpanArray")
     {
         const std::string desc = text("CollisionDesc");

@@ -140,7 +140,8 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 // A payload entry that names another kind than its item's row or no kind at
 // all, a mesh no bundle holds, a sound the event project lacks or a body
 // that is no physics object, or a fuse or blast delay whose warning scene the
-// scene library lacks, stops the generation, and the log names each;
+// scene library lacks, a poison without its times and radius or a flame
+// thrower without its steam, stops the generation, and the log names each;
 // so does a blast rule that leaves out a key the shell's explosion reads,
 // or an explosive physics object of a theme without a blast rule (a run of
 // its own: the story rules are checked, and stop the run, first); and a
@@ -188,6 +189,11 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
         replace(standalone, "PayloadID = \"kPayload_Barrel\";",
                 "PayloadID = \"kPayload_Barrel\"; CollisionShape = \"SpanArray\"; CollisionDesc = \"NoSuchBody\";");
         std::ofstream(content / "equip/Standalone.txt", std::ios::binary) << standalone;
+        // No steam for a flame put out by water (the poison gun's entry,
+        // gone with the table above, gives it no times or radius either).
+        std::string bundles = ReadAll((content / "Bundles.txt").string());
+        replace(bundles, "ParticleEffect = \"SteamFX\"", "ParticleEffect = \"NoSteamFX\"");
+        std::ofstream(content / "Bundles.txt", std::ios::binary) << bundles;
     });
     for (const char* pszWhat :
          {"is not the kind of the item's row", "the mesh \"NoSuchMesh\"", "\"Fendle/Weapons/NoSuchSound\" is no event",
@@ -195,7 +201,8 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
           "the physics descriptor \"NoSuchBody\" is no physics object",
           "Dynamite.txt \"FuseDelayOverride\": a delay of 9000 ms would play \"TimedPayload9\"",
           "MegaGrenade.txt \"BlastDelay\": a delay of 300 ms would play \"TimedPayload0\"",
-          "the equipment defaults fuse time: a delay of 7000 ms would play \"TimedPayload7\""})
+          "the equipment defaults fuse time: a delay of 7000 ms would play \"TimedPayload7\"",
+          "PoisonGun.txt: the poison's \"LifeTime\" does not read", "FlameThrower.txt: the steam effect \"SteamFX\""})
         EXPECT_NE(entries.find(pszWhat), std::string::npos) << pszWhat << "\n" << entries;
 
     // A strike whose drop misses a key, names a whistle that is no event or

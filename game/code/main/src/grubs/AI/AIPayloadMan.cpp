@@ -106,7 +106,6 @@ void AIPayloadMan::Initialise()
         rPool.m_bRecycle = 0;
         rPool.m_Payloads.clear();
     }
-    // Placeholder kinds too: only the live manager's drops refuse them.
     for (const PoolRow& row : kPools)
         CreatePool(row.Kind, row.uCount, row.bRecycle, GetPayloadClassId(row.Kind));
     m_CurrentKind = kPayload_Max;

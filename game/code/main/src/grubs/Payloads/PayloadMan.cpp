@@ -10,7 +10,6 @@
 #include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
-#include "grubs/Payloads/PlaceholderPayload.h"
 #include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseRoundStats.h"
@@ -173,7 +172,6 @@ void PayloadMan::Initialise()
     for (Pool& rPool : m_aPools)
     {
         rPool.m_bRecycle = 0;
-        rPool.m_bPlaceholder = 0;
         rPool.m_Payloads.clear();
     }
     for (int32_t Kind : kCreationOrder)
@@ -203,8 +201,6 @@ void PayloadMan::CreatePool(int32_t Kind, uint32_t uCount, bool bRecycle, const 
             break;
         BasePayload* pPayload = static_cast<BasePayload*>(pObject);
         rPool.m_Payloads.emplace_back(pPayload);
-        if (i == 0)
-            rPool.m_bPlaceholder = pPayload->GetClass()->IsKindOf(&PlaceholderPayload::c_class) ? 1 : 0;
         pPayload->SetPayloadID(Kind);
         pPayload->SetHandle(static_cast<uint32_t>(Kind) * kPoolStride + i);
         pPayload->Initialise();
@@ -243,12 +239,7 @@ uint32_t PayloadMan::LoadData(const uint8_t* pSource)
 
 bool PayloadMan::HasPool(int32_t Kind) const
 {
-    return IsKind(Kind) && !m_aPools[Kind].m_Payloads.empty() && !m_aPools[Kind].m_bPlaceholder;
-}
-
-bool PayloadMan::IsPlaceholder(int32_t Kind) const
-{
-    return IsKind(Kind) && m_aPools[Kind].m_bPlaceholder != 0;
+    return IsKind(Kind) && !m_aPools[Kind].m_Payloads.empty();
 }
 
 bool PayloadMan::IsRecycled(int32_t Kind) const
@@ -339,16 +330,6 @@ int32_t PayloadMan::GetDropKind(const Script::Datum* pDatum, uint32_t uIndex)
     return Kind;
 }
 
-bool PayloadMan::RefusePlaceholder(int32_t Kind) const
-{
-    if (!IsPlaceholder(Kind))
-        return false;
-    Script::Report(Script::kReport_Failure,
-                   "PayloadMan::Drop : *** FAILURE ***\n\t...no payload of the kind '%s' can be put into play yet\n",
-                   GetPayloadTypeName(Kind));
-    return true;
-}
-
 // Drops ------------------------------------------------------------------------
 
 HRESULT PayloadMan::Drop(const PayloadDrop& rDrop)
@@ -356,7 +337,7 @@ HRESULT PayloadMan::Drop(const PayloadDrop& rDrop)
     if (IsSimulating())
         return GetPayloadAiHooks().Drop(rDrop);
     const int32_t Kind = GetDropKind(rDrop.m_Array, rDrop.m_PayloadIndex);
-    if (Kind == kPayload_Max || RefusePlaceholder(Kind))
+    if (Kind == kPayload_Max)
         return E_FAIL;
     BasePayload* pPayload = nullptr;
     HRESULT hr = TakePayload(Kind, &pPayload);
@@ -371,7 +352,7 @@ HRESULT PayloadMan::Drop(const PayloadDrop& rDrop)
 void PayloadMan::DropRandom(PayloadDrop& rDrop, const char* pszName)
 {
     const int32_t Kind = GetDropKind(rDrop.m_Array, 0);
-    if (Kind == kPayload_Max || RefusePlaceholder(Kind))
+    if (Kind == kPayload_Max)
         return;
     BasePayload* pPayload = nullptr;
     if (XFAILED(TakePayload(Kind, &pPayload)))
@@ -421,16 +402,12 @@ void PayloadMan::DropEquipmentPayload(int32_t EquipID, const float afXY[2], int3
         drop.m_Team = uFlag < MatchSpec::GetNumTeams() ? static_cast<int32_t>(uFlag) : -1;
     else if (EquipID == kEquip_PlugHole)
         drop.m_Team = -1;
-    if (!RefusePlaceholder(Kind))
+    BasePayload* pPayload = nullptr;
+    if (XSUCCEEDED(TakePayload(Kind, &pPayload)))
     {
-        BasePayload* pPayload = nullptr;
-        if (XSUCCEEDED(TakePayload(Kind, &pPayload)))
-        {
-            const HRESULT hRes = pPayload->CompleteRandomDrop(drop);
-            QOR_CHECK(XSUCCEEDED(hRes),
-                      "XSUCCEEDED(hRes) && \"a random payload must complete its own drop information\"");
-            pPayload->Activate(drop);
-        }
+        const HRESULT hRes = pPayload->CompleteRandomDrop(drop);
+        QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes) && \"a random payload must complete its own drop information\"");
+        pPayload->Activate(drop);
     }
     GetStoryHooks().Release(uStory);
 }

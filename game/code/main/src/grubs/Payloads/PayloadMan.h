@@ -77,10 +77,8 @@ public:
 
     // Pools.
     void CreatePool(int32_t Kind, uint32_t uCount, bool bRecycle, const GUID& Class);
-    // The kind's pool exists and is served by a payload class of its own
-    // (not a placeholder).
+    // The kind's pool exists.
     bool HasPool(int32_t Kind) const;
-    bool IsPlaceholder(int32_t Kind) const;
     bool IsRecycled(int32_t Kind) const;
     uint32_t GetPoolSize(int32_t Kind) const;
     BasePayload* GetPoolPayload(int32_t Kind, uint32_t uIndex) const;
@@ -136,15 +134,12 @@ private:
     struct Pool
     {
         uint8_t m_bRecycle = 0;
-        uint8_t m_bPlaceholder = 0;
         std::vector<QorPtr<BasePayload>> m_Payloads;
     };
 
     // Takes a payload of the datum's kind, completes the random drop and
     // activates it; the name is what a failure names.
     void DropRandom(PayloadDrop& rDrop, const char* pszName);
-    // The refusal of a kind served by a placeholder: one report.
-    bool RefusePlaceholder(int32_t Kind) const;
 
     static PayloadMan* c_pTheInstance;
     uint32_t m_uFocusedPayload = 0;

@@ -206,10 +206,10 @@ HRESULT PayloadMan::ScriptDropHook(Stack& s)
     PayloadMan* pMan = PayloadMan::GetInstance();
     const int32_t Kind = GetDropKind(pDatum, 0);
     BasePayload* pPayload = nullptr;
-    hr = Kind == kPayload_Max || pMan->RefusePlaceholder(Kind) ? E_FAIL : pMan->TakePayload(Kind, &pPayload);
+    hr = Kind == kPayload_Max ? E_FAIL : pMan->TakePayload(Kind, &pPayload);
     if (XFAILED(hr))
     {
-        if (Kind != kPayload_Max && !pMan->IsPlaceholder(Kind))
+        if (Kind != kPayload_Max)
             Script::Report(Script::kReport_Failure, kOutOfPayloads, pszPayload ? pszPayload : "");
     }
     else

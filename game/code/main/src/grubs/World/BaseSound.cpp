@@ -252,10 +252,14 @@ void BaseSound::PostLoad()
 {
     if (m_Sn.m_PlayUntil != 0 && m_pInstance && !m_pInstance->IsProperty35Zero())
     {
-        // A looping event starts again; its restored end time belongs to the
-        // old instance.
+        // A looping event starts again where it was. Only the instance is
+        // new: the restored record stays as it was saved (restarting moves
+        // nothing and gives no new end time), so a match restored from a
+        // snapshot plays on exactly as one that was never saved.
+        const Data loaded = m_Sn;
         Stop(0);
-        Play(0);
+        PlayAt(loaded.m_afPosition[0], loaded.m_afPosition[1], 0);
+        m_Sn = loaded;
     }
     else
         Stop(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PayloadTestSupport.h"
@@ -27,6 +28,7 @@
 #include "script/ScriptToken.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
+#include "xbase/QorClass.h"
 
 namespace
 {
@@ -133,11 +135,18 @@ class PayloadManTest : public PayloadFixture
 {
 };
 
-// 267 payloads, every one suspended and stamped with its place; the
-// placeholders answer "no pool"; handles move on by generation.
+// 267 payloads, every one suspended and stamped with its place; every kind
+// the table gives a pool is served by its own class, the kinds without one
+// answer "no pool"; handles move on by generation.
 TEST_F(PayloadManTest, ThePoolsTakeTheirFullShapeAndHandlesMoveOnByGeneration)
 {
     PAYLOAD_NEEDS_DATA();
+    // The bomber bird's item names the grenade it drops, which no pool
+    // serves.
+    const std::string bird = ReadEquipFile("BomberBird.txt");
+    const size_t at = bird.find("StoryName");
+    ASSERT_NE(at, std::string::npos);
+    WriteEquipFile("BomberBird.txt", bird.substr(0, at) + "PayloadID = \"kPayload_BomberBirdGrenade\"; " + bird.substr(at));
     Start();
     uint32_t uSuspended = 0;
     EXPECT_EQ(CountPayloadChildren(m_pMan, &uSuspended), 267u);
@@ -149,8 +158,14 @@ TEST_F(PayloadManTest, ThePoolsTakeTheirFullShapeAndHandlesMoveOnByGeneration)
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Bazooka));
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Explosion));
     EXPECT_TRUE(m_pMan->HasPool(kPayload_Mine));
-    EXPECT_FALSE(m_pMan->HasPool(kPayload_PetrolBomb));
-    EXPECT_TRUE(m_pMan->IsPlaceholder(kPayload_PetrolBomb));
+    for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+    {
+        const uint32_t uSize = PayloadMan::GetKindPoolSize(Kind);
+        EXPECT_EQ(m_pMan->HasPool(Kind), uSize != 0) << Kind;
+        EXPECT_EQ(m_pMan->GetPoolSize(Kind), uSize) << Kind;
+        for (uint32_t i = 0; i < uSize; ++i)
+            EXPECT_TRUE(*m_pMan->GetPoolPayload(Kind, i)->GetClass()->GetClassGuid() == GetPayloadClassId(Kind)) << Kind;
+    }
     EXPECT_FALSE(m_pMan->HasPool(kPayload_BomberBirdGrenade));
 
     BasePayload* pShell = m_pMan->GetPoolPayload(kPayload_Bazooka, 0);
@@ -168,14 +183,8 @@ TEST_F(PayloadManTest, ThePoolsTakeTheirFullShapeAndHandlesMoveOnByGeneration)
     EXPECT_EQ(pShell->GetPayloadHandle(), 196646u);
     EXPECT_EQ(m_pMan->GetPayloadFromHandle(65574u), nullptr);
 
-    // A placeholder kind is refused by every drop, once reported.
-    const uint32_t uReports = Script::GetReportCount();
-    PayloadDrop petrol = ItemDrop(kEquip_PetrolBomb, 10.0f, 10.0f);
-    EXPECT_TRUE(XFAILED(m_pMan->Drop(petrol)));
-    uint32_t nRefusals = 0;
-    for (uint32_t i = uReports; i < Script::GetReportCount(); ++i)
-        nRefusals += std::string(Script::GetReportLine(i)).find("kPayload_PetrolBomb") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(nRefusals, 1u);
+    // A kind no pool serves is refused by the drop.
+    EXPECT_TRUE(XFAILED(m_pMan->Drop(ItemDrop(kEquip_BomberBird, 10.0f, 10.0f))));
 }
 
 // A second shell recycles the first: its watcher hears the removal; a 33rd
@@ -420,11 +429,12 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     Start();
     EXPECT_TRUE(pPools->HasPayloadMan());
     EXPECT_TRUE(pPools->HasPool(kPayload_Bazooka));
-    EXPECT_FALSE(pPools->HasPool(kPayload_PetrolBomb));
+    EXPECT_TRUE(pPools->HasPool(kPayload_PetrolBomb));
+    EXPECT_FALSE(pPools->HasPool(kPayload_BomberBirdGrenade));
     EXPECT_TRUE(pPools->IsPoolEndless(kPayload_Bazooka));
     EXPECT_EQ(pPools->GetPoolSize(kPayload_Mine), 32u);
     EXPECT_FALSE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Bazooka));
-    EXPECT_TRUE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_PetrolBomb));
+    EXPECT_FALSE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_PetrolBomb));
     EXPECT_TRUE(GetGadgetHooks().HasPayloadPool(kPayload_Bazooka));
 
     PayloadDrop drop = ItemDrop(kEquip_Bazooka, 100.0f, 300.0f);

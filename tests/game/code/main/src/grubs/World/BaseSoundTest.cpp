@@ -160,6 +160,13 @@ TEST_F(BaseSoundTest, PostLoadRestartsALoopAndStopsAOneShot)
     EXPECT_TRUE(m_pSound->IsPlaying());
     EXPECT_EQ(Playing("Fendle/Weapons/FireLoop"), 1u);
     EXPECT_FLOAT_EQ(PlayingParameter("Fendle/Weapons/FireLoop", "Size"), 0.75f);
+    // The restart leaves the restored record as it was saved: the loop is
+    // still where it played (not at the origin), its end time its own.
+    std::vector<uint8_t> again(bytes.size());
+    m_pSound->SaveData(again.data());
+    EXPECT_EQ(again, bytes);
+    EXPECT_EQ(m_pSound->GetData().m_afPosition[0], 4.0f);
+    EXPECT_EQ(m_pSound->GetData().m_afPosition[1], 5.0f);
 
     m_pSound->SetSoundId("Fendle/Weapons/Beep900");
     m_pSound->Play(0);
