@@ -252,10 +252,12 @@ void BaseSound::PostLoad()
 {
     if (m_Sn.m_PlayUntil != 0 && m_pInstance && !m_pInstance->IsProperty35Zero())
     {
-        // A looping event starts again; its restored end time belongs to the
+        // A looping event starts again where it was playing (its place and
+        // start delay are part of the restored record, which the snapshot
+        // after a load must repeat); its restored end time belongs to the
         // old instance.
         Stop(0);
-        Play(0);
+        StartNow();
     }
     else
         Stop(0);

@@ -160,6 +160,13 @@ TEST_F(BaseSoundTest, PostLoadRestartsALoopAndStopsAOneShot)
     EXPECT_TRUE(m_pSound->IsPlaying());
     EXPECT_EQ(Playing("Fendle/Weapons/FireLoop"), 1u);
     EXPECT_FLOAT_EQ(PlayingParameter("Fendle/Weapons/FireLoop", "Size"), 0.75f);
+    // The loop plays on where it was: the record saved again is the one
+    // loaded (a restart at the origin changed a loaded game's state).
+    std::vector<uint8_t> again(bytes.size());
+    m_pSound->SaveData(again.data());
+    EXPECT_EQ(again, bytes);
+    EXPECT_FLOAT_EQ(m_pSound->GetData().m_afPosition[0], 4.0f);
+    EXPECT_FLOAT_EQ(m_pSound->GetData().m_afPosition[1], 5.0f);
 
     m_pSound->SetSoundId("Fendle/Weapons/Beep900");
     m_pSound->Play(0);
