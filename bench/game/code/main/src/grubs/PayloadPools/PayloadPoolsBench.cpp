@@ -345,6 +345,7 @@ struct AnimalRecord
     std::vector<Query> queries;
     std::vector<size_t> stepStart; // index of each step's first call
     std::vector<XVector2f> places; // kSteps x animals
+    std::vector<uint8_t> inPlay;   // kSteps x animals
     uint32_t uInPlay = 0;
 };
 
@@ -356,7 +357,11 @@ AnimalRecord RecordAnimals()
     for (int s = 0; s < kSteps; ++s)
     {
         for (BasePayload* p : w.payloads)
-            r.places.push_back(p->GetAvatar().IsValid() ? p->GetAvatar().GetAvatar().m_vPos : XVector2f{0.0f, 0.0f});
+        {
+            const bool bIn = p->IsInPlay() && p->GetAvatar().IsValid();
+            r.places.push_back(bIn ? p->GetAvatar().GetAvatar().m_vPos : XVector2f{0.0f, 0.0f});
+            r.inPlay.push_back(bIn ? 1 : 0);
+        }
         r.stepStart.push_back(r.queries.size());
         w.Step();
     }
@@ -393,6 +398,12 @@ void BM_AnimalsPlainLoopReference(benchmark::State& state)
                 AvatarHandle& h = w.payloads[a]->GetAvatar();
                 if (!h.IsValid())
                     continue;
+                // An animal that left play leaves the step with it.
+                if (!record.inPlay[static_cast<size_t>(s) * nAnimals + a])
+                {
+                    h.Disable();
+                    continue;
+                }
                 PhysicsAvatar& body = h.GetAvatar();
                 body.m_vPos = body.m_vNewPos = record.places[static_cast<size_t>(s) * nAnimals + a];
                 man.UpdateBroadphase(h.GetIdent());
