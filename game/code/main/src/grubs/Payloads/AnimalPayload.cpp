@@ -22,6 +22,8 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMathATan2.h"
 
@@ -328,14 +330,20 @@ void AnimalPayload::UpdateOrientation()
 
 void AnimalPayload::ReadWalkTweaks()
 {
-    m_Walk.fStepUp = ReadFloat("StepUpHeight");
-    m_Walk.fStepDown = ReadFloat("StepDownHeight");
-    m_Walk.fHurdle = ReadFloat("HurdleHeight");
-    m_Walk.fWalkSpeed = ReadFloat("WalkSpeed");
-    m_Walk.fScaleOnX = ReadFloat("ScaleFactorOnX");
-    m_Walk.fJumpRayScale = ReadFloat("JumpTurnRayScaleFactor");
-    m_Walk.bCanJump = ReadBool("CanJump");
-    m_Walk.bCanTurn = ReadBool("CanTurn");
+    // Each as the walk read it before: 0 or false when the entry lacks it
+    // (an animal that may not jump has no hurdle ray to scale).
+    m_Walk = {};
+    const Script::Datum* pEntry = GetEntry();
+    if (!pEntry)
+        return;
+    Script::ToNumber(pEntry, "?StepUpHeight", &m_Walk.fStepUp);
+    Script::ToNumber(pEntry, "?StepDownHeight", &m_Walk.fStepDown);
+    Script::ToNumber(pEntry, "?HurdleHeight", &m_Walk.fHurdle);
+    Script::ToNumber(pEntry, "?WalkSpeed", &m_Walk.fWalkSpeed);
+    Script::ToNumber(pEntry, "?ScaleFactorOnX", &m_Walk.fScaleOnX);
+    Script::ToNumber(pEntry, "?JumpTurnRayScaleFactor", &m_Walk.fJumpRayScale);
+    Script::ToBool(pEntry, "?CanJump", &m_Walk.bCanJump);
+    Script::ToBool(pEntry, "?CanTurn", &m_Walk.bCanTurn);
 }
 
 bool AnimalPayload::IsPlaceFree(float x, float y)
@@ -625,7 +633,8 @@ uint32_t AnimalPayload::LoadData(const uint8_t* pSource)
 
 void AnimalPayload::PostLoad()
 {
-    // The entry is bound again here; its walk tweaks with it.
+    // The entry is bound again here (none out of play); its walk tweaks
+    // with it.
     BasePayload::PostLoad();
     ReadWalkTweaks();
 }
