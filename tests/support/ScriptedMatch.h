@@ -109,11 +109,13 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // weapon panel's row keys (the first row's key once for the grenade, twice
 // for the cluster bomb; the second row's once for the mine, twice for the
 // dynamite; the third row's twice for the sentry gun; the fourth row's once
-// for the air strike) and uses it.
+// for the air strike; the eighth row's once for the electromagnet) and uses
+// it. The first team sets a magnet down at its grub's feet and, its next
+// turn, throws a grenade over it from where its grub walked back to.
 // Each turn begins after the crate of the turn before has dropped (the
 // first after the round's own), so its lines come later than the plain
 // match's and further apart.
-constexpr uint32_t kPayloadTurns = 10;
+constexpr uint32_t kPayloadTurns = 13;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
 constexpr uint32_t kPayloadTurnSteps = 800;
 
@@ -133,11 +135,17 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
     {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 10},        {"Grenade", "ToggleGadget1", 1, 10},
     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}, {"AirStrike", "ToggleGadget4", 1, 0},
-    {"SentryGun", "ToggleGadget3", 2, 10}};
+    {"SentryGun", "ToggleGadget3", 2, 10},   {"Electromagnet", "ToggleGadget8", 1, 10},
+    {"Grenade", "ToggleGadget1", 1, 10},     {"Grenade", "ToggleGadget1", 1, 10}};
+// The turn that sets the magnet down (its grub walks back off it) and the
+// turn in which the same team throws a grenade over it.
+constexpr uint32_t kPayloadMagnetTurn = 10;
+constexpr uint32_t kPayloadPulledTurn = 12;
 
 // Each turn's player takes the turn's item while the grub stands, walks a
 // little toward the other team's island, aims up and fires: a thrown weapon
-// is held for a fair throw; a placed one (mine, dynamite, sentry gun) is
+// is held for a fair throw; a placed one (mine, dynamite, sentry gun,
+// electromagnet) is
 // left at the grub's feet and the grub walks back off it in its retreat. The air
 // strike's player moves its cursor from the grub over the other team's
 // island and confirms the target: the plane drops its bombs there.
@@ -176,7 +184,14 @@ inline std::string PayloadScript()
             line(s + 40 + 4 * k, "AimUpDown", 1);
             line(s + 42 + 4 * k, "AimUpDown", 0);
         }
-        if (item == "Mine" || item == "Dynamite" || item == "SentryGun")
+        // The magnet starts repelling: one "FuseNext" click, once the grub
+        // stands aiming, turns it to attracting.
+        if (item == "Electromagnet")
+        {
+            line(s + 55, "FuseNext", 1);
+            line(s + 57, "FuseNext", 0);
+        }
+        if (item == "Mine" || item == "Dynamite" || item == "SentryGun" || item == "Electromagnet")
         {
             line(s + 70, "Fire", 1);
             line(s + 72, "Fire", 0);

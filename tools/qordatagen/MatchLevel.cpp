@@ -59,9 +59,10 @@ const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kE
 // and, pressed again, the cluster bomb; the second row's key takes the mine
 // and then the dynamite (the row's other items are not held), the fourth's
 // the air strike; the third row's key takes the shotgun and, pressed again,
-// the sentry gun.
-const int32_t c_PayloadItems[] = {kEquip_Shotgun,   kEquip_Grenade,  kEquip_ClusterBomb, kEquip_Dynamite, kEquip_Mine,
-                                  kEquip_AirStrike, kEquip_PassTurn, kEquip_Surrender,   kEquip_SentryGun};
+// the sentry gun; the eighth row's takes the electromagnet.
+const int32_t c_PayloadItems[] = {kEquip_Shotgun,   kEquip_Grenade,  kEquip_ClusterBomb, kEquip_Dynamite,
+                                  kEquip_Mine,      kEquip_AirStrike, kEquip_PassTurn,   kEquip_Surrender,
+                                  kEquip_SentryGun, kEquip_Electromagnet};
 
 enum class Kind
 {

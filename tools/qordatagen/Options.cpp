@@ -144,6 +144,8 @@ bool WriteEquipment(Context& context)
     Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt");
     Script::Datum* pShotPowers = context.LoadContent("equip/ShotPowers.txt");
     Script::Datum* pStrikes = context.LoadContent("equip/Strikes.txt");
+    Script::Datum* pDefaults = context.LoadContent("equip/defaults.txt");
+    const Script::Datum* pPoses = pDefaults ? pDefaults->FindNext("Poser", nullptr) : nullptr;
     const char* apszCompletion[kEquip_Max];
     bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers && pStrikes &&
                  ReadCompletions(context, pCompletions, apszCompletion);
@@ -187,6 +189,18 @@ bool WriteEquipment(Context& context)
             if (pGadget)
                 pGadget->Release();
         }
+        // The thrown magnet, mole and plug hole switch between two modes,
+        // each with its own pose: their gadget reads two "Poser" sections
+        // (the first for mode 1), each the defaults' pose.
+        const int32_t nGadget = EquipEnum::GetGadget(i);
+        if (nGadget == kGadget_MagnetToss || nGadget == kGadget_MoleToss || nGadget == kGadget_PlugHoleToss)
+            for (int32_t k = 0; k < 2 && bDone; ++k)
+            {
+                Script::Datum* pPoser = pPoses ? Script::Datum::Clone(pPoses, true) : nullptr;
+                bDone = pPoser && pItem->AddChild(pPoser);
+                if (pPoser)
+                    pPoser->Release();
+            }
         // How a strike falls from the air: its keys join the gadget's.
         if (const Script::Datum* pStrike = bDone ? pStrikes->FindNext(pszName, nullptr) : nullptr)
         {
@@ -235,6 +249,8 @@ bool WriteEquipment(Context& context)
         pCompletions->Release();
     if (pPayloads)
         pPayloads->Release();
+    if (pDefaults)
+        pDefaults->Release();
     return bDone;
 }
 } // namespace DataGen

@@ -6,11 +6,14 @@
 // fuse or blast delay never names a fuse-warning scene the scene library
 // lacks; and every strike dropped from the air reads its drop and finds the
 // plane it needs.
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "grubs/Landscape3D/LandGen.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PayloadData.h"
@@ -170,6 +173,26 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
         }
     if (nKind == kPayload_FlameThrower && !r.effects.count(kSteamEffect))
         fail(std::string("the steam effect \"") + kSteamEffect + "\" is in no bundle");
+    // A magnet finds its payloads by the tag and moves them by the factor:
+    // a tag without a factor is found and never moved, a factor without the
+    // tag is never found.
+    float fMagnetic = 0.0f;
+    (void)Script::ToNumber(pEntry, "?AffectedByMagnets", &fMagnetic);
+    const bool bTagged = text("StaticAspects").find("<Magnetic>") != std::string::npos;
+    if (bTagged && !(fMagnetic > 0.0f))
+        fail("tagged \"<Magnetic>\" with no \"AffectedByMagnets\" above 0");
+    else if (!bTagged && fMagnetic != 0.0f)
+        fail("\"AffectedByMagnets\" " + std::to_string(fMagnetic) + " without the \"<Magnetic>\" tag");
+    // The physics tests circles up to its disc table's radius in land
+    // pixels: a wider range or body is cut down with a report at every test.
+    for (const char* pszKey : {"CollisionRadius", "TriggerRadius", "ScanningRange", "MaxRange"})
+    {
+        float fRadius = 0.0f;
+        if (XSUCCEEDED(Script::ToNumber(pEntry, (std::string("?") + pszKey).c_str(), &fRadius)) &&
+            std::lround(fRadius / LandGen::kWorldPerPixel) >= PhysicsMan::kMaxAvatarRadius)
+            fail(std::string("the \"") + pszKey + "\" " + std::to_string(fRadius) +
+                 " is wider than the physics' largest circle");
+    }
     if (text("CollisionShape") == "SpanArray")
     {
         const std::string desc = text("CollisionDesc");

@@ -177,7 +177,12 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
         std::ofstream(content / "equip/Payloads.txt", std::ios::binary)
             << "Payloads =\n{\n    Bazooka = { PayloadID = \"kPayload_Mine\"; PayloadMesh = \"NoSuchMesh\"; "
                "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n"
-               "    Dynamite = { FuseDelayOverride = 9000; }\n    MegaGrenade = { BlastDelay = 300; }\n}\n";
+               "    Dynamite = { FuseDelayOverride = 9000; }\n    MegaGrenade = { BlastDelay = 300; }\n"
+               // A magnetic tag without a factor, a factor without the tag.
+               "    Grenade = { StaticAspects = \"<Payload> <Magnetic>\"; }\n"
+               "    HomingMissile = { AffectedByMagnets = 0.5; StaticAspects = \"<Payload>\"; }\n"
+               // A scanning circle at the physics' limit (300 land pixels).
+               "    SentryGun = { ScanningRange = 150.0; }\n}\n";
         // A fuse time of 7 seconds offered by every gadget.
         std::string defaults = ReadAll((content / "equip/defaults.txt").string());
         replace(defaults, "Time = 5; }", "Time = 7; }");
@@ -202,7 +207,10 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
           "Dynamite.txt \"FuseDelayOverride\": a delay of 9000 ms would play \"TimedPayload9\"",
           "MegaGrenade.txt \"BlastDelay\": a delay of 300 ms would play \"TimedPayload0\"",
           "the equipment defaults fuse time: a delay of 7000 ms would play \"TimedPayload7\"",
-          "PoisonGun.txt: the poison's \"LifeTime\" does not read", "FlameThrower.txt: the steam effect \"SteamFX\""})
+          "PoisonGun.txt: the poison's \"LifeTime\" does not read", "FlameThrower.txt: the steam effect \"SteamFX\"",
+          "Grenade.txt: tagged \"<Magnetic>\" with no \"AffectedByMagnets\" above 0",
+          "HomingMissile.txt: \"AffectedByMagnets\" 0.500000 without the \"<Magnetic>\" tag",
+          "SentryGun.txt: the \"ScanningRange\" 150.000000 is wider than the physics' largest circle"})
         EXPECT_NE(entries.find(pszWhat), std::string::npos) << pszWhat << "\n" << entries;
 
     // A strike whose drop misses a key, names a whistle that is no event or

@@ -22,6 +22,8 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMathATan2.h"
 
@@ -79,6 +81,7 @@ HRESULT AnimalPayload::Activate(const PayloadDrop& rDrop)
     if (XFAILED(hr))
         return hr;
     std::memset(static_cast<void*>(&m_Ad), 0, sizeof(m_Ad));
+    ReadWalkTweaks();
     // The physics never turns an animal: settling and flight set its angle.
     GetAvatar().SetMomentOfInertia(-1.0f);
     m_Ad.m_InitialFuse = rDrop.m_FuseTime < 0 ? kNoFuse : static_cast<uint32_t>(rDrop.m_FuseTime);
@@ -325,6 +328,24 @@ void AnimalPayload::UpdateOrientation()
 
 // Walking -------------------------------------------------------------------------
 
+void AnimalPayload::ReadWalkTweaks()
+{
+    // Each as the walk read it before: 0 or false when the entry lacks it
+    // (an animal that may not jump has no hurdle ray to scale).
+    m_Walk = {};
+    const Script::Datum* pEntry = GetEntry();
+    if (!pEntry)
+        return;
+    Script::ToNumber(pEntry, "?StepUpHeight", &m_Walk.fStepUp);
+    Script::ToNumber(pEntry, "?StepDownHeight", &m_Walk.fStepDown);
+    Script::ToNumber(pEntry, "?HurdleHeight", &m_Walk.fHurdle);
+    Script::ToNumber(pEntry, "?WalkSpeed", &m_Walk.fWalkSpeed);
+    Script::ToNumber(pEntry, "?ScaleFactorOnX", &m_Walk.fScaleOnX);
+    Script::ToNumber(pEntry, "?JumpTurnRayScaleFactor", &m_Walk.fJumpRayScale);
+    Script::ToBool(pEntry, "?CanJump", &m_Walk.bCanJump);
+    Script::ToBool(pEntry, "?CanTurn", &m_Walk.bCanTurn);
+}
+
 bool AnimalPayload::IsPlaceFree(float x, float y)
 {
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
@@ -409,7 +430,7 @@ void AnimalPayload::StepAlongGround(float dx, float fStepDown, float fStepUp, bo
         }
         fHeight -= kSearchStep;
     }
-    const bool bCanJump = ReadBool("CanJump"), bCanTurn = ReadBool("CanTurn");
+    const bool bCanJump = m_Walk.bCanJump, bCanTurn = m_Walk.bCanTurn;
     if (!bCanJump && !bCanTurn)
     {
         if (rbMoved)
@@ -426,7 +447,7 @@ void AnimalPayload::StepAlongGround(float dx, float fStepDown, float fStepUp, bo
     if (!rbFound && !rbMoved)
         return;
     // A drop deeper than the step is seen ahead and taken for a wall.
-    const float ax = p.x + ReadFloat("ScaleFactorOnX") * dx;
+    const float ax = p.x + m_Walk.fScaleOnX * dx;
     rbMoved = false;
     for (float h2 = fStepDown; h2 < fStepUp; h2 += kSearchStep)
         if (!IsPlaceFree(ax, p.y + h2))
@@ -444,7 +465,7 @@ void AnimalPayload::IsHurdleClear(float dx, float /*fLowHeight*/, float fHeight,
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
     if (!pPhysics || !GetAvatar().IsValid())
         return;
-    const float s = ReadFloat("JumpTurnRayScaleFactor");
+    const float s = m_Walk.fJumpRayScale;
     const XVector2f p = GetAvatarPosition();
     RayCastResult hit;
     if (pPhysics->RayCast(p, {p.x + s * dx, p.y + s * fHeight}, LocationExplorer(), kAnimalMoveMask, &hit) >= 0.0f &&
@@ -454,9 +475,9 @@ void AnimalPayload::IsHurdleClear(float dx, float /*fLowHeight*/, float fHeight,
 
 void AnimalPayload::UpdateWalk(uint32_t uTime)
 {
-    const float fStepUp = ReadFloat("StepUpHeight"), fStepDown = ReadFloat("StepDownHeight");
-    const float fHurdle = ReadFloat("HurdleHeight");
-    const float dx = ReadFloat("WalkSpeed") * kStep * FacingSign();
+    const float fStepUp = m_Walk.fStepUp, fStepDown = m_Walk.fStepDown;
+    const float fHurdle = m_Walk.fHurdle;
+    const float dx = m_Walk.fWalkSpeed * kStep * FacingSign();
     bool bFound = false, bMoved = false;
     StepAlongGround(dx, fStepDown, fStepUp, bFound, bMoved);
     if (bMoved)
@@ -608,6 +629,14 @@ uint32_t AnimalPayload::LoadData(const uint8_t* pSource)
     if (m_pKind)
         std::memcpy(m_pKind, p + kAnimalDataSize, m_uKindSize);
     return GetDataSize();
+}
+
+void AnimalPayload::PostLoad()
+{
+    // The entry is bound again here (none out of play); its walk tweaks
+    // with it.
+    BasePayload::PostLoad();
+    ReadWalkTweaks();
 }
 
 void AnimalPayload::RegisterProperties()

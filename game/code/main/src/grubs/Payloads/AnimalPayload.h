@@ -74,6 +74,7 @@ public:
     uint32_t GetDataSize() override { return kSnapshotSize + m_uKindSize; }
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
+    void PostLoad() override;
     void RegisterProperties() override;
     void GetGadgetStatus(PayloadGadgetStatus& rStatus) override;
     HRESULT Activate(const PayloadDrop& rDrop) override;
@@ -176,6 +177,18 @@ protected:
     int32_t m_nTrailEffect = -1;
 
 private:
+    // The walk's tweaks, which every walking step needs: read from the entry
+    // when it is set (activation, a load), not through a named look-up each
+    // step. Data, not state: never saved.
+    struct WalkTweaks
+    {
+        float fStepUp = 0.0f, fStepDown = 0.0f, fHurdle = 0.0f, fWalkSpeed = 0.0f;
+        float fScaleOnX = 0.0f, fJumpRayScale = 0.0f;
+        bool bCanJump = false, bCanTurn = false;
+    };
+    void ReadWalkTweaks();
+    WalkTweaks m_Walk;
+
     void* m_pKind = nullptr;
     uint32_t m_uKindSize = 0;
     void (*m_pfnTidyKind)(void*) = nullptr;

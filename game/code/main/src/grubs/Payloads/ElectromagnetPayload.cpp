@@ -21,6 +21,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 
@@ -110,6 +111,7 @@ HRESULT ElectromagnetPayload::Activate(const PayloadDrop& rDrop)
     m_Md.m_ActivationTurn = RoundTurnCount();
     m_Md.m_Strength = 1.0f;
     m_Md.m_Attract = rDrop.m_Mode[1] ? 1 : 0;
+    m_uForceNotedTurn = ~0u;
 
     StoryHooks& story = GetStoryHooks();
     const uint32_t uStory = MakePayloadStory("ElectromagnetRound");
@@ -312,6 +314,15 @@ void ElectromagnetPayload::ApplyMagnetism()
         const float fFactor =
             r.m_B.GetIdent() < AVATARS_MAX ? g_aPayloadContactRecords[r.m_B.GetIdent()].fMagnetic : 0.0f;
         r.m_B.GetAvatar().AddImpulse({vForce.x * fFactor, vForce.y * fFactor});
+        // The turn log hears once a turn that the magnet moved something,
+        // so that a scripted run shows its pull; trials of the computer
+        // player move nothing for real.
+        if (fFactor > 0.0f && (vForce.x != 0.0f || vForce.y != 0.0f) && !IsSimulating() &&
+            m_uForceNotedTurn != RoundTurnCount())
+        {
+            m_uForceNotedTurn = RoundTurnCount();
+            TurnTrace::NoteLine(m_Md.m_Attract ? "MagnetForce attract" : "MagnetForce repel");
+        }
     }
 }
 

@@ -89,6 +89,9 @@ private:
     void StopEffect(int32_t& rId);
 
     MagnetData m_Md;
+    // The round turn in which the turn log last heard that this magnet moved
+    // a payload (the log's record, not simulated state: never saved).
+    uint32_t m_uForceNotedTurn = ~0u;
     QorPtr<BaseMesh> m_pSparkMesh;
     QorPtr<BaseSound> m_pLoopSound;
 };

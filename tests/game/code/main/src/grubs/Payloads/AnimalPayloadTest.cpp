@@ -30,6 +30,7 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PropertyInput.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -475,6 +476,16 @@ TEST_F(AnimalTest, SnapshotsRepeatAfterALoad)
         // The bison rams the wall and goes before the hundredth step.
         EXPECT_GE(ExpectTheSameStepsAfterALoad(p, "animal", true), c.EquipID == kEquip_RagingBison ? 50u : 100u);
     }
+    // Every payload of the pools is given a load at a snapshot load: an
+    // animal out of play has no entry to read and reports nothing.
+    AssertCatcher catcher;
+    for (int32_t Kind : {kPayload_Yak, kPayload_Skunk, kPayload_Tortoise, kPayload_RocketYak, kPayload_RagingBison})
+    {
+        BasePayload* p = m_pMan->GetPoolPayload(Kind, 0);
+        ASSERT_FALSE(p->IsInPlay());
+        p->PostLoad();
+    }
+    EXPECT_EQ(catcher.Count(), 0u);
 }
 
 // The skunk with a 3000 ms fuse and no input gasses from its 91st update,
