@@ -253,8 +253,7 @@ struct PoolWorld
         std::vector<uint32_t> used(kPayload_Max, 0);
         for (const Placing& p : placings)
         {
-            // A kind still served by a stand-in has no payload to play.
-            if (pMan->IsPlaceholder(p.nKind) || used[p.nKind] >= pMan->GetPoolSize(p.nKind))
+            if (used[p.nKind] >= pMan->GetPoolSize(p.nKind))
                 continue;
             PayloadDrop drop;
             // The placed objects read their health, life span and drains
