@@ -809,11 +809,12 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
         EXPECT_LE(r.trace.size(), kTurnLimit) << r.log;
         for (const std::string& t : r.trace)
             EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
-        // Both computers are bound to their input source.
+        // Both computers are bound to their input source (the seed draws
+        // which team starts).
         const std::vector<std::string> inputs = After(r.log, "AIInput team ");
         ASSERT_GE(inputs.size(), 2u) << r.log;
-        EXPECT_EQ(inputs[0], "0 AI");
-        EXPECT_EQ(inputs[1], "1 AI");
+        EXPECT_EQ(std::set<std::string>(inputs.begin(), inputs.begin() + 2),
+                  (std::set<std::string>{"0 AI", "1 AI"}));
         hashes.insert(r.hash);
     }
     EXPECT_GT(hashes.size(), 1u) << "the seeds reach the match";

@@ -81,6 +81,20 @@ bool ReadItemNumber(int32_t EquipID, const char* pszPath, float* pf)
 
 // ---- Shared pieces --------------------------------------------------------------------------
 
+// Whether the item's payload has a pool of its kind in the computer's
+// pools (an item whose first payload names no kind, as the kamikaze's, has
+// nothing to fly there).
+bool AIShotMan::FliesInPools(int32_t EquipID)
+{
+    const Script::Datum* pDatum = EquipData::GetDatum(EquipID);
+    const char* pszKind = nullptr;
+    if (!pDatum || XFAILED(Script::AsText(pDatum, "?Payload.PayloadID", &pszKind)) || !pszKind || !*pszKind)
+        return false;
+    const int32_t Kind = PayloadMan::GetPayloadTypeFromName(pszKind);
+    return Kind >= 0 && Kind < kPayload_Max && AIPayloadMan::GetKindPoolSize(Kind) > 0;
+}
+
+
 bool AIShotMan::ReadPayloadStoryNumber(int32_t EquipID, const char* pszKey, float* pfValue)
 {
     const Script::Datum* pDatum = EquipData::GetDatum(EquipID);

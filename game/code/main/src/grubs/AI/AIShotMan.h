@@ -431,6 +431,9 @@ public:
     // not standing over it; false when the nodes are used up.
     bool NextMeleeCandidate(int32_t EquipID);
     uint8_t SetUpMeleeTest(int32_t EquipID);
+    // Whether the item's payload can fly in the computer's pools (a pool
+    // of its kind); the set-ups that fly a payload try only such items.
+    static bool FliesInPools(int32_t EquipID);
     // An explosion told with the words (after the current grub's source)
     // at the point, then one physics step.
     void StoryExplosion(const char* pszWords, const float* pfAt);

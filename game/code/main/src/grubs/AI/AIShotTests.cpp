@@ -217,22 +217,19 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
         return SetUpRelocationTest(EquipID);
     case kEquip_BlowTorch:
         return SetUpBlowTorchTest();
-    case kEquip_Yak:
-    case kEquip_RagingBison:
-        return SetUpAnimalTest(EquipID);
+    // The animals' set-ups (SetUpAnimalTest, SetUpRocketYakTest) wait:
+    // their box-shaped payloads turn over in the computer's pools, which the
+    // physics does not allow for boxes.
     case kEquip_Electromagnet:
-        return SetUpMagnetTest();
+        return FliesInPools(EquipID) ? SetUpMagnetTest() : 1;
     case kEquip_SentryGun:
         return SetUpSentryGunTest();
-    case kEquip_RocketYak:
-        return SetUpRocketYakTest();
     case kEquip_Mine:
     case kEquip_Dynamite:
-        return SetUpPlacedTest(EquipID);
+        return FliesInPools(EquipID) ? SetUpPlacedTest(EquipID) : 1;
     case kEquip_Kamikaze:
-        return SetUpCloseRangeTest(EquipID, 0);
     case kEquip_FlameOrb:
-        return SetUpCloseRangeTest(EquipID, 1);
+        return FliesInPools(EquipID) ? SetUpCloseRangeTest(EquipID, EquipID == kEquip_FlameOrb ? 1 : 0) : 1;
     case kEquip_Monolith:
         return SetUpMonolithTest();
     case kEquip_BunkerBuster:

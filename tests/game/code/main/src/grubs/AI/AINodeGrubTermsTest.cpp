@@ -817,8 +817,13 @@ TEST_F(AIUtilitySetUpTest, CloseRangeItemsTakeTheFirstTargetLevelWithTheNodeOnEa
     const Expect expected[] = {{0, 0, 20.0f}, {0, 1, 120.0f}, {1, 0, 20.0f}};
     for (const int32_t EquipID : {kEquip_Kamikaze, kEquip_FlameOrb})
     {
+        // The set-up itself (this bed has no pools to fly the payloads in),
+        // from the cursors an item's tests start with.
+        m_pShots->StartTests(kEquip_Nothing);
+        const uint8_t bBlast = EquipID == kEquip_FlameOrb ? 1 : 0;
         size_t n = 0;
-        for (uint8_t u = m_pShots->StartTests(EquipID); u == 0 && n < 10; u = m_pShots->StartNextTest(EquipID), ++n)
+        for (uint8_t u = m_pShots->SetUpCloseRangeTest(EquipID, bBlast); u == 0 && n < 10;
+             u = m_pShots->SetUpCloseRangeTest(EquipID, bBlast), ++n)
         {
             ASSERT_LT(n, std::size(expected)) << EquipID;
             const AIShot& s = m_pShots->GetCurrentShot();
@@ -842,8 +847,9 @@ TEST_F(AIUtilitySetUpTest, AnimalsSetOffFromEveryThirdNodeBothWays)
     for (const int32_t EquipID : {kEquip_Yak, kEquip_RagingBison})
     {
         std::vector<std::pair<int32_t, uint32_t>> tried;
-        for (uint8_t u = m_pShots->StartTests(EquipID); u == 0 && tried.size() < 20;
-             u = m_pShots->StartNextTest(EquipID))
+        m_pShots->StartTests(kEquip_Nothing);
+        for (uint8_t u = m_pShots->SetUpAnimalTest(EquipID); u == 0 && tried.size() < 20;
+             u = m_pShots->SetUpAnimalTest(EquipID))
         {
             const AIShot& s = m_pShots->GetCurrentShot();
             tried.emplace_back(s.m_Node, s.m_Facing);
