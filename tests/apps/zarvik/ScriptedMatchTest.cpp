@@ -760,13 +760,13 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
 // match played by the computer player (the second its "Veteran", the first
 // a "Marksman"), each run with its own logic seed. Every turn of every run
 // plays an item, no run makes an assertion report, each ends in a win or at
-// its turn limit, and the seeds lead to different matches.
+// its turn limit (20), and the seeds lead to different matches.
 TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    constexpr uint32_t kTurnLimit = 6;
+    constexpr uint32_t kTurnLimit = 20;
     constexpr size_t kSeeds = 10;
     std::vector<std::unique_ptr<TempDir>> folders;
     std::vector<const TempDir*> pointers;
@@ -807,6 +807,9 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
         EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
         ASSERT_FALSE(r.trace.empty()) << r.log;
         EXPECT_LE(r.trace.size(), kTurnLimit) << r.log;
+        // A match cut short ends with its winner.
+        EXPECT_TRUE(r.trace.size() == kTurnLimit || r.log.find("MatchWinner alliance ") != std::string::npos)
+            << r.log;
         for (const std::string& t : r.trace)
             EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
         // Both computers are bound to their input source (the seed draws

@@ -447,6 +447,21 @@ uint8_t AIShotMan::SetUpBunkerBusterTest()
 
 // ---- Through the real gadget ---------------------------------------------------------------------
 
+void AIShotMan::DriveFire(bool bDown, bool bPress)
+{
+    GadgetMan* pGadgets = GadgetMan::GetInstance();
+    BaseGadget* pGadget = pGadgets ? pGadgets->GetCurrentGadget() : nullptr;
+    if (!pGadget)
+        return;
+    // A key's press shows for one step; held, it stays down.
+    PropertyInput<3>& rInput = pGadget->GetInput();
+    rInput.ClearEdges();
+    if (!bDown)
+        rInput.SetReleased(BaseGadget::kInput_Fire, 0.0f);
+    else if (bPress)
+        rInput.SetPositive(BaseGadget::kInput_Fire, 1.0f);
+}
+
 bool AIShotMan::HoldFireUntilReport(uint32_t uMaxTries)
 {
     AIGrubMan* pHands = AIGrubMan::GetInstance();
@@ -457,16 +472,19 @@ bool AIShotMan::HoldFireUntilReport(uint32_t uMaxTries)
     {
         pHands->SetInput(AIGrubMan::kSlot_Fire, 1.0f);
         pHands->PushInputNow();
+        DriveFire(true, uTry == 0);
         StepPhysics(pGrub);
         StepCurrentGrub();
     }
     if (!m_abReports[0])
     {
         pHands->ReleaseAll();
+        DriveFire(false, false);
         return false;
     }
     pHands->SetInput(AIGrubMan::kSlot_Fire, 0.0f);
     pHands->PushInputNow();
+    DriveFire(false, false);
     return true;
 }
 
@@ -561,10 +579,24 @@ uint8_t AIShotMan::RunStrikeTest(bool bRecordFlag)
         pTarget->SetPosition(m_CurrentShot.m_afTargetPosition[0], m_CurrentShot.m_afTargetPosition[1]);
         pTarget->SetStrikeDirection(m_CurrentShot.m_uStrikeDirection);
     }
+    // While simulating, the helper judges the place it is on as it steps:
+    // one step at the new place before the press, or the press meets the
+    // old place's verdict.
+    StepPhysics(pGrub);
+    StepCurrentGrub();
     for (float fPress : {1.0f, 0.0f})
     {
         pHands->SetInput(AIGrubMan::kSlot_TargetSelect, fPress);
         pHands->PushInputNow();
+        if (TargetHelper* pTarget = pGadgets->GetTargetHelper())
+        {
+            PropertyInput<8>& rInput = pTarget->GetInput();
+            rInput.ClearEdges();
+            if (fPress != 0.0f)
+                rInput.SetPositive(TargetHelper::kInput_Select, 1.0f);
+            else
+                rInput.SetReleased(TargetHelper::kInput_Select, 0.0f);
+        }
         StepPhysics(pGrub);
         StepCurrentGrub();
     }

@@ -444,6 +444,10 @@ public:
     // report (at most kMaxFireTries steps), then released; false after
     // every AI input is let go when the report does not come.
     bool HoldFireUntilReport(uint32_t uMaxTries);
+    // While simulating, the players' input reaches no gadget (the live step
+    // hands it on): the current gadget's own Fire slot is driven, as the
+    // movement tests drive the grub's. bPress marks the step it goes down.
+    static void DriveFire(bool bDown, bool bPress);
     // Grub steps until the gadget's second report; false after every AI
     // input is let go when it does not come within uMaxSteps.
     bool StepUntilFinished(uint32_t uMaxSteps);
