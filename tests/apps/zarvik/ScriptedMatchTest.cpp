@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -753,6 +754,73 @@ TEST(ScriptedMatch, AComputerTeamPlaysItsTurnsTheSameWayEveryRun)
             EXPECT_LT(uSteps, 5000u / 33u) << seats[t];
         }
     }
+}
+
+// Computer against computer over ten seeds: both teams of the computer's
+// match played by the computer player (the second its "Veteran", the first
+// a "Marksman"), each run with its own logic seed. Every turn of every run
+// plays an item, no run makes an assertion report, each ends in a win or at
+// its turn limit (20), and the seeds lead to different matches.
+TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kTurnLimit = 20;
+    constexpr size_t kSeeds = 10;
+    std::vector<std::unique_ptr<TempDir>> folders;
+    std::vector<const TempDir*> pointers;
+    for (size_t i = 0; i < kSeeds; ++i)
+    {
+        folders.push_back(std::make_unique<TempDir>());
+        const TempDir& root = *folders.back();
+        if (!CopyGeneratedRoot(root) ||
+            !AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n", kTurnLimit,
+                         "common:/Levels/ComputerMatch.txt"))
+        {
+            if (i == 0)
+                GTEST_SKIP() << "this build generates no data root";
+            FAIL() << "folder " << i;
+        }
+        const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
+        std::stringstream in;
+        in << std::ifstream(level, std::ios::binary).rdbuf();
+        std::string text = in.str();
+        const size_t uHuman = text.find("CpuCharacter;");
+        ASSERT_NE(uHuman, std::string::npos);
+        text.replace(uHuman, std::strlen("CpuCharacter;"), "CpuCharacter = \"Marksman\";");
+        const size_t uSeed = text.find("LogicSeed = ");
+        ASSERT_NE(uSeed, std::string::npos);
+        const size_t uEnd = text.find(';', uSeed);
+        ASSERT_NE(uEnd, std::string::npos);
+        text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
+        std::ofstream(level, std::ios::binary) << text;
+        pointers.push_back(&root);
+    }
+    const std::vector<ScriptedRun> runs = RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
+    std::set<std::string> hashes;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const ScriptedRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+        ASSERT_FALSE(r.trace.empty()) << r.log;
+        EXPECT_LE(r.trace.size(), kTurnLimit) << r.log;
+        // A match cut short ends with its winner.
+        EXPECT_TRUE(r.trace.size() == kTurnLimit || r.log.find("MatchWinner alliance ") != std::string::npos)
+            << r.log;
+        for (const std::string& t : r.trace)
+            EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
+        // Both computers are bound to their input source (the seed draws
+        // which team starts).
+        const std::vector<std::string> inputs = After(r.log, "AIInput team ");
+        ASSERT_GE(inputs.size(), 2u) << r.log;
+        EXPECT_EQ(std::set<std::string>(inputs.begin(), inputs.begin() + 2),
+                  (std::set<std::string>{"0 AI", "1 AI"}));
+        hashes.insert(r.hash);
+    }
+    EXPECT_GT(hashes.size(), 1u) << "the seeds reach the match";
 }
 
 // The arsenal's match: each turn's item, taken by its weapon panel row key,

@@ -202,8 +202,43 @@ bool BaseLandscape::IsDiscClear(float x, float y, float fRadius) const
     return !m_Collision.CircleHit(WorldToPixelX(x), WorldToPixelY(y), nRadius, &nColumn, &nRow);
 }
 
+namespace
+{
+// What one land pixel at (u, v) from the centre of the 5 x 5 window adds to
+// the normal's sum: the direction from it to the centre in hundredths, cut
+// to whole numbers. Worked out once with the same arithmetic the sum used
+// per pixel, so the sums are the same to the last unit.
+struct NormalTerms
+{
+    int32_t aX[5][5];
+    int32_t aY[5][5];
+    NormalTerms()
+    {
+        for (int32_t u = -2; u <= 2; ++u)
+            for (int32_t v = -2; v <= 2; ++v)
+            {
+                int32_t& rX = aX[u + 2][v + 2];
+                int32_t& rY = aY[u + 2][v + 2];
+                rX = rY = 0;
+                if (u == 0 && v == 0)
+                    continue;
+                float l = 1.0f / QorSqrt(static_cast<float>(u * u + v * v));
+                rX = static_cast<int32_t>(-100.0f * static_cast<float>(u) * l);
+                rY = static_cast<int32_t>(100.0f * static_cast<float>(v) * l);
+            }
+    }
+};
+
+const NormalTerms& GetNormalTerms()
+{
+    static const NormalTerms s_Terms;
+    return s_Terms;
+}
+} // namespace
+
 void BaseLandscape::GetNormal(LandVector* pNormal, float x, float y, float dx, float dy, bool* pbDegenerate) const
 {
+    const NormalTerms& rTerms = GetNormalTerms();
     *pNormal = LandVector{0.0f, 1.0f, 0.0f};
     if (pbDegenerate)
         *pbDegenerate = false;
@@ -227,17 +262,14 @@ void BaseLandscape::GetNormal(LandVector* pNormal, float x, float y, float dx, f
             int32_t nTo = static_cast<int32_t>(pNodes[n].End());
             nFrom = nFrom < cy ? cy : nFrom;
             nTo = nTo > cy + 4 ? cy + 4 : nTo;
+            // The direction from each land pixel to the centre, in steps of
+            // the normal grid (x to the right, y upward).
             for (int32_t r = nFrom; r <= nTo; ++r)
             {
-                int32_t v = r - (cy + 2);
+                const int32_t v = r - (cy + 2);
                 ++nCount;
-                if (u == 0 && v == 0)
-                    continue;
-                // The direction from the land pixel to the centre, in steps of
-                // the normal grid (x to the right, y upward).
-                float l = 1.0f / QorSqrt(static_cast<float>(u * u + v * v));
-                nSumX += static_cast<int32_t>(-100.0f * static_cast<float>(u) * l);
-                nSumY += static_cast<int32_t>(100.0f * static_cast<float>(v) * l);
+                nSumX += rTerms.aX[u + 2][v + 2];
+                nSumY += rTerms.aY[u + 2][v + 2];
             }
         }
     }

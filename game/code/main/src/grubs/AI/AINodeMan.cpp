@@ -312,6 +312,18 @@ int32_t AINodeMan::SelectBestNode() const
 
 void AINodeMan::ProbeVicinity(float x, float y, uint32_t* puFlags, int32_t* pnGrub)
 {
+    const float fGrubHalf = m_nShotPhase == 2 ? kObjectHalf : kGrubHalf;
+    Probe(x, y, kObjectHalf, kObjectHalf, fGrubHalf, fGrubHalf, puFlags, pnGrub);
+}
+
+void AINodeMan::ProbeVicinity(float x, float y, float fHalfW, float fHalfH, uint32_t* puFlags, int32_t* pnGrub)
+{
+    Probe(x, y, fHalfW, fHalfH, fHalfW, fHalfH, puFlags, pnGrub);
+}
+
+void AINodeMan::Probe(float x, float y, float fObjectW, float fObjectH, float fGrubW, float fGrubH, uint32_t* puFlags,
+                      int32_t* pnGrub)
+{
     *puFlags = 0;
     *pnGrub = -1;
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
@@ -339,13 +351,12 @@ void AINodeMan::ProbeVicinity(float x, float y, uint32_t* puFlags, int32_t* pnGr
     // the object box, barrels, whose blast reaches further, in twice that,
     // and grubs touching a grub-sized box (the object box after the shot,
     // when the grub keeps its distance).
-    const float fGrubHalf = m_nShotPhase == 2 ? kObjectHalf : kGrubHalf;
     const Look looks[4] = {
         {2.0f, 40.0f, kCat_WeaponCrate | kCat_UtilityCrate | kCat_HealthCrate | kCat_CoinCrate},
-        {kObjectHalf, kObjectHalf, kCat_Dynamite | kCat_Girder | kCat_Magnet | kCat_Mine | kCat_SentryGun |
+        {fObjectW, fObjectH, kCat_Dynamite | kCat_Girder | kCat_Magnet | kCat_Mine | kCat_SentryGun |
                                        kCat_Object | kCat_Flame},
         {2.0f * kObjectHalf, 2.0f * kObjectHalf, kCat_Barrel},
-        {fGrubHalf, fGrubHalf, kCat_Grub},
+        {fGrubW, fGrubH, kCat_Grub},
     };
     for (const Look& l : looks)
     {

@@ -196,6 +196,9 @@ public:
     // The vicinity flags at (x, y) and the grub touching it (-1 none),
     // through the physics' vicinity explorer; nothing without physics.
     void ProbeVicinity(float x, float y, uint32_t* puFlags, int32_t* pnGrub);
+    // The same probe with the object and grub looks given one box of half
+    // extents (fHalfW, fHalfH): a column over a target, say.
+    void ProbeVicinity(float x, float y, float fHalfW, float fHalfH, uint32_t* puFlags, int32_t* pnGrub);
     // The grub-sized box at (x, y) holds more than 2 drops and y is below
     // the highest of them. The drop count through pnCount.
     static bool IsGrubUnderwaterAt(Grub* pGrub, float x, float y, uint32_t* puCount = nullptr);
@@ -285,6 +288,8 @@ public:
     void FadeGrubValues();
 
 private:
+    void Probe(float x, float y, float fObjectW, float fObjectH, float fGrubW, float fGrubH, uint32_t* puFlags,
+               int32_t* pnGrub);
     // The test under way: where the grub was before the step and is after
     // it, the markers and crate flags collected on the way, and the place
     // and step count of the last settle sample.

@@ -1,5 +1,6 @@
 #include "grubs/AI/AIProcessor.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -1061,13 +1062,25 @@ void AIProcessor::RunShot(uint32_t uCommand)
         const int32_t nFacing = pGrub->GetFacing();
         const float fCurrent = std::fabs(pAim->GetAimAngle(nFacing));
         const float fWanted = std::fabs(pShot->fAimAngle);
+        const float fDistance = std::fabs(fWanted - fCurrent);
         if (IsFirstExecution())
         {
             SetSlot(AIGrubMan::kSlot_AimUpDown, fWanted < fCurrent ? 1.0f : -1.0f);
             m_uReleaseSteps = 0;
+            m_uAimSteps = 0;
+            m_fAimDistance = fDistance;
         }
+        else if (GetSlot(AIGrubMan::kSlot_AimUpDown) != 0.0f && fDistance > m_fAimDistance)
+        {
+            // The key turns the aim away from the shot's angle (the last
+            // turn's aim can be left past the end the key turns from):
+            // the other way round.
+            SetSlot(AIGrubMan::kSlot_AimUpDown, -GetSlot(AIGrubMan::kSlot_AimUpDown));
+        }
+        m_fAimDistance = fDistance;
         const float fPress = GetSlot(AIGrubMan::kSlot_AimUpDown);
-        if ((fPress > 0.0f && !(fWanted < fCurrent)) || (fPress < 0.0f && !(fWanted > fCurrent)))
+        const bool bPressLimit = fPress != 0.0f && ++m_uAimSteps > kMaxAimSteps;
+        if (bPressLimit || (fPress > 0.0f && !(fWanted < fCurrent)) || (fPress < 0.0f && !(fWanted > fCurrent)))
             SetSlot(AIGrubMan::kSlot_AimUpDown, 0.0f);
         if (GetSlot(AIGrubMan::kSlot_AimUpDown) == 0.0f)
         {

@@ -53,6 +53,9 @@ public:
     static constexpr uint32_t kMaxReleaseSteps = 30;
     // Degrees: an aim angle this close to the wanted one is the wanted one.
     static constexpr float kAimTolerance = 0.01f;
+    // The aim key is held at most this many steps (a whole half turn at a
+    // degree a step): an aim that does not come round by then is set.
+    static constexpr uint32_t kMaxAimSteps = 180;
 
     // Watches the gadget the shot is played with: its first notification
     // answers Wait_GadgetResponded.
@@ -223,4 +226,8 @@ private:
     int32_t m_LastEquip = kEquip_Nothing;
     AIWaterBucketScan m_WaterScan;
     uint32_t m_uReleaseSteps = 0;
+    // The aim key's presses so far and how far the aim was from the shot's
+    // angle at the last one.
+    uint32_t m_uAimSteps = 0;
+    float m_fAimDistance = 0.0f;
 };

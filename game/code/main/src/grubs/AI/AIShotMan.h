@@ -376,6 +376,8 @@ public:
     // this many steps; a gadget that stays silent drops the candidate.
     static constexpr uint32_t kMaxFireTries = 201;
     static constexpr uint32_t kMaxFinishSteps = 2001;
+    // A strike's gadget must let its bombs go within this many tries.
+    static constexpr uint32_t kMaxStrikeTries = 1001;
     // One step of the current grub and the physics.
     void StepCurrentGrub();
     void GrubStep();
@@ -386,6 +388,69 @@ public:
     static float GetFuseTime(int32_t EquipID, uint32_t uIndex);
     // The item's test budget (its test count, truncated).
     uint32_t GetTestBudget(int32_t EquipID) const;
+
+    // ---- The newer items and the direct tests --------------------------------
+    // Animals: both facings of nodes 0, 3, 6, ... each flown in the pools.
+    uint8_t SetUpAnimalTest(int32_t EquipID);
+    // The electromagnet from each (node, facing) pair whose drop fits there.
+    uint8_t SetUpMagnetTest();
+    // A sentry gun set down on each node with nothing about it, weighed at
+    // once.
+    uint8_t SetUpSentryGunTest();
+    uint8_t SetUpRocketYakTest();
+    // Mine and dynamite: placed on each node another grub touches.
+    uint8_t SetUpPlacedTest(int32_t EquipID);
+    // Kamikaze and flame orb: from each node at the first target level with
+    // it (within 10 up or down) on each side.
+    uint8_t SetUpCloseRangeTest(int32_t EquipID, uint8_t bBlast);
+    uint8_t SetUpMonolithTest();
+    // The monolith dropped on target uTarget: every grub standing within
+    // its blast's reach + 50 of the column takes its shock.
+    void SimulateMonolith(uint32_t uTarget);
+    // The hits of a monolith on the column at fTargetX: the round's grubs
+    // strictly inside fRange + 50 of it, in index order, at most kMaxHits,
+    // each with damage fShock and no push.
+    void FillMonolithHits(float fTargetX, float fRange, float fShock);
+    uint8_t SetUpBunkerBusterTest();
+    // Strikes: each target from the left and then from the right.
+    // kCandidate when the current shot holds the next one, kSkip when the
+    // target does not suit the item (no test this time), kNoMore at the end.
+    enum eCandidate : uint8_t
+    {
+        kNoMore = 0,
+        kCandidate = 1,
+        kSkip = 2
+    };
+    eCandidate NextStrikeCandidate(int32_t EquipID);
+    uint8_t SetUpStrikeTest(int32_t EquipID);
+    // Calls the strike in through the real gadget on the current shot's
+    // target and weighs what its bombs did (filed unless bRecordFlag).
+    // 1 when the gadget did not answer in time (the item's tests end).
+    uint8_t RunStrikeTest(bool bRecordFlag);
+    // Melee: the next (node, facing) with an enemy touching the node but
+    // not standing over it; false when the nodes are used up.
+    bool NextMeleeCandidate(int32_t EquipID);
+    uint8_t SetUpMeleeTest(int32_t EquipID);
+    // Whether the item's payload can fly in the computer's pools (a pool
+    // of its kind); the set-ups that fly a payload try only such items.
+    static bool FliesInPools(int32_t EquipID);
+    // An explosion told with the words (after the current grub's source)
+    // at the point, then one physics step.
+    void StoryExplosion(const char* pszWords, const float* pfAt);
+    // A number of the story the item's payload tells for the current grub
+    // ("Exp-Range", ...); false when the item or the story gives none.
+    bool ReadPayloadStoryNumber(int32_t EquipID, const char* pszKey, float* pfValue);
+    // Fire is held through the "AI" source until the gadget's first
+    // report (at most kMaxFireTries steps), then released; false after
+    // every AI input is let go when the report does not come.
+    bool HoldFireUntilReport(uint32_t uMaxTries);
+    // While simulating, the players' input reaches no gadget (the live step
+    // hands it on): the current gadget's own Fire slot is driven, as the
+    // movement tests drive the grub's. bPress marks the step it goes down.
+    static void DriveFire(bool bDown, bool bPress);
+    // Grub steps until the gadget's second report; false after every AI
+    // input is let go when it does not come within uMaxSteps.
+    bool StepUntilFinished(uint32_t uMaxSteps);
 
     // ---- Utilities ----------------------------------------------------------
     // A utility needs no flight: its candidate is weighed at once as a

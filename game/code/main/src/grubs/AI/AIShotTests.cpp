@@ -217,6 +217,31 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
         return SetUpRelocationTest(EquipID);
     case kEquip_BlowTorch:
         return SetUpBlowTorchTest();
+    // The animals' set-ups (SetUpAnimalTest, SetUpRocketYakTest) wait:
+    // their box-shaped payloads turn over in the computer's pools, which the
+    // physics does not allow for boxes.
+    case kEquip_Electromagnet:
+        return FliesInPools(EquipID) ? SetUpMagnetTest() : 1;
+    case kEquip_SentryGun:
+        return SetUpSentryGunTest();
+    case kEquip_Mine:
+    case kEquip_Dynamite:
+        return FliesInPools(EquipID) ? SetUpPlacedTest(EquipID) : 1;
+    case kEquip_Kamikaze:
+    case kEquip_FlameOrb:
+        return FliesInPools(EquipID) ? SetUpCloseRangeTest(EquipID, EquipID == kEquip_FlameOrb ? 1 : 0) : 1;
+    case kEquip_Monolith:
+        return SetUpMonolithTest();
+    case kEquip_BunkerBuster:
+        return SetUpBunkerBusterTest();
+    case kEquip_NapalmStrike:
+    case kEquip_AirStrike:
+    case kEquip_WaterStrike:
+        return SetUpStrikeTest(EquipID);
+    case kEquip_FlameFist:
+    case kEquip_BaseballBat:
+    case kEquip_Prod:
+        return SetUpMeleeTest(EquipID);
     default:
         // The items whose set-ups are still to come have no test.
         return 1;
@@ -250,6 +275,15 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
     case kEquip_BlowTorch:
     case kEquip_Shotgun:
     case kEquip_MachinePistol:
+    case kEquip_SentryGun:
+    case kEquip_Monolith:
+    case kEquip_BunkerBuster:
+    case kEquip_NapalmStrike:
+    case kEquip_AirStrike:
+    case kEquip_WaterStrike:
+    case kEquip_FlameFist:
+    case kEquip_BaseballBat:
+    case kEquip_Prod:
         // The set-up ran the whole test.
         break;
     default:

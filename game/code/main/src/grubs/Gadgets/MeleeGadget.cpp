@@ -232,6 +232,10 @@ void MeleeGadget::Strike(GadgetUpdate& rUpdate)
     GetPushDelta(rUpdate, afPush);
     m_Md.m_HitThisStrike = 0;
     StrikeTargets(rUpdate, Story, afPush[0], afPush[1]);
+    // The computer player's trials wait for the blow and for the swing's
+    // end.
+    if (GadgetWatcher* pWatcher = GetGadgetWatcher())
+        pWatcher->OnDeploying();
     if (m_Md.m_HitThisStrike)
         OnStrikeHit();
     else
@@ -338,6 +342,8 @@ void MeleeGadget::EndStrike(GadgetUpdate& rUpdate)
 {
     m_Md.m_Timer = Milliseconds(ReadFloat("ResetDelay"));
     m_Md.m_State = IsTurnEnding() || !HasDeploymentsLeft() ? kMeleeState_Finishing : kMeleeState_Resetting;
+    if (GadgetWatcher* pWatcher = GetGadgetWatcher())
+        pWatcher->OnFinished();
 }
 
 void MeleeGadget::UpdateResetting(GadgetUpdate& rUpdate)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "../Grubs/GrubManTestSupport.h"
@@ -749,6 +751,166 @@ TEST_F(AIUtilitySetUpTest, PlugHoleIsTriedUnderWaterOnlyAndFiledOnce)
     EXPECT_EQ(s.m_Node, 0);
     EXPECT_EQ(s.m_uCPUCharacter, AIWeights::kNormalLevel);
     PayloadSeam::SetHooks(pOld);
+}
+
+// A monolith crushes every grub standing strictly within its blast's reach
+// + 50 of the column, friends and the thrower too, in the round's order,
+// with the blast's shock and no push.
+TEST_F(AIUtilitySetUpTest, TheMonolithHitsEveryGrubStrictlyInsideItsReachOfTheColumn)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        float afX[3];               // grubs 0 (the thrower), 1 (its teammate), 2 (the enemy)
+        float fColumn, fRange;
+        std::vector<int32_t> hit;   // grub indices, in hit order
+    };
+    const Case cases[] = {
+        {{100.0f, 200.0f, 300.0f}, 300.0f, 40.0f, {2}},
+        {{100.0f, 211.0f, 300.0f}, 300.0f, 40.0f, {1, 2}},  // 89 away: inside
+        {{100.0f, 210.0f, 390.0f}, 300.0f, 40.0f, {}},      // exactly 90 either side: outside
+        {{230.0f, 260.0f, 300.0f}, 300.0f, 10.0f, {1, 2}},  // 70 away: outside a reach of 60
+        {{280.0f, 320.0f, 300.0f}, 300.0f, 0.0f, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int32_t g = 0; g < 3; ++g)
+            Place(g, c.afX[g], 0.0f);
+        m_pShots->GetSimData().Reset();
+        m_pShots->FillMonolithHits(c.fColumn, c.fRange, 25.0f);
+        std::vector<int32_t> hit;
+        for (const AIShotMan::Hit& h : m_pShots->GetSimData().m_aHits)
+        {
+            if (!h.m_pEntity)
+                break;
+            for (int32_t g = 0; g < 3; ++g)
+                if (h.m_pEntity == Grub_(g))
+                    hit.push_back(g);
+            EXPECT_EQ(h.m_fDamage, 25.0f);
+            EXPECT_EQ(h.m_afPush[0], 0.0f);
+            EXPECT_EQ(h.m_afPush[1], 0.0f);
+        }
+        EXPECT_EQ(hit, c.hit) << c.afX[0] << " " << c.afX[1] << " " << c.afX[2];
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// Kamikaze and the flame orb go for the first target level with the node
+// (strictly within 10 up or down) on the side tried, left then right, node
+// after node.
+TEST_F(AIUtilitySetUpTest, CloseRangeItemsTakeTheFirstTargetLevelWithTheNodeOnEachSide)
+{
+    AssertCatcher catcher;
+    m_pShots->ClearTargets();
+    m_pShots->AddTarget(nullptr, 20.0f, 14.0f);   // left of node 0, 9 up
+    m_pShots->AddTarget(nullptr, 90.0f, 15.0f);   // right of node 0, exactly 10 up: too high
+    m_pShots->AddTarget(nullptr, 120.0f, -4.0f);  // right of node 0, left of node 1, 9 down
+    m_pShots->AddTarget(nullptr, 30.0f, 5.0f);    // left of both, level
+    struct Expect
+    {
+        int32_t nNode;
+        uint32_t uFacing;
+        float fTargetX;
+    };
+    // Node 0 (50, 5): left finds 20 (first in list order), right finds 120.
+    // Node 1 (150, 5): left finds 20 again, right finds nothing.
+    const Expect expected[] = {{0, 0, 20.0f}, {0, 1, 120.0f}, {1, 0, 20.0f}};
+    for (const int32_t EquipID : {kEquip_Kamikaze, kEquip_FlameOrb})
+    {
+        // The set-up itself (this bed has no pools to fly the payloads in),
+        // from the cursors an item's tests start with.
+        m_pShots->StartTests(kEquip_Nothing);
+        const uint8_t bBlast = EquipID == kEquip_FlameOrb ? 1 : 0;
+        size_t n = 0;
+        for (uint8_t u = m_pShots->SetUpCloseRangeTest(EquipID, bBlast); u == 0 && n < 10;
+             u = m_pShots->SetUpCloseRangeTest(EquipID, bBlast), ++n)
+        {
+            ASSERT_LT(n, std::size(expected)) << EquipID;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.EquipID, EquipID);
+            EXPECT_EQ(s.m_Node, expected[n].nNode) << n;
+            EXPECT_EQ(s.m_Facing, expected[n].uFacing) << n;
+            EXPECT_EQ(s.m_afTargetPosition[0], expected[n].fTargetX) << n;
+            EXPECT_EQ(s.m_bBlast, EquipID == kEquip_FlameOrb ? 1u : 0u);
+        }
+        EXPECT_EQ(n, std::size(expected)) << EquipID;
+    }
+}
+
+// Animals set off from every third node, facing left and then right.
+TEST_F(AIUtilitySetUpTest, AnimalsSetOffFromEveryThirdNodeBothWays)
+{
+    AssertCatcher catcher;
+    for (int32_t i = 2; i < 8; ++i)
+        m_pNodes->AddNode(50.0f + 100.0f * static_cast<float>(i), 5.0f, 0, 0, 0, false, false, false);
+    ASSERT_EQ(m_pNodes->GetNumNodes(), 8u);
+    for (const int32_t EquipID : {kEquip_Yak, kEquip_RagingBison})
+    {
+        std::vector<std::pair<int32_t, uint32_t>> tried;
+        m_pShots->StartTests(kEquip_Nothing);
+        for (uint8_t u = m_pShots->SetUpAnimalTest(EquipID); u == 0 && tried.size() < 20;
+             u = m_pShots->SetUpAnimalTest(EquipID))
+        {
+            const AIShot& s = m_pShots->GetCurrentShot();
+            tried.emplace_back(s.m_Node, s.m_Facing);
+            EXPECT_EQ(s.m_afFiringPosition[0], 50.0f + 100.0f * static_cast<float>(s.m_Node));
+            EXPECT_EQ(s.fPower, 0.0f);
+            EXPECT_EQ(s.fAimAngle, 0.0f);
+        }
+        const std::vector<std::pair<int32_t, uint32_t>> expected = {{0, 0}, {0, 1}, {3, 0}, {3, 1}, {6, 0}, {6, 1}};
+        EXPECT_EQ(tried, expected) << EquipID;
+    }
+}
+
+// A strike is called on each target from one side and then the other; a
+// water strike only on a target in a hollow it can fill, the others
+// passing without a test.
+TEST_F(AIUtilitySetUpTest, StrikesComeFromEitherSideOfEachTarget)
+{
+    AssertCatcher catcher;
+    m_pShots->ClearTargets();
+    m_pShots->AddTarget(Grub_(2), 300.0f, 10.0f);
+    m_pShots->AddTarget(nullptr, 400.0f, 20.0f);
+    m_pShots->SetTargetMarked(1, true);
+    using C = AIShotMan::eCandidate;
+    struct Step
+    {
+        C e;
+        float fTargetX;
+        uint32_t uDirection;
+    };
+    struct Case
+    {
+        int32_t EquipID;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {kEquip_AirStrike,
+         {{C::kCandidate, 300.0f, 0}, {C::kCandidate, 300.0f, 1}, {C::kCandidate, 400.0f, 0},
+          {C::kCandidate, 400.0f, 1}, {C::kNoMore, 0.0f, 0}}},
+        {kEquip_WaterStrike,
+         {{C::kSkip, 0.0f, 0}, {C::kSkip, 0.0f, 0}, {C::kCandidate, 400.0f, 0}, {C::kCandidate, 400.0f, 1},
+          {C::kNoMore, 0.0f, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        // The cursors as an item's tests start them.
+        m_pShots->StartTests(kEquip_Nothing);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& st = c.steps[i];
+            ASSERT_EQ(m_pShots->NextStrikeCandidate(c.EquipID), st.e) << c.EquipID << " step " << i;
+            if (st.e != C::kCandidate)
+                continue;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.EquipID, c.EquipID);
+            EXPECT_EQ(s.m_afTargetPosition[0], st.fTargetX) << i;
+            EXPECT_EQ(s.m_uStrikeDirection, st.uDirection) << i;
+            EXPECT_EQ(s.m_Node, 0);
+            EXPECT_EQ(s.m_afFiringPosition[0], 50.0f);
+        }
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 } // namespace
 

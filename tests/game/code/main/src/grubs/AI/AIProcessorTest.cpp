@@ -461,6 +461,44 @@ TEST_F(AIProcessorTest, AimHoldsTheExactAngleUntilItStaysPut)
     EXPECT_TRUE(Stack().IsEmpty());
     EXPECT_LE(uUpdates, AIProcessor::kMaxReleaseSteps + 3);
 
+    // An aim the key does not bring round: one it turns away from the
+    // shot's angle (as an aim left from the last turn's item was turned),
+    // one it does not move. Either ends at the shot's angle.
+    struct Case
+    {
+        const char* pszName;
+        float fStep; // what each press does to the angle
+        uint32_t uMaxUpdates;
+    };
+    const Case cases[] = {
+        {"turned away", 1.0f, AIProcessor::kMaxReleaseSteps + 4},
+        {"not moved", 0.0f, AIProcessor::kMaxAimSteps + AIProcessor::kMaxReleaseSteps + 4},
+    };
+    for (const Case& c : cases)
+    {
+        // Another word first, so that the aim starts afresh.
+        Stack().Push(kAICommand_Shot_AdjustAim);
+        m_pProcessor->LogicUpdate();
+        Stack().Push(kAICommand_Shot_Aim);
+        m_pShots->GetSelectedShot()->fAimAngle = 30.0f;
+        pAim->SetAimAngle(1, 43.0f);
+        float fAngle = 43.0f;
+        uUpdates = 0;
+        for (; uUpdates < 1000 && !Stack().IsEmpty(); ++uUpdates)
+        {
+            m_pProcessor->LogicUpdate();
+            if (m_pHands->GetInput(AIGrubMan::kSlot_AimUpDown) != 0.0f)
+            {
+                fAngle += c.fStep;
+                pAim->SetAimAngle(1, fAngle);
+            }
+        }
+        EXPECT_TRUE(Stack().IsEmpty()) << c.pszName;
+        EXPECT_LE(uUpdates, c.uMaxUpdates) << c.pszName;
+        EXPECT_NEAR(pAim->GetAimAngle(1), 30.0f, AIProcessor::kAimTolerance) << c.pszName;
+        EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_AimUpDown), 0.0f) << c.pszName;
+    }
+
     pGadgets->Shutdown();
     m_pTaskMan->RemoveChildren(pGadgets);
     pGadgets->Release();
