@@ -8,6 +8,7 @@
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
@@ -28,11 +29,14 @@ int32_t ScreensStart()
     // the unlock pop-ups' progress.
     MatchSetupTeamServices::Install(&g_TeamServices);
     SetItemUnlockedServices(&StableScreens::UnlockServices());
+    // A round whose landscape is chosen opens the chooser and waits for it.
+    ScreenRandomLandscapeLink::Install(true);
     return 0;
 }
 int32_t ScreensStop()
 {
     ScreenSchemeHandler::Reset();
+    ScreenRandomLandscapeLink::Install(false);
     MatchSetupTeamServices::Install(nullptr);
     SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);
@@ -69,6 +73,8 @@ void MatchSetupInstallScreenHandlers()
     // set-up; its value pages belong to its handler.
     FeSetScreenCreator(Gui::Hash("ScreenScheme"), &ScreenSchemeHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenCustomise"), &ScreenCustomiseHandler::Create);
+    // The landscape chooser, opened by a round outside the screen stack.
+    FeSetScreenCreator(Gui::Hash("ScreenRandomLandscapeGenerator"), &ScreenRandomLandscapeHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)
