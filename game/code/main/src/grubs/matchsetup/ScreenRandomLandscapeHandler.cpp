@@ -134,7 +134,6 @@ ScreenRandomLandscapeHandler::ScreenRandomLandscapeHandler(const Gui::Object& pa
 
 ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
 {
-    ReleaseThemeFrontendResources();
     if (!c_bAbort && !m_bAbandoned)
         CommitLandscape();
     c_CallbackFunc = nullptr;
@@ -183,15 +182,15 @@ void ScreenRandomLandscapeHandler::SetObserver(ObserverFunc pfnObserver, void* p
 
 bool ScreenRandomLandscapeHandler::IsGenerating()
 {
-    const RandomLandscape* pGen = RandomLandscape::GetInstance();
-    return pGen && (!pGen->IsIdle() || pGen->IsWaterPending());
+    return RandomLandscape::IsGeneratorBusy();
 }
 
 void ScreenRandomLandscapeHandler::OnEnter()
 {
     m_ChooseDeadline = kNoDeadline;
     m_bLandscapeChosen = false;
-    LoadThemeFrontendResources();
+    // The theme entries show the themes' names: the data root ships no
+    // front-end resources of the themes to load here.
     // Only the local host chooses: the session's pages are not carried here.
     m_bIsHost = true;
     if (m_Screen.IsValid())
@@ -241,31 +240,6 @@ void ScreenRandomLandscapeHandler::OnEnter()
     RefreshThemeTitle();
     m_bCustomLandscape = false;
     QorPrintf("Landscape chooser: open, theme 0x%08X, template %u\n", m_EditLand.GetTheme(), m_EditLand.GetLandType());
-}
-
-void ScreenRandomLandscapeHandler::LoadThemeFrontendResources()
-{
-    m_uThemeResources = 0;
-    for (uint32_t i = 0; i < ThemeMan::GetThemeCount(); ++i)
-    {
-        ThemeInfo info{};
-        if (XFAILED(ThemeMan::GetThemeInfo(i, &info)) || !info.FrontendResource || !info.MappedPath ||
-            !*info.FrontendResource)
-            continue;
-        if (XSUCCEEDED(QorHelp::GrmLoadResource(info.MappedPath, info.FrontendResource)))
-            m_uThemeResources |= 1u << (i & 31u);
-    }
-}
-
-void ScreenRandomLandscapeHandler::ReleaseThemeFrontendResources()
-{
-    for (uint32_t i = 0; i < ThemeMan::GetThemeCount() && i < 32; ++i)
-    {
-        ThemeInfo info{};
-        if ((m_uThemeResources & (1u << i)) && XSUCCEEDED(ThemeMan::GetThemeInfo(i, &info)) && info.FrontendResource)
-            QorHelp::GrmReleaseResource(info.FrontendResource);
-    }
-    m_uThemeResources = 0;
 }
 
 bool ScreenRandomLandscapeHandler::IsThemeAllowed(uint32_t) const
@@ -747,6 +721,8 @@ void ScreenRandomLandscapeHandler::OpenLoadList()
     m_FileList.Open(Gui::ListItem(Gui::GetMainItem().Get()), GetUser(), FeLoadSaveList::kLoadSaveMode_Load,
                     1u << GetUser());
     m_bLoadPending = true;
+    QorPrintf("Landscape chooser: the load list lists %u landscape(s)\n",
+              static_cast<uint32_t>(m_FileList.GetNames().size()));
 }
 
 void ScreenRandomLandscapeHandler::FinishLoad()

@@ -123,7 +123,7 @@ public:
     void RefreshThemeTitle();
     // The generated landscape's parameters into the match's live round.
     void CommitLandscape();
-    // Whether the landscape generator (or the water it pours) is at work.
+    // Whether the landscape generator is at work.
     static bool IsGenerating();
 
     // For the round's hooks and the tests.
@@ -144,8 +144,6 @@ private:
     Gui::BaseItemImpl* Find(const char* pszName) const;
     uint32_t GetUser() const { return m_GuiUser < 0 ? 0u : static_cast<uint32_t>(m_GuiUser); }
     void BuildThemeList();
-    void LoadThemeFrontendResources();
-    void ReleaseThemeFrontendResources();
     void RefreshObjectButton(const char* pszButton, const char* pszKind, const char* pszImage, uint32_t uQuantity);
     void SetMaskType(uint32_t uMaskType);
     void SetParametersEnabled(bool bEnabled);
@@ -172,7 +170,6 @@ private:
     bool m_bLandChanged = false;
     bool m_bLoadPending = false;
     bool m_bAbandoned = false;
-    uint32_t m_uThemeResources = 0;
 
     static ObserverFunc c_CallbackFunc;
     static void* c_ObserverContext;
