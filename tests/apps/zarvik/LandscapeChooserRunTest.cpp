@@ -86,7 +86,7 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
                                       "1050 Keyboard Return 0\n";
 } // namespace
 
-TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapePlaysOnTheLoadedSample)
+TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";

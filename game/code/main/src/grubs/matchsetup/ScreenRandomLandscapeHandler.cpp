@@ -219,7 +219,7 @@ void ScreenRandomLandscapeHandler::OnEnter()
     m_ObjectChangedMask = 0;
     m_GeneratedLand.SetFromRound();
     // The round's template may lie outside the mask table (a damaged match
-    // spec): it is generated as the single island, so shown as one.
+    // file): it is generated as the single island, so shown as one.
     if (m_GeneratedLand.GetLandType() >= kMaskType_Count)
         m_GeneratedLand.SetLandType(kMaskType_SingleIsland);
     m_GeneratedLand.SetSolidOutside(IsCavernType(m_GeneratedLand.GetLandType()));
