@@ -338,6 +338,30 @@ TEST_F(LandscapeChooser, ContinueCommitsTheGeneratedLandscapeIntoTheLiveRound)
     EXPECT_EQ(g_LandData, &g_LandGenData) << "the round reads its own record once the preview's copy is gone";
 }
 
+// A damaged round record (more teams and grubs than a round carries) must
+// not send the commit past the record's arrays.
+TEST_F(LandscapeChooser, TheCommitCarriesAtMostFourTeamsOfSixteenGrubs)
+{
+    LandRoundRecord& rCurrent = LandRounds::Get().m_Current;
+    rCurrent.uNumTeams = 9;
+    rCurrent.auNumGrubs[0] = 40;
+    rCurrent.auNumGrubs[3] = 16;
+    AssertCatcher reports;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    Press(p, "Continue");
+    Gui::Update();
+    Gui::Update();
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    const LandRoundRecord& rLive = LandRounds::Get().m_Live;
+    EXPECT_EQ(rLive.uNumTeams, 4u);
+    EXPECT_EQ(rLive.auNumGrubs[0], 16u);
+    EXPECT_EQ(rLive.auNumGrubs[3], 16u);
+    EXPECT_EQ(rLive.auPlacement[0][15], 1u) << "the last grub that fits, placed at random";
+    EXPECT_TRUE(reports.Saw("Teams <= 4"));
+}
+
 TEST_F(LandscapeChooser, AnAbandonedChooserCommitsNothingAndTellsItsObserverOnce)
 {
     int nHeard = 0;
