@@ -136,6 +136,13 @@ ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
 {
     if (!c_bAbort && !m_bAbandoned)
         CommitLandscape();
+    // The generator and the object placement may still point at the
+    // previews, which die with the screen: an abandoned screen leaves them
+    // the round's own description too.
+    if (g_LandData == &m_GeneratedLand || g_LandData == &m_EditLand)
+        g_LandData = &g_LandGenData;
+    if (g_pPlacementLandData == &m_GeneratedLand || g_pPlacementLandData == &m_EditLand)
+        g_pPlacementLandData = &g_LandGenData;
     c_CallbackFunc = nullptr;
     c_ObserverContext = nullptr;
     if (m_Dialog.IsActive())

@@ -377,6 +377,8 @@ TEST_F(LandscapeChooser, AnAbandonedChooserCommitsNothingAndTellsItsObserverOnce
     EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
     EXPECT_TRUE(ScreenRandomLandscapeHandler::IsAbortSet());
     EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
+    EXPECT_EQ(g_LandData, &g_LandGenData) << "nothing points at the previews that died with the screen";
+    EXPECT_EQ(g_pPlacementLandData, &g_LandGenData);
     EXPECT_TRUE(ScreenRandomLandscapeLink::GetHooks().HasBackedOut() || !ScreenRandomLandscapeLink::GetHooks().IsInstalled());
 }
 
