@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analytics/XAnalyticsManager.h"
@@ -757,7 +758,7 @@ bool ScreenRandomLandscapeHandler::LoadUserLandscape(const char* pszPath)
     if (!pszPath || !loaded.Load(pszPath))
         return false;
     ClearPlacedObjects();
-    m_UserLandscape = loaded;
+    m_UserLandscape = std::move(loaded);
     m_UserLandscape.FillPreview(&m_EditLand);
     m_EditLand.SetSolidOutside(m_UserLandscape.IsCavern());
     m_EditLand.SetHasPlacedObjects(true);
