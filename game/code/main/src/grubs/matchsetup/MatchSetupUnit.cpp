@@ -11,6 +11,7 @@
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenSinglePlayerHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
@@ -58,12 +59,15 @@ int32_t ScreensStart()
     campaign.pfnAdvanceMission = &AdvanceMission;
     campaign.pfnRestartMission = &RestartMission;
     SetGameFlowCampaign(campaign);
+    // A round whose landscape is chosen opens the chooser and waits for it.
+    ScreenRandomLandscapeLink::Install(true);
     return 0;
 }
 int32_t ScreensStop()
 {
     SetGameFlowCampaign(GameFlowCampaign());
     ScreenSchemeHandler::Reset();
+    ScreenRandomLandscapeLink::Install(false);
     MatchSetupTeamServices::Install(nullptr);
     SetItemUnlockedServices(nullptr);
     FeRemoveScreenInstaller(&MatchSetupInstallScreenHandlers);
@@ -107,6 +111,8 @@ void MatchSetupInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenPuzzleSelection"), &ScreenCampaignSelectionHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenCampaign"), &ScreenCampaignHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenPuzzles"), &ScreenCampaignHandler::Create);
+    // The landscape chooser, opened by a round outside the screen stack.
+    FeSetScreenCreator(Gui::Hash("ScreenRandomLandscapeGenerator"), &ScreenRandomLandscapeHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

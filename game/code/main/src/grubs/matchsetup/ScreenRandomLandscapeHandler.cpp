@@ -1,0 +1,1011 @@
+#include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analytics/XAnalyticsManager.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Gui/GuiIconItemImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
+#include "grubs/Gui/GuiText.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Landscape3D/LandGen.h"
+#include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
+#include "grubs/Match/MatchLandRounds.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/World/RandomLandObjectMan.h"
+#include "grubs/framework/Dictionary.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/ThemeMan.h"
+#include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/frontend/FeScrollItems.h"
+#include "grubs/frontend/FeScrollParent.h"
+#include "grubs/matchsetup/StableScreens.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xapp/TaskManager.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+constexpr int32_t kEvent_ButtonActivated = 29;
+constexpr int32_t kEvent_Back = 30;
+constexpr int32_t kEvent_Left = 21;
+constexpr int32_t kEvent_Right = 22;
+
+struct MenuItem
+{
+    const char* pszName;
+    uint32_t uSubMenu;
+    bool bNavUpTarget;
+    bool bClosesSubMenus;
+};
+// The screen's menu items by sub-menu; the last row ends the table.
+const MenuItem c_MenuItems[] = {
+    {"LandscapeButton", 0, true, false},  {"ObjectsButton", 0, true, false},   {"SaveButton", 0, true, false},
+    {"LoadButton", 0, true, false},       {"RegenButton", 0, true, false},     {"Continue", 0, false, true},
+    {"L_TuneButton", 0, true, false},     {"L_ThemeButton", 0, true, false},   {"L_TemplateButton", 0, true, false},
+    {"Th_Group", 1, false, false},        {"Th_ArrowUp", 1, false, false},     {"Th_ArrowDown", 1, false, false},
+    {"Th_ScrollBox", 1, false, false},    {"T_Group", 2, false, false},        {"T_Island1Button", 2, false, false},
+    {"T_Island2Button", 2, false, false}, {"T_Cavern1Button", 2, false, false}, {"T_Cavern2Button", 2, false, false},
+    {"O_Group", 3, false, false},         {"O_BarrelsButton", 3, false, false}, {"O_MinesButton", 3, false, false},
+    {"O_PhysicsButton", 3, false, false}, {"O_WaterButton", 3, false, false},  {"LAST", 4, false, false},
+};
+
+struct MaskRow
+{
+    const char* pszDatum;
+    const char* pszButton;
+};
+const MaskRow c_Masks[] = {{"SingleIsland", "T_Island1Button"},
+                           {"DoubleIsland", "T_Island2Button"},
+                           {"WideCavern", "T_Cavern1Button"},
+                           {"ThreeBarCavern", "T_Cavern2Button"}};
+constexpr const char* c_pszMaskFile = "scripts:/scripts/masks/Masks.txt";
+// 0 until read.
+uint32_t c_auMaskVariants[4] = {};
+
+// The quantity images of the object buttons, by quantity.
+const char* const c_apszQuantity[4] = {"None", "Few", "Some", "Lots"};
+const char* const c_apszImageQuantity[4] = {"None", "Few", "Some", "Many"};
+
+bool IsCavernType(uint32_t uMaskType) { return uMaskType == 2 || uMaskType == 3; }
+
+const char* SubMenuOpener(uint32_t uSubMenu)
+{
+    switch (uSubMenu)
+    {
+    case 1:
+        return "L_ThemeButton";
+    case 2:
+        return "L_TemplateButton";
+    case 3:
+        return "ObjectsButton";
+    default:
+        return nullptr;
+    }
+}
+
+// The byte value of a quantity in a scheme value map (0 outside the map).
+uint8_t MapValue(const ValueMap<uint8_t>* pMap, uint32_t uEntry)
+{
+    if (!pMap || !QOR_CHECK(uEntry < pMap->GetNumEntries(), "Entry < m_Entries"))
+        return 0;
+    return pMap->GetValue(uEntry);
+}
+} // namespace
+
+ScreenRandomLandscapeHandler::ObserverFunc ScreenRandomLandscapeHandler::c_CallbackFunc = nullptr;
+void* ScreenRandomLandscapeHandler::c_ObserverContext = nullptr;
+bool ScreenRandomLandscapeHandler::c_bAbort = false;
+ScreenRandomLandscapeHandler* ScreenRandomLandscapeHandler::c_pOpen = nullptr;
+
+ScreenRandomLandscapeHandler::ScreenRandomLandscapeHandler(const Gui::Object& parent, Gui::Hash screenId)
+    : FeBaseScreenHandler(parent, screenId)
+{
+    if (m_Screen.IsValid())
+        m_Screen->SetHandler(&ScreenRandomLandscapeHandler::OnItemEvent);
+    // No entered event reaches a screen off the stack: the main player's GUI
+    // user is the screen's.
+    const int32_t nUser = UserMan::MapUserToGui(UserMan::GetMainPeep());
+    m_GuiUser = nUser < 0 || nUser >= static_cast<int32_t>(kNumGuiUsers) ? 0 : nUser;
+    if (m_Screen.IsValid())
+        m_Screen->SetUserMask(1u << static_cast<uint32_t>(m_GuiUser));
+    c_bAbort = false;
+    c_pOpen = this;
+    OnEnter();
+}
+
+ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
+{
+    if (!c_bAbort && !m_bAbandoned)
+        CommitLandscape();
+    // The generator and the object placement may still point at the
+    // previews, which die with the screen: an abandoned screen leaves them
+    // the round's own description too.
+    if (g_LandData == &m_GeneratedLand || g_LandData == &m_EditLand)
+        g_LandData = &g_LandGenData;
+    if (g_pPlacementLandData == &m_GeneratedLand || g_pPlacementLandData == &m_EditLand)
+        g_pPlacementLandData = &g_LandGenData;
+    c_CallbackFunc = nullptr;
+    c_ObserverContext = nullptr;
+    if (m_Dialog.IsActive())
+        m_Dialog.Close();
+    if (m_FileList.IsOpen())
+        m_FileList.Close();
+    if (c_pOpen == this)
+        c_pOpen = nullptr;
+}
+
+FeBaseScreenHandler* ScreenRandomLandscapeHandler::Create(const Gui::Object& parent, Gui::Hash screenId,
+                                                          const FeScreenArgument&)
+{
+    return new ScreenRandomLandscapeHandler(parent, screenId);
+}
+
+ScreenRandomLandscapeHandler* ScreenRandomLandscapeHandler::Open()
+{
+    if (!Gui::IsInitialised())
+        return nullptr;
+    FeBaseScreenHandler* pHandler =
+        FeCreateScreenHandler(Gui::Object(Gui::GetMainItem().Get()), Gui::Hash("ScreenRandomLandscapeGenerator"));
+    auto* pChooser = dynamic_cast<ScreenRandomLandscapeHandler*>(pHandler);
+    if (!pChooser || !pChooser->GetScreen().IsValid())
+    {
+        // A plain handler or none: nothing to wait for.
+        delete pHandler;
+        return nullptr;
+    }
+    return pChooser;
+}
+
+Gui::BaseItemImpl* ScreenRandomLandscapeHandler::Find(const char* pszName) const
+{
+    return m_Screen.IsValid() ? m_Screen->FindItem(pszName) : nullptr;
+}
+
+void ScreenRandomLandscapeHandler::SetObserver(ObserverFunc pfnObserver, void* pContext)
+{
+    QOR_CHECK(c_CallbackFunc == nullptr || pfnObserver == nullptr, "(c_CallbackFunc == 0) || (ObserverFunc == 0)");
+    c_CallbackFunc = pfnObserver;
+    c_ObserverContext = pContext;
+}
+
+bool ScreenRandomLandscapeHandler::IsGenerating()
+{
+    return RandomLandscape::IsGeneratorBusy();
+}
+
+void ScreenRandomLandscapeHandler::OnEnter()
+{
+    m_ChooseDeadline = kNoDeadline;
+    m_bLandscapeChosen = false;
+    // The theme entries show the themes' names: the data root ships no
+    // front-end resources of the themes to load here.
+    // Only the local host chooses: the session's pages are not carried here.
+    m_bIsHost = true;
+    if (m_Screen.IsValid())
+    {
+        if (Gui::BaseItemImpl* pLoad = Find("LoadButton"))
+            pLoad->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable);
+        const Gui::FormItem form(static_cast<Gui::FormItemImpl*>(m_Screen.Get()));
+        form.SetNavRight(Gui::Hash("ObjectsButton"), Gui::Hash("LoadButton"));
+        form.SetNavLeft(Gui::Hash("L_TuneButton"), Gui::Hash("LoadButton"));
+        form.SetNavLeft(Gui::Hash("LoadButton"), Gui::Hash("ObjectsButton"));
+        form.SetNavRight(Gui::Hash("LoadButton"), Gui::Hash("L_TuneButton"));
+        form.SetNavDown(Gui::Hash("LoadButton"), Gui::Hash("Continue"));
+    }
+    m_bLoadPending = false;
+    m_bLandChanged = false;
+    if (m_Screen.IsValid())
+        for (uint32_t u = 0; u < kNumGuiUsers; ++u)
+            Gui::ListItem(m_Screen.Get()).SetSelectedItem(u, Find("RegenButton"));
+    ClearPlacedObjects();
+    BuildThemeList();
+    StableScreens::SetChildActive(m_Screen, "Continue", false);
+    if (MatchSpec::GetCurrentRoundIndex() > 0)
+        StableScreens::SetChildActive(m_Screen, "Back", false);
+
+    m_bChangePending = false;
+    m_ObjectChangedMask = 0;
+    m_GeneratedLand.SetFromRound();
+    // The round's template may lie outside the mask table (a damaged match
+    // file): it is generated as the single island, so shown as one.
+    if (m_GeneratedLand.GetLandType() >= kMaskType_Count)
+        m_GeneratedLand.SetLandType(kMaskType_SingleIsland);
+    m_GeneratedLand.SetSolidOutside(IsCavernType(m_GeneratedLand.GetLandType()));
+    m_EditLand = m_GeneratedLand;
+    LandGen::CreateLandscape(&m_GeneratedLand, true, 0.0f, -40.0f, -25.0f);
+    m_uTotalMaskVariants = CountMaskVariants(m_EditLand.GetLandType());
+
+    RefreshBarrelsButton();
+    RefreshWaterButton();
+    RefreshPhysicsButton();
+    RefreshMinesButton();
+    m_bWasBusy = IsGenerating();
+    m_ObjectChangedMask = kChanged_All;
+    ShowBusy(true);
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+    SetSubMenu(kSubMenu_Main, false, nullptr);
+    RefreshThemeTitle();
+    m_bCustomLandscape = false;
+    QorPrintf("Landscape chooser: open, theme 0x%08X, template %u\n", m_EditLand.GetTheme(), m_EditLand.GetLandType());
+}
+
+bool ScreenRandomLandscapeHandler::IsThemeAllowed(uint32_t) const
+{
+    // Every installed theme is allowed in a local match.
+    return true;
+}
+
+void ScreenRandomLandscapeHandler::BuildThemeList()
+{
+    Gui::BaseItemImpl* pBox = Find("Th_ScrollBox");
+    if (!QOR_CHECK(pBox && pBox->IsKindOf(FeScrollParent::g_TypeId), "Item not found"))
+        return;
+    auto* pList = static_cast<FeScrollParent*>(pBox);
+    pList->Reset();
+    uint32_t uCreated = 0;
+    for (uint32_t i = 0; i < ThemeMan::GetThemeCount(); ++i)
+    {
+        ThemeInfo info{};
+        if (XFAILED(ThemeMan::GetThemeInfo(i, &info)) || !info.Name)
+            continue;
+        Gui::BaseItem item;
+        Gui::BaseItem::Create(item, Gui::Hash("UniformControlSmall"));
+        if (!QOR_CHECK(item.IsValid() && item->IsKindOf(FeScrollUniformItem::g_TypeId),
+                       "The theme entry's layout item is missing"))
+            return;
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "Theme%u", uCreated++);
+        item->SetName(Gui::Hash(szName));
+        item->SetHandler(&ScreenRandomLandscapeHandler::OnItemEvent);
+        item->SetUserData(GetUserData());
+        auto* pEntry = static_cast<FeScrollUniformItem*>(item.Get());
+        pEntry->SetParameter(i);
+        pEntry->SetControlType(5);
+        pEntry->SetContents(static_cast<int32_t>(Dictionary::Lookup(info.Name)));
+        if (!IsThemeAllowed(info.NameHash))
+            pEntry->SetLocked();
+        pList->AddChild(item.Get());
+    }
+    if (uCreated > 0)
+        pList->SetFocusToItemWithParam(GetUser(), 0, true);
+}
+
+void ScreenRandomLandscapeHandler::SetSubMenu(eSubMenu eMenu, bool bFocus, const char* pszFocus)
+{
+    if (!QOR_CHECK(eMenu < kSubMenu_Max, "Sub menu does not exist"))
+        return;
+    if (eMenu == m_SubMenu)
+        return;
+    const char* pszDefault = nullptr;
+    switch (eMenu)
+    {
+    case kSubMenu_Theme:
+    {
+        pszDefault = "Th_ScrollBox";
+        ThemeInfo info{};
+        Gui::BaseItemImpl* pBox = Find("Th_ScrollBox");
+        if (pBox && pBox->IsKindOf(FeScrollParent::g_TypeId) &&
+            XSUCCEEDED(ThemeMan::GetThemeInfoByHash(m_EditLand.GetTheme(), &info)))
+            static_cast<FeScrollParent*>(pBox)->SetFocusToItemWithParam(GetUser(), info.Index, true);
+        break;
+    }
+    case kSubMenu_Template:
+    {
+        uint32_t uType = m_EditLand.GetLandType();
+        if (!QOR_CHECK(uType < kMaskType_Count, "Unknown mask type"))
+            uType = 0;
+        pszDefault = c_Masks[uType].pszButton;
+        break;
+    }
+    case kSubMenu_Objects:
+        pszDefault = "O_BarrelsButton";
+        break;
+    default:
+        break;
+    }
+    for (const MenuItem& row : c_MenuItems)
+    {
+        if (row.uSubMenu >= kSubMenu_Max)
+            break;
+        StableScreens::ShowChild(m_Screen, row.pszName, row.uSubMenu == 0 || row.uSubMenu == eMenu);
+    }
+    const char* pszTarget = pszFocus ? pszFocus : pszDefault;
+    if (bFocus && pszTarget && m_Screen.IsValid())
+        Gui::ListItem(m_Screen.Get()).SetSelectedItem(GetUser(), Find(pszTarget));
+    m_SubMenu = eMenu;
+    StableScreens::ShowChild(m_Screen, "LoadButton", true);
+}
+
+bool ScreenRandomLandscapeHandler::OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
+{
+    auto* pHandler = pItem ? dynamic_cast<ScreenRandomLandscapeHandler*>(FromUserData(pItem->GetUserData())) : nullptr;
+    return pHandler && pEvent && pHandler->HandleLandscapeEvent(pItem, pEvent);
+}
+
+bool ScreenRandomLandscapeHandler::HandleLandscapeEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
+{
+    const int32_t nType = pEvent->GetType();
+    // Theme entries pass their own events (pump, focus) to their item.
+    if (pItem != m_Screen.Get() && nType != kEvent_ButtonActivated)
+        return false;
+    switch (nType)
+    {
+    case Gui::kGuiEvent_FocusGained:
+    {
+        const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent);
+        if (pFrom && m_Screen.IsValid())
+            for (const MenuItem& row : c_MenuItems)
+            {
+                if (row.uSubMenu >= kSubMenu_Max)
+                    break;
+                if (pFrom->GetName() != Gui::Hash(row.pszName))
+                    continue;
+                if (row.bNavUpTarget)
+                    Gui::FormItem(static_cast<Gui::FormItemImpl*>(m_Screen.Get()))
+                        .SetNavUp(Gui::Hash("Continue"), Gui::Hash(row.pszName));
+                if (row.bClosesSubMenus)
+                    SetSubMenu(kSubMenu_Main, false, nullptr);
+                break;
+            }
+        return true;
+    }
+    case Gui::kGuiEvent_Pump:
+        Pump();
+        return true;
+    case Gui::kGuiEvent_NavigateUp:
+    {
+        Gui::BaseItemImpl* pBox = Find("Th_ScrollBox");
+        if (m_SubMenu != kSubMenu_Main && pBox && pBox->IsKindOf(FeScrollParent::g_TypeId) &&
+            static_cast<FeScrollParent*>(pBox)->IsFocusAtOrigin())
+        {
+            SetSubMenu(kSubMenu_Main, true, SubMenuOpener(m_SubMenu));
+            return true;
+        }
+        break;
+    }
+    case kEvent_Right:
+        if (m_SubMenu != kSubMenu_Main)
+        {
+            const char* apszTo[] = {nullptr, "L_TemplateButton", "ObjectsButton",
+                                    StableScreens::IsChildActive(m_Screen, "LoadButton") ? "LoadButton"
+                                                                                          : "L_TuneButton"};
+            SetSubMenu(kSubMenu_Main, true, apszTo[m_SubMenu]);
+            return true;
+        }
+        break;
+    case kEvent_Left:
+        if (m_SubMenu != kSubMenu_Main)
+        {
+            const char* apszTo[] = {nullptr, "L_ThemeButton", "L_ThemeButton", "L_TemplateButton"};
+            SetSubMenu(kSubMenu_Main, true, apszTo[m_SubMenu]);
+            return true;
+        }
+        break;
+    case kEvent_ButtonActivated:
+    {
+        const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent);
+        if (!pFrom || m_bLandscapeChosen || IsGenerating() || m_FileList.IsOpen() || m_Dialog.IsActive())
+            return pFrom != nullptr;
+        if (pFrom->IsKindOf(FeScrollUniformItem::g_TypeId) || pItem != m_Screen.Get())
+        {
+            const Gui::BaseItemImpl* pEntry = pFrom;
+            while (pEntry && !pEntry->IsKindOf(FeScrollUniformItem::g_TypeId))
+                pEntry = pEntry->GetParentImpl();
+            if (pEntry)
+                SelectTheme(static_cast<uint32_t>(static_cast<const FeScrollUniformItem*>(pEntry)->GetContents()));
+            return true;
+        }
+        const Gui::Hash name = pFrom->GetName();
+        auto toggle = [&](eSubMenu eMenu) {
+            if (m_SubMenu == eMenu)
+                SetSubMenu(kSubMenu_Main, false, nullptr);
+            else
+                SetSubMenu(eMenu, true, nullptr);
+        };
+        if (name == Gui::Hash("ObjectsButton"))
+            toggle(kSubMenu_Objects);
+        else if (name == Gui::Hash("L_ThemeButton"))
+            toggle(kSubMenu_Theme);
+        else if (name == Gui::Hash("L_TemplateButton"))
+            toggle(kSubMenu_Template);
+        else if (name == Gui::Hash("L_TuneButton"))
+        {
+            SetSubMenu(kSubMenu_Main, false, nullptr);
+            Tune();
+        }
+        else if (name == Gui::Hash("LoadButton"))
+            OpenLoadList();
+        else if (name == Gui::Hash("O_BarrelsButton"))
+            CycleBarrels();
+        else if (name == Gui::Hash("O_MinesButton"))
+            CycleMines();
+        else if (name == Gui::Hash("O_PhysicsButton"))
+            CyclePhysicsObjects();
+        else if (name == Gui::Hash("O_WaterButton"))
+            ToggleWater();
+        else if (name == Gui::Hash("RegenButton"))
+        {
+            SetSubMenu(kSubMenu_Main, false, nullptr);
+            Randomise();
+            m_bCustomLandscape = false;
+        }
+        else if (name == Gui::Hash("Continue"))
+            Continue();
+        else
+        {
+            bool bTemplate = false;
+            for (uint32_t t = 0; t < kMaskType_Count; ++t)
+                if (name == Gui::Hash(c_Masks[t].pszButton))
+                {
+                    SelectTemplate(t);
+                    bTemplate = true;
+                }
+            if (!bTemplate)
+                break;
+        }
+        return true;
+    }
+    case kEvent_Back:
+        // The screen is never left backwards: back only closes a sub-menu.
+        if (m_SubMenu != kSubMenu_Main)
+            SetSubMenu(kSubMenu_Main, true, SubMenuOpener(m_SubMenu));
+        return true;
+    default:
+        break;
+    }
+    return FeBaseScreenHandler::HandleEvent(pItem, pEvent);
+}
+
+void ScreenRandomLandscapeHandler::Continue()
+{
+    if (!m_bChangePending)
+    {
+        if (m_Screen.IsValid())
+            m_Screen->QueueKill();
+        QorPrintf("Landscape chooser: continue with %s landscape, theme 0x%08X\n",
+                  m_bCustomLandscape ? "a user" : "a generated", m_GeneratedLand.GetTheme());
+    }
+    if (GameApp* pApp = GameApp::Get())
+        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
+            pAnalytics->LogCustom(m_bCustomLandscape ? "CustomLandscape" : "GeneratedLandscape", "Offline", false);
+}
+
+void ScreenRandomLandscapeHandler::RefreshObjectButton(const char* pszButton, const char* pszKind,
+                                                       const char* pszImage, uint32_t uQuantity)
+{
+    if (uQuantity >= LandData::kQuantity_Num)
+        return;
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "%s.Image", pszButton);
+    Gui::BaseItemImpl* pImage = Find(szPath);
+    if (!pImage)
+        return;
+    char szKey[64];
+    std::snprintf(szKey, sizeof(szKey), "Gui.RLG.Objects.%s.%s", pszKind, c_apszQuantity[uQuantity]);
+    std::snprintf(szPath, sizeof(szPath), "%s.TextDescriptive", pszButton);
+    StableScreens::SetChildTextId(m_Screen, szPath, szKey);
+    char szImage[32];
+    std::snprintf(szImage, sizeof(szImage), "%s%s", pszImage, c_apszImageQuantity[uQuantity]);
+    if (auto* pIcon = Gui::Cast<Gui::IconItemImpl>(pImage))
+        pIcon->SetImageName(Gui::Text(szImage));
+}
+
+void ScreenRandomLandscapeHandler::RefreshMinesButton()
+{
+    RefreshObjectButton("O_MinesButton", "Mines", "Mine", m_EditLand.GetMinesQuantity());
+}
+void ScreenRandomLandscapeHandler::RefreshBarrelsButton()
+{
+    RefreshObjectButton("O_BarrelsButton", "Barrels", "Barrel", m_EditLand.GetBarrelsQuantity());
+}
+void ScreenRandomLandscapeHandler::RefreshPhysicsButton()
+{
+    RefreshObjectButton("O_PhysicsButton", "Physics", "Dynamic", m_EditLand.GetPhysicsObjectsQuantity());
+}
+void ScreenRandomLandscapeHandler::RefreshWaterButton()
+{
+    Gui::BaseItemImpl* pImage = Find("O_WaterButton.Image");
+    if (!pImage)
+        return;
+    const bool bOn = m_EditLand.GetWaterOn();
+    StableScreens::SetChildTextId(m_Screen, "O_WaterButton.TextDescriptive",
+                                  bOn ? "Gui.RLG.Objects.Water.On" : "Gui.RLG.Objects.Water.Off");
+    if (auto* pIcon = Gui::Cast<Gui::IconItemImpl>(pImage))
+        pIcon->SetImageName(Gui::Text(bOn ? "WaterOn" : "WaterOff"));
+}
+
+void ScreenRandomLandscapeHandler::ClearPlacedObjects()
+{
+    m_UserLandscape.GetData().ClearObjects();
+    m_UserLandscape.GetWater().Reset();
+    m_EditLand.SetLoadedLandscape(false);
+    m_EditLand.ClearAll();
+    m_EditLand.SetHasPlacedObjects(false);
+}
+
+void ScreenRandomLandscapeHandler::CycleMines()
+{
+    m_EditLand.SetMinesQuantity((m_EditLand.GetMinesQuantity() + 1) % LandData::kQuantity_Num);
+    m_ObjectChangedMask |= kChanged_Mines;
+    RefreshMinesButton();
+    ApplyChange();
+}
+void ScreenRandomLandscapeHandler::CycleBarrels()
+{
+    m_EditLand.SetBarrelsQuantity((m_EditLand.GetBarrelsQuantity() + 1) % LandData::kQuantity_Num);
+    m_ObjectChangedMask |= kChanged_Barrels;
+    RefreshBarrelsButton();
+    ApplyChange();
+}
+void ScreenRandomLandscapeHandler::CyclePhysicsObjects()
+{
+    m_EditLand.SetPhysicsObjectsQuantity((m_EditLand.GetPhysicsObjectsQuantity() + 1) % LandData::kQuantity_Num);
+    m_ObjectChangedMask |= kChanged_Physics;
+    RefreshPhysicsButton();
+    ApplyChange();
+}
+void ScreenRandomLandscapeHandler::CycleMagnets()
+{
+    m_EditLand.SetMagnetsQuantity((m_EditLand.GetMagnetsQuantity() + 1) % LandData::kQuantity_Num);
+    m_ObjectChangedMask |= kChanged_Magnets;
+    ApplyChange();
+}
+void ScreenRandomLandscapeHandler::ToggleWater()
+{
+    m_EditLand.SetWaterOn(!m_EditLand.GetWaterOn());
+    RefreshWaterButton();
+    m_ObjectChangedMask = kChanged_All;
+    ApplyChange();
+}
+
+void ScreenRandomLandscapeHandler::Tune()
+{
+    m_EditLand.SetSolidOutside(IsCavernType(m_EditLand.GetLandType()));
+    m_EditLand.SetSeed(QorGraphicRand());
+    m_ObjectChangedMask = kChanged_All;
+    ClearPlacedObjects();
+    ApplyChange();
+}
+
+void ScreenRandomLandscapeHandler::SetMaskType(uint32_t uMaskType)
+{
+    m_EditLand.SetLandType(uMaskType);
+    m_uTotalMaskVariants = CountMaskVariants(uMaskType);
+    m_EditLand.SetMaskVariant(QorGraphicRandInt(static_cast<int32_t>(m_uTotalMaskVariants)));
+}
+
+void ScreenRandomLandscapeHandler::SelectTemplate(uint32_t uMaskType)
+{
+    if (!QOR_CHECK(uMaskType < kMaskType_Count, "Unknown mask type"))
+        return;
+    if (m_EditLand.IsLoadedLandscape())
+    {
+        ClearPlacedObjects();
+        SetMaskType(uMaskType);
+    }
+    else if (uMaskType == m_EditLand.GetLandType())
+    {
+        // Pressed again: another variant of the same shape; a shape with a
+        // single variant keeps it (no other exists to draw).
+        m_uTotalMaskVariants = CountMaskVariants(uMaskType);
+        if (m_uTotalMaskVariants > 1)
+        {
+            const int32_t nCurrent = m_EditLand.GetMaskVariant();
+            const int32_t nCount = static_cast<int32_t>(m_uTotalMaskVariants);
+            int32_t nNext = QorGraphicRandInt(nCount - 1);
+            if (nCurrent >= 0 && nCurrent < nCount && nNext >= nCurrent)
+                ++nNext;
+            m_EditLand.SetMaskVariant(nNext);
+        }
+        else
+            m_EditLand.SetMaskVariant(0);
+    }
+    else
+        SetMaskType(uMaskType);
+    m_EditLand.SetSolidOutside(IsCavernType(m_EditLand.GetLandType()));
+    m_ObjectChangedMask = kChanged_All;
+    ApplyChange();
+}
+
+void ScreenRandomLandscapeHandler::SelectTheme(uint32_t uDictionaryId)
+{
+    XString name;
+    Dictionary::GetString(uDictionaryId, name);
+    SelectThemeHash(Script::Token::CalcHash(static_cast<const char*>(name)));
+}
+
+void ScreenRandomLandscapeHandler::SelectThemeHash(uint32_t uHash)
+{
+    if (uHash == m_EditLand.GetTheme() && !m_EditLand.IsLoadedLandscape())
+        return;
+    if (!IsThemeAllowed(uHash))
+        return;
+    m_EditLand.SetSolidOutside(IsCavernType(m_EditLand.GetLandType()));
+    m_EditLand.SetTheme(uHash);
+    m_ObjectChangedMask = kChanged_All;
+    ClearPlacedObjects();
+    ApplyChange();
+}
+
+void ScreenRandomLandscapeHandler::SetParametersEnabled(bool bEnabled)
+{
+    for (const char* pszButton : {"ObjectsButton", "O_WaterButton", "L_ThemeButton", "L_TemplateButton", "L_TuneButton"})
+        StableScreens::SetChildActive(m_Screen, pszButton, bEnabled);
+}
+
+void ScreenRandomLandscapeHandler::Randomise()
+{
+    SetParametersEnabled(true);
+    ClearPlacedObjects();
+    // Every draw is the graphical stream's: a GUI event is no place for the
+    // logic stream, which only the simulation's step may draw from.
+    m_EditLand.SetSeed(QorGraphicRand());
+    const uint32_t uType = QorGraphicRand() & 3u;
+    m_EditLand.SetLandType(uType);
+    m_uTotalMaskVariants = CountMaskVariants(uType);
+    m_EditLand.SetMaskVariant(static_cast<int32_t>(QorGraphicRand() % m_uTotalMaskVariants));
+    m_EditLand.SetSolidOutside(IsCavernType(uType));
+    // Each theme is tried once from a drawn start; with none allowed the
+    // current theme stays.
+    const uint32_t uThemes = ThemeMan::GetThemeCount();
+    if (uThemes > 0)
+    {
+        const uint32_t uStart = QorGraphicRand() % uThemes;
+        for (uint32_t i = 0; i < uThemes; ++i)
+        {
+            ThemeInfo info{};
+            if (XFAILED(ThemeMan::GetThemeInfo((uStart + i) % uThemes, &info)) || !IsThemeAllowed(info.NameHash))
+                continue;
+            m_EditLand.SetTheme(info.NameHash);
+            break;
+        }
+    }
+    m_EditLand.SetWaterOn((QorGraphicRand() & 1u) == 0);
+    m_EditLand.SetMagnetsQuantity(QorGraphicRand() & 3u);
+    m_EditLand.SetMinesQuantity(QorGraphicRand() & 3u);
+    m_EditLand.SetPhysicsObjectsQuantity(QorGraphicRand() & 3u);
+    m_EditLand.SetBarrelsQuantity(QorGraphicRand() & 3u);
+    m_ObjectChangedMask = kChanged_All;
+    RefreshMinesButton();
+    RefreshBarrelsButton();
+    RefreshWaterButton();
+    RefreshPhysicsButton();
+    ApplyChange();
+}
+
+uint32_t ScreenRandomLandscapeHandler::CountMaskVariants(uint32_t uMaskType)
+{
+    if (!QOR_CHECK(uMaskType < kMaskType_Count, "Unrecognised landscape mask type in random landscape generation"))
+        uMaskType = 0;
+    if (c_auMaskVariants[uMaskType] == 0)
+    {
+        Script::Datum::Init();
+        Script::Datum* pMasks = Script::Datum::Load(c_pszMaskFile);
+        uint32_t uCount = 0;
+        if (QOR_CHECK(pMasks != nullptr, "Unable to load master mask file, scripts:/scripts/masks/Masks.txt"))
+        {
+            const Script::Datum* pType = pMasks->Find(c_Masks[uMaskType].pszDatum);
+            if (QOR_CHECK(pType != nullptr, "No landscape mask to choose from "))
+                uCount = pType->GetCount() > 0 ? static_cast<uint32_t>(pType->GetCount()) : 0u;
+            pMasks->Release();
+        }
+        Script::Datum::Term();
+        // No variant listed still makes one shape (the generator's fallback):
+        // counting it as one keeps every draw's divisor above 0.
+        c_auMaskVariants[uMaskType] = uCount > 0 ? uCount : 1u;
+    }
+    return c_auMaskVariants[uMaskType];
+}
+
+void ScreenRandomLandscapeHandler::ForgetMaskVariants()
+{
+    for (uint32_t& u : c_auMaskVariants)
+        u = 0;
+}
+
+void ScreenRandomLandscapeHandler::OpenLoadList()
+{
+    m_FileList.Open(Gui::ListItem(Gui::GetMainItem().Get()), GetUser(), FeLoadSaveList::kLoadSaveMode_Load,
+                    1u << GetUser());
+    m_bLoadPending = true;
+    QorPrintf("Landscape chooser: the load list lists %u landscape(s)\n",
+              static_cast<uint32_t>(m_FileList.GetNames().size()));
+}
+
+void ScreenRandomLandscapeHandler::FinishLoad()
+{
+    m_bLoadPending = false;
+    const XString name = m_FileList.GetFileName();
+    if (name.IsEmpty())
+        return;
+    const std::string strPath = UserLandscapeFile::MakePath(static_cast<const char*>(name));
+    if (LoadUserLandscape(strPath.c_str()))
+    {
+        m_bCustomLandscape = true;
+        return;
+    }
+    m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 1u << GetUser(), Gui::Text("Gui.Common.Error"),
+                  Gui::Text("Gui.LandEd.LoadFailed"), Gui::Text("Gui.Common.Okay"), Gui::Text(), Gui::Text(), true, 0,
+                  nullptr, nullptr);
+}
+
+bool ScreenRandomLandscapeHandler::LoadUserLandscape(const char* pszPath)
+{
+    // The file is read and checked whole before anything changes: a refused
+    // file leaves the preview as it was.
+    UserLandscapeFile loaded;
+    if (!pszPath || !loaded.Load(pszPath))
+        return false;
+    ClearPlacedObjects();
+    m_UserLandscape = std::move(loaded);
+    m_UserLandscape.FillPreview(&m_EditLand);
+    m_EditLand.SetSolidOutside(m_UserLandscape.IsCavern());
+    m_EditLand.SetHasPlacedObjects(true);
+    if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+        m_UserLandscape.ApplyToLandscape(*pLand);
+    m_ObjectChangedMask = kChanged_All;
+    RefreshMinesButton();
+    RefreshBarrelsButton();
+    RefreshWaterButton();
+    RefreshPhysicsButton();
+    m_bLandChanged = true;
+    ApplyChange();
+    const UserLandscapeData& data = m_UserLandscape.GetData();
+    bool bEmpty = m_UserLandscape.GetWater().GetBoxes().empty();
+    for (uint32_t uType = 0; uType < UserLandscapeData::kNumTypes; ++uType)
+        bEmpty = bEmpty && data.GetNumObjects(uType) == 0;
+    SetParametersEnabled(false);
+    StableScreens::SetChildActive(m_Screen, "ObjectsButton", bEmpty);
+    QorPrintf("Landscape chooser: loaded \"%s\"\n", pszPath);
+    return true;
+}
+
+void ScreenRandomLandscapeHandler::Abandon()
+{
+    c_bAbort = true;
+    m_bAbandoned = true;
+    if (c_CallbackFunc)
+    {
+        const ObserverFunc pfn = c_CallbackFunc;
+        void* pContext = c_ObserverContext;
+        c_CallbackFunc = nullptr;
+        c_ObserverContext = nullptr;
+        pfn(pContext);
+    }
+    if (m_Screen.IsValid())
+        m_Screen->QueueKill();
+}
+
+bool ScreenRandomLandscapeHandler::Shown(const char* pszName) const
+{
+    const Gui::BaseItemImpl* p = Find(pszName);
+    return p && p->AreAnyFlags(Gui::kBaseFlag_Visible);
+}
+
+void ScreenRandomLandscapeHandler::ShowBusy(bool bBusy)
+{
+    StableScreens::ShowChild(m_Screen, "BuildingLandscape", bBusy);
+    StableScreens::SetChildActive(m_Screen, "Continue", !bBusy);
+}
+
+void ScreenRandomLandscapeHandler::ApplyChange()
+{
+    m_bChangePending = true;
+    RefreshThemeTitle();
+}
+
+void ScreenRandomLandscapeHandler::Pump()
+{
+    if (c_bAbort && !IsGenerating())
+    {
+        if (c_CallbackFunc)
+        {
+            const ObserverFunc pfn = c_CallbackFunc;
+            void* pContext = c_ObserverContext;
+            c_CallbackFunc = nullptr;
+            c_ObserverContext = nullptr;
+            pfn(pContext);
+        }
+        m_bAbandoned = true;
+        if (m_Screen.IsValid())
+            m_Screen->QueueKill();
+        return;
+    }
+    if (m_bLoadPending && !m_FileList.IsOpen())
+        FinishLoad();
+    if (m_bChangePending)
+    {
+        m_bChangePending = false;
+        UpdatePreview();
+        if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+            pLand3D->LoadPreviewTextures(ThemeMan::GetThemeName());
+    }
+    // A generation that ends within the step it started in is never seen
+    // busy: the indicator still showing tells that it has not been finished.
+    const bool bBusy = IsGenerating();
+    if (bBusy && !m_bWasBusy)
+        ShowBusy(true);
+    else if (!bBusy && (m_bWasBusy || Shown("BuildingLandscape")))
+    {
+        ShowBusy(false);
+        OnGenerationFinished();
+    }
+    m_bWasBusy = bBusy;
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+}
+
+void ScreenRandomLandscapeHandler::UpdatePreview()
+{
+    // The generator and the object placement keep a pointer to the landscape
+    // they make: the kept copy, never the one the buttons go on editing.
+    const PreviewLandData old = m_GeneratedLand;
+    m_GeneratedLand = m_EditLand;
+    LandGen::UpdateLandscape(&m_GeneratedLand, &old);
+    if (!IsGenerating())
+        SpawnPreviewObjects();
+    else if (RandomLandObjectMan* pObjects = RandomLandObjectMan::GetInstance())
+        pObjects->HidePreviews();
+}
+
+void ScreenRandomLandscapeHandler::SpawnPreviewObjects()
+{
+    if (m_ObjectChangedMask == 0)
+        return;
+    g_pPlacementLandData = &m_GeneratedLand;
+    if (RandomLandObjectMan* pObjects = RandomLandObjectMan::GetInstance())
+    {
+        pObjects->GenerateObjectList();
+        pObjects->UpdateMinePreviews();
+        pObjects->UpdateBarrelPreviews();
+        pObjects->UpdateMagnetPreviews();
+        pObjects->UpdateSentryGunPreviews();
+        pObjects->UpdatePlugHolePreviews();
+        pObjects->UpdatePhysicsObjectPreviews();
+    }
+    m_ObjectChangedMask = 0;
+}
+
+void ScreenRandomLandscapeHandler::OnGenerationFinished()
+{
+    g_bLandscapeChanged = true;
+    SpawnPreviewObjects();
+    if (g_pLodLand)
+        g_pLodLand->RebuildRegion(0, 0, 768, 384, nullptr);
+}
+
+void ScreenRandomLandscapeHandler::RefreshThemeTitle()
+{
+    ThemeInfo info{};
+    std::string strTitle;
+    if (XSUCCEEDED(ThemeMan::GetThemeInfoByHash(m_EditLand.GetTheme(), &info)) && info.Title)
+    {
+        const char* pszText = Gui::LookupText(info.Title);
+        strTitle = pszText && *pszText ? pszText : info.Title;
+        if (m_EditLand.IsLoadedLandscape())
+            strTitle += std::string(" (") + Gui::LookupText("Gui.RMG.Custom") + ")";
+    }
+    StableScreens::SetChildText(m_Screen, "TextHeaderThemeRLG", strTitle.c_str());
+}
+
+void ScreenRandomLandscapeHandler::CommitLandscape()
+{
+    LandRoundSource& rSource = LandRounds::Get();
+    LandRoundRecord& rLive = rSource.GetLiveRound();
+    const LandRoundRecord& rCurrent = rSource.GetCurrentRound();
+    const PreviewLandData& land = m_GeneratedLand;
+    rLive.uSeed = land.GetSeed();
+    rLive.uLandType = land.GetLandType();
+    rLive.uMaskVariant = static_cast<uint8_t>(land.GetMaskVariant());
+    rLive.uTheme = land.GetTheme();
+    rLive.uForts = land.GetForts() ? 1 : 0;
+    rLive.auOption[0] = land.GetLandFlag4() ? 1 : 0;
+    rLive.auOption[1] = land.GetLandFlag5() ? 1 : 0;
+    rLive.auOption[2] = land.GetLandFlag6() ? 1 : 0;
+    rLive.uSolidOutside = land.GetSolidOutside() ? 1 : 0;
+    rLive.strLandscapeName = rCurrent.strLandscapeName;
+    rLive.fSetting = rCurrent.fSetting;
+    rLive.uIndestructible = rCurrent.uIndestructible;
+    // Whatever the match holds, the record carries 4 teams of 16 grubs.
+    uint32_t uTeams = rCurrent.uNumTeams;
+    if (!QOR_CHECK(uTeams <= kMaxTeams, "Teams <= 4"))
+        uTeams = kMaxTeams;
+    rLive.uNumTeams = uTeams;
+    for (uint32_t t = 0; t < uTeams; ++t)
+    {
+        const uint32_t uGrubs = rCurrent.auNumGrubs[t] < kMaxGrubs ? rCurrent.auNumGrubs[t] : kMaxGrubs;
+        rLive.auNumGrubs[t] = uGrubs;
+        for (uint32_t g = 0; g < uGrubs; ++g)
+        {
+            if (rCurrent.auPlacement[t][g] == 2)
+            {
+                rLive.auPlacement[t][g] = 2;
+                rLive.abHasPosition[t][g] = false;
+            }
+            else if (g < land.GetNumGrubs(t))
+            {
+                rLive.auPlacement[t][g] = rCurrent.auPlacement[t][g];
+                rLive.aPositions[t][g] = land.GetGrubPosition(t, g);
+                rLive.abHasPosition[t][g] = true;
+            }
+            else
+            {
+                rLive.auPlacement[t][g] = 1;
+                rLive.abHasPosition[t][g] = false;
+            }
+        }
+    }
+    rLive.uMines = MapValue(SchemeValueMapping::GetMinesMapping(), land.GetMinesQuantity());
+    rLive.uBarrels = MapValue(SchemeValueMapping::GetBarrelsMapping(), land.GetBarrelsQuantity());
+    rLive.uPhysicsObjects = MapValue(SchemeValueMapping::GetPhysicsObjectsMapping(), land.GetPhysicsObjectsQuantity());
+    rLive.uMagnets = MapValue(SchemeValueMapping::GetMagnetsMapping(), land.GetMagnetsQuantity());
+    rLive.uWaterOn = land.GetWaterOn() ? 1 : 0;
+    if (MatchSpec::GetCurrentRoundIndex() >= 0)
+        MatchSpec::StoreLandLiveRound();
+    // The round goes on with the live round's description (the preview's
+    // copy dies with the screen).
+    g_LandData = &g_LandGenData;
+    g_pPlacementLandData = g_LandData;
+    QorPrintf("Landscape chooser: committed theme 0x%08X, template %u, seed %u, user landscape %s\n", rLive.uTheme,
+              rLive.uLandType, rLive.uSeed, land.IsLoadedLandscape() ? "yes" : "no");
+}
+
+namespace
+{
+class ChooserRoundLink : public RoundLogicHooksChain
+{
+public:
+    void OpenGeneratorScreen() override
+    {
+        if (!ScreenRandomLandscapeHandler::Open())
+            RoundLogicHooksChain::OpenGeneratorScreen();
+    }
+    bool IsGeneratorScreenOpen() override
+    {
+        return ScreenRandomLandscapeHandler::GetOpen() != nullptr || RoundLogicHooksChain::IsGeneratorScreenOpen();
+    }
+    bool HasBackedOut() override
+    {
+        return ScreenRandomLandscapeHandler::IsAbortSet() || RoundLogicHooksChain::HasBackedOut();
+    }
+};
+ChooserRoundLink g_RoundLink;
+bool (*g_pfnPreviousScreenRound)() = nullptr;
+bool IsChooserRound() { return MatchSpec::GetCurrentRoundIndex() >= 0 && MatchSpec::GetCurrentRoundChooseLandscape(); }
+} // namespace
+
+void ScreenRandomLandscapeLink::Install(bool bInstall)
+{
+    g_RoundLink.Install(bInstall);
+    // The random objects make their preview meshes for a chooser's round.
+    RandomLandObjectHooks& rHooks = RandomLandObjectMan::GetHooks();
+    if (bInstall && rHooks.IsGeneratorScreenRound != &IsChooserRound)
+    {
+        g_pfnPreviousScreenRound = rHooks.IsGeneratorScreenRound;
+        rHooks.IsGeneratorScreenRound = &IsChooserRound;
+    }
+    else if (!bInstall && rHooks.IsGeneratorScreenRound == &IsChooserRound && g_pfnPreviousScreenRound)
+        rHooks.IsGeneratorScreenRound = g_pfnPreviousScreenRound;
+}
+RoundLogicHooksChain& ScreenRandomLandscapeLink::GetHooks() { return g_RoundLink; }

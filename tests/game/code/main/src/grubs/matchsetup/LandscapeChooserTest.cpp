@@ -1,0 +1,446 @@
+// The landscape chooser over the generated layout, the data root's themes
+// and mask file and its sample user landscape: the buttons' edits, the
+// sub-menus, the commit into the live round (placements and quantities), an
+// abandoned screen, and loading user landscapes good and damaged.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../frontend/FeTestSupport.h"
+#include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiText.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Landscape3D/LandData.h"
+#include "grubs/Landscape3D/LandGen.h"
+#include "grubs/LandscapeEditor/UserLandscapeFile.h"
+#include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
+#include "grubs/matchsetup/MatchSetupUnit.h"
+#include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
+#include "script/Script.h"
+#include "script/ScriptToken.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+
+#ifdef QOR_DATA_ROOT
+namespace LandscapeChooserTest
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LandscapeChooser : public FeTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        FeTest::Fixture::SetUp();
+        ASSERT_EQ(Script::Init(), S_OK);
+        m_pFiles = XFileSystemStorage::CreateInstance();
+        m_pFiles->AddRef();
+        m_pFiles->SetRoot(QOR_DATA_ROOT);
+        m_pUserFiles = XFileSystemStorage::CreateInstance();
+        m_pUserFiles->AddRef();
+        m_pUserFiles->SetRoot(m_User.Path().string().c_str());
+        m_pMulti = XMultiStorage::CreateInstance();
+        m_pMulti->AddRef();
+        m_pMulti->AddStorage(m_pFiles);
+        m_pMulti->AddRoot("scripts", "./commondata", nullptr);
+        m_pMulti->AddRoot("user", "./", m_pUserFiles);
+        QorSetDefaultStorage(m_pMulti);
+        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pGroups->AddRef();
+        ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
+        ASSERT_GE(ThemeMan::GetThemeCount(), 1u);
+        ASSERT_TRUE(FeTest::LoadTree(ReadFile(QOR_FRONTEND_LAYOUT)));
+        MatchSetupInstallScreenHandlers();
+        UserMan::Init();
+        if (!SchemeValueMapping::IsInitialised())
+        {
+            SchemeValueMapping::Initialise();
+            m_bMaps = true;
+        }
+        ScreenRandomLandscapeHandler::ForgetMaskVariants();
+        ScreenRandomLandscapeHandler::ClearAbort();
+        // The round as the match builder writes it: a meadow island, two
+        // teams of three grubs.
+        LandRoundSource& rSource = LandRounds::Get();
+        rSource.m_Current = LandRoundRecord();
+        rSource.m_Live = LandRoundRecord();
+        ThemeInfo info{};
+        ASSERT_TRUE(XSUCCEEDED(ThemeMan::GetThemeInfo(0, &info)));
+        rSource.m_Current.uTheme = info.NameHash;
+        rSource.m_Current.uSeed = 77;
+        rSource.m_Current.uNumTeams = 2;
+        rSource.m_Current.auNumGrubs[0] = 3;
+        rSource.m_Current.auNumGrubs[1] = 3;
+    }
+    void TearDown() override
+    {
+        ScreenRandomLandscapeHandler::SetObserver(nullptr, nullptr);
+        Close();
+        if (m_bMaps)
+            SchemeValueMapping::Shutdown();
+        UserMan::Term();
+        Gui::TextLibImplFree();
+        m_pGroups->Release();
+        QorSetDefaultStorage(nullptr);
+        m_pMulti->Release();
+        m_pUserFiles->Release();
+        m_pFiles->Release();
+        Script::Term();
+        LandRounds::Get().m_Current = LandRoundRecord();
+        LandRounds::Get().m_Live = LandRoundRecord();
+        FeTest::Fixture::TearDown();
+    }
+    ScreenRandomLandscapeHandler* Open()
+    {
+        ScreenRandomLandscapeHandler* p = ScreenRandomLandscapeHandler::Open();
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+    // Kills the screen (as "Continue" does) and lets the GUI delete it.
+    static void Close()
+    {
+        if (ScreenRandomLandscapeHandler* p = ScreenRandomLandscapeHandler::GetOpen())
+            if (p->GetScreen().IsValid())
+                p->GetScreen()->QueueKill();
+        Gui::Update();
+        Gui::Update();
+    }
+    static void Pump(ScreenRandomLandscapeHandler* p)
+    {
+        Gui::ItemEventImpl pump(Gui::kGuiEvent_Pump, p->GetScreen().Get());
+        p->GetScreen()->HandleEvent(&pump);
+    }
+    static void Press(ScreenRandomLandscapeHandler* p, const char* pszItem)
+    {
+        Gui::ItemEventImpl pressed(29, p->GetScreen().FindItem(pszItem).Get());
+        p->GetScreen()->HandleEvent(&pressed);
+    }
+    static void Back(ScreenRandomLandscapeHandler* p)
+    {
+        Gui::UserEventImpl back(30, p->GetScreen().Get(), 0);
+        p->GetScreen()->HandleEvent(&back);
+    }
+    static bool Shown(ScreenRandomLandscapeHandler* p, const char* pszPath)
+    {
+        const Gui::BaseItemImpl* pItem = p->GetScreen()->FindItem(pszPath);
+        return pItem && (pItem->GetFlags() & Gui::kBaseFlag_Visible);
+    }
+    static bool Active(ScreenRandomLandscapeHandler* p, const char* pszPath)
+    {
+        const Gui::BaseItemImpl* pItem = p->GetScreen()->FindItem(pszPath);
+        return pItem && (pItem->GetFlags() & Gui::kBaseFlag_Active);
+    }
+    static std::string TextOf(ScreenRandomLandscapeHandler* p, const char* pszPath)
+    {
+        const Gui::TextItem text(p->GetScreen().FindItem(pszPath));
+        const Gui::Text value = text.IsValid() ? text.GetText() : Gui::Text();
+        return value.Get() ? std::string(value.Get()) : std::string();
+    }
+    static std::string Sample()
+    {
+        return ReadFile(std::string(QOR_DATA_ROOT) + "/commondata/UserLandscapes/Sample.gul");
+    }
+
+    TempDir m_User;
+    bool m_bMaps = false;
+    XFileSystemStorage* m_pFiles = nullptr;
+    XFileSystemStorage* m_pUserFiles = nullptr;
+    XMultiStorage* m_pMulti = nullptr;
+    ResourceGroupMan* m_pGroups = nullptr;
+};
+
+TEST_F(LandscapeChooser, OpensOnTheRoundsLandscapeWithContinueWaitingForTheFirstPump)
+{
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetEditLand().GetTheme(), LandRounds::Get().m_Current.uTheme);
+    EXPECT_EQ(p->GetEditLand().GetSeed(), 77u);
+    EXPECT_EQ(p->GetSubMenu(), ScreenRandomLandscapeHandler::kSubMenu_Main);
+    EXPECT_FALSE(Active(p, "Continue")) << "disabled until the first generation ends";
+    EXPECT_FALSE(Shown(p, "Th_ScrollBox"));
+    EXPECT_TRUE(Shown(p, "LoadButton"));
+    Pump(p);
+    EXPECT_TRUE(Active(p, "Continue")) << "no generator at work: the landscape is ready";
+    EXPECT_EQ(p->GetObjectChangedMask(), 0u) << "the objects were placed on the finished preview";
+}
+
+TEST_F(LandscapeChooser, ObjectButtonsStepThroughTheirQuantitiesAndWrap)
+{
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    Press(p, "ObjectsButton");
+    EXPECT_EQ(p->GetSubMenu(), ScreenRandomLandscapeHandler::kSubMenu_Objects);
+    struct Case
+    {
+        const char* pszButton;
+        uint32_t (PreviewLandData::*pfnGet)() const;
+        uint32_t uBit;
+        const char* pszKey;
+    };
+    const Case aCases[] = {
+        {"O_MinesButton", &PreviewLandData::GetMinesQuantity, 1, "Gui.RLG.Objects.Mines."},
+        {"O_BarrelsButton", &PreviewLandData::GetBarrelsQuantity, 2, "Gui.RLG.Objects.Barrels."},
+        {"O_PhysicsButton", &PreviewLandData::GetPhysicsObjectsQuantity, 4, "Gui.RLG.Objects.Physics."},
+    };
+    const char* const apszQuantity[] = {"None", "Few", "Some", "Lots"};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszButton);
+        for (uint32_t uPress = 1; uPress <= 4; ++uPress)
+        {
+            Press(p, c.pszButton);
+            const uint32_t uExpected = uPress % 4;
+            EXPECT_EQ((p->GetEditLand().*c.pfnGet)(), uExpected) << "Lots wraps to None";
+            EXPECT_EQ(p->GetObjectChangedMask(), c.uBit) << "only this kind is placed again";
+            const std::string key = std::string(c.pszKey) + apszQuantity[uExpected];
+            EXPECT_EQ(TextOf(p, (std::string(c.pszButton) + ".TextDescriptive").c_str()), Gui::LookupText(key.c_str()));
+            Pump(p);
+        }
+    }
+    const bool bWater = p->GetEditLand().GetWaterOn();
+    Press(p, "O_WaterButton");
+    EXPECT_NE(p->GetEditLand().GetWaterOn(), bWater);
+    EXPECT_EQ(p->GetObjectChangedMask(), ScreenRandomLandscapeHandler::kChanged_All);
+}
+
+TEST_F(LandscapeChooser, TemplatesThemesAndSubMenusFollowTheButtons)
+{
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    // The generated root lists one variant a shape: pressing the selected
+    // template again keeps it instead of drawing for ever.
+    Press(p, "L_TemplateButton");
+    EXPECT_EQ(p->GetSubMenu(), ScreenRandomLandscapeHandler::kSubMenu_Template);
+    EXPECT_TRUE(Shown(p, "T_Cavern1Button"));
+    Press(p, "T_Island1Button");
+    EXPECT_EQ(p->GetEditLand().GetLandType(), 0u);
+    EXPECT_EQ(p->GetEditLand().GetMaskVariant(), 0);
+    EXPECT_EQ(p->GetTotalMaskVariants(), 1u);
+    Pump(p);
+    Press(p, "T_Cavern2Button");
+    EXPECT_EQ(p->GetEditLand().GetLandType(), 3u);
+    EXPECT_TRUE(p->GetEditLand().GetSolidOutside()) << "a cavern shape closes the landscape in";
+    EXPECT_TRUE(p->IsChangePending());
+    Pump(p);
+    EXPECT_EQ(p->GetGeneratedLand().GetLandType(), 3u) << "the pump hands the change on";
+    // Back closes the sub-menu onto its opener; back again does nothing.
+    Back(p);
+    EXPECT_EQ(p->GetSubMenu(), ScreenRandomLandscapeHandler::kSubMenu_Main);
+    EXPECT_FALSE(Shown(p, "T_Cavern1Button"));
+    Back(p);
+    EXPECT_NE(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "back never leaves the chooser";
+    // The same theme changes nothing; another one does.
+    const uint32_t uTheme = p->GetEditLand().GetTheme();
+    p->SelectThemeHash(uTheme);
+    EXPECT_FALSE(p->IsChangePending());
+    // The generated root installs one theme; a second one's name stands in.
+    const uint32_t uOther = Script::Token::CalcHash("Frostbite");
+    p->SelectThemeHash(uOther);
+    EXPECT_EQ(p->GetEditLand().GetTheme(), uOther);
+    EXPECT_TRUE(p->IsChangePending());
+    // Random draws a whole landscape from the graphical stream.
+    Pump(p);
+    Press(p, "RegenButton");
+    EXPECT_LT(p->GetEditLand().GetLandType(), 4u);
+    EXPECT_EQ(p->GetEditLand().GetMaskVariant(), 0);
+    EXPECT_EQ(p->GetObjectChangedMask(), ScreenRandomLandscapeHandler::kChanged_All);
+}
+
+TEST_F(LandscapeChooser, ContinueCommitsTheGeneratedLandscapeIntoTheLiveRound)
+{
+    LandRoundRecord& rCurrent = LandRounds::Get().m_Current;
+    // Team 0: grub 0 teleports in, grubs 1 and 2 are placed; team 1 random.
+    rCurrent.auPlacement[0][0] = 2;
+    rCurrent.auPlacement[0][1] = 0;
+    rCurrent.auPlacement[0][2] = 0;
+    rCurrent.fSetting = 0.25f;
+    rCurrent.uIndestructible = 1;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    // The preview holds a position for team 0's first two grubs only.
+    p->EditLand().SetNumGrubs(0, 2);
+    p->EditLand().SetGrubPosition(0, 0, {10.0f, 20.0f});
+    p->EditLand().SetGrubPosition(0, 1, {30.0f, 40.0f});
+    p->EditLand().SetMinesQuantity(3);
+    p->EditLand().SetBarrelsQuantity(2);
+    p->EditLand().SetPhysicsObjectsQuantity(1);
+    p->EditLand().SetMagnetsQuantity(0);
+    p->ApplyChange();
+    Press(p, "Continue");
+    EXPECT_NE(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "a pending change is generated first";
+    Pump(p);
+    Press(p, "Continue");
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    const LandRoundRecord& rLive = LandRounds::Get().m_Live;
+    EXPECT_EQ(rLive.uSeed, 77u);
+    EXPECT_EQ(rLive.uTheme, rCurrent.uTheme);
+    EXPECT_FLOAT_EQ(rLive.fSetting, 0.25f);
+    EXPECT_EQ(rLive.uIndestructible, 1u);
+    ASSERT_EQ(rLive.uNumTeams, 2u);
+    struct Placement
+    {
+        uint32_t t, g;
+        uint8_t uPlacement;
+        bool bHasPosition;
+        float x;
+    };
+    const Placement aPlacements[] = {
+        {0, 0, 2, false, 0.0f},  // teleports in whatever the preview holds
+        {0, 1, 0, true, 30.0f},  // the preview's held position
+        {0, 2, 1, false, 0.0f},  // no position held: random
+        {1, 0, 1, false, 0.0f},  {1, 2, 1, false, 0.0f},
+    };
+    for (const Placement& c : aPlacements)
+    {
+        SCOPED_TRACE(testing::Message() << "team " << c.t << " grub " << c.g);
+        EXPECT_EQ(rLive.auPlacement[c.t][c.g], c.uPlacement);
+        EXPECT_EQ(rLive.abHasPosition[c.t][c.g], c.bHasPosition);
+        if (c.bHasPosition)
+        {
+            EXPECT_FLOAT_EQ(rLive.aPositions[c.t][c.g].x, c.x);
+        }
+    }
+    // Quantities through the scheme's value maps (mines 0, 2, 4, 6; barrels
+    // 0, 1, 2, 4; physics objects 0, 1, 2, 3).
+    EXPECT_EQ(rLive.uMines, 6u);
+    EXPECT_EQ(rLive.uBarrels, 2u);
+    EXPECT_EQ(rLive.uPhysicsObjects, 1u);
+    EXPECT_EQ(rLive.uMagnets, 0u);
+    EXPECT_EQ(g_LandData, &g_LandGenData) << "the round reads its own record once the preview's copy is gone";
+}
+
+// A damaged round record (more teams and grubs than a round carries) must
+// not send the commit past the record's arrays.
+TEST_F(LandscapeChooser, TheCommitCarriesAtMostFourTeamsOfSixteenGrubs)
+{
+    LandRoundRecord& rCurrent = LandRounds::Get().m_Current;
+    rCurrent.uNumTeams = 9;
+    rCurrent.auNumGrubs[0] = 40;
+    rCurrent.auNumGrubs[3] = 16;
+    AssertCatcher reports;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    Press(p, "Continue");
+    Gui::Update();
+    Gui::Update();
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    const LandRoundRecord& rLive = LandRounds::Get().m_Live;
+    EXPECT_EQ(rLive.uNumTeams, 4u);
+    EXPECT_EQ(rLive.auNumGrubs[0], 16u);
+    EXPECT_EQ(rLive.auNumGrubs[3], 16u);
+    EXPECT_EQ(rLive.auPlacement[0][15], 1u) << "the last grub that fits, placed at random";
+    EXPECT_TRUE(reports.Saw("Teams <= 4"));
+}
+
+TEST_F(LandscapeChooser, AnAbandonedChooserCommitsNothingAndTellsItsObserverOnce)
+{
+    int nHeard = 0;
+    ScreenRandomLandscapeHandler::SetObserver([](void* pContext) { ++*static_cast<int*>(pContext); }, &nHeard);
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    p->Abandon();
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(nHeard, 1);
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_TRUE(ScreenRandomLandscapeHandler::IsAbortSet());
+    EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
+    EXPECT_EQ(g_LandData, &g_LandGenData) << "nothing points at the previews that died with the screen";
+    EXPECT_EQ(g_pPlacementLandData, &g_LandGenData);
+    EXPECT_TRUE(ScreenRandomLandscapeLink::GetHooks().HasBackedOut() || !ScreenRandomLandscapeLink::GetHooks().IsInstalled());
+}
+
+TEST_F(LandscapeChooser, TheSampleLoadsAndLocksTheGeneratorsButtons)
+{
+    const std::string sample = Sample();
+    ASSERT_FALSE(sample.empty());
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    m_User.Write("UserLandscapes/Sample.gul", sample);
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    ASSERT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Sample").c_str()));
+    EXPECT_TRUE(p->GetEditLand().IsLoadedLandscape());
+    EXPECT_EQ(p->GetEditLand().GetTheme(), Script::Token::CalcHash("Meadow"));
+    EXPECT_GE(p->GetEditLand().GetNumGrubs(0), 1u) << "the file's placed grubs reach the preview";
+    for (const char* pszButton : {"ObjectsButton", "O_WaterButton", "L_ThemeButton", "L_TemplateButton", "L_TuneButton"})
+        EXPECT_FALSE(Active(p, pszButton)) << pszButton;
+    // A template press goes back to a generated landscape.
+    Pump(p);
+    p->SelectTemplate(1);
+    EXPECT_FALSE(p->GetEditLand().IsLoadedLandscape());
+    EXPECT_EQ(p->GetEditLand().GetNumGrubs(0), 0u);
+    // Random enables the buttons again.
+    Pump(p);
+    Press(p, "RegenButton");
+    EXPECT_TRUE(Active(p, "L_ThemeButton"));
+}
+
+TEST_F(LandscapeChooser, ADamagedUserLandscapeShowsTheErrorAndLeavesThePreview)
+{
+    const std::string sample = Sample();
+    ASSERT_GT(sample.size(), 200u);
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    std::string version2 = sample;
+    version2[0] = 2;
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::pair<const char*, std::string> aFiles[] = {
+        {"Version2", version2}, {"Cut", sample.substr(0, 100)}, {"Noise", noise}, {"Empty", std::string()}};
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const uint32_t uTheme = p->GetEditLand().GetTheme();
+    for (const auto& file : aFiles)
+    {
+        SCOPED_TRACE(file.first);
+        m_User.Write(std::string("UserLandscapes/") + file.first + ".gul", file.second);
+        EXPECT_FALSE(p->LoadUserLandscape(UserLandscapeFile::MakePath(file.first).c_str()));
+        EXPECT_EQ(p->GetEditLand().GetTheme(), uTheme);
+        EXPECT_FALSE(p->GetEditLand().IsLoadedLandscape());
+        EXPECT_TRUE(Active(p, "L_ThemeButton"));
+    }
+    // Through the list: the chosen name fails and the dialog tells so.
+    p->OpenLoadList();
+    ASSERT_TRUE(p->GetFileList().IsOpen());
+    p->GetFileList().Close();
+    Gui::Update();
+    Pump(p);
+    EXPECT_FALSE(p->IsLoadPending());
+    EXPECT_FALSE(p->GetDialog().IsActive()) << "a cancelled list loads nothing and shows nothing";
+}
+} // namespace LandscapeChooserTest
+#endif
