@@ -24,6 +24,7 @@
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
+#include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/PlayerData/ProgressTracking.h"
@@ -100,6 +101,9 @@ struct MissionScreens : FeTest::Fixture
         ASSERT_TRUE(SaveGame::InitialiseGamer(kPlayer));
         ProgressTracking::Initialise();
         ProgressTracking::AddGamer(kPlayer);
+        // The peep's GUI user is enabled through the GUI's link, as in the
+        // game; without it the user stays locked from its start.
+        Gui::UserManLinkStart();
         UserMan::Init();
         uPeep = UserMan::AddPeepWithGamer(gamer);
         ASSERT_NE(uPeep, UserMan::kInvalidPeep);
@@ -123,6 +127,7 @@ struct MissionScreens : FeTest::Fixture
             if (UserMan::GetPeepFlags(u) & UserMan::kPeep_Active)
                 UserMan::RemovePeep(u);
         UserMan::Term();
+        Gui::UserManLinkStop();
         ProgressTracking::Shutdown();
         SaveGame::ShutDown();
         MatchSpec::ResetForTests();
@@ -370,6 +375,7 @@ TEST_F(MissionScreens, AMovingToyHoldsTheInputThenPressesItsGroup)
         g_bToySettled = false;
         auto* pSelection = Open<ScreenCampaignSelectionHandler>("ScreenCampaignSelection");
         ASSERT_NE(pSelection, nullptr);
+        ASSERT_FALSE(Gui::IsUserInputLocked(User())) << "the screen has swung in";
         EXPECT_EQ(pSelection->GetPendingCampaign(), -1) << "entering starts no wait";
         g_bToyIdle = false;
         Send(pSelection, 40);
