@@ -858,7 +858,7 @@ void GameFlow::StepEnterFrontEnd()
     LoadBundles(kBundle_GuiBackMain);
     g_pHooks->ShowFrontEndItems();
     CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
-    GetOrCreateService("ToyMan");
+    g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
     m_Override = &GameFlow::OverrideHideLoading;
     m_Step = &GameFlow::StepFrontEndEntered;
