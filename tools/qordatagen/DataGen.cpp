@@ -187,6 +187,7 @@ const std::vector<Module>& GetModules()
         {"HUD data file", &HudFilePaths, &WriteHudFile},
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
         {"audio event project", &AudioPaths, &WriteAudio},
+        {"toy and mood check", &ToyCheckPaths, &CheckToyData},
         {"boot movie", &MoviePaths, &WriteMovies},
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
         {"control text file", &ControlTextPaths, &WriteControlText},

@@ -181,6 +181,9 @@ bool WriteResourceGroups(Context& context);
 // through the player data's readers and fails the root on any report.
 std::vector<std::string> PlayerDataCheckPaths();
 bool CheckPlayerData(Context& context);
+// The toys and moods read back through the game's readers (no file).
+std::vector<std::string> ToyCheckPaths();
+bool CheckToyData(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();

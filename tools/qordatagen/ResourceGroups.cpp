@@ -3,14 +3,18 @@
 // that maps the folder of the group file, where the teams' resource files
 // lie: "gravestones:/GraveStone01.qor", "attachments:/Hat01Soldier.qor");
 // the groups come from a template of the content
-// folder. Files whose groups belong to later subsystems (toys and moods,
-// the screen contents) hold only their header for now.
+// folder. The match's background toys lie in the last theme toy file the
+// flow loads; their theme is written as "@<theme>" and becomes the theme's
+// id, as the background manager passes it. Files whose groups belong to
+// later subsystems (the screen contents, the other theme toy files) hold
+// only their header for now.
 #include <cstring>
 #include <string>
 
 #include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 
 namespace DataGen
 {
@@ -33,8 +37,8 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/VictoryDances.txt", "VictoryDances.txt"},
     {"commondata/Scripts/Reduz.txt", "Reduz.txt"},
     {"commondata/Scripts/HealthBars.txt", "HealthBars.txt"},
-    {"commondata/Scripts/FeToys.txt", nullptr},
-    {"commondata/Scripts/Moods.txt", nullptr},
+    {"commondata/Scripts/FeToys.txt", "FeToys.txt"},
+    {"commondata/Scripts/Moods.txt", "Moods.txt"},
     {"commondata/Scripts/HelpDialogs.txt", "HelpDialogs.txt"},
     {"commondata/Scripts/ProgressLocks.txt", "ProgressLocks.txt"},
     {"commondata/Scripts/Themes/FarmToys.txt", nullptr},
@@ -42,7 +46,7 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/Themes/RockPoolToys.txt", nullptr},
     {"commondata/Scripts/Themes/MarsToys.txt", nullptr},
     {"commondata/Scripts/Themes/FunfairToys.txt", nullptr},
-    {"commondata/Scripts/Themes/GardenToys.txt", nullptr},
+    {"commondata/Scripts/Themes/GardenToys.txt", "GameToys.txt"},
     {"commondata/Scripts/Screens/ContentsMainMenu.txt", nullptr},
     {"commondata/Scripts/Screens/ContentsAudio.txt", nullptr},
     {"commondata/Scripts/Screens/ContentsManageGrubs.txt", nullptr},
@@ -63,6 +67,27 @@ std::string HeaderText(const GroupFile& file)
         text += std::string("        Paths =\n        {\n            RootMappedPath = \"") + file.pszRoot +
                 "\";\n            DataZip = \"\";\n            ZipMappedPath = \"\";\n        }\n";
     return text + "    }\n}\n";
+}
+
+// A group template with every "@<theme>" written as the theme's id: the
+// hash of its group name printed as a number.
+Script::Datum* LoadGroupContent(Context& context, const char* pszContent)
+{
+    std::string text;
+    if (!context.ReadContent(std::string("groups/") + pszContent, &text))
+        return nullptr;
+    for (size_t nAt = text.find("\"@"); nAt != std::string::npos; nAt = text.find("\"@", nAt + 1))
+    {
+        const size_t nEnd = text.find('"', nAt + 2);
+        if (nEnd == std::string::npos)
+            break;
+        const std::string theme = text.substr(nAt + 2, nEnd - nAt - 2);
+        text.replace(nAt + 1, nEnd - nAt - 1, std::to_string(Script::Token::CalcHash(theme.c_str())));
+    }
+    Script::Datum* pDatum = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszContent);
+    if (!pDatum)
+        context.Error(std::string("cannot read the datum template groups/") + pszContent);
+    return pDatum;
 }
 
 constexpr const char* kEquipEnabledPath = "commondata/Scripts/Equip/EquipEnabled.txt";
@@ -121,7 +146,7 @@ bool WriteResourceGroups(Context& context)
         bool bDone = true;
         if (file.pszContent)
         {
-            Script::Datum* pGroups = context.LoadContent(std::string("groups/") + file.pszContent);
+            Script::Datum* pGroups = LoadGroupContent(context, file.pszContent);
             bDone = pGroups != nullptr;
             for (int32_t i = 0; bDone && i < pGroups->GetCount(); ++i)
                 bDone = pRoot->AddChild(pGroups->GetChild(i));

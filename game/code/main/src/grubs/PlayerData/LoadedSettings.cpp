@@ -24,6 +24,7 @@ namespace LoadedSettings
 namespace
 {
 VolumeSink g_pfnVolumes = nullptr;
+GuiUserSink g_pfnGuiUser = nullptr;
 
 const char* Text(const Datum* pNode)
 {
@@ -35,6 +36,11 @@ const char* Text(const Datum* pNode)
 void SetVolumeSink(VolumeSink pfnSink)
 {
     g_pfnVolumes = pfnSink;
+}
+
+void SetGuiUserSink(GuiUserSink pfnSink)
+{
+    g_pfnGuiUser = pfnSink;
 }
 
 void RemapGamePad(Datum* pNode, const char* pszSearch, uint32_t uPad)
@@ -110,6 +116,10 @@ void ApplyTo(uint64_t uCode, const UserDataToken& token, uint32_t uPeep, int32_t
         UserDataCache::SetWorkingStable(token, stable);
     else
         UserDataCache::AddUser(stable, token);
+
+    // 4. The toys hear of the loaded gamer's GUI user.
+    if (g_pfnGuiUser)
+        g_pfnGuiUser(bLocal ? UserMan::GetGuiUser(uPeep) : -1);
 
     // 5. Progress follows the loaded locks.
     ProgressTracking::ReloadGamer(uCode);

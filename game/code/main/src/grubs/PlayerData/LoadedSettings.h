@@ -37,4 +37,9 @@ void RemapGamePad(Script::Datum* pNode, const char* pszSearch, uint32_t uPad);
 // drops them.
 using VolumeSink = void (*)(float fMusic, float fEffects, float fNarration, float fMaster);
 void SetVolumeSink(VolumeSink pfnSink);
+// The front end's toys live above it too: the game program installs what
+// hears of the GUI user of each loaded gamer (-1: none), so that the toy
+// manager refreshes the uniform toys when that user changes; none: nothing.
+using GuiUserSink = void (*)(int32_t nGuiUser);
+void SetGuiUserSink(GuiUserSink pfnSink);
 } // namespace LoadedSettings

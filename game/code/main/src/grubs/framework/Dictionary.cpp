@@ -152,4 +152,22 @@ void Shutdown()
     delete g_pLexicon;
     g_pLexicon = nullptr;
 }
+
+void Reset()
+{
+    if (g_pLexicon)
+        Shutdown();
+}
+
+bool IsInitialised()
+{
+    return g_pLexicon != nullptr;
+}
+
+const char* PeekString(uint32_t Id)
+{
+    if (!g_pLexicon || Id >= g_pLexicon->m_Atoms.size() || !g_pLexicon->m_Atoms[Id].m_bPresent)
+        return "";
+    return g_pLexicon->m_Atoms[Id].m_Name.c_str();
+}
 } // namespace Dictionary

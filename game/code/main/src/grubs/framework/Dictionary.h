@@ -31,6 +31,10 @@ uint32_t Lookup(const char* pszName);
 // The name of an id: "" for kNoName, and "" (reported) for an id the
 // dictionary does not hold.
 void GetString(uint32_t Id, XString& rOut);
+// The same without a copy: the name's bytes, valid until the dictionary
+// next changes ("" for kNoName and for an id it does not hold, silently:
+// for the hot loops that compare names).
+const char* PeekString(uint32_t Id);
 // The number of ids handed out (the codes in use).
 uint32_t GetCount();
 
@@ -43,4 +47,9 @@ HRESULT Load(StreamReader& rReader);
 
 // Forgets every name.
 void Shutdown();
+// Forgets every name when the dictionary holds any (it is made on first
+// use); every id handed out before is void afterwards.
+void Reset();
+// Whether the dictionary has been made (by a lookup or a load).
+bool IsInitialised();
 } // namespace Dictionary

@@ -6,6 +6,7 @@
 
 #include "grubs/framework/Audit.h"
 #include "grubs/framework/DataSnapshot.h"
+#include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameIds.h"
@@ -875,7 +876,7 @@ void GameFlow::StepEnterFrontEnd()
     LoadBundles(kBundle_GuiBackMain);
     g_pHooks->ShowFrontEndItems();
     CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
-    GetOrCreateService("ToyMan");
+    g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
     m_Override = &GameFlow::OverrideHideLoading;
     m_Step = &GameFlow::StepFrontEndEntered;
@@ -1059,8 +1060,6 @@ void GameFlow::StepLeave()
     g_pHooks->LoadingShow();
     if (TaskMan* pTaskMan = TaskMan::GetInstance())
         pTaskMan->RemoveChildren(this);
-    if (Trackable::GetLiveCount() == 0)
-        Trackable::ResetRegistry();
     g_pHooks->HideFrontEndItems();
     g_pHooks->GuiUpdate();
     UnloadBundles(kBundle_GuiBackMain);
@@ -1072,6 +1071,20 @@ void GameFlow::StepLeave()
 
 void GameFlow::StepChooseNext()
 {
+    // What comes next starts from the same place whatever the front end
+    // did: its scene's toys make entities and look names up as their moods
+    // run, at each machine's own pace, and the handles and name ids a match
+    // keeps in its state would otherwise follow that history and differ
+    // between the machines of an online match. The front end's objects
+    // that the leave step removed from the tree are released only once that
+    // step's walk has ended, so the starting point is set here, a step
+    // later, when none of them lives: the first trackable slot and an empty
+    // dictionary.
+    if (Trackable::GetLiveCount() == 0)
+    {
+        Trackable::ResetRegistry();
+        Dictionary::Reset();
+    }
     GameState* pState = GameState::GetInstance();
     switch (pState->GetGoal())
     {

@@ -166,6 +166,17 @@ void GameFlowHooks::ResetFrontEndScreens()
     CallFrontEnd(g_FrontEnd.pfnResetScreens);
 }
 
+void GameFlowHooks::CreateFrontEndToys()
+{
+    CallFrontEnd(g_FrontEnd.pfnCreateToys);
+}
+
+void GameFlowHooks::SetToyState(const char* pszState)
+{
+    if (g_FrontEnd.pfnSetToyState)
+        g_FrontEnd.pfnSetToyState(pszState);
+}
+
 void GameFlowHooks::CreateLoadingScreen()
 {
     CallWorld(g_World.pfnCreateLoading);

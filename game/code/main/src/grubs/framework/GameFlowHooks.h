@@ -95,6 +95,10 @@ struct GameFlowFrontEnd
     void (*pfnShowItems)() = nullptr;
     bool (*pfnIsTransitioning)() = nullptr;
     void (*pfnResetScreens)() = nullptr;
+    // The scene's toy manager made (kept when one exists), and its layer
+    // set ("LAST": the one the front end showed last).
+    void (*pfnCreateToys)() = nullptr;
+    void (*pfnSetToyState)(const char* pszState) = nullptr;
 };
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
 // The mission screen's entry points for the flow's defaults, installed by
@@ -349,7 +353,8 @@ public:
     virtual void FeLeave();
     virtual void HideFrontEndItems();
     virtual void ShowFrontEndItems();
-    virtual void SetToyState(const char* pszState) {}
+    virtual void CreateFrontEndToys();
+    virtual void SetToyState(const char* pszState);
     virtual bool HasScreenUpdateCallback();
     virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.

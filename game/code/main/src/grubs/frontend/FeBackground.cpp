@@ -14,6 +14,7 @@
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/frontend/FeForeground.h"
+#include "grubs/frontend/ToyMan.h"
 #include "qorhelp/IXCamera.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
@@ -82,6 +83,10 @@ public:
             return false;
         int32_t nHandle = -1;
         return XSUCCEEDED(m_p->PlayAnim(uIndex, true, 1.0f, 0.0f, 0.0f, &nHandle));
+    }
+    bool GetLocator(const char* pszNode, XMatrix43f* pMatrix) override
+    {
+        return XSUCCEEDED(m_p->GetLocatorTransform(pszNode, pMatrix));
     }
 
 private:
@@ -490,6 +495,13 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
     LoadBackground();
     if (uGuiUser != ~0u)
         g_uLastPeep = uGuiUser;
+    // The scene's toys follow: the background's layer, for its user.
+    if (ToyMan* pToys = ToyMan::GetInstance())
+    {
+        pToys->SetLayer(g_State.szName);
+        if (g_uLastPeep != ~0u)
+            pToys->SetCurrentPeep(g_uLastPeep);
+    }
     g_pfnUpdate = nullptr;
 }
 
@@ -605,6 +617,8 @@ void FeResetBackgroundUpdate()
 void FeReleaseBackgroundObjects()
 {
     ReleaseMeshes();
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->HideLayer();
 }
 
 void FeRebuildBackgroundObjects()

@@ -28,6 +28,9 @@ public:
     virtual void SetColour(const float afRgba[4]) = 0;
     // Starts the clip once at normal speed; false without it.
     virtual bool PlayClip(const char* pszClip) = 0;
+    // The world transform of the mesh's node of that name (a locator);
+    // false without one.
+    virtual bool GetLocator(const char* pszNode, XMatrix43f* pMatrix) { return false; }
 };
 
 // What the background does in the engine: the resource manager's meshes

@@ -1,9 +1,15 @@
 #include "grubs/frontend/FrontendUnit.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "grubs/Gui/FeFrontEndHooks.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/PlayerData/LoadedSettings.h"
+#include "grubs/World/BackgroundMan.h"
+#include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/World/SoundMan.h"
@@ -27,6 +33,9 @@
 #include "grubs/frontend/ScreenReplaysHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
+#include "grubs/frontend/ToyCamera.h"
+#include "grubs/frontend/ToyMan.h"
+#include "grubs/frontend/ToyPositioned.h"
 
 namespace
 {
@@ -45,12 +54,14 @@ int32_t GameStart()
 {
     FeInstallGame();
     LoadedSettings::SetVolumeSink(&SetLoadedVolumes);
+    LoadedSettings::SetGuiUserSink(&ToyMan::OnGamerLoaded);
     return 0;
 }
 
 int32_t GameStop()
 {
     LoadedSettings::SetVolumeSink(nullptr);
+    LoadedSettings::SetGuiUserSink(nullptr);
     FeRemoveGame();
     return 0;
 }
@@ -171,6 +182,157 @@ void FrontEndStep(uint32_t)
     FeUpdate();
 }
 
+// --- The scene's toys -----------------------------------------------------
+
+void CreateFrontEndToys()
+{
+    ToyMan::CreateFrontEnd();
+}
+
+void SetToyLayer(const char* pszLayer)
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->SetLayer(pszLayer);
+}
+
+// A match's background: its theme's toys, by the theme's id.
+void LoadThemeToys(const char* pszThemeId)
+{
+    ToyMan::CreateInGame(pszThemeId);
+}
+
+void RefreshToys(const char* pszId)
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->RefreshToysById(pszId);
+}
+
+void HideForegroundToys()
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->HideForegroundToys();
+}
+
+// The uniform's dance screen names the dance the toy grubs show.
+void SetToyVariable(const char* pszName, const char* pszValue)
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->SetVariable(pszName, pszValue);
+}
+
+bool SetCursorTarget(const float afPosition[3])
+{
+    ToyMan* pToys = ToyMan::GetInstance();
+    return pToys && pToys->SetHighlightPosition(afPosition[0], afPosition[1], afPosition[2]);
+}
+
+// The scene's locator nodes: the front end's scene meshes (a match's
+// background has no locator look-up yet, so its locators keep their
+// positions).
+bool FindSceneLocator(bool bInGame, const char* pszNode, XVector3f* pPosition)
+{
+    if (bInGame)
+        return false;
+    for (FeSceneMesh* pMesh : {FeGetBackgroundMesh(), FeGetContentsMesh()})
+    {
+        XMatrix43f matrix;
+        if (pMesh && pMesh->GetLocator(pszNode, &matrix))
+        {
+            *pPosition = {matrix.m41, matrix.m42, matrix.m43};
+            return true;
+        }
+    }
+    return false;
+}
+
+// A match's background takes effects at its locators (its second scene is
+// the foreground); the front end's scene meshes take none yet.
+bool AttachSceneEffect(bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect, bool)
+{
+    BackgroundMan* pBackground = bInGame ? BackgroundMan::GetInstance() : nullptr;
+    return pBackground &&
+           XSUCCEEDED(pBackground->AttachEffect(pszNode, pEffect, std::strcmp(pszScene, "FOREGROUND") == 0));
+}
+
+bool GetFirstPointer(float* pfX, float* pfY)
+{
+    if (!Gui::IsInitialised())
+        return false;
+    const Gui::Vector2 pointer = Gui::GetUserPointer(0);
+    *pfX = pointer.x;
+    *pfY = pointer.y;
+    return true;
+}
+
+// The camera toy shakes the background camera, or the title's offset.
+bool CameraPosition(float afPosition[3])
+{
+    const FeBackgroundState& state = FeGetBackgroundState();
+    std::copy(state.afPosition, state.afPosition + 3, afPosition);
+    return true;
+}
+
+bool CameraTarget(float afPosition[3])
+{
+    const FeBackgroundState& state = FeGetBackgroundState();
+    std::copy(state.afHomePosition, state.afHomePosition + 3, afPosition);
+    return true;
+}
+
+void MoveCamera(const float afPosition[3], float fBlend)
+{
+    FeBackgroundMoveCamera(afPosition, FeGetBackgroundState().afHomeRotation, fBlend);
+}
+
+bool HasTitle()
+{
+    return ScreenTitleHandler::GetInstance() != nullptr;
+}
+
+void SetTitleOffset(const float afOffset[3])
+{
+    if (ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance())
+        pTitle->SetCameraOffset(afOffset);
+}
+
+void InstallToys(bool bInstall)
+{
+    BackgroundHooks& rBackground = BackgroundMan::GetHooks();
+    const BackgroundHooks backgroundDefaults;
+    rBackground.LoadToys = bInstall ? &LoadThemeToys : backgroundDefaults.LoadToys;
+    rBackground.ShutdownToys = bInstall ? &ToyMan::Destroy : backgroundDefaults.ShutdownToys;
+    rBackground.RefreshToys = bInstall ? &RefreshToys : backgroundDefaults.RefreshToys;
+    rBackground.HideForegroundToys = bInstall ? &HideForegroundToys : backgroundDefaults.HideForegroundToys;
+    rBackground.SetToyVariable = bInstall ? &SetToyVariable : backgroundDefaults.SetToyVariable;
+    ExplosionMan::GetHooks().RefreshToys = bInstall ? &RefreshToys : ExplosionManHooks().RefreshToys;
+
+    FeFrontEndHooks hooks = FeGetFrontEndHooks();
+    hooks.pfnSetCursorTarget = bInstall ? &SetCursorTarget : nullptr;
+    FeSetFrontEndHooks(hooks);
+
+    ToyLinks links;
+    if (bInstall)
+    {
+        links.pfnFindLocator = &FindSceneLocator;
+        links.pfnGetPointer = &GetFirstPointer;
+        links.pfnAttachEffect = &AttachSceneEffect;
+        links.pfnHasTitle = &HasTitle;
+    }
+    ToySetLinks(links);
+    ToyCameraLinks camera;
+    if (bInstall)
+    {
+        camera.pfnGetPosition = &CameraPosition;
+        camera.pfnGetTarget = &CameraTarget;
+        camera.pfnMoveTo = &MoveCamera;
+        // A screen change flies the camera: a shake waits for it to end.
+        camera.pfnHasOverride = &FeIsTransitioning;
+        camera.pfnHasTitle = &HasTitle;
+        camera.pfnSetTitleOffset = &SetTitleOffset;
+    }
+    ToySetCameraLinks(camera);
+}
+
 // The item classes and the screen table, then the screens whose handler
 // classes are built take their creators.
 void RegisterItemsAndScreens()
@@ -210,6 +372,8 @@ void FeInstallFrontEnd()
     flow.pfnShowItems = &ShowScreens;
     flow.pfnIsTransitioning = &FeIsTransitioning;
     flow.pfnResetScreens = &FeResetScreens;
+    flow.pfnCreateToys = &CreateFrontEndToys;
+    flow.pfnSetToyState = &SetToyLayer;
     SetGameFlowFrontEnd(flow);
     TaskManHooks::SetFrontEndStep(&FrontEndStep);
 
@@ -238,11 +402,14 @@ void FeInstallFrontEnd()
     FeSetFrontEndHooks(hooks);
     FeSetSoundHook(&SoundMan::PlaySound);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = &FeCamera::Setup;
+    InstallToys(true);
 }
 
 void FeRemoveFrontEnd()
 {
     FeLeave();
+    ToyMan::Destroy();
+    InstallToys(false);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = nullptr;
     FeSetSoundHook(nullptr);
     FeFrontEndHooks hooks = FeGetFrontEndHooks();

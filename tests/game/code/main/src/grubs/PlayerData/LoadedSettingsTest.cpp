@@ -110,7 +110,15 @@ TEST_F(Settings, VolumesSchemesStableAndMouseReachTheirSubsystems)
 
     RawInputTranslator* pTranslator = QorNewTask<RawInputTranslator>();
     pTranslator->AddRef();
+    static std::vector<int32_t> s_GuiUsers;
+    s_GuiUsers.clear();
+    LoadedSettings::SetGuiUserSink([](int32_t nUser) { s_GuiUsers.push_back(nUser); });
     LoadedSettings::ApplyTo(kGamer, token, kPeep, 2, nullptr);
+    LoadedSettings::ApplyTo(kGamer, token, UserMan::kMaxPeeps, 2, nullptr);
+    LoadedSettings::SetGuiUserSink(nullptr);
+    // The toys hear of the local player's GUI user, and of none for a gamer
+    // who is no local player.
+    EXPECT_EQ(s_GuiUsers, (std::vector<int32_t>{UserMan::GetGuiUser(kPeep), -1}));
     EXPECT_FLOAT_EQ(pTranslator->m_fMouseSensitivity, 2.5f);
     pTranslator->Release();
 

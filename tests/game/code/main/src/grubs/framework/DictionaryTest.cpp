@@ -136,3 +136,20 @@ TEST_F(DictionaryTest, ABadRecordLeavesTheDictionaryAsItWas)
     EXPECT_EQ(Name(1), "z");
     EXPECT_EQ(Dictionary::Lookup("z"), 1u);
 }
+
+TEST_F(DictionaryTest, ResetForgetsEveryNameOnlyWhenThereAreAny)
+{
+    EXPECT_FALSE(Dictionary::IsInitialised());
+    Dictionary::Reset();
+    EXPECT_FALSE(Dictionary::IsInitialised()) << "a reset makes no dictionary";
+    const uint32_t uWave = Dictionary::Lookup("Wave");
+    Dictionary::Lookup("Jump");
+    EXPECT_STREQ(Dictionary::PeekString(uWave), "Wave");
+    EXPECT_STREQ(Dictionary::PeekString(Dictionary::kNoName), "");
+    EXPECT_STREQ(Dictionary::PeekString(99), "") << "an unknown id peeks as nothing, silently";
+    Dictionary::Reset();
+    EXPECT_FALSE(Dictionary::IsInitialised());
+    EXPECT_EQ(Dictionary::GetCount(), 0u);
+    EXPECT_STREQ(Dictionary::PeekString(uWave), "");
+    EXPECT_EQ(Dictionary::Lookup("Jump"), 0u) << "ids start again from 0";
+}

@@ -6,11 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "FrameworkTestSupport.h"
+#include "SnapshotTestSupport.h"
+#include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameFlowHooks.h"
@@ -20,6 +23,8 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/Trackable.h"
 #include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
@@ -53,10 +58,39 @@ class FakeFlowEnder : public BaseFlowEnder
 public:
     void Initialise() override { g_MatchLog.push_back("ender initialise"); }
 };
+
+struct Probe : Trackable
+{
+    void Peek(const uint32_t&, TrackableValue& rValue, uint8_t) override { rValue.SetNoComment(); }
+    void Poke(const uint32_t&, TrackableValue& rValue, uint8_t) override { rValue.SetNoComment(); }
+};
+
+// The front end's scene as its toys run it: a child of the tree's root that
+// makes entities and looks names up as it goes, so what it leaves behind
+// follows the time spent in the front end (a passing effect every step, a
+// kept entity and a new mood name every third).
+class FakeScene : public TaskObject
+{
+    QOR_DECLARE_CLASS(FakeScene)
+public:
+    std::vector<std::unique_ptr<Probe>> m_Kept;
+    uint32_t m_uSteps = 0;
+    int32_t LogicalUpdate(uint32_t) override
+    {
+        Probe passing;
+        if (++m_uSteps % 3 == 0)
+        {
+            m_Kept.push_back(std::make_unique<Probe>());
+            Dictionary::Lookup(("Mood" + std::to_string(m_uSteps)).c_str());
+        }
+        return 1;
+    }
+};
 } // namespace
 
 QOR_IMPLEMENT_CLASS(FakeFlowLogic, BaseFlowLogic, nullptr, nullptr)
 QOR_IMPLEMENT_CLASS(FakeFlowEnder, BaseFlowEnder, nullptr, nullptr)
+QOR_IMPLEMENT_CLASS(FakeScene, TaskObject, nullptr, nullptr)
 
 namespace
 {
@@ -163,6 +197,17 @@ public:
     int32_t GetWinningAlliance() override { return m_nWinner; }
     bool AllianceHasTeamWithoutGamer(int32_t) override { return m_bTeamWithoutGamer; }
     bool GetRetryMission() override { return m_bRetry; }
+    // The scene is made at each entry to the front end, as the toy manager
+    // is.
+    bool m_bScene = false;
+    void CreateFrontEndToys() override
+    {
+        TaskMan* pTaskMan = TaskMan::GetInstance();
+        if (!m_bScene || !pTaskMan)
+            return;
+        auto* pScene = static_cast<FakeScene*>(FakeScene::QorCreate());
+        pTaskMan->AddChild(pTaskMan->GetRoot(), pScene);
+    }
 
     static std::string Rgba(const float* p)
     {
@@ -561,6 +606,50 @@ TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
     GameState::GetInstance()->Request(kGameState_Exit);
     ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
     EXPECT_EQ(s_Applied.back(), "GameFlow::StepExitWait");
+}
+
+// The machines of an online match spend different times in the front end
+// before it. Whatever the front end's scene made and looked up, each match
+// starts at the first trackable slot with an empty dictionary, so the
+// handles and name ids it keeps in its state are alike everywhere.
+TEST_F(GameFlowTest, EveryMatchStartsFromTheFirstSlotAndAnEmptyDictionaryWhateverTheFrontEndDid)
+{
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    m_Hooks.m_pEnderClass = &FakeFlowEnder::c_class;
+    m_Hooks.m_bScene = true;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    struct Start
+    {
+        uint32_t uHandle, uWord, uWords;
+        bool operator==(const Start&) const = default;
+    };
+    std::vector<Start> starts;
+    for (const uint32_t uFrontEndSteps : {0u, 7u, 40u})
+    {
+        SCOPED_TRACE(uFrontEndSteps);
+        for (uint32_t i = 0; i < uFrontEndSteps; ++i)
+            Step();
+        g_LogicState = 0;
+        GameState::GetInstance()->Request(kGameState_InMatch);
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchStarting));
+        {
+            // The match's first entity and first name, as its objects
+            // would take them in its first step.
+            PropertyModeScope logical(Property::kMode_Logical);
+            Probe first;
+            const uint32_t uWord = Dictionary::Lookup("Deployment");
+            // The match's objects took the first slots, none skipped.
+            EXPECT_EQ(first.GetHandle().GetHandle(), Trackable::GetLiveCount() - 1);
+            starts.push_back({first.GetHandle().GetHandle(), uWord, Dictionary::GetCount()});
+        }
+        g_LogicState = 7;
+        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].uWord, 0u);
+    EXPECT_EQ(starts[0].uWords, 1u);
+    EXPECT_EQ(starts[1], starts[0]);
+    EXPECT_EQ(starts[2], starts[0]);
 }
 
 TEST_F(GameFlowTest, AMatchAskedForWhileAScreenHoldsTheInterfaceLeavesOnceItIsLetGo)
