@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "grubs/framework/Audit.h"
@@ -395,6 +396,126 @@ bool TimedItsFrames()
     return pApp->IsFrameTimingDone();
 }
 } // namespace
+
+// --- Viewing a replay -----------------------------------------------------
+
+namespace
+{
+struct ReplayView
+{
+    bool bPending = false; // asked for: starts as the match is entered
+    bool bActive = false;  // the match plays the log
+    bool bEnded = false;   // its end reached or cancelled: the match is left
+    std::string log;
+    uint32_t uFirstStep = 0;
+    uint32_t uEndStep = 0;
+};
+ReplayView g_View;
+
+void EndReplayView()
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->SetViewing(false);
+    g_View = ReplayView();
+}
+
+const ReplaySeg* FindSegment(ReplayMan& rMan, uint32_t uSlot)
+{
+    if (uSlot == 0)
+        return rMan.GetCurrent();
+    if (uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
+        return rMan.GetTemporarySet().Find(uSlot);
+    return rMan.GetKeptSet().Find(uSlot);
+}
+
+// As the match is entered: a view asked for starts feeding its log; any
+// other local match keeps its start and logs its players' input, so that
+// the turns recorded in it can be viewed later.
+void StartMatchLogOrView(GameFlowHooks* pHooks)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (g_View.bPending)
+    {
+        g_View.bPending = false;
+        if (pReplay && pHooks->StartInputScript(reinterpret_cast<const uint8_t*>(g_View.log.data()),
+                                                static_cast<uint32_t>(g_View.log.size())))
+        {
+            g_View.bActive = true;
+            pReplay->BeginView();
+        }
+        else
+        {
+            // The log does not read: the match is left at once.
+            QorPrintf("replay view: the replay's input does not read\n");
+            g_View.bActive = true;
+            g_View.bEnded = true;
+        }
+        return;
+    }
+    if (!pReplay)
+        return;
+    std::vector<uint8_t> start;
+    if (!pHooks->IsOnlineMatch() && XSUCCEEDED(pHooks->WriteMatchStart(&start)))
+        pReplay->BeginMatchLog(std::move(start));
+    else
+        pReplay->EndMatchLog();
+}
+
+// Once a step of the match: true once the view is over.
+bool IsViewOver(GameFlowHooks* pHooks)
+{
+    if (!g_View.bActive)
+        return false;
+    if (g_View.bEnded)
+        return true;
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (!pReplay || pReplay->GetMatchStep() >= g_View.uEndStep || pHooks->IsCancelDown())
+        g_View.bEnded = true;
+    return g_View.bEnded;
+}
+} // namespace
+
+bool GameFlow::ViewReplay(uint32_t uSlot)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    GameState* pState = GameState::GetInstance();
+    if (!pReplay || !pState || g_View.bPending || g_View.bActive || pState->IsPending() ||
+        pState->GetCurrent() != kGameState_FrontEnd || pReplay->GetMode() != ReplayMan::kMode_Limit)
+        return false;
+    const ReplaySeg* pSeg = FindSegment(*pReplay, uSlot);
+    if (!pSeg || !pSeg->IsViewable() ||
+        XFAILED(g_pHooks->ReadMatchStart(pSeg->m_MatchStart.data(), static_cast<uint32_t>(pSeg->m_MatchStart.size()))))
+        return false;
+    g_View = ReplayView();
+    g_View.bPending = true;
+    g_View.log = pSeg->m_MatchLog;
+    g_View.uFirstStep = pSeg->m_uFirstStep;
+    g_View.uEndStep = pSeg->m_uEndStep;
+    pReplay->SetViewing(true);
+    pState->Request(kGameState_InMatch);
+    return true;
+}
+
+bool GameFlow::IsViewingReplay()
+{
+    return g_View.bPending || g_View.bActive;
+}
+
+uint32_t GameFlow::GetViewStepsToFirst()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (!g_View.bActive || g_View.bEnded || !pReplay || pReplay->GetMatchStep() >= g_View.uFirstStep)
+        return 0;
+    return g_View.uFirstStep - pReplay->GetMatchStep();
+}
+
+void GameFlow::CancelReplayView()
+{
+    if (g_View.bActive)
+        g_View.bEnded = true;
+    else if (g_View.bPending)
+        EndReplayView();
+}
 
 void GameFlow::SetHooks(GameFlowHooks* pHooks)
 {
@@ -1102,6 +1223,7 @@ void GameFlow::StepEnterMatch()
     if (BaseFlowLogic* pLogic = GetLogic())
         pLogic->Start(m_FlowEnder.Get());
     StartScriptedRun(g_pHooks);
+    StartMatchLogOrView(g_pHooks);
     m_Step = &GameFlow::StepMatchStarting;
 }
 
@@ -1144,9 +1266,14 @@ void GameFlow::StepMatchRunning()
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
     BaseFlowLogic* pLogic = GetLogic();
+    // A viewed replay leaves the match at the recording's end, whatever the
+    // logic's state.
+    if (IsViewOver(g_pHooks))
+    {
+    }
     // A scripted run that played its turns leaves the match once its end is
     // written, whatever the logic's state.
-    if (HasPlayedItsTurns())
+    else if (HasPlayedItsTurns())
     {
         if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
             return;
@@ -1163,10 +1290,19 @@ void GameFlow::StepMatchOver()
     const bool bCutShort = pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished;
     const auto* pEnder = dynamic_cast<const BaseFlowEnder*>(m_FlowEnder.Get());
     const bool bAborted = pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort;
-    if (bCutShort && !HasPlayedItsTurns())
+    const bool bViewOver = IsViewOver(g_pHooks);
+    if (bCutShort && !HasPlayedItsTurns() && !bViewOver)
         return;
     if (!FinishScriptedRun(g_pHooks))
         return;
+    // The view's feed and flags go with its match.
+    if (g_View.bActive)
+    {
+        g_pHooks->StopInputScript();
+        EndReplayView();
+    }
+    else if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->EndMatchLog();
     g_pHooks->FinishOnlineRun();
     GameState* pState = GameState::GetInstance();
     if (g_pHooks->HasPortal() && g_pHooks->IsPortalActive() && g_pHooks->HasNextMission() && m_ContinueCampaign)
