@@ -409,8 +409,64 @@ struct ReplayView
     std::string log;
     uint32_t uFirstStep = 0;
     uint32_t uEndStep = 0;
+    // A scripted run's view logs the state at its end.
+    bool bLogHash = false;
+    bool bHashRequested = false;
+    // The steps its match has run since its end, which ends the match as a
+    // quit does (the turn ender aborts, the round tears down).
+    uint32_t uStepsSinceEnd = 0;
 };
 ReplayView g_View;
+DataSnapshot g_ViewSnapshot;
+// A round that never lets an abort end it (no turn ender comes) is left
+// after this many steps, cut short.
+constexpr uint32_t kViewLeaveSteps = 900;
+
+// In the users' update of the view's end step: the state at the end of
+// this step is the one its recording stopped in.
+void TakeViewEndState()
+{
+    if (g_View.bLogHash && !g_View.bHashRequested)
+        g_View.bHashRequested =
+            XSUCCEEDED(g_ViewSnapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+}
+
+// "?ViewReplay" (a replay slot, 1 to 9) in a scripted run: every recording
+// that stops logs the state's hash at that step ("ReplayStop step <n> hash
+// <h>"); once the run has written its trace and hash, the replay in the
+// slot is viewed (a temporary one is kept in slot 6 first, through the
+// kept-replays file written and read back), and the view's end logs the
+// state at its end step ("ReplayView step <n> hash <h>"); then the run
+// exits. A view repeats its match: the two lines of its step agree.
+struct ScriptedView
+{
+    uint32_t uSlot = 0;
+    bool bTaken = false;   // the run's view was asked for
+    bool bPending = false; // to start at the front end
+    DataSnapshot StopSnapshot;
+    bool bStopRequested = false;
+    uint32_t uStopStep = 0;
+};
+ScriptedView g_ScriptedView;
+
+void ObserveRecordingStop(uint32_t uEndStep)
+{
+    if (g_ScriptedView.bStopRequested)
+        return;
+    g_ScriptedView.uStopStep = uEndStep;
+    g_ScriptedView.bStopRequested =
+        XSUCCEEDED(g_ScriptedView.StopSnapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+}
+
+// Once a step of a match: the hash of a stopped recording's step, once its
+// snapshot is taken.
+void WriteRecordingStop()
+{
+    if (!g_ScriptedView.bStopRequested || g_ScriptedView.StopSnapshot.IsQueued())
+        return;
+    g_ScriptedView.bStopRequested = false;
+    QorPrintf("ReplayStop step %u hash %08X\n", g_ScriptedView.uStopStep, TurnTrace::HashOf(g_ScriptedView.StopSnapshot));
+}
 
 void EndReplayView()
 {
@@ -437,11 +493,12 @@ void StartMatchLogOrView(GameFlowHooks* pHooks)
     if (g_View.bPending)
     {
         g_View.bPending = false;
+        g_Run.bActive = false;
         if (pReplay && pHooks->StartInputScript(reinterpret_cast<const uint8_t*>(g_View.log.data()),
                                                 static_cast<uint32_t>(g_View.log.size())))
         {
             g_View.bActive = true;
-            pReplay->BeginView();
+            pReplay->BeginView(g_View.uEndStep, &TakeViewEndState);
         }
         else
         {
@@ -454,6 +511,13 @@ void StartMatchLogOrView(GameFlowHooks* pHooks)
     }
     if (!pReplay)
         return;
+    uint32_t uView = 0;
+    if (g_Run.bActive && !g_ScriptedView.bTaken && ReadOption("?ViewReplay", &uView) && uView >= 1 &&
+        uView <= ReplayMan::kLastKept)
+    {
+        g_ScriptedView.uSlot = uView;
+        ReplayMan::SetStopObserver(&ObserveRecordingStop);
+    }
     std::vector<uint8_t> start;
     if (!pHooks->IsOnlineMatch() && XSUCCEEDED(pHooks->WriteMatchStart(&start)))
         pReplay->BeginMatchLog(std::move(start));
@@ -472,6 +536,75 @@ bool IsViewOver(GameFlowHooks* pHooks)
     if (!pReplay || pReplay->GetMatchStep() >= g_View.uEndStep || pHooks->IsCancelDown())
         g_View.bEnded = true;
     return g_View.bEnded;
+}
+
+// Once the view is over: its match ends as a quit ends one, the turn ender
+// aborting (asked again each step until the turn's ender exists). True
+// once the match's logic has finished, or when it will not, so that the
+// match is to be cut short.
+bool HasQuitItsMatch(GameFlowHooks* pHooks, bool bLogicFinished, uint32_t* puSteps)
+{
+    if (bLogicFinished)
+        return true;
+    if (pHooks->HasTurnEnder())
+        pHooks->EndTurn();
+    return ++*puSteps > kViewLeaveSteps;
+}
+
+// A scripted run that views a replay after its match plays on in the same
+// program: its match is quit once the turns are played (a match cut short
+// would leave its round's objects behind for the next).
+uint32_t g_uRunQuitSteps = 0;
+
+// False while the view's end state is still to be taken.
+bool WriteViewEnd()
+{
+    if (!g_View.bHashRequested)
+        return true;
+    if (g_ViewSnapshot.IsQueued())
+        return false;
+    g_View.bHashRequested = false;
+    QorPrintf("ReplayView step %u hash %08X\n", g_View.uEndStep, TurnTrace::HashOf(g_ViewSnapshot));
+    return true;
+}
+
+// A scripted run's view, asked for once the run has played: true when the
+// run goes to the front end to start it.
+bool TakeScriptedView()
+{
+    if (g_ScriptedView.bTaken || g_ScriptedView.uSlot == 0)
+        return false;
+    g_ScriptedView.bTaken = true;
+    g_ScriptedView.bPending = true;
+    return true;
+}
+
+// At the front end: the scripted run's view starts (false: none to start).
+bool StartScriptedView()
+{
+    if (!g_ScriptedView.bPending)
+        return false;
+    g_ScriptedView.bPending = false;
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    uint32_t uSlot = g_ScriptedView.uSlot;
+    bool bOk = pReplay != nullptr;
+    if (bOk && uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
+    {
+        // Kept, written and read back, as the replays screen keeps one.
+        bOk = XSUCCEEDED(pReplay->MoveReplay(uSlot, ReplayMan::kFirstKept)) &&
+              XSUCCEEDED(pReplay->SaveReplayFile());
+        pReplay->GetKeptSet().Clear();
+        bOk = bOk && XSUCCEEDED(pReplay->LoadReplayFile());
+        uSlot = ReplayMan::kFirstKept;
+    }
+    if (bOk && GameFlow::ViewReplay(uSlot))
+    {
+        g_View.bLogHash = true;
+        return true;
+    }
+    QorPrintf("ReplayView failed: slot %u holds no replay to view\n", g_ScriptedView.uSlot);
+    GameState::GetInstance()->Request(kGameState_Exit);
+    return true;
 }
 } // namespace
 
@@ -1115,7 +1248,8 @@ void GameFlow::StartQuickVersus()
 void GameFlow::StepFrontEndIdle()
 {
     GameState* pState = GameState::GetInstance();
-    if (!pState->IsPending())
+    // A scripted run back for its view plays no level again.
+    if (!pState->IsPending() && !StartScriptedView() && !g_ScriptedView.bTaken)
         LoadAutoExecLevel();
     if (!pState->IsPending())
         StartQuickVersus();
@@ -1210,6 +1344,13 @@ void GameFlow::StepEnterMatch()
 {
     if (!g_pHooks->IsMatchSpecReady())
         return;
+    // Every match numbers its trackable objects from the same start, as long
+    // as nothing of the front end or an earlier match still holds one (their
+    // removal is done by now, a step or more after the way out began): a
+    // replay's view then repeats its match's state whatever was played before
+    // it in the program.
+    if (Trackable::GetLiveCount() == 0)
+        Trackable::ResetRegistry();
     g_pHooks->SetRenderStateValue(0.0f);
     if (TaskMan* pTaskMan = TaskMan::GetInstance())
     {
@@ -1222,7 +1363,9 @@ void GameFlow::StepEnterMatch()
                               "m_FlowLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowLogic))");
     if (BaseFlowLogic* pLogic = GetLogic())
         pLogic->Start(m_FlowEnder.Get());
-    StartScriptedRun(g_pHooks);
+    // A view plays no scripted run of its own.
+    if (!GameFlow::IsViewingReplay())
+        StartScriptedRun(g_pHooks);
     StartMatchLogOrView(g_pHooks);
     m_Step = &GameFlow::StepMatchStarting;
 }
@@ -1265,17 +1408,25 @@ void GameFlow::StepMatchRunning()
             m_ContinueCampaign = 1;
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
+    WriteRecordingStop();
     BaseFlowLogic* pLogic = GetLogic();
     // A viewed replay leaves the match at the recording's end, whatever the
     // logic's state.
     if (IsViewOver(g_pHooks))
     {
+        if (!HasQuitItsMatch(g_pHooks, !pLogic || pLogic->GetState() == BaseFlowLogic::kState_Finished,
+                             &g_View.uStepsSinceEnd))
+            return;
     }
     // A scripted run that played its turns leaves the match once its end is
     // written, whatever the logic's state.
     else if (HasPlayedItsTurns())
     {
         if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
+            return;
+        if (g_ScriptedView.uSlot != 0 && !g_ScriptedView.bTaken &&
+            !HasQuitItsMatch(g_pHooks, !pLogic || pLogic->GetState() == BaseFlowLogic::kState_Finished,
+                             &g_uRunQuitSteps))
             return;
     }
     else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
@@ -1289,12 +1440,18 @@ void GameFlow::StepMatchOver()
     BaseFlowLogic* pLogic = GetLogic();
     const bool bCutShort = pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished;
     const auto* pEnder = dynamic_cast<const BaseFlowEnder*>(m_FlowEnder.Get());
-    const bool bAborted = pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort;
+    // A view's match ends through an abort of its own asking, which is no
+    // failure of the match.
+    // So does a scripted run's match that it quits for the view to come.
+    const bool bQuitForView = g_ScriptedView.uSlot != 0 && !g_ScriptedView.bTaken;
+    const bool bAborted =
+        pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort && !g_View.bActive && !bQuitForView;
     const bool bViewOver = IsViewOver(g_pHooks);
     if (bCutShort && !HasPlayedItsTurns() && !bViewOver)
         return;
-    if (!FinishScriptedRun(g_pHooks))
+    if (!FinishScriptedRun(g_pHooks) || !WriteViewEnd())
         return;
+    WriteRecordingStop();
     // The view's feed and flags go with its match.
     if (g_View.bActive)
     {
@@ -1351,6 +1508,20 @@ void GameFlow::StepMatchOver()
             // read, and the match ended through its abort): the run fails.
             if (bAborted)
                 GameApp::SetExitCode(GameApp::kExitCode_MatchAborted);
+            // A run that views a replay of its match goes back to the front
+            // end for it once.
+            if (!bAborted && TakeScriptedView())
+            {
+                // The front end's entry lets go of the interface its way
+                // out took; the title gave that up already as the
+                // automatic match was asked for (the run was to end with
+                // the match), so it is taken again here.
+                if (!g_UiLock)
+                    LockUi(true);
+                m_Step = &GameFlow::StepEnterFrontEnd;
+                break;
+            }
+            ReplayMan::SetStopObserver(nullptr);
             pState->Request(kGameState_Exit);
             m_Step = &GameFlow::StepExit;
         }

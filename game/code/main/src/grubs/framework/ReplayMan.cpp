@@ -153,7 +153,13 @@ void ReplaySet::Remove(ReplaySeg* pSeg)
 namespace
 {
 ReplayHooks* g_pInputHooks = nullptr;
+ReplayMan::StopObserver g_pfnStopObserver = nullptr;
 } // namespace
+
+void ReplayMan::SetStopObserver(StopObserver pfnObserver)
+{
+    g_pfnStopObserver = pfnObserver;
+}
 
 void ReplayMan::SetInputHooks(ReplayHooks* pHooks)
 {
@@ -267,6 +273,8 @@ void ReplayMan::Stop()
             m_pActive->m_MatchStart = m_MatchStart;
             m_pActive->m_MatchLog = m_MatchLog;
             m_pActive->m_uEndStep = m_uMatchStep;
+            if (g_pfnStopObserver)
+                g_pfnStopObserver(m_uMatchStep);
         }
     }
     else
@@ -449,18 +457,24 @@ void ReplayMan::LogInput(uint32_t uPeep, const char* pszChannel, float fValue)
 
 void ReplayMan::EndMatchStep()
 {
-    if (m_bMatchLog || m_bViewing)
-        ++m_uMatchStep;
+    if (!m_bMatchLog && !m_bViewing)
+        return;
+    ++m_uMatchStep;
+    if (m_bViewing && m_pfnViewEnd && m_uMatchStep == m_uViewEnd)
+        m_pfnViewEnd();
 }
 
-void ReplayMan::BeginView()
+void ReplayMan::BeginView(uint32_t uEndStep, void (*pfnAtEnd)())
 {
     m_uMatchStep = 0;
+    m_uViewEnd = uEndStep;
+    m_pfnViewEnd = pfnAtEnd;
 }
 
 void ReplayMan::SetViewing(bool bViewing)
 {
     m_bViewing = bViewing;
+    m_pfnViewEnd = nullptr;
     EndMatchLog();
 }
 

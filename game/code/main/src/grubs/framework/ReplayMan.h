@@ -225,10 +225,16 @@ public:
     const std::string& GetMatchLog() const { return m_MatchLog; }
     // While a replay is viewed (its match played again from the log),
     // nothing is recorded or logged.
+    // Told of each recording that stops in a logged match, with its end
+    // step (a scripted run logs the state there); null: nobody.
+    using StopObserver = void (*)(uint32_t uEndStep);
+    static void SetStopObserver(StopObserver pfnObserver);
     void SetViewing(bool bViewing);
     // A view's match is entered: the match steps count from 0 again, as the
-    // log's do.
-    void BeginView();
+    // log's do. The observer (may be null) is told in the users' update of
+    // the step that reaches uEndStep, the step the recording stopped in:
+    // a snapshot it asks for then holds the state the recording stopped in.
+    void BeginView(uint32_t uEndStep = 0, void (*pfnAtEnd)() = nullptr);
     bool IsViewing() const { return m_bViewing; }
 
     // Slots.
@@ -277,6 +283,8 @@ private:
     bool m_bMatchLogFull = false;
     bool m_bViewing = false;
     uint32_t m_uMatchStep = 0;
+    uint32_t m_uViewEnd = 0;
+    void (*m_pfnViewEnd)() = nullptr;
     std::vector<uint8_t> m_MatchStart;
     std::string m_MatchLog;
     // The log's length when the current recording stopped.

@@ -178,6 +178,11 @@ public:
         return uSize > 2 ? S_OK : E_FAIL;
     }
     bool IsCancelDown() override { return m_bCancel; }
+    // The turn ender: asked to abort (as a quit asks).
+    bool m_bTurnEnder = false;
+    uint32_t m_uEndTurns = 0;
+    bool HasTurnEnder() override { return m_bTurnEnder; }
+    void EndTurn() override { ++m_uEndTurns; }
 
     static std::string Rgba(const float* p)
     {
@@ -946,19 +951,23 @@ TEST_F(GameFlowTest, AViewedReplayPlaysItsMatchFromTheLogAndReturnsToTheFrontEnd
     {
         const char* pszName;
         uint32_t uSlot;
-        bool bCancelAtStep1; // Cancel held once the match plays
-        uint32_t uStepsInMatch; // match steps counted before the front end
+        bool bCancelAtStep1;   // Cancel held once the match plays
+        bool bTurnEnder;       // the round has a turn ender to abort
+        uint32_t uStepsToAbort; // match steps counted when the abort is asked
     };
     const Case cases[] = {
-        {"to the recording's end", 6, false, 5},
-        {"cancelled", 6, true, 1},
-        {"a log that does not read leaves at once", 9, false, 0},
+        {"to the recording's end", 6, false, true, 5},
+        {"cancelled", 6, true, true, 2},
+        {"a log that does not read ends at once", 9, false, true, 0},
+        {"a round that no abort ends is cut short", 6, false, false, 5},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszName);
         m_Hooks.m_StartsRead.clear();
         m_Hooks.m_bCancel = false;
+        m_Hooks.m_bTurnEnder = c.bTurnEnder;
+        m_Hooks.m_uEndTurns = 0;
         s_Scripts.clear();
         const uint32_t uStops = s_uStops;
         g_LogicState = 3;
@@ -975,27 +984,32 @@ TEST_F(GameFlowTest, AViewedReplayPlaysItsMatchFromTheLogAndReturnsToTheFrontEnd
         // Nothing is recorded or logged while it plays.
         EXPECT_FALSE(pReplay->IsLoggingMatch());
         EXPECT_EQ(pReplay->Start(ReplayMan::kMode_Record), E_FAIL);
-        // The users' update closes each match step (the input unit's part).
+        // The users' update closes each match step (the input unit's part);
+        // at the end the match is ended as a quit ends it.
         uint32_t uCounted = 0;
-        for (uint32_t i = 0; i < 50 && m_pFlow->GetStep() == &GameFlow::StepMatchRunning; ++i)
+        if (c.uStepsToAbort > 0)
         {
-            if (c.uStepsInMatch > 0 && uCounted == 0)
-            {
-                EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 3u);
-            }
+            EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 3u);
+        }
+        for (uint32_t i = 0; i < 50 && uCounted < c.uStepsToAbort; ++i)
+        {
+            EXPECT_EQ(m_Hooks.m_uEndTurns, 0u) << uCounted;
             if (c.bCancelAtStep1 && uCounted == 1)
                 m_Hooks.m_bCancel = true;
             pReplay->EndMatchStep();
             ++uCounted;
             Step();
         }
+        Step();
         EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 0u);
-        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle, 200)) << m_pFlow->GetStepName();
-        // Counted in the step that found the end (the last one's walk).
-        if (c.uStepsInMatch > 0)
+        EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
+        if (c.bTurnEnder)
         {
-            EXPECT_EQ(uCounted, c.uStepsInMatch + (c.bCancelAtStep1 ? 1u : 0u));
+            EXPECT_GT(m_Hooks.m_uEndTurns, 0u);
+            // The round tears down: the logic finishes.
+            g_LogicState = 7;
         }
+        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle, 1200)) << m_pFlow->GetStepName();
         EXPECT_FALSE(GameFlow::IsViewingReplay());
         EXPECT_FALSE(pReplay->IsViewing());
         EXPECT_EQ(s_uStops, uStops + 1);
