@@ -822,11 +822,9 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
 // fourth turn's: the bazooka's turn records nothing); kept through the
 // player's replay file (version 11, written and read back) and viewed, it
 // plays its match from the start and the log up to the step its recording
-// stopped in, and the program leaves through its flow. Each line carries
-// the state's hash there; the view's comes from a second match in the same
-// program, which starts from the script machine and dictionary the first
-// one left, so only the steps are compared here.
-TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStepItsRecordingStoppedIn)
+// stopped in, where the state's hash is the one the match had there, and
+// the program leaves through its flow.
+TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStoppedIn)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
@@ -843,9 +841,7 @@ TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStepItsRecordingStoppedI
     const std::vector<std::string> views = After(r.log, "ReplayView step ");
     ASSERT_EQ(stops.size(), 3u) << r.log;
     ASSERT_EQ(views.size(), 1u) << r.log;
-    auto Step = [](const std::string& line) { return line.substr(0, line.find(' ')); };
-    EXPECT_EQ(Step(views[0]), Step(stops[1])) << r.log;
-    EXPECT_NE(Step(views[0]), Step(stops[0]));
+    EXPECT_EQ(views[0], stops[1]) << r.log;
     // Neither match nor the way between them made a report.
     EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
     EXPECT_EQ(After(r.log, "GameFlow::StepEnterMatch").size(), 2u);

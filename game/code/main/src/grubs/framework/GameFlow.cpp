@@ -418,6 +418,13 @@ struct ReplayView
 };
 ReplayView g_View;
 DataSnapshot g_ViewSnapshot;
+// The match's own state as a recording's stop and a view's end compare it:
+// the task tree with the clocks and the random stream, the landscape and the
+// logical GUI input. The script machine, the story archive and the
+// dictionary belong to the program and go on from one match to the next, so
+// a view (a later match of the program) starts them where the match before
+// it left them.
+constexpr uint16_t kMatchStateFlags = DataSnapshot::kFlag_Tree | DataSnapshot::kFlag_Landscape | DataSnapshot::kFlag_Crc;
 // A round that never lets an abort end it (no turn ender comes) is left
 // after this many steps, cut short.
 constexpr uint32_t kViewLeaveSteps = 900;
@@ -428,7 +435,7 @@ void TakeViewEndState()
 {
     if (g_View.bLogHash && !g_View.bHashRequested)
         g_View.bHashRequested =
-            XSUCCEEDED(g_ViewSnapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+            XSUCCEEDED(g_ViewSnapshot.RequestSave(kMatchStateFlags));
 }
 
 // "?ViewReplay" (a replay slot, 1 to 9) in a scripted run: every recording
@@ -455,7 +462,7 @@ void ObserveRecordingStop(uint32_t uEndStep)
         return;
     g_ScriptedView.uStopStep = uEndStep;
     g_ScriptedView.bStopRequested =
-        XSUCCEEDED(g_ScriptedView.StopSnapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+        XSUCCEEDED(g_ScriptedView.StopSnapshot.RequestSave(kMatchStateFlags));
 }
 
 // Once a step of a match: the hash of a stopped recording's step, once its
@@ -546,7 +553,10 @@ bool HasQuitItsMatch(GameFlowHooks* pHooks, bool bLogicFinished, uint32_t* puSte
 {
     if (bLogicFinished)
         return true;
-    if (pHooks->HasTurnEnder())
+    // Not in the step that found the end: the flow runs first in the step's
+    // walk, and the state at the end of that step is the recording's stop,
+    // which an abort would change.
+    if (*puSteps > 0 && pHooks->HasTurnEnder())
         pHooks->EndTurn();
     return ++*puSteps > kViewLeaveSteps;
 }
