@@ -1000,6 +1000,11 @@ TEST_F(GameFlowTest, AViewedReplayPlaysItsMatchFromTheLogAndReturnsToTheFrontEnd
             ++uCounted;
             Step();
         }
+        // The step that found the end asks for no abort yet: the state at its
+        // end is the recording's stop. The next one does.
+        if (c.uStepsToAbort == 0)
+            Step();
+        EXPECT_EQ(m_Hooks.m_uEndTurns, 0u);
         Step();
         EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 0u);
         EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
