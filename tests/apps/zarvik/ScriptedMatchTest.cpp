@@ -900,3 +900,37 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
     EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
 }
 
+
+// A kept replay is viewed by playing its match again: the second turn's
+// recording reaches temporary slot 2 when the next recording starts (the
+// fourth turn's: the bazooka's turn records nothing); kept through the
+// player's replay file (version 11, written and read back) and viewed, it
+// plays its match from the start and the log up to the step its recording
+// stopped in, where the state's hash is the one the match had there, and
+// the program leaves through its flow.
+TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStoppedIn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root, logs;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(AskForMatch(root.Path(), InputScript(1, true), "    ShowMovies = 0;\n    ViewReplay = 2;\n", 4));
+    const std::vector<ScriptedRun> runs = RunAll({&root}, {kLogAll}, logs);
+    const ScriptedRun& r = runs[0];
+    ASSERT_EQ(r.nExitCode, 0) << r.log;
+    ASSERT_EQ(r.trace.size(), 4u) << r.log;
+    const std::vector<std::string> stops = After(r.log, "ReplayStop step ");
+    const std::vector<std::string> views = After(r.log, "ReplayView step ");
+    ASSERT_EQ(stops.size(), 3u) << r.log;
+    ASSERT_EQ(views.size(), 1u) << r.log;
+    EXPECT_EQ(views[0], stops[1]) << r.log;
+    // Neither match nor the way between them made a report.
+    EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+    EXPECT_EQ(After(r.log, "GameFlow::StepEnterMatch").size(), 2u);
+    EXPECT_EQ(r.log.find("replay view:"), std::string::npos);
+    const std::string file = ReadFile(logs.Path() / "user0" / "replay_test.bin");
+    ASSERT_GE(file.size(), 6u);
+    EXPECT_EQ(file.substr(0, 6), std::string("\xFF\x00\x0B\x00\x00\x00", 6));
+}

@@ -437,4 +437,9 @@ void SetLeaveUnbound(bool (*pfnLeave)(uint32_t uPeep))
 {
     g_pfnLeaveUnbound = pfnLeave;
 }
+
+bool IsLeftUnbound(uint32_t uPeep)
+{
+    return g_pfnLeaveUnbound && g_pfnLeaveUnbound(uPeep);
+}
 } // namespace InputScript

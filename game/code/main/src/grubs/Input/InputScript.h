@@ -127,4 +127,7 @@ uint32_t GetFrontEndFeedStep();
 // binders the computer player's input source holds): asked when a player
 // is about to be bound; null binds every player.
 void SetLeaveUnbound(bool (*pfnLeave)(uint32_t uPeep));
+// Whether a feed would leave the peep unbound (the match log skips such
+// peeps: a view could not feed them).
+bool IsLeftUnbound(uint32_t uPeep);
 } // namespace InputScript

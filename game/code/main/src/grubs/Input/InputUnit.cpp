@@ -71,7 +71,9 @@ void UsersStep()
     InputScript::StepFrontEndFeed();
     InputScript::StepFeed();
     ReplayInput::Sync();
+    ReplayInput::BeginMatchLogStep();
     UserMan::Update();
+    ReplayInput::EndMatchLogStep();
 }
 
 int32_t UsersUpdateStart()

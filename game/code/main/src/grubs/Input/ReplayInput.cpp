@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "grubs/Input/InputDevice.h"
+#include "grubs/Input/InputScript.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 
@@ -15,7 +16,62 @@ QorPtr<InputDevice> g_pDevice;
 QorPtr<LocalSource> g_pSource;
 QorPtr<LocalTarget> g_pTarget;
 Hooks g_Hooks;
+QorPtr<LogTarget> g_apLogTargets[UserMan::kMaxPeeps];
+
+bool HasTarget(uint32_t uPeep, const InputTarget* pTarget)
+{
+    for (uint32_t i = 0; i < UserMan::kMaxTargets; ++i)
+        if (UserMan::GetTarget(uPeep, i) == pTarget)
+            return true;
+    return false;
+}
 } // namespace
+
+void LogTarget::SetInput(int32_t nChannel, float fValue)
+{
+    if (nChannel < 0 || static_cast<uint32_t>(nChannel) >= InputSystem::kChannelLimit)
+        return;
+    const auto c = static_cast<uint32_t>(nChannel);
+    if (c >= m_afLast.size())
+        m_afLast.resize(c + 1, 0.0f);
+    if (m_afLast[c] == fValue)
+        return;
+    m_afLast[c] = fValue;
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->LogInput(m_uPeep, InputSystem::GetChannelName(c), fValue);
+}
+
+void BeginMatchLogStep()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    const bool bLogging = pReplay && pReplay->IsLoggingMatch();
+    for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+    {
+        QorPtr<LogTarget>& rTarget = g_apLogTargets[uPeep];
+        // The computer's players are left out: their input is the computer
+        // player's, which the view repeats by itself.
+        const bool bActive =
+            (UserMan::GetPeepFlags(uPeep) & UserMan::kPeep_Active) != 0 && !InputScript::IsLeftUnbound(uPeep);
+        const bool bHeld = rTarget && HasTarget(uPeep, rTarget.Get());
+        if (bLogging && bActive && !bHeld)
+        {
+            // A fresh target: its peep's channels count from 0, as a
+            // feed's sources do.
+            rTarget = QorPtr<LogTarget>(new LogTarget(uPeep));
+            UserMan::AddTarget(rTarget.Get(), uPeep);
+        }
+        else if (!bLogging && bHeld)
+            UserMan::RemoveTarget(rTarget.Get(), uPeep);
+        if (!bLogging)
+            rTarget = nullptr;
+    }
+}
+
+void EndMatchLogStep()
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->EndMatchStep();
+}
 
 void LocalTarget::SetInput(int32_t nChannel, float fValue)
 {

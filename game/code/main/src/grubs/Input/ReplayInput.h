@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "grubs/Input/InputSource.h"
 #include "grubs/framework/ReplayMan.h"
@@ -26,6 +27,19 @@ class LocalTarget : public InputTarget
 {
 public:
     void SetInput(int32_t nChannel, float fValue) override;
+};
+
+// The match log's side: one on each playing peep, handing the replay
+// manager's log every channel whose value changed since the step before.
+class LogTarget : public InputTarget
+{
+public:
+    explicit LogTarget(uint32_t uPeep) : m_uPeep(uPeep) {}
+    void SetInput(int32_t nChannel, float fValue) override;
+
+private:
+    uint32_t m_uPeep;
+    std::vector<float> m_afLast; // the feed's sources start at 0 too
 };
 
 // The replay manager's hooks over the user manager.
@@ -53,6 +67,11 @@ InputSource* GetSource();
 // Copies the replay manager's playback values into the source (nothing
 // without a replay manager or source).
 void Sync();
+// Around the users' update: while the replay manager logs a match, every
+// active peep carries a log target (and none otherwise); after the update
+// the log's step is closed.
+void BeginMatchLogStep();
+void EndMatchLogStep();
 // The hooks new replay managers start with.
 Hooks* GetHooks();
 } // namespace ReplayInput

@@ -2,6 +2,7 @@
 // reach it: the "?Level" start imports a level file and locks it, and the
 // editor's default test match is written straight into the match spec.
 #include <cstring>
+#include <vector>
 
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
@@ -10,6 +11,7 @@
 #include "grubs/framework/ScriptEditorMan.h"
 #include "xbase/IXStream.h"
 #include "xbase/QorPtr.h"
+#include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
 
@@ -182,6 +184,44 @@ HRESULT EditorWriteBinary(IXStream* pStream)
         hr = pStream->Write(static_cast<const uint8_t*>(buffer.pBuffer) + 2, stats.nSize - 2, nullptr);
     return hr;
 }
+// The match's start as a replay keeps it: the binary form with its mark.
+HRESULT WriteStart(std::vector<uint8_t>* pBytes)
+{
+    if (!pBytes)
+        return E_FAIL;
+    QorPtr<XMemoryStream> pMemory(XMemoryStream::CreateInstance());
+    StreamWriter writer;
+    HRESULT hr = writer.Attach(false, pMemory.Get());
+    if (XSUCCEEDED(hr))
+        hr = WriteBinary(writer);
+    writer.Close();
+    XStreamStats stats = {};
+    if (XSUCCEEDED(hr))
+        hr = pMemory->Stat(&stats);
+    XStreamBuffer buffer = {};
+    if (XSUCCEEDED(hr))
+        hr = pMemory->GetBuffer(&buffer);
+    if (XFAILED(hr))
+        return hr;
+    const auto* pFirst = static_cast<const uint8_t*>(buffer.pBuffer);
+    pBytes->assign(pFirst, pFirst + stats.nSize);
+    return S_OK;
+}
+
+// A kept start read back (through the bounded reader: the bytes come from
+// the player's replay file).
+HRESULT ReadStart(const uint8_t* pBytes, uint32_t uSize)
+{
+    if (!pBytes || uSize == 0)
+        return E_FAIL;
+    QorPtr<XMemoryStream> pMemory(XMemoryStream::CreateFromData(pBytes, uSize));
+    StreamReader reader;
+    HRESULT hr = reader.Attach(pMemory.Get());
+    if (XSUCCEEDED(hr))
+        hr = ReadBinary(reader);
+    reader.Close();
+    return hr;
+}
 } // namespace
 
 void MatchSpec::InstallGameLinks(bool bInstall)
@@ -191,6 +231,8 @@ void MatchSpec::InstallGameLinks(bool bInstall)
     if (bInstall)
     {
         flow.pfnLoadLevel = &ImportFile;
+        flow.pfnWriteStart = &WriteStart;
+        flow.pfnReadStart = &ReadStart;
         editor.pfnGetState = &EditorState;
         editor.pfnLock = &LockMatch;
         editor.pfnBegin = &EditorBegin;

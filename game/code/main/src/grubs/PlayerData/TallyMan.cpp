@@ -16,6 +16,7 @@
 #include "grubs/Stats/StatsIds.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/ThemeMan.h"
@@ -59,6 +60,15 @@ enum Achievement : uint32_t
     kAchv_TrampledUpon = 33,
     kAchv_PlanetRover = 34,
 };
+
+// A viewed replay plays a match already counted once: it counts within the
+// match as the match did (the counts are simulated state, which the view
+// must repeat) but sends and saves nothing.
+bool IsViewingReplay()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    return pReplay && pReplay->IsViewing();
+}
 
 bool IsSimulating()
 {
@@ -112,7 +122,8 @@ bool IsTallyDevelopmentRun()
         }
         g_Flags = {uCount, pRoot, bAutoExec || bEditor};
     }
-    return g_Flags.bDevelopment;
+    // Nor does a viewed replay's match upload or earn anything.
+    return g_Flags.bDevelopment || IsViewingReplay();
 }
 
 TallyMan::TallyMan() : m_pData(std::make_unique<Data>()), m_Ld(*m_pData)

@@ -176,5 +176,5 @@ private:
 
 // Whether the development options forbid counting a round into the saves
 // ("?AutoExec", "?ScriptEditor"), read once and again only when the game
-// options change.
+// options change; and while a replay is viewed.
 bool IsTallyDevelopmentRun();

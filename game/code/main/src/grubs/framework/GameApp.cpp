@@ -21,6 +21,7 @@
 #include "grubs/framework/RendererOptions.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "grubs/framework/SeamAudit.h"
+#include "grubs/framework/GameFlow.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
@@ -1502,6 +1503,28 @@ void GameApp::Update(uint32_t uMilliseconds)
     {
         const GameState* pState = GameState::GetInstance();
         SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);
+    }
+    // A replay's view plays its match up to the recording's first step as
+    // fast as the machine allows (a frame runs the steps still to go, up to
+    // a scripted frame's), then at the game's pace.
+    if (!m_bScriptedFrames)
+    {
+        const uint32_t uSteps = GameFlow::GetViewStepsToFirst();
+        if (uSteps > 0)
+        {
+            if (!m_bViewFastForward)
+                m_uStepBeforeView = m_uFixedStep;
+            m_bViewFastForward = true;
+            const uint32_t uMaxSteps = kScriptedFrameMs / TaskMan::kStepMs;
+            SetFixedStep((uSteps < uMaxSteps ? uSteps : uMaxSteps) * TaskMan::kStepMs);
+            SetFramePacing(false);
+        }
+        else if (m_bViewFastForward)
+        {
+            m_bViewFastForward = false;
+            SetFixedStep(m_uStepBeforeView);
+            SetFramePacing(true);
+        }
     }
     // An online run's log is read while it plays (which turn is in play,
     // whether the other machine has left), and written to a file it would

@@ -327,6 +327,10 @@ protected:
     FrameTiming m_FrameTiming;
     // The fixed step in force before the frames were timed.
     uint32_t m_uStepBeforeTiming = 0;
+    // A replay's view fast-forwarding to its recording's first step: the
+    // fixed step in force before it.
+    bool m_bViewFastForward = false;
+    uint32_t m_uStepBeforeView = 0;
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;

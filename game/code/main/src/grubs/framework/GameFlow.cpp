@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "grubs/framework/Audit.h"
@@ -413,6 +414,269 @@ bool TimedItsFrames()
     return pApp->IsFrameTimingDone();
 }
 } // namespace
+
+// --- Viewing a replay -----------------------------------------------------
+
+namespace
+{
+struct ReplayView
+{
+    bool bPending = false; // asked for: starts as the match is entered
+    bool bActive = false;  // the match plays the log
+    bool bEnded = false;   // its end reached or cancelled: the match is left
+    std::string log;
+    uint32_t uFirstStep = 0;
+    uint32_t uEndStep = 0;
+    // A scripted run's view logs the state at its end.
+    bool bLogHash = false;
+    bool bHashRequested = false;
+    // The steps its match has run since its end, which ends the match as a
+    // quit does (the turn ender aborts, the round tears down).
+    uint32_t uStepsSinceEnd = 0;
+};
+ReplayView g_View;
+DataSnapshot g_ViewSnapshot;
+// The match's own state as a recording's stop and a view's end compare it:
+// the task tree with the clocks and the random stream, the landscape and the
+// logical GUI input. The script machine, the story archive and the
+// dictionary belong to the program and go on from one match to the next, so
+// a view (a later match of the program) starts them where the match before
+// it left them.
+constexpr uint16_t kMatchStateFlags = DataSnapshot::kFlag_Tree | DataSnapshot::kFlag_Landscape | DataSnapshot::kFlag_Crc;
+// A round that never lets an abort end it (no turn ender comes) is left
+// after this many steps, cut short.
+constexpr uint32_t kViewLeaveSteps = 900;
+
+// In the users' update of the view's end step: the state at the end of
+// this step is the one its recording stopped in.
+void TakeViewEndState()
+{
+    if (g_View.bLogHash && !g_View.bHashRequested)
+        g_View.bHashRequested =
+            XSUCCEEDED(g_ViewSnapshot.RequestSave(kMatchStateFlags));
+}
+
+// "?ViewReplay" (a replay slot, 1 to 9) in a scripted run: every recording
+// that stops logs the state's hash at that step ("ReplayStop step <n> hash
+// <h>"); once the run has written its trace and hash, the replay in the
+// slot is viewed (a temporary one is kept in slot 6 first, through the
+// kept-replays file written and read back), and the view's end logs the
+// state at its end step ("ReplayView step <n> hash <h>"); then the run
+// exits. A view repeats its match: the two lines of its step agree.
+struct ScriptedView
+{
+    uint32_t uSlot = 0;
+    bool bTaken = false;   // the run's view was asked for
+    bool bPending = false; // to start at the front end
+    DataSnapshot StopSnapshot;
+    bool bStopRequested = false;
+    uint32_t uStopStep = 0;
+};
+ScriptedView g_ScriptedView;
+
+void ObserveRecordingStop(uint32_t uEndStep)
+{
+    if (g_ScriptedView.bStopRequested)
+        return;
+    g_ScriptedView.uStopStep = uEndStep;
+    g_ScriptedView.bStopRequested =
+        XSUCCEEDED(g_ScriptedView.StopSnapshot.RequestSave(kMatchStateFlags));
+}
+
+// Once a step of a match: the hash of a stopped recording's step, once its
+// snapshot is taken.
+void WriteRecordingStop()
+{
+    if (!g_ScriptedView.bStopRequested || g_ScriptedView.StopSnapshot.IsQueued())
+        return;
+    g_ScriptedView.bStopRequested = false;
+    QorPrintf("ReplayStop step %u hash %08X\n", g_ScriptedView.uStopStep, TurnTrace::HashOf(g_ScriptedView.StopSnapshot));
+}
+
+void EndReplayView()
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->SetViewing(false);
+    g_View = ReplayView();
+}
+
+const ReplaySeg* FindSegment(ReplayMan& rMan, uint32_t uSlot)
+{
+    if (uSlot == 0)
+        return rMan.GetCurrent();
+    if (uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
+        return rMan.GetTemporarySet().Find(uSlot);
+    return rMan.GetKeptSet().Find(uSlot);
+}
+
+// As the match is entered: a view asked for starts feeding its log; any
+// other local match keeps its start and logs its players' input, so that
+// the turns recorded in it can be viewed later.
+void StartMatchLogOrView(GameFlowHooks* pHooks)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (g_View.bPending)
+    {
+        g_View.bPending = false;
+        g_Run.bActive = false;
+        if (pReplay && pHooks->StartInputScript(reinterpret_cast<const uint8_t*>(g_View.log.data()),
+                                                static_cast<uint32_t>(g_View.log.size())))
+        {
+            g_View.bActive = true;
+            pReplay->BeginView(g_View.uEndStep, &TakeViewEndState);
+        }
+        else
+        {
+            // The log does not read: the match is left at once.
+            QorPrintf("replay view: the replay's input does not read\n");
+            g_View.bActive = true;
+            g_View.bEnded = true;
+        }
+        return;
+    }
+    if (!pReplay)
+        return;
+    uint32_t uView = 0;
+    if (g_Run.bActive && !g_ScriptedView.bTaken && ReadOption("?ViewReplay", &uView) && uView >= 1 &&
+        uView <= ReplayMan::kLastKept)
+    {
+        g_ScriptedView.uSlot = uView;
+        ReplayMan::SetStopObserver(&ObserveRecordingStop);
+    }
+    std::vector<uint8_t> start;
+    if (!pHooks->IsOnlineMatch() && XSUCCEEDED(pHooks->WriteMatchStart(&start)))
+        pReplay->BeginMatchLog(std::move(start));
+    else
+        pReplay->EndMatchLog();
+}
+
+// Once a step of the match: true once the view is over.
+bool IsViewOver(GameFlowHooks* pHooks)
+{
+    if (!g_View.bActive)
+        return false;
+    if (g_View.bEnded)
+        return true;
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (!pReplay || pReplay->GetMatchStep() >= g_View.uEndStep || pHooks->IsCancelDown())
+        g_View.bEnded = true;
+    return g_View.bEnded;
+}
+
+// Once the view is over: its match ends as a quit ends one, the turn ender
+// aborting (asked again each step until the turn's ender exists). True
+// once the match's logic has finished, or when it will not, so that the
+// match is to be cut short.
+bool HasQuitItsMatch(GameFlowHooks* pHooks, bool bLogicFinished, uint32_t* puSteps)
+{
+    if (bLogicFinished)
+        return true;
+    // Not in the step that found the end: the flow runs first in the step's
+    // walk, and the state at the end of that step is the recording's stop,
+    // which an abort would change.
+    if (*puSteps > 0 && pHooks->HasTurnEnder())
+        pHooks->EndTurn();
+    return ++*puSteps > kViewLeaveSteps;
+}
+
+// A scripted run that views a replay after its match plays on in the same
+// program: its match is quit once the turns are played (a match cut short
+// would leave its round's objects behind for the next).
+uint32_t g_uRunQuitSteps = 0;
+
+// False while the view's end state is still to be taken.
+bool WriteViewEnd()
+{
+    if (!g_View.bHashRequested)
+        return true;
+    if (g_ViewSnapshot.IsQueued())
+        return false;
+    g_View.bHashRequested = false;
+    QorPrintf("ReplayView step %u hash %08X\n", g_View.uEndStep, TurnTrace::HashOf(g_ViewSnapshot));
+    return true;
+}
+
+// A scripted run's view, asked for once the run has played: true when the
+// run goes to the front end to start it.
+bool TakeScriptedView()
+{
+    if (g_ScriptedView.bTaken || g_ScriptedView.uSlot == 0)
+        return false;
+    g_ScriptedView.bTaken = true;
+    g_ScriptedView.bPending = true;
+    return true;
+}
+
+// At the front end: the scripted run's view starts (false: none to start).
+bool StartScriptedView()
+{
+    if (!g_ScriptedView.bPending)
+        return false;
+    g_ScriptedView.bPending = false;
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    uint32_t uSlot = g_ScriptedView.uSlot;
+    bool bOk = pReplay != nullptr;
+    if (bOk && uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
+    {
+        // Kept, written and read back, as the replays screen keeps one.
+        bOk = XSUCCEEDED(pReplay->MoveReplay(uSlot, ReplayMan::kFirstKept)) &&
+              XSUCCEEDED(pReplay->SaveReplayFile());
+        pReplay->GetKeptSet().Clear();
+        bOk = bOk && XSUCCEEDED(pReplay->LoadReplayFile());
+        uSlot = ReplayMan::kFirstKept;
+    }
+    if (bOk && GameFlow::ViewReplay(uSlot))
+    {
+        g_View.bLogHash = true;
+        return true;
+    }
+    QorPrintf("ReplayView failed: slot %u holds no replay to view\n", g_ScriptedView.uSlot);
+    GameState::GetInstance()->Request(kGameState_Exit);
+    return true;
+}
+} // namespace
+
+bool GameFlow::ViewReplay(uint32_t uSlot)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    GameState* pState = GameState::GetInstance();
+    if (!pReplay || !pState || g_View.bPending || g_View.bActive || pState->IsPending() ||
+        pState->GetCurrent() != kGameState_FrontEnd || pReplay->GetMode() != ReplayMan::kMode_Limit)
+        return false;
+    const ReplaySeg* pSeg = FindSegment(*pReplay, uSlot);
+    if (!pSeg || !pSeg->IsViewable() ||
+        XFAILED(g_pHooks->ReadMatchStart(pSeg->m_MatchStart.data(), static_cast<uint32_t>(pSeg->m_MatchStart.size()))))
+        return false;
+    g_View = ReplayView();
+    g_View.bPending = true;
+    g_View.log = pSeg->m_MatchLog;
+    g_View.uFirstStep = pSeg->m_uFirstStep;
+    g_View.uEndStep = pSeg->m_uEndStep;
+    pReplay->SetViewing(true);
+    pState->Request(kGameState_InMatch);
+    return true;
+}
+
+bool GameFlow::IsViewingReplay()
+{
+    return g_View.bPending || g_View.bActive;
+}
+
+uint32_t GameFlow::GetViewStepsToFirst()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (!g_View.bActive || g_View.bEnded || !pReplay || pReplay->GetMatchStep() >= g_View.uFirstStep)
+        return 0;
+    return g_View.uFirstStep - pReplay->GetMatchStep();
+}
+
+void GameFlow::CancelReplayView()
+{
+    if (g_View.bActive)
+        g_View.bEnded = true;
+    else if (g_View.bPending)
+        EndReplayView();
+}
 
 void GameFlow::SetHooks(GameFlowHooks* pHooks)
 {
@@ -1012,7 +1276,8 @@ void GameFlow::StartQuickVersus()
 void GameFlow::StepFrontEndIdle()
 {
     GameState* pState = GameState::GetInstance();
-    if (!pState->IsPending())
+    // A scripted run back for its view plays no level again.
+    if (!pState->IsPending() && !StartScriptedView() && !g_ScriptedView.bTaken)
         LoadAutoExecLevel();
     if (!pState->IsPending())
         StartQuickVersus();
@@ -1075,7 +1340,9 @@ void GameFlow::StepChooseNext()
     // did: its scene's toys make entities and look names up as their moods
     // run, at each machine's own pace, and the handles and name ids a match
     // keeps in its state would otherwise follow that history and differ
-    // between the machines of an online match. The front end's objects
+    // between the machines of an online match (and a replay's view, a later
+    // match of the same program, would not repeat its recording). The front
+    // end's objects
     // that the leave step removed from the tree are released only once that
     // step's walk has ended, so the starting point is set here, a step
     // later, when none of them lives: the first trackable slot and an empty
@@ -1131,7 +1398,10 @@ void GameFlow::StepEnterMatch()
                               "m_FlowLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowLogic))");
     if (BaseFlowLogic* pLogic = GetLogic())
         pLogic->Start(m_FlowEnder.Get());
-    StartScriptedRun(g_pHooks);
+    // A view plays no scripted run of its own.
+    if (!GameFlow::IsViewingReplay())
+        StartScriptedRun(g_pHooks);
+    StartMatchLogOrView(g_pHooks);
     m_Step = &GameFlow::StepMatchStarting;
 }
 
@@ -1176,12 +1446,25 @@ void GameFlow::StepMatchRunning()
         }
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
+    WriteRecordingStop();
     BaseFlowLogic* pLogic = GetLogic();
+    // A viewed replay leaves the match at the recording's end, whatever the
+    // logic's state.
+    if (IsViewOver(g_pHooks))
+    {
+        if (!HasQuitItsMatch(g_pHooks, !pLogic || pLogic->GetState() == BaseFlowLogic::kState_Finished,
+                             &g_View.uStepsSinceEnd))
+            return;
+    }
     // A scripted run that played its turns leaves the match once its end is
     // written, whatever the logic's state.
-    if (HasPlayedItsTurns())
+    else if (HasPlayedItsTurns())
     {
         if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
+            return;
+        if (g_ScriptedView.uSlot != 0 && !g_ScriptedView.bTaken &&
+            !HasQuitItsMatch(g_pHooks, !pLogic || pLogic->GetState() == BaseFlowLogic::kState_Finished,
+                             &g_uRunQuitSteps))
             return;
     }
     else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
@@ -1195,11 +1478,26 @@ void GameFlow::StepMatchOver()
     BaseFlowLogic* pLogic = GetLogic();
     const bool bCutShort = pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished;
     const auto* pEnder = dynamic_cast<const BaseFlowEnder*>(m_FlowEnder.Get());
-    const bool bAborted = pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort;
-    if (bCutShort && !HasPlayedItsTurns())
+    // A view's match ends through an abort of its own asking, which is no
+    // failure of the match.
+    // So does a scripted run's match that it quits for the view to come.
+    const bool bQuitForView = g_ScriptedView.uSlot != 0 && !g_ScriptedView.bTaken;
+    const bool bAborted =
+        pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort && !g_View.bActive && !bQuitForView;
+    const bool bViewOver = IsViewOver(g_pHooks);
+    if (bCutShort && !HasPlayedItsTurns() && !bViewOver)
         return;
-    if (!FinishScriptedRun(g_pHooks))
+    if (!FinishScriptedRun(g_pHooks) || !WriteViewEnd())
         return;
+    WriteRecordingStop();
+    // The view's feed and flags go with its match.
+    if (g_View.bActive)
+    {
+        g_pHooks->StopInputScript();
+        EndReplayView();
+    }
+    else if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->EndMatchLog();
     g_pHooks->FinishOnlineRun();
     GameState* pState = GameState::GetInstance();
     if (g_pHooks->HasPortal() && g_pHooks->IsPortalActive() && g_pHooks->HasNextMission() && m_ContinueCampaign)
@@ -1248,6 +1546,20 @@ void GameFlow::StepMatchOver()
             // read, and the match ended through its abort): the run fails.
             if (bAborted)
                 GameApp::SetExitCode(GameApp::kExitCode_MatchAborted);
+            // A run that views a replay of its match goes back to the front
+            // end for it once.
+            if (!bAborted && TakeScriptedView())
+            {
+                // The front end's entry lets go of the interface its way
+                // out took; the title gave that up already as the
+                // automatic match was asked for (the run was to end with
+                // the match), so it is taken again here.
+                if (!g_UiLock)
+                    LockUi(true);
+                m_Step = &GameFlow::StepEnterFrontEnd;
+                break;
+            }
+            ReplayMan::SetStopObserver(nullptr);
             pState->Request(kGameState_Exit);
             m_Step = &GameFlow::StepExit;
         }

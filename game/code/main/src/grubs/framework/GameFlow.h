@@ -193,6 +193,24 @@ public:
     // Counts a finished match ("g_InviteCodaCount > 0" reported at 0).
     static void EndInviteCoda();
 
+    // Viewing a replay: a segment keeps the match it was recorded in (its
+    // start and the log of the players' input), so the view plays that
+    // match again: the start goes into the match spec, the match is
+    // entered as a level's is, and the log feeds the players through the
+    // input script, as fast as the machine allows until the recording's
+    // first step, then at the game's pace. At the recording's end, or on
+    // Cancel (Escape, or a pad's B), the match is left for the front end,
+    // whose screens come back as they were (the replays screen). False,
+    // and nothing changes, when the slot holds no viewable replay, the
+    // front end is not idle or the start does not read.
+    static bool ViewReplay(uint32_t uSlot);
+    static bool IsViewingReplay();
+    // While a view fast-forwards to the recording's first step: the match
+    // steps still to run that way (0: none, play at the game's pace).
+    static uint32_t GetViewStepsToFirst();
+    // Ends the view at the next step, as Cancel does.
+    static void CancelReplayView();
+
     Step GetStep() const { return m_Step; }
     Step GetOverride() const { return m_Override; }
     static const char* GetStepName(Step step);

@@ -333,6 +333,16 @@ HRESULT GameFlowHooks::LoadMatchFile(const char* pszPath)
     return g_MatchSpec.pfnLoadLevel ? g_MatchSpec.pfnLoadLevel(pszPath) : E_FAIL;
 }
 
+HRESULT GameFlowHooks::WriteMatchStart(std::vector<uint8_t>* pBytes)
+{
+    return g_MatchSpec.pfnWriteStart ? g_MatchSpec.pfnWriteStart(pBytes) : E_FAIL;
+}
+
+HRESULT GameFlowHooks::ReadMatchStart(const uint8_t* pBytes, uint32_t uSize)
+{
+    return g_MatchSpec.pfnReadStart ? g_MatchSpec.pfnReadStart(pBytes, uSize) : E_FAIL;
+}
+
 void GameFlowHooks::GuiSetUpCore()
 {
     if (g_Gui.pfnSetUpCore)
@@ -447,6 +457,11 @@ bool GameFlowHooks::IsSkipKeyDown()
     if (!g_Input.pfnIsActionDown)
         return false;
     return g_Input.pfnIsActionDown("Space") || g_Input.pfnIsActionDown("Escape") || g_Input.pfnIsActionDown("Return");
+}
+
+bool GameFlowHooks::IsCancelDown()
+{
+    return g_Input.pfnIsActionDown && (g_Input.pfnIsActionDown("Escape") || g_Input.pfnIsActionDown("B"));
 }
 
 void GameFlowHooks::OnStep(const char* pszStepName)

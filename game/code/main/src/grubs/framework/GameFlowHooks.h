@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "xbase/XTypes.h"
 
@@ -154,9 +155,14 @@ void ReleaseWorldEngineObjects();
 // The match spec's entry point for the "?Level" start, installed
 // the same way by the match unit: a level file (a datum file) read into the
 // match spec and locked for play. Unset, no level can be loaded.
+// The same unit also gives the match's start as a replay keeps it (the
+// match spec as locked, in its binary form) and reads such a start back
+// into the match spec for a replay's view.
 struct GameFlowMatchSpec
 {
     HRESULT (*pfnLoadLevel)(const char* pszPath) = nullptr;
+    HRESULT (*pfnWriteStart)(std::vector<uint8_t>* pBytes) = nullptr;
+    HRESULT (*pfnReadStart)(const uint8_t* pBytes, uint32_t uSize) = nullptr;
 };
 void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec);
 
@@ -374,6 +380,12 @@ public:
     // for play; the flow then requests the match. The default goes to the
     // match spec (E_FAIL while none is installed).
     virtual HRESULT LoadMatchFile(const char* pszPath);
+    // The match's start for the replays, and a kept start read back.
+    virtual HRESULT WriteMatchStart(std::vector<uint8_t>* pBytes);
+    virtual HRESULT ReadMatchStart(const uint8_t* pBytes, uint32_t uSize);
+    // Cancel held on a keyboard ("Escape") or a pad ("B"): ends a replay's
+    // view.
+    virtual bool IsCancelDown();
     virtual void PutMatchSpecInPlay() {}
     // The scheme manager's load and shutdown (SetGameFlowSchemes).
     virtual void LoadSchemeList(const char* pszFolder, const char* pszFile);

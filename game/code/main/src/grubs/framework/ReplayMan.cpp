@@ -1,5 +1,7 @@
 #include "grubs/framework/ReplayMan.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -96,6 +98,11 @@ void ReplaySeg::FreeBuffers()
     m_InpTail = m_InpStop = 0;
     m_ValueCursor = m_ValueLimit = 0;
     m_MarkerCursor = m_MarkerLimit = 0;
+    m_MatchStart.clear();
+    m_MatchStart.shrink_to_fit();
+    m_MatchLog.clear();
+    m_MatchLog.shrink_to_fit();
+    m_uFirstStep = m_uEndStep = 0;
 }
 
 bool ReplaySeg::IsEmpty() const
@@ -146,7 +153,13 @@ void ReplaySet::Remove(ReplaySeg* pSeg)
 namespace
 {
 ReplayHooks* g_pInputHooks = nullptr;
+ReplayMan::StopObserver g_pfnStopObserver = nullptr;
 } // namespace
+
+void ReplayMan::SetStopObserver(StopObserver pfnObserver)
+{
+    g_pfnStopObserver = pfnObserver;
+}
 
 void ReplayMan::SetInputHooks(ReplayHooks* pHooks)
 {
@@ -205,6 +218,9 @@ HRESULT ReplayMan::Start(uint32_t Mode)
         return E_FAIL;
     if (Mode == kMode_Playback && (!m_pCurrent || m_pCurrent->IsEmpty()))
         return E_FAIL;
+    // A viewed match is a replay already: it makes no recordings of its own.
+    if (Mode == kMode_Record && m_bViewing)
+        return E_FAIL;
     if (!m_pCurrent)
         m_pCurrent = new ReplaySeg;
     QorPtr<ReplaySeg> pSeg = m_pCurrent;
@@ -229,6 +245,9 @@ HRESULT ReplayMan::Start(uint32_t Mode)
         pSeg->m_RecordTime = m_pHooks->GetWallClock();
         pSeg->FreeBuffers();
         pSeg->m_bRecording = true;
+        // The snapshot is taken at the end of this step: the recording's
+        // input begins with the next match step.
+        pSeg->m_uFirstStep = m_uMatchStep;
         m_pHooks->AttachTarget();
     }
     m_pActive = pSeg;
@@ -247,6 +266,16 @@ void ReplayMan::Stop()
         m_pActive->AppendInput(&kStepEnd, 1);
         m_pActive->Close();
         m_pHooks->DetachTarget();
+        // The match log to this step goes with the recording, so that it
+        // can be viewed once the match is gone.
+        if (m_bMatchLog && !m_bMatchLogFull)
+        {
+            m_pActive->m_MatchStart = m_MatchStart;
+            m_pActive->m_MatchLog = m_MatchLog;
+            m_pActive->m_uEndStep = m_uMatchStep;
+            if (g_pfnStopObserver)
+                g_pfnStopObserver(m_uMatchStep);
+        }
     }
     else
         m_pHooks->PopBinder();
@@ -379,6 +408,77 @@ const ReplayMarker* ReplayMan::FindMarker(uint32_t Kind, uint32_t n) const
 }
 
 // ---------------------------------------------------------------------------
+// The match log
+
+void ReplayMan::BeginMatchLog(std::vector<uint8_t> start)
+{
+    EndMatchLog();
+    if (m_bViewing || start.empty() || start.size() > kMaxMatchStartBytes)
+        return;
+    m_MatchStart = std::move(start);
+    m_bMatchLog = true;
+}
+
+void ReplayMan::EndMatchLog()
+{
+    m_bMatchLog = false;
+    m_bMatchLogFull = false;
+    m_uMatchStep = 0;
+    m_MatchStart.clear();
+    m_MatchLog.clear();
+}
+
+void ReplayMan::LogInput(uint32_t uPeep, const char* pszChannel, float fValue)
+{
+    if (!m_bMatchLog || m_bMatchLogFull || !pszChannel || !*pszChannel || std::isnan(fValue))
+        return;
+    // The input feed takes values within its bound; a channel's value past
+    // it (none of the game's channels reach it) is logged at the bound.
+    constexpr float kBound = 10000.0f;
+    if (fValue > kBound)
+        fValue = kBound;
+    else if (fValue < -kBound)
+        fValue = -kBound;
+    // Nine significant digits read back as the same float.
+    char aLine[160];
+    const int n = std::snprintf(aLine, sizeof(aLine), "%u %u %s %.9g\n", m_uMatchStep, uPeep, pszChannel,
+                                static_cast<double>(fValue));
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(aLine))
+        return;
+    if (m_MatchLog.size() + static_cast<size_t>(n) > kMaxMatchLogBytes)
+    {
+        // A log cut short would view a different match: recordings from
+        // here on are not viewable.
+        m_bMatchLogFull = true;
+        return;
+    }
+    m_MatchLog.append(aLine, static_cast<size_t>(n));
+}
+
+void ReplayMan::EndMatchStep()
+{
+    if (!m_bMatchLog && !m_bViewing)
+        return;
+    ++m_uMatchStep;
+    if (m_bViewing && m_pfnViewEnd && m_uMatchStep == m_uViewEnd)
+        m_pfnViewEnd();
+}
+
+void ReplayMan::BeginView(uint32_t uEndStep, void (*pfnAtEnd)())
+{
+    m_uMatchStep = 0;
+    m_uViewEnd = uEndStep;
+    m_pfnViewEnd = pfnAtEnd;
+}
+
+void ReplayMan::SetViewing(bool bViewing)
+{
+    m_bViewing = bViewing;
+    m_pfnViewEnd = nullptr;
+    EndMatchLog();
+}
+
+// ---------------------------------------------------------------------------
 // Slots
 
 bool ReplayMan::GetReplayTime(uint32_t Id, int64_t* pTime) const
@@ -444,7 +544,8 @@ void ReplayMan::DeleteReplay(uint32_t Id)
 
 uint32_t ReplayMan::KeepCurrentAsTemporary()
 {
-    if (m_Mode != kMode_Limit || !m_pCurrent || m_pCurrent->IsEmpty())
+    // A view changes no slot: it records nothing, so nothing moves on.
+    if (m_Mode != kMode_Limit || m_bViewing || !m_pCurrent || m_pCurrent->IsEmpty())
         return 0;
     const uint32_t Slot = ChooseTemporarySlot();
     return XSUCCEEDED(MoveReplay(0, Slot)) ? Slot : 0;
@@ -523,12 +624,28 @@ HRESULT WriteSegment(StreamWriter& w, const ReplaySeg& rSeg)
         if (XSUCCEEDED(hr))
             hr = w.WriteValue(&DE, 8);
     }
+    // The match to view it by.
+    uint32_t uStart = static_cast<uint32_t>(rSeg.m_MatchStart.size());
+    uint32_t uLog = static_cast<uint32_t>(rSeg.m_MatchLog.size());
+    uint32_t uFirst = rSeg.m_uFirstStep, uEnd = rSeg.m_uEndStep;
+    if (XSUCCEEDED(hr))
+        hr = w.SaveEndian32(&uStart);
+    if (XSUCCEEDED(hr) && uStart)
+        hr = w.WriteBytes(rSeg.m_MatchStart.data(), uStart);
+    if (XSUCCEEDED(hr))
+        hr = w.SaveEndian32(&uLog);
+    if (XSUCCEEDED(hr) && uLog)
+        hr = w.WriteBytes(rSeg.m_MatchLog.data(), uLog);
+    if (XSUCCEEDED(hr))
+        hr = w.SaveEndian32(&uFirst);
+    if (XSUCCEEDED(hr))
+        hr = w.SaveEndian32(&uEnd);
     return hr;
 }
 
 // Reads one segment record; null (the reader failed) when it does not read
 // whole or its snapshot is refused.
-QorPtr<ReplaySeg> ReadSegment(BoundedValueReader& in)
+QorPtr<ReplaySeg> ReadSegment(BoundedValueReader& in, uint32_t Version)
 {
     QorPtr<ReplaySeg> pSeg = new ReplaySeg;
     ReplaySeg& rSeg = *pSeg;
@@ -568,6 +685,26 @@ QorPtr<ReplaySeg> ReadSegment(BoundedValueReader& in)
         r = ReplayMarker{aWords[0], static_cast<int32_t>(aWords[1]), static_cast<int32_t>(aWords[2]), static_cast<int32_t>(aWords[3]), aWords[4],
                          static_cast<int32_t>(static_cast<uint32_t>(DE)), static_cast<int32_t>(static_cast<uint32_t>(DE >> 32))};
     }
+    if (Version >= ReplayMan::kFileVersion)
+    {
+        uint32_t uStart = 0, uLog = 0;
+        if (in.U32(uStart) && (uStart > ReplayMan::kMaxMatchStartBytes || !in.CanHold(uStart, 1)))
+            in.Fail();
+        if (in.Ok())
+            rSeg.m_MatchStart.resize(uStart);
+        in.Bytes(rSeg.m_MatchStart.data(), uStart);
+        if (in.U32(uLog) && (uLog > ReplayMan::kMaxMatchLogBytes || !in.CanHold(uLog, 1)))
+            in.Fail();
+        if (in.Ok())
+            rSeg.m_MatchLog.resize(uLog);
+        in.Bytes(rSeg.m_MatchLog.data(), uLog);
+        in.U32(rSeg.m_uFirstStep);
+        in.U32(rSeg.m_uEndStep);
+        // A recording starts before it stops: steps the other way round
+        // would view nothing of it.
+        if (in.Ok() && rSeg.m_uFirstStep > rSeg.m_uEndStep)
+            in.Fail();
+    }
     if (!in.Ok())
         return nullptr;
     // Read segments are closed: every position stands at the end.
@@ -592,12 +729,12 @@ HRESULT LoadKept(StreamReader& r, ReplaySet& rLoaded)
 {
     BoundedValueReader in(r);
     uint32_t Version = 0, nCount = 0;
-    if (in.U32(Version) && Version != ReplayMan::kFileVersion)
+    if (in.U32(Version) && Version != ReplayMan::kFileVersion && Version != ReplayMan::kOldFileVersion)
         return E_FAIL;
     if (in.U32(nCount) && !in.CanHold(nCount, kMinSegmentBytes))
         return E_FAIL;
     for (uint32_t i = 0; in.Ok() && i < nCount; ++i)
-        if (QorPtr<ReplaySeg> pSeg = ReadSegment(in))
+        if (QorPtr<ReplaySeg> pSeg = ReadSegment(in, Version))
             rLoaded.Add(pSeg.Get());
     return in.Ok() ? S_OK : E_FAIL;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "grubs/framework/DataSnapshot.h"
@@ -67,6 +68,21 @@ public:
     // Set while the segment is being recorded: its data ends at the cursors;
     // otherwise at the stops.
     bool m_bRecording = false;
+
+    // The match the segment was recorded in, so that viewing it plays that
+    // match again from its start: a snapshot restores only into the task
+    // tree it came from, which is gone once the match is left. The start is
+    // the match specification as locked (binary); the log holds every
+    // playing peep's channel changes from the match's first step on, as
+    // input-script lines ("<step> <peep> <channel> <value>"), up to the
+    // segment's end; the steps are match steps (0: the first step after
+    // the match is entered). A segment without a start cannot be viewed
+    // (one read from an older file, or recorded outside a logged match).
+    std::vector<uint8_t> m_MatchStart;
+    std::string m_MatchLog;
+    uint32_t m_uFirstStep = 0; // the step in which the recording started
+    uint32_t m_uEndStep = 0;   // the step in which it stopped
+    bool IsViewable() const { return !m_MatchStart.empty(); }
 
     // Appends while recording.
     void AppendInput(const void* pBytes, uint32_t n);
@@ -145,7 +161,14 @@ public:
     };
     static constexpr uint32_t kChannelLimit = 0x7F;
     static constexpr uint8_t kStepEnd = 255;
-    static constexpr uint32_t kFileVersion = 10;
+    // Version 11 adds each segment's match start, match log and steps;
+    // version-10 files still load, their replays not viewable.
+    static constexpr uint32_t kFileVersion = 11;
+    static constexpr uint32_t kOldFileVersion = 10;
+    // Bounds on a segment's match start and log as files may hold them (the
+    // input feed takes no larger script).
+    static constexpr uint32_t kMaxMatchStartBytes = 1u << 20;
+    static constexpr uint32_t kMaxMatchLogBytes = 1u << 20;
     static constexpr uint32_t kFirstTemporary = 1;
     static constexpr uint32_t kLastTemporary = 5;
     static constexpr uint32_t kFirstKept = 6;
@@ -185,6 +208,34 @@ public:
     // The value the replay source holds for a channel (0 outside the range):
     // what playback feeds to the input system.
     float GetSourceValue(uint32_t uChannel) const;
+
+    // The match log: a local match's start and every playing peep's channel
+    // changes, step by step, which a finished recording takes with it when
+    // it enters a temporary slot. Begin when the match is entered (the
+    // start as locked; nothing while viewing); the log then counts match
+    // steps: LogInput writes a change into the step in play, EndMatchStep
+    // closes it. A log that would grow past kMaxMatchLogBytes stops
+    // growing, and recordings made after that are not viewable.
+    void BeginMatchLog(std::vector<uint8_t> start);
+    void EndMatchLog();
+    bool IsLoggingMatch() const { return m_bMatchLog; }
+    void LogInput(uint32_t uPeep, const char* pszChannel, float fValue);
+    void EndMatchStep();
+    uint32_t GetMatchStep() const { return m_uMatchStep; }
+    const std::string& GetMatchLog() const { return m_MatchLog; }
+    // While a replay is viewed (its match played again from the log),
+    // nothing is recorded or logged.
+    // Told of each recording that stops in a logged match, with its end
+    // step (a scripted run logs the state there); null: nobody.
+    using StopObserver = void (*)(uint32_t uEndStep);
+    static void SetStopObserver(StopObserver pfnObserver);
+    void SetViewing(bool bViewing);
+    // A view's match is entered: the match steps count from 0 again, as the
+    // log's do. The observer (may be null) is told in the users' update of
+    // the step that reaches uEndStep, the step the recording stopped in:
+    // a snapshot it asks for then holds the state the recording stopped in.
+    void BeginView(uint32_t uEndStep = 0, void (*pfnAtEnd)() = nullptr);
+    bool IsViewing() const { return m_bViewing; }
 
     // Slots.
     bool GetReplayTime(uint32_t Id, int64_t* pTime) const;
@@ -227,6 +278,17 @@ private:
     std::vector<float> m_Source;
     int64_t m_LastStepTime = -1;
     ReplayHooks* m_pHooks;
+    // The match log.
+    bool m_bMatchLog = false;
+    bool m_bMatchLogFull = false;
+    bool m_bViewing = false;
+    uint32_t m_uMatchStep = 0;
+    uint32_t m_uViewEnd = 0;
+    void (*m_pfnViewEnd)() = nullptr;
+    std::vector<uint8_t> m_MatchStart;
+    std::string m_MatchLog;
+    // The log's length when the current recording stopped.
+    uint32_t m_uLogAtStop = 0;
 
     static ReplayMan* c_pTheInstance;
 };

@@ -15,6 +15,7 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/framework/GameFlow.h"
 #include "grubs/framework/ReplayMan.h"
 #include "xbase/XDebug.h"
 #include "xbase/XTypes.h"
@@ -24,6 +25,8 @@ namespace
 {
 constexpr int32_t kEvent_ButtonActivated = 29;
 constexpr int32_t kEvent_Back = 30;
+// The front end is shown again after a match (here: a replay's view).
+constexpr int32_t kEvent_ReturnFromGame = 50;
 constexpr const char* kTemporaryFile = "TemporaryFile";
 
 HRESULT SaveThroughReplayMan()
@@ -32,6 +35,7 @@ HRESULT SaveThroughReplayMan()
     return pRm ? pRm->SaveReplayFile() : E_FAIL;
 }
 ScreenReplaysHandler::SaveFileFunction g_pfnSaveFile = &SaveThroughReplayMan;
+ScreenReplaysHandler::ViewFunction g_pfnView = &GameFlow::ViewReplay;
 
 // The front-end area the presence names, published for the user's gamer.
 void PublishArea(int32_t nUser, const char* pszArea)
@@ -84,6 +88,11 @@ FeBaseScreenHandler* ScreenReplaysHandler::Create(const Gui::Object& parent, Gui
 void ScreenReplaysHandler::SetSaveFile(SaveFileFunction pfnSave)
 {
     g_pfnSaveFile = pfnSave ? pfnSave : &SaveThroughReplayMan;
+}
+
+void ScreenReplaysHandler::SetView(ViewFunction pfnView)
+{
+    g_pfnView = pfnView ? pfnView : &GameFlow::ViewReplay;
 }
 
 std::string ScreenReplaysHandler::FormatReplayDate(int64_t Time)
@@ -301,10 +310,10 @@ void ScreenReplaysHandler::ShowConfirm(bool bOccupied)
         pBody->SetText(Gui::Text(Gui::LookupText(bOccupied ? "Gui.Replay.ConfirmOverwrite" : "Gui.Replay.Confirm")));
 }
 
-void ScreenReplaysHandler::ShowNotice(const char* pszBody, uint32_t uUser)
+void ScreenReplaysHandler::ShowNotice(const char* pszBody, uint32_t uUser, const char* pszTitle)
 {
     const uint32_t uMask = uUser < Gui::kMaxUsers ? 1u << uUser : 1u;
-    m_Notice.Show(Gui::ListItem(Gui::GetMainItem().Get()), uMask, "Gui.Common.Save", pszBody, "Gui.Common.Ok",
+    m_Notice.Show(Gui::ListItem(Gui::GetMainItem().Get()), uMask, pszTitle, pszBody, "Gui.Common.Ok",
                   Gui::Text(), Gui::Text(), true, FeStandardDialog::kHighlight_ButtonA, nullptr, nullptr);
 }
 
@@ -332,6 +341,25 @@ void ScreenReplaysHandler::SaveReplay(uint32_t uUser)
     if (pRm->GetReplayTime(Target, &Time))
         ShowReplay(Time, Target, pButton);
     m_bSaved = true;
+}
+
+// The pop-up's replay: the shown temporary one, or the kept one of the
+// button that opened it.
+void ScreenReplaysHandler::ViewReplay(uint32_t uUser)
+{
+    int32_t nSlot = m_TempSlot;
+    if (m_PopupKind == kPopup_Kept)
+    {
+        const FeReplayButton* pButton = PermanentButton(m_TargetButton);
+        nSlot = pButton ? pButton->GetReplayIndex() : -1;
+    }
+    ClosePopup();
+    if (nSlot <= 0)
+        return;
+    // A replay from an older file, or recorded outside a match the game
+    // logged, has no match to play again.
+    if (!g_pfnView(static_cast<uint32_t>(nSlot)))
+        ShowNotice("Gui.Replay.CannotView", uUser, "Gui.Replay.View");
 }
 
 bool ScreenReplaysHandler::WriteKeptReplays(uint32_t uUser)
@@ -384,6 +412,13 @@ bool ScreenReplaysHandler::HandleEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventI
             return true;
         }
     }
+    if (pEvent->GetType() == kEvent_ReturnFromGame)
+    {
+        // Back from a view: the slots as they are now, browsing.
+        ClosePopup();
+        Refresh();
+        SetMode(kMode_Browse, FeEventUser(pEvent, 0));
+    }
     if (pEvent->GetType() == kEvent_Back)
     {
         if (!WriteKeptReplays(FeEventUser(pEvent, 0)))
@@ -398,6 +433,11 @@ bool ScreenReplaysHandler::PopupEvent(Gui::BaseItemImpl*, Gui::BaseEventImpl* pE
     if (!pEvent)
         return false;
     const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent);
+    if (pEvent->GetType() == kEvent_ButtonActivated && IsNamed(pFrom, "ButtonA"))
+    {
+        ViewReplay(FeEventUser(pEvent, 0));
+        return true;
+    }
     if (pEvent->GetType() == kEvent_ButtonActivated && IsNamed(pFrom, "ButtonB") && m_PopupKind == kPopup_Temporary)
     {
         SetMode(kMode_ChooseSlot, FeEventUser(pEvent, 0));

@@ -2,8 +2,9 @@
 // shown at a time and stepped with two arrows) and five buttons of kept
 // replays. The player keeps the shown temporary replay in a kept slot,
 // confirming an empty slot or an overwrite; leaving after a keep writes the
-// kept replays to the player's replay file. Viewing and uploading only
-// close the pop-up that offers them.
+// kept replays to the player's replay file. Viewing a replay plays its
+// match again through the game flow, and the screen comes back as it was
+// when the view ends; uploading only closes the pop-up.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,10 @@ public:
     // manager's own save by default; null restores it.
     using SaveFileFunction = int32_t (*)();
     static void SetSaveFile(SaveFileFunction pfnSave);
+    // What starts a replay's view: the game flow's by default; null
+    // restores it. False: the slot's replay cannot be viewed.
+    using ViewFunction = bool (*)(uint32_t uSlot);
+    static void SetView(ViewFunction pfnView);
 
     int32_t GetTempSlot() const { return m_TempSlot; }
     int32_t GetTargetButton() const { return m_TargetButton; }
@@ -72,7 +77,8 @@ private:
     void ClosePopupAndBrowse(uint32_t uUser);
     void ShowReplayPopup(int32_t nKind);
     void ShowConfirm(bool bOccupied);
-    void ShowNotice(const char* pszBody, uint32_t uUser);
+    void ShowNotice(const char* pszBody, uint32_t uUser, const char* pszTitle = "Gui.Common.Save");
+    void ViewReplay(uint32_t uUser);
     void SaveReplay(uint32_t uUser);
     // Writes the kept replays when one was kept; false (reported to the
     // player) when the write failed.

@@ -2,9 +2,11 @@
 // changes are recorded through the replay target, then played back through
 // the "ReplayMan" source with the peep's binder pushed, step by step.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "UserManFixture.h"
+#include "grubs/Input/InputScript.h"
 #include "grubs/Input/ReplayInput.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -19,10 +21,15 @@ class StepHooks : public TaskManHooks
 {
 public:
     void ReplayPlayStep() override { ReplayMan::GetInstance()->PlayStep(); }
+    // As the input unit runs it: the script feed, the replay source, the
+    // match log's targets around the users' update.
     void UsersUpdate() override
     {
+        InputScript::StepFeed();
         ReplayInput::Sync();
+        ReplayInput::BeginMatchLogStep();
         UserMan::Update();
+        ReplayInput::EndMatchLogStep();
     }
     void ReplayEndStep() override { ReplayMan::GetInstance()->EndStep(); }
 };
@@ -136,4 +143,79 @@ TEST_F(ReplayInputTest, RecordedChannelsPlayBackStepByStep)
     // The script really moved the channels.
     EXPECT_EQ(recorded[2][1], -1.0f);
     EXPECT_EQ(recorded[4][2], 1.0f);
+}
+
+// A match's log, fed back through the input script as a replay's view
+// feeds it, gives the peep the same channels step by step; its values read
+// back as the very floats logged.
+TEST_F(ReplayInputTest, AMatchLogFedBackThroughTheScriptRepeatsThePeepsChannels)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    UserMan::SetMainPeep(0);
+    const char* const apszChannels[] = {"Fire", "WalkLeftRight", "Jump", "AimUpDown"};
+    struct Keys
+    {
+        float fSpace, fLeft, fRight, fUp;
+    };
+    const std::vector<Keys> script = {
+        {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}, {1, 0, 1, 0},
+    };
+    auto Apply = [&](const Keys& k) {
+        Press(Keyboard(), "Space", k.fSpace);
+        Press(Keyboard(), "Left", k.fLeft);
+        Press(Keyboard(), "Right", k.fRight);
+        Press(Keyboard(), "Up", k.fUp);
+    };
+    auto Seen = [&]() {
+        std::array<float, 4> a;
+        for (uint32_t i = 0; i < 4; ++i)
+            a[i] = GuiInput(0, apszChannels[i]);
+        return a;
+    };
+
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    std::vector<std::array<float, 4>> live;
+    for (const Keys& k : script)
+    {
+        Apply(k);
+        Step();
+        live.push_back(Seen());
+    }
+    EXPECT_EQ(m_pReplay->GetMatchStep(), script.size());
+    const std::string log = m_pReplay->GetMatchLog();
+    EXPECT_NE(log.find("1 0 Fire 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("2 0 WalkLeftRight -1\n"), std::string::npos) << log;
+    m_pReplay->EndMatchLog();
+    // No match logged: the peep carries no log target.
+    Step();
+    for (uint32_t i = 0; i < UserMan::kMaxTargets; ++i)
+        EXPECT_EQ(UserMan::GetTarget(0, i), nullptr);
+
+    // The view: the keyboard quiet, the log in the feed.
+    Apply({0, 0, 0, 0});
+    Step();
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(log.data()), static_cast<uint32_t>(log.size())));
+    std::vector<std::array<float, 4>> viewed;
+    for (size_t i = 0; i < script.size(); ++i)
+    {
+        Step();
+        viewed.push_back(Seen());
+    }
+    InputScript::StopFeed();
+    EXPECT_EQ(viewed, live);
+
+    // Values that are no short decimals come back bit for bit.
+    const float afOdd[] = {1e-5f, 0.1f, -1.0f / 3.0f, 9999.999f, -0.0625f};
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    for (float f : afOdd)
+        m_pReplay->LogInput(0, "AimUpDown", f);
+    std::vector<InputScript::Event> events;
+    const std::string odd = m_pReplay->GetMatchLog();
+    m_pReplay->EndMatchLog();
+    ASSERT_TRUE(InputScript::Parse(reinterpret_cast<const uint8_t*>(odd.data()), static_cast<uint32_t>(odd.size()),
+                                   &events, nullptr))
+        << odd;
+    ASSERT_EQ(events.size(), std::size(afOdd));
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].fValue, afOdd[i]) << i;
 }

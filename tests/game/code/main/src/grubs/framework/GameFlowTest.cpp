@@ -208,6 +208,26 @@ public:
         auto* pScene = static_cast<FakeScene*>(FakeScene::QorCreate());
         pTaskMan->AddChild(pTaskMan->GetRoot(), pScene);
     }
+    // The match's start as the replays keep it, and a kept one read back.
+    std::vector<uint8_t> m_Start = {0xFF, 0x00, 1, 2};
+    std::vector<std::vector<uint8_t>> m_StartsRead;
+    bool m_bCancel = false;
+    HRESULT WriteMatchStart(std::vector<uint8_t>* pBytes) override
+    {
+        *pBytes = m_Start;
+        return S_OK;
+    }
+    HRESULT ReadMatchStart(const uint8_t* pBytes, uint32_t uSize) override
+    {
+        m_StartsRead.emplace_back(pBytes, pBytes + uSize);
+        return uSize > 2 ? S_OK : E_FAIL;
+    }
+    bool IsCancelDown() override { return m_bCancel; }
+    // The turn ender: asked to abort (as a quit asks).
+    bool m_bTurnEnder = false;
+    uint32_t m_uEndTurns = 0;
+    bool HasTurnEnder() override { return m_bTurnEnder; }
+    void EndTurn() override { ++m_uEndTurns; }
 
     static std::string Rgba(const float* p)
     {
@@ -997,4 +1017,140 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
     // The trace is no longer kept once the run is over.
     TurnTrace::Append(3, 0, 1, "Prod", 5);
     EXPECT_EQ(dynamic_cast<TurnTraceLog*>(TurnTrace::GetSink()), nullptr);
+}
+
+// Viewing a replay: the kept start goes into the match spec, the match is
+// entered with the kept log as its input script, fast-forwarded to the
+// recording's first step, and left at its end step (or on Cancel) for the
+// front end; nothing is recorded meanwhile. A match entered otherwise keeps
+// its start and logs its input.
+TEST_F(GameFlowTest, AViewedReplayPlaysItsMatchFromTheLogAndReturnsToTheFrontEnd)
+{
+    static std::vector<std::string> s_Scripts;
+    static uint32_t s_uStops = 0;
+    s_Scripts.clear();
+    s_uStops = 0;
+    GameFlowInput input;
+    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n) {
+        s_Scripts.emplace_back(reinterpret_cast<const char*>(p), n);
+        return s_Scripts.back().find("bad") == std::string::npos;
+    };
+    input.pfnStopInputScript = [] { ++s_uStops; };
+    SetGameFlowInput(input);
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    ASSERT_NE(pReplay, nullptr);
+    // Kept replays: 6 viewable, 7 from an older file, 8 whose start does
+    // not read, 9 whose log does not.
+    auto Keep = [&](uint32_t uId, std::vector<uint8_t> start, const char* pszLog) {
+        ReplaySeg* pSeg = new ReplaySeg;
+        pSeg->m_Id = uId;
+        pSeg->m_MatchStart = std::move(start);
+        pSeg->m_MatchLog = pszLog;
+        pSeg->m_uFirstStep = 3;
+        pSeg->m_uEndStep = 5;
+        pReplay->GetKeptSet().Add(pSeg);
+    };
+    Keep(6, {0xFF, 0x00, 9, 9}, "1 0 Fire 1\n4 0 Fire 0\n");
+    Keep(7, {}, "");
+    Keep(8, {0xFF, 0x00}, "1 0 Fire 1\n");
+    Keep(9, {0xFF, 0x00, 8, 8}, "bad line\n");
+
+    // Those that cannot be viewed change nothing.
+    for (uint32_t uSlot : {7u, 8u, 2u})
+    {
+        SCOPED_TRACE(uSlot);
+        EXPECT_FALSE(GameFlow::ViewReplay(uSlot));
+        EXPECT_FALSE(GameFlow::IsViewingReplay());
+        EXPECT_FALSE(pReplay->IsViewing());
+        EXPECT_FALSE(GameState::GetInstance()->IsPending());
+    }
+
+    struct Case
+    {
+        const char* pszName;
+        uint32_t uSlot;
+        bool bCancelAtStep1;   // Cancel held once the match plays
+        bool bTurnEnder;       // the round has a turn ender to abort
+        uint32_t uStepsToAbort; // match steps counted when the abort is asked
+    };
+    const Case cases[] = {
+        {"to the recording's end", 6, false, true, 5},
+        {"cancelled", 6, true, true, 2},
+        {"a log that does not read ends at once", 9, false, true, 0},
+        {"a round that no abort ends is cut short", 6, false, false, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_Hooks.m_StartsRead.clear();
+        m_Hooks.m_bCancel = false;
+        m_Hooks.m_bTurnEnder = c.bTurnEnder;
+        m_Hooks.m_uEndTurns = 0;
+        s_Scripts.clear();
+        const uint32_t uStops = s_uStops;
+        g_LogicState = 3;
+        ASSERT_TRUE(GameFlow::ViewReplay(c.uSlot));
+        EXPECT_TRUE(GameFlow::IsViewingReplay());
+        EXPECT_TRUE(pReplay->IsViewing());
+        ASSERT_EQ(m_Hooks.m_StartsRead.size(), 1u);
+        EXPECT_EQ(m_Hooks.m_StartsRead[0], pReplay->GetKeptSet().Find(c.uSlot)->m_MatchStart);
+        // A second view while one is asked for is refused.
+        EXPECT_FALSE(GameFlow::ViewReplay(6));
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning, 200));
+        ASSERT_EQ(s_Scripts.size(), 1u);
+        EXPECT_EQ(s_Scripts[0], pReplay->GetKeptSet().Find(c.uSlot)->m_MatchLog);
+        // Nothing is recorded or logged while it plays.
+        EXPECT_FALSE(pReplay->IsLoggingMatch());
+        EXPECT_EQ(pReplay->Start(ReplayMan::kMode_Record), E_FAIL);
+        // The users' update closes each match step (the input unit's part);
+        // at the end the match is ended as a quit ends it.
+        uint32_t uCounted = 0;
+        if (c.uStepsToAbort > 0)
+        {
+            EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 3u);
+        }
+        for (uint32_t i = 0; i < 50 && uCounted < c.uStepsToAbort; ++i)
+        {
+            EXPECT_EQ(m_Hooks.m_uEndTurns, 0u) << uCounted;
+            if (c.bCancelAtStep1 && uCounted == 1)
+                m_Hooks.m_bCancel = true;
+            pReplay->EndMatchStep();
+            ++uCounted;
+            Step();
+        }
+        // The step that found the end asks for no abort yet: the state at its
+        // end is the recording's stop. The next one does.
+        if (c.uStepsToAbort == 0)
+            Step();
+        EXPECT_EQ(m_Hooks.m_uEndTurns, 0u);
+        Step();
+        EXPECT_EQ(GameFlow::GetViewStepsToFirst(), 0u);
+        EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
+        if (c.bTurnEnder)
+        {
+            EXPECT_GT(m_Hooks.m_uEndTurns, 0u);
+            // The round tears down: the logic finishes.
+            g_LogicState = 7;
+        }
+        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle, 1200)) << m_pFlow->GetStepName();
+        EXPECT_FALSE(GameFlow::IsViewingReplay());
+        EXPECT_FALSE(pReplay->IsViewing());
+        EXPECT_EQ(s_uStops, uStops + 1);
+        EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_FrontEnd));
+    }
+
+    // A match entered from the front end otherwise keeps its start and logs
+    // until it is left.
+    g_LogicState = 3;
+    GameState::GetInstance()->Request(kGameState_InMatch);
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning, 200));
+    EXPECT_TRUE(pReplay->IsLoggingMatch());
+    pReplay->LogInput(0, "Fire", 1.0f);
+    EXPECT_EQ(pReplay->GetMatchLog(), "0 0 Fire 1\n");
+    g_LogicState = 7;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle, 200));
+    EXPECT_FALSE(pReplay->IsLoggingMatch());
+    SetGameFlowInput(GameFlowInput());
 }

@@ -49,8 +49,25 @@ for _ in range(count):
     print('seg', sid, when, hex(flags), header, len(land), len(data), inp.hex())
     print(' values', ' '.join('%d:%d' % v for v in values))
     print(' markers', ' '.join(','.join(str(x) for x in m) for m in markers))
+    if version >= 11:
+        start = raw(take('I'))
+        log = raw(take('I'))
+        first, end = take('II')
+        print(' match', start.hex(), log.hex(), first, end)
 assert p == len(b)
 )PY";
+
+std::string HexOf(const void* pData, size_t n)
+{
+    std::string s;
+    char a[3];
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::snprintf(a, sizeof(a), "%02x", static_cast<const uint8_t*>(pData)[i]);
+        s += a;
+    }
+    return s;
+}
 
 std::string Hex(const ReplaySeg& rSeg)
 {
@@ -68,7 +85,7 @@ std::string Hex(const ReplaySeg& rSeg)
 std::string Expected(ReplaySet& rKept)
 {
     std::ostringstream out;
-    out << "version 10 count " << rKept.GetCount() << "\n";
+    out << "version 11 count " << rKept.GetCount() << "\n";
     for (uint32_t i = 0; i < rKept.GetCount(); ++i)
     {
         const ReplaySeg& r = *rKept.GetAt(i);
@@ -84,7 +101,8 @@ std::string Expected(ReplaySet& rKept)
             const ReplayMarker& k = r.m_Markers[m];
             out << " " << k.m_Kind << "," << k.m_A << "," << k.m_B << "," << k.m_C << "," << k.m_Time << "," << k.m_D << "," << k.m_E;
         }
-        out << "\n";
+        out << "\n match " << HexOf(r.m_MatchStart.data(), r.m_MatchStart.size()) << " "
+            << HexOf(r.m_MatchLog.data(), r.m_MatchLog.size()) << " " << r.m_uFirstStep << " " << r.m_uEndStep << "\n";
     }
     return out.str();
 }
@@ -122,6 +140,12 @@ protected:
         m_pReplay->RecordHealthChange(1, -25, 100, -200);
         m_pReplay->Stop();
         EXPECT_EQ(m_pReplay->MoveReplay(0, 6), S_OK);
+        // It was recorded in a logged match: it can be viewed.
+        ReplaySeg* pViewable = m_pReplay->GetKeptSet().Find(6);
+        pViewable->m_MatchStart = {0xFF, 0x00, 0x10, 0x20, 0x30};
+        pViewable->m_MatchLog = "0 0 WalkLeftRight 1\n2 0 Fire 1\n";
+        pViewable->m_uFirstStep = 1;
+        pViewable->m_uEndStep = 4;
         // ... and one of values and markers alone in slot 9.
         ReplaySeg* pSeg = new ReplaySeg;
         pSeg->m_Id = 9;
@@ -189,6 +213,14 @@ TEST_F(ReplayFileTest, ADamagedFileIsRefusedAndTheKeptSetStays)
     // time 8, then the snapshot's flags at 22.
     const size_t nSnapshot = 22;
     const size_t nDataSize = nSnapshot + 2 + 12 + 4 + 3; // after the 3 landscape bytes
+    // The viewable segment's match: its start's bytes and its log's.
+    const std::string start("\xFF\x00\x10\x20\x30", 5);
+    const std::string log = m_pReplay->GetKeptSet().Find(6)->m_MatchLog;
+    const size_t nStart = good.find(start);
+    const size_t nLog = good.find(log);
+    const size_t nLogSize = log.size();
+    ASSERT_NE(nStart, std::string::npos);
+    ASSERT_NE(nLog, std::string::npos);
     struct Case
     {
         const char* pszWhat;
@@ -197,7 +229,7 @@ TEST_F(ReplayFileTest, ADamagedFileIsRefusedAndTheKeptSetStays)
         {"empty", ""},
         {"the mark alone", good.substr(0, 2)},
         {"version 9", Patch(2, std::string("\x09", 1))},
-        {"version 11", Patch(2, std::string("\x0B", 1))},
+        {"version 12", Patch(2, std::string("\x0C", 1))},
         {"a count beyond the file", Patch(6, std::string("\xFF\xFF\xFF\x0F", 4))},
         {"one segment more than held", Patch(6, std::string("\x03", 1))},
         {"a data size beyond the file", Patch(nDataSize, std::string("\xFF\xFF\xFF\x7F", 4))},
@@ -206,7 +238,12 @@ TEST_F(ReplayFileTest, ADamagedFileIsRefusedAndTheKeptSetStays)
         {"a header larger than the data", Patch(nSnapshot + 2, std::string("\xFF\xFF\x00\x00", 4))},
         {"the last byte missing", good.substr(0, good.size() - 1)},
         {"cut in the middle", good.substr(0, good.size() / 2)},
-        {"a marker count beyond the file", Patch(good.size() - 4 - 28, std::string("\x02", 1))},
+        // The last segment ends with its (empty) match: two sizes and two
+        // steps, 16 bytes.
+        {"a marker count beyond the file", Patch(good.size() - 16 - 4 - 28, std::string("\x02", 1))},
+        {"a match start beyond the file", Patch(nStart - 4, std::string("\xFF\xFF\xFF\x00", 4))},
+        {"a match log beyond the file", Patch(nLog - 4, std::string("\xFF\xFF\x00\x00", 4))},
+        {"a recording that starts after it stops", Patch(nLog + nLogSize, std::string("\x05", 1))},
     };
     for (const Case& c : cases)
     {
@@ -219,4 +256,32 @@ TEST_F(ReplayFileTest, ADamagedFileIsRefusedAndTheKeptSetStays)
     std::filesystem::remove(FilePath());
     EXPECT_NE(m_pReplay->LoadReplayFile(), S_OK);
     EXPECT_EQ(Expected(m_pReplay->GetKeptSet()), expected);
+}
+
+// An older file (version 10: no segment holds its match) still loads; its
+// replays cannot be viewed, and it is written back as version 11.
+TEST_F(ReplayFileTest, AnOlderFileLoadsWithItsReplaysNotViewable)
+{
+    ReplaySet& rKept = m_pReplay->GetKeptSet();
+    rKept.Remove(rKept.Find(6));
+    ASSERT_EQ(m_pReplay->SaveReplayFile(), S_OK);
+    const std::string now = m_Dir.Read("replay_test.bin");
+    ASSERT_GT(now.size(), 16u);
+    // The same file as version 10 wrote it: without the match's 16 bytes.
+    std::string older = now.substr(0, now.size() - 16);
+    older[2] = 10;
+    m_Dir.Write("replay_test.bin", older);
+    rKept.Clear();
+    ASSERT_EQ(m_pReplay->LoadReplayFile(), S_OK);
+    ASSERT_EQ(rKept.GetCount(), 1u);
+    ASSERT_NE(rKept.Find(9), nullptr);
+    EXPECT_FALSE(rKept.Find(9)->IsViewable());
+    EXPECT_EQ(rKept.Find(9)->GetValueCount(), 2u);
+    ASSERT_EQ(m_pReplay->SaveReplayFile(), S_OK);
+    EXPECT_EQ(m_Dir.Read("replay_test.bin"), now);
+    // A version-11 reader does not take a version-10 body as its own: the
+    // same bytes marked 11 are cut short.
+    older[2] = 11;
+    m_Dir.Write("replay_test.bin", older);
+    EXPECT_NE(m_pReplay->LoadReplayFile(), S_OK);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -308,4 +309,94 @@ TEST_F(ReplayManTest, AFinishedRecordingMovesToATemporarySlotOnlyWhenTheNextOneS
         }
     }
     m_pReplay->Stop();
+}
+
+// A local match's log: each channel change a line in the input script's
+// form, counted in match steps; a recording takes the start and the log up
+// to its end when it stops, with the steps in which it began and ended; a
+// view records nothing and logs nothing.
+TEST_F(ReplayManTest, AMatchLogGoesWithTheRecordingsMadeInItAndAViewRecordsNothing)
+{
+    // Nothing is logged before a match begins.
+    m_pReplay->LogInput(0, "Fire", 1.0f);
+    m_pReplay->EndMatchStep();
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 0u);
+    EXPECT_EQ(m_pReplay->GetMatchLog(), "");
+
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 7, 8});
+    ASSERT_TRUE(m_pReplay->IsLoggingMatch());
+    // Each match step as the game runs it: the players' changes logged in
+    // the users' update, the step closed, then the tree's walk (where turns
+    // start and stop their recordings).
+    // Step 0: values that must read back as the same floats, a value past
+    // the feed's bound and one that is no number.
+    m_pReplay->LogInput(0, "WalkLeftRight", -0.5f);
+    m_pReplay->LogInput(3, "AimUpDown", 1e-5f);
+    m_pReplay->LogInput(0, "PointerWorldX", 25000.0f);
+    m_pReplay->LogInput(0, "Fire", std::nanf(""));
+    m_pReplay->EndMatchStep();
+    Step();
+    // Step 1: the turn's recording starts in the walk (its snapshot at the
+    // end of the step, its input from step 2).
+    m_pReplay->LogInput(0, "Fire", 0.1f);
+    m_pReplay->EndMatchStep();
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    Step();
+    // Step 2: it stops in the walk.
+    m_pReplay->LogInput(0, "Fire", 0.0f);
+    m_pReplay->EndMatchStep();
+    m_pReplay->Stop();
+    Step();
+    const std::string atStop = "0 0 WalkLeftRight -0.5\n"
+                               "0 3 AimUpDown 9.99999975e-06\n"
+                               "0 0 PointerWorldX 10000\n"
+                               "1 0 Fire 0.100000001\n"
+                               "2 0 Fire 0\n";
+    EXPECT_EQ(m_pReplay->GetMatchLog(), atStop);
+    // The log goes on; the stopped recording keeps its part.
+    m_pReplay->LogInput(1, "Jump", 1.0f);
+    ReplaySeg* pSeg = m_pReplay->GetCurrent();
+    EXPECT_TRUE(pSeg->IsViewable());
+    EXPECT_EQ(pSeg->m_MatchStart, (std::vector<uint8_t>{0xFF, 0x00, 7, 8}));
+    EXPECT_EQ(pSeg->m_MatchLog, atStop);
+    EXPECT_EQ(pSeg->m_uFirstStep, 2u);
+    EXPECT_EQ(pSeg->m_uEndStep, 3u);
+    // It keeps them in the temporary slot it moves to.
+    const uint32_t uSlot = m_pReplay->KeepCurrentAsTemporary();
+    ASSERT_NE(uSlot, 0u);
+    EXPECT_EQ(m_pReplay->GetTemporarySet().Find(uSlot)->m_MatchLog, atStop);
+
+    // A view: no recording, no log, the steps counted from its match's
+    // entry; once it ends, matches log again.
+    m_pReplay->SetViewing(true);
+    EXPECT_FALSE(m_pReplay->IsLoggingMatch());
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    EXPECT_FALSE(m_pReplay->IsLoggingMatch());
+    m_pReplay->BeginView();
+    EXPECT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), E_FAIL);
+    EXPECT_EQ(m_pReplay->GetMode(), static_cast<uint32_t>(ReplayMan::kMode_Limit));
+    // Nor does a finished recording move on to a temporary slot.
+    m_pReplay->GetCurrent()->AppendInput("\xFF", 1);
+    EXPECT_EQ(m_pReplay->KeepCurrentAsTemporary(), 0u);
+    m_pReplay->LogInput(0, "Fire", 1.0f);
+    m_pReplay->EndMatchStep();
+    m_pReplay->EndMatchStep();
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 2u);
+    EXPECT_EQ(m_pReplay->GetMatchLog(), "");
+    m_pReplay->SetViewing(false);
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    EXPECT_TRUE(m_pReplay->IsLoggingMatch());
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 0u);
+
+    // A log that outgrows its bound stops, and recordings stopped after
+    // that are not viewable (a log cut short would view another match).
+    const std::string line = "0 0 WalkLeftRight 1\n";
+    for (size_t n = 0; n <= ReplayMan::kMaxMatchLogBytes / line.size(); ++n)
+        m_pReplay->LogInput(0, "WalkLeftRight", (n % 2) ? 1.0f : -1.0f);
+    EXPECT_LE(m_pReplay->GetMatchLog().size(), ReplayMan::kMaxMatchLogBytes);
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    Step();
+    m_pReplay->Stop();
+    EXPECT_FALSE(m_pReplay->GetCurrent()->IsViewable());
+    m_pReplay->EndMatchLog();
 }

@@ -216,7 +216,7 @@ TEST_F(ReplaysScreen, TheArrowsStepAmongHeldTemporarySlotsAndKeptOnesShowOnTheir
         EXPECT_EQ(Description(Slot(pHandler, "PermanentFile2")), ScreenReplaysHandler::FormatReplayDate(1600000000));
         EXPECT_EQ(Picture(Slot(pHandler, "PermanentFile1")), "ReplayEmpty");
         // An empty kept button does nothing while browsing; a filled one
-        // offers view and upload, both of which only close the pop-up.
+        // offers view and upload, which only closes the pop-up.
         EXPECT_TRUE(Press(pHandler, "PermanentFile1"));
         EXPECT_EQ(pHandler->GetPopup().Get(), nullptr);
         EXPECT_TRUE(Press(pHandler, "PermanentFile2"));
@@ -340,4 +340,48 @@ TEST_F(ReplaysScreen, KeepingMovesTheReplayAndLeavingWritesTheFileOnceAfterAKeep
         FeClearScreens();
         m_pReplay->DeleteReplay(0);
     }
+}
+
+// "View" hands the pop-up's replay to the game flow's view: the shown
+// temporary replay, or the kept one of the button. One that cannot be
+// viewed is told to the player. Back from the view (the front end's event
+// 50) the screen shows the slots as they are now, browsing.
+TEST_F(ReplaysScreen, ViewHandsThePopupsReplayToTheViewAndTheScreenComesBackAfterIt)
+{
+    static std::vector<uint32_t> s_Views;
+    static bool s_bViewable = true;
+    s_Views.clear();
+    s_bViewable = true;
+    ScreenReplaysHandler::SetView([](uint32_t uSlot) {
+        s_Views.push_back(uSlot);
+        return s_bViewable;
+    });
+    Hold(m_pReplay->GetTemporarySet(), 2, 1700000000);
+    Hold(m_pReplay->GetTemporarySet(), 4, 1700000100);
+    Hold(m_pReplay->GetKeptSet(), 8, 1600000000);
+    ScreenReplaysHandler* pHandler = Enter();
+    ASSERT_NE(pHandler, nullptr);
+    EXPECT_TRUE(Press(pHandler, "ArrowRight"));
+    EXPECT_TRUE(Press(pHandler, "TemporaryFile"));
+    EXPECT_TRUE(PressOnPopup(pHandler, "ButtonA"));
+    EXPECT_EQ(s_Views, std::vector<uint32_t>({4}));
+    EXPECT_EQ(pHandler->GetPopup().Get(), nullptr);
+    EXPECT_FALSE(pHandler->GetNotice().IsActive());
+
+    s_bViewable = false;
+    EXPECT_TRUE(Press(pHandler, "PermanentFile3"));
+    EXPECT_EQ(pHandler->GetPopupKind(), ScreenReplaysHandler::kPopup_Kept);
+    EXPECT_TRUE(PressOnPopup(pHandler, "ButtonA"));
+    EXPECT_EQ(s_Views, std::vector<uint32_t>({4, 8}));
+    EXPECT_EQ(pHandler->GetPopup().Get(), nullptr);
+    EXPECT_TRUE(pHandler->GetNotice().IsActive());
+
+    // Back from a view, with another temporary replay held meanwhile.
+    Hold(m_pReplay->GetTemporarySet(), 1, 1700000200);
+    Gui::UserEventImpl back(50, Gui::GridItem(pHandler->GetScreen()).Get(), 0);
+    Gui::GridItem(pHandler->GetScreen())->HandleEvent(&back);
+    EXPECT_EQ(pHandler->GetTempSlot(), 1);
+    EXPECT_EQ(pHandler->GetMode(), ScreenReplaysHandler::kMode_Browse);
+    EXPECT_EQ(m_pReplay->GetTemporarySet().GetCount(), 3u);
+    ScreenReplaysHandler::SetView(nullptr);
 }
