@@ -130,7 +130,9 @@ std::vector<std::string> EquipmentPaths()
 }
 
 // The grub tweak data, the equipment defaults and one file per equipment
-// row from the item template, each naming its row in "Payload.StoryName",
+// row from the item template, each naming its row in "Gadget.StoryName"
+// and "Payload.StoryName" (a grub hurt by a blast credits the damage to
+// the item its story names after "Gadget": an empty name credits none),
 // the kind of its payload in "Payload.PayloadID" and its payload's own keys
 // ("equip/Payloads.txt").
 bool WriteEquipment(Context& context)
@@ -152,6 +154,7 @@ bool WriteEquipment(Context& context)
         const char* pszName = EquipEnum::GetEquipName(i);
         Script::Datum* pItem = Script::Datum::Clone(pTemplate, true);
         bDone = pItem && XSUCCEEDED(pItem->SetNameText(pszName)) &&
+                XSUCCEEDED(Script::SetText(pItem, "Gadget.StoryName", pszName)) &&
                 XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName));
         // The kind the item's payload is, and the payload's own keys.
         const int32_t nKind = EquipEnum::GetPayload(i);
