@@ -154,7 +154,6 @@ bool WriteEquipment(Context& context)
         const char* pszName = EquipEnum::GetEquipName(i);
         Script::Datum* pItem = Script::Datum::Clone(pTemplate, true);
         bDone = pItem && XSUCCEEDED(pItem->SetNameText(pszName)) &&
-                XSUCCEEDED(Script::SetText(pItem, "Gadget.StoryName", pszName)) &&
                 XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName));
         // The kind the item's payload is, and the payload's own keys.
         const int32_t nKind = EquipEnum::GetPayload(i);
@@ -220,6 +219,10 @@ bool WriteEquipment(Context& context)
         // What the item does when its use is over.
         bDone = bDone && pItem->FindOrCreate("Gadget.OnCompletion") &&
                 XSUCCEEDED(Script::SetText(pItem, "Gadget.OnCompletion", apszCompletion[i]));
+        // Set last, in the one "Gadget" entry the display's and the strike's
+        // keys made.
+        bDone = bDone && pItem->FindOrCreate("Gadget.StoryName") &&
+                XSUCCEEDED(Script::SetText(pItem, "Gadget.StoryName", pszName));
         bDone = bDone && context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
         if (pItem)
             pItem->Release();
