@@ -102,12 +102,9 @@ constexpr uint32_t kIdleStep = kReleaseStep + 600;
 constexpr uint32_t kIdleLaterStep = kIdleStep + 303;
 std::vector<ScriptLine> ChargeScreenshotLines()
 {
-    return {{kChargeStep - 1, "Screenshot Charge0"},
-            {kChargeStep + 9, "Screenshot Charge10"},
-            {kChargeStep + 24, "Screenshot Charge25"},
-            {kBurstStep, "Screenshot Burst"},
-            {kDamagedStep, "Screenshot Damaged"},
-            {kIdleStep, "Screenshot Idle 3"},
+    return {{kChargeStep - 1, "Screenshot Charge0"},   {kChargeStep + 9, "Screenshot Charge10"},
+            {kChargeStep + 24, "Screenshot Charge25"}, {kBurstStep, "Screenshot Burst"},
+            {kDamagedStep, "Screenshot Damaged"},      {kIdleStep, "Screenshot Idle 3"},
             {kIdleLaterStep, "Screenshot IdleLater 3"}};
 }
 
