@@ -47,6 +47,11 @@ struct GrubStart
 // a little above the ground at its x, so it settles at once.
 const GrubStart c_Grubs[2][2] = {{{"Ada", 150.0f, 220.0f}, {"Bo", 300.0f, 212.0f}},
                                  {{"Cy", 500.0f, 231.0f}, {"Di", 650.0f, 233.0f}}};
+// The debriefed match's grubs stand close together on the first island, the
+// second team's first between the first team's and the gap, so that its
+// shots reach them: its round has tallies to show.
+const GrubStart c_DebriefedGrubs[2][2] = {{{"Ada", 250.0f, 214.0f}, {"Bo", 275.0f, 213.0f}},
+                                          {{"Cy", 300.0f, 212.0f}, {"Di", 650.0f, 233.0f}}};
 const char* const c_Teams[2] = {"Reds", "Blues"};
 // The items of the ten hot keys, in key order (see GrubControlHooks).
 const int32_t c_Items[] = {kEquip_Shotgun, kEquip_MachinePistol, kEquip_Prod,      kEquip_BaseballBat, kEquip_Teleport,
@@ -172,7 +177,7 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
         SetRoundTeamNumGrubs(0, t, 2);
         for (uint32_t g = 0; g < 2; ++g)
         {
-            const GrubStart& rGrub = c_Grubs[t][g];
+            const GrubStart& rGrub = eKind == Kind::kDebriefed ? c_DebriefedGrubs[t][g] : c_Grubs[t][g];
             SetRoundGrubHealth(0, t, g, bPayloads ? 200 : 100);
             SetRoundGrubPlayable(0, t, g, true);
             SetRoundGrubCanMove(0, t, g, true);

@@ -130,7 +130,9 @@ std::vector<std::string> EquipmentPaths()
 }
 
 // The grub tweak data, the equipment defaults and one file per equipment
-// row from the item template, each naming its row in "Payload.StoryName",
+// row from the item template, each naming its row in "Gadget.StoryName"
+// and "Payload.StoryName" (a grub hurt by a blast credits the damage to
+// the item its story names after "Gadget": an empty name credits none),
 // the kind of its payload in "Payload.PayloadID" and its payload's own keys
 // ("equip/Payloads.txt").
 bool WriteEquipment(Context& context)
@@ -231,6 +233,10 @@ bool WriteEquipment(Context& context)
         // What the item does when its use is over.
         bDone = bDone && pItem->FindOrCreate("Gadget.OnCompletion") &&
                 XSUCCEEDED(Script::SetText(pItem, "Gadget.OnCompletion", apszCompletion[i]));
+        // Set last, in the one "Gadget" entry the display's and the strike's
+        // keys made.
+        bDone = bDone && pItem->FindOrCreate("Gadget.StoryName") &&
+                XSUCCEEDED(Script::SetText(pItem, "Gadget.StoryName", pszName));
         bDone = bDone && context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
         if (pItem)
             pItem->Release();

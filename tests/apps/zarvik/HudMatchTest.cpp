@@ -95,13 +95,17 @@ std::vector<ScriptLine> PanelScreenshotLines()
 constexpr uint32_t kBurstStep = kReleaseStep + 110;
 constexpr uint32_t kDamagedStep = kReleaseStep + 200;
 constexpr uint32_t kChargeTurns = 3;
+// The third turn, which nobody plays, runs out on its clock: two pictures
+// 10 s (303 steps) apart while it runs, each with a lead of 3 frames (the
+// clock stands still between its seconds).
+constexpr uint32_t kIdleStep = kReleaseStep + 600;
+constexpr uint32_t kIdleLaterStep = kIdleStep + 303;
 std::vector<ScriptLine> ChargeScreenshotLines()
 {
-    return {{kChargeStep - 1, "Screenshot Charge0"},
-            {kChargeStep + 9, "Screenshot Charge10"},
-            {kChargeStep + 24, "Screenshot Charge25"},
-            {kBurstStep, "Screenshot Burst"},
-            {kDamagedStep, "Screenshot Damaged"}};
+    return {{kChargeStep - 1, "Screenshot Charge0"},   {kChargeStep + 9, "Screenshot Charge10"},
+            {kChargeStep + 24, "Screenshot Charge25"}, {kBurstStep, "Screenshot Burst"},
+            {kDamagedStep, "Screenshot Damaged"},      {kIdleStep, "Screenshot Idle 3"},
+            {kIdleLaterStep, "Screenshot IdleLater 3"}};
 }
 
 // The panel driven through its cells, as a player does it: the second
@@ -500,10 +504,18 @@ struct LandPoint
     float wx = 0.0f, wy = 0.0f, px = 0.0f, py = 0.0f;
     char kind = '?';
 };
+// And a line for each grub in play: its index, team, world position and
+// the window pixel the camera put it on (on the window or not).
+struct GrubNote
+{
+    int nIndex = -1, nTeam = -1;
+    float wx = 0.0f, wy = 0.0f, px = 0.0f, py = 0.0f;
+};
 struct LandNotes
 {
     int nWidth = 0, nHeight = 0;
     std::vector<LandPoint> points;
+    std::vector<GrubNote> grubs;
 };
 LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
 {
@@ -518,6 +530,14 @@ LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
         {
             std::string word;
             words >> word >> notes.nWidth >> notes.nHeight;
+            continue;
+        }
+        if (line.rfind("grub ", 0) == 0)
+        {
+            std::string word;
+            GrubNote g;
+            if (words >> word >> g.nIndex >> g.nTeam >> g.wx >> g.wy >> g.px >> g.py)
+                notes.grubs.push_back(g);
             continue;
         }
         LandPoint p;
@@ -565,6 +585,51 @@ PointReading ReadPoints(const BmpFrame& frame, const LandNotes& notes, char kind
         r.nSky += SkyPixel(frame.At(x, y)) ? 1 : 0;
     }
     return r;
+}
+
+// The text drawn over a grub: the pixels of its team's text colours (its
+// name and health) in the columns about the window pixel the notes give
+// for the grub, from a quarter of the window's height above it down to it.
+Found FindTextOverGrub(const BmpFrame& frame, const GrubNote& g)
+{
+    Found f;
+    const int32_t x = static_cast<int32_t>(g.px), y = static_cast<int32_t>(g.py);
+    for (int32_t py = std::max(y - frame.nHeight / 4, 0); py < std::min(y, frame.nHeight); ++py)
+        for (int32_t px = std::max(x - frame.nWidth / 16, 0); px < std::min(x + frame.nWidth / 16, frame.nWidth); ++px)
+            if (TeamTextPixel(frame.At(px, py), g.nTeam))
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, px), f.y0 = std::min(f.y0, py);
+                f.x1 = std::max(f.x1, px), f.y1 = std::max(f.y1, py);
+            }
+    return f;
+}
+
+// Each grub the notes put on the window (above the HUD's bottom band and
+// clear of its sides, where a plate would be cut), but the one given (whose
+// labels are away), has its team's text standing over it: centred on its
+// column within 1/40 of the window's width, its foot above the grub by less
+// than an eighth of the window's height. Returns how many grubs were
+// looked at.
+int ExpectTextOverEachGrub(const BmpFrame& frame, const LandNotes& notes, int nWithoutLabels = -1)
+{
+    int nLooked = 0;
+    for (const GrubNote& g : notes.grubs)
+    {
+        const float fSide = float(frame.nWidth) / 32.0f;
+        if (g.nIndex == nWithoutLabels || g.px < fSide || g.py < 0.0f || g.px >= float(frame.nWidth) - fSide ||
+            g.py >= float(frame.nHeight * 4 / 5))
+            continue;
+        ++nLooked;
+        const Found text = FindTextOverGrub(frame, g);
+        SCOPED_TRACE("grub " + std::to_string(g.nIndex) + " at " + std::to_string(g.px) + "," + std::to_string(g.py));
+        EXPECT_GT(text.n, 300);
+        EXPECT_LT(std::abs(float(text.CentreX()) - g.px), float(frame.nWidth) / 40.0f)
+            << text.x0 << "," << text.y0 << " - " << text.x1 << "," << text.y1;
+        EXPECT_LT(float(text.y1), g.py);
+        EXPECT_LT(g.py - float(text.y1), float(frame.nHeight) / 8.0f);
+    }
+    return nLooked;
 }
 
 // Both runs play the turns (two unless asked), the second with the
@@ -702,7 +767,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ExpectTheSameMatch(runs, kChargeTurns);
     if (HasFatalFailure())
         return;
-    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "Burst", "Damaged"})
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25", "Burst", "Damaged", "Idle", "IdleLater"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
@@ -996,6 +1061,45 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         EXPECT_GT(commentary.bubble.n, 2000);
         EXPECT_GT(commentary.nText, 300) << "no text in the commentary's bubble";
     }
+    // The plates' texts stand over the grubs themselves: over each grub in
+    // view where the camera put it (the notes beside each picture), but the
+    // turn's grub (the second team's first, the third grub), whose labels
+    // are away once its player moved.
+    for (const char* pszPicture : {"Charge0", "Charge25"})
+    {
+        SCOPED_TRACE(pszPicture);
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        ASSERT_EQ(notes.grubs.size(), 4u);
+        EXPECT_EQ(ExpectTextOverEachGrub(HudScreenshot(runs[0], pszPicture), notes, 2), 2);
+    }
+    // The third turn, which nobody plays, runs out on its clock: the first
+    // team's digits stand in its panel in both of its pictures, 10 s apart,
+    // and they differ. Its grub has not moved, so its own labels stand over
+    // it as well as the others' over them (the camera has moved between
+    // the two).
+    const BmpFrame idle = HudScreenshot(runs[0], "Idle");
+    const BmpFrame idleLater = HudScreenshot(runs[0], "IdleLater");
+    ASSERT_FALSE(idle.IsEmpty()) << runs[0].log;
+    ASSERT_FALSE(idleLater.IsEmpty()) << runs[0].log;
+    for (const char* pszPicture : {"Idle", "IdleLater"})
+    {
+        SCOPED_TRACE(pszPicture);
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        ASSERT_EQ(notes.grubs.size(), 4u);
+        EXPECT_GE(ExpectTextOverEachGrub(HudScreenshot(runs[0], pszPicture), notes), 2);
+    }
+    for (const BmpFrame* pFrame : {&idle, &idleLater})
+    {
+        const ClockDigits digits = FindClockDigits(*pFrame, 0);
+        EXPECT_GT(digits.nDigits, 200);
+        EXPECT_LT(digits.nOutsidePanel * 10, digits.nDigits + 1) << digits.nDigits;
+        EXPECT_EQ(FindClockDigits(*pFrame, 1).nDigits, 0);
+    }
+    int nDiffering = 0;
+    for (int32_t y = idle.nHeight * 4 / 5; y < idle.nHeight; ++y)
+        for (int32_t x = idle.nWidth * 4 / 5; x < idle.nWidth; ++x)
+            nDiffering += TeamTextPixel(idle.At(x, y), 0) != TeamTextPixel(idleLater.At(x, y), 0) ? 1 : 0;
+    EXPECT_GT(nDiffering, 100) << "the clock's digits stand as they were 10 s before";
     const BmpFrame damaged = HudScreenshot(runs[0], "Damaged");
     ASSERT_FALSE(damaged.IsEmpty()) << runs[0].log;
     // The burst hurts the grub that fired: its damage flies up from it in

@@ -332,12 +332,55 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
 // which closes the screen.
 namespace
 {
+// The debriefed match's script: its grubs stand close together (the
+// level's own places), and the first two turns' players each take the
+// bazooka by the first row's key, face the others, aim up a step and fire
+// at little power: each shell bursts among the three grubs, so the first
+// team hurts its own (friendly fire) and the second team hurts the first
+// team's (enemy damage), and the round has tallies for five overall lines,
+// more than a page of four. The first team's second grub surrenders in
+// the third turn (the surrender follows the pass-turn item in the tenth
+// row, whose key is pressed twice).
+std::vector<std::pair<uint32_t, std::string>> DebriefScriptLines()
+{
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    const auto line = [&](uint32_t uStep, uint32_t uPlayer, const char* pszChannel, int nValue) {
+        lines.push_back({uStep, std::to_string(uStep) + " " + std::to_string(uPlayer) + " " + pszChannel + " " +
+                                    std::to_string(nValue)});
+    };
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        const uint32_t s = kFirstTurnStep + t * kFiringTurnSteps;
+        line(s + 1, t, "ToggleGadget1", 1);
+        line(s + 3, t, "ToggleGadget1", 0);
+        line(s + 5, t, "WalkLeftRight", t == 0 ? 1 : -1);
+        line(s + 10, t, "WalkLeftRight", 0);
+        line(s + 24, t, "AimUpDown", 1);
+        line(s + 26, t, "AimUpDown", 0);
+        line(s + 120, t, "Fire", 1);
+        line(s + 146, t, "Fire", 0);
+    }
+    // The third turn begins well before this step: the bazooka's turns end
+    // after their bursts and retreats.
+    constexpr uint32_t kSurrender = 1716;
+    line(kSurrender + 1, 0, "ToggleGadget10", 1);
+    line(kSurrender + 3, 0, "ToggleGadget10", 0);
+    line(kSurrender + 45, 0, "ToggleGadget10", 1);
+    line(kSurrender + 47, 0, "ToggleGadget10", 0);
+    line(kSurrender + 80, 0, "Fire", 1);
+    line(kSurrender + 82, 0, "Fire", 0);
+    return lines;
+}
+
 // The tally screen is shown by this step (it shows some 15 to 70 steps
 // before), and the clicks begin after it. The screen stands still by then,
 // so the picture needs only a short lead of frames: each costs a whole
 // frame's drawing, and sixty would take most of the run's time.
-constexpr uint32_t kPodiumStep = 2330;
+constexpr uint32_t kPodiumStep = 2730;
 constexpr uint32_t kPodiumLead = 4;
+// The overall list's rows: 36 of the GUI's units apart, the first at -111.
+constexpr float kFirstRowY = -111.0f;
+constexpr float kRowSpacing = 36.0f;
 
 // A rectangle of the GUI's 1024 x 576 screen (centre and size, y up, the
 // origin at the window's centre) in a screenshot's pixels: the GUI keeps
@@ -386,16 +429,16 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    constexpr uint32_t kSurrenderTurn = 3;
-    std::vector<std::pair<uint32_t, std::string>> lines;
-    std::istringstream in(InputScript(1, true, kSurrenderTurn));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back({static_cast<uint32_t>(std::stoul(line)), line});
+    std::vector<std::pair<uint32_t, std::string>> lines = DebriefScriptLines();
     const auto add = [&](uint32_t uStep, const std::string& text) {
         lines.push_back({uStep, std::to_string(uStep) + " " + text});
     };
     add(kPodiumStep, "Screenshot Podium " + std::to_string(kPodiumLead));
+    // The page key (the channel the keyboard's page-down key feeds) turns
+    // the overall list to its second page.
+    add(kPodiumStep + 4, "0 NavigatePageDown 1");
+    add(kPodiumStep + 6, "0 NavigatePageDown 0");
+    add(kPodiumStep + 20, "Screenshot NextPage 3");
     // The pointer, as the pointer's GUI position channels take it (fractions
     // of the GUI's width and height from its lower left), comes onto the
     // screen and over the right tab arrow, whose click turns to the next
@@ -408,18 +451,18 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
         add(uStep, "0 Select 1");
         add(uStep + 2, "0 Select 0");
     };
-    point(kPodiumStep + 10, 0.0f, 0.0f);
-    point(kPodiumStep + 11, 10.0f, 0.0f);
-    point(kPodiumStep + 12, 430.0f, 212.0f);
-    click(kPodiumStep + 16);
-    add(kPodiumStep + 40, "Screenshot Pane " + std::to_string(kPodiumLead));
-    point(kPodiumStep + 44, 310.0f, -250.0f);
-    point(kPodiumStep + 45, 320.0f, -250.0f);
-    click(kPodiumStep + 50);
-    add(kPodiumStep + 90, "Screenshot Closed 1");
+    point(kPodiumStep + 40, 0.0f, 0.0f);
+    point(kPodiumStep + 41, 10.0f, 0.0f);
+    point(kPodiumStep + 42, 430.0f, 212.0f);
+    click(kPodiumStep + 46);
+    add(kPodiumStep + 70, "Screenshot Pane " + std::to_string(kPodiumLead));
+    point(kPodiumStep + 74, 310.0f, -250.0f);
+    point(kPodiumStep + 75, 320.0f, -250.0f);
+    click(kPodiumStep + 80);
+    add(kPodiumStep + 120, "Screenshot Closed 1");
     // Should the pointer miss, the clicks go on once a second until the
     // focused "Continue" closes the screen (and the order below fails).
-    const uint32_t uFrom = kPodiumStep + 120;
+    const uint32_t uFrom = kPodiumStep + 150;
     for (uint32_t u = 0; u < 60; ++u)
     {
         lines.push_back({uFrom + 30 * u, std::to_string(uFrom + 30 * u) + " 0 Select 1"});
@@ -484,11 +527,31 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
     for (int nWin : {2, 3})
         EXPECT_EQ(CountIn(frame, trophy(0, nWin), Gold).first, 0) << "Win" << nWin << " of the winners";
     EXPECT_EQ(CountIn(frame, trophy(1, 1), Gold).first, 0) << "the losers' shadow";
-    // The overall list's first row holds its line (nobody led a tally in
-    // this round, which has a line of its own) in the rows' near-white.
-    const auto nearWhite = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
-    EXPECT_GT(CountIn(frame, PodiumArea(frame, -20.0f, -111.0f, 780.0f, 32.0f), nearWhite).first, 10)
-        << "the first row of the overall list";
+    // The overall list's four rows hold the first page of its five lines,
+    // each in its team's colours (light on the screen's dark grey-blue; the
+    // rows' descriptions, left of the values and of "Continue").
+    // The page key turns to the second page: its first row holds the fifth
+    // line, drawn otherwise than the first page's first row, and its other
+    // rows are empty.
+    const auto rowText = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 140; };
+    const auto row = [&](const BmpFrame& f, int nRow) {
+        return PodiumArea(f, -105.0f, kFirstRowY - kRowSpacing * float(nRow), 610.0f, 32.0f);
+    };
+    for (int nRow = 0; nRow < 4; ++nRow)
+        EXPECT_GT(CountIn(frame, row(frame, nRow), rowText).first, 10) << "row " << nRow << " of the first page";
+    const BmpFrame nextPage = BmpFrame::FromBmp(ReadFile(folder.Path() / "NextPage.bmp"));
+    ASSERT_FALSE(nextPage.IsEmpty()) << s.log;
+    ASSERT_EQ(nextPage.nWidth, frame.nWidth);
+    ASSERT_EQ(nextPage.nHeight, frame.nHeight);
+    EXPECT_GT(CountIn(nextPage, row(nextPage, 0), rowText).first, 10) << "the second page's line";
+    for (int nRow = 1; nRow < 4; ++nRow)
+        EXPECT_EQ(CountIn(nextPage, row(nextPage, nRow), rowText).first, 0) << "row " << nRow << " of the second page";
+    const PodiumRect first = row(frame, 0);
+    int nChanged = 0;
+    for (int32_t y = std::max(first.y0, 0); y < std::min(first.y1, frame.nHeight); ++y)
+        for (int32_t x = std::max(first.x0, 0); x < std::min(first.x1, frame.nWidth); ++x)
+            nChanged += rowText(frame.At(x, y)) != rowText(nextPage.At(x, y)) ? 1 : 0;
+    EXPECT_GT(nChanged, 10) << "the first row stands as it was after the page key";
     // On the next pane the podium's plinths are gone (the player's own
     // plinth stands left of the second slot).
     const BmpFrame pane = BmpFrame::FromBmp(ReadFile(folder.Path() / "Pane.bmp"));

@@ -233,6 +233,12 @@ TEST_F(DataRootTest, EquipmentLoadsAllItemsWithTheirDefaults)
         const char* pszStory = nullptr;
         EXPECT_EQ(Script::AsText(pItem, "Payload.StoryName", &pszStory), S_OK);
         EXPECT_STREQ(pszStory, EquipEnum::GetEquipName(i));
+        // A blast's story names the item after "Gadget" by the gadget's
+        // story name, and the damage it deals is credited to that item: the
+        // name must read back as the item (empty, no damage was credited).
+        const char* pszGadgetStory = nullptr;
+        EXPECT_EQ(Script::AsText(pItem, "Gadget.StoryName", &pszGadgetStory), S_OK) << i;
+        EXPECT_EQ(EquipEnum::GetEquipFromName(pszGadgetStory ? pszGadgetStory : ""), i) << i;
         float fMass = 0;
         EXPECT_EQ(Script::ToNumber(pItem, "Payload.Mass", &fMass), S_OK) << i;
         uint32_t auFuse[8] = {}, uCount = 0;

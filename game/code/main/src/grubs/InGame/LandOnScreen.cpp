@@ -4,6 +4,7 @@
 
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/IXStream.h"
@@ -42,6 +43,28 @@ std::string Describe(const BaseLandscape& rLand, float fWaterLevel)
     return text;
 }
 
+std::string DescribeGrubs()
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    if (!pTracker)
+        return {};
+    std::string text;
+    char szLine[128];
+    for (int32_t n = 0; n < static_cast<int32_t>(pTracker->GetCount()); ++n)
+    {
+        float x = 0.0f, y = 0.0f;
+        XVector3f vPixel{0.0f, 0.0f, 0.0f};
+        if (!pTracker->IsGrubInPlay(n) || !pTracker->GetGrubPosition(n, x, y) ||
+            !ProjectWorldToScreen(XVector3f{x, y, 0.0f}, &vPixel))
+            continue;
+        std::snprintf(szLine, sizeof(szLine), "grub %d %d %.1f %.1f %.1f %.1f\n", static_cast<int>(n),
+                      static_cast<int>(pTracker->GetGrubTeam(n)), static_cast<double>(x), static_cast<double>(y),
+                      static_cast<double>(vPixel.x), static_cast<double>(vPixel.y));
+        text += szLine;
+    }
+    return text;
+}
+
 void WriteNotes(const char* pszShotName)
 {
     LandscapeMan* pMan = LandscapeMan::GetInstance();
@@ -49,9 +72,10 @@ void WriteNotes(const char* pszShotName)
         return;
     float fWater = -1.0e30f;
     StrikeWorld::GetTurnWaterLevel(&fWater);
-    const std::string text = Describe(pMan->GetLandscape(), fWater);
+    std::string text = Describe(pMan->GetLandscape(), fWater);
     if (text.empty())
         return;
+    text += DescribeGrubs();
     const std::string path = std::string(pszShotName) + ".land";
     XSaveFile save;
     HRESULT hr = save.Open(path.c_str(), nullptr, false);

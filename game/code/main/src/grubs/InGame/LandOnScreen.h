@@ -12,7 +12,11 @@
 // <world y> <window x> <window y> <kind>", the window's origin at its top
 // left, y down; kind "L" when a square of kMargin world units about the
 // point is all land, "A" when it is all air above the water. Points at the
-// edge of land, under the water or off the window are not listed.
+// edge of land, under the water or off the window are not listed. Then one
+// line for each tracked grub in play, "grub <index> <team> <world x>
+// <world y> <window x> <window y>" (its avatar's position, where the same
+// camera puts it, on the window or not), so that a check can find what the
+// HUD draws over each grub.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,9 @@ inline constexpr float kMargin = 4.0f;
 // with the water at fWaterLevel (below every point for no water). Empty
 // without a camera or screen.
 std::string Describe(const BaseLandscape& rLand, float fWaterLevel);
+
+// The grubs' lines of the notes, through the application's current camera.
+std::string DescribeGrubs();
 
 // The scripted marks' note of a screenshot: writes "<name>.land" for the
 // match's landscape; nothing outside a match.

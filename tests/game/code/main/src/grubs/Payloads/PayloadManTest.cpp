@@ -322,7 +322,9 @@ TEST_F(PayloadManTest, TheScriptFunctions)
     EXPECT_EQ(pShell->GetOwnerGrub(), -1);
     EXPECT_EQ(pShell->GetFacing(), 1);
     EXPECT_EQ(pShell->GetHealth(), 30);
-    EXPECT_EQ(Words(pShell->GetStoryID()), "Source Script Gadget NullGadget");
+    // The item's gadget names its story after the item ("NullGadget" stands
+    // in only for a gadget without a story name).
+    EXPECT_EQ(Words(pShell->GetStoryID()), "Source Script Gadget Bazooka");
 
     NativeCall health({{"health", Uint(0)}, {"handle", Uint(uHandle)}});
     EXPECT_EQ(health.Run(&PayloadMan::ScriptGetPayloadHealthHook), S_OK);
