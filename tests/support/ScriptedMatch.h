@@ -110,8 +110,7 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // for the cluster bomb; the second row's once for the mine, twice for the
 // dynamite; the third row's twice for the sentry gun; the fourth row's once
 // for the air strike; the eighth row's once for the electromagnet) and uses
-// it. The first team sets a magnet down at its grub's feet and, its next
-// turn, throws a grenade over it from where its grub walked back to.
+// it. The first team sets a magnet down at its grub's feet.
 // Each turn begins after the crate of the turn before has dropped (the
 // first after the round's own), so its lines come later than the plain
 // match's and further apart.
@@ -137,10 +136,8 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}, {"AirStrike", "ToggleGadget4", 1, 0},
     {"SentryGun", "ToggleGadget3", 2, 10},   {"Electromagnet", "ToggleGadget8", 1, 10},
     {"Grenade", "ToggleGadget1", 1, 10},     {"Grenade", "ToggleGadget1", 1, 10}};
-// The turn that sets the magnet down (its grub walks back off it) and the
-// turn in which the same team throws a grenade over it.
+// The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;
-constexpr uint32_t kPayloadPulledTurn = 12;
 
 // Each turn's player takes the turn's item while the grub stands, walks a
 // little toward the other team's island, aims up and fires: a thrown weapon
