@@ -3,13 +3,15 @@
 // push and explosion key is read from a story shaped as the game writes it
 // (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing,
 // the bazooka shell's explosion and the grub's death blast), and so is the
-// blast of every explosive physics object of the library and the themes. A
+// blast of every explosive physics object of the library and the themes and
+// of every gun's round, with its damage to a grub the shot hits. A
 // key that does not read, or reads another value than the rules promise,
 // fails the generation.
 #include <strings.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "grubs/Director/StoryGrammar.h"
 #include "grubs/Director/StoryHelper.h"
 #include "grubs/Director/StoryLexicon.h"
+#include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
@@ -224,6 +227,34 @@ std::vector<StoryCheck> Checks()
           {"Push-Range-Max", 70.0f},
           {"Land-Gouge-Radius", 20.0f}},
          "Fendle/Weapons/Explosion"},
+        // The guns' rounds: the hit's puff, and a hit on a grub at the point
+        // along (-0.6, 0.8).
+        {shooter + " Gadget Shotgun Payload ShotgunRound",
+         {{"Exp-Range", 10.0f},
+          {"Exp-Timer", 200.0f},
+          {"Exp-Shake", 0.0f},
+          {"Exp-Event", 0.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 15.0f},
+          {"Land-Gouge-Radius", 6.0f}},
+         "Fendle/Weapons/ShellImpact"},
+        {shooter + " Gadget Shotgun Payload ShotgunRound Shock-Range 0.000000 Push-Range 0.000000 "
+                   "Push-Delta-x -0.600000 Push-Delta-y 0.800000 " + target,
+         {{"Shock-Damage", 25.0f}, {"Push-Delta-x", -12.0f}, {"Push-Delta-y", 16.0f}},
+         nullptr},
+        {shooter + " Gadget MachinePistol Payload MachinePistolRound",
+         {{"Exp-Range", 6.0f},
+          {"Exp-Timer", 100.0f},
+          {"Exp-Shake", 0.0f},
+          {"Exp-Event", 0.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 8.0f},
+          {"Land-Gouge-Radius", 3.0f}},
+         "Fendle/Weapons/ShellImpact"},
+        {shooter + " Gadget MachinePistol Payload MachinePistolRound Shock-Range 0.000000 Push-Range 0.000000 "
+                   "Push-Delta-x -0.600000 Push-Delta-y 0.800000 " + target,
+         {{"Shock-Damage", 5.0f}, {"Push-Delta-x", -2.4f}, {"Push-Delta-y", 3.2f}},
+         nullptr},
         {shooter + " Gadget Skunk Payload Skunk",
          {{"Exp-Range", 60.0f},
           {"Exp-Timer", 700.0f},
@@ -374,6 +405,49 @@ bool CheckDamageStories(Context& context)
         }
         pHelper->Reset();
         pHelper->Release(Story);
+    }
+    // Every gun row's round explodes where a shot hits: the grammar must give
+    // its blast whole and damage to a grub it hits, or the shot reports an
+    // error and hurts nobody.
+    for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
+    {
+        const char* pszRound = EquipEnum::GetGunRound(EquipEnum::GetGadget(EquipID));
+        if (!pszRound)
+            continue;
+        const std::string strWords = std::string(kShooter) + " Gadget " + EquipEnum::GetEquipName(EquipID) +
+                                     " Payload " + pszRound;
+        std::string missing;
+        const StoryId Story = pHelper->AddWords(~0u, strWords.c_str());
+        pHelper->Select(Story);
+        for (const char* pszKey :
+             {"Exp-Range", "Exp-Timer", "Exp-Shake", "Exp-Event", "Exp-Style", "Push-Range-Max"})
+        {
+            float fValue = 0.0f;
+            if (XFAILED(pHelper->GetNumber(pszKey, fValue)) || (strcmp(pszKey, "Exp-Range") == 0 && !(fValue > 0.0f)))
+                missing += std::string(missing.empty() ? "" : ", ") + "\"" + pszKey + "\"";
+        }
+        XString sound;
+        if (XFAILED(pHelper->GetSoundName(sound)) || sound.GetLength() == 0)
+            missing += std::string(missing.empty() ? "" : ", ") + "its sound";
+        pHelper->Reset();
+        pHelper->Release(Story);
+        // The words the physics adds for a grub at the hit point.
+        const std::string strHit = strWords + " Shock-Range 0.000000 Push-Range 0.000000 Push-Delta-x 1.000000 "
+                                              "Push-Delta-y 0.000000 Torque 0.000000 " + kTarget;
+        const StoryId Hit = pHelper->AddWords(~0u, strHit.c_str());
+        pHelper->Select(Hit);
+        float fDamage = 0.0f;
+        if (XFAILED(pHelper->GetNumber("Shock-Damage", fDamage)) || !(fDamage > 0.0f))
+            missing += std::string(missing.empty() ? "" : ", ") + "\"Shock-Damage\" on a grub it hits";
+        pHelper->Reset();
+        pHelper->Release(Hit);
+        if (!missing.empty())
+        {
+            context.Error(std::string("the gun ") + EquipEnum::GetEquipName(EquipID) + " fires \"" + pszRound +
+                          "\", which the story grammar does not describe (no " + missing + " in \"" + strWords +
+                          "\")");
+            bDone = false;
+        }
     }
     // Every explosive physics object, of the library and of each theme,
     // blows up with a "Payload <shape name>" story: the grammar must give

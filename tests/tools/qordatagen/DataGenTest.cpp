@@ -143,8 +143,9 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 // scene library lacks, a poison without its times and radius or a flame
 // thrower without its steam, stops the generation, and the log names each;
 // so does a blast rule that leaves out a key the shell's explosion reads,
-// or an explosive physics object of a theme without a blast rule (a run of
-// its own: the story rules are checked, and stop the run, first); and a
+// an explosive physics object of a theme without a blast rule, or a gun
+// whose round has no blast or hurts no grub it hits (a run of its own: the
+// story rules are checked, and stop the run, first); and a
 // strike whose drop does not read, whose plane lacks a clip or the node its
 // bombs fall from, a crate strike that cannot fill its crates, and a meteor
 // shower whose keys do not read or whose trail has no node to hang on.
@@ -264,6 +265,9 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
         replace(grammar, "Push-Range-Max 80 Land-Gouge-Radius 24 ;", "Push-Range-Max 80 ;");
         // The theme's explosive crate without a blast of its own.
         replace(grammar, "Payload MeadowPhysObj1 |->", "Payload NoSuchObject |->");
+        // A gun whose round has no story, and one whose bullets hurt nobody.
+        replace(grammar, "Payload ShotgunRound |->", "Payload NoSuchRound |->");
+        replace(grammar, "Shock-Damage 5 Push-Delta-x", "Shock-Damage 0 Push-Delta-x");
         std::ofstream(content / "story/DamageGrammar.txt", std::ios::binary) << grammar;
     });
     EXPECT_NE(rules.find("the story grammar does not give \"Land-Gouge-Radius\" at all in \""), std::string::npos)
@@ -274,6 +278,12 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
               std::string::npos)
         << rules;
     EXPECT_EQ(rules.find("the explosive physics object Barrel "), std::string::npos) << rules;
+    for (const char* pszWhat :
+         {"the gun Shotgun fires \"ShotgunRound\", which the story grammar does not describe (no \"Exp-Range\", "
+          "\"Exp-Timer\"",
+          "the gun MachinePistol fires \"MachinePistolRound\", which the story grammar does not describe (no "
+          "\"Shock-Damage\" on a grub it hits in \""})
+        EXPECT_NE(rules.find(pszWhat), std::string::npos) << pszWhat << "\n" << rules;
 }
 
 // The player data's files are read back through the game's own readers as

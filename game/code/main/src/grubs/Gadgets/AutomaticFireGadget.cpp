@@ -5,6 +5,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Gadgets/ShotWorld.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 
@@ -158,7 +159,7 @@ void AutomaticFireGadget::OnFiring(GadgetUpdate& rUpdate)
     if (CastRay(rUpdate, Hit))
     {
         SetTargetPoint(Hit.m_Point[0], Hit.m_Point[1]);
-        ExplodeStory("Payload MachinePistolRound", Hit.m_Point[0], Hit.m_Point[1], false);
+        ExplodeRound(kGadget_AutomaticFire, Hit.m_Point[0], Hit.m_Point[1], false);
         PlayImpactEffect(Hit.m_Point[0], Hit.m_Point[1]);
     }
     else if (Hit.m_bWater)

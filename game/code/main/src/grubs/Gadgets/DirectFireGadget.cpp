@@ -1,9 +1,11 @@
 #include "grubs/Gadgets/DirectFireGadget.h"
 
 #include <cstring>
+#include <string>
 
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/GrubLimits.h"
@@ -238,12 +240,15 @@ void DirectFireGadget::ScanLineOfFire(GadgetUpdate& rUpdate)
     rWorld.SetGrubTargeted(Grub, bTargeted);
 }
 
-void DirectFireGadget::ExplodeStory(const char* pszWords, float x, float y, bool bFlag)
+void DirectFireGadget::ExplodeRound(int32_t Gadget, float x, float y, bool bFlag)
 {
+    const char* pszRound = EquipEnum::GetGunRound(Gadget);
+    if (!QOR_CHECK(pszRound != nullptr, "EquipEnum::GetGunRound(Gadget) != 0"))
+        return;
     StoryHooks& rStory = GetStoryHooks();
     StoryHelper* pHelper = rStory.GetHelper();
     rStory.Open(pHelper, m_Ld.m_SourceStory);
-    rStory.AppendWords(pHelper, pszWords);
+    rStory.AppendWords(pHelper, (std::string("Payload ") + pszRound).c_str());
     const StoryId Story = rStory.Close(pHelper);
     ShotWorld::Get().Explode(x, y, Story, "", bFlag);
     rStory.Release(Story);

@@ -55,8 +55,10 @@ public:
     int32_t GetShellEffect() const { return m_ShellEffect; }
 
 protected:
-    // A story of the source story and the words explodes at the point.
-    void ExplodeStory(const char* pszWords, float x, float y, bool bFlag);
+    // A story of the source story and "Payload <the gadget kind's round>"
+    // explodes at the point; the round's name is shared with the data
+    // build, which refuses story data that does not describe it.
+    void ExplodeRound(int32_t Gadget, float x, float y, bool bFlag);
     void TellNotTargeted();
 
     int32_t m_ShellEffect = -1;

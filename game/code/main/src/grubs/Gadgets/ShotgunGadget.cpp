@@ -5,6 +5,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Gadgets/ShotWorld.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 
@@ -83,7 +84,7 @@ void ShotgunGadget::OnFiring(GadgetUpdate& rUpdate)
     Deploy();
     if (bHit)
     {
-        ExplodeStory("Payload ShotgunRound", Hit.m_Point[0], Hit.m_Point[1], true);
+        ExplodeRound(kGadget_Shotgun, Hit.m_Point[0], Hit.m_Point[1], true);
         PlayImpactEffect(Hit.m_Point[0], Hit.m_Point[1]);
     }
     else if (Hit.m_bWater)

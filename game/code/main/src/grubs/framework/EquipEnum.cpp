@@ -197,4 +197,14 @@ bool Launches(int32_t EquipID)
     default: return false;
     }
 }
+
+const char* GetGunRound(int32_t Gadget)
+{
+    switch (Gadget)
+    {
+    case kGadget_Shotgun: return "ShotgunRound";
+    case kGadget_AutomaticFire: return "MachinePistolRound";
+    default: return nullptr;
+    }
+}
 } // namespace EquipEnum

@@ -197,4 +197,8 @@ int32_t GetPayloadTypeFromName(const char* pszName);
 // (a shot, a throw, a rope) and so needs launch data: the aimed and direct
 // fire gadgets, the throws and the climbing rope.
 bool Launches(int32_t EquipID);
+// The round a gun gadget's hit explodes with: the story words are
+// "Payload <round>", and the story data must describe it (the data build
+// checks every gun row's round). Null for a gadget kind that fires none.
+const char* GetGunRound(int32_t Gadget);
 } // namespace EquipEnum

@@ -1,16 +1,33 @@
 // The direct-fire gadgets against the recording world: the shotgun's ray
 // by hit fraction and water, its reload sound, the machine pistol's burst
 // and its activity on every way out, the line-of-fire scan, the water
-// pistol's emissions and its flow rate of 0, and a simulated shot.
+// pistol's emissions and its flow rate of 0, a simulated shot, and each
+// gun's hit read through the generated story data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ShotTestSupport.h"
+#include "grubs/Director/StoryArchive.h"
+#include "grubs/Director/StoryFunc.h"
+#include "grubs/Director/StoryGrammar.h"
+#include "grubs/Director/StoryHelper.h"
+#include "grubs/Director/StoryLexicon.h"
 #include "grubs/Gadgets/AutomaticFireGadget.h"
 #include "grubs/Gadgets/ShotgunGadget.h"
 #include "grubs/Gadgets/WaterPistolGadget.h"
+#include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
 
 namespace
 {
@@ -310,4 +327,107 @@ TEST_F(DirectFireGadgetTest, ASimulatedBurstShowsNothingAndExplodesAsTheRealOne)
     const std::vector<float> Real = Burst(false);
     EXPECT_EQ(Simulated, Real);
     EXPECT_GT(m_World.PresentationCalls(), 0u);
+}
+
+// A gun's hit on a grub, through the real gadget and the generated story
+// data: the hit's story must explode (a range that reaches the grub at the
+// hit point, read without an error report) and the words the physics adds
+// for that grub must give it damage. A round the data leaves out hurts
+// nobody and reports an error at every shot.
+TEST_F(DirectFireGadgetTest, EachGunsHitDamagesTheGrubItHitsThroughTheGeneratedStories)
+{
+    const std::string Root = QOR_DATA_ROOT;
+    if (Root.empty() || !std::filesystem::is_regular_file(Root + "/commondata/StoryGrammar.lef"))
+        GTEST_SKIP() << "this build generates no data root";
+    StoryMemPool Pool;
+    StoryLexicon Lexicon(Pool);
+    StoryArchive Archive;
+    StoryGrammar Grammar;
+    Archive.SetLexicon(&Lexicon);
+    Grammar.SetLexicon(&Lexicon);
+    // Read from memory: the test bed's storage serves only its own folder.
+    const auto Read = [](const std::string& Path, auto&& Load) {
+        std::ifstream File(Path, std::ios::binary);
+        const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+        XMemoryStream* pStream =
+            Bytes.empty() ? nullptr : XMemoryStream::CreateFromData(Bytes.data(), static_cast<uint32_t>(Bytes.size()));
+        if (!pStream)
+            return E_FAIL;
+        pStream->AddRef();
+        StreamReader Reader;
+        HRESULT hr = Reader.Attach(pStream);
+        if (XSUCCEEDED(hr))
+            hr = Load(Reader);
+        Reader.Close();
+        pStream->Release();
+        return hr;
+    };
+    ASSERT_EQ(Read(Root + "/commondata/StoryLexicon.lef", [&](StreamReader& r) { return Lexicon.Load(r); }), S_OK);
+    ASSERT_EQ(Read(Root + "/commondata/StoryGrammar.lef", [&](StreamReader& r) { return Grammar.Load(r); }), S_OK);
+    StoryFunc::Register(Grammar);
+    auto pHelper = std::make_unique<StoryHelper>(Archive, Grammar);
+
+    struct Hit
+    {
+        bool bRange = false, bDamage = false;
+        float fRange = 0.0f, fDamage = 0.0f;
+    };
+    std::vector<Hit> Hits;
+    m_World.m_OnExplode = [&Hits](uint32_t Story) {
+        StoryHooks& rStory = GetStoryHooks();
+        StoryHelper* pStories = rStory.GetHelper();
+        Hit h;
+        rStory.SetCurrent(Story);
+        h.bRange = rStory.GetNumber("Exp-Range", h.fRange);
+        rStory.SetCurrent(~0u);
+        // What the physics adds for a grub at the hit point, pushed along
+        // the shot, and what the grub adds as the target.
+        rStory.Open(pStories, Story);
+        rStory.AddValue(pStories, "Shock-Range", 0.0f);
+        rStory.AddValue(pStories, "Push-Range", 0.0f);
+        rStory.AddValue(pStories, "Push-Delta-x", 0.6f);
+        rStory.AddValue(pStories, "Push-Delta-y", 0.8f);
+        rStory.AddValue(pStories, "Torque", 0.0f);
+        rStory.AppendWords(pStories, "Target Team 1 Grub 0 Soldier Active On-Ground Grub-Explosion-Push 2.000000");
+        const StoryId Blast = rStory.Close(pStories);
+        rStory.SetCurrent(Blast);
+        h.bDamage = rStory.GetNumber("Shock-Damage", h.fDamage);
+        rStory.SetCurrent(~0u);
+        rStory.Release(Blast);
+        Hits.push_back(h);
+    };
+
+    const struct
+    {
+        int32_t EquipID, Gadget;
+    } aGuns[] = {{kEquip_Shotgun, kGadget_Shotgun}, {kEquip_MachinePistol, kGadget_AutomaticFire}};
+    for (const auto& Gun : aGuns)
+    {
+        const char* pszName = EquipEnum::GetEquipName(Gun.EquipID);
+        SetItemGadget(Gun.EquipID, Item());
+        Start();
+        m_World.m_RayFraction = 0.5f;
+        m_World.m_RayAvatar = 101;
+        m_World.m_RayPoint[0] = 30.0f;
+        m_World.m_RayPoint[1] = 40.0f;
+        Hits.clear();
+        {
+            AssertCatcher Catcher;
+            Equip(Gun.EquipID);
+            Fire(Gadget<BaseGadget>(Gun.Gadget));
+            for (int i = 0; i < 8 && Hits.empty(); ++i)
+                Step();
+            EXPECT_EQ(Catcher.Count(), 0u) << pszName;
+        }
+        ASSERT_FALSE(Hits.empty()) << pszName;
+        EXPECT_TRUE(Hits[0].bRange) << pszName;
+        EXPECT_GT(Hits[0].fRange, 0.0f) << pszName << ": the blast reaches nothing";
+        EXPECT_TRUE(Hits[0].bDamage) << pszName;
+        EXPECT_GT(Hits[0].fDamage, 0.0f) << pszName << ": the grub hit takes no damage";
+        Equip(kEquip_Nothing);
+        StopManager();
+        m_World.m_Log.clear();
+    }
+    m_World.m_OnExplode = nullptr;
+    EXPECT_EQ(Archive.GetUsedCount(), 0u);
 }

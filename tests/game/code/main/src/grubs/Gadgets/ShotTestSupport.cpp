@@ -63,6 +63,8 @@ void RecordingWorld::Explode(float x, float y, uint32_t Story, const char* pszEf
     Log(std::string("Explode(") + (bFlag ? "1" : "0") + ")");
     m_Explosions.push_back(x);
     m_Explosions.push_back(y);
+    if (m_OnExplode)
+        m_OnExplode(Story);
 }
 
 void RecordingWorld::PlaySplash(uint32_t Kind, float x, float y) { Log("Splash(" + std::to_string(Kind) + ")"); }

@@ -4,6 +4,8 @@
 // as logical updates so that the logic random stream may be drawn.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,9 @@ public:
     std::vector<float> m_Water;
     std::vector<float> m_Explosions;
     std::vector<float> m_ModelAt;
+    // Called with each explosion's story while it is alive, for tests that
+    // read what the story does.
+    std::function<void(uint32_t Story)> m_OnExplode;
 };
 
 class ShotFixture : public GadgetFixture
