@@ -370,7 +370,7 @@ TEST_F(NetGameMachines, TheLeadsLastInputComingWithItsTurnOverIsAppliedAndLeaves
     NetGame::LeaveTurn();
     a.world.uTime += 33;
     a.Step();
-    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
     wire();
     // The tail, a step behind, takes both in one pump and runs that step.
     b.world.uTime = uLast;
