@@ -92,6 +92,65 @@ bool ReceiveTurnPage(const char* pszForm, Docket& page)
     return ReceiveFrom(pszForm, TurnDevice(), page);
 }
 
+bool IsMemberDevice(uint64_t uDevice)
+{
+    std::vector<uint64_t> codes;
+    Session().GetDeviceCodes(codes);
+    return std::find(codes.begin(), codes.end(), uDevice) != codes.end();
+}
+
+// An "Input" page of the turn's device: a tail queues it for its step; the
+// lead's own, back through the loop-back, was applied as it was sent.
+void TakeInputPage(const Docket& page)
+{
+    if (S().bLead)
+        return;
+    uint32_t uTime = 0;
+    page.GetUint32("WallTime", uTime);
+    QorPrintf("NetGame : input for %u received\n", uTime);
+    S().inputQueue.push_back(page);
+}
+
+// One "Input" page as it comes in. From the turn's device it is taken. A
+// member's page of a step this machine has not run yet waits: between turns
+// every machine runs on its own clock, and the next turn's lead may send
+// its first steps before this machine has entered that turn. Anything else
+// is refused.
+void IntakeInputPage(const Docket& page, uint64_t uFrom)
+{
+    if (uFrom == TurnDevice())
+    {
+        TakeInputPage(page);
+        return;
+    }
+    uint32_t uTime = 0;
+    const uint32_t uNow = W().GetTime();
+    if (page.GetUint32("WallTime", uTime) && uTime > uNow && uTime - uNow <= kInputHoldMs &&
+        S().heldInputs.size() < kInputHoldLimit && IsMemberDevice(uFrom))
+    {
+        S().heldInputs.push_back({page, uFrom});
+        return;
+    }
+    Refuse("Input", "not from the device whose turn it is");
+}
+
+// Every "Input" page that waits: the held ones first (they came first),
+// judged again against the turn as it is now, then the inbox's.
+void IntakeInputs()
+{
+    std::deque<State::HeldInput> held;
+    held.swap(S().heldInputs);
+    for (const State::HeldInput& entry : held)
+        IntakeInputPage(entry.page, entry.uFrom);
+    Docket page;
+    uint64_t uFrom = 0;
+    while (Session().Receive("Input", page, &uFrom))
+    {
+        IntakeInputPage(page, uFrom);
+        page = Docket();
+    }
+}
+
 void SetTime(NetGameWorld::TimeMode eMode)
 {
     S().eTimeMode = eMode;
@@ -187,12 +246,14 @@ void Pump_Exec_Lead()
 
 void Pump_Done_Lead()
 {
+    IntakeInputs();
     Docket page;
-    uint64_t uFrom = 0;
-    while (Session().Receive("Input", page, &uFrom))
-        page = Docket();
     if (ReceiveTurnPage("TurnOver", page))
     {
+        // This machine's pages of the turn come back before its end; those
+        // that came in with it are taken now, not left for a later turn to
+        // refuse.
+        IntakeInputs();
         DetachLocalPeep();
         QorPrintf("NetGame : turn completed\n");
         S().ePump = PumpState::Init_Sync;
@@ -228,17 +289,13 @@ void Pump_Init_Tail()
 
 void Pump_Exec_Tail()
 {
+    IntakeInputs();
     Docket page;
-    while (ReceiveTurnPage("Input", page))
-    {
-        uint32_t uTime = 0;
-        page.GetUint32("WallTime", uTime);
-        QorPrintf("NetGame : input for %u received\n", uTime);
-        S().inputQueue.push_back(page);
-        page = Docket();
-    }
     if (ReceiveTurnPage("TurnOver", page))
     {
+        // The lead sent every page of its turn before its end; those that
+        // came in with it are queued now, not lost with the turn.
+        IntakeInputs();
         uint32_t uTime = 0;
         const bool bOkay = page.GetUint32("WallTime", uTime);
         QOR_ASSERT(bOkay);
@@ -373,13 +430,6 @@ bool TakeEquipPage(const char* pszForm, Docket& pending, uint64_t& uFrom)
     return true;
 }
 
-bool IsMemberDevice(uint64_t uDevice)
-{
-    std::vector<uint64_t> codes;
-    Session().GetDeviceCodes(codes);
-    return std::find(codes.begin(), codes.end(), uDevice) != codes.end();
-}
-
 bool RecvEquipPage(const char* pszForm, Docket& pending, uint64_t& uFrom, uint8_t uLimit, uint8_t* puEquip)
 {
     while (TakeEquipPage(pszForm, pending, uFrom))
@@ -512,6 +562,7 @@ void Init(std::shared_ptr<const NetSession> session, bool bMaster)
 
     s.storedRivals = Session().GetRivals();
     s.inputQueue.clear();
+    s.heldInputs.clear();
     s.pendingPurchase.Reset();
     s.pendingSelect.Reset();
     s.bTurnActive = false;
@@ -566,6 +617,7 @@ void Done()
     s.currentRival.Reset();
     s.turnRival.Reset();
     s.inputQueue.clear();
+    s.heldInputs.clear();
     s.pendingPurchase.Reset();
     s.pendingSelect.Reset();
     // Network time puts the clocks back to offline play; a network game that

@@ -10,7 +10,9 @@
 // leaves.
 //
 // Pages come from other machines: the turn's pages are taken only from the
-// device of the rival whose turn it is, "MatchSpec" only from the master's,
+// device of the rival whose turn it is, "MatchSpec" only from the master's
+// (an "Input" or equipment page of another member's device whose step is
+// still ahead waits for this machine to enter that member's turn),
 // an "Input" page whose records name a channel outside the device or end
 // short is dropped whole, and equipment ids are checked before use.
 //
@@ -41,6 +43,11 @@ constexpr uint32_t kMatchSpecLimit = 65536;
 // on its own clock, and the next turn's lead may pick from the panel before
 // this machine has entered that turn.
 constexpr uint32_t kEquipHoldMs = 10000;
+// The same for the next turn's lead's "Input" pages, which may come while
+// this machine still plays out the turn before; at most kInputHoldLimit
+// wait at once (more than the hold's steps), the rest are refused.
+constexpr uint32_t kInputHoldMs = kEquipHoldMs;
+constexpr uint32_t kInputHoldLimit = 1024;
 
 class LocalSource final : public InputSource
 {
@@ -83,6 +90,14 @@ struct State
     std::vector<XPlatform::Rival> storedRivals;
     std::vector<uint8_t> outgoing;
     std::deque<XPlatform::Docket> inputQueue;
+    // "Input" pages of a device not (yet) in turn here, with their devices,
+    // in the order they came; judged again at every intake.
+    struct HeldInput
+    {
+        XPlatform::Docket page;
+        uint64_t uFrom = 0;
+    };
+    std::deque<HeldInput> heldInputs;
     XPlatform::Docket pendingPurchase;
     XPlatform::Docket pendingSelect;
     // The devices the pending pages came from.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "NetGameTestSupport.h"
 #include "grubs/Hud/EquipPanelNet.h"
@@ -326,6 +330,197 @@ TEST_F(NetGameMachines, AnEquipmentPageOfTheNextLeadWaitsForItsStepInItsTurn)
         EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip)) << row.pszName;
         EXPECT_EQ(a.state.uRefused, uRefused + 1) << row.pszName;
     }
+}
+
+// A machine's session hands it pages in the middle of its pump, once it has
+// drained its "Input" pages, as the platform's worker may: the lead's last
+// "Input" page comes in together with its "TurnOver". The tail must still
+// apply it in its step, and the lead must not leave its own copy (back
+// through the loop-back) in the inbox, where it would be refused as another
+// device's input in the next turn, when this machine follows.
+TEST_F(NetGameMachines, TheLeadsLastInputComingWithItsTurnOverIsAppliedAndLeavesNothingBehind)
+{
+    StartTurn(11);
+    // From here the lead's pages wait on the wire until a machine's pump
+    // has drained its "Input" pages.
+    std::deque<Docket> wires[2];
+    Machine* machines[2] = {&a, &b};
+    for (uint32_t i = 0; i < 2; ++i)
+        machines[i]->session->onDrained = [&wires, &machines, i](const char* pszForm) {
+            if (std::string(pszForm) != "Input")
+                return;
+            for (const Docket& page : wires[i])
+                machines[i]->session->Inject(page, 1);
+            wires[i].clear();
+        };
+    auto wire = [&] {
+        for (const Docket& page : a.session->m_Outbox)
+            for (std::deque<Docket>& to : wires)
+                to.push_back(page);
+        a.session->m_Outbox.clear();
+    };
+    // The lead's last step walks and ends its turn; its next step sends the
+    // turn's end.
+    const uint32_t uLast = a.world.uTime;
+    a.Enter();
+    NetGame::Pump();
+    NetGame::RecvInput();
+    NetGame::GetTarget()->SetInput(kWalk, 0.5f);
+    NetGame::SendInput();
+    NetGame::LeaveTurn();
+    a.world.uTime += 33;
+    a.Step();
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
+    wire();
+    // The tail, a step behind, takes both in one pump and runs that step.
+    b.world.uTime = uLast;
+    b.Step();
+    EXPECT_EQ(b.state.ePump, NetGame::PumpState::Done_Tail);
+    EXPECT_EQ(b.Value(kWalk), 0.5f);
+    a.Step();
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Init_Sync);
+    EXPECT_EQ(a.session->CountWaiting("Input"), 0u);
+    for (Machine* pMachine : machines)
+        pMachine->session->onDrained = nullptr;
+
+    // The next turn is Bravo's: Alpha's machine follows it and refuses
+    // nothing.
+    b.Enter();
+    NetGame::LeaveTurn();
+    for (int i = 0; i < 3; ++i)
+        Round();
+    net.EnterTurn(12);
+    // Alpha's machine now follows a step behind.
+    a.world.uTime = b.world.uTime - 33;
+    for (int i = 0; i < 4; ++i)
+    {
+        b.Step();
+        net.Deliver();
+        a.Step();
+    }
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Exec_Tail);
+    EXPECT_EQ(a.state.uRefused, 0u) << a.state.lastRefusal;
+    EXPECT_EQ(b.state.uRefused, 0u) << b.state.lastRefusal;
+    EXPECT_EQ(a.state.uPastInputs, 0u);
+}
+
+// Between turns every machine runs on its own clock, so the next turn's lead
+// may enter its turn and send its first "Input" pages while this machine
+// still waits for the end of the turn before. Those pages wait for this
+// machine to enter that turn and are applied at their steps. A page of a
+// device whose turn does not come is refused once its step has come; one
+// from outside the session, of a step already run, or too far ahead, at
+// once.
+TEST(NetGameInputHold, TheNextLeadsInputWaitsForItsTurnAndNoOtherDevicesIsTaken)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    Machine& b = net.Add(2);
+    Machine& c = net.Add(3);
+    net.AddRival(11, 1, "Alpha");
+    net.AddRival(12, 2, "Bravo");
+    net.AddRival(13, 3, "Charlie");
+    net.InitAll();
+    Machine* const all[] = {&a, &b, &c};
+    // Every machine's pages to every machine but the ones named.
+    auto deliver = [&](std::initializer_list<const Machine*> skipped) {
+        for (Machine* pFrom : all)
+        {
+            for (const Docket& page : pFrom->session->m_Outbox)
+                for (Machine* pTo : all)
+                    if (std::find(skipped.begin(), skipped.end(), pTo) == skipped.end())
+                        pTo->session->Inject(page, pFrom->session->GetDeviceCode());
+            pFrom->session->m_Outbox.clear();
+        }
+    };
+    auto stepAll = [&] {
+        for (Machine* pMachine : all)
+            pMachine->Step();
+        deliver({});
+    };
+    net.EnterTurn(11);
+    for (int i = 0; i < 4; ++i)
+        stepAll();
+    // Alpha's turn ends; its own "TurnOver" is slow to come back.
+    a.Enter();
+    NetGame::LeaveTurn();
+    a.Step();
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
+    std::deque<Docket> slow(a.session->m_Outbox.begin(), a.session->m_Outbox.end());
+    deliver({&a});
+    // The others play the turn out, synchronise and enter Bravo's; Bravo's
+    // machine runs ahead and its player walks.
+    for (Machine* pMachine : {&b, &c})
+    {
+        pMachine->Step();
+        pMachine->Enter();
+        NetGame::LeaveTurn();
+        for (int i = 0; i < 3; ++i)
+            pMachine->Step();
+        NetGame::EnterTurnOf(pMachine->RivalOf(12));
+        pMachine->world.uTime = a.world.uTime + 10 * 33;
+    }
+    const uint32_t uWalk = b.world.uTime + 3 * 33;
+    for (int i = 0; i < 5; ++i)
+    {
+        b.Enter();
+        NetGame::Pump();
+        NetGame::RecvInput();
+        if (b.world.uTime == uWalk)
+            NetGame::GetTarget()->SetInput(kWalk, 0.5f);
+        NetGame::SendInput();
+        b.world.uTime += 33;
+    }
+    ASSERT_EQ(b.state.ePump, NetGame::PumpState::Exec_Lead);
+    ASSERT_EQ(b.session->CountSent("Input"), 4u);
+    deliver({});
+    // Pages no turn here will take: each refused as it comes.
+    struct Row
+    {
+        const char* pszName;
+        uint64_t uFrom;
+        uint32_t uAhead;
+    };
+    const Row rows[] = {
+        {"a device outside the session", 9, 99},
+        {"a step this machine has run", 3, 0},
+        {"too far ahead", 3, NetGame::kInputHoldMs + 33},
+    };
+    for (const Row& row : rows)
+        a.session->Inject(InputPage(net, a.world.uTime + row.uAhead, {0x09, 0x00, 0x00, 0x80, 0x3F}), row.uFrom);
+    // Charlie's machine sends a page of a step to come that its turn will
+    // not be at.
+    const uint32_t uStray = uWalk + 33;
+    a.session->Inject(InputPage(net, uStray, {0x0A, 0x00, 0x00, 0x80, 0x3F}), 3);
+    a.Step();
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
+    EXPECT_EQ(a.state.uRefused, std::size(rows)) << a.state.lastRefusal;
+    EXPECT_EQ(a.state.heldInputs.size(), 5u);
+
+    // Alpha's machine ends the turn and enters Bravo's: the held pages are
+    // applied at their steps, Charlie's refused when its step comes.
+    for (const Docket& page : slow)
+        a.session->Inject(page, 1);
+    for (int i = 0; i < 3; ++i)
+        a.Step();
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Wait_Turn);
+    a.Enter();
+    NetGame::EnterTurnOf(a.RivalOf(12));
+    // It follows behind Bravo's: two steps to enter the turn, then the
+    // first of Bravo's pages is due.
+    a.world.uTime = b.world.uTime - 7 * 33;
+    std::vector<float> walks;
+    for (int i = 0; i < 7; ++i)
+    {
+        a.Step();
+        walks.push_back(a.Value(kWalk));
+        EXPECT_EQ(a.Value(kAim), 0.0f);
+    }
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Exec_Tail);
+    EXPECT_EQ(walks, (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f}));
+    EXPECT_EQ(a.state.uPastInputs, 0u);
+    EXPECT_EQ(a.state.uRefused, std::size(rows) + 1) << a.state.lastRefusal;
+    EXPECT_TRUE(a.state.heldInputs.empty());
 }
 
 // Pages a peer shaped: each is dropped or fails the session, and none
