@@ -165,30 +165,9 @@ void EditorSetRound(const TestMatchRound& round)
     }
 }
 
-// The form without its mark, which the editor has written already.
-HRESULT EditorWriteBinary(IXStream* pStream)
+// The binary form, mark first, written whole into memory.
+HRESULT WriteBinaryBytes(std::vector<uint8_t>* pBytes)
 {
-    QorPtr<XMemoryStream> pMemory(XMemoryStream::CreateInstance());
-    StreamWriter writer;
-    HRESULT hr = writer.Attach(false, pMemory.Get());
-    if (XSUCCEEDED(hr))
-        hr = WriteBinary(writer);
-    writer.Close();
-    XStreamStats stats = {};
-    if (XSUCCEEDED(hr))
-        hr = pMemory->Stat(&stats);
-    XStreamBuffer buffer = {};
-    if (XSUCCEEDED(hr))
-        hr = pMemory->GetBuffer(&buffer);
-    if (XSUCCEEDED(hr) && stats.nSize >= 2)
-        hr = pStream->Write(static_cast<const uint8_t*>(buffer.pBuffer) + 2, stats.nSize - 2, nullptr);
-    return hr;
-}
-// The match's start as a replay keeps it: the binary form with its mark.
-HRESULT WriteStart(std::vector<uint8_t>* pBytes)
-{
-    if (!pBytes)
-        return E_FAIL;
     QorPtr<XMemoryStream> pMemory(XMemoryStream::CreateInstance());
     StreamWriter writer;
     HRESULT hr = writer.Attach(false, pMemory.Get());
@@ -206,6 +185,21 @@ HRESULT WriteStart(std::vector<uint8_t>* pBytes)
     const auto* pFirst = static_cast<const uint8_t*>(buffer.pBuffer);
     pBytes->assign(pFirst, pFirst + stats.nSize);
     return S_OK;
+}
+
+// The form without its mark, which the editor has written already.
+HRESULT EditorWriteBinary(IXStream* pStream)
+{
+    std::vector<uint8_t> bytes;
+    HRESULT hr = WriteBinaryBytes(&bytes);
+    if (XSUCCEEDED(hr) && bytes.size() >= 2)
+        hr = pStream->Write(bytes.data() + 2, static_cast<uint32_t>(bytes.size() - 2), nullptr);
+    return hr;
+}
+// The match's start as a replay keeps it: the binary form with its mark.
+HRESULT WriteStart(std::vector<uint8_t>* pBytes)
+{
+    return pBytes ? WriteBinaryBytes(pBytes) : E_FAIL;
 }
 
 // A kept start read back (through the bounded reader: the bytes come from

@@ -177,6 +177,9 @@ public:
     void EnterWater(uint32_t uSplash, float fSoundSpeed);
     virtual void OnEnterCloud() {}
     virtual void SpawnFire();
+    // The fan of flames the tweaks describe, at the avatar, carrying that
+    // energy (-1: the flames' own).
+    void SpawnFireFan(int32_t nEnergy);
 
     // Stamping, once, by the pool.
     void SetPayloadID(int32_t PayloadID);

@@ -403,6 +403,11 @@ void BasePayload::Explode()
 
 void BasePayload::SpawnFire()
 {
+    SpawnFireFan(-1);
+}
+
+void BasePayload::SpawnFireFan(int32_t nEnergy)
+{
     if (IsSimulating())
         return;
     uint32_t uCount = 0, uLife = 0;
@@ -419,7 +424,7 @@ void BasePayload::SpawnFire()
     const PhysicsAvatar& a = h.GetAvatar();
     const float afPosition[3] = {a.m_vPos.x, a.m_vPos.y, 0.0f};
     const float afVelocity[2] = {0.2f * a.m_vVel.x, 0.2f * a.m_vVel.y};
-    pFlames->SpawnFlameFan(uCount, afPosition, afVelocity, uLife, fSpread, -1, bInteresting ? 1 : 0);
+    pFlames->SpawnFlameFan(uCount, afPosition, afVelocity, uLife, fSpread, nEnergy, bInteresting ? 1 : 0);
 }
 
 void BasePayload::DropChainedPayloads()

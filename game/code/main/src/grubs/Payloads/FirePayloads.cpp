@@ -220,23 +220,8 @@ void FlameThrowerPayload::OnEnterWater()
 // takes the flames' own.
 void FlameThrowerPayload::SpawnFire()
 {
-    if (IsSimulating() || m_Fd.m_Energy < 1)
-        return;
-    uint32_t uCount = 0, uLife = 0;
-    float fSpread = 0.0f;
-    bool bInteresting = false;
-    GetTweak("FireCount", uCount);
-    GetTweak("FireLifeSpan", uLife);
-    GetTweak("FireSpread", fSpread);
-    GetTweak("FireIsInteresting", bInteresting);
-    FlameMan* pFlames = FlameMan::GetInstance();
-    AvatarHandle& h = GetAvatar();
-    if (uCount == 0 || !pFlames || !h.IsValid())
-        return;
-    const PhysicsAvatar& a = h.GetAvatar();
-    const float afPosition[3] = {a.m_vPos.x, a.m_vPos.y, 0.0f};
-    const float afVelocity[2] = {0.2f * a.m_vVel.x, 0.2f * a.m_vVel.y};
-    pFlames->SpawnFlameFan(uCount, afPosition, afVelocity, uLife, fSpread, m_Fd.m_Energy, bInteresting ? 1 : 0);
+    if (m_Fd.m_Energy >= 1)
+        SpawnFireFan(m_Fd.m_Energy);
 }
 
 uint32_t FlameThrowerPayload::SaveData(uint8_t* pDest)

@@ -2,6 +2,7 @@
 
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/frontend/ToyMan.h"
 #include "grubs/matchsetup/MatchSetupTeamServices.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/matchsetup/ScreenCampaignHandler.h"
@@ -47,6 +48,26 @@ void RestartMission()
     }
 }
 
+// The campaign screens' toys are the front end's scene toys; without a
+// manager (no scene) every toy counts as settled.
+bool IsCampaignToyIdle(const char* pszToyGid)
+{
+    ToyMan* pToys = ToyMan::GetInstance();
+    return !pToys || pToys->IsToyIdle(pszToyGid);
+}
+bool AreCampaignToysInMood(const char* pszToyGid, const char* pszMood)
+{
+    ToyMan* pToys = ToyMan::GetInstance();
+    if (!pToys)
+        return true;
+    return pszMood && pszMood[0] ? pToys->AreToysInMood(pszToyGid, pszMood) : pToys->IsToyIdle(pszToyGid);
+}
+void ChangeCampaignToyMoods(const char* pszToyGid, const char* pszMood, bool bEveryToy)
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->ChangeMoods(pszToyGid, pszMood, nullptr, bEveryToy ? 1u : 0u);
+}
+
 int32_t ScreensStart()
 {
     FeAddScreenInstaller(&MatchSetupInstallScreenHandlers);
@@ -59,6 +80,11 @@ int32_t ScreensStart()
     campaign.pfnAdvanceMission = &AdvanceMission;
     campaign.pfnRestartMission = &RestartMission;
     SetGameFlowCampaign(campaign);
+    CampaignToyHooks toys;
+    toys.pfnIsToyIdle = &IsCampaignToyIdle;
+    toys.pfnAreToysInMood = &AreCampaignToysInMood;
+    toys.pfnChangeMoods = &ChangeCampaignToyMoods;
+    SetCampaignToyHooks(toys);
     // A round whose landscape is chosen opens the chooser and waits for it.
     ScreenRandomLandscapeLink::Install(true);
     return 0;
@@ -66,6 +92,7 @@ int32_t ScreensStart()
 int32_t ScreensStop()
 {
     SetGameFlowCampaign(GameFlowCampaign());
+    SetCampaignToyHooks(CampaignToyHooks());
     ScreenSchemeHandler::Reset();
     ScreenRandomLandscapeLink::Install(false);
     MatchSetupTeamServices::Install(nullptr);
