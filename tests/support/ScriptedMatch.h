@@ -268,8 +268,9 @@ inline int WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline)
 // the program starts headless with its runtime folder and user-data folder
 // in logsDir (the user-data folder stays for a next run) and is stopped
 // once its log holds pszLine (and, when given, pszAfter later on) or after
-// 150 s, a guard against a hang rather than a speed check (a loaded 2-core
-// machine takes a minute to reach the screens these runs use). Its log.
+// 400 s, a guard against a hang rather than a speed check (a loaded 2-core
+// machine takes a minute to reach the screens these runs use, and more than
+// two to choose a round's landscape through the versus set-up). Its log.
 inline std::string RunFrontEndScript(const std::string& program, const std::filesystem::path& root,
                                      const std::filesystem::path& logsDir, const std::string& script,
                                      const char* pszLog, const char* pszLine, const char* pszAfter = nullptr)
@@ -284,7 +285,7 @@ inline std::string RunFrontEndScript(const std::string& program, const std::file
     const pid_t pid = StartHeadlessGame(program, root.string(), logFile, runtime.string(), (logsDir / "user").string());
     if (pid <= 0)
         return std::string();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
     const auto done = [&] {
         const std::string log = ReadFile(logFile);
         const size_t uAt = log.find(pszLine);
