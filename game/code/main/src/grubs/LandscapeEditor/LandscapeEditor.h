@@ -394,6 +394,8 @@ private:
     void SetItemVisible(Gui::BaseItemImpl* pItem, bool bVisible) const;
     void SelectMenuItem(Gui::Hash name);
     bool IsPointerMode() const;
+    // The switch of LandEditorMenuNames::kToggles.
+    void RefreshToggle(uint32_t uToggle, bool bOn);
     void RefreshToggle(const char* pszEntry, bool bOn, const char* pszImageOn, const char* pszImageOff,
                        const char* pszTextOn, const char* pszTextOff);
     void ZoomDistance(float* pfDistance);

@@ -11,6 +11,7 @@
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
+#include "grubs/LandscapeEditor/LandEditorMenuNames.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
@@ -372,9 +373,9 @@ void LandscapeEditor::CreateConstructionGraphics()
         pInstance->SetPosition(XVector3f{fHalfWidth, 0.0f, 0.0f}, true);
         return pInstance;
     };
-    m_pBorderMesh = make("FELandscapeConstructionBorder");
+    m_pBorderMesh = make(LandEditorMenuNames::kBorderMesh);
     SetBorderForm(m_pBorderMesh, m_Cavern);
-    m_pBaseMesh = make("FELandscapeConstructionBase");
+    m_pBaseMesh = make(LandEditorMenuNames::kBaseMesh);
     const float afZero[3] = {0.0f, 0.0f, 0.0f};
     LandEditorShowBacking(afZero, afZero);
 }
@@ -392,7 +393,6 @@ void LandscapeEditor::ReleaseConstructionGraphics()
 
 void LandscapeEditor::RefreshCavernItem()
 {
-    RefreshToggle("Cavern", m_Cavern, "CavernLandscape_LandEd", "CavernLandscapeOff_LandEd", "Gui.LandEd.CavernOn",
-                  "Gui.LandEd.CavernOff");
+    RefreshToggle(2, m_Cavern);
     SetBorderForm(m_pBorderMesh, m_Cavern);
 }
