@@ -280,6 +280,10 @@ public:
     void ShowDialog(const char* pszTitle, const char* pszText, const char* pszA, const char* pszB,
                     const char* pszC);
     FeStandardDialog& GetDialog() { return m_Dialog; }
+    // The dialog's result, or the answer a test gave in its place (-1: the
+    // dialog's own).
+    int32_t DialogResult() const { return m_nDialogAnswer >= 0 ? m_nDialogAnswer : m_Dialog.GetResult(); }
+    void AnswerDialogForTests(int32_t nResult) { m_nDialogAnswer = nResult; }
     FeLoadSaveList& GetLoadSaveScreen() { return m_LoadSaveScreen; }
     const Gui::GridItem& GetMenuScreen() const { return m_MenuScreen; }
     const Gui::GridItem& GetBackScreen() const { return m_BackScreen; }
@@ -381,10 +385,12 @@ public:
     // landscape across a test in a snapshot of the same record).
     static LandEditorUndo c_SnapshotBuffer;
 
-private:
-    void ClearSession();
+    // The session's tools, made from the makers (the session's start; tests).
     void CreateTools();
     void DeleteTools();
+
+private:
+    void ClearSession();
     void ActivateTool(LandEditorToolId id, const LandEditorToolArgs& args, bool bShowOverlay);
     void ReleaseScreens();
     void StartGeneration();
@@ -454,4 +460,5 @@ private:
     // busy once it has.
     bool m_bEnterFadeDone = false;
     bool m_bPendingBusyOff = false;
+    int32_t m_nDialogAnswer = -1;
 };

@@ -587,7 +587,7 @@ void LandscapeEditor::StateWaitDialog()
 void LandscapeEditor::StateQuitAnswer()
 {
     const LandEditorToolMakers& makers = GetLandEditorToolMakers();
-    switch (m_Dialog.GetResult())
+    switch (DialogResult())
     {
     case FeStandardDialog::kResult_ButtonA:
         if (makers.pfnOpenSaveScreen)
@@ -610,7 +610,7 @@ void LandscapeEditor::StateQuitAnswer()
 void LandscapeEditor::StateLoadAnswer()
 {
     const LandEditorToolMakers& makers = GetLandEditorToolMakers();
-    switch (m_Dialog.GetResult())
+    switch (DialogResult())
     {
     case FeStandardDialog::kResult_ButtonA:
         if (makers.pfnOpenSaveScreen)

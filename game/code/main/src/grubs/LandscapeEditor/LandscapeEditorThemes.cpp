@@ -141,7 +141,7 @@ void LandscapeEditor::ChooseTheme(uint32_t uThemeHash)
 
 void LandscapeEditor::StateThemeAnswer()
 {
-    const int32_t nResult = m_Dialog.GetResult();
+    const int32_t nResult = DialogResult();
     if (nResult == FeStandardDialog::kResult_ButtonA)
         ApplyPendingTheme();
     else
@@ -163,14 +163,15 @@ void LandscapeEditor::ApplyPendingTheme()
 
 void LandscapeEditor::ApplyTheme()
 {
+    // The placed objects are kept over the change whether or not a physics
+    // manager held their avatars.
     UserLandscapeData kept;
+    if (m_pObjectTool)
+        m_pObjectTool->StoreToData(&kept);
     if (m_pPhysicsMan)
     {
         if (m_pObjectTool)
-        {
-            m_pObjectTool->StoreToData(&kept);
             m_pObjectTool->DestroyAvatars();
-        }
         if (TaskMan* pTaskMan = TaskMan::GetInstance())
             pTaskMan->RemoveChild(this, m_pPhysicsMan);
         m_pPhysicsMan->Release();
@@ -216,7 +217,7 @@ void LandscapeEditor::ApplyTheme()
 
 void LandscapeEditor::StateRandomAnswer()
 {
-    if (m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
+    if (DialogResult() != FeStandardDialog::kResult_ButtonA)
     {
         m_pfnState = &LandscapeEditor::StateIdle;
         return;
@@ -295,7 +296,7 @@ void LandscapeEditor::StateWaitForGeneration()
 
 void LandscapeEditor::StateClearAnswer()
 {
-    if (m_Dialog.GetResult() == FeStandardDialog::kResult_ButtonA)
+    if (DialogResult() == FeStandardDialog::kResult_ButtonA)
     {
         if (Landscape3D* pLand3D = Landscape3D::GetSelf())
             pLand3D->ClearHeightMaps();
