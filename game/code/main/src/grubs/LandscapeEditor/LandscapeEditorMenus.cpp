@@ -649,26 +649,15 @@ void LandscapeEditor::StateLoadAfterSave()
 
 void LandscapeEditor::ScrollHelp(int32_t nDelta)
 {
-    m_HelpPage += nDelta;
     auto* pText = dynamic_cast<Gui::FlowItemImpl*>(FindMenuItem("TextDescriptive"));
     const int32_t nPages = pText ? pText->GetPageCount() : 0;
-    Gui::BaseItemImpl* pUp = FindMenuItem("ArrowUp");
-    Gui::BaseItemImpl* pDown = FindMenuItem("ArrowDown");
-    if (m_HelpPage > 0)
-        SetEnabled(pUp, true);
-    else
-    {
-        SetEnabled(pUp, false);
-        m_HelpPage = 0;
-    }
-    if (m_HelpPage < nPages - 1)
-        SetEnabled(pDown, true);
-    else
-    {
-        SetEnabled(pDown, false);
-        // A text of no page would put the page at -1: it stays at 0.
-        m_HelpPage = nPages - 1 > 0 ? nPages - 1 : 0;
-    }
+    // The page within the text's pages; a text of no page stays on page 0
+    // (not -1) with both arrows off.
+    const int32_t nLast = nPages > 1 ? nPages - 1 : 0;
+    m_HelpPage += nDelta;
+    m_HelpPage = m_HelpPage < 0 ? 0 : (m_HelpPage > nLast ? nLast : m_HelpPage);
+    SetEnabled(FindMenuItem("ArrowUp"), m_HelpPage > 0);
+    SetEnabled(FindMenuItem("ArrowDown"), m_HelpPage < nPages - 1);
     if (pText)
         pText->SetPage(m_HelpPage);
 }
