@@ -35,15 +35,24 @@ struct Session
         pLand = std::make_unique<BaseLandscape>();
         pLand->SetScale(0.5f);
         pLand->InitLandscape(false);
+        // Built as the generator builds a map, column by column from the
+        // top: a cave in every other stretch of 64 columns.
         SpanArray& rSpans = pLand->GetCollisionMap();
+        const int32_t H = pLand->GetHeight();
+        rSpans.BeginBuild(static_cast<uint32_t>(H));
         for (int32_t x = 0; x < pLand->GetWidth(); ++x)
         {
-            const int32_t nTop = 300 + (x * 7) % 120;
-            rSpans.AddSpan(x, nTop, pLand->GetHeight() - 1);
+            const uint32_t uTop = 300u + static_cast<uint32_t>(x * 7) % 120u;
+            rSpans.NewLine(x);
+            rSpans.OpenSpan(uTop);
             if ((x / 64) % 2 == 0)
-                rSpans.RemoveSpan(x, nTop + 40, nTop + 60, true);
+            {
+                rSpans.CloseSpan(uTop + 39);
+                rSpans.OpenSpan(uTop + 61);
+            }
+            rSpans.CloseSpan(static_cast<uint32_t>(H - 1));
         }
-        rSpans.CommitUpdates();
+        rSpans.SelectLine(0);
         pLand->WriteCollisionToMaps(false);
         pLand->WriteCollisionToMaps(true);
         pEditor = static_cast<LandscapeEditor*>(LandscapeEditor::QorCreate());
