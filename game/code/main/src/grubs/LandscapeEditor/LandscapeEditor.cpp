@@ -597,8 +597,6 @@ void LandscapeEditor::StateToolMain()
 
 void LandscapeEditor::SelectFillTool()
 {
-    if (m_pWaterTool)
-        m_pWaterTool->Compact();
     if (m_pMeter)
         m_pMeter->ShowLandState();
     ActivateTool(LandEditorToolId::Fill, LandEditorToolArgs(), true);
@@ -609,34 +607,39 @@ void LandscapeEditor::SelectWaterTool()
     ActivateTool(LandEditorToolId::Water, LandEditorToolArgs(), true);
 }
 
+// The paint and line tools: the brush the menus chose, the meter on the
+// land, and the landscape no longer counted as one with placed objects.
+void LandscapeEditor::ActivateBrushTool(LandEditorToolId id, int32_t nSizeIndex, int32_t nShape, bool bChoose)
+{
+    if (bChoose)
+    {
+        m_BrushArgs.nSizeIndex = nSizeIndex;
+        m_BrushArgs.nShape = nShape;
+    }
+    if (m_pMeter)
+        m_pMeter->ShowLandState();
+    m_LandData.SetObjectsPlaced(false);
+    ActivateTool(id, m_BrushArgs, true);
+}
+
 void LandscapeEditor::SelectPaintBrush(int32_t nSizeIndex, int32_t nShape)
 {
-    m_BrushArgs.nSizeIndex = nSizeIndex;
-    m_BrushArgs.nShape = nShape;
-    ActivatePaintTool();
+    ActivateBrushTool(LandEditorToolId::Paint, nSizeIndex, nShape, true);
 }
 
 void LandscapeEditor::ActivatePaintTool()
 {
-    if (m_pMeter)
-        m_pMeter->ShowLandState();
-    m_LandData.SetObjectsPlaced(false);
-    ActivateTool(LandEditorToolId::Paint, m_BrushArgs, true);
+    ActivateBrushTool(LandEditorToolId::Paint, 0, 0, false);
 }
 
 void LandscapeEditor::SelectLineBrush(int32_t nSizeIndex, int32_t nShape)
 {
-    m_BrushArgs.nSizeIndex = nSizeIndex;
-    m_BrushArgs.nShape = nShape;
-    ActivateLineTool();
+    ActivateBrushTool(LandEditorToolId::Line, nSizeIndex, nShape, true);
 }
 
 void LandscapeEditor::ActivateLineTool()
 {
-    if (m_pMeter)
-        m_pMeter->ShowLandState();
-    m_LandData.SetObjectsPlaced(false);
-    ActivateTool(LandEditorToolId::Line, m_BrushArgs, true);
+    ActivateBrushTool(LandEditorToolId::Line, 0, 0, false);
 }
 
 void LandscapeEditor::SelectObjectTool(int32_t nObjectMode, int32_t nSetting)

@@ -392,6 +392,9 @@ public:
 private:
     void ClearSession();
     void ActivateTool(LandEditorToolId id, const LandEditorToolArgs& args, bool bShowOverlay);
+    void ActivateBrushTool(LandEditorToolId id, int32_t nSizeIndex, int32_t nShape, bool bChoose);
+    // No water, no objects, every tool's hold let go: a new landscape.
+    void EmptyTools();
     void ReleaseScreens();
     void StartGeneration();
     void RecountObjectsPlaced();

@@ -241,7 +241,7 @@ void LandscapeEditor::StateGenerateRandomLandscape()
     m_pfnState = &LandscapeEditor::StateWaitForGeneration;
 }
 
-void LandscapeEditor::StartGeneration()
+void LandscapeEditor::EmptyTools()
 {
     if (m_pWaterTool)
         m_pWaterTool->Reset();
@@ -251,6 +251,11 @@ void LandscapeEditor::StartGeneration()
     if (m_pObjectTool)
         m_pObjectTool->Clear();
     m_LandData.SetObjectsPlaced(false);
+}
+
+void LandscapeEditor::StartGeneration()
+{
+    EmptyTools();
     if (RandomLandscape* pGen = RandomLandscape::GetInstance())
     {
         pGen->SetStage(RandomLandscape::kStage_Invalid);
@@ -302,14 +307,7 @@ void LandscapeEditor::StateClearAnswer()
             pLand3D->ClearHeightMaps();
         if (BaseLandscape* pLand = BaseLandscape::GetInstance())
             pLand->RebuildCollisionFromMap();
-        if (m_pWaterTool)
-            m_pWaterTool->Reset();
-        for (LandEditorTool* pTool : m_apTools)
-            if (pTool)
-                pTool->Reset(*this);
-        if (m_pObjectTool)
-            m_pObjectTool->Clear();
-        m_LandData.SetObjectsPlaced(false);
+        EmptyTools();
         if (Landscape3D* pLand3D = Landscape3D::GetSelf())
             pLand3D->SetPlaneUniform(1.0f, 0.0f, 0.0f);
         PushSnapshot();

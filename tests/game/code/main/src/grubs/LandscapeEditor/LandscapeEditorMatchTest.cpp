@@ -5,37 +5,11 @@
 
 #include <string>
 
+#include "EditorMatchFixture.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/Match/MatchSpec.h"
-#include "support/AssertCatcher.h"
 
-namespace
-{
-class LandscapeEditorMatch : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        MatchSpec::ResetForTests();
-        m_pEditor = static_cast<LandscapeEditor*>(LandscapeEditor::QorCreate());
-        m_pEditor->AddRef();
-    }
-    void TearDown() override
-    {
-        m_pEditor->Release();
-        MatchSpec::ResetForTests();
-        // No report of the match spec's (a state or a list index); the
-        // construction graphics and the background have no resource
-        // manager here and say so.
-        for (const std::string& report : m_Reports.Reports())
-            EXPECT_TRUE(report.find("g_State") == std::string::npos && report.find("Count") == std::string::npos &&
-                        report.find("Index") == std::string::npos)
-                << report;
-    }
-    AssertCatcher m_Reports;
-    LandscapeEditor* m_pEditor = nullptr;
-};
-} // namespace
+using LandscapeEditorMatch = EditorMatchFixture;
 
 TEST_F(LandscapeEditorMatch, TheMatchHasNoTeamsAndOneNeutralRoundOpenedAndLockedAtIndexZero)
 {

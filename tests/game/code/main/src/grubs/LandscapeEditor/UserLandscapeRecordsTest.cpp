@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EditorMatchFixture.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/UserLandscapeData.h"
 #include "grubs/Match/MatchSpec.h"
@@ -25,33 +26,16 @@ UserLandscapeObject* Place(UserLandscapeData& data, uint32_t uType, float x, flo
     return pObject;
 }
 
-// A match spec with the editor's round open in the live round, as the
-// editor's session leaves it, and the editor that made it.
-class UserLandscapeRecordsInRound : public testing::Test
+// The editor's round open in the live round, as a session leaves it.
+class UserLandscapeRecordsInRound : public EditorMatchFixture
 {
 protected:
     void SetUp() override
     {
-        MatchSpec::ResetForTests();
-        m_pEditor = static_cast<LandscapeEditor*>(LandscapeEditor::QorCreate());
-        m_pEditor->AddRef();
+        EditorMatchFixture::SetUp();
         m_pEditor->BuildMatchSpec();
         m_pEditor->OpenEditorRound();
     }
-    void TearDown() override
-    {
-        m_pEditor->Release();
-        MatchSpec::ResetForTests();
-        // No report of the match spec's (a state or a list index); the
-        // construction graphics and the background have no resource
-        // manager here and say so.
-        for (const std::string& report : m_Reports.Reports())
-            EXPECT_TRUE(report.find("g_State") == std::string::npos && report.find("Count") == std::string::npos &&
-                        report.find("Index") == std::string::npos)
-                << report;
-    }
-    AssertCatcher m_Reports;
-    LandscapeEditor* m_pEditor = nullptr;
 };
 } // namespace
 
