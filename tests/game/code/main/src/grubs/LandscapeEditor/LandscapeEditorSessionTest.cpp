@@ -19,6 +19,8 @@
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
@@ -293,19 +295,40 @@ TEST_F(LandscapeEditorSession, AThemeChosenWithNothingPlacedAppliesAtOnceAsOneSt
 
 TEST_F(LandscapeEditorSession, APickedThemeDrawsFromTheGraphicalStreamOnly)
 {
-    uint32_t auBefore[5], auAfter[5];
+    // A root of two themes.
+    m_World.Files().Write("Scripts/Themes.txt",
+                          "Themes =\n{\n"
+                          "    Hills = { Type = \"Theme\"; Theme = { Title = \"Hills\"; } }\n"
+                          "    Dunes = { Type = \"Theme\"; Theme = { Title = \"Dunes\"; } }\n"
+                          "}\n");
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
+    ASSERT_EQ(ThemeMan::GetThemeCount(), 2u);
+    uint32_t auLogic[5], auLogicAfter[5], auGraphic[5], auGraphicAfter[5];
     QorSeedLogicRand(77);
-    QorGetLogicRandState(auBefore);
-    AssertCatcher reports;
-    m_pEditor->PickRandomTheme();
-    m_pEditor->PickRandomLandscape();
-    QorGetLogicRandState(auAfter);
-    EXPECT_EQ(std::memcmp(auBefore, auAfter, sizeof(auBefore)), 0);
+    QorGetLogicRandState(auLogic);
+    bool abPicked[2] = {};
+    for (uint32_t uSeed = 0; uSeed < 16; ++uSeed)
+    {
+        QorSeedGraphicRand(uSeed);
+        QorGetGraphicRandState(auGraphic);
+        const uint32_t uTheme = m_pEditor->PickRandomTheme();
+        ASSERT_LT(uTheme, 2u);
+        abPicked[uTheme] = true;
+        m_pEditor->PickRandomLandscape();
+        QorGetGraphicRandState(auGraphicAfter);
+        EXPECT_NE(std::memcmp(auGraphic, auGraphicAfter, sizeof(auGraphic)), 0);
+    }
+    QorGetLogicRandState(auLogicAfter);
+    EXPECT_EQ(std::memcmp(auLogic, auLogicAfter, sizeof(auLogic)), 0);
+    EXPECT_TRUE(abPicked[0] && abPicked[1]);
     // The seed is the counter's (0 in a scripted run), the variant within
     // the type's masks.
     EXPECT_EQ(m_pEditor->GetLandData().GetSeed(), 4242u);
     EXPECT_LT(m_pEditor->GetLandData().GetLandType(), 4u);
     EXPECT_GE(m_pEditor->GetLandData().GetMaskVariant(), 0);
+    pGroups->Release();
 }
 
 TEST_F(LandscapeEditorSession, AnOverrideBeatsTheToolAndAnOverlayTheMainState)
