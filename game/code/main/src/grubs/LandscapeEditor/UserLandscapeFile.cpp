@@ -18,9 +18,10 @@
 
 namespace
 {
-// The widest image the landscape makes: one line per pixel column and the
-// closing one.
-constexpr uint32_t kMaxImageLines = 1537;
+// The map's pixel columns: an image has at most one line for each.
+constexpr uint32_t kMaxImageLines = 1536;
+// A node may end one row past the map's last row (768 rows), no further.
+constexpr uint32_t kMaxImageRow = 768;
 
 // One sized image: its size bounded by the largest image and by the bytes
 // left, then its header and every line checked against its node count, so
@@ -58,6 +59,18 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
         if (uFirst + uCount > uNodes)
         {
             *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
+            return false;
+        }
+    }
+    // The nodes' rows: the painters and the column masks walk the map's
+    // rows from them.
+    for (uint32_t n = 0; n < uNodes; ++n)
+    {
+        const uint32_t uStart = image.U16() & 0x7FFu;
+        const uint32_t uEnd = image.U16() & 0x7FFu;
+        if (uStart > uEnd || uEnd > kMaxImageRow)
+        {
+            *pReason = std::string("a node of the ") + pszWhich + " image lies outside the map's rows";
             return false;
         }
     }

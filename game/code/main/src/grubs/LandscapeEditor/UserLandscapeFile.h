@@ -30,7 +30,9 @@ class UserLandscapeFile
 {
 public:
     static constexpr uint32_t kVersion = 1;
-    // The largest image a span array makes (1537 lines, 65,536 nodes).
+    // The staging size of an image: the largest a span array makes (1537
+    // lines, 65,536 nodes). A file's images are held to the map itself: at
+    // most 1,536 lines, and no node past row 768.
     static constexpr uint32_t kMaxImageSize = 268300;
     // Both images with their sizes, and room for the objects and water.
     static constexpr uint32_t kMaxFileSize = 2 * (4 + kMaxImageSize) + (256u << 10);
