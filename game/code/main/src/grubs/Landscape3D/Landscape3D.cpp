@@ -577,6 +577,8 @@ void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
         return;
     y0 = y0 < 0 ? 0 : y0;
     y1 = y1 > kMapHeight - 1 ? kMapHeight - 1 : y1;
+    if (y0 > y1)
+        return;
     for (int32_t y = y0; y <= y1; ++y)
     {
         int32_t nRow = kMapHeight - 1 - y;
@@ -599,8 +601,12 @@ void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
             rFront = 0;
             break;
         }
-        MarkSectionDirty(nRow / kSectionPixels, x / kSectionPixels);
     }
+    // Each section the run crosses once, in the order the rows were
+    // written (upwards in the map): a whole stroke's runs would otherwise
+    // search the dirty lists once per pixel.
+    for (int32_t sy = (kMapHeight - 1 - y0) / kSectionPixels; sy >= (kMapHeight - 1 - y1) / kSectionPixels; --sy)
+        MarkSectionDirty(sy, x / kSectionPixels);
 }
 
 void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
