@@ -96,6 +96,9 @@ public:
     static void WorldToGrid(float x, float y, int32_t* pnColumn, int32_t* pnRow);
     // An undo snapshot's boxes: taken, and the water poured again.
     void SetBoxes(const std::vector<WaterBox>& boxes);
+    // The boxes taken without pouring (a loaded file pours them after its
+    // terrain is painted).
+    void SetBoxesOnly(const std::vector<WaterBox>& boxes) { m_WaterList = boxes; }
 
     // Discards every box and clears the dynamic water (when there is one).
     void Reset();

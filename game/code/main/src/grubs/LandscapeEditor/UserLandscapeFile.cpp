@@ -165,15 +165,23 @@ bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* 
 
 void UserLandscapeFile::Write(std::vector<uint8_t>* pOut)
 {
+    WriteFile(pOut, m_Data, m_Water, m_bCavern, m_Backdrop, m_Land);
+}
+
+void UserLandscapeFile::WriteFile(std::vector<uint8_t>* pOut, const UserLandscapeData& rData,
+                                  LandEditorWaterTool& rWater, bool bCavern, const std::vector<uint8_t>& backdrop,
+                                  const std::vector<uint8_t>& land)
+{
     using namespace UserLandscapeBytes;
+    pOut->reserve(pOut->size() + 64 + backdrop.size() + land.size());
     PutU32(pOut, kVersion);
-    m_Data.Write(pOut);
-    m_Water.Write(pOut);
-    PutU8(pOut, m_bCavern ? 1 : 0);
-    PutU32(pOut, static_cast<uint32_t>(m_Backdrop.size()));
-    pOut->insert(pOut->end(), m_Backdrop.begin(), m_Backdrop.end());
-    PutU32(pOut, static_cast<uint32_t>(m_Land.size()));
-    pOut->insert(pOut->end(), m_Land.begin(), m_Land.end());
+    rData.Write(pOut);
+    rWater.Write(pOut);
+    PutU8(pOut, bCavern ? 1 : 0);
+    PutU32(pOut, static_cast<uint32_t>(backdrop.size()));
+    pOut->insert(pOut->end(), backdrop.begin(), backdrop.end());
+    PutU32(pOut, static_cast<uint32_t>(land.size()));
+    pOut->insert(pOut->end(), land.begin(), land.end());
 }
 
 bool UserLandscapeFile::Load(const char* pszPath)

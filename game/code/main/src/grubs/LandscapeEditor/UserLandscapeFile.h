@@ -49,6 +49,10 @@ public:
     bool Read(const uint8_t* pData, uint32_t uSize, std::string* pReason);
     // The file's bytes of the content (the water compacted first).
     void Write(std::vector<uint8_t>* pOut);
+    // The file's bytes of the parts (the water compacted first): what the
+    // editor saves without copying its images into a file object.
+    static void WriteFile(std::vector<uint8_t>* pOut, const UserLandscapeData& rData, LandEditorWaterTool& rWater,
+                          bool bCavern, const std::vector<uint8_t>& backdrop, const std::vector<uint8_t>& land);
     // Reads the file at the path (through the default storage) and checks
     // that its theme is installed. A file that cannot be opened, does not
     // read or names an unknown theme is refused, logged with its path and
