@@ -416,6 +416,13 @@ uint32_t BaseLandscape::EncodeCollisionFromMaps(uint8_t* pBuffer, uint32_t uSize
     std::unique_ptr<SpanArray> pSpans(new (std::nothrow) SpanArray);
     if (!pSpans)
         return 0;
+    return EncodeCollisionFromMaps(pSpans.get(), pBuffer, uSize);
+}
+
+uint32_t BaseLandscape::EncodeCollisionFromMaps(SpanArray* pSpans, uint8_t* pBuffer, uint32_t uSize) const
+{
+    if (!pSpans || !g_pLodLand || !g_pLodLand->GetFrontMap() || !g_pLodLand->GetBackMap())
+        return 0;
     const uint16_t* pFront = g_pLodLand->GetFrontMap();
     const uint16_t* pBack = g_pLodLand->GetBackMap();
     uint32_t uWidth = g_pLodLand->GetMapWidth();

@@ -109,6 +109,10 @@ public:
     // The collision map and the visual landscape's height maps.
     void RebuildCollisionFromMap();
     uint32_t EncodeCollisionFromMaps(uint8_t* pBuffer, uint32_t uSize) const;
+    // The same through the caller's span array, which ends up holding the
+    // backdrop (the editor keeps one for a session, so that taking an undo
+    // step allocates nothing).
+    uint32_t EncodeCollisionFromMaps(SpanArray* pScratch, uint8_t* pBuffer, uint32_t uSize) const;
     void WriteCollisionToMaps(bool bRaise);
     void Rebuild3DFromCollision();
     uint16_t GetMapValue(int32_t x, int32_t y) const;

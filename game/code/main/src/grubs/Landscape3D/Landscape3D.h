@@ -132,6 +132,15 @@ public:
     void RebuildRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const SpanArray* pSpans) override;
 
     void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    // The landscape's plane vector, as the landscape editor sets it when it
+    // opens and clears a landscape.
+    void SetPlaneUniform(float x, float y, float z)
+    {
+        m_afPlaneUniform[0] = x;
+        m_afPlaneUniform[1] = y;
+        m_afPlaneUniform[2] = z;
+    }
+    const float* GetPlaneUniform() const { return m_afPlaneUniform; }
     // The distances at which sections change detail (the last one: never).
     void SetLodDistances(float f0, float f1, float f2)
     {
@@ -317,6 +326,7 @@ private:
     XUniformVector4f* m_pUniforms[8] = {};
     float m_fLODDistances[3] = {-1.0f, -1.0f, -1.0f};
     bool m_bVisible = false;
+    float m_afPlaneUniform[3] = {};
 
     float m_fFrontLayer = 0.0f;
     float m_fPlayLayer = 0.0f;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xbase/XBoundedReader.h"
+#include "grubs/Match/MatchSpec.h"
 #include "xbase/XDebug.h"
 
 namespace UserLandscapeBytes
@@ -353,4 +354,128 @@ void UserLandscapeData::FillPreviewLandData(PreviewLandData* pPreview) const
             if (m_aGrubs[i].GetTeam() == uTeam)
                 pPreview->SetGrubPosition(uTeam, uGrub++, m_aGrubs[i].GetPosition());
     }
+}
+
+// --- the live round -------------------------------------------------------------------
+
+void UserLandscapeData::ApplyToRound() const
+{
+    using namespace MatchSpec;
+    auto count = [this](uint32_t t, uint32_t uBound) {
+        const uint32_t n = static_cast<uint32_t>(m_nNumObjects[t]);
+        return QOR_CHECK(n <= uBound, "Count <= size") ? n : uBound;
+    };
+    auto larger = [](uint32_t uPlaced, uint8_t uScheme) {
+        return static_cast<uint8_t>(uPlaced > uScheme ? uPlaced : uScheme);
+    };
+    auto at = [](const UserLandscapeObject& o) {
+        MatchPosition p;
+        p.x = o.GetX();
+        p.y = o.GetY();
+        return p;
+    };
+
+    const uint32_t uMines = count(UserLandscapeObject::kType_Mine, kMaxMines);
+    SetActiveRoundMines(larger(uMines, GetCurrentRoundMines()));
+    SetActiveRoundNumMines(uMines);
+    for (uint32_t i = 0; i < uMines; ++i)
+        SetActiveRoundMinePosition(i, at(m_aMines[i]));
+
+    const uint32_t uBarrels = count(UserLandscapeObject::kType_Barrel, kMaxBarrels);
+    SetActiveRoundBarrels(larger(uBarrels, GetCurrentRoundBarrels()));
+    SetActiveRoundNumBarrels(uBarrels);
+    for (uint32_t i = 0; i < uBarrels; ++i)
+        SetActiveRoundBarrelPosition(i, at(m_aBarrels[i]));
+
+    const uint32_t uMagnets = count(UserLandscapeObject::kType_Electromagnet, kMaxMagnets);
+    SetActiveRoundMagnets(larger(uMagnets, GetCurrentRoundMagnets()));
+    SetActiveRoundNumMagnets(uMagnets);
+    for (uint32_t i = 0; i < uMagnets; ++i)
+    {
+        SetActiveRoundMagnetPosition(i, at(m_aMagnets[i]));
+        SetActiveRoundMagnetPolarity(i, m_aMagnets[i].GetPolarity());
+    }
+
+    const uint32_t uPhysics = count(UserLandscapeObject::kType_PhysicsObject, kMaxPhysicsObjects);
+    SetActiveRoundPhysicsObjects(larger(uPhysics, GetCurrentRoundPhysicsObjects()));
+    SetActiveRoundNumPhysicsObjects(uPhysics);
+    SetActiveRoundNumPhysicsObjectRotations(uPhysics);
+    SetActiveRoundNumPhysicsObjectMeshIndices(uPhysics);
+    for (uint32_t i = 0; i < uPhysics; ++i)
+    {
+        SetActiveRoundPhysicsObjectPosition(i, at(m_aPhysicsObjects[i]));
+        SetActiveRoundPhysicsObjectRotation(i, m_aPhysicsObjects[i].GetRotation());
+        SetActiveRoundPhysicsObjectMeshIndex(i, m_aPhysicsObjects[i].GetMeshIndex());
+    }
+
+    const uint32_t uGuns = count(UserLandscapeObject::kType_SentryGun, kMaxSentryGuns);
+    SetActiveRoundNumSentryGuns(uGuns);
+    for (uint32_t i = 0; i < uGuns; ++i)
+    {
+        SetActiveRoundSentryGunPosition(i, at(m_aSentryGuns[i]));
+        const uint8_t a = m_aSentryGuns[i].GetAlliance();
+        SetActiveRoundSentryGunAlliance(i, a > 3 ? 255 : a);
+    }
+
+    const uint32_t uHoles = count(UserLandscapeObject::kType_PlugHole, kMaxPlugHoles);
+    SetActiveRoundNumPlugHoles(uHoles);
+    for (uint32_t i = 0; i < uHoles; ++i)
+        SetActiveRoundPlugHolePosition(i, at(m_aPlugHoles[i]));
+}
+
+// --- the array factory ------------------------------------------------------------------
+
+namespace
+{
+template <class T> UserLandscapeObjectArray MakeArray(uint32_t uType, uint32_t n)
+{
+    UserLandscapeObjectArray a;
+    a.pFirst = new T[n];
+    a.uCount = n;
+    a.uStride = sizeof(T);
+    a.uType = uType;
+    return a;
+}
+} // namespace
+
+UserLandscapeObjectArray UserLandscapeObjectArrayFactory::Create(uint32_t uType, uint32_t nSize)
+{
+    if (!QOR_CHECK(nSize > 0 && nSize <= kMaxSize, "(nSize > 0) && (nSize <= kMaxSize)"))
+        return {};
+    switch (uType)
+    {
+    case UserLandscapeObject::kType_Grub:
+        return MakeArray<UserLandscapeGrub>(uType, nSize);
+    case UserLandscapeObject::kType_SentryGun:
+        return MakeArray<UserLandscapeSentryGun>(uType, nSize);
+    case UserLandscapeObject::kType_Mine:
+        return MakeArray<UserLandscapeMine>(uType, nSize);
+    case UserLandscapeObject::kType_Barrel:
+        return MakeArray<UserLandscapeBarrel>(uType, nSize);
+    default:
+        QOR_CHECK(false, "false && \"Unhandled object type requested from UserLandscapeObjectArrayFactory()\"");
+        return {};
+    }
+}
+
+void UserLandscapeObjectArrayFactory::Delete(UserLandscapeObjectArray& rArray)
+{
+    switch (rArray.uType)
+    {
+    case UserLandscapeObject::kType_Grub:
+        delete[] static_cast<UserLandscapeGrub*>(rArray.pFirst);
+        break;
+    case UserLandscapeObject::kType_SentryGun:
+        delete[] static_cast<UserLandscapeSentryGun*>(rArray.pFirst);
+        break;
+    case UserLandscapeObject::kType_Mine:
+        delete[] static_cast<UserLandscapeMine*>(rArray.pFirst);
+        break;
+    case UserLandscapeObject::kType_Barrel:
+        delete[] static_cast<UserLandscapeBarrel*>(rArray.pFirst);
+        break;
+    default:
+        break;
+    }
+    rArray = UserLandscapeObjectArray();
 }

@@ -192,6 +192,30 @@ public:
     uint32_t GetType() const override { return kType_PlugHole; }
 };
 
+// Arrays of default-constructed objects of the first four types (grubs,
+// sentry guns, mines, barrels), 1 to kMaxSize of them; any other type or
+// size is reported and makes none. The caller deletes the array with
+// UserLandscapeObjectArrayFactory::Delete.
+struct UserLandscapeObjectArray
+{
+    UserLandscapeObject* pFirst = nullptr;
+    uint32_t uCount = 0;
+    uint32_t uStride = 0; // bytes from one object to the next
+    uint32_t uType = UserLandscapeObject::kType_Num;
+
+    UserLandscapeObject* Get(uint32_t i) const
+    {
+        return i < uCount ? reinterpret_cast<UserLandscapeObject*>(reinterpret_cast<uint8_t*>(pFirst) + i * uStride)
+                          : nullptr;
+    }
+};
+struct UserLandscapeObjectArrayFactory
+{
+    static constexpr uint32_t kMaxSize = 32;
+    static UserLandscapeObjectArray Create(uint32_t uType, uint32_t nSize);
+    static void Delete(UserLandscapeObjectArray& rArray);
+};
+
 class UserLandscapeData
 {
 public:
@@ -244,6 +268,13 @@ public:
     // A sentry gun is taken when it has no alliance or the round has that
     // alliance; its preview alliance is the alliance below 4, else 255.
     void FillPreviewLandData(PreviewLandData* pPreview) const;
+
+    // Copies the placed objects into the live round of the match spec: each
+    // kind's live count becomes the larger of the placed count and the
+    // current round's scheme count, and its list the placed objects
+    // (sentry guns with an alliance above 3 as 255). Grub start positions
+    // are not copied: the editor's round has no teams.
+    void ApplyToRound() const;
 
 private:
     void BuildSlotTable();

@@ -1,0 +1,398 @@
+// Themes and generated landscapes in the editor: the themes' front-end
+// resources, a random theme (the graphical stream only: choosing never
+// touches the simulation), applying a theme (its physics manager, the
+// physics list, the preview textures), starting the generator and waiting
+// for it, clearing, the island margins, and the construction graphics.
+#include <vector>
+
+#include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Landscape3D/LandscapeMask.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
+#include "grubs/LandscapeEditor/LandEditorWaterTool.h"
+#include "grubs/LandscapeEditor/LandscapeEditor.h"
+#include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/ThemeMan.h"
+#include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xapp/TaskManager.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XDebug.h"
+#include "xmath/XVector3.h"
+#include "xrm/XResourceInstance.h"
+
+namespace
+{
+constexpr const char* kMaskMasterPath = "scripts:/scripts/masks/Masks.txt";
+constexpr const char* kConstructionLayers = "Main:Landscape,ForegroundShadow:Shadow";
+// The island margins: columns at either side and rows at the top that an
+// island landscape keeps empty.
+constexpr int32_t kSideMargin = 4;
+constexpr int32_t kTopMargin = 5;
+
+uint32_t CountMasks(uint32_t uLandType)
+{
+    Script::Datum::Init();
+    uint32_t uCount = 0;
+    if (Script::Datum* pMaster = Script::Datum::Load(kMaskMasterPath))
+    {
+        if (const Script::Datum* pBlock = RandomLandscapeMask::FindTypeBlock(pMaster, uLandType))
+            uCount = pBlock->GetCount() > 0 ? static_cast<uint32_t>(pBlock->GetCount()) : 0u;
+        pMaster->Release();
+    }
+    Script::Datum::Term();
+    // A type with no listed mask still makes the generator's fallback shape:
+    // counted as one, so that the draw below never has a bound of 0.
+    return uCount > 0 ? uCount : 1u;
+}
+
+// The construction border's two forms are groups of its scene.
+void SetBorderForm(IXResourceInstance* pBorder, bool bCavern)
+{
+    if (pBorder)
+        LandEditorSetSceneForm(pBorder, bCavern);
+}
+} // namespace
+
+void LandscapeEditor::LoadThemeResources()
+{
+    const uint32_t uThemes = ThemeMan::GetThemeCount();
+    for (uint32_t u = 0; u < uThemes; ++u)
+    {
+        ThemeInfo info = {};
+        if (XFAILED(ThemeMan::GetThemeInfo(u, &info)))
+            continue;
+        if (info.FrontendResource && *info.FrontendResource && info.MappedPath && *info.MappedPath)
+            QorHelp::GrmLoadResource(info.MappedPath, info.FrontendResource);
+    }
+    m_bThemeResourcesLoaded = true;
+}
+
+void LandscapeEditor::UnloadThemeResources()
+{
+    if (!m_bThemeResourcesLoaded)
+        return;
+    const uint32_t uThemes = ThemeMan::GetThemeCount();
+    for (uint32_t u = 0; u < uThemes; ++u)
+    {
+        ThemeInfo info = {};
+        if (XFAILED(ThemeMan::GetThemeInfo(u, &info)))
+            continue;
+        if (info.FrontendResource && *info.FrontendResource && info.MappedPath && *info.MappedPath)
+            QorHelp::GrmReleaseResource(info.FrontendResource);
+    }
+    m_bThemeResourcesLoaded = false;
+}
+
+uint32_t LandscapeEditor::PickRandomTheme()
+{
+    std::vector<uint32_t> themes;
+    const uint32_t uThemes = ThemeMan::GetThemeCount();
+    for (uint32_t u = 0; u < uThemes; ++u)
+    {
+        ThemeInfo info = {};
+        if (XSUCCEEDED(ThemeMan::GetThemeInfo(u, &info)))
+            themes.push_back(u);
+    }
+    QOR_CHECK(!themes.empty(), "ThemeList.size() > 0");
+    if (themes.empty())
+        return 0;
+    return themes[static_cast<uint32_t>(QorGraphicRandIntAny(static_cast<int32_t>(themes.size())))];
+}
+
+void LandscapeEditor::PickRandomLandscape()
+{
+    m_LandData.SetSeed(LandEditorCounter());
+    const uint32_t uType = static_cast<uint32_t>(QorGraphicRandIntAny(4));
+    m_LandData.SetLandType(uType);
+    m_LandData.SetMaskVariant(QorGraphicRandIntAny(static_cast<int32_t>(CountMasks(uType))));
+}
+
+void LandscapeEditor::SetThemeIndexFromHash()
+{
+    m_ThemeIndex = m_NumThemes;
+    for (uint32_t u = 0; u < m_NumThemes; ++u)
+    {
+        ThemeInfo info = {};
+        if (XSUCCEEDED(ThemeMan::GetThemeInfo(u, &info)) && info.NameHash == m_ThemeNameHash)
+        {
+            m_ThemeIndex = u;
+            return;
+        }
+    }
+}
+
+void LandscapeEditor::ChooseTheme(uint32_t uThemeHash)
+{
+    m_PendingThemeHash = uThemeHash;
+    if (HasObjectsOrWater())
+    {
+        ShowDialog("Gui.Common.Warning", "Gui.LandEd.ObjectWarning2", "Gui.Common.Yes", "Gui.Common.No", "");
+        m_pfnState = &LandscapeEditor::StateThemeAnswer;
+        return;
+    }
+    ApplyPendingTheme();
+}
+
+void LandscapeEditor::StateThemeAnswer()
+{
+    const int32_t nResult = m_Dialog.GetResult();
+    if (nResult == FeStandardDialog::kResult_ButtonA)
+        ApplyPendingTheme();
+    else
+        QOR_CHECK(nResult == FeStandardDialog::kResult_Waiting || nResult == FeStandardDialog::kResult_ButtonB ||
+                      nResult == FeStandardDialog::kResult_Cancelled,
+                  "false");
+    m_pfnState = &LandscapeEditor::StateIdle;
+}
+
+void LandscapeEditor::ApplyPendingTheme()
+{
+    m_ThemeNameHash = m_PendingThemeHash;
+    m_LandData.SetTheme(m_PendingThemeHash);
+    m_UserLandscapeData.SetThemeHash(m_PendingThemeHash);
+    SetThemeIndexFromHash();
+    ApplyTheme();
+    PushSnapshot();
+}
+
+void LandscapeEditor::ApplyTheme()
+{
+    UserLandscapeData kept;
+    if (m_pPhysicsMan)
+    {
+        if (m_pObjectTool)
+        {
+            m_pObjectTool->StoreToData(&kept);
+            m_pObjectTool->DestroyAvatars();
+        }
+        if (TaskMan* pTaskMan = TaskMan::GetInstance())
+            pTaskMan->RemoveChild(this, m_pPhysicsMan);
+        m_pPhysicsMan->Release();
+        m_pPhysicsMan = nullptr;
+    }
+    ThemeInfo info = {};
+    if (m_ThemeIndex < m_NumThemes && XSUCCEEDED(ThemeMan::GetThemeInfo(m_ThemeIndex, &info)))
+        m_ThemeNameHash = info.NameHash;
+    else
+        info = {};
+
+    if (QorClass* pClass = QorClassManager::FindClass("PhysicsMan"))
+    {
+        IXUnknown* pUnknown = pClass->CreateInstance();
+        m_pPhysicsMan = dynamic_cast<TaskObject*>(pUnknown);
+        if (m_pPhysicsMan)
+        {
+            m_pPhysicsMan->AddRef();
+            m_pPhysicsMan->Initialise();
+            if (TaskMan* pTaskMan = TaskMan::GetInstance())
+                pTaskMan->AddChild(this, m_pPhysicsMan);
+        }
+        else if (pUnknown)
+        {
+            pUnknown->AddRef();
+            pUnknown->Release();
+        }
+    }
+
+    if (m_pObjectTool)
+    {
+        m_pObjectTool->CreatePool();
+        m_pObjectTool->LoadFromData(kept);
+        m_pObjectTool->DropPhysicsObjects();
+    }
+    BuildPhysicsList();
+    if (info.Name)
+        if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+            pLand3D->LoadPreviewTextures(info.Name);
+}
+
+// --- generation -------------------------------------------------------------------
+
+void LandscapeEditor::StateRandomAnswer()
+{
+    if (m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
+    {
+        m_pfnState = &LandscapeEditor::StateIdle;
+        return;
+    }
+    SetBusy(true);
+    m_UserLandscapeData.ClearObjects();
+    m_ThemeIndex = PickRandomTheme();
+    ThemeInfo info = {};
+    m_ThemeNameHash = XSUCCEEDED(ThemeMan::GetThemeInfo(m_ThemeIndex, &info)) ? info.NameHash : 0u;
+    m_UserLandscapeData.SetThemeHash(m_ThemeNameHash);
+    m_LandData.SetTheme(m_ThemeNameHash);
+    PickRandomLandscape();
+    MatchSpec::RewindRound();
+    ApplyEditorDataToRound();
+    m_pfnState = &LandscapeEditor::StateGenerateRandomLandscape;
+}
+
+void LandscapeEditor::StateGenerateRandomLandscape()
+{
+    StartGeneration();
+    m_pfnState = &LandscapeEditor::StateWaitForGeneration;
+}
+
+void LandscapeEditor::StartGeneration()
+{
+    if (m_pWaterTool)
+        m_pWaterTool->Reset();
+    for (LandEditorTool* pTool : m_apTools)
+        if (pTool)
+            pTool->Reset(*this);
+    if (m_pObjectTool)
+        m_pObjectTool->Clear();
+    m_LandData.SetObjectsPlaced(false);
+    if (RandomLandscape* pGen = RandomLandscape::GetInstance())
+    {
+        pGen->SetStage(RandomLandscape::kStage_Invalid);
+        pGen->SetFlags(pGen->GetFlags() & ~RandomLandscape::kFlag_HeightMapsReady);
+        // One seed, one landscape: the generator's draws start from it.
+        QorSeedLogicRand(m_LandData.GetSeed());
+        pGen->Start(&m_LandData, true);
+    }
+    m_Cavern = m_LandData.GetLandType() == 2 || m_LandData.GetLandType() == 3;
+    RefreshCavernItem();
+    for (LandEditorTool* pTool : m_apTools)
+        if (pTool)
+            pTool->SetCavern(m_Cavern);
+}
+
+void LandscapeEditor::StateWaitForGeneration()
+{
+    if (const RandomLandscape* pGen = RandomLandscape::GetInstance())
+        if (!pGen->IsIdle())
+            return;
+    if (!m_Cavern)
+        ApplyCavernBorders();
+    if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+        pLand3D->RebuildRegion(0, 0, 768, 384, nullptr);
+    ApplyTheme();
+    if (LandscapeMan* pMan = LandscapeMan::GetInstance())
+        if (pMan->IsActive())
+            if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+                pLand3D->SetVisible(true);
+    PushSnapshot();
+    SetBusy(false);
+    if (SmokeEffect* pSmoke = SmokeEffect::GetInstance())
+    {
+        pSmoke->SetupLayers(false);
+        pSmoke->AttachToRenderer();
+    }
+    g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
+    QorPrintf("LandscapeEditor: landscape generated, type %u, cavern %s\n", m_LandData.GetLandType(),
+              m_Cavern ? "on" : "off");
+    m_pfnState = &LandscapeEditor::StateIdle;
+}
+
+void LandscapeEditor::StateClearAnswer()
+{
+    if (m_Dialog.GetResult() == FeStandardDialog::kResult_ButtonA)
+    {
+        if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+            pLand3D->ClearHeightMaps();
+        if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+            pLand->RebuildCollisionFromMap();
+        if (m_pWaterTool)
+            m_pWaterTool->Reset();
+        for (LandEditorTool* pTool : m_apTools)
+            if (pTool)
+                pTool->Reset(*this);
+        if (m_pObjectTool)
+            m_pObjectTool->Clear();
+        m_LandData.SetObjectsPlaced(false);
+        if (Landscape3D* pLand3D = Landscape3D::GetSelf())
+            pLand3D->SetPlaneUniform(1.0f, 0.0f, 0.0f);
+        PushSnapshot();
+    }
+    m_pfnState = &LandscapeEditor::StateIdle;
+}
+
+void LandscapeEditor::ApplyCavernBorders()
+{
+    for (LandEditorTool* pTool : m_apTools)
+        if (pTool)
+            pTool->SetCavern(m_Cavern);
+    if (m_Cavern)
+        return;
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand)
+        return;
+    Landscape3D* pLand3D = Landscape3D::GetSelf();
+    SpanArray& rSpans = pLand->GetCollisionMap();
+    const int32_t W = pLand->GetWidth(), H = pLand->GetHeight();
+    const int32_t nLastLine = static_cast<int32_t>(rSpans.GetNumLines()) - 1;
+    // One staged edit: every column's cut waits for the one commit below,
+    // so the map goes from the old landscape to the cut one in one step.
+    auto cut = [&](int32_t x, int32_t y0, int32_t y1) {
+        if (pLand3D)
+            pLand3D->DrawColumn(x, y0, y1, Landscape3D::kDraw_Erase);
+        if (x <= nLastLine)
+            rSpans.RemoveSpan(x, y0, y1, true);
+    };
+    for (int32_t x = 0; x < W; ++x)
+    {
+        if (x < kSideMargin || x >= W - kSideMargin)
+            cut(x, 0, H);
+        else
+            cut(x, 0, kTopMargin - 1);
+    }
+    rSpans.CommitUpdates();
+    if (pLand3D)
+        for (int32_t x = 0; x < W; ++x)
+            pLand3D->UpdateColumnMask(x, &rSpans);
+    g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
+}
+
+// --- construction graphics ---------------------------------------------------------------
+
+void LandscapeEditor::CreateConstructionGraphics()
+{
+    ReleaseConstructionGraphics();
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const float fHalfWidth = pLand ? pLand->GetWorldWidth() * 0.5f : 384.0f;
+    auto make = [fHalfWidth](const char* pszName) -> IXResourceInstance* {
+        IXResourceInstance* pInstance = nullptr;
+        const HRESULT hRes = QorHelp::GrmCreateInstance(pszName, &pInstance, kConstructionLayers, false);
+        if (!QOR_CHECK(XSUCCEEDED(hRes) && pInstance, "((HRESULT)(hRes) >= 0)"))
+        {
+            if (pInstance)
+                pInstance->Release();
+            return nullptr;
+        }
+        pInstance->SetScale(XVector3f{1.0f, 1.0f, 1.0f}, true);
+        pInstance->SetPosition(XVector3f{fHalfWidth, 0.0f, 0.0f}, true);
+        return pInstance;
+    };
+    m_pBorderMesh = make("FELandscapeConstructionBorder");
+    SetBorderForm(m_pBorderMesh, m_Cavern);
+    m_pBaseMesh = make("FELandscapeConstructionBase");
+    const float afZero[3] = {0.0f, 0.0f, 0.0f};
+    LandEditorShowBacking(afZero, afZero);
+}
+
+void LandscapeEditor::ReleaseConstructionGraphics()
+{
+    for (IXResourceInstance** ppMesh : {&m_pBorderMesh, &m_pBaseMesh})
+        if (*ppMesh)
+        {
+            (*ppMesh)->SetVisible(false);
+            (*ppMesh)->Release();
+            *ppMesh = nullptr;
+        }
+}
+
+void LandscapeEditor::RefreshCavernItem()
+{
+    RefreshToggle("Cavern", m_Cavern, "CavernLandscape_LandEd", "CavernLandscapeOff_LandEd", "Gui.LandEd.CavernOn",
+                  "Gui.LandEd.CavernOff");
+    SetBorderForm(m_pBorderMesh, m_Cavern);
+}
