@@ -338,7 +338,7 @@ void LandEditorBrush::ShowOutline(bool bShow)
         return;
     }
     if (!m_pOutline)
-        m_pOutline = HudViews::MakeSprites("WhiteCircle", kCursorLayer);
+        m_pOutline = HudViews::MakeSprites("LEOutlineDot", kCursorLayer);
     if (m_pOutline)
     {
         m_pOutline->SetSpriteCount(kMaxDots);

@@ -30,7 +30,7 @@ struct ModeInfo
 };
 // Per mode: the avatar, its tags and the mesh. The circles are half the
 // meshes' sizes in the data (mine 6, magnet 10, sentry gun 12, plug hole
-// 10, grub 8); the probe is one unit across.
+// 10, grub 12); the probe is one unit across.
 const ModeInfo c_aModes[kObjectMode_Num] = {
     {nullptr, "<Mine> <Obstacle> <Object>", "3DLandMine", kObjectLayers, 3.0f},
     {"Barrel", "<Barrel> <Obstacle> <Object>", "3DBarrel", kObjectLayers, 5.0f},
@@ -38,7 +38,7 @@ const ModeInfo c_aModes[kObjectMode_Num] = {
     {"", "<PhysicsObject> <Obstacle> <Object>", "", kObjectLayers, 5.0f},
     {nullptr, "<SentryGun> <Obstacle> <Object>", "FE_SentryGun", "Main:Landscape,Main:Grubs", 6.0f},
     {nullptr, "<PlugHole> <Obstacle> <Object>", "3DPlugholePayload", kObjectLayers, 5.0f},
-    {nullptr, "<Grub> <Obstacle> <Object>", "Soldier", kObjectLayers, 4.0f},
+    {nullptr, "<Grub> <Obstacle> <Object>", "Soldier", kObjectLayers, 6.0f},
     {nullptr, nullptr, "LEInvalidCursor", "PostProcess:3DCursors", 0.0f},
     {nullptr, "<Probe> <Object>", nullptr, nullptr, 0.5f},
 };
