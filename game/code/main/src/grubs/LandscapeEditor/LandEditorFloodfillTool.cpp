@@ -76,7 +76,8 @@ void ForEachSpanInterval(const SpanNode* pNodes, uint32_t nNodes, int32_t nKind,
 } // namespace
 
 LandEditorFloodfillTool::LandEditorFloodfillTool()
-    : m_pStack(new Seed[kStackSize]), m_pTaken(new uint64_t[kWordsPerFill])
+    : m_pStack(new Seed[kStackSize]), m_pTaken(new uint64_t[kWordsPerFill]),
+      m_pMember(new uint8_t[static_cast<size_t>(kMaxColumns) * kMaxRows]), m_pColumnReady(new uint8_t[kMaxColumns]())
 {
 }
 
@@ -135,19 +136,15 @@ bool LandEditorFloodfillTool::RunAt(int32_t x, int32_t y, int32_t* pTop, int32_t
         return false;
     if (m_nKind >= 4)
     {
-        // The height map within the gap.
-        const bool bAbove = m_nKind == 5;
-        auto member = [&](int32_t r) {
-            const float V = static_cast<float>(m_pFront[static_cast<size_t>(H - 1 - r) * kMaxColumns + x] & 0x7FFF);
-            return bAbove ? V >= m_fBackLevel : V < m_fBackLevel;
-        };
-        if (!member(y))
+        // The height map within the gap (read once per column).
+        const uint8_t* pMember = MemberColumn(x);
+        if (!pMember[y])
             return false;
         int32_t a = y, b = y;
         const int32_t nLo = std::max(nTop, m_Limits.nMinRow), nHi = std::min(nBottom, m_Limits.nMaxRow);
-        while (a > nLo && member(a - 1))
+        while (a > nLo && pMember[a - 1])
             --a;
-        while (b < nHi && member(b + 1))
+        while (b < nHi && pMember[b + 1])
             ++b;
         *pTop = a;
         *pBottom = b;
@@ -156,6 +153,31 @@ bool LandEditorFloodfillTool::RunAt(int32_t x, int32_t y, int32_t* pTop, int32_t
     *pTop = std::max(nTop, m_Limits.nMinRow);
     *pBottom = std::min(nBottom, m_Limits.nMaxRow);
     return *pTop <= *pBottom;
+}
+
+uint8_t* LandEditorFloodfillTool::MemberColumn(int32_t x) const
+{
+    uint8_t* pMember = &m_pMember[static_cast<size_t>(x) * kMaxRows];
+    if (m_pColumnReady[x])
+        return pMember;
+    // Kinds 4 and 5 read the height map, a row apart for each pixel of the
+    // column: once, into the column's flags, which the fill then keeps.
+    const bool bAbove = m_nKind == 5;
+    const int32_t H = LandEditorTerrainEdit::MapHeight();
+    for (int32_t r = 0; r < H; ++r)
+    {
+        const float V = static_cast<float>(m_pFront[static_cast<size_t>(H - 1 - r) * kMaxColumns + x] & 0x7FFF);
+        pMember[r] = (bAbove ? V >= m_fBackLevel : V < m_fBackLevel) ? 1 : 0;
+    }
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const SpanNode* pNodes = nullptr;
+    const uint32_t nNodes = ColumnNodes(pLand->GetCollisionMap(), x, &pNodes);
+    for (uint32_t n = 0; n < nNodes; ++n)
+        for (int32_t r = static_cast<int32_t>(pNodes[n].Start());
+             r <= std::min(static_cast<int32_t>(pNodes[n].End()), H - 1); ++r)
+            pMember[r] = 0;
+    m_pColumnReady[x] = 1;
+    return pMember;
 }
 
 bool LandEditorFloodfillTool::IsMember(int32_t x, int32_t y) const
@@ -189,17 +211,17 @@ void LandEditorFloodfillTool::PushNeighbourRuns(int32_t x, int32_t nTop, int32_t
     };
     if (m_nKind >= 4)
     {
-        int32_t y = nTop;
-        while (y <= nBottom)
+        const uint8_t* pMember = MemberColumn(x);
+        const int32_t nLo = std::max(nTop, m_Limits.nMinRow), nHi = std::min(nBottom, m_Limits.nMaxRow);
+        for (int32_t y = nLo; y <= nHi; ++y)
         {
-            int32_t a = 0, b = 0;
-            if (RunAt(x, y, &a, &b))
-            {
-                push(a);
-                y = b + 1;
-            }
-            else
-                ++y;
+            if (!pMember[y] || (y > nLo && pMember[y - 1]))
+                continue;
+            // A run's top may lie above the rows it touches.
+            int32_t a = y;
+            while (a > m_Limits.nMinRow && pMember[a - 1])
+                --a;
+            push(a);
         }
         return;
     }
@@ -235,6 +257,7 @@ bool LandEditorFloodfillTool::Fill(int32_t nKind)
     m_fBackLevel = pLand3D ? static_cast<float>(static_cast<uint16_t>(pLand3D->GetBackLayerValue())) : 0.0f;
     if (nKind >= 4 && !m_pFront)
         return false;
+    std::memset(m_pColumnReady.get(), 0, kMaxColumns);
     const int32_t W = LandEditorTerrainEdit::MapWidth(), H = LandEditorTerrainEdit::MapHeight();
     const int32_t x = LandEditorTerrainEdit::WorldToColumn(m_vPosition.x);
     const int32_t y = std::max(LandEditorTerrainEdit::WorldToRow(m_vPosition.y), 0);
@@ -262,6 +285,9 @@ bool LandEditorFloodfillTool::Fill(int32_t nKind)
         if (!RunAt(seed.x, seed.y, &a, &b))
             continue;
         m_Edit.ApplyRun(seed.x, a, b, kOps[nKind]);
+        if (nKind >= 4)
+            std::memset(&m_pMember[static_cast<size_t>(seed.x) * kMaxRows + static_cast<size_t>(a)], 0,
+                        static_cast<size_t>(b - a + 1));
         ++m_nRuns;
         PushNeighbourRuns(seed.x - 1, a, b);
         PushNeighbourRuns(seed.x + 1, a, b);

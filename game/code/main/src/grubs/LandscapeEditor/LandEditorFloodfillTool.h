@@ -73,6 +73,9 @@ private:
     // when (x, y) does not belong.
     bool RunAt(int32_t x, int32_t y, int32_t* pTop, int32_t* pBottom) const;
     bool IsMember(int32_t x, int32_t y) const;
+    // Kinds 4 and 5: the column's member rows, read from the height map the
+    // first time the fill asks.
+    uint8_t* MemberColumn(int32_t x) const;
     // Pushes a seed for every member run of column x touching rows top to
     // bottom that is not yet taken.
     void PushNeighbourRuns(int32_t x, int32_t nTop, int32_t nBottom);
@@ -94,5 +97,9 @@ private:
     uint32_t m_nRuns = 0;
     // One bit per pixel: the runs taken, by their top row.
     std::unique_ptr<uint64_t[]> m_pTaken;
+    // Kinds 4 and 5: a byte per pixel (column by column) and which columns
+    // hold theirs.
+    std::unique_ptr<uint8_t[]> m_pMember;
+    std::unique_ptr<uint8_t[]> m_pColumnReady;
     LandEditorTerrainEdit m_Edit;
 };

@@ -52,27 +52,32 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
         *pReason = std::string("the ") + pszWhich + " image's counts do not match its size";
         return false;
     }
-    for (uint32_t x = 0; x < uLines; ++x)
+    // The size is exactly the header, the lines and the nodes: the words
+    // are read straight from the bytes (little-endian, unaligned), each
+    // pair with one test.
+    const uint8_t* pWords = rReader.Here() + 4;
+    auto word = [](const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); };
+    bool bLinesInside = true;
+    for (uint32_t x = 0; x < uLines; ++x, pWords += 4)
+        bLinesInside &= word(pWords) + word(pWords + 2) <= uNodes;
+    if (!bLinesInside)
     {
-        const uint32_t uFirst = image.U16();
-        const uint32_t uCount = image.U16();
-        if (uFirst + uCount > uNodes)
-        {
-            *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
-            return false;
-        }
+        *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
+        return false;
     }
     // The nodes' rows: the painters and the column masks walk the map's
     // rows from them.
-    for (uint32_t n = 0; n < uNodes; ++n)
+    bool bRowsInside = true;
+    for (uint32_t n = 0; n < uNodes; ++n, pWords += 4)
     {
-        const uint32_t uStart = image.U16() & 0x7FFu;
-        const uint32_t uEnd = image.U16() & 0x7FFu;
-        if (uStart > uEnd || uEnd > kMaxImageRow)
-        {
-            *pReason = std::string("a node of the ") + pszWhich + " image lies outside the map's rows";
-            return false;
-        }
+        const uint32_t uStart = word(pWords) & 0x7FFu;
+        const uint32_t uEnd = word(pWords + 2) & 0x7FFu;
+        bRowsInside &= uStart <= uEnd && uEnd <= kMaxImageRow;
+    }
+    if (!bRowsInside)
+    {
+        *pReason = std::string("a node of the ") + pszWhich + " image lies outside the map's rows";
+        return false;
     }
     pOut->assign(rReader.Here(), rReader.Here() + uSize);
     rReader.Skip(uSize);
