@@ -33,8 +33,8 @@ namespace DataGen
 {
 namespace
 {
-const char* const c_BootBundles[] = {"Startup",  "core", "font",           "BootGui", "SuperBundle",
-                                     "Gui",      "In-Game", "WeaponParticles", "Weapons", "GuiBackMain"};
+const char* const c_BootBundles[] = {"Startup", "core",    "font",            "BootGui", "SuperBundle",
+                                     "Gui",     "In-Game", "WeaponParticles", "Weapons", "GuiBackMain", "Editor"};
 const char* const c_ThemeBundles[] = {"Meadow", "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
 
 std::string BundlePath(const std::string& strName)
@@ -410,6 +410,11 @@ bool WriteBundleList(Context& context, const char* pszContent)
     return bDone;
 }
 } // namespace
+
+XBitmapDescriptor* NewBundleBitmap(Context& context, const Datum* pEntry)
+{
+    return NewGradientBitmap(context, pEntry);
+}
 
 const std::vector<std::string>& GetBundleNames()
 {

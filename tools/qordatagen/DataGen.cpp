@@ -188,6 +188,7 @@ const std::vector<Module>& GetModules()
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
         {"audio event project", &AudioPaths, &WriteAudio},
         {"toy and mood check", &ToyCheckPaths, &CheckToyData},
+        {"landscape editor check", &LandscapeEditorCheckPaths, &CheckLandscapeEditorData},
         {"boot movie", &MoviePaths, &WriteMovies},
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
         {"control text file", &ControlTextPaths, &WriteControlText},

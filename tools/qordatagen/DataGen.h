@@ -29,6 +29,7 @@ class XShape;
 struct XColor4ub;
 class IXStorage;
 class IXStream;
+class XBitmapDescriptor;
 namespace Script
 {
 class Datum;
@@ -184,6 +185,10 @@ bool CheckPlayerData(Context& context);
 // The toys and moods read back through the game's readers (no file).
 std::vector<std::string> ToyCheckPaths();
 bool CheckToyData(Context& context);
+// A bitmap as a bundle's "Bitmap" entry makes it (a vertical gradient).
+XBitmapDescriptor* NewBundleBitmap(Context& context, const Script::Datum* pEntry);
+std::vector<std::string> LandscapeEditorCheckPaths();
+bool CheckLandscapeEditorData(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();

@@ -303,8 +303,37 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
         locatorCores.back()->SetTranslate(locator.fX, locator.fY, 0.0f);
         pMover->AddChild(NewGroup(static_cast<const char*>(locator.name), locatorCores.back()));
     }
-    pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
-                                  colour));
+    // Optional "Forms": named groups of one rectangle each ("name = { Width;
+    // Height; Border; Y; Z; Colour; }", Y the group's height above the
+    // centre) instead of the body, for code that shows one form or another
+    // by its group's name (the landscape editor's construction border).
+    std::vector<XTransform*> formCores;
+    if (const Datum* pForms = pEntry->Find("Forms"))
+        for (int32_t i = 0; i < pForms->GetCount(); ++i)
+        {
+            const Datum* pForm = pForms->GetChild(i);
+            const char* pszForm = pForm->GetName().GetText();
+            float fFormWidth = 0, fFormHeight = 0, fFormBorder = 0, fFormY = 0, fFormZ = 0;
+            XColor4ub formColour = {};
+            if (!pszForm || !*pszForm || XFAILED(Script::ToNumber(pForm, "Width", &fFormWidth)) ||
+                XFAILED(Script::ToNumber(pForm, "Height", &fFormHeight)) ||
+                XFAILED(Script::ToNumber(pForm, "Border", &fFormBorder)) || XFAILED(Script::ToNumber(pForm, "Y", &fFormY)) ||
+                XFAILED(Script::ToNumber(pForm, "Z", &fFormZ)) || XFAILED(Script::ToColour(pForm, "Colour", &formColour)) ||
+                !(fFormWidth > 0) || !(fFormHeight > 0))
+            {
+                context.Error(std::string("the mesh ") + pszName + " has an unusable form");
+                return nullptr;
+            }
+            formCores.push_back(XTransform::Create());
+            formCores.back()->SetTranslate(0.0f, fFormY, 0.0f);
+            XGroup* pFormGroup = NewGroup(pszForm, formCores.back());
+            pFormGroup->AddChild(NewRectangle((std::string(pszForm) + "Body").c_str(), fFormWidth, fFormHeight, fFormBorder,
+                                              fFormZ, formColour));
+            pMover->AddChild(pFormGroup);
+        }
+    if (formCores.empty())
+        pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
+                                      colour));
     pRoot->AddChild(pMover);
     // A "Measured" mesh stores its root's box: the GUI sizes a button's
     // looks by it. Others keep no box, as the scenes they are drawn in
@@ -358,6 +387,8 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pRootCore->Release();
     pMoverCore->Release();
     for (XTransform* pCore : locatorCores)
+        pCore->Release();
+    for (XTransform* pCore : formCores)
         pCore->Release();
     XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
     pSet->Release();

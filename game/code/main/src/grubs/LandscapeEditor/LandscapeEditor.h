@@ -283,6 +283,10 @@ public:
     void ShowDialog(const char* pszTitle, const char* pszText, const char* pszA, const char* pszB,
                     const char* pszC);
     FeStandardDialog& GetDialog() { return m_Dialog; }
+    // The dialog's result, or the answer a test gave in its place (-1: the
+    // dialog's own).
+    int32_t DialogResult() const { return m_nDialogAnswer >= 0 ? m_nDialogAnswer : m_Dialog.GetResult(); }
+    void AnswerDialogForTests(int32_t nResult) { m_nDialogAnswer = nResult; }
     FeLoadSaveList& GetLoadSaveScreen() { return m_LoadSaveScreen; }
     const Gui::GridItem& GetMenuScreen() const { return m_MenuScreen; }
     const Gui::GridItem& GetBackScreen() const { return m_BackScreen; }
@@ -384,10 +388,12 @@ public:
     // landscape across a test in a snapshot of the same record).
     static LandEditorUndo c_SnapshotBuffer;
 
-private:
-    void ClearSession();
+    // The session's tools, made from the makers (the session's start; tests).
     void CreateTools();
     void DeleteTools();
+
+private:
+    void ClearSession();
     void ActivateTool(LandEditorToolId id, const LandEditorToolArgs& args, bool bShowOverlay);
     void ReleaseScreens();
     void StartGeneration();
@@ -397,6 +403,8 @@ private:
     void SetItemVisible(Gui::BaseItemImpl* pItem, bool bVisible) const;
     void SelectMenuItem(Gui::Hash name);
     bool IsPointerMode() const;
+    // The switch of LandEditorMenuNames::kToggles.
+    void RefreshToggle(uint32_t uToggle, bool bOn);
     void RefreshToggle(const char* pszEntry, bool bOn, const char* pszImageOn, const char* pszImageOff,
                        const char* pszTextOn, const char* pszTextOff);
     void ZoomDistance(float* pfDistance);
@@ -455,4 +463,5 @@ private:
     // busy once it has.
     bool m_bEnterFadeDone = false;
     bool m_bPendingBusyOff = false;
+    int32_t m_nDialogAnswer = -1;
 };

@@ -199,15 +199,15 @@ void LandscapeEditor::UpdateCursor(float fPointerX, float fPointerY)
     IXCamera* pCamera = GetEditorCamera();
     if (!pCamera)
         return;
-    // The pointer as a fraction of the screen, then of the viewport; v
-    // counts up from the bottom, as the projection's extents do.
+    // The pointer as a fraction of the GUI's pointer rectangle; both count
+    // up from the bottom left, as the projection's extents do.
     float afRect[4] = {0.0f, 0.0f, 1024.0f, 576.0f};
     GetEditorPointerRect(afRect);
     const float fRectW = afRect[2] - afRect[0], fRectH = afRect[3] - afRect[1];
     if (!(fRectW > 0.0f) || !(fRectH > 0.0f))
         return;
     const float u = (fPointerX - afRect[0]) / fRectW;
-    const float v = 1.0f - (fPointerY - afRect[1]) / fRectH;
+    const float v = (fPointerY - afRect[1]) / fRectH;
     const XCameraFrustum& fr = pCamera->GetFrustum();
     const float X = fr.fLeft + (fr.fRight - fr.fLeft) * u;
     const float Y = fr.fBottom + (fr.fTop - fr.fBottom) * v;

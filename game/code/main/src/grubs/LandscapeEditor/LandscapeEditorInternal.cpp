@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
@@ -31,12 +32,30 @@ Gui::BaseItemImpl* FindItemIn(Gui::BaseItemImpl* pRoot, Gui::Hash name)
         return nullptr;
     if (pRoot->GetName() == name)
         return pRoot;
-    if (!pRoot->IsKindOf(Gui::ListItemImpl::g_TypeId))
-        return nullptr;
-    const auto* pList = static_cast<const Gui::ListItemImpl*>(pRoot);
-    for (int32_t i = 0; i < pList->GetCount(); ++i)
-        if (Gui::BaseItemImpl* pFound = FindItemIn(pList->GetChild(i), name))
-            return pFound;
+    // Nearest first: a screen's own "TextDescriptive" wins over the ones
+    // inside its buttons.
+    std::vector<Gui::BaseItemImpl*> level{pRoot};
+    std::vector<Gui::BaseItemImpl*> next;
+    while (!level.empty())
+    {
+        next.clear();
+        for (Gui::BaseItemImpl* pItem : level)
+        {
+            if (!pItem->IsKindOf(Gui::ListItemImpl::g_TypeId))
+                continue;
+            const auto* pList = static_cast<const Gui::ListItemImpl*>(pItem);
+            for (int32_t i = 0; i < pList->GetCount(); ++i)
+            {
+                Gui::BaseItemImpl* pChild = pList->GetChild(i);
+                if (!pChild)
+                    continue;
+                if (pChild->GetName() == name)
+                    return pChild;
+                next.push_back(pChild);
+            }
+        }
+        level.swap(next);
+    }
     return nullptr;
 }
 

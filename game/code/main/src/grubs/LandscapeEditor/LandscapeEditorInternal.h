@@ -16,8 +16,8 @@ struct LandEditorInput;
 
 inline constexpr const char* kEditorBundle = "bundles:/Editor.bdl";
 
-// The first item of that name below the root (depth first, the root
-// itself included); null when none.
+// The nearest item of that name at or below the root (level by level, the
+// root itself first); null when none.
 Gui::BaseItemImpl* FindItemIn(Gui::BaseItemImpl* pRoot, Gui::Hash name);
 // The item a button event comes from.
 const Gui::BaseItemImpl* EventItem(const Gui::BaseEventImpl* pEvent);

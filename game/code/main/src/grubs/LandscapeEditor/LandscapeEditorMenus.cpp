@@ -15,6 +15,7 @@
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
+#include "grubs/LandscapeEditor/LandEditorMenuNames.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/framework/Dictionary.h"
@@ -27,34 +28,31 @@
 
 namespace
 {
-constexpr uint32_t kMaxRowItems = 10;
+using namespace LandEditorMenuNames;
 // The empty name ends a row.
 constexpr Gui::Hash kEnd = Gui::Hash("");
 
-const Gui::Hash kSubMenus[LandscapeEditor::kSubMenu_None][kMaxRowItems] = {
-    {"MainList", "Save", "Load", "Clear", "Random", "Test", kEnd},
-    {"ConstructionList", "Theme", "Paint", "FillTool", "Line", "Water", "Mirror", "Cavern", "Indestructible", kEnd},
-    {"ObjectsList", "ObjectsGrub", "ObjectsPhysics", "ObjectsMines", "ObjectsBarrels", "ObjectsMagnet", "ObjectsSentry",
-     "ObjectsPlughole", kEnd},
-    {"BoxBackground", "ArrowUp", "ArrowDown", "TextDescriptive", kEnd},
+// The menu tables by name hash, made once at start-up.
+struct HashTables
+{
+    Gui::Hash aSubMenus[kNumSubMenus][kMaxRowItems];
+    Gui::Hash aSubSubMenus[kNumPanels][kPanelItems];
+    HashTables()
+    {
+        for (uint32_t m = 0; m < kNumSubMenus; ++m)
+            for (uint32_t i = 0; i < kMaxRowItems; ++i)
+                aSubMenus[m][i] = Gui::Hash(LandEditorMenuNames::kSubMenus[m][i]);
+        for (uint32_t p = 0; p < kNumPanels; ++p)
+            for (uint32_t i = 0; i < kPanelItems; ++i)
+                aSubSubMenus[p][i] = Gui::Hash(LandEditorMenuNames::kSubSubMenus[p][i]);
+    }
 };
-const Gui::Hash kSubSubMenus[LandscapeEditor::kSubSubMenu_None][4] = {
-    {"ThemeList", "ThemeScrollBox", "ThemeArrowUp", "ThemeArrowDown"},
-    {"BrushList", "BrushScrollBox", "BrushArrowUp", "BrushArrowDown"},
-    {"PhysicsList", "PhysicsScrollBox", "PhysicsArrowUp", "PhysicsArrowDown"},
-};
+const HashTables c_Tables;
+const auto& kRows = c_Tables.aSubMenus;
+const auto& kPanels = c_Tables.aSubSubMenus;
 // The bar button of each sub-menu, and the entry that opened each panel.
 const Gui::Hash kBarButtons[LandscapeEditor::kSubMenu_None] = {"MainButton", "Construction", "Object", "Help"};
 const Gui::Hash kPanelOpeners[LandscapeEditor::kSubSubMenu_None] = {"Theme", "Paint", "ObjectsPhysics"};
-
-struct ObjectCounter
-{
-    const char* pszEntry;
-    uint32_t uMode;
-};
-const ObjectCounter kObjectCounters[] = {{"ObjectsGrub", 6},   {"ObjectsPhysics", 3}, {"ObjectsMines", 0},
-                                         {"ObjectsBarrels", 1}, {"ObjectsMagnet", 2}, {"ObjectsSentry", 4},
-                                         {"ObjectsPlughole", 5}};
 
 void SetEnabled(Gui::BaseItemImpl* pItem, bool bEnabled)
 {
@@ -112,11 +110,11 @@ void LandscapeEditor::ShowSubMenu(int32_t nIndex, bool bShow, Gui::Hash focus)
         QOR_CHECK(false, "false && \"unhandled sub-menu\"");
         return;
     }
-    for (uint32_t i = 0; i < kMaxRowItems && kSubMenus[nIndex][i] != kEnd; ++i)
+    for (uint32_t i = 0; i < kMaxRowItems && kRows[nIndex][i] != kEnd; ++i)
     {
-        Gui::BaseItemImpl* pItem = FindMenuItem(kSubMenus[nIndex][i]);
+        Gui::BaseItemImpl* pItem = FindMenuItem(kRows[nIndex][i]);
         if (m_MenuScreen.IsValid())
-            QOR_CHECK(pItem != nullptr, "m_menu.Find(kSubMenus[SubMenu][Item]).IsValid()");
+            QOR_CHECK(pItem != nullptr, "m_menu.Find(kRows[SubMenu][Item]).IsValid()");
         SetItemVisible(pItem, bShow);
     }
     if (bShow)
@@ -124,8 +122,8 @@ void LandscapeEditor::ShowSubMenu(int32_t nIndex, bool bShow, Gui::Hash focus)
         if (nIndex == kSubMenu_Objects)
             UpdateObjectCounts();
         if (m_SubMenu != kSubMenu_None && m_SubMenu != nIndex)
-            for (uint32_t i = 0; i < kMaxRowItems && kSubMenus[m_SubMenu][i] != kEnd; ++i)
-                SetItemVisible(FindMenuItem(kSubMenus[m_SubMenu][i]), false);
+            for (uint32_t i = 0; i < kMaxRowItems && kRows[m_SubMenu][i] != kEnd; ++i)
+                SetItemVisible(FindMenuItem(kRows[m_SubMenu][i]), false);
         m_SubMenu = nIndex;
     }
     else
@@ -146,20 +144,20 @@ void LandscapeEditor::ShowSubSubMenu(int32_t nIndex, bool bShow, Gui::Hash focus
         QOR_CHECK(false, "false && \"unhandled subsubmenu\"");
         return;
     }
-    for (const Gui::Hash& name : kSubSubMenus[nIndex])
+    for (const Gui::Hash& name : kPanels[nIndex])
     {
         Gui::BaseItemImpl* pItem = FindMenuItem(name);
         if (m_MenuScreen.IsValid())
-            QOR_CHECK(pItem != nullptr, "m_menu.Find(kSubSubMenus[SubSubMenu][Item]).IsValid()");
+            QOR_CHECK(pItem != nullptr, "m_menu.Find(kPanels[SubSubMenu][Item]).IsValid()");
         SetItemVisible(pItem, bShow);
     }
     if (bShow)
     {
         if (m_SubSubMenu != kSubSubMenu_None && m_SubSubMenu != nIndex)
-            for (const Gui::Hash& name : kSubSubMenus[m_SubSubMenu])
+            for (const Gui::Hash& name : kPanels[m_SubSubMenu])
                 SetItemVisible(FindMenuItem(name), false);
         m_pSelectionBeforePanel = Gui::GetUserFocusImpl(m_GuiUser);
-        FeScrollParent* pBox = AsScrollBox(FindMenuItem(kSubSubMenus[nIndex][1]));
+        FeScrollParent* pBox = AsScrollBox(FindMenuItem(kPanels[nIndex][1]));
         if (pBox)
             Gui::SetUserFocus(m_GuiUser, pBox);
         uint32_t uValue = 0;
@@ -275,7 +273,7 @@ bool LandscapeEditor::NavigateUp(bool bCheckFocus)
 {
     if (m_SubSubMenu != kSubSubMenu_None)
     {
-        const FeScrollParent* pBox = AsScrollBox(FindMenuItem(kSubSubMenus[m_SubSubMenu][1]));
+        const FeScrollParent* pBox = AsScrollBox(FindMenuItem(kPanels[m_SubSubMenu][1]));
         if (!bCheckFocus || (pBox && pBox->IsFocusAtOrigin()))
         {
             BackOneLevel();
@@ -285,7 +283,7 @@ bool LandscapeEditor::NavigateUp(bool bCheckFocus)
     }
     if (m_SubMenu != kSubMenu_None)
     {
-        if (bCheckFocus && Gui::GetUserFocusImpl(m_GuiUser) != FindMenuItem(kSubMenus[m_SubMenu][1]))
+        if (bCheckFocus && Gui::GetUserFocusImpl(m_GuiUser) != FindMenuItem(kRows[m_SubMenu][1]))
             return false;
         const int32_t n = m_SubMenu;
         ShowSubMenu(n, false, kBarButtons[n]);
@@ -589,7 +587,7 @@ void LandscapeEditor::StateWaitDialog()
 void LandscapeEditor::StateQuitAnswer()
 {
     const LandEditorToolMakers& makers = GetLandEditorToolMakers();
-    switch (m_Dialog.GetResult())
+    switch (DialogResult())
     {
     case FeStandardDialog::kResult_ButtonA:
         if (makers.pfnOpenSaveScreen)
@@ -612,7 +610,7 @@ void LandscapeEditor::StateQuitAnswer()
 void LandscapeEditor::StateLoadAnswer()
 {
     const LandEditorToolMakers& makers = GetLandEditorToolMakers();
-    switch (m_Dialog.GetResult())
+    switch (DialogResult())
     {
     case FeStandardDialog::kResult_ButtonA:
         if (makers.pfnOpenSaveScreen)
@@ -651,33 +649,22 @@ void LandscapeEditor::StateLoadAfterSave()
 
 void LandscapeEditor::ScrollHelp(int32_t nDelta)
 {
-    m_HelpPage += nDelta;
     auto* pText = dynamic_cast<Gui::FlowItemImpl*>(FindMenuItem("TextDescriptive"));
     const int32_t nPages = pText ? pText->GetPageCount() : 0;
-    Gui::BaseItemImpl* pUp = FindMenuItem("ArrowUp");
-    Gui::BaseItemImpl* pDown = FindMenuItem("ArrowDown");
-    if (m_HelpPage > 0)
-        SetEnabled(pUp, true);
-    else
-    {
-        SetEnabled(pUp, false);
-        m_HelpPage = 0;
-    }
-    if (m_HelpPage < nPages - 1)
-        SetEnabled(pDown, true);
-    else
-    {
-        SetEnabled(pDown, false);
-        // A text of no page would put the page at -1: it stays at 0.
-        m_HelpPage = nPages - 1 > 0 ? nPages - 1 : 0;
-    }
+    // The page within the text's pages; a text of no page stays on page 0
+    // (not -1) with both arrows off.
+    const int32_t nLast = nPages > 1 ? nPages - 1 : 0;
+    m_HelpPage += nDelta;
+    m_HelpPage = m_HelpPage < 0 ? 0 : (m_HelpPage > nLast ? nLast : m_HelpPage);
+    SetEnabled(FindMenuItem("ArrowUp"), m_HelpPage > 0);
+    SetEnabled(FindMenuItem("ArrowDown"), m_HelpPage < nPages - 1);
     if (pText)
         pText->SetPage(m_HelpPage);
 }
 
 void LandscapeEditor::UpdateObjectCounts()
 {
-    for (const ObjectCounter& c : kObjectCounters)
+    for (const Counter& c : kCounters)
     {
         char szName[48];
         std::snprintf(szName, sizeof(szName), "%s.TextValue", c.pszEntry);
@@ -720,15 +707,20 @@ void LandscapeEditor::RefreshToggle(const char* pszEntry, bool bOn, const char* 
     Gui::InvalidateLayout();
 }
 
+void LandscapeEditor::RefreshToggle(uint32_t uToggle, bool bOn)
+{
+    const Toggle& t = kToggles[uToggle];
+    RefreshToggle(t.pszEntry, bOn, t.pszImageOn, t.pszImageOff, t.pszTextOn, t.pszTextOff);
+}
+
 void LandscapeEditor::RefreshMirrorItem()
 {
-    RefreshToggle("Mirror", m_Mirror, "MirrorLand", "MirrorLandOff", "Gui.LandEd.MirrorOn", "Gui.LandEd.MirrorOff");
+    RefreshToggle(0, m_Mirror);
 }
 
 void LandscapeEditor::RefreshIndestructibleItem()
 {
-    RefreshToggle("Indestructible", m_Indestructible, "PaintIndestructible", "PaintIndestructibleOff",
-                  "Gui.LandEd.IndestructibleOn", "Gui.LandEd.IndestructibleOff");
+    RefreshToggle(1, m_Indestructible);
 }
 
 // --- the lists --------------------------------------------------------------------------------------

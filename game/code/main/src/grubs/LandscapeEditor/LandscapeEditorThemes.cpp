@@ -11,6 +11,7 @@
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
+#include "grubs/LandscapeEditor/LandEditorMenuNames.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
@@ -140,7 +141,7 @@ void LandscapeEditor::ChooseTheme(uint32_t uThemeHash)
 
 void LandscapeEditor::StateThemeAnswer()
 {
-    const int32_t nResult = m_Dialog.GetResult();
+    const int32_t nResult = DialogResult();
     if (nResult == FeStandardDialog::kResult_ButtonA)
         ApplyPendingTheme();
     else
@@ -162,14 +163,15 @@ void LandscapeEditor::ApplyPendingTheme()
 
 void LandscapeEditor::ApplyTheme()
 {
+    // The placed objects are kept over the change whether or not a physics
+    // manager held their avatars.
     UserLandscapeData kept;
+    if (m_pObjectTool)
+        m_pObjectTool->StoreToData(&kept);
     if (m_pPhysicsMan)
     {
         if (m_pObjectTool)
-        {
-            m_pObjectTool->StoreToData(&kept);
             m_pObjectTool->DestroyAvatars();
-        }
         if (TaskMan* pTaskMan = TaskMan::GetInstance())
             pTaskMan->RemoveChild(this, m_pPhysicsMan);
         m_pPhysicsMan->Release();
@@ -215,7 +217,7 @@ void LandscapeEditor::ApplyTheme()
 
 void LandscapeEditor::StateRandomAnswer()
 {
-    if (m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
+    if (DialogResult() != FeStandardDialog::kResult_ButtonA)
     {
         m_pfnState = &LandscapeEditor::StateIdle;
         return;
@@ -294,7 +296,7 @@ void LandscapeEditor::StateWaitForGeneration()
 
 void LandscapeEditor::StateClearAnswer()
 {
-    if (m_Dialog.GetResult() == FeStandardDialog::kResult_ButtonA)
+    if (DialogResult() == FeStandardDialog::kResult_ButtonA)
     {
         if (Landscape3D* pLand3D = Landscape3D::GetSelf())
             pLand3D->ClearHeightMaps();
@@ -372,9 +374,9 @@ void LandscapeEditor::CreateConstructionGraphics()
         pInstance->SetPosition(XVector3f{fHalfWidth, 0.0f, 0.0f}, true);
         return pInstance;
     };
-    m_pBorderMesh = make("FELandscapeConstructionBorder");
+    m_pBorderMesh = make(LandEditorMenuNames::kBorderMesh);
     SetBorderForm(m_pBorderMesh, m_Cavern);
-    m_pBaseMesh = make("FELandscapeConstructionBase");
+    m_pBaseMesh = make(LandEditorMenuNames::kBaseMesh);
     const float afZero[3] = {0.0f, 0.0f, 0.0f};
     LandEditorShowBacking(afZero, afZero);
 }
@@ -392,7 +394,6 @@ void LandscapeEditor::ReleaseConstructionGraphics()
 
 void LandscapeEditor::RefreshCavernItem()
 {
-    RefreshToggle("Cavern", m_Cavern, "CavernLandscape_LandEd", "CavernLandscapeOff_LandEd", "Gui.LandEd.CavernOn",
-                  "Gui.LandEd.CavernOff");
+    RefreshToggle(2, m_Cavern);
     SetBorderForm(m_pBorderMesh, m_Cavern);
 }

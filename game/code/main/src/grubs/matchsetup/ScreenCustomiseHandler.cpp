@@ -12,6 +12,7 @@
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/Match/Scheme.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/frontend/FeScreenFactory.h"
@@ -87,6 +88,18 @@ bool ScreenCustomiseHandler::HandleCustomiseEvent(Gui::BaseItemImpl* pItem, Gui:
     {
         if (!m_SubMenu.IsValid())
             OpenGameTypeMenu();
+        return true;
+    }
+    if (pFrom && pFrom->GetName() == Gui::Hash("LandscapeEditor"))
+    {
+        // The editor runs its own session over the hidden front end and
+        // brings this screen back when it is left.
+        QOR_CHECK_TEXT(LandscapeEditor::GetInstance() != nullptr,
+                       "LandscapeEditor::GetInstance() && \"sanity check - deranged coypu have eaten the landscape editor\"");
+        LandscapeEditor* pEditor = LandscapeEditor::GetInstance();
+        const uint32_t uUser = FeEventUser(pEvent, GetUser());
+        if (pEditor && !pEditor->IsSessionActive())
+            pEditor->CreateMatchSpec(uUser);
         return true;
     }
     return FeBaseScreenHandler::HandleEvent(pItem, pEvent);

@@ -2,7 +2,8 @@
 // shapes. Teams and grubs are the buttons' own screens (their layout
 // targets); schemes go through a small game-type menu and a scheme list
 // (built-in schemes, "create", the player's own), after which the scheme
-// editor opens on the picked scheme.
+// editor opens on the picked scheme. "LandscapeEditor" starts a landscape
+// editor session for the player who pressed it.
 #pragma once
 
 #include <cstdint>
