@@ -609,7 +609,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
-    ASSERT_EQ(bundles.size(), 15u);
+    ASSERT_EQ(bundles.size(), 16u);
     for (const std::string& strBundle : bundles)
     {
         const std::string strPath = "bundles:/" + strBundle + ".bdl";
@@ -636,7 +636,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 304u);
+    EXPECT_EQ(uResources, 319u);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).
