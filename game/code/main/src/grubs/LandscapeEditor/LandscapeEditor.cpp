@@ -485,7 +485,8 @@ void LandscapeEditor::StateFinish()
     m_pfnTool = nullptr;
     m_pfnToolOverride = nullptr;
     m_pfnCamera = nullptr;
-    QorPrintf("LandscapeEditor: left the editor\n");
+    // The screen the player is back on (its name's hash).
+    QorPrintf("LandscapeEditor: left the editor for the screen %08x\n", static_cast<uint32_t>(FeGetTopScreenName()));
     Suspend();
 }
 

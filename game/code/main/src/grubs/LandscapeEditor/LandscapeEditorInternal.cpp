@@ -165,6 +165,7 @@ void GetEditorViewport(float afViewport[4])
 void PublishEditorArea(uint32_t uGuiUser, const char* pszArea)
 {
     const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(static_cast<int32_t>(uGuiUser));
+    QorPrintf("LandscapeEditor: front-end area %s%s\n", pszArea, gamer ? "" : " (no gamer to publish it for)");
     if (!gamer)
         return;
     Platform::SetNamedValue("FrontEndArea", pszArea);
