@@ -189,6 +189,47 @@ XPsProgReference* ProgramRef(const char* pszName, PsProgTypeEnum eType)
     return pRef;
 }
 
+// The landscape editor's quads: one colour ("Red", "Green", "Blue",
+// "Alpha", each 0 to 1, which the editor sets), all of the quad, the disc
+// inside it, or its frame only (the meter's border).
+const char c_szEditorQuadFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float Red;
+uniform float Green;
+uniform float Blue;
+uniform float Alpha;
+void main(in V2P IN, out p2f OUT)
+{
+    OUT.Color = saturate(float4(Red, Green, Blue, Alpha));
+}
+)";
+const char c_szEditorDiscFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float Red;
+uniform float Green;
+uniform float Blue;
+uniform float Alpha;
+void main(in V2P IN, out p2f OUT)
+{
+    float2 d = IN.uv - float2(0.5, 0.5);
+    float inside = step(dot(d, d), 0.25);
+    OUT.Color = saturate(float4(Red, Green, Blue, Alpha * inside));
+}
+)";
+const char c_szEditorFrameFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float Red;
+uniform float Green;
+uniform float Blue;
+uniform float Alpha;
+void main(in V2P IN, out p2f OUT)
+{
+    float2 e = min(IN.uv, float2(1.0, 1.0) - IN.uv);
+    float edge = 1.0 - step(0.08, min(e.x * 4.0, e.y));
+    OUT.Color = saturate(float4(Red, Green, Blue, Alpha * edge));
+}
+)";
+
 // The quad of w by h: from 0 to w along x when it starts at its left end,
 // else centred; u from 0 to 1 along x.
 XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, float w, float h, bool bLeft,
@@ -281,6 +322,9 @@ const std::vector<ShaderProgramText>& HudPrograms()
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
         {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},
+        {"Root.Editor.Quad.Frag", false, c_szEditorQuadFrag},
+        {"Root.Editor.Disc.Frag", false, c_szEditorDiscFrag},
+        {"Root.Editor.Frame.Frag", false, c_szEditorFrameFrag},
     };
     return s_Programs;
 }

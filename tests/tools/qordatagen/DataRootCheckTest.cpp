@@ -593,8 +593,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's twelve, the climbing rope's two and the
-    // visual landscape's five and the HUD's seven, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 33u);
+    // visual landscape's five, the HUD's seven and the landscape editor's
+    // three, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 36u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
@@ -635,7 +636,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 311u);
+    EXPECT_EQ(uResources, 319u);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).

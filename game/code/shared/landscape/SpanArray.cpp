@@ -754,7 +754,9 @@ void SpanArray::SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIn
         int32_t nStart = static_cast<int32_t>(node.Start());
         int32_t nEnd = static_cast<int32_t>(node.End());
         uint32_t uOld = node.Element();
-        if (uOld == uElement || !(nStart < yEnd && nEnd > yStart))
+        // Rows are inclusive at both ends: a node that starts on the range's
+        // last row or ends on its first shares that row with it.
+        if (uOld == uElement || nStart > yEnd || nEnd < yStart)
             continue;
         if (yStart <= nStart && yEnd >= nEnd)
             pLine->nodes[i].SetElement(uElement);

@@ -161,10 +161,37 @@ public:
         }
     }
 
+    int32_t FindVector(const char* pszShader, const char* pszParameter) override
+    {
+        XContainer* pFound = nullptr;
+        if (XSearchAction* pSearch = XSearchAction::Create())
+        {
+            if (XSUCCEEDED(pSearch->SetSearchName(pszShader)) && pSearch->Apply(m_p->GetRoot()) == S_OK)
+                pFound = pSearch->GetResult();
+            pSearch->Release();
+        }
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pFound);
+        XUniformInstance* pParameter = pShader ? pShader->FindParameter(pszParameter) : nullptr;
+        auto* pVector = pParameter ? QorDynamicCast<XUniformVector4f>(pParameter->GetContents()) : nullptr;
+        if (!pVector)
+            return -1;
+        m_Vectors.push_back(pVector);
+        return static_cast<int32_t>(m_Vectors.size() - 1);
+    }
+    void SetVector(int32_t nParameter, const float afValue[4]) override
+    {
+        if (nParameter >= 0 && static_cast<size_t>(nParameter) < m_Vectors.size())
+        {
+            m_Vectors[nParameter]->SetValue(afValue);
+            m_Vectors[nParameter]->SetChanged();
+        }
+    }
+
 private:
     QorPtr<XMeshInstance> m_p;
     // Owned by the instance's graph, which the held instance keeps.
     std::vector<XUniformFloat*> m_Floats;
+    std::vector<XUniformVector4f*> m_Vectors;
 };
 
 template <class TView, class TInstance, class TBase>

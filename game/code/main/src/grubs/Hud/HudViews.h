@@ -82,6 +82,10 @@ public:
     // mesh has no such shader or the shader no float parameter of the name.
     virtual int32_t FindFloat(const char* pszShader, const char* pszParameter) = 0;
     virtual void SetFloat(int32_t nParameter, float fValue) = 0;
+    // The same for a four-float parameter (a colour); -1 when there is
+    // none, and views without such parameters keep these defaults.
+    virtual int32_t FindVector(const char* pszShader, const char* pszParameter) { return -1; }
+    virtual void SetVector(int32_t nParameter, const float afValue[4]) {}
 };
 
 // Makes the views of new instances of the named resources on the layer;

@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -185,10 +186,10 @@ void Landscape3D::Build(float /*fWidth*/, float /*fHeight*/, float fDepth, bool 
     m_pFront.reset(new uint16_t[kMapValues]());
     m_pBack.reset(new uint16_t[kMapValues]());
     m_HeightMapMemSize = kHeightMapMemSize;
-    m_HeightDirty.clear();
-    m_ImageDirty.clear();
-    m_SmoothDirty.clear();
-    m_SpareDirty.clear();
+    ClearSections(m_HeightDirty);
+    ClearSections(m_ImageDirty);
+    ClearSections(m_SmoothDirty);
+    ClearSections(m_SpareDirty);
     CreateSections();
     m_fDepth = fDepth;
     SetDepthLayers(5.0f, 21.0f, 30.0f);
@@ -577,6 +578,8 @@ void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
         return;
     y0 = y0 < 0 ? 0 : y0;
     y1 = y1 > kMapHeight - 1 ? kMapHeight - 1 : y1;
+    if (y0 > y1)
+        return;
     for (int32_t y = y0; y <= y1; ++y)
     {
         int32_t nRow = kMapHeight - 1 - y;
@@ -599,8 +602,12 @@ void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
             rFront = 0;
             break;
         }
-        MarkSectionDirty(nRow / kSectionPixels, x / kSectionPixels);
     }
+    // Each section the run crosses once, in the order the rows were
+    // written (upwards in the map): a whole stroke's runs would otherwise
+    // search the dirty lists once per pixel.
+    for (int32_t sy = (kMapHeight - 1 - y0) / kSectionPixels; sy >= (kMapHeight - 1 - y1) / kSectionPixels; --sy)
+        MarkSectionDirty(sy, x / kSectionPixels);
 }
 
 void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
@@ -629,8 +636,27 @@ void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
 
 // --- sections and the per-frame budget ---------------------------------------
 
+uint8_t* Landscape3D::ListedFlags(const std::vector<Section>& rList)
+{
+    const std::vector<Section>* apLists[4] = {&m_HeightDirty, &m_ImageDirty, &m_SmoothDirty, &m_SpareDirty};
+    for (uint32_t i = 0; i < 4; ++i)
+        if (apLists[i] == &rList)
+            return m_abListed[i];
+    return nullptr;
+}
+
 void Landscape3D::AddSection(std::vector<Section>& rList, Section s)
 {
+    uint8_t* pListed = ListedFlags(rList);
+    const int32_t n = s.sx + kSectionsX * s.sy;
+    if (pListed && n >= 0 && n < kSectionCount)
+    {
+        if (pListed[n])
+            return;
+        pListed[n] = 1;
+        rList.push_back(s);
+        return;
+    }
     for (const Section& r : rList)
         if (r == s)
             return;
@@ -639,8 +665,22 @@ void Landscape3D::AddSection(std::vector<Section>& rList, Section s)
 
 void Landscape3D::PopFront(std::vector<Section>& rList)
 {
-    if (!rList.empty())
-        rList.erase(rList.begin());
+    if (rList.empty())
+        return;
+    if (uint8_t* pListed = ListedFlags(rList))
+    {
+        const int32_t n = rList.front().sx + kSectionsX * rList.front().sy;
+        if (n >= 0 && n < kSectionCount)
+            pListed[n] = 0;
+    }
+    rList.erase(rList.begin());
+}
+
+void Landscape3D::ClearSections(std::vector<Section>& rList)
+{
+    rList.clear();
+    if (uint8_t* pListed = ListedFlags(rList))
+        std::fill_n(pListed, kSectionCount, uint8_t{0});
 }
 
 void Landscape3D::MarkSectionDirty(int32_t sy, int32_t sx)

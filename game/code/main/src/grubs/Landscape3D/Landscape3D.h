@@ -270,8 +270,12 @@ private:
     static bool IsDrawMode(int32_t nMode);
     // One pixel of a point or block brush: true when it changed.
     bool BrushPixel(size_t i, int32_t nMode, bool bPoint);
-    static void AddSection(std::vector<Section>& rList, Section s);
-    static void PopFront(std::vector<Section>& rList);
+    // The dirty lists with a flag per section of each, so that marking a
+    // section already listed costs no search.
+    void AddSection(std::vector<Section>& rList, Section s);
+    void PopFront(std::vector<Section>& rList);
+    void ClearSections(std::vector<Section>& rList);
+    uint8_t* ListedFlags(const std::vector<Section>& rList);
     bool HasMaps() const { return m_pFront && m_pBack; }
     // Rebuild steps of the drawing code.
     void RefreshSectionHeights(const Section& rSection);
@@ -346,4 +350,5 @@ private:
     std::vector<Section> m_ImageDirty;
     std::vector<Section> m_SmoothDirty;
     std::vector<Section> m_SpareDirty;
+    uint8_t m_abListed[4][kSectionCount] = {};
 };

@@ -175,17 +175,25 @@ void Landscape3D::UpdateColumnMask(int32_t x, const SpanArray* pSpans)
             nNodes = rLine.NumSpans;
         }
     }
-    for (int32_t y = 0; y < kMapHeight; ++y)
+    // The column's rows fall two to a texel of the texel row x / 2; of each
+    // pair the odd row (the last of the pair in row order) decides, so the
+    // texel t shows row 767 - 2t: covered when an indestructible node runs
+    // over it (from its start to one past its end). One pass over the
+    // texels and one over the nodes, not every node for every row.
+    uint8_t* pTexels = m_pInfo + 4 * static_cast<size_t>(x / 2) * kColumns;
+    for (int32_t t = 0; t < kColumns; ++t)
+        pTexels[4 * t + 2] = 0;
+    for (uint32_t n = 0; n < nNodes; ++n)
     {
-        const size_t index = static_cast<size_t>(x / 2) * kColumns + static_cast<size_t>((767 - y) / 2);
-        if (!QOR_CHECK(index < static_cast<size_t>(kRows) * kColumns, "index < (uRowWidth * uColumnHeight)"))
+        if (pNodes[n].Element() != kIndestructible)
             continue;
-        uint8_t uMask = 0;
-        for (uint32_t n = 0; n < nNodes; ++n)
-            if (pNodes[n].Element() == kIndestructible && static_cast<int32_t>(pNodes[n].Start()) <= y &&
-                y <= static_cast<int32_t>(pNodes[n].End()) + 1)
-                uMask = 255;
-        m_pInfo[4 * index + 2] = uMask;
+        const int32_t yStart = static_cast<int32_t>(pNodes[n].Start());
+        const int32_t yEnd = std::min(static_cast<int32_t>(pNodes[n].End()) + 1, kMapHeight - 1);
+        // The odd rows of the node's range.
+        const int32_t yFirst = yStart | 1;
+        const int32_t yLast = (yEnd & 1) ? yEnd : yEnd - 1;
+        for (int32_t y = yFirst; y <= yLast; y += 2)
+            pTexels[4 * ((767 - y) / 2) + 2] = 255;
     }
     MarkInformationImageModified();
 }

@@ -154,7 +154,7 @@ void Landscape3D::BuildMesh(uint32_t uLayer, bool bSmooth)
         }
     if (uLayer == 0 && bSmooth)
         SmoothMesh(false);
-    m_HeightDirty.clear();
+    ClearSections(m_HeightDirty);
 }
 
 void Landscape3D::RefreshSectionHeights(const Section& rSection)
@@ -251,7 +251,7 @@ void Landscape3D::SmoothMesh(bool bOneSection)
         for (int32_t sx = 0; sx < kSectionsX; ++sx)
             MarkSectionModified(sx, sy);
     SmoothRegion(1, 1, 767, 383);
-    m_SmoothDirty.clear();
+    ClearSections(m_SmoothDirty);
 }
 
 void Landscape3D::SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,24 @@ struct WaterBox
     std::vector<WaterRow> m_RowList;
 };
 
+class HudMeshView;
+
+// The editor's water tool: the player drags boxes over the landscape; an
+// add box fills the cells of its rows that no earlier box holds, a delete
+// box takes its cells out of every box (a row it cuts in the middle keeps
+// its left part, and its right part becomes a box of its own). The boxes
+// are the exact record of the water: they are saved, kept by undo and
+// poured again after a load.
 class LandEditorWaterTool
 {
 public:
+    enum Action : int32_t
+    {
+        kAction_Add = 0,
+        kAction_Delete = 1,
+        kAction_None = 2,
+    };
+
     // The last row and column of the grid inside the landscape (768 by 384
     // water units).
     static const int32_t kMaxRow;
@@ -46,6 +62,43 @@ public:
     // Bytes of a box record before its rows, and of a row.
     static constexpr uint32_t kBoxHeaderBytes = 20;
     static constexpr uint32_t kRowBytes = 12;
+
+    LandEditorWaterTool();
+    ~LandEditorWaterTool();
+    LandEditorWaterTool(const LandEditorWaterTool& rOther);
+    LandEditorWaterTool& operator=(const LandEditorWaterTool& rOther);
+    LandEditorWaterTool(LandEditorWaterTool&& rOther) noexcept;
+    LandEditorWaterTool& operator=(LandEditorWaterTool&& rOther) noexcept;
+
+    // On: the box's quad (hidden) and the meter in its water state; off:
+    // both released, any open box dropped.
+    void SetActive(bool bActive);
+    bool IsActive() const { return m_bActive; }
+    // The cursor in world units; the box's corner is it, clamped to the
+    // landscape.
+    void SetCursor(float x, float y);
+    // One frame: the open box's quad follows the corners, and the water in
+    // use goes to the meter.
+    void Update();
+    // The buttons' states this frame: "Draw" goes down, an add box begins,
+    // "Erase" a delete box; the box ends when its button comes up, and the
+    // other button going down cancels it. True when a box was applied (the
+    // editor keeps an undo step).
+    bool UpdateInput(bool bDraw, bool bErase);
+    void BeginWaterBox(int32_t nAction);
+    void EndWaterBox();
+    // Drops the open box; no water changes.
+    void CancelWaterBox();
+    int32_t GetAction() const { return m_Action; }
+    // Particles in use over the editor's 2000.
+    float GetWaterUsed() const { return m_fWaterUsed; }
+    // The grid cell of a world point.
+    static void WorldToGrid(float x, float y, int32_t* pnColumn, int32_t* pnRow);
+    // An undo snapshot's boxes: taken, and the water poured again.
+    void SetBoxes(const std::vector<WaterBox>& boxes);
+    // The boxes taken without pouring (a loaded file pours them after its
+    // terrain is painted).
+    void SetBoxesOnly(const std::vector<WaterBox>& boxes) { m_WaterList = boxes; }
 
     // Discards every box and clears the dynamic water (when there is one).
     void Reset();
@@ -73,5 +126,18 @@ public:
     static void GridToWater(int32_t nColumn, int32_t nRow, float* pfX, float* pfY);
 
 private:
+    void AddBoxWater(const WaterBox& rBox) const;
+    void ApplyAdd(int32_t nFirstRow, int32_t nLastRow, int32_t nFirstColumn, int32_t nLastColumn);
+    void ApplyDelete(int32_t nFirstRow, int32_t nLastRow, int32_t nFirstColumn, int32_t nLastColumn);
+
+    bool m_bActive = false;
+    int32_t m_Action = kAction_None;
+    float m_fWaterUsed = 0.0f;
+    float m_afCorner[2] = {0.0f, 0.0f};
+    float m_afCursor[2] = {0.0f, 0.0f};
+    float m_afStart[2] = {0.0f, 0.0f};
+    bool m_bDrawWas = false;
+    bool m_bEraseWas = false;
     std::vector<WaterBox> m_WaterList;
+    std::unique_ptr<HudMeshView> m_pWaterBox;
 };

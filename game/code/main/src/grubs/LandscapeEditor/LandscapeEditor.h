@@ -183,6 +183,9 @@ public:
     void ReturnToMenus();
     // Starts leaving the editor (the menu's "Back", a quit after a save).
     void ExitEditor();
+    // Lets the session go for a firing-range test (LandEditorFiringRange):
+    // the copy and the undo steps stay, the session starts again after it.
+    void LeaveForTest();
 
     // --- tools ---
     void SelectFillTool();

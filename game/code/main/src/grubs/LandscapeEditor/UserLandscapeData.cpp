@@ -89,10 +89,20 @@ bool UserLandscapeGrub::ReadOwn(XBoundedReader& rReader)
     if (!UserLandscapeAlliedObject::ReadOwn(rReader))
         return false;
     const uint8_t uSlot = rReader.U8();
-    if (!rReader.Ok())
+    // A start position names one of the round's 16 grubs: team x 4 + slot.
+    if (!rReader.Ok() || GetTeam() >= kMaxTeams || uSlot >= kMaxSlots)
         return false;
     m_uSlot = uSlot;
     return true;
+}
+
+bool UserLandscapeSentryGun::ReadOwn(XBoundedReader& rReader)
+{
+    if (!UserLandscapeAlliedObject::ReadOwn(rReader))
+        return false;
+    // An alliance of the four or none (the facing reads as right whenever
+    // it is not 0).
+    return GetAlliance() <= kNoAlliance;
 }
 
 void UserLandscapeGrub::WriteOwn(std::vector<uint8_t>* pOut) const
@@ -104,7 +114,7 @@ void UserLandscapeGrub::WriteOwn(std::vector<uint8_t>* pOut) const
 bool UserLandscapeElectromagnet::ReadOwn(XBoundedReader& rReader)
 {
     const uint8_t uPolarity = rReader.U8();
-    if (!rReader.Ok())
+    if (!rReader.Ok() || uPolarity > 1)
         return false;
     m_uPolarity = uPolarity;
     return true;
@@ -266,10 +276,20 @@ HRESULT UserLandscapeData::Read(XBoundedReader& rReader, std::string* pReason)
             return fail("an object record names no object type");
         if (static_cast<uint32_t>(m_nNumObjects[uType]) >= kMaxObjectsPerType[uType])
             return fail("more objects of one type than the landscape holds");
-        if (XFAILED(m_apSlots[uType][m_nNumObjects[uType]]->Read(rReader)))
+        UserLandscapeObject* pObject = m_apSlots[uType][m_nNumObjects[uType]];
+        if (XFAILED(pObject->Read(rReader)))
             return fail(rReader.Ok() ? "an object record holds a value the game cannot place"
                                      : "an object record is cut short");
         ++m_nNumObjects[uType];
+        if (uType == UserLandscapeObject::kType_Grub)
+        {
+            // The object tool keeps one start position per grub: a second
+            // one for the same grub would be placed over the first.
+            const auto* pGrub = static_cast<const UserLandscapeGrub*>(pObject);
+            for (int32_t i = 0; i + 1 < m_nNumObjects[uType]; ++i)
+                if (m_aGrubs[i].GetTeam() == pGrub->GetTeam() && m_aGrubs[i].GetSlot() == pGrub->GetSlot())
+                    return fail("two start positions name the same grub");
+        }
     }
     return S_OK;
 }

@@ -51,8 +51,10 @@ public:
     virtual void Write(std::vector<uint8_t>* pOut) const;
     // Reads the record; on success the object becomes active and S_OK is
     // returned. A record cut short or holding a value the game cannot place
-    // (a position that is not a finite number) gives E_FAIL and leaves the
-    // active flag as it was.
+    // (a position that is not a finite number, a grub's team or slot above
+    // 3, a sentry gun's alliance above 4, a polarity above
+    // 1, a mesh index of 5 or more) gives E_FAIL and leaves the active flag
+    // as it was.
     virtual HRESULT Read(XBoundedReader& rReader);
 
     bool IsActive() const { return m_Active; }
@@ -109,6 +111,9 @@ private:
 class UserLandscapeGrub final : public UserLandscapeAlliedObject
 {
 public:
+    static constexpr uint8_t kMaxTeams = 4;
+    static constexpr uint8_t kMaxSlots = 4;
+
     uint32_t GetType() const override { return kType_Grub; }
     uint8_t GetTeam() const { return GetAlliance(); }
     void SetTeam(uint8_t u) { SetAlliance(u); }
@@ -127,6 +132,9 @@ class UserLandscapeSentryGun final : public UserLandscapeAlliedObject
 {
 public:
     uint32_t GetType() const override { return kType_SentryGun; }
+
+protected:
+    bool ReadOwn(XBoundedReader& rReader) override;
 };
 
 class UserLandscapeMine final : public UserLandscapeObject
@@ -247,9 +255,10 @@ public:
     // by type and slot its type word and record.
     void Write(std::vector<uint8_t>* pOut) const;
     // Reads the block into this container (emptied first). A block that does
-    // not read whole (cut short, a count beyond the 42 objects that fit or
+    // not read whole (cut short, a count beyond the 38 objects that fit or
     // the bytes left, a type word above 6, one record more than its type
-    // holds, a record the game cannot place) gives E_FAIL with the reason;
+    // holds, a record the game cannot place, two start positions for one
+    // grub) gives E_FAIL with the reason;
     // the container then keeps the objects read so far, so callers read into
     // a scratch container and keep it only on success.
     HRESULT Read(XBoundedReader& rReader, std::string* pReason);

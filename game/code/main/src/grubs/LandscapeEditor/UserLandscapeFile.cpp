@@ -18,9 +18,10 @@
 
 namespace
 {
-// The widest image the landscape makes: one line per pixel column and the
-// closing one.
-constexpr uint32_t kMaxImageLines = 1537;
+// The map's pixel columns: an image has at most one line for each.
+constexpr uint32_t kMaxImageLines = 1536;
+// A node may end one row past the map's last row (768 rows), no further.
+constexpr uint32_t kMaxImageRow = 768;
 
 // One sized image: its size bounded by the largest image and by the bytes
 // left, then its header and every line checked against its node count, so
@@ -51,15 +52,32 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
         *pReason = std::string("the ") + pszWhich + " image's counts do not match its size";
         return false;
     }
-    for (uint32_t x = 0; x < uLines; ++x)
+    // The size is exactly the header, the lines and the nodes: the words
+    // are read straight from the bytes (little-endian, unaligned), each
+    // pair with one test.
+    const uint8_t* pWords = rReader.Here() + 4;
+    auto word = [](const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); };
+    bool bLinesInside = true;
+    for (uint32_t x = 0; x < uLines; ++x, pWords += 4)
+        bLinesInside &= word(pWords) + word(pWords + 2) <= uNodes;
+    if (!bLinesInside)
     {
-        const uint32_t uFirst = image.U16();
-        const uint32_t uCount = image.U16();
-        if (uFirst + uCount > uNodes)
-        {
-            *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
-            return false;
-        }
+        *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
+        return false;
+    }
+    // The nodes' rows: the painters and the column masks walk the map's
+    // rows from them.
+    bool bRowsInside = true;
+    for (uint32_t n = 0; n < uNodes; ++n, pWords += 4)
+    {
+        const uint32_t uStart = word(pWords) & 0x7FFu;
+        const uint32_t uEnd = word(pWords + 2) & 0x7FFu;
+        bRowsInside &= uStart <= uEnd && uEnd <= kMaxImageRow;
+    }
+    if (!bRowsInside)
+    {
+        *pReason = std::string("a node of the ") + pszWhich + " image lies outside the map's rows";
+        return false;
     }
     pOut->assign(rReader.Here(), rReader.Here() + uSize);
     rReader.Skip(uSize);
@@ -152,15 +170,23 @@ bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* 
 
 void UserLandscapeFile::Write(std::vector<uint8_t>* pOut)
 {
+    WriteFile(pOut, m_Data, m_Water, m_bCavern, m_Backdrop, m_Land);
+}
+
+void UserLandscapeFile::WriteFile(std::vector<uint8_t>* pOut, const UserLandscapeData& rData,
+                                  LandEditorWaterTool& rWater, bool bCavern, const std::vector<uint8_t>& backdrop,
+                                  const std::vector<uint8_t>& land)
+{
     using namespace UserLandscapeBytes;
+    pOut->reserve(pOut->size() + 64 + backdrop.size() + land.size());
     PutU32(pOut, kVersion);
-    m_Data.Write(pOut);
-    m_Water.Write(pOut);
-    PutU8(pOut, m_bCavern ? 1 : 0);
-    PutU32(pOut, static_cast<uint32_t>(m_Backdrop.size()));
-    pOut->insert(pOut->end(), m_Backdrop.begin(), m_Backdrop.end());
-    PutU32(pOut, static_cast<uint32_t>(m_Land.size()));
-    pOut->insert(pOut->end(), m_Land.begin(), m_Land.end());
+    rData.Write(pOut);
+    rWater.Write(pOut);
+    PutU8(pOut, bCavern ? 1 : 0);
+    PutU32(pOut, static_cast<uint32_t>(backdrop.size()));
+    pOut->insert(pOut->end(), backdrop.begin(), backdrop.end());
+    PutU32(pOut, static_cast<uint32_t>(land.size()));
+    pOut->insert(pOut->end(), land.begin(), land.end());
 }
 
 bool UserLandscapeFile::Load(const char* pszPath)

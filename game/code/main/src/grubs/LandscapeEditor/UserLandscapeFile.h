@@ -30,7 +30,9 @@ class UserLandscapeFile
 {
 public:
     static constexpr uint32_t kVersion = 1;
-    // The largest image a span array makes (1537 lines, 65,536 nodes).
+    // The staging size of an image: the largest a span array makes (1537
+    // lines, 65,536 nodes). A file's images are held to the map itself: at
+    // most 1,536 lines, and no node past row 768.
     static constexpr uint32_t kMaxImageSize = 268300;
     // Both images with their sizes, and room for the objects and water.
     static constexpr uint32_t kMaxFileSize = 2 * (4 + kMaxImageSize) + (256u << 10);
@@ -47,6 +49,10 @@ public:
     bool Read(const uint8_t* pData, uint32_t uSize, std::string* pReason);
     // The file's bytes of the content (the water compacted first).
     void Write(std::vector<uint8_t>* pOut);
+    // The file's bytes of the parts (the water compacted first): what the
+    // editor saves without copying its images into a file object.
+    static void WriteFile(std::vector<uint8_t>* pOut, const UserLandscapeData& rData, LandEditorWaterTool& rWater,
+                          bool bCavern, const std::vector<uint8_t>& backdrop, const std::vector<uint8_t>& land);
     // Reads the file at the path (through the default storage) and checks
     // that its theme is installed. A file that cannot be opened, does not
     // read or names an unknown theme is refused, logged with its path and

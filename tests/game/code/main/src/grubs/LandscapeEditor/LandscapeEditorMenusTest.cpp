@@ -38,6 +38,9 @@ protected:
     void SetUp() override
     {
         FeTest::Fixture::SetUp();
+        // The menus on their own: no tools, meter or file and test flows.
+        m_Makers = GetLandEditorToolMakers();
+        GetLandEditorToolMakers() = LandEditorToolMakers();
         ASSERT_TRUE(FeTest::LoadTree(ReadEditorLayout()));
         UserMan::Init();
         MatchSpec::ResetForTests();
@@ -56,6 +59,7 @@ protected:
         Gui::Update();
         MatchSpec::ResetForTests();
         UserMan::Term();
+        GetLandEditorToolMakers() = m_Makers;
         FeTest::Fixture::TearDown();
     }
     Gui::BaseItemImpl* Item(const char* pszName) const
@@ -82,6 +86,7 @@ protected:
     bool Focused(const char* pszName) const { return Gui::GetUserFocusImpl(0) == Item(pszName); }
 
     LandscapeEditor* m_pEditor = nullptr;
+    LandEditorToolMakers m_Makers;
 };
 } // namespace
 

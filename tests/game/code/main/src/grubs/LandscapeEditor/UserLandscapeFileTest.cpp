@@ -233,6 +233,64 @@ TEST(UserLandscapeFile, DamagedFilesAreRefusedWholeWithALoggedReason)
         Put32(&b, last, UserLandscapeObject::kType_Barrel);
         cases.push_back({"a fifth barrel", std::move(b), "more objects of one type"});
     }
+    // MakeFile's records, each a type word and its record: three grubs (15
+    // bytes each), a sentry gun (14), a mine (12), four barrels (12), a
+    // magnet (13), a physics object (17) and a plug hole (12).
+    ASSERT_EQ(water, 173u);
+    constexpr size_t kGrub1 = kFirstTypeWord + 15, kGun = kFirstTypeWord + 45, kMine = kGun + 14;
+    constexpr size_t kMagnet = kMine + 12 + 48, kPhysics = kMagnet + 13;
+    with(
+        "a grub of team 4", [](std::vector<uint8_t>* b) { (*b)[kFirstTypeWord + 12] = 4; }, "cannot place");
+    with(
+        "a grub in slot 4", [](std::vector<uint8_t>* b) { (*b)[kFirstTypeWord + 14] = 4; }, "cannot place");
+    with(
+        "two grubs in one slot",
+        [](std::vector<uint8_t>* b) {
+            (*b)[kGrub1 + 12] = 0;
+            (*b)[kGrub1 + 14] = 0;
+        },
+        "same grub");
+    with(
+        "a sentry gun of alliance 5", [](std::vector<uint8_t>* b) { (*b)[kGun + 12] = 5; }, "cannot place");
+    with(
+        "a mine at a NaN position", [](std::vector<uint8_t>* b) { Put32(b, kMine + 4, 0x7FC00000); },
+        "cannot place");
+    with(
+        "a magnet of polarity 2", [](std::vector<uint8_t>* b) { (*b)[kMagnet + 12] = 2; }, "cannot place");
+    with(
+        "a physics object of mesh 5", [](std::vector<uint8_t>* b) { (*b)[kPhysics + 16] = 5; }, "cannot place");
+    with(
+        "a backdrop of 268,301 bytes", [&](std::vector<uint8_t>* b) { Put32(b, backdropSize, 268301); },
+        "more than the file holds");
+    {
+        // A 17th grub: all 16 placed, then one record more.
+        UserLandscapeFile full = MakeFile();
+        UserLandscapeData& data = full.GetData();
+        for (uint32_t i = 3; i < 16; ++i)
+        {
+            auto* pGrub = static_cast<UserLandscapeGrub*>(data.AddObject(UserLandscapeObject::kType_Grub));
+            pGrub->SetTeam(static_cast<uint8_t>(i / 4));
+            pGrub->SetSlot(static_cast<uint8_t>(i % 4));
+        }
+        // Grubs 0 to 2 of MakeFile sit in (0, 0), (1, 1) and (0, 2): move
+        // the ones that clash with the added ones.
+        auto* pGrub1 = static_cast<UserLandscapeGrub*>(data.GetObject(UserLandscapeObject::kType_Grub, 1));
+        pGrub1->SetTeam(0);
+        pGrub1->SetSlot(1);
+        std::vector<uint8_t> b = Bytes(full);
+        const size_t end = kFirstTypeWord + 16 * 15;
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), b.begin() + kFirstTypeWord,
+                 b.begin() + kFirstTypeWord + 15);
+        Put32(&b, 8, data.CountActiveObjects() + 1);
+        cases.push_back({"a 17th grub", std::move(b), "more objects of one type"});
+    }
+    for (const auto& bad : {std::make_pair("1,537 lines", std::vector<Column>(1537, Column{{600, 767}})),
+                            std::make_pair("a node past row 768", std::vector<Column>(4, Column{{600, 769}}))})
+    {
+        UserLandscapeFile file = MakeFile();
+        file.SetImages(Image(bad.second), file.GetLandImage());
+        cases.push_back({bad.first, Bytes(file), "backdrop"});
+    }
     {
         std::vector<uint8_t> noise(4096);
         uint32_t x = 0x12345678;
