@@ -15,6 +15,7 @@
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogicHooks.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
@@ -199,6 +200,14 @@ void LandscapeEditor::ApplyTheme()
             pUnknown->AddRef();
             pUnknown->Release();
         }
+    }
+
+    // The theme's physics objects, then every physics-object group, known
+    // to the new manager by name, as a round's set-up makes them known.
+    if (m_pPhysicsMan)
+    {
+        RoundLogicHooks hooks;
+        hooks.RoundLogicHooks::LoadPhysicsDescriptors();
     }
 
     if (m_pObjectTool)

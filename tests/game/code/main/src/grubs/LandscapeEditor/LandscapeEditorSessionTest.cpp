@@ -13,6 +13,7 @@
 
 #include "LandGenTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/LandscapeMask.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/LandscapeEditor/LandEditorTool.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
@@ -329,6 +330,17 @@ TEST_F(LandscapeEditorSession, APickedThemeDrawsFromTheGraphicalStreamOnly)
     EXPECT_LT(m_pEditor->GetLandData().GetLandType(), 4u);
     EXPECT_GE(m_pEditor->GetLandData().GetMaskVariant(), 0);
     pGroups->Release();
+
+    // A type with no mask listed draws its variant below 1, not below 0:
+    // variant 0, whatever the type.
+    const std::vector<std::string> none[4];
+    m_World.Files().Write("scripts/masks/Masks.txt", RandomLandscapeMask::FormatMasterText(none));
+    for (uint32_t uSeed = 0; uSeed < 8; ++uSeed)
+    {
+        QorSeedGraphicRand(uSeed);
+        m_pEditor->PickRandomLandscape();
+        EXPECT_EQ(m_pEditor->GetLandData().GetMaskVariant(), 0) << uSeed;
+    }
 }
 
 TEST_F(LandscapeEditorSession, AnOverrideBeatsTheToolAndAnOverlayTheMainState)
