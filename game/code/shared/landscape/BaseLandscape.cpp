@@ -447,7 +447,7 @@ uint32_t BaseLandscape::EncodeCollisionFromMaps(SpanArray* pSpans, uint8_t* pBuf
     return pSpans->WriteSnapshot(pBuffer, uSize);
 }
 
-void BaseLandscape::WriteCollisionToMaps(bool bRaise)
+void BaseLandscape::WriteCollisionToMaps(bool bRaise, bool bRebuild)
 {
     if (!g_pLodLand || !g_pLodLand->GetFrontMap())
         return;
@@ -473,7 +473,14 @@ void BaseLandscape::WriteCollisionToMaps(bool bRaise)
             pBack[i] = 19837;
         }
     }
-    RebuildMeshesAfterMapWrite();
+    if (bRebuild)
+        RebuildMeshesAfterMapWrite();
+}
+
+void BaseLandscape::RebuildMeshes()
+{
+    if (g_pLodLand && g_pLodLand->GetFrontMap())
+        RebuildMeshesAfterMapWrite();
 }
 
 void BaseLandscape::Rebuild3DFromCollision()

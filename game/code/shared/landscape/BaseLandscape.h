@@ -113,7 +113,10 @@ public:
     // backdrop (the editor keeps one for a session, so that taking an undo
     // step allocates nothing).
     uint32_t EncodeCollisionFromMaps(SpanArray* pScratch, uint8_t* pBuffer, uint32_t uSize) const;
-    void WriteCollisionToMaps(bool bRaise);
+    // Without the rebuild the caller rebuilds the meshes once when it has
+    // written all it writes (RebuildMeshes).
+    void WriteCollisionToMaps(bool bRaise, bool bRebuild = true);
+    void RebuildMeshes();
     void Rebuild3DFromCollision();
     uint16_t GetMapValue(int32_t x, int32_t y) const;
     void SetMapValue(int32_t x, int32_t y, uint16_t uValue);

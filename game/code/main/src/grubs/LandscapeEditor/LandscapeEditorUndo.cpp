@@ -231,19 +231,19 @@ void LandscapeEditor::RestoreSnapshot(const LandEditorSnapshot& rSnapshot)
     BaseLandscape* pLand = BaseLandscape::GetInstance();
     if (pLand && rSnapshot.HasImages())
     {
+        // Both images painted, then the visual landscape rebuilt once.
         SpanArray& rSpans = pLand->GetCollisionMap();
         if (rSpans.ReadSnapshot(rSnapshot.m_SpanArrayDataBackground, rSnapshot.m_uBackgroundSize))
-            pLand->WriteCollisionToMaps(false);
+            pLand->WriteCollisionToMaps(false, false);
         if (rSpans.ReadSnapshot(rSnapshot.m_SpanArrayDataForeground, rSnapshot.m_uForegroundSize))
-            pLand->WriteCollisionToMaps(true);
+            pLand->WriteCollisionToMaps(true, false);
         if (Landscape3D* pLand3D = Landscape3D::GetSelf())
-        {
             for (int32_t x = 0; x < pLand->GetWidth(); ++x)
                 pLand3D->UpdateColumnMask(x, &rSpans);
-            pLand3D->RebuildRegion(0, 0, 768, 384, nullptr);
+        pLand->RebuildMeshes();
+        if (Landscape3D* pLand3D = Landscape3D::GetSelf())
             for (int32_t x = 0; x < pLand->GetWidth(); ++x)
                 pLand3D->UpdateColumnMask(x, &rSpans);
-        }
     }
     if (m_pWaterTool)
     {
