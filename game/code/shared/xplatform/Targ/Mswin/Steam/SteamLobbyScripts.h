@@ -267,9 +267,9 @@ for _, l in ipairs(ids) do
   local info = redis.call('HMGET', key, 'type', 'joinable', 'owner', 'limit')
   if not info[1] then
     redis.call('SREM', ns .. ':lobbies', l)
-  elseif (info[1] == '2' or info[1] == '3') and info[2] == '1' and info[3] and
-         redis.call('EXISTS', ns .. ':alive:' .. info[3]) == 1 and
-         redis.call('ZCARD', key .. ':members') < (tonumber(info[4]) or 0) then
+  elseif (info[1] == '2' or info[1] == '3') and info[2] == '1' and info[3] then
+    -- The filters first: most lobbies fail them, and the owner's liveness
+    -- and the room are asked of those that pass only.
     local ok = true
     if #keys > 0 then
       local got = redis.call('HMGET', key .. ':data', unpack(keys))
@@ -277,6 +277,8 @@ for _, l in ipairs(ids) do
         if not pass(u32(got[i]), values[i], cmps[i]) then ok = false; break end
       end
     end
+    ok = ok and redis.call('EXISTS', ns .. ':alive:' .. info[3]) == 1 and
+         redis.call('ZCARD', key .. ':members') < (tonumber(info[4]) or 0)
     if ok then
       local data = redis.call('HGETALL', key .. ':data')
       local size = 32
