@@ -125,6 +125,8 @@ uint32_t XDatagramEndpoint::Percent()
 
 bool XDatagramEndpoint::SendNow(uint32_t uIp, uint16_t uPort, const void* pBytes, uint32_t uCount)
 {
+    ++m_uSentCount;
+    m_uSentBytes += uCount;
     if (m_bBatchSends)
     {
         Slot& slot = m_Out[m_OutCount++];

@@ -85,6 +85,11 @@ public:
 
     // Datagrams held back by the impairment.
     uint32_t GetHeldCount() const { return static_cast<uint32_t>(m_Held.size()); }
+    // Datagrams and their bytes handed to the system since the endpoint
+    // was made (those the impairment drops or holds are not counted until
+    // they go).
+    uint64_t GetSentCount() const { return m_uSentCount; }
+    uint64_t GetSentBytes() const { return m_uSentBytes; }
 
     // Gathered sends (off by default): Send keeps datagrams and they go out
     // together, up to kBatch in one system call, when the batch is full and
@@ -143,4 +148,6 @@ private:
     std::vector<Slot> m_Out;
     uint32_t m_OutCount = 0;
     bool m_bBatchSends = false;
+    uint64_t m_uSentCount = 0;
+    uint64_t m_uSentBytes = 0;
 };

@@ -19,6 +19,7 @@
 
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineService.h"
+#include "support/Percentile.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/Targ/Mswin/Steam/SteamLobbies.h"
 #include "xplatform/Targ/Mswin/Steam/SteamLobbyScripts.h"
@@ -159,14 +160,6 @@ struct Service
     uint32_t uListed = 0;
     bool bReady = false;
 };
-
-double Percentile(std::vector<double> values, double dFraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(values.size() * dFraction))];
-}
 
 void BM_LobbyListUnderLoad(benchmark::State& state)
 {
