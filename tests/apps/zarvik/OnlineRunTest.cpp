@@ -246,18 +246,21 @@ protected:
             ASSERT_TRUE(SetSteamIdentity(m_Roots[i].Path(), service.Address(), i));
         m_Extra = {"/PLATFORM:Steam"};
     }
-    void Start()
+    // Both sides; with a delay, the joiner first and the host that much
+    // later (so the joiner's first search finds nothing).
+    void Start(uint32_t uHostDelayMs = 0)
     {
-        for (uint32_t i = 0; i < 2; ++i)
+        m_Children.pids.assign(2, -1);
+        for (const uint32_t i : uHostDelayMs ? std::vector<uint32_t>{1, 0} : std::vector<uint32_t>{0, 1})
         {
+            if (i == 0 && uHostDelayMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(uHostDelayMs));
             const std::string side = c_apszModes[i];
             const std::string runtime = (m_Shared.Path() / ("rt-" + side)).string();
             fs::create_directories(runtime);
-            m_Children.pids.push_back(StartHeadlessGame(
-                QOR_ZARVIK_PATH, m_Roots[i].Path().string(), LogPath(i), runtime,
-                (m_Shared.Path() / ("user-" + side)).string(),
-                Args()));
-            ASSERT_GT(m_Children.pids.back(), 0);
+            m_Children.pids[i] = StartHeadlessGame(QOR_ZARVIK_PATH, m_Roots[i].Path().string(), LogPath(i), runtime,
+                                                   (m_Shared.Path() / ("user-" + side)).string(), Args());
+            ASSERT_GT(m_Children.pids[i], 0);
         }
     }
     std::vector<std::string> Args() const
@@ -440,7 +443,8 @@ TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
 // Between the two processes a tenth of the datagrams is lost, a quarter
 // held back and a twentieth sent twice. Two test hooks desynchronise the
 // joiner: at the end of turn 2 a crater only it has, at the end of turn 3 a
-// grub's health. Each is found by the next test, repaired from the host
+// grub's health. The joiner starts first, so its first searches find
+// nothing and it searches again until the host has announced. Each is found by the next test, repaired from the host
 // (whose player had the turn, so it holds the highest bribe) with as many
 // blocks as differ, of that part only, and the retest agrees.
 TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAndEndInTheSameState)
@@ -468,7 +472,7 @@ TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAnd
     if (m_bNoRoot)
         GTEST_SKIP() << "this build generates no data root";
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Start(3000));
     const auto deadline = started + std::chrono::seconds(300);
     SideRun runs[2];
     for (uint32_t i = 0; i < 2; ++i)
@@ -483,6 +487,8 @@ TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAnd
         EXPECT_EQ(run.log.find("unread input"), std::string::npos) << run.log;
         EXPECT_NE(run.log.find("OnlineRun: in the lobby"), std::string::npos) << run.log;
     }
+    EXPECT_NE(runs[1].log.find("OnlineRun join: no match found yet; searching again"), std::string::npos)
+        << runs[1].log;
     // The lobby's pages: the joiner's team reached the host, which entered
     // the match once both were ready; the joiner entered on its word.
     EXPECT_NE(runs[0].log.find("OnlineRun lobby team 'Side2's team'"), std::string::npos) << runs[0].log;

@@ -464,7 +464,15 @@ int32_t Step()
             if (matches.GetTailSize() == 0)
             {
                 if (uNow - s.uSearchAsked >= kSearchAgainMs)
-                    OpenFinder();
+                {
+                    // The search is closed, and a new one opened once it has
+                    // ended: a search opened over one still open would have
+                    // the old one's end reach the platform after the new
+                    // one's start, and end that.
+                    QorPrintf("OnlineRun join: no match found yet; searching again\n");
+                    finder.Close();
+                    s.ePhase = Phase::WaitPortal;
+                }
                 break;
             }
             QorPrintf("OnlineRun join: match found\n");
