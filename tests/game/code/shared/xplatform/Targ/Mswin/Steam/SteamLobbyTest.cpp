@@ -492,6 +492,8 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
                 if (page->MustGetUint64("RivalCode") == sides.uA)
                 {
                     const XtsVector<char> bytes = page->MustGetBuffer("VoiceData");
+                    if (bytes.GetTailSize() < 2)
+                        continue;
                     const size_t uOld = heard.size();
                     heard.resize(uOld + bytes.GetTailSize() / 2);
                     std::memcpy(heard.data() + uOld, bytes.Begin(), (bytes.GetTailSize() / 2) * 2);
