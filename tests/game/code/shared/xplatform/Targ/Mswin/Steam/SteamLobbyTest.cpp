@@ -158,24 +158,30 @@ struct TwoSides
 // fields and its advertised page, opens the session on its lobby, and then
 // serves the session (printing what it sees) until it is killed. With
 // "voice" in its extra it speaks from its voice file; with "invite" it
-// invites its friends once its session is open.
+// invites its friends once its session is open. A third player (mode
+// "join") finds that match and joins it instead.
 TEST(SteamOtherSide, DISABLED_Plays)
 {
     const char* pszScripts = std::getenv("QOR_STEAM_SIDE_SCRIPTS");
     const char* pszExtra = std::getenv("QOR_STEAM_SIDE_EXTRA");
+    const char* pszMode = std::getenv("QOR_STEAM_SIDE_MODE");
     ASSERT_NE(pszScripts, nullptr);
     const std::string extra = pszExtra ? pszExtra : "";
+    const bool bJoin = pszMode && std::string(pszMode) == "join";
     SteamRig rig(pszScripts);
     const uint64_t uId = SignIn(rig);
     std::printf("id %s\n", Hex(uId).c_str());
     std::fflush(stdout);
-    Announce(rig, uId, MatchFields());
+    if (bJoin)
+        Discover(rig, uId, MatchFields());
+    else
+        Announce(rig, uId, MatchFields());
     const Handle<DataPageImpl> insert = rig.WaitFor("FinderInsertMatch", 8000);
     ASSERT_TRUE(insert);
     const uint64_t uLobby = insert->MustGetUint64("ConfabCode");
     std::printf("lobby %s\n", Hex(uLobby).c_str());
     std::fflush(stdout);
-    OpenConfab(rig, uLobby, uId, "Alice");
+    OpenConfab(rig, uLobby, uId, bJoin ? "Carol" : "Alice");
     const Handle<DataPageImpl> ack = rig.WaitFor("ConfabOpenAck", 15000);
     ASSERT_TRUE(ack && ack->MustGetUint32("Result") == kResult_Running);
     std::printf("open %u\n", ack->MustGetBool("Master") ? 1u : 0u);
@@ -475,7 +481,7 @@ double Rms(const std::vector<int16_t>& samples)
 }
 } // namespace
 
-TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHeard)
+TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHeardWhileOthersAre)
 {
     QOR_REQUIRE_ONLINE_SERVICE();
     TwoSides sides("voice", true);
@@ -513,8 +519,16 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
     EXPECT_GT(uPackets, 0u);
     EXPECT_LE(uPackets, static_cast<uint32_t>(10.0 * dSeconds) + 1);
 
+    // Carol joins: B's peers are A, then Carol.
+    OtherSide carol;
+    const std::string scriptsC = PlayerScripts(sides.dir.Path() / "c", sides.service.Address(), "carol", "Carol", {});
+    ASSERT_TRUE(carol.Start("join", scriptsC, sides.dir.Path().string()));
+    const uint64_t uCarol = ParseHex(carol.WaitLine("id"));
+    ASSERT_TRUE(WaitUntil([&] { return PagesOf(rig, "ConfabInsertRival").size() >= 3; }, 15000)) << carol.Output();
+
     // B puts A on its no-speakers list and speaks itself: A's voice is no
-    // longer given to B's game, and B sends A none.
+    // longer given to B's game, and B sends A none, while Carol, after A
+    // in B's list of peers, is sent B's voice.
     Handle<DataPageImpl> mute = rig.Page("ConfabVoiceUseSpeakers");
     mute->MustSetUint64("RivalCode", sides.uA);
     mute->MustSetBool("YesNo", false);
@@ -541,4 +555,5 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
     EXPECT_TRUE(bHeardSelf) << "B speaks";
     EXPECT_GT(Steam::GetClient()->GetPeers().GetReceivedCount(Steam::CSteamID(sides.uA), 3), uBefore) << "A speaks on";
     EXPECT_EQ(Steam::GetClient()->GetPeers().GetSentCount(Steam::CSteamID(sides.uA), 3), 0u);
+    EXPECT_GT(Steam::GetClient()->GetPeers().GetSentCount(Steam::CSteamID(uCarol), 3), 0u);
 }
