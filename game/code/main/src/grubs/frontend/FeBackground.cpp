@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Landscape3D/DofSettings.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/FadeMan.h"
+#include "grubs/World/MeshViewCreate.h"
 #include "grubs/World/ShadowMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameApp.h"
@@ -62,7 +65,7 @@ constexpr uint32_t kRows = sizeof(c_Table) / sizeof(c_Table[0]);
 class EngineSceneMesh : public FeSceneMesh
 {
 public:
-    explicit EngineSceneMesh(XMeshInstance* p) : m_p(p) {}
+    explicit EngineSceneMesh(XMeshInstance* p) : m_p(p), m_pView(WrapMeshView(p)) {}
     ~EngineSceneMesh() override { m_p->Release(); }
     void SetLayers(const char* pszLayers) override { m_p->SetLayerOrder(pszLayers, 0); }
     void Show(bool bShow) override { m_p->SetVisible(bShow); }
@@ -88,9 +91,11 @@ public:
     {
         return XSUCCEEDED(m_p->GetLocatorTransform(pszNode, pMatrix));
     }
+    MeshView* GetView() override { return m_pView.get(); }
 
 private:
     XMeshInstance* m_p; // one reference
+    std::unique_ptr<MeshView> m_pView;
 };
 
 FeSceneMesh* EngineMesh(const char* pszMesh, const char* pszLayers)

@@ -12,7 +12,9 @@
 #include "grubs/framework/Trackable.h"
 #include "grubs/frontend/ToyBase.h"
 #include "grubs/frontend/ToyCamera.h"
+#include "grubs/frontend/ToyGrub.h"
 #include "grubs/frontend/ToyIds.h"
+#include "grubs/frontend/ToyMesh.h"
 #include "grubs/frontend/ToyMoody.h"
 #include "grubs/frontend/ToyParticle.h"
 #include "grubs/frontend/ToyPositioned.h"
@@ -153,6 +155,9 @@ int32_t ToyMan::LogicalUpdate(uint32_t)
 
 void ToyMan::Shutdown()
 {
+    // The grubs' shared posers go first: the toys that borrowed them are
+    // released next.
+    ToyGrub::ReleaseAll();
     for (QorPtr<ToyBase>& rToy : m_pToys)
         rToy = nullptr;
     m_ToyCount = 0;
@@ -235,10 +240,8 @@ void ToyMan::LoadToys()
         if (XFAILED(ResourceGroupToys::GetToyType(u, &pszType)) || !pszType)
             continue;
         if (std::strcmp(pszType, "Grub") == 0)
-            // Until the grub toy arrives a grub plays its moods without a
-            // poser, and a mesh toy without its mesh.
-            AddToyOfClass<ToyMoody, ToyGrubData>(u, &ResourceGroupToys::GetGrubData,
-                                                 [](ToyMoody* p, const ToyGrubData& d) { p->ReadMoodData(d); });
+            AddToyOfClass<ToyGrub, ToyGrubData>(u, &ResourceGroupToys::GetGrubData,
+                                                [](ToyGrub* p, const ToyGrubData& d) { p->ReadGrubData(d); });
         else if (std::strcmp(pszType, "Cursor") == 0)
             AddToyOfClass<ToyCursor, ToyCursorData>(u, &ResourceGroupToys::GetCursorData,
                                                     [](ToyCursor* p, const ToyCursorData& d) { p->ReadCursorData(d); });
@@ -253,8 +256,8 @@ void ToyMan::LoadToys()
                                                         [](ToyCamera* p, const ToyCameraData& d) { p->ReadCameraData(d); });
         }
         else if (std::strcmp(pszType, "Mesh") == 0)
-            AddToyOfClass<ToyMoody, ToyMeshData>(u, &ResourceGroupToys::GetMeshData,
-                                                 [](ToyMoody* p, const ToyMeshData& d) { p->ReadMoodData(d); });
+            AddToyOfClass<ToyMesh, ToyMeshData>(u, &ResourceGroupToys::GetMeshData,
+                                                [](ToyMesh* p, const ToyMeshData& d) { p->ReadMeshData(d); });
         else if (std::strcmp(pszType, "Particle") == 0)
             AddToyOfClass<ToyParticle, ToyParticleData>(
                 u, &ResourceGroupToys::GetParticleData,

@@ -177,7 +177,7 @@ HRESULT ToyParticle::AttachMesh(BaseMesh*, const char*, bool)
     return E_FAIL;
 }
 
-HRESULT ToyParticle::AttachInstance(XMeshInstance*, const char*, bool)
+HRESULT ToyParticle::AttachInstance(MeshView*, const char*, bool)
 {
     QOR_CHECK_TEXT(false, kNoAttachments);
     return E_FAIL;
