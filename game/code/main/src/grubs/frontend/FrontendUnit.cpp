@@ -105,6 +105,8 @@ void ApplyBackground(const Gui::BaseItemImpl* pItem, uint32_t uUser)
     }
 }
 
+// A screen change that keeps the region moves the scene to the new
+// screen's placement, and the grubs standing in it react to the menu.
 void MoveBackground(const Gui::BaseItemImpl* pItem, float fMs)
 {
     if (const FeBaseScreen* pForm = Form(pItem))
@@ -113,6 +115,8 @@ void MoveBackground(const Gui::BaseItemImpl* pItem, float fMs)
         Rotation(pForm, afRotation);
         FeBackgroundMoveCamera(pForm->m_Origin, afRotation, fMs);
     }
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->ReactToMenu();
 }
 
 void FadeBackground(bool bCover, float fMs)

@@ -222,7 +222,6 @@ void ToyGrub::AssignPoser()
     const XString attachTo = GetAttachToName();
     const bool bScene = attachTo == "BACKGROUND" || attachTo == "FOREGROUND" || attachTo == "INTRO";
     const bool bNothing = attachTo.IsEmpty() || attachTo == "NOTHING";
-    ToyPositioned* pTargetToy = nullptr;
     SetRenderLayerName(kGrubLayers);
     if (bScene)
         SetRenderLayerName(kSceneLayers);
@@ -232,10 +231,7 @@ void ToyGrub::AssignPoser()
         ToyMan* pMan = ToyMan::GetInstance();
         ToyBase* pTarget = pMan ? pMan->FindNextToy(&uCursor, attachTo, false) : nullptr;
         if (QOR_CHECK(pTarget != nullptr, "There is no toy with that GID") && pTarget->IsType(kToyType_Positioned))
-        {
-            pTargetToy = static_cast<ToyPositioned*>(pTarget);
-            SetRenderLayerName(pTargetToy->GetRenderLayerName());
-        }
+            SetRenderLayerName(static_cast<ToyPositioned*>(pTarget)->GetRenderLayerName());
     }
 
     pPoser->CreateGrubMesh(grubClass, GetRenderLayerName());
@@ -244,24 +240,41 @@ void ToyGrub::AssignPoser()
     rEntry.ClassName = grubClass;
     rEntry.InUse = 1;
 
-    if (bNothing)
-        return;
+    rEntry.Attached = PlacePoser() ? 1 : 0;
+}
+
+bool ToyGrub::PlacePoser()
+{
+    ToyGrubPoser* pPoser = GetPoser();
+    const XString attachTo = GetAttachToName();
+    if (!pPoser || attachTo.IsEmpty() || attachTo == "NOTHING")
+        return false;
     const XString locator = GetLocatorName();
     const bool bLighting = m_UseLighting != 0;
-    HRESULT hRes = E_FAIL;
-    if (pTargetToy)
-        hRes = AttachToToy(pTargetToy, locator);
-    else if (attachTo == "FOREGROUND" && !InGame())
+    if (attachTo == "FOREGROUND" && !InGame())
     {
         // The front end's foreground is the title screen's scene.
         const ToyLinks& links = ToyGetLinks();
         MeshView* pTitle = links.pfnGetSceneView ? links.pfnGetSceneView(false, "INTRO", locator) : nullptr;
-        if (pTitle)
-            hRes = pPoser->AttachMeshTo(pTitle, locator, bLighting);
+        return pTitle && XSUCCEEDED(pPoser->AttachMeshTo(pTitle, locator, bLighting));
     }
-    else if (bScene)
-        hRes = pPoser->AttachToScene(locator, bLighting, attachTo == "FOREGROUND");
-    rEntry.Attached = XSUCCEEDED(hRes) ? 1 : 0;
+    if (attachTo == "BACKGROUND" || attachTo == "FOREGROUND" || attachTo == "INTRO")
+        return XSUCCEEDED(pPoser->AttachToScene(locator, bLighting, attachTo == "FOREGROUND"));
+    uint32_t uCursor = 0;
+    ToyMan* pMan = ToyMan::GetInstance();
+    ToyBase* pTarget = pMan ? pMan->FindNextToy(&uCursor, attachTo, false) : nullptr;
+    return pTarget && pTarget->IsType(kToyType_Positioned) &&
+           XSUCCEEDED(AttachToToy(static_cast<ToyPositioned*>(pTarget), locator));
+}
+
+void ToyGrub::Reattach()
+{
+    if (m_uGrubDataIndex >= c_ToyGrubData.size() || !GetPoser())
+        return;
+    PoserEntry& rEntry = c_ToyGrubData[m_uGrubDataIndex];
+    if (rEntry.Attached)
+        GetPoser()->Detach();
+    rEntry.Attached = PlacePoser() ? 1 : 0;
 }
 
 void ToyGrub::ReleaseGrubData(uint32_t uIndex)

@@ -57,6 +57,7 @@ public:
     HRESULT AttachInstance(MeshView* pInstance, const char* pszNode, bool bFlag) override;
     HRESULT AttachToToy(ToyPositioned* pTarget, const char* pszLocator) override;
     void SetPosition(float x, float y, float z) override;
+    void Reattach() override;
 
     HRESULT GestureAt(const char* pszId) override;
     HRESULT GestureAtToy(int32_t nIndex) override;
@@ -90,6 +91,8 @@ public:
     static void ReleaseAll();
 
 private:
+    // Hangs the poser where the toy's data says; true when it hangs.
+    bool PlacePoser();
     void SendHandle(uint32_t uCode, int32_t nIndex);
     void SendName(uint32_t uCode, const char* pszName);
     HRESULT AimAt(const char* pszId, HRESULT (ToyGrub::*pfnAt)(int32_t));

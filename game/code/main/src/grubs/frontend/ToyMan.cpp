@@ -393,7 +393,14 @@ void ToyMan::SetLayer(const char* pszName)
 {
     XString name(pszName ? pszName : "");
     if (m_Layer != ~0u && GetLayerName() == name)
+    {
+        // The same layer again: its scene may have been built anew, so the
+        // shown toys hang themselves on it again.
+        for (QorPtr<ToyBase>& rToy : m_pToys)
+            if (ToyBase* pToy = rToy.Get(); pToy && pToy->IsToyActive() && pToy->IsType(kToyType_Positioned))
+                static_cast<ToyPositioned*>(pToy)->Reattach();
         return;
+    }
     if (!m_InGame && !name.IsEmpty())
     {
         if (name == "LAST")
@@ -447,6 +454,12 @@ void ToyMan::HideForegroundToys()
             std::strcmp(Dictionary::PeekString(pToy->GetLayerId()), "FOREGROUND") == 0)
             pToy->Hide(false);
     }
+}
+
+void ToyMan::ReactToMenu()
+{
+    if (!m_InGame)
+        ChangeMoods("Grub", kMenuOpenedMood, "Menu", 0);
 }
 
 // --- By toy ID -----------------------------------------------------------------

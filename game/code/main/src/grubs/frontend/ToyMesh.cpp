@@ -390,6 +390,15 @@ void ToyMesh::Attach()
     }
 }
 
+void ToyMesh::Reattach()
+{
+    if (m_Kind != kKind_Own || !m_pMesh)
+        return;
+    if (m_Attached)
+        Detach();
+    Attach();
+}
+
 void ToyMesh::Detach()
 {
     if (m_pMesh)

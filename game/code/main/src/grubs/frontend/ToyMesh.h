@@ -54,6 +54,7 @@ public:
     HRESULT AttachToToy(ToyPositioned* pTarget, const char* pszLocator) override;
     void SetPosition(float x, float y, float z) override;
     void UpdateMovement() override;
+    void Reattach() override;
 
     HRESULT GestureAt(const char*) override { return E_FAIL; }
     HRESULT GestureAtToy(int32_t) override { return S_OK; }

@@ -134,6 +134,12 @@ void ToyParticle::Attach()
     }
 }
 
+void ToyParticle::Reattach()
+{
+    if (m_pEffect)
+        Attach();
+}
+
 void ToyParticle::Show(bool bRestart)
 {
     if (IsToyActive())

@@ -39,6 +39,7 @@ public:
     HRESULT AttachToToy(ToyPositioned* pTarget, const char* pszLocator) override;
     void SetPosition(float x, float y, float z) override;
     void UpdateMovement() override {}
+    void Reattach() override;
     HRESULT SetVisibility(bool bVisible) override;
     bool IsVisible() override;
     bool IsIdle() override;

@@ -54,6 +54,9 @@ public:
     // flag; every call marks the position set.
     virtual void SetPosition(float x, float y, float z);
     virtual void UpdateMovement() {}
+    // Hangs a shown toy on its scene again (the scene's meshes were made
+    // anew); toys that hang on nothing do nothing.
+    virtual void Reattach() {}
 
     void ReadPositionData(const ToyPositionData& data);
     XString GetAttachToName() const { return Text(m_AttachTo); }

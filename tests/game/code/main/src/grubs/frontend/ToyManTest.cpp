@@ -358,17 +358,18 @@ TEST_F(GeneratedToysTest, TheFrontEndSceneLoadsEveryToyHiddenUnderItsClass)
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() ? reports.Reports()[0] : "");
     EXPECT_EQ(pMan->GetParent(), m_pRoot);
     EXPECT_TRUE(pMan->HasVariableStore());
-    EXPECT_EQ(pMan->GetToyCount(), 8u);
+    EXPECT_EQ(pMan->GetToyCount(), 9u);
     const struct
     {
         const char* pszGid;
         uint32_t uType;
         const char* pszLayer;
     } rows[] = {
-        {"MenuGrubSoldier", kToyType_Moody, "ContentsMainMenu"}, {"MenuGrubScout", kToyType_Moody, "ContentsMainMenu"},
-        {"MenuGravestone", kToyType_Moody, "ContentsMainMenu"},  {"MenuSlider", kToyType_Moody, "ContentsMainMenu"},
-        {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},    {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
-        {"MenuCursor", kToyType_Cursor, "ALL"},                  {"MenuCamera", kToyType_Camera, "ALL"},
+        {"MenuGrubSoldier", kToyType_Grub, "ContentsMainMenu"}, {"MenuGrubScout", kToyType_Grub, "ContentsMainMenu"},
+        {"MenuGravestone", kToyType_Mesh, "ContentsMainMenu"},  {"MenuSlider", kToyType_Mesh, "ContentsMainMenu"},
+        {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},   {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
+        {"MenuCursor", kToyType_Cursor, "ALL"},                 {"MenuCamera", kToyType_Camera, "ALL"},
+        {"UniformGrub", kToyType_Grub, "ContentsCustomisation"},
     };
     for (const auto& row : rows)
     {
