@@ -7,6 +7,7 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/FadeMan.h"
@@ -500,12 +501,16 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
     LoadBackground();
     if (uGuiUser != ~0u)
         g_uLastPeep = uGuiUser;
-    // The scene's toys follow: the background's layer, for its user.
+    // The scene's toys follow: the background's layer, for its user's
+    // local player (the GUI user's own number while no player has it).
     if (ToyMan* pToys = ToyMan::GetInstance())
     {
         pToys->SetLayer(g_State.szName);
         if (g_uLastPeep != ~0u)
-            pToys->SetCurrentPeep(g_uLastPeep);
+        {
+            const uint32_t uPeep = UserMan::FindPeepByGuiUser(static_cast<int32_t>(g_uLastPeep));
+            pToys->SetCurrentPeep(uPeep != UserMan::kInvalidPeep ? uPeep : g_uLastPeep);
+        }
     }
     g_pfnUpdate = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "grubs/Input/UserMan.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
@@ -468,10 +469,17 @@ void ToyMan::RefreshToysById(const char* pszId)
 {
     if (!pszId || !*pszId)
         return;
+    // In the front end only toys of the layer shown (or of every layer)
+    // come up: a refresh after a player change anywhere must not bring
+    // another scene's toys into this one. A match's toys are named by their
+    // theme, not by a layer.
     uint32_t uCursor = 0;
     while (ToyBase* pToy = FindNextToy(&uCursor, pszId, false))
-        if (CheckToyLayer(static_cast<uint32_t>(pToy->GetTableIndex())) != E_FAIL && pToy->IsAvailable())
+    {
+        const HRESULT hLayer = CheckToyLayer(static_cast<uint32_t>(pToy->GetTableIndex()));
+        if ((hLayer == S_OK || (m_InGame && hLayer != E_FAIL)) && pToy->IsAvailable())
             pToy->Show(false);
+    }
 }
 
 void ToyMan::HideToysById(const char* pszId)
@@ -709,6 +717,10 @@ void ToyMan::OnGamerLoaded(int32_t nGuiUser)
     ToyMan* pMan = c_pTheInstance;
     if (!pMan || pMan->m_InGame)
         return;
+    // The loaded player is the one the front end's toys dress for.
+    const uint32_t uPeep = nGuiUser >= 0 ? UserMan::FindPeepByGuiUser(nGuiUser) : UserMan::kInvalidPeep;
+    if (uPeep != UserMan::kInvalidPeep)
+        ToySetCurrentPeep(uPeep);
     if (nGuiUser != s_nLastUser)
         pMan->m_RefreshPending = 1;
     s_nLastUser = nGuiUser;

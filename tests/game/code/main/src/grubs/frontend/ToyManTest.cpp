@@ -686,13 +686,17 @@ TEST_F(ToyFixture, RefreshingByTagShowsAvailableToysAndKeepsLockedOnesHidden)
     Read(MoodToy("Free", "Main", "Uniform") +
          MoodToy("Open", "Main", "Uniform", "Still", "FeToy", "ProgressRequired = \"NO_LOCK\"; ") +
          MoodToy("Locked", "Main", "Uniform", "Still", "FeToy", "ProgressRequired = \"NEVER_UNLOCKED\"; ") +
-         Mood("Still", "StartAction = { Do = \"Exit\"; }"));
+         MoodToy("Elsewhere", "Options", "Uniform") + Mood("Still", "StartAction = { Do = \"Exit\"; }"));
     ToyMan* pMan = FrontEnd();
     LogicalScope logical;
+    pMan->SetLayer("Main");
+    pMan->HideToysById("Uniform");
     pMan->RefreshToysById("Uniform");
     EXPECT_TRUE(Find("Free")->IsToyActive());
     EXPECT_TRUE(Find("Open")->IsToyActive());
     EXPECT_FALSE(Find("Locked")->IsToyActive());
+    EXPECT_FALSE(Find("Elsewhere")->IsToyActive()) << "another layer's toy stays out of this scene";
+    pMan->HideLayer();
     pMan->HideToysById("Uniform");
     pMan->SetLayer("Main");
     EXPECT_FALSE(Find("Locked")->IsToyActive());
