@@ -207,7 +207,7 @@ public:
 
 // Screen changes made by an action run as the game runs them, inside a
 // logical step: what they start (the background's toys) may name words.
-void InLogicalStep(const std::function<void()>& fn)
+inline void InLogicalStep(const std::function<void()>& fn)
 {
     const uint32_t uMode = Property::g_Mode;
     if (uMode != Property::kMode_Outside)
@@ -222,7 +222,7 @@ void InLogicalStep(const std::function<void()>& fn)
 // Runs the program's application in the root to the front end and through
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
-void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
+inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
                  bool bQuitPlainly = false, WindowApp::Action everyFrame = {})
 {
     RegisterAllClasses();
@@ -263,14 +263,14 @@ struct Box
 
 // A box given for a window 1024 wide in a picture of its own width: the
 // 1024 x 576 layout is fitted to the window's width.
-Box Scaled(const Picture& picture, Box box)
+inline Box Scaled(const Picture& picture, Box box)
 {
     const double d = picture.nWidth / 1024.0;
     return {int32_t(box.nLeft * d), int32_t(box.nBottom * d), int32_t(box.nRight * d), int32_t(box.nTop * d)};
 }
 
 // The number of the box's pixels of the colour (within a step of rounding).
-uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint8_t b)
+inline uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint8_t b)
 {
     uint32_t uCount = 0;
     for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
@@ -283,7 +283,7 @@ uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint
 }
 // The number of the box's pixels brighter than a dark grey, whatever their
 // colour (a text drawn in a colour its layout does not fix).
-uint32_t CountBright(const Picture& picture, Box box)
+inline uint32_t CountBright(const Picture& picture, Box box)
 {
     uint32_t uCount = 0;
     for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
@@ -298,7 +298,7 @@ uint32_t CountBright(const Picture& picture, Box box)
 // A key of the keyboard pressed or let go, as the window's event loop gets
 // it from the system: the program's next frame reads it through its input
 // chain (raw input, binders, channels, the GUI users).
-void PushKey(SDL_Scancode eCode, bool bDown)
+inline void PushKey(SDL_Scancode eCode, bool bDown)
 {
     SDL_Event event{};
     event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
@@ -311,7 +311,7 @@ void PushKey(SDL_Scancode eCode, bool bDown)
 
 // The mouse moved by (dx, dy) window pixels (y down), as SDL reports a
 // move: the program's raw input turns it into the pointer's channels.
-void PushMouseMove(int32_t dx, int32_t dy)
+inline void PushMouseMove(int32_t dx, int32_t dy)
 {
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
@@ -321,7 +321,7 @@ void PushMouseMove(int32_t dx, int32_t dy)
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-void PushLeftButton(bool bDown)
+inline void PushLeftButton(bool bDown)
 {
     SDL_Event event{};
     event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

@@ -298,7 +298,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             shaken = app.Read();
             // The team uniform for the signed-in player.
             uint32_t uUser = 0;
-            for (uint32_t uPeep = 0; uPeep < 8; ++uPeep)
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
                 if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
                     uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
             InLogicalStep([uUser] { FeGotoScreen(Gui::Hash("ScreenTeamUniform"), 1.5f, uUser); });

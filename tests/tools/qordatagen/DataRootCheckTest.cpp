@@ -325,29 +325,26 @@ TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots
         if (pRoot)
             pRoot->Release();
     }
-    // The posed grub items (front end, hot-seat card, debriefing) load every
-    // attachment record, the vital mark included, by the class's short name
-    // from the record's mapped folder: a mesh named as the file.
+    // Every grub (a match's, the posed grub items of the front end, the
+    // hot-seat card and the debriefing, the scene's grub toys) loads each
+    // attachment record, the vital mark included, from its own file in the
+    // record's mapped folder, a mesh named as the record's resource; the
+    // class's variant it wears is a mesh of the game's bundle.
     uint32_t uPosed = 0;
-    for (uint32_t a = 0; a < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++a)
-        for (uint32_t c = 0; c < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++c, ++uPosed)
-        {
-            const char* pszClass = ResourceGroupMan::GetGroup(kResourceType_GrubClasses, c)->GetName().GetText();
-            const char* pszShort = nullptr;
-            ASSERT_EQ(ResourceGroupMan::GetGrubClassShortName(pszClass, &pszShort), S_OK) << pszClass;
-            GrubAttachment record{};
-            const char* pszName = ResourceGroupMan::GetGroup(kResourceType_GrubAttachments, a)->GetName().GetText();
-            ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, pszShort, &record), S_OK) << pszName;
-            const std::string strMesh = std::string(record.Resource) + pszShort;
-            const std::string path = std::string(record.MappedPath) + strMesh + ".qor";
-            IXSerializable* pRoot = nullptr;
-            EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
-            const auto* pMesh = QorDynamicCast<XMeshDescriptor>(pRoot);
-            ASSERT_NE(pMesh, nullptr) << path;
-            EXPECT_STREQ(pMesh->GetResourceId(), strMesh.c_str()) << path;
-            pRoot->Release();
-        }
-    EXPECT_EQ(uPosed, 24u);
+    for (uint32_t a = 0; a < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++a, ++uPosed)
+    {
+        GrubAttachment record{};
+        const char* pszName = ResourceGroupMan::GetGroup(kResourceType_GrubAttachments, a)->GetName().GetText();
+        ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, "Sol", &record), S_OK) << pszName;
+        const std::string path = std::string(record.MappedPath) + record.Resource + ".qor";
+        IXSerializable* pRoot = nullptr;
+        EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
+        const auto* pMesh = QorDynamicCast<XMeshDescriptor>(pRoot);
+        ASSERT_NE(pMesh, nullptr) << path;
+        EXPECT_STREQ(pMesh->GetResourceId(), record.Resource) << path;
+        pRoot->Release();
+    }
+    EXPECT_EQ(uPosed, 6u);
     pMan->Release();
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
