@@ -18,6 +18,7 @@
 
 #include "anim/XAnimClipLibrary.h"
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
@@ -288,7 +289,8 @@ TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
     std::set<std::string> events;
     for (const XAudioEventDef& e : project.Events)
         events.insert(e.Path);
-    for (const char* pszBank : {"Classic", "WiseGuy"})
+    for (const char* pszBank : {"Classic", "WiseGuy", "Posh"})
+    {
         for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
         {
             const std::string name = GrubGroupMan::GetBucketName(i);
@@ -297,6 +299,12 @@ TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
                 EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + name), 1u) << name;
             }
         }
+        // And every line a player listening to the bank may hear.
+        for (uint32_t i = 0; i < SoundResourceMan::kNumSpeechSamples; ++i)
+            EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + SoundResourceMan::GetSpeechSampleName(i)),
+                      1u)
+                << pszBank << " " << SoundResourceMan::GetSpeechSampleName(i);
+    }
 }
 
 // A match built from real stables loads each team's gravestone and, per
