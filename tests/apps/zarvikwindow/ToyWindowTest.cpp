@@ -12,6 +12,7 @@
 #include "grubs/Input/UserMan.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserTeamData.h"
 #include "grubs/World/BaseMesh.h"
@@ -20,6 +21,8 @@
 #include "grubs/frontend/ToyGrubPoser.h"
 #include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyMesh.h"
+#include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "qorhelp/IXCamera.h"
 #include "xapp/TaskManager.h"
 
@@ -126,6 +129,59 @@ double MeanColumnOfBright(const Picture& picture, Box box, uint32_t* puCount)
     return uCount ? dSum / uCount : 0.0;
 }
 
+// The pixels of the box unlike its most common colour by more than a
+// rounding step in some channel: what a text draws over its box.
+uint32_t TextPixels(const Picture& picture, Box box)
+{
+    std::vector<uint32_t> colours;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            colours.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    if (colours.empty())
+        return 0;
+    std::vector<uint32_t> sorted = colours;
+    std::sort(sorted.begin(), sorted.end());
+    uint32_t uCommon = sorted[0], uBest = 0;
+    for (size_t i = 0; i < sorted.size();)
+    {
+        size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i])
+            ++j;
+        if (j - i > uBest)
+            uBest = static_cast<uint32_t>(j - i), uCommon = sorted[i];
+        i = j;
+    }
+    uint32_t uText = 0;
+    for (uint32_t c : colours)
+    {
+        int nDiff = 0;
+        for (int k = 0; k < 3; ++k)
+            nDiff = std::max(nDiff, std::abs(int((c >> (16 - 8 * k)) & 0xFF) - int((uCommon >> (16 - 8 * k)) & 0xFF)));
+        uText += nDiff > 40 ? 1u : 0u;
+    }
+    return uText;
+}
+
+// The box's pixels nearer the first colour than the second (and than the
+// box's most common colour).
+uint32_t NearerTo(const Picture& picture, Box box, Gui::Colour a, Gui::Colour b)
+{
+    uint32_t uCount = 0;
+    auto Dist = [](const uint8_t* p, Gui::Colour c) {
+        return std::abs(p[0] - int(c.r)) + std::abs(p[1] - int(c.g)) + std::abs(p[2] - int(c.b));
+    };
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += Dist(p, a) + 60 < Dist(p, b) && Dist(p, a) < 120 ? 1u : 0u;
+        }
+    return uCount;
+}
+
 // Keeps the scene's own movers still: the camera's shakes and the props'
 // clips come only when a check asks for them.
 void Calm()
@@ -191,6 +247,15 @@ struct KeyTap
     }
 };
 
+// The GUI user of the signed-in player (the title gave him one).
+uint32_t PlayerGuiUser()
+{
+    for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+        if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+            return static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+    return 0;
+}
+
 // A toy mesh's place in the window.
 bool MeshAt(const char* pszToy, float* pfX, float* pfY)
 {
@@ -212,7 +277,10 @@ bool MeshAt(const char* pszToy, float* pfX, float* pfY)
 // - a camera shake of 6 moves the scene's gravestone while it runs and gives
 //   back the same picture of it after;
 // - on the team uniform, another helmet in the player's stable changes the
-//   customisation grub's pixels and nothing else of the screen.
+//   customisation grub's pixels and nothing else of the screen;
+// - on the player's grub list every entry's text box has text, and the
+//   Heavy's price draws in the too-expensive colour while the points fall
+//   short and in the affordable one once they do not.
 TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
 {
     TempDir root;
@@ -231,6 +299,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         bool bShakeStarted = false;
         std::string headBefore, headAfter;
         bool bWorn = false;
+        Picture grubs, expensive, affordable;
+        int32_t nGrubEntries = 0, nPrice = -1;
+        uint64_t uGamer = 0;
 
         std::vector<WindowApp::Action> actions;
         KeyTap tap;
@@ -297,10 +368,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         actions.push_back([&](WindowApp& app) {
             shaken = app.Read();
             // The team uniform for the signed-in player.
-            uint32_t uUser = 0;
-            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
-                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
-                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+            const uint32_t uUser = PlayerGuiUser();
             InLogicalStep([uUser] { FeGotoScreen(Gui::Hash("ScreenTeamUniform"), 1.5f, uUser); });
         });
         // The uniform's grub, then another helmet written into the player's
@@ -329,7 +397,36 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             const ToyGrub* pGrub = FindToy<ToyGrub>("UniformGrub");
             bWorn = pGrub && pGrub->GetPoser() &&
                     pGrub->GetPoser()->GetAttachmentName(kGrubAttachment_Head) == headAfter.c_str();
+            // The player's grubs, all classes.
+            ScreenManageGrubsHandler::SetClassMode(kClassMode_All);
+            const uint32_t uUser = PlayerGuiUser();
+            InLogicalStep([uUser] { FeGotoScreen(Gui::Hash("ScreenManageGrubs"), 1.5f, uUser); });
         });
+        actions.push_back([](WindowApp& app) { WaitFor(app, "ScreenManageGrubs"); });
+        actions.push_back([](WindowApp&) {});
+        actions.push_back([&](WindowApp& app) {
+            grubs = app.Read();
+            auto* pScreen = dynamic_cast<ScreenManageGrubsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+            nGrubEntries = pScreen ? std::min<int32_t>(pScreen->GetVisibleCount(), 8) : -1;
+            // The Heavy's purchase entry, its price out of reach.
+            uGamer = 0;
+            if (const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(int32_t(PlayerGuiUser())))
+                uGamer = XPlatform::Gamer(gamer.Get()).GetCode();
+            SaveGameHelper::SetCreditsEarned(uGamer, 0);
+            SaveGameHelper::SetCreditsSpent(uGamer, 0);
+            ScreenManageGrubsHandler::SetClassMode(kClassMode_Heavy);
+            if (pScreen)
+                InLogicalStep([pScreen] { pScreen->Refresh(); });
+        });
+        actions.push_back([&](WindowApp& app) {
+            auto* pScreen = dynamic_cast<ScreenManageGrubsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+            nPrice = pScreen ? pScreen->GetPurchasePrice() : -1;
+            expensive = app.Read();
+            SaveGameHelper::SetCreditsEarned(uGamer, 100000);
+            if (pScreen)
+                InLogicalStep([pScreen] { pScreen->Refresh(); });
+        });
+        actions.push_back([&](WindowApp& app) { affordable = app.Read(); });
         RunFrontEnd(root, user, std::move(actions), false, [&](WindowApp& app) {
             tap.Frame();
             // A frame in the middle of the slider's clip, with the clip's
@@ -411,8 +508,34 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         ASSERT_TRUE(bUniformGrub);
         EXPECT_FALSE(headBefore.empty());
         EXPECT_TRUE(bWorn) << "the grub wears " << headAfter;
-        const Box grub = Around(afUniform[0], afUniform[1] + float(40 * d), int32_t(100 * d));
+        // The grub stands 72 scene units tall, its hat above it to about 150
+        // (its dances lift it a little more).
+        const Box grub = {int32_t(afUniform[0] - 110 * d), int32_t(afUniform[1] - 60 * d),
+                          int32_t(afUniform[0] + 110 * d), int32_t(afUniform[1] + 240 * d)};
         EXPECT_GT(Changed(uniform0, uniform1, grub), 200u);
         EXPECT_LT(ChangedOutside(uniform0, uniform1, {grub}), 50u);
+
+        // The player's grub list: every shown entry's text box has text
+        // (the entries stand 52 layout units apart from 115 above the
+        // middle, their text from 240 left of it to 130 right).
+        ASSERT_FALSE(grubs.Empty() || expensive.Empty() || affordable.Empty());
+        ASSERT_GT(nGrubEntries, 1);
+        for (int32_t i = 0; i < nGrubEntries; ++i)
+        {
+            const Box text = Scaled(grubs, {-240, 115 - 52 * i - 15, 130, 115 - 52 * i + 15});
+            EXPECT_GT(TextPixels(grubs, text), 40u) << "entry " << i;
+        }
+        // The Heavy's price: drawn in the too-expensive colour while the
+        // points fall short, in the affordable one once they do not, each
+        // nearer its own colour than the other's.
+        EXPECT_GT(nPrice, 0);
+        const Box price = Scaled(grubs, {110, 100, 170, 130});
+        const Gui::Colour tooExpensive = ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_TooExpensive);
+        const Gui::Colour canAfford = ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_Affordable);
+        EXPECT_GT(Changed(expensive, affordable, price), 30u);
+        EXPECT_GT(NearerTo(expensive, price, tooExpensive, canAfford), 20u);
+        EXPECT_EQ(NearerTo(expensive, price, canAfford, tooExpensive), 0u);
+        EXPECT_GT(NearerTo(affordable, price, canAfford, tooExpensive), 20u);
+        EXPECT_EQ(NearerTo(affordable, price, tooExpensive, canAfford), 0u);
     });
 }

@@ -24,6 +24,7 @@
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 
@@ -325,6 +326,7 @@ void ScreenOrganiseTeamHandler::WaitForTeamName()
     const uint8_t uIndex = m_pStable->AddLoadout(StableScreens::NewLoadout(*m_pStable, text));
     if (!QOR_CHECK(uIndex < kMaxLoadoutsPerStable, "Have attempted to create too many loadouts"))
         return;
+    QorPrintf("Organise teams: team %u \"%s\" created\n", uIndex, static_cast<const char*>(text));
     FeSetEditStable(m_pStable);
     FeSetEditTeamIndex(uIndex);
     FillTeamList();
