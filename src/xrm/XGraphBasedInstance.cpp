@@ -482,6 +482,13 @@ HRESULT XGraphBasedInstance::GetRootMatrix(XMatrix43f* pMatrix)
     return S_OK;
 }
 
+HRESULT XGraphBasedInstance::GetWorldMatrix(XMatrix43f* pMatrix)
+{
+    if (!m_bTransformValid && !m_pParent)
+        return GetRootMatrix(pMatrix);
+    return XResourceInstance::GetWorldMatrix(pMatrix);
+}
+
 HRESULT XGraphBasedInstance::SetMatrix(const XMatrix43f& matrix)
 {
     m_bTransformValid = false;

@@ -528,6 +528,12 @@ TEST_F(MeshTest, NullInstancesAnchorAtALocatorAndFollowTheAnimation)
     XMatrix43f world{};
     ASSERT_EQ(pMesh->GetRootMatrix(&world), S_OK);
     EXPECT_EQ(world.m41, 30.0f);
+    // And it stands there: its world matrix is the one it was placed by.
+    XMatrix43f stands{};
+    ASSERT_EQ(pMesh->GetWorldMatrix(&stands), S_OK);
+    EXPECT_EQ(stands.m41, 30.0f);
+    EXPECT_EQ(stands.m42, -20.0f);
+    EXPECT_EQ(stands.m22, 2.0f);
     EXPECT_EQ(world.m42, -20.0f);
     EXPECT_EQ(world.m11, 2.0f);
     // Placed by its parts, it takes them back as before.

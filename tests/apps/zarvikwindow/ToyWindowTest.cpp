@@ -276,6 +276,8 @@ bool MeshAt(const char* pszToy, float* pfX, float* pfY)
 //   screen by what the clip moves it;
 // - a camera shake of 6 moves the scene's gravestone while it runs and gives
 //   back the same picture of it after;
+// - the highlight moved one entry up by the keyboard takes the highlight
+//   cursor toy up with it;
 // - on the team uniform, another helmet in the player's stable changes the
 //   customisation grub's pixels and nothing else of the screen;
 // - on the player's grub list every entry's text box has text, and the
@@ -299,6 +301,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         bool bShakeStarted = false;
         std::string headBefore, headAfter;
         bool bWorn = false;
+        XVector3f cursorBefore{}, cursorAfter{};
         Picture grubs, expensive, affordable;
         int32_t nGrubEntries = 0, nPrice = -1;
         uint64_t uGamer = 0;
@@ -365,7 +368,17 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             });
         });
         actions.push_back([](WindowApp&) {});
+        // The highlight one entry up by the keyboard: the highlight cursor
+        // toy goes up with it.
+        actions.push_back([&](WindowApp&) {
+            if (const ToyCursor* pCursor = FindToy<ToyCursor>("MenuCursor"))
+                cursorBefore = pCursor->GetCurrentPosition();
+        });
+        tap.Press(actions, SDL_SCANCODE_UP);
+        actions.push_back([](WindowApp&) {});
         actions.push_back([&](WindowApp& app) {
+            if (const ToyCursor* pCursor = FindToy<ToyCursor>("MenuCursor"))
+                cursorAfter = pCursor->GetCurrentPosition();
             shaken = app.Read();
             // The team uniform for the signed-in player.
             const uint32_t uUser = PlayerGuiUser();
@@ -502,6 +515,10 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         const Box stone = Around(afStone[0], afStone[1], int32_t(45 * d));
         EXPECT_GT(Changed(still, shaking, stone), 20u);
         EXPECT_EQ(Changed(still, shaken, stone), 0u);
+
+        // The highlight cursor went up with the highlight, by the entries'
+        // spacing (50 layout units).
+        EXPECT_GT(cursorAfter.y - cursorBefore.y, 20.0f) << cursorBefore.y << " " << cursorAfter.y;
 
         // A helmet chosen in the list: the customisation grub's area
         // changes, the rest of the uniform screen does not.
