@@ -502,15 +502,15 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
     if (uGuiUser != ~0u)
         g_uLastPeep = uGuiUser;
     // The scene's toys follow: the background's layer, for its user's
-    // local player (the GUI user's own number while no player has it).
+    // local player (a GUI user no player has leaves the toys' player as he
+    // is: the one whose settings were loaded last).
     if (ToyMan* pToys = ToyMan::GetInstance())
     {
         pToys->SetLayer(g_State.szName);
-        if (g_uLastPeep != ~0u)
-        {
-            const uint32_t uPeep = UserMan::FindPeepByGuiUser(static_cast<int32_t>(g_uLastPeep));
-            pToys->SetCurrentPeep(uPeep != UserMan::kInvalidPeep ? uPeep : g_uLastPeep);
-        }
+        const uint32_t uPeep =
+            g_uLastPeep != ~0u ? UserMan::FindPeepByGuiUser(static_cast<int32_t>(g_uLastPeep)) : UserMan::kInvalidPeep;
+        if (uPeep != UserMan::kInvalidPeep)
+            pToys->SetCurrentPeep(uPeep);
     }
     g_pfnUpdate = nullptr;
 }
