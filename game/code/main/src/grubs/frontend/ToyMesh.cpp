@@ -348,6 +348,12 @@ bool ToyMesh::HasTitleScene() const
     return links.pfnHasTitle && links.pfnHasTitle();
 }
 
+bool ToyMesh::IsSceneShown(bool* pbInGame) const
+{
+    *pbInGame = InGame();
+    return m_Kind != kKind_Unknown && (m_Kind != kKind_Intro || *pbInGame || HasTitleScene());
+}
+
 void ToyMesh::Attach()
 {
     m_Attached = 0;
@@ -611,10 +617,8 @@ void ToyMesh::PlayAnim(const char* pszAnim)
             m_pMesh->ResumeAnim(m_AnimHandle);
         return;
     }
-    if (m_Kind == kKind_Unknown)
-        return;
-    const bool bInGame = InGame();
-    if (m_Kind == kKind_Intro && !bInGame && !HasTitleScene())
+    bool bInGame = false;
+    if (!IsSceneShown(&bInGame))
         return;
     const ToyLinks& links = ToyGetLinks();
     if (m_AnimHandle != -1 && links.pfnStopSceneClip)
@@ -638,10 +642,8 @@ void ToyMesh::SetAnimTimeWeight(const char* pszAnim, float fTime, float fWeight)
         }
         return;
     }
-    if (m_Kind == kKind_Unknown)
-        return;
-    const bool bInGame = InGame();
-    if (m_Kind == kKind_Intro && !bInGame && !HasTitleScene())
+    bool bInGame = false;
+    if (!IsSceneShown(&bInGame))
         return;
     const ToyLinks& links = ToyGetLinks();
     MeshView* pScene = links.pfnGetSceneView ? links.pfnGetSceneView(bInGame, SceneName(), "") : nullptr;
@@ -670,10 +672,8 @@ void ToyMesh::PlayLoopingAnim(const char* pszAnim)
             m_pMesh->ResumeAnim(m_LoopHandle);
         return;
     }
-    if (m_Kind == kKind_Unknown)
-        return;
-    const bool bInGame = InGame();
-    if (m_Kind == kKind_Intro && !bInGame && !HasTitleScene())
+    bool bInGame = false;
+    if (!IsSceneShown(&bInGame))
         return;
     if (!bStop && m_LoopHandle != -1 && std::strcmp(Text(m_SceneLoopName), pszAnim) == 0)
         return;

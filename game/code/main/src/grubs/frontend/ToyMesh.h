@@ -96,6 +96,9 @@ private:
     void Detach();
     const char* SceneName() const;
     bool HasTitleScene() const;
+    // A scene mesh there is to animate: the kind is known, and an intro
+    // scene needs the title screen (the front end's).
+    bool IsSceneShown(bool* pbInGame) const;
     // What the look names now: resource, and the file's folder of its
     // record; false when the player's team or its record cannot be read.
     bool FindLook(XString* pResource, XString* pRecordPath) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../World/RecordingMeshView.h"
+#include "ToyTestSupport.h"
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/World/BaseMesh.h"
@@ -30,31 +31,7 @@
 
 namespace ToySceneTest
 {
-class Root : public TaskObject
-{
-    QOR_DECLARE_CLASS(Root)
-public:
-    std::function<void()> m_Body;
-    int32_t LogicalUpdate(uint32_t) override
-    {
-        if (m_Body)
-        {
-            std::function<void()> body = std::move(m_Body);
-            m_Body = nullptr;
-            body();
-        }
-        return 33;
-    }
-};
-QOR_IMPLEMENT_CLASS(Root, TaskObject, nullptr, nullptr)
-
-struct LogicalScope
-{
-    uint32_t m_uMode = Property::g_Mode;
-    LogicalScope() { Property::g_Mode = Property::kMode_Logical; }
-    ~LogicalScope() { Property::g_Mode = m_uMode; }
-};
-
+using ToyTest::LogicalScope;
 class CountingLoader : public GrubResourceLoader
 {
 public:
@@ -128,27 +105,12 @@ std::unique_ptr<MeshView> g_pScene;
 bool g_bTitle = false;
 std::vector<std::string> g_SceneClips;
 
-class ToySceneFixture : public ::testing::Test
+class ToySceneFixture : public ToyTest::ToyTaskFixture
 {
 protected:
     void SetUp() override
     {
-        Script::Datum::Init();
-        Trackable::ResetRegistry();
-        m_pEngine = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pEngine->AddRef();
-        ASSERT_EQ(m_pEngine->Init(), S_OK);
-        m_pEngine->SetSplitMode(true);
-        m_pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
-        m_pTaskMan->AddRef();
-        m_pEngine->AddTask(m_pTaskMan);
-        m_pRoot = static_cast<Root*>(Root::QorCreate());
-        m_pTaskMan->SetRoot(m_pRoot);
-        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
-        m_pGroups->AddRef();
-        ToyMan::ClearLastLayer();
-        ToySetCurrentPeep(0);
-
+        ToyTaskFixture::SetUp();
         RecordingMeshes& r = RecordingMeshes::Get();
         r.Clear();
         RecordingMeshResource grub;
@@ -199,60 +161,20 @@ protected:
     }
     void TearDown() override
     {
-        ToyMoody::SetStepObserver(nullptr);
-        ToyMan::Destroy();
-        ToySetLinks(ToyLinks());
-        m_pTaskMan->RemoveChildren(m_pRoot);
-        m_pTaskMan->SetRoot(nullptr);
-        m_pEngine->Shutdown();
-        m_pEngine->Release();
-        m_pTaskMan->Release();
-        m_pGroups->Release();
+        ToyTaskFixture::TearDown();
         g_pScene.reset();
         UserDataCache::RemoveAllUsers();
         BaseMesh::SetViewFactory(nullptr);
         GrubPoserCore::SetResourceLoader(nullptr);
         ToyMesh::SetResourceLoader(nullptr);
-        EXPECT_EQ(ResourceGroupMoods::GetCurrentAction(), nullptr);
         EXPECT_TRUE(ToyGrub::GetPoserTable().empty());
-        Dictionary::Shutdown();
-        Script::Datum::Term();
     }
 
-    void Read(const std::string& body)
-    {
-        const std::string text = "G = {\n" + std::string(c_pszGroups) + body + "}\n";
-        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "toys");
-        ASSERT_NE(pRoot, nullptr);
-        ResourceGroupMan::ReadGroups("scripts:/", pRoot);
-        pRoot->Release();
-    }
-    ToyMan* FrontEnd()
-    {
-        LogicalScope logical;
-        return ToyMan::CreateFrontEnd();
-    }
+    void Read(const std::string& body) { ToyTaskFixture::Read(std::string(c_pszGroups) + body); }
     void ShowLayer(const char* pszLayer)
     {
         LogicalScope logical;
         ToyMan::GetInstance()->SetLayer(pszLayer);
-    }
-    void Step()
-    {
-        m_uTime += 33;
-        m_pEngine->Update(&m_uTime);
-    }
-    void Steps(uint32_t n)
-    {
-        for (uint32_t u = 0; u < n; ++u)
-            Step();
-    }
-    template <class T>
-    static T* FindAs(const char* pszId)
-    {
-        uint32_t uCursor = 0;
-        ToyBase* pToy = ToyMan::GetInstance()->FindNextToy(&uCursor, pszId, false);
-        return pToy && pToy->GetClass()->IsKindOf(&T::c_class) ? static_cast<T*>(pToy) : nullptr;
     }
     // The player's stable wearing these.
     static void Wear(const char* pszHead, const char* pszEyes, const char* pszGravestone)
@@ -271,13 +193,8 @@ protected:
     }
     static size_t Count(const std::string& prefix) { return RecordingMeshes::Get().Find(prefix).size(); }
 
-    TaskManager* m_pEngine = nullptr;
-    TaskMan* m_pTaskMan = nullptr;
-    Root* m_pRoot = nullptr;
-    ResourceGroupMan* m_pGroups = nullptr;
     CountingLoader m_Loader;
     CountingLoader m_PoserLoader;
-    uint32_t m_uTime = 0;
 };
 
 const std::string c_Still = Mood("Still", "StartAction = { Do = \"Pause 100000\"; }");
