@@ -57,6 +57,11 @@ uint32_t ToyGrubPoser::LoadData(const uint8_t* pSource)
 HRESULT ToyGrubPoser::CreateGrubMesh(const char* pszClass, const char* pszLayers)
 {
     m_Class = ToyBase::Id(pszClass);
+    // A poser lent again keeps its mesh and its class's settings (making the
+    // mesh again would only reset them); the toy that had it left it looking
+    // at nothing and still.
+    if (GetMesh())
+        return S_OK;
     const HRESULT hRes = CreateMesh(pszClass, pszLayers, true);
     if (XFAILED(hRes))
         return hRes;

@@ -392,6 +392,7 @@ TEST_F(ToySceneFixture, GrubsOfOneClassNeverShareAPoserAndThereAreNoMoreThanClas
         a->Show(true);
     }
     EXPECT_EQ(a->GetPoser(), pFirst);
+    EXPECT_FLOAT_EQ(pFirst->GetProperties().Neck, 2.5f) << "the class's settings stay with a poser lent again";
 }
 
 TEST_F(ToySceneFixture, ADefaultHeadWearsThePlayersHatAndChangesOnUpdateLook)
