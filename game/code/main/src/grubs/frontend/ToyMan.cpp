@@ -459,8 +459,14 @@ void ToyMan::HideForegroundToys()
 
 void ToyMan::ReactToMenu()
 {
-    if (!m_InGame)
-        ChangeMoods("Grub", kMenuOpenedMood, "Menu", 0);
+    if (m_InGame)
+        return;
+    // At once, not after what they are doing: the menu opens now. Grubs
+    // in a sequence of their own (not following moods) are left to it.
+    uint32_t uCursor = 0;
+    while (ToyBase* pToy = FindNextToyOfType(&uCursor, kToyType_Grub, true))
+        if (static_cast<ToyMoody*>(pToy)->IsMoodAvailable())
+            static_cast<ToyMoody*>(pToy)->ChangeMood(kMenuOpenedMood, "Menu", true);
 }
 
 // --- By toy ID -----------------------------------------------------------------

@@ -85,8 +85,8 @@ public:
     static const char* GetLastLayer();
     void HideForegroundToys();
     // A menu opened over the scene (a screen change that keeps the
-    // region): the grubs shown there react (mood kMenuOpenedMood, only
-    // those following moods).
+    // region): the grubs shown there that follow moods react at once (mood
+    // kMenuOpenedMood).
     void ReactToMenu();
 
     void RefreshToysById(const char* pszId);

@@ -523,6 +523,24 @@ TEST_F(ToySceneFixture, GrubsActLookAtOthersNotThemselvesAndKeepALoopGoing)
     EXPECT_TRUE(pPoser->GetSlot(static_cast<uint32_t>(nSlot)).IsFree());
 }
 
+TEST_F(ToySceneFixture, AMenuOpeningOverTheSceneMakesItsGrubsReactAndNothingElse)
+{
+    Read(GrubToy("Me", "Scout", "Hat01", Position(0.0f)) + MeshToy("Stone", "Block", Position(1.0f)) + c_Still +
+         Mood(ToyMan::kMenuOpenedMood, "StartAction = { Do = \"PlayAnim Wave\"; Do = \"SetMood DEFAULT\"; }"));
+    ToyMan* pMan = FrontEnd();
+    ShowLayer("Main");
+    Steps(2);
+    ToyGrub* pMe = FindAs<ToyGrub>("Me");
+    {
+        LogicalScope logical;
+        pMan->ReactToMenu();
+    }
+    EXPECT_STREQ(pMe->GetPendingMood(), ToyMan::kMenuOpenedMood);
+    EXPECT_TRUE(FindAs<ToyMesh>("Stone")->GetPendingMood().IsEmpty()) << "only the grubs react";
+    Steps(2);
+    EXPECT_FALSE(pMe->IsIdle()) << "the reaction plays its clip";
+}
+
 // --- Snapshots -------------------------------------------------------------------
 
 static_assert(ToyMesh::kBlockSize == 36);
