@@ -4,7 +4,8 @@
 // create entry, names the team on the keyboard ("jet"), ends the typing
 // with Return and accepts it with Return; the new team's grubs open at once,
 // and backing out of them and of the team list stores the stable. The save
-// file written into the user-data folder holds the team.
+// file written into the user-data folder holds the team, and the game
+// started again on that folder lists it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,7 +54,19 @@ const char* const c_pszCreate = "40 Keyboard Return 1\n"
                                 "625 Keyboard Escape 0\n"
                                 "691 Keyboard Escape 1\n"
                                 "705 Keyboard Escape 0\n";
+// The next program run over the same user-data folder: to "My Teams".
+const char* const c_pszList = "40 Keyboard Return 1\n"
+                              "60 Keyboard Return 0\n"
+                              "200 Keyboard Up 1\n"
+                              "208 Keyboard Up 0\n"
+                              "211 Keyboard Up 1\n"
+                              "219 Keyboard Up 0\n"
+                              "225 Keyboard Return 1\n"
+                              "239 Keyboard Return 0\n"
+                              "301 Keyboard Return 1\n"
+                              "315 Keyboard Return 0\n";
 constexpr const char* kCreated = "Organise teams: team ";
+constexpr const char* kListed = "teams listed:";
 constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
 
 // Every stored file of the user-data folder whose bytes hold the text.
@@ -75,7 +88,7 @@ bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text)
 }
 } // namespace
 
-TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredInTheSaveFile)
+TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
 {
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
@@ -92,4 +105,12 @@ TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredInTheSaveFile)
     EXPECT_NE(log.find(kSaved, log.find(kCreated)), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
     EXPECT_TRUE(AnyFileHolds(logs.Path() / "user", "\"jet\"")) << "the stored stable holds the team";
+
+    // Started again on the same user-data folder, the game lists the team.
+    const std::string next =
+        ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszList, "list.txt", kListed);
+    const size_t uListed = next.find(kListed);
+    ASSERT_NE(uListed, std::string::npos) << next;
+    EXPECT_NE(next.substr(uListed, next.find('\n', uListed) - uListed).find("\"jet\""), std::string::npos) << next;
+    EXPECT_EQ(next.find("AssertionReport"), std::string::npos) << next;
 }

@@ -1,6 +1,7 @@
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 
 #include <cstdio>
+#include <string>
 
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
@@ -173,6 +174,12 @@ void ScreenOrganiseTeamHandler::FillTeamList()
             if (u != uCurrent)
                 if (const UserStableLoadout* pLoadout = m_pStable->GetLoadout(u))
                     AddItem(Gui::Text(static_cast<const char*>(pLoadout->GetName())), &OnListEntryCallback, u, this);
+        std::string listed;
+        for (uint32_t u = 0; u < m_pStable->GetNumLoadouts(); ++u)
+            if (const UserStableLoadout* pLoadout = m_pStable->GetLoadout(u))
+                listed += std::string(" \"") + static_cast<const char*>(pLoadout->GetName()) + "\"";
+        QorPrintf("Organise teams: %u teams listed:%s\n", static_cast<uint32_t>(m_pStable->GetNumLoadouts()),
+                  listed.c_str());
     }
     if (IsInitialised())
         Lock();
