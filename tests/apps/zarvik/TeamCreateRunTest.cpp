@@ -95,9 +95,8 @@ TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
                                                "    ShowMovies = 0;\n"));
-    const std::string log =
-        ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszCreate, "create.txt", kCreated,
-                                         kSaved);
+    const std::string log = ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszCreate,
+                                                             "create.txt", kCreated, kSaved);
     for (const char* pszScreen : {"ScreenCustomise", "ScreenOrganiseTeam", "ScreenEditTeamGrubs"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;

@@ -10,12 +10,11 @@
 #include "FrontEndWindowRun.h"
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Input/UserMan.h"
-#include "xplatform/Impl/GamerImpl.h"
-#include "grubs/framework/TaskMan.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserTeamData.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyGrub.h"
 #include "grubs/frontend/ToyGrubPoser.h"
@@ -25,6 +24,7 @@
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "qorhelp/IXCamera.h"
 #include "xapp/TaskManager.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace
 {
@@ -41,8 +41,8 @@ void Dump(const Picture& picture, const char* pszName)
         return;
     std::fprintf(pFile, "P6\n%d %d\n255\n", picture.nWidth, picture.nHeight);
     for (int32_t y = picture.nHeight - 1; y >= 0; --y)
-        std::fwrite(&picture.rgb[static_cast<size_t>(y) * picture.nWidth * 3], 1, static_cast<size_t>(picture.nWidth) * 3,
-                    pFile);
+        std::fwrite(&picture.rgb[static_cast<size_t>(y) * picture.nWidth * 3], 1,
+                    static_cast<size_t>(picture.nWidth) * 3, pFile);
     std::fclose(pFile);
 }
 
@@ -66,8 +66,8 @@ bool Project(const XVector3f& world, float* pfX, float* pfY)
     XVector3f projected{0.0f, 0.0f, 0.0f};
     if (!pCamera || display.uWidth == 0 || pCamera->Project(world, projected) < 0)
         return false;
-    const XVector3f pixel = ProjectedToScreen(projected, static_cast<float>(display.uWidth),
-                                              static_cast<float>(display.uHeight));
+    const XVector3f pixel =
+        ProjectedToScreen(projected, static_cast<float>(display.uWidth), static_cast<float>(display.uHeight));
     *pfX = pixel.x - static_cast<float>(display.uWidth) / 2.0f;
     *pfY = static_cast<float>(display.uHeight) / 2.0f - pixel.y;
     return true;
@@ -395,7 +395,8 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         actions.push_back([&](WindowApp& app) {
             uniform0 = app.Read();
             bUniformGrub = GrubAt("UniformGrub", &afUniform[0], &afUniform[1]);
-            UserStableData* pStable = UserDataCache::PeekByToken(UserDataToken(ToyGetCurrentPeep(), UserDataToken::kNone));
+            UserStableData* pStable =
+                UserDataCache::PeekByToken(UserDataToken(ToyGetCurrentPeep(), UserDataToken::kNone));
             if (!pStable)
                 return;
             UserTeamAppearance& look = pStable->GetAppearance();
@@ -423,7 +424,8 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             nGrubEntries = pScreen ? std::min<int32_t>(pScreen->GetVisibleCount(), 8) : -1;
             // The Heavy's purchase entry, its price out of reach.
             uGamer = 0;
-            if (const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(int32_t(PlayerGuiUser())))
+            if (const XPlatform::Handle<XPlatform::GamerImpl> gamer =
+                    UserMan::GetGamerByGuiUser(int32_t(PlayerGuiUser())))
                 uGamer = XPlatform::Gamer(gamer.Get()).GetCode();
             SaveGameHelper::SetCreditsEarned(uGamer, 0);
             SaveGameHelper::SetCreditsSpent(uGamer, 0);
@@ -466,9 +468,16 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                 uShakeSeen = pCamera->GetShakeCounter();
             }
         });
-        for (auto [pPicture, pszName] : std::initializer_list<std::pair<const Picture*, const char*>>{
-                 {&menu, "menu"}, {&other, "other"}, {&slide0, "slide0"}, {&slideMid, "slide1"}, {&still, "still"},
-                 {&shaking, "shaking"}, {&shaken, "shaken"}, {&uniform0, "uniform0"}, {&uniform1, "uniform1"}})
+        for (auto [pPicture, pszName] :
+             std::initializer_list<std::pair<const Picture*, const char*>>{{&menu, "menu"},
+                                                                           {&other, "other"},
+                                                                           {&slide0, "slide0"},
+                                                                           {&slideMid, "slide1"},
+                                                                           {&still, "still"},
+                                                                           {&shaking, "shaking"},
+                                                                           {&shaken, "shaken"},
+                                                                           {&uniform0, "uniform0"},
+                                                                           {&uniform1, "uniform1"}})
             Dump(*pPicture, pszName);
         ASSERT_FALSE(menu.Empty() || other.Empty() || shaken.Empty() || uniform1.Empty());
         const double d = menu.nWidth / 1024.0;
@@ -547,8 +556,10 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         // nearer its own colour than the other's.
         EXPECT_GT(nPrice, 0);
         const Box price = Scaled(grubs, {110, 100, 170, 130});
-        const Gui::Colour tooExpensive = ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_TooExpensive);
-        const Gui::Colour canAfford = ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_Affordable);
+        const Gui::Colour tooExpensive =
+            ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_TooExpensive);
+        const Gui::Colour canAfford =
+            ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_Affordable);
         EXPECT_GT(Changed(expensive, affordable, price), 30u);
         EXPECT_GT(NearerTo(expensive, price, tooExpensive, canAfford), 20u);
         EXPECT_EQ(NearerTo(expensive, price, canAfford, tooExpensive), 0u);

@@ -67,9 +67,11 @@ HRESULT ToyGrubPoser::CreateGrubMesh(const char* pszClass, const char* pszLayers
         return hRes;
     m_nElectroClip = FindMeshClip(GetMesh(), "Electrocuted");
     m_nTwinElectroClip = FindMeshClip(GetElectrocutedMesh(), "Electrocuted");
-    m_ElectroLength = m_nTwinElectroClip >= 0
-                          ? static_cast<uint32_t>(GetElectrocutedMesh()->GetAnimLength(static_cast<uint32_t>(m_nTwinElectroClip)) * 1000.0f)
-                          : 0u;
+    m_ElectroLength =
+        m_nTwinElectroClip >= 0
+            ? static_cast<uint32_t>(GetElectrocutedMesh()->GetAnimLength(static_cast<uint32_t>(m_nTwinElectroClip)) *
+                                    1000.0f)
+            : 0u;
     return S_OK;
 }
 

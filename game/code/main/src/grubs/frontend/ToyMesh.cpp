@@ -4,7 +4,6 @@
 
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/Input/UserMan.h"
-#include "xplatform/Impl/GamerImpl.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
@@ -17,6 +16,7 @@
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 QOR_IMPLEMENT_TASK_CLASS(ToyMesh, ToyMoody, XEntityClass, &CLSID_ToyMesh, &g_GameUnit)
 
@@ -369,7 +369,8 @@ void ToyMesh::Attach()
         GrubAttachment attachment{};
         const UserTeamAppearance* pLook = ToyFindCurrentLook();
         if (pLook &&
-            XSUCCEEDED(ResourceGroupGrubAttachments::GetAttachmentByName(pLook->m_TrinketAttachmentGID, "SD", &attachment)) &&
+            XSUCCEEDED(
+                ResourceGroupGrubAttachments::GetAttachmentByName(pLook->m_TrinketAttachmentGID, "SD", &attachment)) &&
             attachment.Locator && *attachment.Locator)
             locator = attachment.Locator;
     }

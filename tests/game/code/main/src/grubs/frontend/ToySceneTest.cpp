@@ -74,8 +74,8 @@ GraveStone02 = { Type = "GraveStone"; Gravestone = { Name = "n"; Desc = "d"; Res
 std::string Position(float x, const char* pszAttach = "NOTHING", const char* pszLocator = "", bool bMovable = false)
 {
     return std::string("ToyPosition = { AttachTo = \"") + pszAttach + "\"; Locator = \"" + pszLocator +
-           "\"; Position = { x = " + std::to_string(x) + "; y = 2; z = 3; } Scale = { x = 2; y = 2; z = 2; } Movable = " +
-           (bMovable ? "true" : "false") + "; }";
+           "\"; Position = { x = " + std::to_string(x) +
+           "; y = 2; z = 3; } Scale = { x = 2; y = 2; z = 2; } Movable = " + (bMovable ? "true" : "false") + "; }";
 }
 
 std::string MeshToy(const std::string& name, const std::string& resource, const std::string& position,
@@ -91,7 +91,8 @@ std::string GrubToy(const std::string& name, const std::string& grubClass, const
 {
     return "  " + name + " = { Type = \"FeToy\"; Toy = { ToyType = \"Grub\"; Background = \"Main\"; Tag = \"" + tag +
            "\"; " + position + " MoodInfo = { DefaultMoodGID = \"" + mood + "\"; } Grub = { GrubGID = \"" + grubClass +
-           "\"; HeadGID = \"" + head + "\"; EyesGID = \"DEFAULT\"; MouthGID = \"\"; TrinketGID = \"Trinket01\"; "
+           "\"; HeadGID = \"" + head +
+           "\"; EyesGID = \"DEFAULT\"; MouthGID = \"\"; TrinketGID = \"Trinket01\"; "
            "UseLighting = true; } } }\n";
 }
 
@@ -119,7 +120,8 @@ protected:
         for (const char* psz : {"Wave", "Jump", "Electrocuted"})
             grub.clips.push_back({psz, 1.0f});
         grub.bLit = true;
-        grub.locators = {{"Blend", {0, 0, 0}}, {"HeadTop", {0, 12, 0}}, {"Eyes", {0, 10, 1}}, {"Trinket1Locator", {1, 5, 0}}};
+        grub.locators = {
+            {"Blend", {0, 0, 0}}, {"HeadTop", {0, 12, 0}}, {"Eyes", {0, 10, 1}}, {"Trinket1Locator", {1, 5, 0}}};
         r.Add("GrubScout", grub);
         r.Add("GrubHeavy", grub);
         RecordingMeshResource twin;
@@ -479,8 +481,7 @@ TEST_F(ToySceneFixture, ElectrocutionStartsAtTheNextStepAndEndsAfterItsClip)
 
 TEST_F(ToySceneFixture, GrubsActLookAtOthersNotThemselvesAndKeepALoopGoing)
 {
-    Read(GrubToy("Me", "Scout", "Hat01", Position(0.0f)) + GrubToy("You", "Heavy", "Hat01", Position(30.0f)) +
-         c_Still);
+    Read(GrubToy("Me", "Scout", "Hat01", Position(0.0f)) + GrubToy("You", "Heavy", "Hat01", Position(30.0f)) + c_Still);
     FrontEnd();
     ShowLayer("Main");
     ToyGrub* pMe = FindAs<ToyGrub>("Me");
