@@ -9,6 +9,7 @@
 
 #include "FrontEndWindowRun.h"
 #include "grubs/Camera/CameraProject.h"
+#include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/UserDataCache.h"
@@ -276,8 +277,8 @@ bool MeshAt(const char* pszToy, float* pfX, float* pfY)
 //   screen by what the clip moves it;
 // - a camera shake of 6 moves the scene's gravestone while it runs and gives
 //   back the same picture of it after;
-// - the highlight moved one entry up by the keyboard takes the highlight
-//   cursor toy up with it;
+// - the highlight moved one entry up by the keyboard, and then onto the
+//   first entry by the mouse, takes the highlight cursor toy up with it;
 // - on the team uniform, another helmet in the player's stable changes the
 //   customisation grub's pixels and nothing else of the screen;
 // - on the player's grub list every entry's text box has text, and the
@@ -301,7 +302,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         bool bShakeStarted = false;
         std::string headBefore, headAfter;
         bool bWorn = false;
-        XVector3f cursorBefore{}, cursorAfter{};
+        XVector3f cursorBefore{}, cursorAfter{}, cursorPointed{};
+        Gui::Vector2 corner{};
+        bool bOverPlay = false;
         Picture grubs, expensive, affordable;
         int32_t nGrubEntries = 0, nPrice = -1;
         uint64_t uGamer = 0;
@@ -376,9 +379,34 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         });
         tap.Press(actions, SDL_SCANCODE_UP);
         actions.push_back([](WindowApp&) {});
-        actions.push_back([&](WindowApp& app) {
+        // Then the mouse onto "Play" (200 layout units above the middle),
+        // from the window's event queue as the player moves it: far down and
+        // left first, where the pointer stops at the GUI's corner, a known
+        // move to learn the GUI units a window pixel makes, then onto the
+        // entry and a little on. The highlight follows the pointer, and the
+        // cursor toy the highlight.
+        actions.push_back([&](WindowApp&) {
             if (const ToyCursor* pCursor = FindToy<ToyCursor>("MenuCursor"))
                 cursorAfter = pCursor->GetCurrentPosition();
+            PushMouseMove(-4000, 4000);
+        });
+        actions.push_back([&](WindowApp&) {
+            corner = Gui::GetUserPointer(PlayerGuiUser());
+            PushMouseMove(100, -100);
+        });
+        actions.push_back([&](WindowApp&) {
+            const Gui::Vector2 moved = Gui::GetUserPointer(PlayerGuiUser());
+            const float fx = (moved.x - corner.x) / 100.0f, fy = (moved.y - corner.y) / 100.0f;
+            if (fx > 0.0f && fy > 0.0f)
+                PushMouseMove(int32_t((-10.0f - moved.x) / fx), -int32_t((200.0f - moved.y) / fy));
+        });
+        actions.push_back([](WindowApp&) { PushMouseMove(8, 0); });
+        actions.push_back([](WindowApp&) {});
+        actions.push_back([&](WindowApp& app) {
+            const Gui::BaseItemImpl* pHover = Gui::GetUserHoverImpl(PlayerGuiUser());
+            bOverPlay = pHover && pHover->GetName() == Gui::Hash("Play");
+            if (const ToyCursor* pCursor = FindToy<ToyCursor>("MenuCursor"))
+                cursorPointed = pCursor->GetCurrentPosition();
             shaken = app.Read();
             // The team uniform for the signed-in player.
             const uint32_t uUser = PlayerGuiUser();
@@ -528,6 +556,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         // The highlight cursor went up with the highlight, by the entries'
         // spacing (50 layout units).
         EXPECT_GT(cursorAfter.y - cursorBefore.y, 20.0f) << cursorBefore.y << " " << cursorAfter.y;
+        // And up again to "Play", where the mouse took the highlight.
+        EXPECT_TRUE(bOverPlay);
+        EXPECT_GT(cursorPointed.y - cursorAfter.y, 20.0f) << cursorAfter.y << " " << cursorPointed.y;
 
         // A helmet chosen in the list: the customisation grub's area
         // changes, the rest of the uniform screen does not.
