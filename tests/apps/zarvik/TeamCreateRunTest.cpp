@@ -26,7 +26,7 @@ namespace
 // starts on help and options, two up is "Customisation"; the customise
 // menu's starts on "My Teams"; the team list's on the current team, one up
 // is the create entry.
-const char* const c_pszCreate = "40 Keyboard Return 1\n"
+const char* const c_pszCreateTeam = "40 Keyboard Return 1\n"
                                 "60 Keyboard Return 0\n"
                                 "200 Keyboard Up 1\n"
                                 "208 Keyboard Up 0\n"
@@ -95,7 +95,7 @@ TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
                                                "    ShowMovies = 0;\n"));
-    const std::string log = ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszCreate,
+    const std::string log = ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(), c_pszCreateTeam,
                                                              "create.txt", kCreated, kSaved);
     for (const char* pszScreen : {"ScreenCustomise", "ScreenOrganiseTeam", "ScreenEditTeamGrubs"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
