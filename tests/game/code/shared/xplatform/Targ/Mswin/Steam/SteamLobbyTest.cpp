@@ -540,11 +540,29 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
     mode->MustSetUint64("RivalCode", sides.uB);
     mode->MustSetSint32("MicMode", 0);
     rig.Send(mode);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The three pages take effect once B's own voice comes back to it; on a
+    // loaded machine that can take longer than any fixed pause, so the test
+    // waits for it, then watches a stretch in which A goes on speaking.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Handle<DataPageImpl>& page : PagesOf(rig, "ConfabVoiceData"))
+                if (page->MustGetUint64("RivalCode") == sides.uB)
+                    return true;
+            return false;
+        },
+        15000))
+        << "B never heard itself speak";
     rig.Drain();
     const size_t uFrom = rig.got.size();
     const uint32_t uBefore = Steam::GetClient()->GetPeers().GetReceivedCount(Steam::CSteamID(sides.uA), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            // PagesOf pumps the rig, which takes the datagrams in.
+            const bool bB = !PagesOf(rig, "ConfabVoiceData", uFrom).empty();
+            return bB && Steam::GetClient()->GetPeers().GetReceivedCount(Steam::CSteamID(sides.uA), 3) > uBefore + 2;
+        },
+        15000))
+        << "A stopped speaking, or B did";
     bool bHeardA = false, bHeardSelf = false;
     for (const Handle<DataPageImpl>& page : PagesOf(rig, "ConfabVoiceData", uFrom))
     {
