@@ -118,6 +118,7 @@ Client::Client(const ClientSettings& settings) : m_Settings(settings)
     m_uHeartbeatScript = m_Connection.AddScript(c_pszHeartbeatScript);
     m_Connection.SetLiveness(m_Settings.uLivenessMs);
     m_Connection.SetListener([this](XServiceConnection::Event eEvent) { OnConnectionEvent(eEvent); });
+    AddDataScripts();
 }
 
 Client::~Client()
