@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/ScriptsRoot.h"
 #include "support/TestPaths.h"
@@ -47,6 +48,7 @@ inline std::string SteamScripts(const std::filesystem::path& folder, const std::
     {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text = PlatformTest::WithLeaderboards(entry.path(), text);
         if (entry.path().filename() == "PlatformSteam.txt")
         {
             Replace(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";");
