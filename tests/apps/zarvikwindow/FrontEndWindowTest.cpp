@@ -39,6 +39,11 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeStackState.h"
+#include "grubs/frontend/ScreenLeaderboardsHandler.h"
+#include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Platform/Platform.h"
+#include "xplatform/XPlatformResult.h"
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
@@ -937,5 +942,148 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_GT(uCount1, 50u);
         EXPECT_NEAR(uCount2, uCount1, uCount1 / 10 + 5);
         EXPECT_NEAR(dRow2 - dRow1, (afScroll[1] - afScroll[0]) * roll1.nWidth / 1024.0, 1.5);
+    });
+}
+
+// The leaderboards on the local target, in the real window: the player's
+// time reaches this machine's board through the write the score keeper
+// sends, beside 29 rivals' rows already kept; the campaign's first board
+// read for everyone draws ten rows with their names (dark text on the rows'
+// light bodies), and the next board, which has no scores, draws its message
+// and no row.
+TEST(FrontEndWindow, TheLeaderboardsScreenListsThisMachinesBoardAndAnEmptyBoardsMessage)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        {
+            std::string board = "leaderboard 1\n";
+            for (int i = 1; i <= 29; ++i)
+                board += "row " + std::to_string(5000 + i) + " Time " + std::to_string(60000 + 1000 * i) + "\n";
+            user.Write("LocalData/Leaderboards/CampaignMission9.txt", board);
+        }
+        XPlatform::Gopher written;
+        Picture rows, empty;
+        uint32_t uNumRows = 0, uNamedRows = 0;
+        bool bPlayerListed = false;
+        std::string emptyBoard;
+        // The screen's handler while it is the top screen.
+        auto boards = [] { return dynamic_cast<ScreenLeaderboardsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1)); };
+        auto press = [](ScreenLeaderboardsHandler* pScreen, const char* pszItem) {
+            Gui::GridItem screen(pScreen->GetScreen());
+            Gui::UserEventImpl event(29, screen.FindItem(pszItem).Get(), 0);
+            screen->HandleEvent(&event);
+        };
+        // An action that runs again until its screen's read has ended.
+        auto settled = [&](WindowApp& app) {
+            ScreenLeaderboardsHandler* pScreen = boards();
+            if (pScreen && !pScreen->IsBusy() && pScreen->GetCurrentBoardIndex() >= 0)
+                return pScreen;
+            --app.m_uNext;
+            return static_cast<ScreenLeaderboardsHandler*>(nullptr);
+        };
+        RunFrontEnd(
+            root, user,
+            {[&](WindowApp& app) {
+                 // The player's row, as the score keeper writes a mission's
+                 // time, once the portal runs.
+                 if (Platform::GetPortal().GetResult() != XPlatform::kResult_Running)
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 XPlatform::Docket column = Platform::GetMatron().CreateDocket("LeaderboardColumn");
+                 column.SetString("ColumnName", "Time");
+                 column.SetSint64("Value", 61500);
+                 XtsVector<XPlatform::Docket> columns;
+                 columns.PushBack(column);
+                 XPlatform::Docket write = Platform::GetMatron().CreateDocket("PortalWriteLeaderboard");
+                 write.SetUint64("GamerCode", 4096);
+                 write.SetString("Leaderboard", "CampaignMission9");
+                 write.SetDockets("Columns", columns);
+                 written = Platform::GetPortal().Send(write);
+             },
+             [&](WindowApp& app) {
+                 if (written.IsBusy())
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 EXPECT_EQ(written.GetResult(), XPlatform::kResult_Success);
+                 ScreenLeaderboardsHandler::SetCategory(ScreenLeaderboardsHandler::kCategory_Campaign);
+                 FeGotoScreen(Gui::Hash("ScreenLeaderboardsALT"), 1.5f, 0);
+             },
+             [&](WindowApp& app) {
+                 // The first read (the player's own row); then everyone.
+                 if (ScreenLeaderboardsHandler* pScreen = settled(app))
+                 {
+                     auto* pFilter = Gui::Cast<FeMultiStateButton>(Gui::GridItem(pScreen->GetScreen()).FindItem("Criteria1").Get());
+                     ASSERT_NE(pFilter, nullptr);
+                     pFilter->SetEntry(ScreenLeaderboardsHandler::kFilter_All);
+                     press(pScreen, "Criteria1");
+                 }
+             },
+             [&](WindowApp& app) {
+                 ScreenLeaderboardsHandler* pScreen = settled(app);
+                 if (!pScreen)
+                     return;
+                 uNumRows = pScreen->GetNumRows();
+                 Gui::GridItem screen(pScreen->GetScreen());
+                 for (int k = 0; k < 10; ++k)
+                 {
+                     const std::string name = static_cast<const char*>(
+                         Gui::TextItem(screen.FindItem(("Slot" + std::to_string(k) + ".TextPlayerName").c_str())).GetText());
+                     uNamedRows += name.empty() ? 0 : 1;
+                     bPlayerListed |= name == "Player One";
+                 }
+                 rows = app.Read();
+                 press(pScreen, "ArrowRight");
+             },
+             [&](WindowApp& app) {
+                 ScreenLeaderboardsHandler* pScreen = settled(app);
+                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0)
+                 {
+                     if (pScreen)
+                         --app.m_uNext;
+                     return;
+                 }
+                 emptyBoard = static_cast<const char*>(pScreen->GetBoards()[static_cast<size_t>(pScreen->GetCurrentBoardIndex())].m_Name);
+                 empty = app.Read();
+             }});
+        EXPECT_EQ(uNumRows, 30u);
+        EXPECT_EQ(uNamedRows, 10u);
+        EXPECT_TRUE(bPlayerListed) << "the player's time is the second best";
+        EXPECT_EQ(emptyBoard, "CampaignMission10");
+        ASSERT_FALSE(rows.Empty());
+        ASSERT_FALSE(empty.Empty());
+        // Each row's name box (260 x 24 at x -60 of the 640-wide rows, row
+        // k at y 76 - 32 k above the centre) holds dark text on a light
+        // body; the empty board draws no row body there, and its message
+        // (620 x 40 at y -60) draws light text on the panel.
+        auto dark = [](const Picture& picture, Box box) {
+            uint32_t uCount = 0;
+            for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+                for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+                {
+                    const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+                    uCount += p[0] + p[1] + p[2] < 300 ? 1u : 0u;
+                }
+            return uCount;
+        };
+        for (int k = 0; k < 10; ++k)
+        {
+            const Box name = Scaled(rows, {-190, 76 - 32 * k - 10, 70, 76 - 32 * k + 10});
+            const Box body = Scaled(rows, {100, 76 - 32 * k - 10, 300, 76 - 32 * k + 10});
+            EXPECT_GT(dark(rows, name), 10u) << "row " << k << " has its name";
+            EXPECT_GT(CountBright(rows, body), 200u) << "row " << k << " has its body";
+            if (k < 3 || k > 6)
+            {
+                EXPECT_LT(CountBright(empty, body), 20u) << "no row " << k << " on the empty board";
+            }
+        }
+        EXPECT_GT(CountBright(empty, Scaled(empty, {-300, -75, 300, -45})), 50u) << "the empty board's message";
     });
 }

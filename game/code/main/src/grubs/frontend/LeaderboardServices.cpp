@@ -9,6 +9,7 @@
 #include "grubs/framework/GameState.h"
 #include "xbase/Win32Timer.h"
 #include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/XPlatformServices.h"
 
 namespace
@@ -28,16 +29,17 @@ XPlatform::Docket LeaderboardServices::CreatePage(const char* pszForm)
     return Platform::GetMatron().CreateDocket(pszForm);
 }
 
-XPlatform::Gopher LeaderboardServices::Send(const XPlatform::Docket& page)
+XPlatform::Gopher LeaderboardServices::Send(XPlatform::Docket page)
 {
-    // The portal takes its own handle of the page.
-    XPlatform::Docket sent = page;
-    return sent.IsValid() ? Platform::GetPortal().Send(sent) : XPlatform::Gopher();
+    // The page goes with its only handle, as the platform takes pages.
+    return page.IsValid() ? Platform::GetPortal().Send(page) : XPlatform::Gopher();
 }
 
 const Script::Datum* LeaderboardServices::GetConfig()
 {
-    return Platform::GetMatron().GetConfigDatum();
+    // The matron's configuration, the target file's blocks included.
+    const XPlatform::Matron matron = Platform::GetMatron();
+    return matron.IsValid() ? matron.Get()->GetConfig() : nullptr;
 }
 
 uint32_t LeaderboardServices::GetMilliseconds()

@@ -25,9 +25,10 @@ public:
     virtual ~LeaderboardServices() = default;
     // A new page of the form (an empty handle when there is no platform).
     virtual XPlatform::Docket CreatePage(const char* pszForm);
-    // Sends the page through the portal; its ticket (empty when nothing
-    // could be sent).
-    virtual XPlatform::Gopher Send(const XPlatform::Docket& page);
+    // Sends the page (the caller's handle moved in: the platform takes a
+    // page whose only handle it is) through the portal; its ticket (empty
+    // when nothing could be sent).
+    virtual XPlatform::Gopher Send(XPlatform::Docket page);
     // The platform configuration ("LeaderboardInfo" is read from it); null
     // when there is none.
     virtual const Script::Datum* GetConfig();

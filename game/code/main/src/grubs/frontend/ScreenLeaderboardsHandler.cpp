@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeMultiStateButton.h"
@@ -334,8 +335,7 @@ bool ScreenLeaderboardsHandler::HandleLeaderboardsEvent(Gui::BaseItemImpl* pItem
         if (bBusy)
         {
             // The player left a read outstanding: the platform may stop it.
-            XPlatform::Docket reset = services.CreatePage("PortalReadLeaderboardRst");
-            services.Send(reset);
+            services.Send(services.CreatePage("PortalReadLeaderboardRst"));
             KillBusyMessage();
         }
         return true;
@@ -531,7 +531,7 @@ void ScreenLeaderboardsHandler::ReadCurrentBoard()
     read.SetString("Leaderboard", m_AvailableBoards[static_cast<size_t>(m_CurrentBoardIndex)].m_Name);
     read.SetString("Filter", c_apszFilters[m_Filter]);
     read.SetUint32("StartRank", 1);
-    m_ReadGopher = services.Send(read);
+    m_ReadGopher = services.Send(std::move(read));
     m_UpdateSub = &ScreenLeaderboardsHandler::WaitForRead;
     if (m_Screen.IsValid())
         m_Screen->RequestPump();
@@ -900,5 +900,5 @@ void ScreenLeaderboardsHandler::OnPlayerDetails(uint32_t uSlot)
     details.SetUint64("GamerCode", uTarget);
     details.SetBool("ForLeaderBoard", true);
     // Nothing waits for the overlay's answer.
-    services.Send(details);
+    services.Send(std::move(details));
 }

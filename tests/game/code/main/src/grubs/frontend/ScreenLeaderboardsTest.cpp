@@ -109,7 +109,7 @@ struct FakePlatform : LeaderboardServices
     {
         return dict ? XPlatform::Docket(dict->CreatePage(pszForm)) : XPlatform::Docket();
     }
-    XPlatform::Gopher Send(const XPlatform::Docket& page) override
+    XPlatform::Gopher Send(XPlatform::Docket page) override
     {
         Handle<XPlatform::GopherImpl> ticket(new XPlatform::GopherImpl(static_cast<uint32_t>(sent.size() + 1), 0));
         sent.push_back(page);
