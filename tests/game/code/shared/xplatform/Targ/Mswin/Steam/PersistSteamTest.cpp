@@ -20,7 +20,12 @@
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
+#include "xplatform/XPlatformFiles.h"
 #include "xplatform/XPlatformResult.h"
+#include "xplatform/Impl/BridgeImpl.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Impl/StorageImpl.h"
 
 using namespace XPlatform;
 using SteamTest::SteamRig;
@@ -309,4 +314,70 @@ TEST(PersistSteam, TheTitleAddressAndDataHaveTheirBounds)
     EXPECT_FALSE(PersistSteam::TitleDataOf(over.data(), over.size(), data));
     EXPECT_EQ(data.GetTailSize(), 0u);
     EXPECT_FALSE(PersistSteam::TitleDataOf(body.data(), 0, data));
+}
+
+// The game's file requests over the online target, as the save manager
+// sends them: the bridge, the portal and the storage opened on the real
+// switch, the requests polled on the main thread.
+TEST(PersistSteam, TheGamesFileRequestsEnumerateSaveAndLoadThroughTheService)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    TempDir dir;
+    PlatformTest::ProjectPlatform p(false, true, StorageScripts(dir.Path(), service.Address(), "http://127.0.0.1:1/"));
+    p.bridge = new BridgeImpl;
+    p.bridge->Setup(p.matron.Get(), "Steam");
+    p.bridge->Open();
+    ASSERT_TRUE(p.PumpUntil([&] { return p.bridge->GetResult() != kResult_Pending && !p.bridge->GetLogins().empty(); }));
+    p.portal = new PortalImpl;
+    p.portal->Setup({}, p.bridge.Get());
+    p.portal->Open();
+    ASSERT_TRUE(p.PumpUntil([&] { return !p.portal->GetGamers().empty(); }));
+    const Gamer gamer(p.portal->GetGamers()[0].Get());
+    Storage storage;
+    storage.Open(Object(p.portal.Get()));
+    ASSERT_TRUE(p.PumpUntil([&] { return storage.GetResult() != kResult_Pending; }));
+    EXPECT_EQ(storage.GetResult(), kResult_Running);
+    auto settle = [&](const FileList& list) { return p.PumpUntil([&] { return list.GetResult() != kResult_Pending; }); };
+
+    // Never started: failure and no files.
+    FileEnum never;
+    EXPECT_EQ(never.GetResult(), kResult_Failure);
+    EXPECT_EQ(never.GetFileCount(), 0u);
+
+    // A file never saved is absent.
+    FileEnum listed;
+    listed.Start(storage, gamer, {"CoreSave"});
+    ASSERT_TRUE(settle(listed));
+    ASSERT_EQ(listed.GetResult(), kResult_Success);
+    ASSERT_EQ(listed.GetFileCount(), 1u);
+    EXPECT_FALSE(listed.GetExists(0));
+    EXPECT_EQ(listed.GetFileCode(0), 0u);
+
+    // Saved, then listed and loaded; a second start while one runs is
+    // refused and the running one goes on.
+    FileSave save;
+    XtsVector<char> bytes("the player's data");
+    save.AddItem(listed.GetFileData(0), bytes, "title", "subtitle", "description");
+    save.Start(storage, gamer);
+    {
+        AssertCatcher reports;
+        save.Start(storage, gamer);
+        EXPECT_TRUE(reports.Saw("GetResult() != kResult_Pending"));
+    }
+    ASSERT_TRUE(settle(save));
+    EXPECT_EQ(save.GetResult(), kResult_Success);
+    EXPECT_EQ(save.GetResult(0), kResult_Success);
+    FileEnum again;
+    again.Start(storage, gamer, {"CoreSave"});
+    ASSERT_TRUE(settle(again));
+    EXPECT_TRUE(again.GetExists(0));
+    FileLoad load;
+    load.AddItem(again.GetFileData(0), "subtitle");
+    load.Start(storage, gamer);
+    ASSERT_TRUE(settle(load));
+    EXPECT_EQ(load.GetResult(), kResult_Success);
+    const XtsVector<char> loaded = load.GetData(0);
+    EXPECT_EQ(std::string(loaded.Begin(), loaded.GetTailSize()), std::string(bytes.Begin(), bytes.GetTailSize()));
 }
