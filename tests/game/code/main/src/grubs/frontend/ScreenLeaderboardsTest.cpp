@@ -22,6 +22,7 @@
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "script/ScriptDatum.h"
 #include "support/PlatformForms.h"
+#include "support/TestPaths.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
