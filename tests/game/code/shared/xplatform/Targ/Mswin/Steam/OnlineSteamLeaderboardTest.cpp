@@ -475,6 +475,32 @@ TEST(OnlineSteamLeaderboard, TwoWritesInFlightAreEachAnsweredAndAFailedReadInAMa
     EXPECT_EQ(second->MustGetUint32("Result"), kResult_Success);
     EXPECT_EQ(rig.Count("XPlatformSaveReq"), 0u) << "both had their own answer";
 
+    // Three operations fill the slots: a fourth write is answered with
+    // failure at once and its score kept, not dropped unanswered.
+    {
+        AssertCatcher full;
+        for (uint32_t uGophid = 10; uGophid < 13; ++uGophid)
+            EXPECT_TRUE(rig.Despatch(rig.Write(uGophid, "CampaignMission21", "Time", 5000 + uGophid)));
+        EXPECT_TRUE(rig.Despatch(rig.Write(13, "CampaignMission22", "Time", 4321)));
+        const std::vector<Handle<DataPageImpl>> posted = rig.Posted();
+        ASSERT_GE(posted.size(), 2u);
+        EXPECT_TRUE(HandRig::Is(posted[0], "TargetAnswer"));
+        EXPECT_EQ(posted[0]->MustGetUint32("Gophid"), 13u);
+        EXPECT_EQ(posted[0]->MustGetUint32("Result"), kResult_Failure);
+        EXPECT_TRUE(HandRig::Is(posted[1], "XPlatformSaveReq"));
+        EXPECT_TRUE(full.Saw("nextLeaderBoardSlot>=0"));
+        const OnlineSteamLeaderboard::Record* pKept = rig.Lb().GetRecord(6 + 22 - 9);
+        ASSERT_NE(pKept, nullptr);
+        EXPECT_EQ(pKept->uPending, 1u);
+        EXPECT_EQ(pKept->nScore, 4321);
+        for (uint32_t uGophid = 10; uGophid < 13; ++uGophid)
+        {
+            const Handle<DataPageImpl> answer = rig.AnswerTo(uGophid);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->MustGetUint32("Result"), kResult_Success);
+        }
+    }
+
     // A value past 32 bits is refused with a report: the write has no score.
     AssertCatcher reports;
     EXPECT_TRUE(rig.Despatch(rig.Write(3, "CampaignMission20", "Time", int64_t(1) << 40)));
