@@ -960,6 +960,25 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
     });
 }
 
+namespace
+{
+// The first campaign mission's time of the gamer, written through the
+// portal as the score keeper writes it.
+XPlatform::Gopher WriteMissionTime(uint64_t uGamer, int64_t nMilliseconds)
+{
+    XPlatform::Docket column = Platform::GetMatron().CreateDocket("LeaderboardColumn");
+    column.SetString("ColumnName", "Time");
+    column.SetSint64("Value", nMilliseconds);
+    XtsVector<XPlatform::Docket> columns;
+    columns.PushBack(column);
+    XPlatform::Docket write = Platform::GetMatron().CreateDocket("PortalWriteLeaderboard");
+    write.SetUint64("GamerCode", uGamer);
+    write.SetString("Leaderboard", "CampaignMission9");
+    write.SetDockets("Columns", columns);
+    return Platform::GetPortal().Send(write);
+}
+} // namespace
+
 // The leaderboards on the local target, in the real window: the player's
 // time reaches this machine's board through the write the score keeper
 // sends, beside 29 rivals' rows already kept; the campaign's first board
@@ -1010,16 +1029,7 @@ TEST(FrontEndWindow, TheLeaderboardsScreenListsThisMachinesBoardAndAnEmptyBoards
                      --app.m_uNext;
                      return;
                  }
-                 XPlatform::Docket column = Platform::GetMatron().CreateDocket("LeaderboardColumn");
-                 column.SetString("ColumnName", "Time");
-                 column.SetSint64("Value", 61500);
-                 XtsVector<XPlatform::Docket> columns;
-                 columns.PushBack(column);
-                 XPlatform::Docket write = Platform::GetMatron().CreateDocket("PortalWriteLeaderboard");
-                 write.SetUint64("GamerCode", 4096);
-                 write.SetString("Leaderboard", "CampaignMission9");
-                 write.SetDockets("Columns", columns);
-                 written = Platform::GetPortal().Send(write);
+                 written = WriteMissionTime(4096, 61500);
              },
              [&](WindowApp& app) {
                  if (written.IsBusy())
@@ -1176,16 +1186,7 @@ TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptS
                      --app.m_uNext;
                      return;
                  }
-                 XPlatform::Docket column = Platform::GetMatron().CreateDocket("LeaderboardColumn");
-                 column.SetString("ColumnName", "Time");
-                 column.SetSint64("Value", 70000);
-                 XtsVector<XPlatform::Docket> columns;
-                 columns.PushBack(column);
-                 XPlatform::Docket write = Platform::GetMatron().CreateDocket("PortalWriteLeaderboard");
-                 write.SetUint64("GamerCode", uPlayer);
-                 write.SetString("Leaderboard", "CampaignMission9");
-                 write.SetDockets("Columns", columns);
-                 written = Platform::GetPortal().Send(write);
+                 written = WriteMissionTime(uPlayer, 70000);
              },
              [&](WindowApp& app) {
                  // The notice of the lost connection, over the screens.

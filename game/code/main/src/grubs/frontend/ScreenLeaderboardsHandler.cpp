@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <utility>
 
@@ -60,6 +61,17 @@ std::string TextOf(const XPlatform::Docket& page, const char* pszField)
 std::string ValueText(const Script::Datum* pNode)
 {
     return pNode ? std::string(pNode->GetValue().GetText(), pNode->GetValueLength()) : std::string();
+}
+
+// The name's place in the list; the list's size when it is not there (the
+// enumerations' invalid value).
+template <size_t N>
+uint32_t IndexOfName(const std::string& name, const char* const (&apszNames)[N])
+{
+    for (uint32_t i = 0; i < N; ++i)
+        if (name == apszNames[i])
+            return i;
+    return static_cast<uint32_t>(N);
 }
 
 bool IsChannel(const Gui::BaseEventImpl* pEvent, const char* pszChannel)
@@ -154,20 +166,16 @@ uint32_t ScreenLeaderboardsHandler::HashText(const char* pszText)
 
 ScreenLeaderboardsHandler::eCategory ScreenLeaderboardsHandler::CategoryOf(const std::string& name)
 {
-    for (uint32_t i = 0; i < 5; ++i)
-        if (name == c_apszCategories[i])
-            return static_cast<eCategory>(i);
-    QOR_CHECK(false, "0 && \"Invalid leaderboard category name\"");
-    return kCategory_Invalid;
+    const uint32_t u = IndexOfName(name, c_apszCategories);
+    QOR_CHECK(u < std::size(c_apszCategories), "0 && \"Invalid leaderboard category name\"");
+    return static_cast<eCategory>(u);
 }
 
 ScreenLeaderboardsHandler::eTimeScale ScreenLeaderboardsHandler::TimeScaleOf(const std::string& name)
 {
-    for (uint32_t i = 0; i < 3; ++i)
-        if (name == c_apszTimeScales[i])
-            return static_cast<eTimeScale>(i);
-    QOR_CHECK(false, "0 && \"Invalid leaderboard timescale name\"");
-    return kTimeScale_Invalid;
+    const uint32_t u = IndexOfName(name, c_apszTimeScales);
+    QOR_CHECK(u < std::size(c_apszTimeScales), "0 && \"Invalid leaderboard timescale name\"");
+    return static_cast<eTimeScale>(u);
 }
 
 int32_t ScreenLeaderboardsHandler::MissionNumberOf(const char* pszMission)

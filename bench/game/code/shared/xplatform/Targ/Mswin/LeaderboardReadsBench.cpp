@@ -200,7 +200,8 @@ double P99(std::vector<double> samples)
     return samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
 }
 
-void BM_LeaderboardRead_Client(benchmark::State& state)
+// One side's reads of the argument's kind, each read whole.
+void RunReads(benchmark::State& state, size_t (*pfnRead)(const Read&, std::vector<Entry>&))
 {
     if (!S().bReady)
     {
@@ -210,23 +211,19 @@ void BM_LeaderboardRead_Client(benchmark::State& state)
     const Read& read = c_aReads[state.range(0)];
     std::vector<Entry> entries;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ClientRead(read, entries));
+        benchmark::DoNotOptimize(pfnRead(read, entries));
     state.counters["entries"] = static_cast<double>(entries.size());
+}
+
+void BM_LeaderboardRead_Client(benchmark::State& state)
+{
+    RunReads(state, &ClientRead);
 }
 BENCHMARK(BM_LeaderboardRead_Client)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_LeaderboardRead_Hiredis(benchmark::State& state)
 {
-    if (!S().bReady)
-    {
-        state.SkipWithError("no online service to fill a board on (redis-server is not installed)");
-        return;
-    }
-    const Read& read = c_aReads[state.range(0)];
-    std::vector<Entry> entries;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(HiredisRead(read, entries));
-    state.counters["entries"] = static_cast<double>(entries.size());
+    RunReads(state, &HiredisRead);
 }
 BENCHMARK(BM_LeaderboardRead_Hiredis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

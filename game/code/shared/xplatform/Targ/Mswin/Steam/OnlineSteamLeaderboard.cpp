@@ -517,6 +517,18 @@ void OnlineSteamLeaderboard::FinishSlot(Operation& op)
     m_nCurrentSlot = -1;
 }
 
+bool OnlineSteamLeaderboard::FinishWithSuccess(Operation& op)
+{
+    Handle<DataPageImpl> answer = op.answer;
+    op.answer.Reset();
+    FinishSlot(op);
+    if (!answer)
+        return false;
+    answer->MustSetUint32("Result", kResult_Success);
+    Post(answer);
+    return true;
+}
+
 void OnlineSteamLeaderboard::FailSlot(Operation& op)
 {
     if (op.bWrite)
@@ -567,50 +579,27 @@ void OnlineSteamLeaderboard::Tick()
         Steam::ISteamUtils* pUtils = Steam::SteamUtils();
         op.searchedFor = SearchedName(op.board, op.resetType, pUtils ? pUtils->GetServerRealTime() : 0);
         const int32_t nDisplay = op.displayType == "Numeric" ? 1 : op.displayType == "Seconds" ? 2 : 3;
-        const Steam::SteamAPICall_t hCall =
+        Arm(op,
             pStats && !op.searchedFor.empty()
                 ? pStats->FindOrCreateLeaderboard(op.searchedFor.c_str(),
                                                   op.nSort < 0 ? kSort_Ascending : kSort_Descending, nDisplay)
-                : Steam::k_uAPICallInvalid;
-        // A search that cannot be sent fails like one that finds nothing.
-        if (hCall == Steam::k_uAPICallInvalid)
-        {
-            op.nState = kState_Failed;
-            break;
-        }
-        m_FindResult.Set(hCall, this, &OnlineSteamLeaderboard::OnFindResult);
-        op.nState = kState_Finding;
+                : Steam::k_uAPICallInvalid,
+            m_FindResult, &OnlineSteamLeaderboard::OnFindResult, kState_Finding);
         break;
     }
     case kState_FoundForWrite:
-    {
-        const Steam::SteamAPICall_t hCall =
+        Arm(op,
             pStats ? pStats->UploadLeaderboardScore(op.hBoard, op.bForceUpdate ? kUpload_Force : kUpload_KeepBest,
                                                     op.nScore, op.aDetails, kDetails)
-                   : Steam::k_uAPICallInvalid;
-        if (hCall == Steam::k_uAPICallInvalid)
-        {
-            op.nState = kState_Failed;
-            break;
-        }
-        m_UploadResult.Set(hCall, this, &OnlineSteamLeaderboard::OnScoreUploaded);
-        op.nState = kState_Uploading;
+                   : Steam::k_uAPICallInvalid,
+            m_UploadResult, &OnlineSteamLeaderboard::OnScoreUploaded, kState_Uploading);
         break;
-    }
     case kState_FoundForRead:
-    {
-        const Steam::SteamAPICall_t hCall =
+        Arm(op,
             pStats ? pStats->DownloadLeaderboardEntries(op.hBoard, op.nRequestType, op.nRangeStart, op.nRangeEnd)
-                   : Steam::k_uAPICallInvalid;
-        if (hCall == Steam::k_uAPICallInvalid)
-        {
-            op.nState = kState_Failed;
-            break;
-        }
-        m_DownloadResult.Set(hCall, this, &OnlineSteamLeaderboard::OnScoresDownloaded);
-        op.nState = kState_Downloading;
+                   : Steam::k_uAPICallInvalid,
+            m_DownloadResult, &OnlineSteamLeaderboard::OnScoresDownloaded, kState_Downloading);
         break;
-    }
     case kState_Failed:
         FailSlot(op);
         break;
@@ -652,16 +641,8 @@ void OnlineSteamLeaderboard::OnScoreUploaded(Steam::LeaderboardScoreUploaded_t* 
         op.nState = kState_Failed;
         return;
     }
-    Handle<DataPageImpl> answer = op.answer;
-    op.answer.Reset();
-    FinishSlot(op);
-    if (answer)
-    {
-        answer->MustSetUint32("Result", kResult_Success);
-        Post(answer);
-    }
-    else
-        // A kept score has left: the cache without it is saved.
+    // A kept score has no answer waiting: the cache without it is saved.
+    if (!FinishWithSuccess(op))
         PostSaveRequest();
 }
 
@@ -744,14 +725,7 @@ void OnlineSteamLeaderboard::OnScoresDownloaded(Steam::LeaderboardScoresDownload
         return;
     }
     FillResults(op, *pResult);
-    Handle<DataPageImpl> answer = op.answer;
-    op.answer.Reset();
-    FinishSlot(op);
-    if (answer)
-    {
-        answer->MustSetUint32("Result", kResult_Success);
-        Post(answer);
-    }
+    FinishWithSuccess(op);
 }
 
 // ---------------------------------------------------------------- the score cache

@@ -178,7 +178,24 @@ private:
     bool PrepareWrite(Operation& op, const DataPageImpl& page);
     const Script::Datum* FindBoard(const std::string& name, int32_t* pnIndex) const;
     void FinishSlot(Operation& op);
+    // Finishes the slot and posts its answer with success; false when it
+    // had none.
+    bool FinishWithSuccess(Operation& op);
     void FailSlot(Operation& op);
+    // The slot waits for the call's result in the state; a call that could
+    // not be made fails the slot.
+    template <class T>
+    void Arm(Operation& op, Steam::SteamAPICall_t hCall, Steam::CCallResult<OnlineSteamLeaderboard, T>& result,
+             void (OnlineSteamLeaderboard::*pfnDone)(T*, bool), int32_t nState)
+    {
+        if (hCall == Steam::k_uAPICallInvalid)
+        {
+            op.nState = kState_Failed;
+            return;
+        }
+        result.Set(hCall, this, pfnDone);
+        op.nState = nState;
+    }
     // Offers the write's score to the cache.
     void KeepScore(const Operation& op);
     void UploadOneKeptScore();

@@ -258,15 +258,7 @@ void PersistSteam::Despatch_StorageLoadReq(const DataPageImpl& page)
         auto& file = *static_cast<DataPageImpl*>(pObject);
         if (IsTitle(file))
         {
-            // The answer follows the download; a download that cannot start
-            // fails its file at once. One title file is fetched a request.
-            if (bAnswerNow && StartTitleDownload(uGophid, files, false))
-                bAnswerNow = false;
-            else
-            {
-                file.MustSetBool("Exists", false);
-                file.MustSetUint32("Result", kResult_Failure);
-            }
+            TakeTitleFile(file, uGophid, files, false, bAnswerNow);
             continue;
         }
         const bool bLoaded = LoadFile(file);
@@ -294,13 +286,7 @@ void PersistSteam::Despatch_StorageEnumReq(const DataPageImpl& page)
         auto& file = *static_cast<DataPageImpl*>(pObject);
         if (IsTitle(file))
         {
-            if (bAnswerNow && StartTitleDownload(uGophid, files, true))
-                bAnswerNow = false;
-            else
-            {
-                file.MustSetBool("Exists", false);
-                file.MustSetUint32("Result", kResult_Failure);
-            }
+            TakeTitleFile(file, uGophid, files, true, bAnswerNow);
             continue;
         }
         // A file never saved is absent: the save manager then starts the
@@ -316,6 +302,20 @@ void PersistSteam::Despatch_StorageEnumReq(const DataPageImpl& page)
 }
 
 // ---------------------------------------------------------------- title data
+
+void PersistSteam::TakeTitleFile(DataPageImpl& file, uint32_t uGophid, const HandleVector<ObjectImpl>& files, bool bEnum,
+                                 bool& bAnswerNow)
+{
+    // The answer follows the download; a download that cannot start fails
+    // its file at once. One title file is fetched a request.
+    if (bAnswerNow && StartTitleDownload(uGophid, files, bEnum))
+    {
+        bAnswerNow = false;
+        return;
+    }
+    file.MustSetBool("Exists", false);
+    file.MustSetUint32("Result", kResult_Failure);
+}
 
 bool PersistSteam::StartTitleDownload(uint32_t uGophid, const HandleVector<ObjectImpl>& files, bool bEnum)
 {

@@ -72,6 +72,10 @@ private:
     // Saves or loads one ordinary file; false when it failed.
     bool SaveFile(DataPageImpl& file);
     bool LoadFile(DataPageImpl& file);
+    // A title file of a request: its download started (the answer then
+    // waits for it: answer-now cleared), or the file failed.
+    void TakeTitleFile(DataPageImpl& file, uint32_t uGophid, const HandleVector<ObjectImpl>& files, bool bEnum,
+                       bool& bAnswerNow);
     // Starts the title data's download for the request; false when it could
     // not start. A download still waiting is answered with failure first.
     bool StartTitleDownload(uint32_t uGophid, const HandleVector<ObjectImpl>& files, bool bEnum);
