@@ -798,44 +798,32 @@ void ScreenLeaderboardsHandler::StepToBoard()
 
 bool ScreenLeaderboardsHandler::NextBoard(bool bSameGroup)
 {
-    if (!IsValidBoard(m_CurrentBoardIndex))
-        return false;
-    LeaderboardServices::Get().PlaySound(c_pszShiftSound);
-    const int32_t nStart = m_CurrentBoardIndex;
-    const int32_t nCount = static_cast<int32_t>(m_AvailableBoards.size());
-    const uint32_t uGroup = m_AvailableBoards[static_cast<size_t>(nStart)].m_Group;
-    int32_t n = nStart;
-    for (;;)
-    {
-        n = (n + 1) % nCount;
-        if (n == nStart)
-            break;
-        const BoardInfo& board = m_AvailableBoards[static_cast<size_t>(n)];
-        if (board.m_Category == c_Category && board.m_TimeScale == m_TimeScale && (!bSameGroup || board.m_Group == uGroup))
-            break;
-    }
-    if (n == nStart)
-        return false;
-    m_CurrentBoardIndex = n;
-    StepToBoard();
-    return true;
+    return StepBoard(1, bSameGroup);
 }
 
 bool ScreenLeaderboardsHandler::PreviousBoard()
+{
+    return StepBoard(-1, false);
+}
+
+bool ScreenLeaderboardsHandler::StepBoard(int32_t nStep, bool bSameGroup)
 {
     if (!IsValidBoard(m_CurrentBoardIndex))
         return false;
     LeaderboardServices::Get().PlaySound(c_pszShiftSound);
     const int32_t nStart = m_CurrentBoardIndex;
     const int32_t nCount = static_cast<int32_t>(m_AvailableBoards.size());
+    const uint32_t uGroup = m_AvailableBoards[static_cast<size_t>(nStart)].m_Group;
+    // Round the list from the board shown, wrapping at its ends, to the
+    // next board of the category and time scale (and group, when asked).
     int32_t n = nStart;
     for (;;)
     {
-        n = (n + nCount - 1) % nCount;
+        n = (n + nCount + nStep) % nCount;
         if (n == nStart)
             break;
         const BoardInfo& board = m_AvailableBoards[static_cast<size_t>(n)];
-        if (board.m_Category == c_Category && board.m_TimeScale == m_TimeScale)
+        if (board.m_Category == c_Category && board.m_TimeScale == m_TimeScale && (!bSameGroup || board.m_Group == uGroup))
             break;
     }
     if (n == nStart)

@@ -137,6 +137,9 @@ private:
     void PageDown();
     bool NextBoard(bool bSameGroup);
     bool PreviousBoard();
+    // One board on (1) or back (-1); false, nothing changed, when no other
+    // board matches.
+    bool StepBoard(int32_t nStep, bool bSameGroup);
     // Starts the delayed read of the board now current.
     void StepToBoard();
     bool IsValidBoard(int32_t nIndex) const;
