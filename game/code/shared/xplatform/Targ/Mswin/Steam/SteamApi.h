@@ -12,9 +12,9 @@
 // for its handle once. A call result no longer registered when its call
 // finishes is never delivered.
 //
-// Calls of the matchmaking, networking, voice, statistics, leaderboard,
-// storage and HTTP interfaces answer failure or "none" until their parts
-// of the client exist.
+// Calls of the matchmaking, networking and voice interfaces answer failure
+// or "none" until their parts of the client exist; the statistics,
+// leaderboard, storage and HTTP calls are SteamApiData.cpp's.
 #pragma once
 
 #include <cstddef>

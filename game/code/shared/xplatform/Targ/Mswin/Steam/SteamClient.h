@@ -18,7 +18,9 @@
 //   <ns>:inbox:<id>       stream of notices (capped near 64 entries); an
 //                         entry with "kind" "shutdown" shuts the client
 //                         down
-// docs/online-service.md lists them with the scripts and the limits.
+// The stored files', achievements' and leaderboards' keys are
+// SteamClientData.cpp's; docs/online-service.md lists them all with the
+// scripts and the limits.
 #pragma once
 
 #include <cstdint>
