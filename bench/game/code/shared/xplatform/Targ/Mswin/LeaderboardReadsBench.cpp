@@ -89,12 +89,16 @@ return redis.call('ZCARD', key)
         if (pLoaded && pLoaded->type == REDIS_REPLY_STRING)
             sha.assign(pLoaded->str, pLoaded->len);
         freeReplyObject(pLoaded);
-        // The fill took the client's heartbeat's time: it is back once a
-        // heartbeat is answered.
+        bReady = bFilled && !sha.empty() && SignedIn();
+    }
+    // A while without runs (the fill, the other side's benchmark) lets the
+    // client's heartbeat lapse: it is signed in again once one is answered.
+    static bool SignedIn()
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!Steam::SteamUser()->BLoggedOn() && std::chrono::steady_clock::now() < deadline)
             Steam::SteamAPI_RunCallbacks();
-        bReady = bFilled && !sha.empty() && Steam::SteamUser()->BLoggedOn();
+        return Steam::SteamUser()->BLoggedOn();
     }
     ~Service()
     {
@@ -210,6 +214,8 @@ void RunReads(benchmark::State& state, size_t (*pfnRead)(const Read&, std::vecto
     }
     const Read& read = c_aReads[state.range(0)];
     std::vector<Entry> entries;
+    if (!Service::SignedIn())
+        state.SkipWithError("the client is not signed in");
     for (auto _ : state)
         benchmark::DoNotOptimize(pfnRead(read, entries));
     state.counters["entries"] = static_cast<double>(entries.size());
@@ -235,6 +241,11 @@ void BM_LeaderboardRead_Ratio(benchmark::State& state)
     if (!S().bReady)
     {
         state.SkipWithError("no online service to fill a board on (redis-server is not installed)");
+        return;
+    }
+    if (!Service::SignedIn())
+    {
+        state.SkipWithError("the client is not signed in");
         return;
     }
     std::vector<double> client[3], hiredis[3];
