@@ -202,7 +202,9 @@ struct LeaderboardScreens : Fixture
     void TearDown() override
     {
         FeClearScreens();
-        // The boxes killed go with the kill queue.
+        // The screens go with the kill queue, and then the please-wait box
+        // their handlers queued: before the texts they show are freed.
+        Gui::Update();
         Gui::Update();
         if (FeHasButtonValueMappings())
             FeDeleteButtonValueMappings();
