@@ -230,7 +230,7 @@ void InLogicalStep(const std::function<void()>& fn)
 // naming the user-data folder).
 void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
                  bool bQuitPlainly = false, WindowApp::Action everyFrame = {},
-                 const std::vector<std::string>& extraArgs = {}, const std::vector<std::string>& knownReports = {})
+                 const std::vector<std::string>& extraArgs = {})
 {
     RegisterAllClasses();
     ASSERT_EQ(QorEngineInit(), S_OK);
@@ -259,15 +259,7 @@ void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp
     }
     SetCommandLinePtr(nullptr);
     QorEngineShutdown();
-    // A run may name reports of a known fault it passes through; each must
-    // then come, and nothing else.
-    std::vector<std::string> unexpected;
-    for (const std::string& report : reports.Expressions())
-        if (std::find(knownReports.begin(), knownReports.end(), report) == knownReports.end())
-            unexpected.push_back(report);
-    EXPECT_TRUE(unexpected.empty()) << ::testing::PrintToString(reports.Reports());
-    for (const std::string& known : knownReports)
-        EXPECT_TRUE(reports.Saw(known)) << "the known fault's report did not come: " << known;
+    EXPECT_EQ(reports.Count(), 0u) << ::testing::PrintToString(reports.Reports());
     // Nothing the run wrote went into the data root.
     EXPECT_FALSE(std::filesystem::exists(root.Path() / "Replays"));
 }
@@ -1227,11 +1219,7 @@ TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptS
                  if (kept.empty())
                      --app.m_uNext;
              }},
-            false, {}, {"/PLATFORM:Steam"},
-            // A known fault outside the leaderboards: after a platform
-            // notice has been shown and answered, one front-end mesh
-            // instance is still held when the resource manager shuts down.
-            {"XMeshDescriptor::GetNumAllocatedInstances() == 0", "c_uSectionInstanceCount[ sectionID ] == 0"});
+            false, {}, {"/PLATFORM:Steam"});
         EXPECT_NE(uPlayer, 0u);
         EXPECT_TRUE(bWriteFailed) << "a write while signed out is answered with failure";
         EXPECT_TRUE(bNotice);

@@ -247,6 +247,12 @@ void FeInstallGame()
     Platform::SetPlatformGame(g_pGame);
 }
 
+void FeReleaseGameDialogMesh()
+{
+    if (g_pOwnDialog)
+        g_pOwnDialog->ReleaseMesh();
+}
+
 void FeRemoveGame()
 {
     Platform::SetPlatformGame(nullptr);

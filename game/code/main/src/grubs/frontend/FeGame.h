@@ -57,3 +57,6 @@ public:
 // the bridge; Remove takes both back.
 void FeInstallGame();
 void FeRemoveGame();
+// The platform's dialog lets its pop-up mesh go (the front end is left, and
+// the program may end before the game object goes).
+void FeReleaseGameDialogMesh();
