@@ -223,7 +223,8 @@ inline void InLogicalStep(const std::function<void()>& fn)
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
 inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
-                 bool bQuitPlainly = false, WindowApp::Action everyFrame = {})
+                 bool bQuitPlainly = false, WindowApp::Action everyFrame = {},
+                 const std::vector<std::string>& extraArgs = {})
 {
     RegisterAllClasses();
     ASSERT_EQ(QorEngineInit(), S_OK);
@@ -231,9 +232,11 @@ inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<Wi
     ASSERT_EQ(chdir(root.Path().c_str()), 0);
     GameApp::SetAnalyticsEnabled(false);
     const std::string userData = "/USERDATA:" + user.Path().string();
-    const char* const args[] = {userData.c_str()};
+    std::vector<const char*> args = {userData.c_str()};
+    for (const std::string& arg : extraArgs)
+        args.push_back(arg.c_str());
     XCmdLine cmdLine;
-    cmdLine.SetArgs(1, args);
+    cmdLine.SetArgs(static_cast<uint32_t>(args.size()), args.data());
     SetCommandLinePtr(&cmdLine);
     // The boot into the front end and the way out make no assertion report.
     AssertCatcher reports;

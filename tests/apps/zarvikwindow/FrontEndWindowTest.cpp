@@ -8,6 +8,15 @@
 // draw their texts. A screen of the checks' own, added to the layout, is
 // pushed and drawn with its scenery, grid pages and credits roll.
 #include "FrontEndWindowRun.h"
+#include "grubs/frontend/ScreenLeaderboardsHandler.h"
+#include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Platform/Platform.h"
+#include "platform/online/XServiceConnection.h"
+#include "support/OnlineService.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
+#include "xplatform/Targ/Mswin/Steam/SteamClient.h"
+#include "xplatform/XPlatformResult.h"
 
 namespace
 {
@@ -622,5 +631,281 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_GT(uCount1, 50u);
         EXPECT_NEAR(uCount2, uCount1, uCount1 / 10 + 5);
         EXPECT_NEAR(dRow2 - dRow1, (afScroll[1] - afScroll[0]) * roll1.nWidth / 1024.0, 1.5);
+    });
+}
+
+namespace
+{
+// The first campaign mission's time of the gamer, written through the
+// portal as the score keeper writes it.
+XPlatform::Gopher WriteMissionTime(uint64_t uGamer, int64_t nMilliseconds)
+{
+    XPlatform::Docket column = Platform::GetMatron().CreateDocket("LeaderboardColumn");
+    column.SetString("ColumnName", "Time");
+    column.SetSint64("Value", nMilliseconds);
+    XtsVector<XPlatform::Docket> columns;
+    columns.PushBack(column);
+    XPlatform::Docket write = Platform::GetMatron().CreateDocket("PortalWriteLeaderboard");
+    write.SetUint64("GamerCode", uGamer);
+    write.SetString("Leaderboard", "CampaignMission9");
+    write.SetDockets("Columns", columns);
+    return Platform::GetPortal().Send(write);
+}
+} // namespace
+
+// The leaderboards on the local target, in the real window: the player's
+// time reaches this machine's board through the write the score keeper
+// sends, beside 29 rivals' rows already kept; the campaign's first board
+// read for everyone draws ten rows with their names (dark text on the rows'
+// light bodies), and the next board, which has no scores, draws its message
+// and no row.
+TEST(FrontEndWindow, TheLeaderboardsScreenListsThisMachinesBoardAndAnEmptyBoardsMessage)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        {
+            std::string board = "leaderboard 1\n";
+            for (int i = 1; i <= 29; ++i)
+                board += "row " + std::to_string(5000 + i) + " Time " + std::to_string(60000 + 1000 * i) + "\n";
+            user.Write("LocalData/Leaderboards/CampaignMission9.txt", board);
+        }
+        XPlatform::Gopher written;
+        Picture rows, empty;
+        uint32_t uNumRows = 0, uNamedRows = 0;
+        bool bPlayerListed = false;
+        std::string emptyBoard;
+        // The screen's handler while it is the top screen.
+        auto boards = [] { return dynamic_cast<ScreenLeaderboardsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1)); };
+        auto press = [](ScreenLeaderboardsHandler* pScreen, const char* pszItem) {
+            Gui::GridItem screen(pScreen->GetScreen());
+            Gui::UserEventImpl event(29, screen.FindItem(pszItem).Get(), 0);
+            screen->HandleEvent(&event);
+        };
+        // An action that runs again until its screen's read has ended.
+        auto settled = [&](WindowApp& app) {
+            ScreenLeaderboardsHandler* pScreen = boards();
+            if (pScreen && !pScreen->IsBusy() && pScreen->GetCurrentBoardIndex() >= 0)
+                return pScreen;
+            --app.m_uNext;
+            return static_cast<ScreenLeaderboardsHandler*>(nullptr);
+        };
+        RunFrontEnd(
+            root, user,
+            {[&](WindowApp& app) {
+                 // The player's row, as the score keeper writes a mission's
+                 // time, once the portal runs.
+                 if (Platform::GetPortal().GetResult() != XPlatform::kResult_Running)
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 written = WriteMissionTime(4096, 61500);
+             },
+             [&](WindowApp& app) {
+                 if (written.IsBusy())
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 EXPECT_EQ(written.GetResult(), XPlatform::kResult_Success);
+                 ScreenLeaderboardsHandler::SetCategory(ScreenLeaderboardsHandler::kCategory_Campaign);
+                 FeGotoScreen(Gui::Hash("ScreenLeaderboardsALT"), 1.5f, 0);
+             },
+             [&](WindowApp& app) {
+                 // The first read (the player's own row); then everyone.
+                 if (ScreenLeaderboardsHandler* pScreen = settled(app))
+                 {
+                     auto* pFilter = Gui::Cast<FeMultiStateButton>(Gui::GridItem(pScreen->GetScreen()).FindItem("Criteria1").Get());
+                     ASSERT_NE(pFilter, nullptr);
+                     pFilter->SetEntry(ScreenLeaderboardsHandler::kFilter_All);
+                     press(pScreen, "Criteria1");
+                 }
+             },
+             [&](WindowApp& app) {
+                 ScreenLeaderboardsHandler* pScreen = settled(app);
+                 if (!pScreen)
+                     return;
+                 uNumRows = pScreen->GetNumRows();
+                 Gui::GridItem screen(pScreen->GetScreen());
+                 for (int k = 0; k < 10; ++k)
+                 {
+                     const std::string name = static_cast<const char*>(
+                         Gui::TextItem(screen.FindItem(("Slot" + std::to_string(k) + ".TextPlayerName").c_str())).GetText());
+                     uNamedRows += name.empty() ? 0 : 1;
+                     bPlayerListed |= name == "Player One";
+                 }
+                 rows = app.Read();
+                 press(pScreen, "ArrowRight");
+             },
+             [&](WindowApp& app) {
+                 ScreenLeaderboardsHandler* pScreen = settled(app);
+                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0)
+                 {
+                     if (pScreen)
+                         --app.m_uNext;
+                     return;
+                 }
+                 emptyBoard = static_cast<const char*>(pScreen->GetBoards()[static_cast<size_t>(pScreen->GetCurrentBoardIndex())].m_Name);
+                 empty = app.Read();
+             }});
+        EXPECT_EQ(uNumRows, 30u);
+        EXPECT_EQ(uNamedRows, 10u);
+        EXPECT_TRUE(bPlayerListed) << "the player's time is the second best";
+        EXPECT_EQ(emptyBoard, "CampaignMission10");
+        ASSERT_FALSE(rows.Empty());
+        ASSERT_FALSE(empty.Empty());
+        // Each row's name box (260 x 24 at x -60 of the 640-wide rows, row
+        // k at y 76 - 32 k above the centre) holds dark text on a light
+        // body; the empty board draws no row body there, and its message
+        // (620 x 40 at y -60) draws light text on the panel.
+        auto dark = [](const Picture& picture, Box box) {
+            uint32_t uCount = 0;
+            for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+                for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+                {
+                    const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+                    uCount += p[0] + p[1] + p[2] < 300 ? 1u : 0u;
+                }
+            return uCount;
+        };
+        for (int k = 0; k < 10; ++k)
+        {
+            const Box name = Scaled(rows, {-190, 76 - 32 * k - 10, 70, 76 - 32 * k + 10});
+            const Box body = Scaled(rows, {100, 76 - 32 * k - 10, 300, 76 - 32 * k + 10});
+            EXPECT_GT(dark(rows, name), 10u) << "row " << k << " has its name";
+            EXPECT_GT(CountBright(rows, body), 200u) << "row " << k << " has its body";
+            if (k < 3 || k > 6)
+            {
+                EXPECT_LT(CountBright(empty, body), 20u) << "no row " << k << " on the empty board";
+            }
+        }
+        EXPECT_GT(CountBright(empty, Scaled(empty, {-300, -75, 300, -45})), 50u) << "the empty board's message";
+    });
+}
+
+// On the online target (a service of the test's own): the player signs in
+// at the title and opens the leaderboards from the main menu. The service
+// stops: a score written meanwhile is answered with failure and kept, and
+// the connection's loss raises its notice, whose answer leads back to the
+// main menu. The service comes back: the kept score reaches its board.
+TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptScoreIsSentLater)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TestOnlineService service;
+        ASSERT_TRUE(service.Start());
+        {
+            const std::filesystem::path file = root.Path() / "commondata/PlatformSteam.txt";
+            std::ifstream in(file, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            const std::string from = "address = \"tcp:127.0.0.1:6379\";";
+            const size_t uAt = text.find(from);
+            ASSERT_NE(uAt, std::string::npos);
+            text.replace(uAt, from.size(), "address = \"" + service.Address() + "\";");
+            std::ofstream(file, std::ios::binary) << text;
+        }
+        TempUserData xdg;
+        TempDir user;
+        XPlatform::Gopher written;
+        uint64_t uPlayer = 0;
+        bool bWriteFailed = false, bNotice = false, bMainAfter = false;
+        std::string kept;
+        auto top = [](const char* pszScreen) { return FeGetTopScreenName() == Gui::Hash(pszScreen); };
+        RunFrontEnd(
+            root, user,
+            {[&](WindowApp& app) {
+                 // Signed in at the service: Return at the title.
+                 if (Platform::GetPortal().GetResult() != XPlatform::kResult_Running ||
+                     Platform::GetPortal().GetGamers().GetTailSize() == 0)
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 uPlayer = Platform::GetPortal().GetGamers()[0].GetCode();
+                 PushKey(SDL_SCANCODE_RETURN, true);
+             },
+             [&](WindowApp&) { PushKey(SDL_SCANCODE_RETURN, false); },
+             [&](WindowApp& app) {
+                 if (!top("ScreenMain"))
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 // The screen entered by the signed-in player's own GUI user.
+                 ScreenLeaderboardsHandler::SetCategory(ScreenLeaderboardsHandler::kCategory_Campaign);
+                 FeGotoScreen(Gui::Hash("ScreenLeaderboardsALT"), 1.5f,
+                              static_cast<uint32_t>(UserMan::GetGuiUser(UserMan::GetMainPeep())));
+             },
+             [&](WindowApp& app) {
+                 auto* pScreen = dynamic_cast<ScreenLeaderboardsHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+                 if (!pScreen || pScreen->IsBusy() || pScreen->GetCurrentBoardIndex() < 0)
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 service.Stop();
+             },
+             [&](WindowApp& app) {
+                 // Signed out: the mission's time, as the score keeper writes it.
+                 if (Steam::SteamUser() && Steam::SteamUser()->BLoggedOn())
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 written = WriteMissionTime(uPlayer, 70000);
+             },
+             [&](WindowApp& app) {
+                 // The notice of the lost connection, over the screens.
+                 if (written.IsBusy() || !Platform::IsPlatformDialogUp())
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 bWriteFailed = written.GetResult() == XPlatform::kResult_Failure;
+                 bNotice = true;
+                 PushKey(SDL_SCANCODE_RETURN, true);
+             },
+             [&](WindowApp&) { PushKey(SDL_SCANCODE_RETURN, false); },
+             [&](WindowApp& app) {
+                 if (!top("ScreenMain"))
+                 {
+                     --app.m_uNext;
+                     return;
+                 }
+                 bMainAfter = true;
+                 EXPECT_TRUE(service.Start());
+             },
+             [&](WindowApp& app) {
+                 // Back: the kept score is sent once the client has signed in
+                 // again.
+                 XServiceConnection direct;
+                 if (direct.SetAddress(service.Address()) && direct.Connect(500))
+                 {
+                     XServiceReplyPtr handle = direct.Call({"HGET", "qor:lb:names", "CampaignMission9"});
+                     if (handle && handle->Is(XServiceReply::kString))
+                     {
+                         XServiceReplyPtr score = direct.Call({"ZSCORE", "qor:lb:" + std::string(handle->Text()),
+                                                               Steam::Client::FormatId(uPlayer)});
+                         if (score && score->Is(XServiceReply::kString))
+                             kept = std::string(score->Text());
+                     }
+                 }
+                 if (kept.empty())
+                     --app.m_uNext;
+             }},
+            false, {}, {"/PLATFORM:Steam"});
+        EXPECT_NE(uPlayer, 0u);
+        EXPECT_TRUE(bWriteFailed) << "a write while signed out is answered with failure";
+        EXPECT_TRUE(bNotice);
+        EXPECT_TRUE(bMainAfter) << "the notice's answer leads to the main menu";
+        EXPECT_EQ(kept, "70000");
     });
 }

@@ -31,7 +31,7 @@ const char* const c_apszMicModes[kMicMode_Limit] = {"kMicMode_AlwaysOn",   "kMic
                                                     "kMicMode_HoldToTalk", "kMicMode_PushToTalk", "kMicMode_AlwaysOff"};
 
 const char* const c_apszInvolvedTypes[kInvolvedType_Limit] = {"kInvolvedType_Active", "kInvolvedType_OnlineMenus",
-                                                              "kInvolvedType_OnlineMatch", nullptr};
+                                                              "kInvolvedType_OnlineMatch", "kInvolvedType_InGame"};
 
 const char* const c_apszBanTypes[kBanType_Limit] = {"kBanType_NoTextChat",
                                                     "kBanType_NoVoiceChat",

@@ -78,12 +78,16 @@ enum MicModeEnum : uint32_t
     kMicMode_Limit
 };
 
-// Value 3 has no name.
+// A gamer's involvement, one bit a type: signed in and playing here, in
+// the online menus, in an online match, and in any match being played
+// (set by the game flow for its length; the online target's notices take
+// their in-match forms from it).
 enum InvolvedTypeEnum : uint32_t
 {
     kInvolvedType_Active,
     kInvolvedType_OnlineMenus,
     kInvolvedType_OnlineMatch,
+    kInvolvedType_InGame,
     kInvolvedType_Limit = 4
 };
 

@@ -71,6 +71,21 @@ public:
     unsigned m_Signals = 0;
     std::string m_Selected;
 };
+// A target file's text as the data build writes it: the leaderboards'
+// block of the content folder inside the target's own block.
+inline std::string WithLeaderboards(const std::filesystem::path& file, std::string text)
+{
+    const std::string name = file.filename().string();
+    if (name != "PlatformLocal.txt" && name != "PlatformSteam.txt")
+        return text;
+    std::ifstream in(file.parent_path() / "LeaderboardInfo.txt", std::ios::binary);
+    const std::string info((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t uEnd = text.rfind('}');
+    if (uEnd != std::string::npos && !info.empty())
+        text.insert(uEnd, info);
+    return text;
+}
+
 // A copy of the project's platform files in the folder, with the local
 // target keeping its files in the data folder; the folder for "scripts:".
 inline std::string LocalScripts(const std::filesystem::path& folder, const std::filesystem::path& data)
@@ -81,6 +96,7 @@ inline std::string LocalScripts(const std::filesystem::path& folder, const std::
     {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text = WithLeaderboards(entry.path(), text);
         const std::string from = "data_folder = \"LocalData\";";
         if (const size_t at = text.find(from); at != std::string::npos)
             text.replace(at, from.size(), "data_folder = \"" + data.string() + "\";");

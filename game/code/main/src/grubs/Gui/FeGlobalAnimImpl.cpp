@@ -195,6 +195,13 @@ void FeGlobalAnimImpl::StopAnim()
     Gui::LockInputAllUsers(false);
 }
 
+void FeGlobalAnimImpl::ReleaseMesh()
+{
+    StopAnim();
+    delete m_AnimMesh;
+    m_AnimMesh = nullptr;
+}
+
 void FePushPopupScreen(const Gui::ListItem& parent, Gui::Hash name)
 {
     if (const auto pfnPush = FeGetFrontEndHooks().pfnPushPopupScreen)

@@ -54,6 +54,10 @@ public:
     bool Update(const Gui::BaseItem& screenItem);
     // Stops a running clip at once and unlocks input.
     void StopAnim();
+    // Stops the clip and lets the mesh go (it is made again on first use):
+    // a pop-up that outlives the front end holds no instance of the
+    // resources the front end leaves.
+    void ReleaseMesh();
     bool IsAnimPlaying() const { return m_AnimId != kNoAnim; }
     bool HasMesh() const { return m_AnimMesh != nullptr; }
 

@@ -223,6 +223,8 @@ public:
     static XPlatform::Handle<XPlatform::RivalImpl> GetLoginBySlot(int32_t nSlot);
     static int32_t GetSlotByLogin(const XPlatform::Handle<XPlatform::RivalImpl>& login);
     static int32_t GetSlotByGamer(const XPlatform::Handle<XPlatform::GamerImpl>& gamer);
+    // The match slot of the peep the GUI user is mapped to, -1 when none.
+    static int32_t GetSlotByGuiUser(int32_t nUser);
     static int32_t GetGuiUserByLogin(const XPlatform::Handle<XPlatform::RivalImpl>& login);
     static int32_t FindGuiUserByGamer(const XPlatform::Handle<XPlatform::GamerImpl>& gamer);
     // The active peeps in slot order (at most kMaxGuiUsers are written).

@@ -752,6 +752,10 @@ int32_t UserMan::GetSlotByGamer(const Handle<GamerImpl>& gamer)
 {
     return SlotOf(ByGamer(gamer));
 }
+int32_t UserMan::GetSlotByGuiUser(int32_t nUser)
+{
+    return SlotOf(ByGuiUser(nUser));
+}
 int32_t UserMan::GetGuiUserByLogin(const Handle<RivalImpl>& login)
 {
     return UserOf(ByLogin(login));

@@ -418,8 +418,10 @@ void Update()
         s.dialogSlot();
     else if (s.serviceSlot)
         s.serviceSlot();
-    // 3. The pages the switch queued for the game.
+    // 3. The pages the switch queued for the game, and the involvement of
+    // a match being played.
     s.matron.Pump();
+    MarkPlayingGamers();
     // 4. The health check, while no dialog request is held and no recovery
     // runs.
     const bool bHeld = s.priDialogReq.IsValid() || s.dialogReq.IsValid() || s.pendingDialogReq.IsValid();

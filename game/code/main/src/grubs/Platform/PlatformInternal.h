@@ -73,6 +73,9 @@ void Step_Invite();
 // Requests (step 5 of the pump); false when a dialog request was taken
 // and the frame's work ends.
 bool HandleRequests();
+// Marks the portal's gamers as playing while a match is played, and takes
+// the mark off after it.
+void MarkPlayingGamers();
 // The dialog slot's first step for the held dialog request.
 void Step_ShowDialog();
 // Closes the dialogs that are up without an answer (the portal closed).

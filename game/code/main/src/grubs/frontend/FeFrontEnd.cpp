@@ -1,11 +1,13 @@
 #include "grubs/frontend/FeFrontEnd.h"
 
+
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeContentsTable.h"
 #include "grubs/frontend/FeForeground.h"
+#include "grubs/frontend/FeGame.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeStackState.h"
@@ -131,6 +133,9 @@ void FeLeave()
             break;
     FeUnregisterItemClasses();
     FeClearScreens();
+    // A platform notice shown in the front end made the dialog's pop-up
+    // mesh; it goes with the front end's resources.
+    FeReleaseGameDialogMesh();
 }
 
 void FeUpdate()

@@ -157,6 +157,12 @@ bool FeGame::IsScreenOpen(const char* pszScreen)
     return pszScreen && FeGetStackDepth() > 0 && FeFindScreenIndex(Gui::Hash(pszScreen)) >= 0;
 }
 
+uint32_t FeGame::GetMainGuiUser()
+{
+    const int32_t nUser = UserMan::GetGuiUser(UserMan::GetMainPeep());
+    return nUser >= 0 ? static_cast<uint32_t>(nUser) : 0u;
+}
+
 void FeGame::GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds)
 {
     if (pszScreen && FeGetStackDepth() > 0)
@@ -239,6 +245,12 @@ void FeInstallGame()
     if (!g_pGame)
         g_pGame = new FeGame();
     Platform::SetPlatformGame(g_pGame);
+}
+
+void FeReleaseGameDialogMesh()
+{
+    if (g_pOwnDialog)
+        g_pOwnDialog->ReleaseMesh();
 }
 
 void FeRemoveGame()

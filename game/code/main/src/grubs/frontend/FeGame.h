@@ -19,6 +19,9 @@ public:
     void CancelTextEntry() override;
     bool LookUpText(const char* pszIdent, XString& text) override;
     uint32_t FindGuiUserByGamer(uint64_t uGamerCode) override;
+    // The main player's GUI user (a platform's request for the main menu
+    // goes there); user 0 while no player is signed in.
+    uint32_t GetMainGuiUser() override;
 
     uint32_t GetGameState() override;
     uint32_t GetGameGoal() override;
@@ -54,3 +57,6 @@ public:
 // the bridge; Remove takes both back.
 void FeInstallGame();
 void FeRemoveGame();
+// The platform's dialog lets its pop-up mesh go (the front end is left, and
+// the program may end before the game object goes).
+void FeReleaseGameDialogMesh();

@@ -27,7 +27,9 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenAudioSettingsHandler.h"
+#include "grubs/frontend/LeaderboardGameModeHandler.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
+#include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
@@ -476,6 +478,11 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenMouse"), &ScreenMouseHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenPCControls"), &ScreenPCControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenControls"), &ScreenControlsHandler::Create);
+    // The leaderboards: the mode choice (from the menus and from a match)
+    // and the boards.
+    FeSetScreenCreator(Gui::Hash("LeaderboardGameMode"), &LeaderboardGameModeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("LeaderboardGameModeInGame"), &LeaderboardGameModeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenLeaderboardsALT"), &ScreenLeaderboardsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);

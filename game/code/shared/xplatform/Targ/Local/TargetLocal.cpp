@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "xplatform/Targ/Local/LocalAwardFile.h"
 #include "xplatform/Targ/Local/LocalFinder.h"
 #include "xplatform/Targ/Local/LocalLeaderboardFile.h"
+#include "xplatform/Targ/Local/LocalLeaderboardRanks.h"
 
 namespace XPlatform
 {
@@ -473,6 +475,11 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         VerifyTexts(*page);
     else if (IsForm(*page, kForm_PortalReadLeaderboard) || IsForm(*page, kForm_PortalWriteLeaderboard))
         TakeLeaderboardRequest(page);
+    else if (IsForm(*page, kForm_LeaderboardsEnumReq))
+        ListLeaderboards(*page);
+    else if (IsForm(*page, kForm_PortalLeaderboardsAccessReq) || IsForm(*page, kForm_PortalReadLeaderboardRst))
+        // This machine's boards are always there to read.
+        AnswerTicket(*page, kResult_Success, {});
     else if (IsForm(*page, kForm_UmpireOpenReq) || IsForm(*page, kForm_UmpireKillReq))
     {
         const bool bOpen = IsForm(*page, kForm_UmpireOpenReq);
@@ -572,11 +579,115 @@ bool OnlineLocal::LoadLeaderboard(const DataPageImpl& request, std::string& path
                      "Leaderboard file is whole");
 }
 
+void OnlineLocal::ListLeaderboards(const DataPageImpl& request)
+{
+    HandleVector<ObjectImpl> boards;
+    if (const Script::Datum* pIds = GetExtra() ? GetExtra()->Find("LeaderboardInfo.LeaderboardIds") : nullptr)
+        for (int32_t i = 0; i < pIds->GetCount(); ++i)
+        {
+            Handle<DataPageImpl> board = CreatePage("LeaderboardsEnumData");
+            if (!QOR_CHECK(board, "DataForm != 0"))
+                continue;
+            board->MustSetText("Name", pIds->GetChild(i)->GetName().GetText());
+            boards.PushBack(Handle<ObjectImpl>(std::move(board)));
+        }
+    AnswerTicket(request, kResult_Success, boards);
+}
+
+void OnlineLocal::ReadRankedLeaderboard(const DataPageImpl& request, const std::string& filter)
+{
+    std::string path;
+    LocalLeaderboardFile board;
+    const XtsVector<char> nameText = request.MustGetString("Leaderboard");
+    const std::string name = nameText.Begin() ? nameText.Begin() : "";
+    // The board's sort, score column and shown columns from the target
+    // file's "LeaderboardInfo"; a board it does not list is not read.
+    const Script::Datum* pInfo = GetExtra() ? GetExtra()->Find("LeaderboardInfo") : nullptr;
+    const Script::Datum* pIds = pInfo ? pInfo->Find("LeaderboardIds") : nullptr;
+    const Script::Datum* pColumnIds = pInfo ? pInfo->Find("ColumnsIds") : nullptr;
+    const Script::Datum* pBoards = pInfo ? pInfo->Find("Leaderboards") : nullptr;
+    const Script::Datum* pId = pIds && !name.empty() ? pIds->GetChild(name.c_str()) : nullptr;
+    const Script::Datum* pColumns = pBoards && !name.empty() ? pBoards->Find((name + ".Columns").c_str()) : nullptr;
+    if (!pId || !pColumns || !pColumnIds || !LoadLeaderboard(request, path, board))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    const Script::Datum* pSort = pId->GetChild("sort");
+    const int32_t nSort = pSort ? std::clamp(std::atoi(pSort->GetValue().GetText()), -1, 1) : 1;
+    std::vector<std::string> columns;
+    std::string scoreColumn;
+    for (int32_t i = 0; i < pColumns->GetCount(); ++i)
+    {
+        const std::string column = pColumns->GetChild(i)->GetValue().GetText();
+        const Script::Datum* pColumnId = pColumnIds->GetChild(column.c_str());
+        if (!pColumnId)
+            continue;
+        columns.push_back(column);
+        if (scoreColumn.empty() && std::strcmp(pColumnId->GetValue().GetText(), "-1") == 0)
+            scoreColumn = column;
+    }
+    const std::vector<LocalLeaderboardRanks::Ranked> ranked = LocalLeaderboardRanks::Rank(board, scoreColumn, nSort);
+    std::vector<LocalLeaderboardRanks::Ranked> window;
+    const char* pszMessage = "";
+    if (!LocalLeaderboardRanks::Window(ranked, filter, request.MustGetUint32("StartRank"),
+                                       request.MustGetUint64("GamerCode"), window, &pszMessage))
+    {
+        QOR_CHECK(false, "0 && \"Filter not implemented!\"");
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    HandleVector<ObjectImpl> rows;
+    for (const LocalLeaderboardRanks::Ranked& entry : window)
+    {
+        HandleVector<ObjectImpl> values;
+        for (const std::string& column : columns)
+            for (const auto& [rowColumn, nValue] : entry.pRow->columns)
+                if (rowColumn == column)
+                {
+                    Handle<DataPageImpl> value = CreatePage("LeaderboardColumn");
+                    if (!QOR_CHECK(value, "DataForm != 0"))
+                        continue;
+                    value->MustSetText("ColumnName", column.c_str());
+                    value->MustSetSint64("Value", nValue);
+                    values.PushBack(Handle<ObjectImpl>(std::move(value)));
+                }
+        Handle<DataPageImpl> row = CreatePage("LeaderboardRow");
+        if (!QOR_CHECK(row, "DataForm != 0"))
+            continue;
+        const uint64_t uGamer = entry.pRow->uGamerCode;
+        row->MustSetUint64("GamerCode", uGamer);
+        row->MustSetText("GamerName", uGamer == m_Identity.uGamerCode ? m_Identity.gamerName.c_str() : "Player");
+        row->MustSetUint32("Rank", entry.uRank);
+        row->MustSetVector("Columns", values);
+        rows.PushBack(Handle<ObjectImpl>(std::move(row)));
+    }
+    Handle<DataPageImpl> answer = CreatePage("LeaderboardRows");
+    if (!QOR_CHECK(answer, "DataForm != 0"))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    answer->MustSetText("Leaderboard", name.c_str());
+    answer->MustSetUint32("NumRows", rows.GetTailSize());
+    answer->MustSetUint32("TotalRows", static_cast<uint32_t>(ranked.size()));
+    answer->MustSetText("MessageIdent", rows.GetTailSize() ? "" : pszMessage);
+    answer->MustSetVector("Rows", rows);
+    HandleVector<ObjectImpl> answers;
+    answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+    AnswerTicket(request, kResult_Success, answers);
+}
+
 void OnlineLocal::ReadLeaderboard(const DataPageImpl& request)
 {
     std::string path;
     LocalLeaderboardFile board;
     const XtsVector<char> filter = request.MustGetString("Filter");
+    if (filter.Begin() && std::strcmp(filter.Begin(), "Single") != 0)
+    {
+        ReadRankedLeaderboard(request, filter.Begin());
+        return;
+    }
     // Only the requesting gamer's own row is kept apart.
     if (!filter.Begin() || std::strcmp(filter.Begin(), "Single") != 0 || !LoadLeaderboard(request, path, board))
     {

@@ -164,8 +164,13 @@ private:
     // test setting says.
     void TakeLeaderboardRequest(const Handle<DataPageImpl>& page);
     void AnswerLeaderboard(const DataPageImpl& request);
-    // The gamer's row of the board ("NumRows" and "Rows").
+    // The gamer's row of the board ("NumRows" and "Rows") for the filter
+    // "Single"; the ranked window of the board for the screens' filters.
     void ReadLeaderboard(const DataPageImpl& request);
+    void ReadRankedLeaderboard(const DataPageImpl& request, const std::string& filter);
+    // "LeaderboardsEnumReq": the boards of the target file's
+    // "LeaderboardInfo", one "LeaderboardsEnumData" each.
+    void ListLeaderboards(const DataPageImpl& request);
     // Sets the gamer's columns of the board and saves it.
     void WriteLeaderboard(const DataPageImpl& request);
     // The board of the request's "Leaderboard"; false for a name that is not

@@ -25,7 +25,7 @@ TEST(PlatformEnums, NamesAndParsesAsATable)
         {&GetMicModeName, 5, "kMicMode_AlwaysOff"},
         {&GetMicModeName, 6, "[Invalid MicModeEnum]"},
         {&GetInvolvedTypeName, 2, "kInvolvedType_OnlineMatch"},
-        {&GetInvolvedTypeName, 3, "[Invalid InvolvedTypeEnum]"},
+        {&GetInvolvedTypeName, 3, "kInvolvedType_InGame"},
         {&GetInvolvedTypeName, 4, "[Invalid InvolvedTypeEnum]"},
         {&GetBanTypeName, 5, "kBanType_TooYoung"},
         {&GetBanTypeName, 6, "[Invalid BanTypeEnum]"},

@@ -48,6 +48,8 @@ public:
     // never a rival code.
     uint64_t GetDeviceCode() const { return ~m_RivalID.ConvertToUint64(); }
     const OnlineSteamLeaderboard& GetLeaderboard() const { return m_Leaderboard; }
+    // The persistence service keeps the score cache with the main save.
+    OnlineSteamLeaderboard& Leaderboard() { return m_Leaderboard; }
     // The thread of the ticks (for checks that handlers run there).
     std::thread::id GetTickThread() const { return m_TickThread.load(); }
     // Handlers that ran on another thread than the ticks'.

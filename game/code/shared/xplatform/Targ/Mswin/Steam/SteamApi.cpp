@@ -130,6 +130,7 @@ void SteamAPI_Shutdown()
 void SteamAPI_RunCallbacks()
 {
     Registry& r = R();
+    PumpHttpRequests();
     if (r.client)
     {
         r.client->Pump();
@@ -286,11 +287,9 @@ CSteamID ISteamFriends::GetFriendByIndex(int32_t iFriend, int32_t)
 
 const char* ISteamFriends::GetFriendPersonaName(CSteamID friendId)
 {
-    if (GetClient())
-        for (const auto& [id, name] : GetClient()->GetFriends())
-            if (id == friendId)
-                return name.c_str();
-    return "";
+    // Friends, and the players a leaderboard download named.
+    const char* pszName = GetClient() ? GetClient()->FindPersonaName(friendId) : nullptr;
+    return pszName ? pszName : "";
 }
 
 uint32_t ISteamFriends::GetUserRestrictions()
@@ -314,87 +313,5 @@ void ISteamUtils::SetOverlayNotificationPosition(int32_t iPosition)
 // ---------------------------------------------------------------- not served yet
 // (matchmaking, networking and voice are in SteamMatchmaking.cpp)
 
-bool ISteamUserStats::SetAchievement(const char*)
-{
-    return false;
-}
-bool ISteamUserStats::StoreStats()
-{
-    return false;
-}
-SteamAPICall_t ISteamUserStats::FindOrCreateLeaderboard(const char*, int32_t, int32_t)
-{
-    return k_uAPICallInvalid;
-}
-const char* ISteamUserStats::GetLeaderboardName(SteamLeaderboard_t)
-{
-    return "";
-}
-int32_t ISteamUserStats::GetLeaderboardEntryCount(SteamLeaderboard_t)
-{
-    return 0;
-}
-SteamAPICall_t ISteamUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t, int32_t, int32_t, int32_t)
-{
-    return k_uAPICallInvalid;
-}
-bool ISteamUserStats::GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t, int32_t, CSteamID*, int32_t*, int32_t*,
-                                                    int32_t*, int32_t)
-{
-    return false;
-}
-SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t, int32_t, int32_t, const int32_t*, int32_t)
-{
-    return k_uAPICallInvalid;
-}
-
-bool ISteamRemoteStorage::FileWrite(const char*, const void*, int32_t)
-{
-    return false;
-}
-int32_t ISteamRemoteStorage::FileRead(const char*, void*, int32_t)
-{
-    return 0;
-}
-bool ISteamRemoteStorage::FileExists(const char*)
-{
-    return false;
-}
-bool ISteamRemoteStorage::FileDelete(const char*)
-{
-    return false;
-}
-int32_t ISteamRemoteStorage::GetFileSize(const char*)
-{
-    return 0;
-}
-
-HTTPRequestHandle ISteamHTTP::CreateHTTPRequest(int32_t, const char*)
-{
-    return 0;
-}
-bool ISteamHTTP::SetHTTPRequestContextValue(HTTPRequestHandle, uint64_t)
-{
-    return false;
-}
-bool ISteamHTTP::SendHTTPRequest(HTTPRequestHandle, SteamAPICall_t* phCall)
-{
-    if (phCall)
-        *phCall = k_uAPICallInvalid;
-    return false;
-}
-bool ISteamHTTP::GetHTTPResponseBodySize(HTTPRequestHandle, uint32_t* puSize)
-{
-    if (puSize)
-        *puSize = 0;
-    return false;
-}
-bool ISteamHTTP::GetHTTPResponseBodyData(HTTPRequestHandle, uint8_t*, uint32_t)
-{
-    return false;
-}
-bool ISteamHTTP::ReleaseHTTPRequest(HTTPRequestHandle)
-{
-    return false;
-}
+// The statistics, leaderboard, storage and HTTP interfaces: SteamApiData.cpp.
 } // namespace Steam

@@ -12,9 +12,8 @@
 // for its handle once. A call result no longer registered when its call
 // finishes is never delivered.
 //
-// Calls of the statistics, leaderboard, storage and HTTP interfaces answer
-// failure or "none" until their parts of the client exist; matchmaking,
-// networking and voice are served (SteamMatchmaking.cpp).
+// Matchmaking, networking and voice are served by SteamMatchmaking.cpp;
+// the statistics, leaderboard, storage and HTTP calls by SteamApiData.cpp.
 #pragma once
 
 #include <cstddef>

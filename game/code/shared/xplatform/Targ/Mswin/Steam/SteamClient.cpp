@@ -168,6 +168,7 @@ Client::Client(const ClientSettings& settings) : m_Settings(settings)
     m_Connection.SetLiveness(m_Settings.uLivenessMs);
     m_Connection.SetListener([this](XServiceConnection::Event eEvent) { OnConnectionEvent(eEvent); });
     // The parts add their scripts before the first connection loads them.
+    AddDataScripts();
     m_Lobbies = std::make_unique<LobbyClient>(*this);
     m_Voice = std::make_unique<VoiceClient>(m_Settings.voiceFile);
     MakePeers();

@@ -19,8 +19,9 @@
 //                         entry with "kind" "shutdown" shuts the client
 //                         down
 // and the lobby keys of SteamLobbyScripts.h. The lobbies and the peers'
-// datagrams are the parts of SteamLobbies.h and SteamPeers.h.
-// docs/online-service.md lists them with the scripts and the limits.
+// datagrams are the parts of SteamLobbies.h and SteamPeers.h; the stored
+// files', achievements' and leaderboards' keys are SteamClientData.cpp's.
+// docs/online-service.md lists them all with the scripts and the limits.
 #pragma once
 
 #include <cstdint>
@@ -149,6 +150,65 @@ public:
     // Only those whose "kind" is the one named; the others stay.
     std::vector<InboxEntry> TakeInbox(std::string_view kind);
 
+    // ---- stored files, achievements and leaderboards (SteamClientData.cpp)
+    // Files: a name of letters, digits, ".", "_" and "-", at most
+    // kMaxFileName characters; at most kMaxFileBytes a file and kMaxFiles a
+    // user (the service's script checks them again). Each call waits at most
+    // XServiceConnection::kCallMs for the service.
+    static constexpr size_t kMaxFileName = 64;
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+    static constexpr size_t kMaxFiles = 64;
+    static bool IsFileName(const std::string& name);
+    bool FileWrite(const std::string& name, const void* pData, int32_t nSize);
+    // The bytes read (at most nSize), 0 when none.
+    int32_t FileRead(const std::string& name, void* pData, int32_t nSize);
+    bool FileExists(const std::string& name);
+    bool FileDelete(const std::string& name);
+    // -1 when there is no such file.
+    int32_t GetFileSize(const std::string& name);
+    // Achievements are set here and stored with StoreStats, which waits for
+    // the service: false means not stored (the set ones are kept for the
+    // next store).
+    bool SetAchievement(const std::string& name);
+    bool StoreStats();
+    // The achievements the service holds for this user (tests read them).
+    std::vector<std::string> GetStoredAchievements();
+
+    // Leaderboards: a board is found (or made, once per name, with its sort
+    // and display) and then known by its handle.
+    static constexpr int32_t kMaxDownloadedEntries = 250;
+    static bool IsBoardName(const std::string& name);
+    SteamAPICall_t FindOrCreateLeaderboard(const std::string& name, int32_t iSortMethod, int32_t iDisplayType);
+    const char* GetLeaderboardName(SteamLeaderboard_t hBoard) const;
+    int32_t GetLeaderboardEntryCount(SteamLeaderboard_t hBoard) const;
+    SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t hBoard, int32_t iMethod, int32_t nScore,
+                                          const int32_t* pDetails, int32_t nDetails);
+    SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t hBoard, int32_t iRequest, int32_t nStart,
+                                              int32_t nEnd);
+    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t hEntries, int32_t iIndex, CSteamID* pUser,
+                                       int32_t* pnRank, int32_t* pnScore, int32_t* pDetails, int32_t nDetailsMax) const;
+    // A name learnt from a download (or a friend's), or null.
+    const char* FindPersonaName(CSteamID id) const;
+
+    // One entry of a download, as the service's script answers it.
+    struct LeaderboardEntry
+    {
+        CSteamID user;
+        int32_t nRank = 0;
+        int32_t nScore = 0;
+        int32_t aDetails[5] = {};
+        std::string name;
+    };
+    // A download's answer {entry count, then per entry its identity, global
+    // rank, score, 20 bytes of details and persona name} into entries;
+    // false (entries as far as read) for anything else: a count above
+    // kMaxDownloadedEntries, a bad identity, a rank below 1, a score or
+    // count outside 32 bits, details not of 20 bytes, a name that is not one.
+    static bool ReadDownloadedEntries(const XServiceReply& reply, int32_t* pnTotal,
+                                      std::vector<LeaderboardEntry>& entries);
+    // The scripts' sources, for the benchmark's own calls.
+    static const char* GetDownloadScriptSource();
+
     // A 16-digit identity; false for anything else.
     static bool ParseId(std::string_view text, uint64_t* puId);
     static std::string FormatId(uint64_t uId);
@@ -194,6 +254,31 @@ private:
     std::unique_ptr<LobbyClient> m_Lobbies;
     std::unique_ptr<PeerClient> m_Peers;
     std::unique_ptr<VoiceClient> m_Voice;
+
+    // ---- stored files, achievements and leaderboards
+    void AddDataScripts();
+    std::string FileKey(const std::string& name) const;
+    uint32_t m_uFileWriteScript = 0;
+    uint32_t m_uFileDeleteScript = 0;
+    uint32_t m_uFindBoardScript = 0;
+    uint32_t m_uUploadScript = 0;
+    uint32_t m_uDownloadScript = 0;
+    std::vector<std::string> m_SetAchievements;
+    struct KnownBoard
+    {
+        SteamLeaderboard_t hBoard = 0;
+        std::string name;
+        int32_t nEntries = 0;
+    };
+    std::vector<KnownBoard> m_Boards;
+    struct Downloaded
+    {
+        SteamLeaderboardEntries_t hEntries = 0;
+        std::vector<LeaderboardEntry> entries;
+    };
+    std::deque<Downloaded> m_Downloads;
+    SteamLeaderboardEntries_t m_hLastEntries = 0;
+    std::vector<std::pair<CSteamID, std::string>> m_Personas;
 };
 
 // The settings SteamAPI_Init signs in with (the target's set-up reads
@@ -211,6 +296,9 @@ void FinishCall(SteamAPICall_t hCall, const T& result, bool bIOFailure)
 {
     FinishCall(hCall, T::k_iCallback, &result, sizeof(T), bIOFailure);
 }
+// Moves the HTTP requests on and finishes the calls of those that ended
+// (SteamAPI_RunCallbacks runs it first).
+void PumpHttpRequests();
 // A callback posted by code other than the client, delivered by the next
 // run.
 void PostCallback(int32_t iCallback, const void* pData, size_t uSize);

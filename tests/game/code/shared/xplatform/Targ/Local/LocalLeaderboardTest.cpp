@@ -103,11 +103,83 @@ TEST_F(LocalLeaderboards, AnswersTheGamersRowFromOneFilePerBoard)
     // file.
     EXPECT_EQ(Settle(Read("../Awards/4096")), kResult_Failure);
     EXPECT_EQ(Settle(Write("a/b", {{"Points", 1}})), kResult_Failure);
-    EXPECT_EQ(Settle(Read("OnlineRankedClassic_Weekly", "Friends")), kResult_Failure);
+    EXPECT_EQ(Settle(Read("OnlineRankedClassic_Weekly", "Everybody")), kResult_Failure);
+    EXPECT_EQ(Settle(Read("NotABoardOfTheList", "All")), kResult_Failure);
     EXPECT_EQ(Settle(Write("OnlineRankedClassic_Weekly", {{"Points", 1}, {"Bad name", 2}})), kResult_Failure);
     EXPECT_EQ(dir.Read("Leaderboards/OnlineRankedClassic_Weekly.txt"), "leaderboard 1\nrow 4096 Points 9 Time 1200\n");
     dir.Write("Leaderboards/Damaged.txt", "leaderboard 9\n");
     EXPECT_EQ(Settle(Read("Damaged")), kResult_Failure);
+}
+
+// The ranks of a read's rows, "first-last (rows/total)", or the message of
+// an empty read.
+std::string Window(const Handle<GopherImpl>& ticket)
+{
+    if (ticket->GetLength() != 1)
+        return "answers " + std::to_string(ticket->GetLength());
+    const auto* pAnswer = static_cast<const DataPageImpl*>(ticket->GetAnswer(0).Get());
+    const HandleVector<ObjectImpl> rows = pAnswer->MustGetVector("Rows");
+    if (rows.GetTailSize() == 0)
+        return pAnswer->MustGetString("MessageIdent").Begin();
+    const auto* pFirst = static_cast<const DataPageImpl*>(rows[0].Get());
+    const auto* pLast = static_cast<const DataPageImpl*>(rows[rows.GetTailSize() - 1].Get());
+    return std::to_string(pFirst->MustGetUint32("Rank")) + "-" + std::to_string(pLast->MustGetUint32("Rank")) + " (" +
+           std::to_string(pAnswer->MustGetUint32("NumRows")) + "/" + std::to_string(pAnswer->MustGetUint32("TotalRows")) +
+           ")";
+}
+
+TEST_F(LocalLeaderboards, TheScreensFiltersReadThisMachinesBoardsRankedByTheirSort)
+{
+    ASSERT_TRUE(gamer);
+    // The list is the target file's; the access is always granted.
+    Handle<DataPageImpl> list = p.Page("LeaderboardsEnumReq");
+    Handle<GopherImpl> boards = p.portal->Send(list);
+    ASSERT_EQ(Settle(boards), kResult_Success);
+    EXPECT_EQ(boards->GetLength(), 30u);
+    Handle<DataPageImpl> access = p.Page("PortalLeaderboardsAccessReq");
+    EXPECT_EQ(Settle(p.portal->Send(access)), kResult_Success);
+
+    for (const auto& [pszFilter, pszMessage] : {std::pair{"All", "XPlatform.EmptyLeaderboard.NoScores"},
+                                                std::pair{"MyScore", "XPlatform.EmptyLeaderboard.PlayerNotPosted"}})
+    {
+        Handle<GopherImpl> empty = Read("CampaignMission9", pszFilter);
+        ASSERT_EQ(Settle(empty), kResult_Success);
+        EXPECT_EQ(Window(empty), pszMessage);
+    }
+    // 150 rows of other gamers and this machine's at the 120th best time.
+    dir.Write("Leaderboards/CampaignMission9.txt", [] {
+        std::string text = "leaderboard 1\n";
+        for (int i = 1; i <= 150; ++i)
+            text += "row " + std::to_string(i == 120 ? 4096 : 10000 + i) + " Time " + std::to_string(1000 * i) + "\n";
+        return text;
+    }());
+    struct Case
+    {
+        const char* pszFilter;
+        const char* pszWindow;
+    };
+    for (const Case& c : {Case{"All", "1-100 (100/150)"}, Case{"MyScore", "70-150 (81/150)"},
+                          Case{"Friends", "120-120 (1/150)"}})
+    {
+        Handle<GopherImpl> read = Read("CampaignMission9", c.pszFilter);
+        ASSERT_EQ(Settle(read), kResult_Success) << c.pszFilter;
+        EXPECT_EQ(Window(read), c.pszWindow) << c.pszFilter;
+    }
+    // A higher-is-better board ranks the other way; the own row names the
+    // player.
+    EXPECT_EQ(Settle(Write("OnlineRankedDeathmatch_Weekly", {{"Points", 5}})), kResult_Success);
+    dir.Write("Leaderboards/OnlineRankedDeathmatch_Weekly.txt",
+              dir.Read("Leaderboards/OnlineRankedDeathmatch_Weekly.txt") + "row 7 Points 9\nrow 8 Points 1\n");
+    Handle<GopherImpl> ranked = Read("OnlineRankedDeathmatch_Weekly", "All");
+    ASSERT_EQ(Settle(ranked), kResult_Success);
+    const auto* pAnswer = static_cast<const DataPageImpl*>(ranked->GetAnswer(0).Get());
+    const HandleVector<ObjectImpl> rows = pAnswer->MustGetVector("Rows");
+    ASSERT_EQ(rows.GetTailSize(), 3u);
+    std::string order;
+    for (uint32_t i = 0; i < rows.GetTailSize(); ++i)
+        order += std::to_string(static_cast<const DataPageImpl*>(rows[i].Get())->MustGetUint64("GamerCode")) + ";";
+    EXPECT_EQ(order, "7;4096;8;");
+    EXPECT_STREQ(static_cast<const DataPageImpl*>(rows[1].Get())->MustGetString("GamerName").Begin(), "Player One");
 }
 
 TEST_F(LocalLeaderboards, TestSettingsHoldFailOrDelayTheAnswers)

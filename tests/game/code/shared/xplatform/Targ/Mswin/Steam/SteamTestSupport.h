@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/ScriptsRoot.h"
 #include "support/TestPaths.h"
@@ -24,6 +25,7 @@
 #include "xplatform/Targ/Mswin/Steam/OnlineSteam.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/Targ/Mswin/Steam/SystemSteam.h"
+#include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 
 namespace SteamTest
 {
@@ -47,6 +49,7 @@ inline std::string SteamScripts(const std::filesystem::path& folder, const std::
     {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text = PlatformTest::WithLeaderboards(entry.path(), text);
         if (entry.path().filename() == "PlatformSteam.txt")
         {
             Replace(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";");
@@ -184,5 +187,75 @@ struct SteamRig
     XPlatform::Handle<XPlatform::SwitchImpl> sw;
     std::vector<XPlatform::Handle<XPlatform::DataPageImpl>> got;
     size_t next = 0;
+};
+// The online target driven by hand: no worker, the test despatching pages
+// to it and ticking it, and reading what it posts from its switch's main
+// pipe. That switch has the whole platform configuration, so the target's
+// dialogs are built as in the game.
+struct HandRig
+{
+    explicit HandRig(const std::string& scripts) : platform(true, true, scripts)
+    {
+        const Script::Datum* pSteam = platform.matron->GetConfig()->Find("targets.Steam");
+        EXPECT_TRUE(pSteam && platform.matron->LoadTargetConfig(pSteam->GetValue().GetText()));
+        sw = new PlatformTest::RecordingSwitch(platform.matron->GetDataDict().Get(), platform.matron->GetConfig());
+        target = XPlatform::TargetSteam::Create(platform.matron->GetConfig(), platform.matron->GetDataDict().Get(),
+                                                sw.Get());
+    }
+    ~HandRig()
+    {
+        target.Reset();
+        Posted();
+        sw.Reset();
+        Steam::SteamAPI_Shutdown();
+    }
+    XPlatform::OnlineSteam* Online() const { return static_cast<XPlatform::OnlineSteam*>(target->GetOnline().Get()); }
+    XPlatform::SystemSteam* System() const { return static_cast<XPlatform::SystemSteam*>(target->GetSystem().Get()); }
+    XPlatform::Handle<XPlatform::DataPageImpl> Page(const char* pszForm) const
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.matron->GetDataDict()->CreatePage(pszForm);
+        EXPECT_TRUE(page) << pszForm;
+        return page;
+    }
+    bool Despatch(const XPlatform::Handle<XPlatform::DataPageImpl>& page) { return target->Despatch(page); }
+    void Tick(uint32_t uTicks = 1)
+    {
+        for (uint32_t i = 0; i < uTicks; ++i)
+            target->Pump();
+    }
+    static bool Is(const XPlatform::Handle<XPlatform::DataPageImpl>& page, const char* pszForm)
+    {
+        return page && page->GetFormCode() == XPlatform::HashName(pszForm);
+    }
+    // Every page posted since the last call.
+    std::vector<XPlatform::Handle<XPlatform::DataPageImpl>> Posted()
+    {
+        std::vector<XPlatform::Handle<XPlatform::DataPageImpl>> pages;
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        while (sw->PopMain(page))
+            pages.push_back(page);
+        return pages;
+    }
+    // Ticks until a page of the form is posted (the others are dropped);
+    // empty after the time.
+    XPlatform::Handle<XPlatform::DataPageImpl> TickFor(const char* pszForm, uint32_t uMs = 4000)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> found;
+        WaitUntil(
+            [&] {
+                Tick();
+                for (const auto& page : Posted())
+                    if (!found && Is(page, pszForm))
+                        found = page;
+                return static_cast<bool>(found);
+            },
+            uMs);
+        return found;
+    }
+    uint64_t User() const { return Steam::SteamUser() ? Steam::SteamUser()->GetSteamID().ConvertToUint64() : 0; }
+
+    PlatformTest::ProjectPlatform platform;
+    XPlatform::Handle<PlatformTest::RecordingSwitch> sw;
+    XPlatform::Handle<XPlatform::TargetSteam> target;
 };
 } // namespace SteamTest

@@ -305,29 +305,33 @@ TEST(TargetSteam, InvolvementReachesBothServicesAndAnUnclaimedDialogAnswerFallsT
     auto* pSystem = static_cast<SystemSteam*>(target->GetSystem().Get());
     ASSERT_TRUE(pOnline->IsSteamStarted());
 
-    Handle<DataPageImpl> involved = platform.Page("TargetUpdateInvolved");
-    involved->MustSetUint64("GamerCode", 42);
-    involved->MustSetUint32("Involved", 8);
-    EXPECT_TRUE(target->Despatch(involved));
-    EXPECT_EQ(pOnline->GetLeaderboard().GetInvolved(42), 8u);
-    EXPECT_EQ(pSystem->GetInvolved(42), 8u);
+    // The signed-in user's involvement is kept; another gamer's changes
+    // nothing.
+    const uint64_t uUser = Steam::SteamUser()->GetSteamID().ConvertToUint64();
+    for (const uint64_t uGamer : {uUser, uint64_t(42)})
+    {
+        Handle<DataPageImpl> involved = platform.Page("TargetUpdateInvolved");
+        involved->MustSetUint64("GamerCode", uGamer);
+        involved->MustSetUint32("Involved", uGamer == uUser ? 8u : 2u);
+        EXPECT_TRUE(target->Despatch(involved));
+    }
+    EXPECT_EQ(pOnline->GetLeaderboard().GetInvolved(uUser), 8u);
+    EXPECT_EQ(pSystem->GetInvolved(uUser), 8u);
+    EXPECT_EQ(pSystem->GetInvolved(42), 0u);
 
     Handle<DataPageImpl> dialogAck = platform.Page("DialogAck");
     dialogAck->MustSetUint32("DialogCode", 0x80000001u);
     EXPECT_FALSE(target->Despatch(dialogAck)) << "no service claims it";
 
-    // Requests of the parts the service does not keep yet are told they
-    // failed, so nobody waits for them; the store itself opens, so the
-    // game does not go round its recovery for it.
+    // The store opens at once, so the game does not go round its recovery
+    // for it.
     struct Case
     {
         const char* pszForm;
         const char* pszAnswer;
         Result uResult;
     };
-    for (const Case& c : {Case{"LeaderboardsEnumReq", "TargetAnswer", kResult_Failure},
-                          Case{"StorageOpenReq", "StorageOpenAck", kResult_Running},
-                          Case{"StorageLoadReq", "StorageLoadAck", kResult_Failure}})
+    for (const Case& c : {Case{"StorageOpenReq", "StorageOpenAck", kResult_Running}})
     {
         Handle<DataPageImpl> request = platform.Page(c.pszForm);
         uint32_t uGophid = 0;
