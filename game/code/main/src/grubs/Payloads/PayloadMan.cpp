@@ -383,6 +383,25 @@ void PayloadMan::DropBarrel(const float afXY[2])
     pDatum->Release();
 }
 
+bool PayloadMan::DropPoison(const float afXY[2], const float afDirection[2])
+{
+    const Script::Datum* pDatum = EquipData::GetDatum(kEquip_PoisonGun);
+    if (!QOR_CHECK(pDatum != nullptr, "pDatum"))
+        return false;
+    PayloadDrop drop;
+    drop.m_StoryID = BaseStory();
+    drop.m_Array = pDatum;
+    drop.m_PayloadIndex = 0;
+    drop.m_Time = GameTime();
+    drop.m_Position[0] = afXY[0];
+    drop.m_Position[1] = afXY[1];
+    drop.m_Direction[0] = afDirection[0];
+    drop.m_Direction[1] = afDirection[1];
+    drop.m_Velocity[0] = afDirection[0] * 80.0f;
+    drop.m_Velocity[1] = afDirection[1] * 80.0f;
+    return XSUCCEEDED(Drop(drop));
+}
+
 void PayloadMan::DropEquipmentPayload(int32_t EquipID, const float afXY[2], int32_t Kind, uint8_t uFlag)
 {
     Script::Datum* pDatum = EquipData::GetDatum(EquipID);
