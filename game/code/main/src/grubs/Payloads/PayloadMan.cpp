@@ -19,6 +19,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptNumber.h"
 #include "script/ScriptReport.h"
@@ -123,6 +124,20 @@ uint32_t PayloadCommon::AddWords(uint32_t uBase, const char* pszWords)
     rStory.Open(pHelper, uBase);
     rStory.AppendWords(pHelper, pszWords);
     return rStory.Close(pHelper);
+}
+
+uint32_t PayloadCommon::RoundTurnCount()
+{
+    const BaseRoundStats* pStats = BaseRoundStats::GetInstance();
+    return pStats ? pStats->GetGameTurns() : 0;
+}
+
+void PayloadCommon::NoteOncePerTurn(uint32_t& ruNotedTurn, const char* pszLine)
+{
+    if (IsSimulating() || ruNotedTurn == RoundTurnCount())
+        return;
+    ruNotedTurn = RoundTurnCount();
+    TurnTrace::NoteLine(pszLine);
 }
 
 PayloadMan::PayloadMan()
