@@ -249,6 +249,22 @@ std::vector<std::string> TurnEvents(const std::string& log)
     return turns;
 }
 
+// Every line the log holds within each turn (from its "OnEnterTurn" to the
+// next one's), one string a turn.
+std::vector<std::string> TurnLines(const std::string& log)
+{
+    std::vector<std::string> turns;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line == "TurnEvent OnEnterTurn")
+            turns.emplace_back();
+        if (!turns.empty())
+            turns.back() += line + "\n";
+    }
+    return turns;
+}
+
 // Every turn's grub stands on the ground, so its chosen item fires and the
 // trace names it: the shotgun's turns go on to the retreat the shot leaves
 // (none waits for its clock); the bazooka's shell bursts close by and the
@@ -889,9 +905,13 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
 // The arsenal's match: each turn's item, taken by its weapon panel row key,
 // is used and named by the trace; crates drop and are collected and the
 // mines on the landscape and those laid by the players lie armed across
-// turns. Two runs of the script and a run that takes and restores the whole
-// state at every turn start log the same trace and the same hash, without
-// an assertion report from the match's entry on.
+// turns. The later items show what they do in their turn's log: a grenade
+// thrown past the magnet is pulled, the petrol bomb, flame thrower, bunker
+// buster, monolith and the animals go off, the skunk's gas and the poison
+// gun's cloud poison a grub, and the plug hole drains the water a water
+// bomb brings down by it. Two runs of the script and a run that takes and
+// restores the whole state at every turn start log the same trace and the
+// same hash, without an assertion report from the match's entry on.
 TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroughTurnSnapshots)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -938,6 +958,15 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
             EXPECT_EQ(r.trace[t].find(" damage 0"), std::string::npos) << r.trace[t];
         }
     }
+    // Each later item's effect shows in its own turn.
+    const std::vector<std::string> lines = TurnLines(r.log);
+    ASSERT_GE(lines.size(), kPayloadTurns) << r.log;
+    for (uint32_t t = 0; t < kPayloadTurns; ++t)
+        if (const char* pszEffect = c_PayloadTurns[t].pszEffect)
+        {
+            EXPECT_NE(lines[t].find(std::string(pszEffect) + "\n"), std::string::npos)
+                << "turn " << t + 1 << ": " << lines[t];
+        }
     // A magnet set down pulls nothing before it is down.
     {
         std::istringstream in(r.log);
