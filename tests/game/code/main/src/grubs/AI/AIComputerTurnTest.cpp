@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +29,16 @@
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/GrubGadgetLink.h"
+#include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsAvatar.h"
@@ -40,6 +47,7 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/PayloadData.h"
@@ -47,6 +55,8 @@
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+#include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
 #include "xapp/TaskManager.h"
@@ -67,6 +77,29 @@ class HelperlessStories : public RecordingStories
 {
 public:
     StoryHelper* GetHelper() override { return nullptr; }
+    // The guns' rounds as the damage rules give them: the puff's reach and
+    // what a hit does to the grub it reaches.
+    void SetCurrent(StoryId Story) override
+    {
+        m_Current = Story;
+        RecordingStories::SetCurrent(Story);
+    }
+    bool GetNumber(const char* pszName, float& rValue) override
+    {
+        const std::string name = pszName ? pszName : "";
+        const std::string& words = Words(m_Current);
+        const bool bShotgun = words.find("ShotgunRound") != std::string::npos;
+        if ((bShotgun || words.find("MachinePistolRound") != std::string::npos) &&
+            (name == "Exp-Range" || name == "Shock-Damage"))
+        {
+            rValue = name == "Exp-Range" ? (bShotgun ? 10.0f : 6.0f) : (bShotgun ? 25.0f : 5.0f);
+            return true;
+        }
+        return RecordingStories::GetNumber(pszName, rValue);
+    }
+
+private:
+    StoryId m_Current = ~0u;
 };
 
 class AIComputerTurnTest : public AIThinkingFixture
@@ -455,7 +488,224 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                          ::testing::Values(kEquip_Bazooka, kEquip_Grenade, kEquip_ClusterBomb, kEquip_ScatterBomb,
-                                           kEquip_MegaGrenade, kEquip_PetrolBomb),
+                                           kEquip_MegaGrenade, kEquip_PetrolBomb, kEquip_Yak, kEquip_RagingBison,
+                                           kEquip_RocketYak, kEquip_LightningStrike, kEquip_BomberBird,
+                                           kEquip_Monolith, kEquip_BunkerBuster),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(EquipEnum::GetEquipName(info.param));
+                         });
+
+namespace
+{
+// The guns' range on flat open ground: the computer's grub on the left, the
+// other on the floor some way off, the round's gadgets made as the game
+// makes them; each trial fires the real gun through the "AI" source and its
+// own Fire from one node at the one target.
+// Where the guns' rounds burst: the live shot seam, with each burst noted.
+class NotedBursts : public ShotWorldHooks
+{
+public:
+    void Explode(float x, float y, uint32_t Story, const char* pszEffect, bool bFlag) override
+    {
+        m_Bursts.push_back({x, y});
+        ShotWorldHooks::Explode(x, y, Story, pszEffect, bFlag);
+    }
+    std::vector<XVector2f> m_Bursts;
+};
+
+// A round whose gadgets are made as the game makes them, the grubs reaching
+// them through the game's link and their weapons leaving from the generated
+// launch points.
+class AIGadgetRound : public AIComputerTurnTest
+{
+protected:
+    void MakeGadgets()
+    {
+        m_pGadgets = QorNewTask<GadgetMan>();
+        m_pGadgets->AddRef();
+        {
+            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
+            m_pGadgets->Initialise();
+        }
+        GrubGadgetLink::Install(true);
+        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
+        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
+        GrubStats::Data data;
+        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
+        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
+        for (int32_t& rRow : data.m_LaunchRows)
+            rRow = nRow;
+        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    }
+    void TearDown() override
+    {
+        GrubGadgetLink::Install(false);
+        PayloadLinks::Install(false);
+        if (m_pGadgets)
+        {
+            m_pTaskMan->RemoveChildren(m_pGadgets);
+            m_pGadgets->Shutdown();
+            m_pGadgets->Release();
+            m_pGadgets = nullptr;
+        }
+        AIComputerTurnTest::TearDown();
+    }
+    GadgetMan* m_pGadgets = nullptr;
+};
+
+class AIComputerTurnGuns : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
+{
+};
+} // namespace
+
+// Shotgun and machine pistol: the trial fires the real gun, and its round
+// bursts on the body of a target 20, 100 and 250 away and at 0.95 of the
+// gun's "DirectFireMaxRange" (not on the grub's interaction circle, 15 from
+// its middle, out of the round's reach); at 1.1 of it no round reaches it.
+// The live world is as before each trial.
+TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
+{
+    PAYLOAD_NEEDS_DATA();
+    const int32_t EquipID = GetParam();
+    StartRound(EquipID, 1);
+    MakeGadgets();
+    float fRange = 0.0f;
+    ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.DirectFireMaxRange", &fRange)));
+    ASSERT_GT(fRange, 300.0f);
+    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    const float x0 = 60.0f;
+    const float fHalf = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.y;
+    pShooter->PlaceAt(false, x0, Floor(x0) + fHalf + 0.25f);
+    struct Case
+    {
+        float fDistance;
+        bool bHit;
+    };
+    const Case cases[] = {{20.0f, true},          {100.0f, true},          {250.0f, true},
+                          {0.95f * fRange, true}, {1.1f * fRange, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fDistance);
+        const float x1 = x0 + c.fDistance;
+        ASSERT_LT(x1, 760.0f);
+        ASSERT_NEAR(Floor(x1), Floor(x0), 0.01f);
+        pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        pShooter->GetPosition(sx, sy, sz);
+        float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+        pTarget->GetPosition(tx, ty, tz);
+        // The bracket of a test of the item, as the processor opens it.
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(pTarget, tx, ty);
+        NotedBursts bursts;
+        ShotWorldHooks* pLive = ShotWorld::SetHooks(&bursts);
+        const uint8_t uStart = m_pShots->StartTests(EquipID);
+        ShotWorld::SetHooks(pLive);
+        ASSERT_EQ(uStart, 0);
+        EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the gun fired";
+        EXPECT_EQ(m_pShots->GetReport(1), 1u) << "and finished";
+        // A round that hits bursts on the target's body, within its half
+        // width of its middle.
+        const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
+        bool bOnTarget = false;
+        for (const XVector2f& v : bursts.m_Bursts)
+            bOnTarget = bOnTarget || std::fabs(v.x - tx) <= fHalfW + 0.01f;
+        EXPECT_EQ(bOnTarget, c.bHit) << bursts.m_Bursts.size() << " bursts";
+        m_pShots->UpdateTest(EquipID);
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guns, AIComputerTurnGuns, ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(EquipEnum::GetEquipName(info.param));
+                         });
+
+namespace
+{
+class AIComputerTurnMelee : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
+{
+};
+} // namespace
+
+// A melee weapon is swung from a node an enemy touches but does not stand
+// over: the trial swings the real weapon (its blow lands and its swing
+// ends) facing the enemy; an enemy over the node, or one out of touch, gives
+// no candidate. The live world is as before each trial.
+TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutStandingOverIt)
+{
+    PAYLOAD_NEEDS_DATA();
+    const int32_t EquipID = GetParam();
+    StartRound(EquipID, 1);
+    MakeGadgets();
+    // The node store's probe knows grubs through the payloads' physics link,
+    // as in the game.
+    PayloadLinks::Install(true);
+    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    const float x0 = 200.0f;
+    const float fHalf = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.y;
+    const float fHalfW = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.x;
+    pShooter->PlaceAt(false, x0, Floor(x0) + fHalf + 0.25f);
+    struct Case
+    {
+        const char* pszName;
+        float fOffset; // the enemy's place from the node
+        bool bCandidate;
+    };
+    const Case cases[] = {{"touching on the right", 2.0f * fHalfW + 2.0f, true},
+                          {"touching on the left", -(2.0f * fHalfW + 2.0f), true},
+                          {"over the node", fHalfW, false},
+                          {"out of touch", 120.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const float x1 = x0 + c.fOffset;
+        pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        pShooter->GetPosition(sx, sy, sz);
+        // The bracket of a test of the item, as the processor opens it.
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        m_pShots->ClearShots();
+        const uint8_t uStart = m_pShots->StartTests(EquipID);
+        EXPECT_EQ(uStart == 0, c.bCandidate);
+        if (uStart == 0)
+        {
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.m_pTargetGrub, pTarget);
+            EXPECT_EQ(s.m_Facing, c.fOffset > 0.0f ? 1u : 0u);
+            EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the blow landed";
+            EXPECT_EQ(m_pShots->GetReport(1), 1u) << "the swing ended";
+            m_pShots->UpdateTest(EquipID);
+        }
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Melee, AIComputerTurnMelee,
+                         ::testing::Values(kEquip_BaseballBat, kEquip_FlameFist, kEquip_Prod),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(EquipEnum::GetEquipName(info.param));
                          });
