@@ -712,6 +712,23 @@ uint8_t AIShotMan::RunStrikeTest(bool bRecordFlag)
     return 0;
 }
 
+bool AIShotMan::ResimulateSelectedStrike()
+{
+    AIShot* pShot = m_pSelectedShot;
+    if (!pShot || (pShot->EquipID != kEquip_AirStrike && pShot->EquipID != kEquip_NapalmStrike &&
+                   pShot->EquipID != kEquip_WaterStrike))
+        return false;
+    // No item is under test while the shot is chosen: the strike's gadget
+    // is listed in the snapshot by the test itself.
+    m_EquipUnderTest = kEquip_Nothing;
+    m_CurrentShot = *pShot;
+    if (RunStrikeTest(true) != 0)
+        return false;
+    *pShot = m_CurrentShot;
+    ShareSelectedShot();
+    return true;
+}
+
 bool AIShotMan::NextMeleeCandidate(int32_t EquipID)
 {
     AINodeMan* pNodes = AINodeMan::GetInstance();

@@ -428,6 +428,12 @@ public:
     // target and weighs what its bombs did (filed unless bRecordFlag).
     // 1 when the gadget did not answer in time (the item's tests end).
     uint8_t RunStrikeTest(bool bRecordFlag);
+    // The selected shot, when it is a strike (air, napalm or water), run
+    // again (RunStrikeTest with the record flag: scored, not filed); its
+    // record takes the new end and scores and the node store hears of it.
+    // False when nothing is selected, the shot is no strike or the gadget
+    // did not answer (the record is then left as filed).
+    bool ResimulateSelectedStrike();
     // The lightning strike: each grub of the round an enemy of the current
     // grub's, or a friend lying dead, above the water and under open sky,
     // from either side, struck where it stands (a blast of the bolt's round

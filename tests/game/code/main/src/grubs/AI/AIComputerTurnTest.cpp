@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -514,8 +515,8 @@ public:
 };
 
 // A round whose gadgets are made as the game makes them, the grubs reaching
-// them through the game's link and their weapons leaving from the generated
-// launch points.
+// them and the gadgets the payloads through the game's links, and their
+// weapons leaving from the generated launch points.
 class AIGadgetRound : public AIComputerTurnTest
 {
 protected:
@@ -528,6 +529,9 @@ protected:
             m_pGadgets->Initialise();
         }
         GrubGadgetLink::Install(true);
+        // The gadgets' drops reach the payloads, and the node store's probe
+        // knows grubs, through the payloads' links, as in the game.
+        PayloadLinks::Install(true);
         GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
         std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -651,9 +655,6 @@ TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutSt
     const int32_t EquipID = GetParam();
     StartRound(EquipID, 1);
     MakeGadgets();
-    // The node store's probe knows grubs through the payloads' physics link,
-    // as in the game.
-    PayloadLinks::Install(true);
     Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
     const float x0 = 200.0f;
@@ -709,3 +710,69 @@ INSTANTIATE_TEST_SUITE_P(Melee, AIComputerTurnMelee,
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(EquipEnum::GetEquipName(info.param));
                          });
+
+// An air strike called in on the enemy is filed; chosen, it is called in
+// again without filing it (the table keeps one entry): the chosen record
+// takes the same end as its test gave, and the live world is as before
+// either bracket.
+TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound(kEquip_AirStrike, 1);
+    MakeGadgets();
+    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f, tx = 0.0f, ty = 0.0f, tz = 0.0f;
+    pShooter->GetPosition(sx, sy, sz);
+    pTarget->GetPosition(tx, ty, tz);
+    const auto bracket = [&](int32_t EquipID, const std::function<void()>& fnThink) {
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        fnThink();
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    };
+    m_pShots->ClearShots();
+    bracket(kEquip_AirStrike, [&] {
+        m_pNodes->Reset(sx, sy);
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(pTarget, tx, ty);
+        m_pShots->SetEquipUnderTest(kEquip_AirStrike);
+        ASSERT_EQ(m_pShots->StartTests(kEquip_AirStrike), 0);
+        m_pShots->UpdateTest(kEquip_AirStrike);
+        EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the bombs went";
+        // This bed's grubs preview no damage: the strike is filed as a hit.
+        AIShot strike = m_pShots->GetCurrentShot();
+        strike.fTotalScore = 50.0f;
+        ASSERT_TRUE(m_pShots->RecordShot(strike));
+    });
+    const uint32_t uFiled = m_pShots->GetNumGoodShots();
+    bracket(-1, [&] {
+        m_pShots->ChooseShot(1);
+        const AIShot* pChosen = m_pShots->GetSelectedShot();
+        ASSERT_NE(pChosen, nullptr);
+        ASSERT_EQ(pChosen->EquipID, kEquip_AirStrike);
+        const float afEnd[2] = {pChosen->m_afEndPosition[0], pChosen->m_afEndPosition[1]};
+        EXPECT_NEAR(afEnd[0], tx, 80.0f) << "the bombs came down about the enemy";
+        EXPECT_TRUE(m_pShots->ResimulateSelectedStrike());
+        EXPECT_EQ(m_pShots->GetSelectedShot(), pChosen);
+        EXPECT_EQ(pChosen->EquipID, kEquip_AirStrike);
+        EXPECT_EQ(pChosen->m_afEndPosition[0], afEnd[0]);
+        EXPECT_EQ(pChosen->m_afEndPosition[1], afEnd[1]);
+    });
+    EXPECT_EQ(m_pShots->GetNumGoodShots(), uFiled) << "the second run is not filed";
+    // Anything else chosen is not called in again.
+    AIShot bazooka;
+    bazooka.Clear();
+    bazooka.EquipID = kEquip_Bazooka;
+    bazooka.fTotalScore = 50.0f;
+    m_pShots->ClearShots();
+    ASSERT_TRUE(m_pShots->RecordShot(bazooka));
+    m_pShots->ChooseShot(1);
+    EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
+}
