@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -900,6 +901,79 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
         hashes.insert(r.hash);
     }
     EXPECT_GT(hashes.size(), 1u) << "the seeds reach the match";
+}
+
+// A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of
+// the five computer characters plays the computer's match against a side
+// that gives no input, ten times with different logic seeds. Its alliance
+// wins at least nine of the ten within 60 turns, every one of its turns
+// plays an item, and no run makes a report; the mean turns to a win are
+// printed per character.
+TEST(ScriptedMatch, LongRunEachComputerCharacterBeatsAnIdleSideInNineMatchesOfTen)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    if (!std::getenv("QOR_LONG_TESTS"))
+        GTEST_SKIP() << "a long run: QOR_LONG_TESTS=1 ctest -L long";
+    constexpr uint32_t kTurnLimit = 60;
+    constexpr size_t kSeeds = 10;
+    for (const char* pszCharacter : {"Rookie", "Cadet", "Veteran", "Marksman", "Mastermind"})
+    {
+        SCOPED_TRACE(pszCharacter);
+        std::vector<std::unique_ptr<TempDir>> folders;
+        std::vector<const TempDir*> pointers;
+        for (size_t i = 0; i < kSeeds; ++i)
+        {
+            folders.push_back(std::make_unique<TempDir>());
+            const TempDir& root = *folders.back();
+            if (!CopyGeneratedRoot(root) || !AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n",
+                                                         kTurnLimit, "common:/Levels/ComputerMatch.txt"))
+            {
+                if (i == 0)
+                    GTEST_SKIP() << "this build generates no data root";
+                FAIL() << "folder " << i;
+            }
+            const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
+            std::stringstream in;
+            in << std::ifstream(level, std::ios::binary).rdbuf();
+            std::string text = in.str();
+            const std::string veteran = "CpuCharacter = \"Veteran\";";
+            const size_t uComputer = text.find(veteran);
+            ASSERT_NE(uComputer, std::string::npos);
+            text.replace(uComputer, veteran.size(), std::string("CpuCharacter = \"") + pszCharacter + "\";");
+            const size_t uSeed = text.find("LogicSeed = ");
+            ASSERT_NE(uSeed, std::string::npos);
+            const size_t uEnd = text.find(';', uSeed);
+            ASSERT_NE(uEnd, std::string::npos);
+            text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
+            std::ofstream(level, std::ios::binary) << text;
+            pointers.push_back(&root);
+        }
+        const std::vector<ScriptedRun> runs =
+            RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
+        uint32_t uWins = 0, uWinTurns = 0;
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const ScriptedRun& r = runs[i];
+            ASSERT_EQ(r.nExitCode, 0) << r.log;
+            EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+            for (const std::string& t : r.trace)
+                if (t.find(" team 1 ") != std::string::npos)
+                {
+                    EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
+                }
+            if (r.log.find("MatchWinner alliance 1\n") != std::string::npos)
+            {
+                ++uWins;
+                uWinTurns += static_cast<uint32_t>(r.trace.size());
+            }
+        }
+        EXPECT_GE(uWins, 9u);
+        std::printf("%s won %u of %zu, a win in %.1f turns on average\n", pszCharacter, uWins, kSeeds,
+                    uWins ? static_cast<double>(uWinTurns) / uWins : 0.0);
+    }
 }
 
 // The arsenal's match: each turn's item, taken by its weapon panel row key,
