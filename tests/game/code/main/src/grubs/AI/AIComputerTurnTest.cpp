@@ -322,8 +322,11 @@ protected:
         uint32_t auRand[5];
         QorGetLogicRandState(auRand);
         addRaw(auRand, sizeof(auRand));
-        const int nStories = m_pStories->Live();
-        addRaw(&nStories, sizeof(nStories));
+        if (m_bCountStories)
+        {
+            const int nStories = m_pStories->Live();
+            addRaw(&nStories, sizeof(nStories));
+        }
         return bytes;
     }
 
@@ -356,6 +359,9 @@ protected:
     TeamLogic* m_pTeams = nullptr;
     GrubMan* m_pGrubs = nullptr;
 
+    // Whether the live story count is part of the round's bytes (see the
+    // gadget items' test).
+    bool m_bCountStories = true;
     std::vector<uint8_t> m_Before;
     uint32_t m_uUpdate = 0;
     uint32_t m_uBrackets = 0;
@@ -491,7 +497,9 @@ INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                          ::testing::Values(kEquip_Bazooka, kEquip_Grenade, kEquip_ClusterBomb, kEquip_ScatterBomb,
                                            kEquip_MegaGrenade, kEquip_PetrolBomb, kEquip_Yak, kEquip_RagingBison,
                                            kEquip_RocketYak, kEquip_LightningStrike, kEquip_BomberBird,
-                                           kEquip_Monolith, kEquip_BunkerBuster),
+                                           kEquip_Monolith, kEquip_BunkerBuster, kEquip_HomingMissile,
+                                           kEquip_WaterBomb, kEquip_Mine, kEquip_Dynamite, kEquip_FlameOrb,
+                                           kEquip_Electromagnet, kEquip_SentryGun),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(EquipEnum::GetEquipName(info.param));
                          });
@@ -776,3 +784,39 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
     m_pShots->ChooseShot(1);
     EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
 }
+
+namespace
+{
+class AIComputerTurnGadgetItems : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
+{
+};
+} // namespace
+
+// The items whose trials drive the round's real gadgets (guns, strikes,
+// melee weapons), in a whole computer turn of four grubs a side: no
+// thinking update leaves a trace in the round.
+TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound(GetParam(), 4);
+    MakeGadgets();
+    // A trial that gives the grub its item has the gadget make its source
+    // story, which the gadget's restored record no longer names: the game
+    // restores its story archive with the bracket, this bed's story engine
+    // is not part of it, so the count of its stories is left out here.
+    m_bCountStories = false;
+    LiveSteps(5);
+    const bool bTookShot = PlayTurn();
+    EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    EXPECT_GT(m_uBrackets, 10u);
+    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                    << m_Residues.front();
+    AIProcessor::GetInstance()->Abort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
+                         ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
+                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(EquipEnum::GetEquipName(info.param));
+                         });
