@@ -60,6 +60,7 @@
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
+#include "support/TestPaths.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClass.h"
 #include "xbase/Rezur.h"
