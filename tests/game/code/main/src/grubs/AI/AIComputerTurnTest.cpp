@@ -79,29 +79,6 @@ class HelperlessStories : public RecordingStories
 {
 public:
     StoryHelper* GetHelper() override { return nullptr; }
-    // The guns' rounds as the damage rules give them: the puff's reach and
-    // what a hit does to the grub it reaches.
-    void SetCurrent(StoryId Story) override
-    {
-        m_Current = Story;
-        RecordingStories::SetCurrent(Story);
-    }
-    bool GetNumber(const char* pszName, float& rValue) override
-    {
-        const std::string name = pszName ? pszName : "";
-        const std::string& words = Words(m_Current);
-        const bool bShotgun = words.find("ShotgunRound") != std::string::npos;
-        if ((bShotgun || words.find("MachinePistolRound") != std::string::npos) &&
-            (name == "Exp-Range" || name == "Shock-Damage"))
-        {
-            rValue = name == "Exp-Range" ? (bShotgun ? 10.0f : 6.0f) : (bShotgun ? 25.0f : 5.0f);
-            return true;
-        }
-        return RecordingStories::GetNumber(pszName, rValue);
-    }
-
-private:
-    StoryId m_Current = ~0u;
 };
 
 class AIComputerTurnTest : public AIThinkingFixture
