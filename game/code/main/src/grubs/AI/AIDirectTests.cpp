@@ -465,7 +465,8 @@ Grub* AIShotMan::NextStrikeGrub(int32_t* pnDirection)
     return nullptr;
 }
 
-void AIShotMan::NewStrikeShot(int32_t EquipID, int32_t nDirection)
+void AIShotMan::WeighCalledStrike(int32_t EquipID, int32_t nDirection, Grub* pTarget, float fRaise,
+                                  const char* pszWords)
 {
     NewShot(EquipID);
     m_CurrentShot.m_Node = 0;
@@ -473,6 +474,14 @@ void AIShotMan::NewStrikeShot(int32_t EquipID, int32_t nDirection)
     if (AINodeMan* pNodes = AINodeMan::GetInstance())
         if (pNodes->GetNumNodes() > 0)
             pNodes->GetNodePosition(0, &m_CurrentShot.m_afFiringPosition[0], &m_CurrentShot.m_afFiringPosition[1]);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    pTarget->GetPosition(x, y, z);
+    m_CurrentShot.m_pTargetGrub = pTarget;
+    m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
+    m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y + fRaise;
+    m_SimData.Reset();
+    StoryExplosion(pszWords, m_CurrentShot.m_afTargetPosition);
+    ScoreWeapon(false);
 }
 
 uint8_t AIShotMan::SetUpLightningTest()
@@ -501,13 +510,7 @@ uint8_t AIShotMan::SetUpLightningTest()
             if (pLand->LineHit(LandVector{x, y, 0.0f}, &to))
                 continue;
         }
-        NewStrikeShot(kEquip_LightningStrike, nDirection);
-        m_CurrentShot.m_pTargetGrub = g;
-        m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
-        m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y + 1.0f;
-        m_SimData.Reset();
-        StoryExplosion("Payload LightningStrikeRound", m_CurrentShot.m_afTargetPosition);
-        ScoreWeapon(false);
+        WeighCalledStrike(kEquip_LightningStrike, nDirection, g, 1.0f, "Payload LightningStrikeRound");
         return 0;
     }
 }
@@ -523,15 +526,7 @@ uint8_t AIShotMan::SetUpBomberBirdTest()
             return 1;
         if (AllianceOf(g) == AllianceOf(pShooter))
             continue;
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        g->GetPosition(x, y, z);
-        NewStrikeShot(kEquip_BomberBird, nDirection);
-        m_CurrentShot.m_pTargetGrub = g;
-        m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
-        m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y;
-        m_SimData.Reset();
-        StoryExplosion("Payload BomberBirdGrenadeRound", m_CurrentShot.m_afTargetPosition);
-        ScoreWeapon(false);
+        WeighCalledStrike(kEquip_BomberBird, nDirection, g, 0.0f, "Payload BomberBirdGrenadeRound");
         return 0;
     }
 }

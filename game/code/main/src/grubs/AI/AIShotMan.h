@@ -445,8 +445,10 @@ public:
     // null once the grubs are used up (an empty slot is reported and
     // passed over).
     Grub* NextStrikeGrub(int32_t* pnDirection);
-    // A new shot of the item from node 0 with the strike direction.
-    void NewStrikeShot(int32_t EquipID, int32_t nDirection);
+    // A new shot of the item from node 0 with the strike direction at the
+    // grub (its place raised by fRaise), its round's blast told with the
+    // words there, scored and filed.
+    void WeighCalledStrike(int32_t EquipID, int32_t nDirection, Grub* pTarget, float fRaise, const char* pszWords);
     // Melee: the next (node, facing) with an enemy touching the node but
     // not standing over it; false when the nodes are used up.
     bool NextMeleeCandidate(int32_t EquipID);

@@ -529,6 +529,26 @@ protected:
             rRow = nRow;
         m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
     }
+    // One trial of the item from the computer's grub's place, in the
+    // bracket the processor opens for a test of it (node store reset to the
+    // grub's place); fnTrial runs inside. The live physics is as before.
+    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
+    {
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        fnTrial();
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
     void TearDown() override
     {
         GrubGadgetLink::Install(false);
@@ -583,39 +603,27 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
         ASSERT_LT(x1, 760.0f);
         ASSERT_NEAR(Floor(x1), Floor(x0), 0.01f);
         pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
-        LiveSteps(5);
-        const uint64_t uBefore = m_pWorld->Man().HashState();
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        pShooter->GetPosition(sx, sy, sz);
-        float tx = 0.0f, ty = 0.0f, tz = 0.0f;
-        pTarget->GetPosition(tx, ty, tz);
-        // The bracket of a test of the item, as the processor opens it.
-        Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Simulation);
-        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
-        AISimulationManager::GetInstance()->BeginSimulation();
-        AISimulationManager::GetInstance()->TakeSnapshot();
-        m_pNodes->Reset(sx, sy);
-        m_pShots->ClearTargets();
-        m_pShots->AddTarget(pTarget, tx, ty);
-        NotedBursts bursts;
-        ShotWorldHooks* pLive = ShotWorld::SetHooks(&bursts);
-        const uint8_t uStart = m_pShots->StartTests(EquipID);
-        ShotWorld::SetHooks(pLive);
-        ASSERT_EQ(uStart, 0);
-        EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the gun fired";
-        EXPECT_EQ(m_pShots->GetReport(1), 1u) << "and finished";
-        // A round that hits bursts on the target's body, within its half
-        // width of its middle.
-        const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
-        bool bOnTarget = false;
-        for (const XVector2f& v : bursts.m_Bursts)
-            bOnTarget = bOnTarget || std::fabs(v.x - tx) <= fHalfW + 0.01f;
-        EXPECT_EQ(bOnTarget, c.bHit) << bursts.m_Bursts.size() << " bursts";
-        m_pShots->UpdateTest(EquipID);
-        AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+        Trial(EquipID, [&] {
+            float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+            pTarget->GetPosition(tx, ty, tz);
+            m_pShots->ClearTargets();
+            m_pShots->AddTarget(pTarget, tx, ty);
+            NotedBursts bursts;
+            ShotWorldHooks* pLive = ShotWorld::SetHooks(&bursts);
+            const uint8_t uStart = m_pShots->StartTests(EquipID);
+            ShotWorld::SetHooks(pLive);
+            ASSERT_EQ(uStart, 0);
+            EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the gun fired";
+            EXPECT_EQ(m_pShots->GetReport(1), 1u) << "and finished";
+            // A round that hits bursts on the target's body, within its half
+            // width of its middle.
+            const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
+            bool bOnTarget = false;
+            for (const XVector2f& v : bursts.m_Bursts)
+                bOnTarget = bOnTarget || std::fabs(v.x - tx) <= fHalfW + 0.01f;
+            EXPECT_EQ(bOnTarget, c.bHit) << bursts.m_Bursts.size() << " bursts";
+            m_pShots->UpdateTest(EquipID);
+        });
     }
 }
 
@@ -662,32 +670,19 @@ TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutSt
         SCOPED_TRACE(c.pszName);
         const float x1 = x0 + c.fOffset;
         pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
-        LiveSteps(5);
-        const uint64_t uBefore = m_pWorld->Man().HashState();
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        pShooter->GetPosition(sx, sy, sz);
-        // The bracket of a test of the item, as the processor opens it.
-        Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Simulation);
-        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
-        AISimulationManager::GetInstance()->BeginSimulation();
-        AISimulationManager::GetInstance()->TakeSnapshot();
-        m_pNodes->Reset(sx, sy);
-        m_pShots->ClearShots();
-        const uint8_t uStart = m_pShots->StartTests(EquipID);
-        EXPECT_EQ(uStart == 0, c.bCandidate);
-        if (uStart == 0)
-        {
+        Trial(EquipID, [&] {
+            m_pShots->ClearShots();
+            const uint8_t uStart = m_pShots->StartTests(EquipID);
+            EXPECT_EQ(uStart == 0, c.bCandidate);
+            if (uStart != 0)
+                return;
             const AIShot& s = m_pShots->GetCurrentShot();
             EXPECT_EQ(s.m_pTargetGrub, pTarget);
             EXPECT_EQ(s.m_Facing, c.fOffset > 0.0f ? 1u : 0u);
             EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the blow landed";
             EXPECT_EQ(m_pShots->GetReport(1), 1u) << "the swing ended";
             m_pShots->UpdateTest(EquipID);
-        }
-        AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+        });
     }
 }
 
@@ -706,26 +701,11 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
     PAYLOAD_NEEDS_DATA();
     StartRound(kEquip_AirStrike, 1);
     MakeGadgets();
-    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
-    float sx = 0.0f, sy = 0.0f, sz = 0.0f, tx = 0.0f, ty = 0.0f, tz = 0.0f;
-    pShooter->GetPosition(sx, sy, sz);
+    float tx = 0.0f, ty = 0.0f, tz = 0.0f;
     pTarget->GetPosition(tx, ty, tz);
-    const auto bracket = [&](int32_t EquipID, const std::function<void()>& fnThink) {
-        const uint64_t uBefore = m_pWorld->Man().HashState();
-        Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Simulation);
-        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
-        AISimulationManager::GetInstance()->BeginSimulation();
-        AISimulationManager::GetInstance()->TakeSnapshot();
-        fnThink();
-        AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
-    };
     m_pShots->ClearShots();
-    bracket(kEquip_AirStrike, [&] {
-        m_pNodes->Reset(sx, sy);
+    Trial(kEquip_AirStrike, [&] {
         m_pShots->ClearTargets();
         m_pShots->AddTarget(pTarget, tx, ty);
         m_pShots->SetEquipUnderTest(kEquip_AirStrike);
@@ -738,7 +718,7 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
         ASSERT_TRUE(m_pShots->RecordShot(strike));
     });
     const uint32_t uFiled = m_pShots->GetNumGoodShots();
-    bracket(-1, [&] {
+    Trial(-1, [&] {
         m_pShots->ChooseShot(1);
         const AIShot* pChosen = m_pShots->GetSelectedShot();
         ASSERT_NE(pChosen, nullptr);
