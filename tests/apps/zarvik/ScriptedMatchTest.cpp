@@ -234,22 +234,6 @@ size_t CountEvents(const std::string& log, const std::string& event)
     return n;
 }
 
-// The events the log names within each turn (from its "OnEnterTurn" to the
-// next one's).
-std::vector<std::string> TurnEvents(const std::string& log)
-{
-    std::vector<std::string> turns;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-    {
-        if (line == "TurnEvent OnEnterTurn")
-            turns.emplace_back();
-        if (!turns.empty() && line.rfind("TurnEvent ", 0) == 0)
-            turns.back() += line.substr(10) + " ";
-    }
-    return turns;
-}
-
 // Every line the log holds within each turn (from its "OnEnterTurn" to the
 // next one's), one string a turn.
 std::vector<std::string> TurnLines(const std::string& log)
@@ -262,6 +246,21 @@ std::vector<std::string> TurnLines(const std::string& log)
             turns.emplace_back();
         if (!turns.empty())
             turns.back() += line + "\n";
+    }
+    return turns;
+}
+
+// The events the log names within each turn, one string a turn.
+std::vector<std::string> TurnEvents(const std::string& log)
+{
+    std::vector<std::string> turns;
+    for (const std::string& lines : TurnLines(log))
+    {
+        std::string& events = turns.emplace_back();
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("TurnEvent ", 0) == 0)
+                events += line.substr(10) + " ";
     }
     return turns;
 }

@@ -465,27 +465,9 @@ Grub* AIShotMan::NextStrikeGrub(int32_t* pnDirection)
     return nullptr;
 }
 
-void AIShotMan::WeighCalledStrike(int32_t EquipID, int32_t nDirection, Grub* pTarget, float fRaise,
-                                  const char* pszWords)
+uint8_t AIShotMan::SetUpCalledStrike(int32_t EquipID)
 {
-    NewShot(EquipID);
-    m_CurrentShot.m_Node = 0;
-    m_CurrentShot.m_uStrikeDirection = uint32_t(nDirection);
-    if (AINodeMan* pNodes = AINodeMan::GetInstance())
-        if (pNodes->GetNumNodes() > 0)
-            pNodes->GetNodePosition(0, &m_CurrentShot.m_afFiringPosition[0], &m_CurrentShot.m_afFiringPosition[1]);
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    pTarget->GetPosition(x, y, z);
-    m_CurrentShot.m_pTargetGrub = pTarget;
-    m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
-    m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y + fRaise;
-    m_SimData.Reset();
-    StoryExplosion(pszWords, m_CurrentShot.m_afTargetPosition);
-    ScoreWeapon(false);
-}
-
-uint8_t AIShotMan::SetUpLightningTest()
-{
+    const bool bBolt = EquipID == kEquip_LightningStrike;
     const BaseLandscape* pLand = BaseLandscape::GetInstance();
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
     const float fWater = pTurn ? pTurn->GetWaterLevel() : -1000.0f;
@@ -496,37 +478,36 @@ uint8_t AIShotMan::SetUpLightningTest()
         Grub* g = NextStrikeGrub(&nDirection);
         if (!g)
             return 1;
-        // The bolt hurts enemies and brings a fallen friend back; it comes
-        // down only on a grub under open sky above the water.
-        if (AllianceOf(g) == AllianceOf(pShooter) && !g->IsInState(kGrubState_Dead))
+        // The bolt brings a fallen friend back; otherwise only enemies.
+        if (AllianceOf(g) == AllianceOf(pShooter) && !(bBolt && g->IsInState(kGrubState_Dead)))
             continue;
         float x = 0.0f, y = 0.0f, z = 0.0f;
         g->GetPosition(x, y, z);
-        if (!(y > fWater))
+        // The bolt comes down only on a grub under open sky above the water.
+        if (bBolt && !(y > fWater))
             continue;
-        if (pLand)
+        if (bBolt && pLand)
         {
             LandVector to{x, pLand->GetWorldHeight(), 0.0f};
             if (pLand->LineHit(LandVector{x, y, 0.0f}, &to))
                 continue;
         }
-        WeighCalledStrike(kEquip_LightningStrike, nDirection, g, 1.0f, "Payload LightningStrikeRound");
-        return 0;
-    }
-}
-
-uint8_t AIShotMan::SetUpBomberBirdTest()
-{
-    Grub* pShooter = CurrentGrub();
-    for (;;)
-    {
-        int32_t nDirection = 0;
-        Grub* g = NextStrikeGrub(&nDirection);
-        if (!g)
-            return 1;
-        if (AllianceOf(g) == AllianceOf(pShooter))
-            continue;
-        WeighCalledStrike(kEquip_BomberBird, nDirection, g, 0.0f, "Payload BomberBirdGrenadeRound");
+        NewShot(EquipID);
+        m_CurrentShot.m_Node = 0;
+        m_CurrentShot.m_uStrikeDirection = uint32_t(nDirection);
+        if (AINodeMan* pNodes = AINodeMan::GetInstance())
+            if (pNodes->GetNumNodes() > 0)
+                pNodes->GetNodePosition(0, &m_CurrentShot.m_afFiringPosition[0],
+                                        &m_CurrentShot.m_afFiringPosition[1]);
+        // The bolt's round bursts just above the grub, the bird's grenades
+        // where it stands.
+        m_CurrentShot.m_pTargetGrub = g;
+        m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
+        m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y + (bBolt ? 1.0f : 0.0f);
+        m_SimData.Reset();
+        StoryExplosion(bBolt ? "Payload LightningStrikeRound" : "Payload BomberBirdGrenadeRound",
+                       m_CurrentShot.m_afTargetPosition);
+        ScoreWeapon(false);
         return 0;
     }
 }

@@ -434,21 +434,16 @@ public:
     // False when nothing is selected, the shot is no strike or the gadget
     // did not answer (the record is then left as filed).
     bool ResimulateSelectedStrike();
-    // The lightning strike: each grub of the round an enemy of the current
-    // grub's, or a friend lying dead, above the water and under open sky,
-    // from either side, struck where it stands (a blast of the bolt's round
-    // 1 above it). The bomber bird: each enemy grub from either side, its
-    // grenades' blast where the grub stands. Both weighed at once.
-    uint8_t SetUpLightningTest();
-    uint8_t SetUpBomberBirdTest();
+    // A called strike, the next grub of the round from either side: the
+    // lightning strike an enemy of the current grub's, or a friend lying
+    // dead, above the water and under open sky, struck where it stands (a
+    // blast of the bolt's round 1 above it); the bomber bird an enemy, its
+    // grenades' blast where the grub stands. Weighed at once from node 0.
+    uint8_t SetUpCalledStrike(int32_t EquipID);
     // The next grub of the round, with the direction it is tried from;
     // null once the grubs are used up (an empty slot is reported and
     // passed over).
     Grub* NextStrikeGrub(int32_t* pnDirection);
-    // A new shot of the item from node 0 with the strike direction at the
-    // grub (its place raised by fRaise), its round's blast told with the
-    // words there, scored and filed.
-    void WeighCalledStrike(int32_t EquipID, int32_t nDirection, Grub* pTarget, float fRaise, const char* pszWords);
     // Melee: the next (node, facing) with an enemy touching the node but
     // not standing over it; false when the nodes are used up.
     bool NextMeleeCandidate(int32_t EquipID);

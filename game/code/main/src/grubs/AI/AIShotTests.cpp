@@ -225,9 +225,8 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_RocketYak:
         return FliesInPools(EquipID) ? SetUpRocketYakTest() : 1;
     case kEquip_LightningStrike:
-        return SetUpLightningTest();
     case kEquip_BomberBird:
-        return SetUpBomberBirdTest();
+        return SetUpCalledStrike(EquipID);
     case kEquip_Electromagnet:
         return FliesInPools(EquipID) ? SetUpMagnetTest() : 1;
     case kEquip_SentryGun:

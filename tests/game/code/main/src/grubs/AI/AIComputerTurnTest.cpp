@@ -128,6 +128,12 @@ protected:
     // ground between a roof and a floor. The computer's weights make a
     // hit worth filing and keep every shot exact (no power error): its
     // character takes 5 s to think and tests the item ten times.
+    // The grub set down on the floor at x, standing (not falling).
+    static void StandOnFloor(Grub* p, float x)
+    {
+        p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+    }
+
     void StartRound(int32_t EquipID = kEquip_Bazooka, uint32_t uGrubs = 1)
     {
         m_uGrubs = uGrubs;
@@ -203,7 +209,7 @@ protected:
             }
             p->GetAvatar().Enable();
             p->GetState().m_uFlags |= 1;
-            p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+            StandOnFloor(p, x);
         }
         m_pGrubs->RefreshRoundStats();
         m_pTurnStats->SetTeamIndex(1);
@@ -584,11 +590,9 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
     float fRange = 0.0f;
     ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.DirectFireMaxRange", &fRange)));
     ASSERT_GT(fRange, 300.0f);
-    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
     const float x0 = 60.0f;
-    const float fHalf = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.y;
-    pShooter->PlaceAt(false, x0, Floor(x0) + fHalf + 0.25f);
+    StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
     struct Case
     {
         float fDistance;
@@ -602,7 +606,7 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
         const float x1 = x0 + c.fDistance;
         ASSERT_LT(x1, 760.0f);
         ASSERT_NEAR(Floor(x1), Floor(x0), 0.01f);
-        pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
+        StandOnFloor(pTarget, x1);
         Trial(EquipID, [&] {
             float tx = 0.0f, ty = 0.0f, tz = 0.0f;
             pTarget->GetPosition(tx, ty, tz);
@@ -649,12 +653,10 @@ TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutSt
     const int32_t EquipID = GetParam();
     StartRound(EquipID, 1);
     MakeGadgets();
-    Grub* pShooter = m_pGrubs->GetGrubByIndex(1);
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
     const float x0 = 200.0f;
-    const float fHalf = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.y;
-    const float fHalfW = pShooter->GetAvatar().GetAvatar().m_vHalfExtents.x;
-    pShooter->PlaceAt(false, x0, Floor(x0) + fHalf + 0.25f);
+    const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
+    StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
     struct Case
     {
         const char* pszName;
@@ -669,7 +671,7 @@ TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutSt
     {
         SCOPED_TRACE(c.pszName);
         const float x1 = x0 + c.fOffset;
-        pTarget->PlaceAt(false, x1, Floor(x1) + fHalf + 0.25f);
+        StandOnFloor(pTarget, x1);
         Trial(EquipID, [&] {
             m_pShots->ClearShots();
             const uint8_t uStart = m_pShots->StartTests(EquipID);
