@@ -265,6 +265,45 @@ std::vector<std::string> TurnEvents(const std::string& log)
     return turns;
 }
 
+// Folders for uSeeds runs of the computer's match cut at uTurnLimit turns,
+// its level's text `from` replaced by `to` and each run with its own logic
+// seed. None when this build generates no data root; a folder that cannot
+// be made after the first is a failure and left out.
+std::vector<std::unique_ptr<TempDir>> SeededComputerMatches(size_t uSeeds, uint32_t uTurnLimit,
+                                                            const std::string& from, const std::string& to)
+{
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (size_t i = 0; i < uSeeds; ++i)
+    {
+        auto root = std::make_unique<TempDir>();
+        if (!CopyGeneratedRoot(*root) || !AskForMatch(root->Path(), "# no input\n", "    ShowMovies = 0;\n",
+                                                      uTurnLimit, "common:/Levels/ComputerMatch.txt"))
+        {
+            if (i == 0)
+                return {};
+            ADD_FAILURE() << "folder " << i;
+            continue;
+        }
+        const std::filesystem::path level = root->Path() / "commondata/Levels/ComputerMatch.txt";
+        std::stringstream in;
+        in << std::ifstream(level, std::ios::binary).rdbuf();
+        std::string text = in.str();
+        const size_t uFrom = text.find(from);
+        const size_t uSeed = text.find("LogicSeed = ");
+        const size_t uEnd = uSeed == std::string::npos ? uSeed : text.find(';', uSeed);
+        if (uFrom == std::string::npos || uEnd == std::string::npos)
+        {
+            ADD_FAILURE() << "the computer's match names no \"" << from << "\" or logic seed";
+            continue;
+        }
+        text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(level, std::ios::binary) << text;
+        folders.push_back(std::move(root));
+    }
+    return folders;
+}
+
 // Every turn's grub stands on the ground, so its chosen item fires and the
 // trace names it: the shotgun's turns go on to the retreat the shot leaves
 // (none waits for its clock); the bazooka's shell bursts close by and the
@@ -847,35 +886,14 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
 #endif
     constexpr uint32_t kTurnLimit = 20;
     constexpr size_t kSeeds = 10;
-    std::vector<std::unique_ptr<TempDir>> folders;
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(kSeeds, kTurnLimit, "CpuCharacter;", "CpuCharacter = \"Marksman\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), kSeeds);
     std::vector<const TempDir*> pointers;
-    for (size_t i = 0; i < kSeeds; ++i)
-    {
-        folders.push_back(std::make_unique<TempDir>());
-        const TempDir& root = *folders.back();
-        if (!CopyGeneratedRoot(root) ||
-            !AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n", kTurnLimit,
-                         "common:/Levels/ComputerMatch.txt"))
-        {
-            if (i == 0)
-                GTEST_SKIP() << "this build generates no data root";
-            FAIL() << "folder " << i;
-        }
-        const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
-        std::stringstream in;
-        in << std::ifstream(level, std::ios::binary).rdbuf();
-        std::string text = in.str();
-        const size_t uHuman = text.find("CpuCharacter;");
-        ASSERT_NE(uHuman, std::string::npos);
-        text.replace(uHuman, std::strlen("CpuCharacter;"), "CpuCharacter = \"Marksman\";");
-        const size_t uSeed = text.find("LogicSeed = ");
-        ASSERT_NE(uSeed, std::string::npos);
-        const size_t uEnd = text.find(';', uSeed);
-        ASSERT_NE(uEnd, std::string::npos);
-        text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
-        std::ofstream(level, std::ios::binary) << text;
-        pointers.push_back(&root);
-    }
+    for (const std::unique_ptr<TempDir>& f : folders)
+        pointers.push_back(f.get());
     const std::vector<ScriptedRun> runs = RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
     std::set<std::string> hashes;
     for (size_t i = 0; i < runs.size(); ++i)
@@ -920,35 +938,14 @@ TEST(ScriptedMatch, LongRunEachComputerCharacterBeatsAnIdleSideInNineMatchesOfTe
     for (const char* pszCharacter : {"Rookie", "Cadet", "Veteran", "Marksman", "Mastermind"})
     {
         SCOPED_TRACE(pszCharacter);
-        std::vector<std::unique_ptr<TempDir>> folders;
+        const std::vector<std::unique_ptr<TempDir>> folders = SeededComputerMatches(
+            kSeeds, kTurnLimit, "CpuCharacter = \"Veteran\";", std::string("CpuCharacter = \"") + pszCharacter + "\";");
+        if (folders.empty())
+            GTEST_SKIP() << "this build generates no data root";
+        ASSERT_EQ(folders.size(), kSeeds);
         std::vector<const TempDir*> pointers;
-        for (size_t i = 0; i < kSeeds; ++i)
-        {
-            folders.push_back(std::make_unique<TempDir>());
-            const TempDir& root = *folders.back();
-            if (!CopyGeneratedRoot(root) || !AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n",
-                                                         kTurnLimit, "common:/Levels/ComputerMatch.txt"))
-            {
-                if (i == 0)
-                    GTEST_SKIP() << "this build generates no data root";
-                FAIL() << "folder " << i;
-            }
-            const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
-            std::stringstream in;
-            in << std::ifstream(level, std::ios::binary).rdbuf();
-            std::string text = in.str();
-            const std::string veteran = "CpuCharacter = \"Veteran\";";
-            const size_t uComputer = text.find(veteran);
-            ASSERT_NE(uComputer, std::string::npos);
-            text.replace(uComputer, veteran.size(), std::string("CpuCharacter = \"") + pszCharacter + "\";");
-            const size_t uSeed = text.find("LogicSeed = ");
-            ASSERT_NE(uSeed, std::string::npos);
-            const size_t uEnd = text.find(';', uSeed);
-            ASSERT_NE(uEnd, std::string::npos);
-            text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
-            std::ofstream(level, std::ios::binary) << text;
-            pointers.push_back(&root);
-        }
+        for (const std::unique_ptr<TempDir>& f : folders)
+            pointers.push_back(f.get());
         const std::vector<ScriptedRun> runs =
             RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
         uint32_t uWins = 0, uWinTurns = 0;

@@ -67,6 +67,12 @@
 
 namespace
 {
+// Item cases are named by the item.
+std::string ItemName(const ::testing::TestParamInfo<int32_t>& info)
+{
+    return EquipEnum::GetEquipName(info.param);
+}
+
 // Every byte of the round a thinking update could reach and that is not
 // the computer player's own (its manager, pools, influence map): the
 // physics, the live payloads and their manager, the explosions, the grubs
@@ -484,9 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                                            kEquip_Monolith, kEquip_BunkerBuster, kEquip_HomingMissile,
                                            kEquip_WaterBomb, kEquip_Mine, kEquip_Dynamite, kEquip_FlameOrb,
                                            kEquip_Electromagnet, kEquip_SentryGun),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return std::string(EquipEnum::GetEquipName(info.param));
-                         });
+                         ItemName);
 
 namespace
 {
@@ -571,9 +575,20 @@ protected:
     GadgetMan* m_pGadgets = nullptr;
 };
 
-class AIComputerTurnGuns : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
+// A gadget round of the parameter's item, uGrubs a side; gives the item.
+class AIGadgetItemRound : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
 {
+protected:
+    int32_t StartItemRound(uint32_t uGrubs)
+    {
+        StartRound(GetParam(), uGrubs);
+        MakeGadgets();
+        return GetParam();
+    }
 };
+using AIComputerTurnGuns = AIGadgetItemRound;
+using AIComputerTurnMelee = AIGadgetItemRound;
+using AIComputerTurnGadgetItems = AIGadgetItemRound;
 } // namespace
 
 // Shotgun and machine pistol: the trial fires the real gun, and its round
@@ -584,9 +599,7 @@ class AIComputerTurnGuns : public AIGadgetRound, public ::testing::WithParamInte
 TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
 {
     PAYLOAD_NEEDS_DATA();
-    const int32_t EquipID = GetParam();
-    StartRound(EquipID, 1);
-    MakeGadgets();
+    const int32_t EquipID = StartItemRound(1);
     float fRange = 0.0f;
     ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.DirectFireMaxRange", &fRange)));
     ASSERT_GT(fRange, 300.0f);
@@ -632,16 +645,7 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Guns, AIComputerTurnGuns, ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return std::string(EquipEnum::GetEquipName(info.param));
-                         });
-
-namespace
-{
-class AIComputerTurnMelee : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
-{
-};
-} // namespace
+                         ItemName);
 
 // A melee weapon is swung from a node an enemy touches but does not stand
 // over: the trial swings the real weapon (its blow lands and its swing
@@ -650,9 +654,7 @@ class AIComputerTurnMelee : public AIGadgetRound, public ::testing::WithParamInt
 TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutStandingOverIt)
 {
     PAYLOAD_NEEDS_DATA();
-    const int32_t EquipID = GetParam();
-    StartRound(EquipID, 1);
-    MakeGadgets();
+    const int32_t EquipID = StartItemRound(1);
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
     const float x0 = 200.0f;
     const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
@@ -690,9 +692,7 @@ TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutSt
 
 INSTANTIATE_TEST_SUITE_P(Melee, AIComputerTurnMelee,
                          ::testing::Values(kEquip_BaseballBat, kEquip_FlameFist, kEquip_Prod),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return std::string(EquipEnum::GetEquipName(info.param));
-                         });
+                         ItemName);
 
 // An air strike called in on the enemy is filed; chosen, it is called in
 // again without filing it (the table keeps one entry): the chosen record
@@ -745,21 +745,13 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
     EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
 }
 
-namespace
-{
-class AIComputerTurnGadgetItems : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
-{
-};
-} // namespace
-
 // The items whose trials drive the round's real gadgets (guns, strikes,
 // melee weapons), in a whole computer turn of four grubs a side: no
 // thinking update leaves a trace in the round.
 TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
     PAYLOAD_NEEDS_DATA();
-    StartRound(GetParam(), 4);
-    MakeGadgets();
+    StartItemRound(4);
     // A trial that gives the grub its item has the gadget make its source
     // story, which the gadget's restored record no longer names: the game
     // restores its story archive with the bracket, this bed's story engine
@@ -777,6 +769,4 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
                          ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
                                            kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return std::string(EquipEnum::GetEquipName(info.param));
-                         });
+                         ItemName);
