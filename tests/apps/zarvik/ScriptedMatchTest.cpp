@@ -265,6 +265,14 @@ std::vector<std::string> TurnEvents(const std::string& log)
     return turns;
 }
 
+std::vector<const TempDir*> Pointers(const std::vector<std::unique_ptr<TempDir>>& folders)
+{
+    std::vector<const TempDir*> pointers;
+    for (const std::unique_ptr<TempDir>& f : folders)
+        pointers.push_back(f.get());
+    return pointers;
+}
+
 // Folders for uSeeds runs of the computer's match cut at uTurnLimit turns,
 // its level's text `from` replaced by `to` and each run with its own logic
 // seed. None when this build generates no data root; a folder that cannot
@@ -891,9 +899,7 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
     if (folders.empty())
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_EQ(folders.size(), kSeeds);
-    std::vector<const TempDir*> pointers;
-    for (const std::unique_ptr<TempDir>& f : folders)
-        pointers.push_back(f.get());
+    const std::vector<const TempDir*> pointers = Pointers(folders);
     const std::vector<ScriptedRun> runs = RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
     std::set<std::string> hashes;
     for (size_t i = 0; i < runs.size(); ++i)
@@ -943,9 +949,7 @@ TEST(ScriptedMatch, LongRunEachComputerCharacterBeatsAnIdleSideInNineMatchesOfTe
         if (folders.empty())
             GTEST_SKIP() << "this build generates no data root";
         ASSERT_EQ(folders.size(), kSeeds);
-        std::vector<const TempDir*> pointers;
-        for (const std::unique_ptr<TempDir>& f : folders)
-            pointers.push_back(f.get());
+        const std::vector<const TempDir*> pointers = Pointers(folders);
         const std::vector<ScriptedRun> runs =
             RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
         uint32_t uWins = 0, uWinTurns = 0;

@@ -278,6 +278,14 @@ protected:
         return bTookShot;
     }
 
+    // The turn's thinking ran in many brackets, and none left a trace.
+    void ExpectNoResidue() const
+    {
+        EXPECT_GT(m_uBrackets, 10u);
+        EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                        << m_Residues.front();
+    }
+
     std::vector<uint8_t> WorldBytes()
     {
         std::vector<uint8_t> bytes;
@@ -377,9 +385,7 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
     ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
 
     // No thinking update left a trace in the world.
-    EXPECT_GT(m_uBrackets, 10u);
-    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
-                                    << m_Residues.front();
+    ExpectNoResidue();
 
     // At most two thinking words in one update.
     for (uint32_t u = 0; u < m_uUpdate; ++u)
@@ -472,9 +478,7 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
-    EXPECT_GT(m_uBrackets, 10u);
-    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
-                                    << m_Residues.front();
+    ExpectNoResidue();
     EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
     AIProcessor::GetInstance()->Abort();
 
@@ -760,9 +764,7 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     LiveSteps(5);
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
-    EXPECT_GT(m_uBrackets, 10u);
-    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
-                                    << m_Residues.front();
+    ExpectNoResidue();
     AIProcessor::GetInstance()->Abort();
 }
 
