@@ -190,9 +190,11 @@ function(qor_test folder)
   # A case that calls GTEST_SKIP exits with success: its summary line marks it
   # skipped for ctest (the expression has spaces, which the discovery's
   # argument passing would split, so it is set the same way).
+  # A case named "LongRun..." is a long run: it carries the label "long" and
+  # skips itself unless QOR_LONG_TESTS=1 (`QOR_LONG_TESTS=1 ctest -L long`).
   set(skip_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_skips.cmake)
   file(WRITE ${skip_script}
-    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==])\nendif()\n")
+    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==])\n  foreach(t IN LISTS ${tname}_TESTS)\n    if(t MATCHES [==[\\.LongRun]==])\n      set_tests_properties(\${t} PROPERTIES LABELS long)\n    endif()\n  endforeach()\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${skip_script})
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/FileBytes.h"
 #include "support/HeadlessGame.h"
@@ -105,25 +108,44 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 
 // The arsenal's match ("common:/Levels/PayloadMatch.txt"): weapon and
 // health crates drop every turn, two mines lie on the landscape and each
-// turn's player takes one of the thrown, fused or placed weapons by the
-// weapon panel's row keys (the first row's key once for the grenade, twice
-// for the cluster bomb; the second row's once for the mine, twice for the
-// dynamite; the third row's twice for the sentry gun; the fourth row's once
-// for the air strike; the eighth row's once for the electromagnet) and uses
-// it. The first team sets a magnet down at its grub's feet.
+// turn's player takes one item by the weapon panel's row keys and uses it.
+// A row key pressed again takes the row's next item the team holds: the
+// first row's the grenade, cluster bomb, petrol bomb and water bomb; the
+// second's the mine and dynamite; the third's the flame thrower, poison gun
+// and sentry gun after the shotgun; the fourth's the air strike and bunker
+// buster; the fifth's the yak, mole, skunk, tortoise, rocket yak, bison and
+// monolith; the eighth's the electromagnet, the ninth's the plug hole and
+// the tenth's the pass-turn item. The first team sets a magnet down at its
+// grub's feet.
 // Each turn begins after the crate of the turn before has dropped (the
 // first after the round's own), so its lines come later than the plain
 // match's and further apart.
-constexpr uint32_t kPayloadTurns = 13;
+constexpr uint32_t kPayloadTurns = 27;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
 constexpr uint32_t kPayloadTurnSteps = 800;
+
+// How a turn's item is used once it is taken.
+enum class PayloadUse
+{
+    kThrow,   // walk, aim up, hold Fire for the charge
+    kPlace,   // walk, aim, Fire once; walk back off it
+    kStrike,  // the cursor moved over the other team's island, then confirmed
+    kRelease, // Fire once where the grub stands (an animal or a utility),
+              // and once more later for an animal that goes off on it
+};
 
 struct PayloadTurn
 {
     const char* pszItem;   // the trace's name of the item
     const char* pszRowKey; // the weapon panel's row key that takes it
     uint32_t uPresses;     // the presses of that key
-    uint32_t uWalkSteps;   // the steps the grub walks toward the other team
+    PayloadUse eUse;
+    uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike: the cursor's
+    uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none)
+    uint32_t uAim;         // kThrow/kPlace: the presses of aim up
+    // What the turn's blast, cloud or drain names in the log (see the
+    // effect checks), or null when it is not checked so.
+    const char* pszEffect;
 };
 // The fifth turn's grub (the first team's first) takes a health crate in
 // its walk. The thrown weapons fly their real range and their bombs wait
@@ -131,21 +153,48 @@ struct PayloadTurn
 // throwers and leave that grub beside the crate that drops before its turn.
 constexpr uint32_t kPayloadCrateTurn = 4;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
-    {"Grenade", "ToggleGadget1", 1, 10},     {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10},
-    {"Mine", "ToggleGadget2", 1, 10},        {"Mine", "ToggleGadget2", 1, 10},        {"Grenade", "ToggleGadget1", 1, 10},
-    {"ClusterBomb", "ToggleGadget1", 2, 10}, {"Dynamite", "ToggleGadget2", 2, 10}, {"AirStrike", "ToggleGadget4", 1, 0},
-    {"SentryGun", "ToggleGadget3", 2, 10},   {"Electromagnet", "ToggleGadget8", 1, 10},
-    {"Grenade", "ToggleGadget1", 1, 10},     {"Grenade", "ToggleGadget1", 1, 10}};
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"AirStrike", "ToggleGadget4", 1, PayloadUse::kStrike, 70, 0, 3, nullptr},
+    {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    // A short throw that passes over the magnet, which pulls it.
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 3, "MagnetForce attract"},
+    {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 3, "PayloadBlast PetrolBomb"},
+    {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 3, "PayloadBlast FlameThrower"},
+    {"BunkerBuster", "ToggleGadget4", 2, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast BunkerBuster"},
+    {"Yak", "ToggleGadget5", 1, PayloadUse::kRelease, 0, 200, 3, "PayloadBlast Yak"},
+    {"Skunk", "ToggleGadget5", 3, PayloadUse::kRelease, 0, 0, 3, "PoisonCloud poisons"},
+    {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 0, "PoisonCloud poisons"},
+    {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast Monolith"},
+    {"Mole", "ToggleGadget5", 2, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Mole"},
+    {"Tortoise", "ToggleGadget5", 4, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Tortoise"},
+    {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 0, 150, 3, "PayloadBlast RocketYak"},
+    {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
+    // The plug hole set down at the grub's feet, the turn passed, and two
+    // turns later the same team's water bomb, fired almost straight up,
+    // comes down by it: the plug hole drains the water.
+    {"PlugHole", "ToggleGadget9", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 6, "PlugHoleDrain"}};
 // The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;
 
-// Each turn's player takes the turn's item while the grub stands, walks a
-// little toward the other team's island, aims up and fires: a thrown weapon
-// is held for a fair throw; a placed one (mine, dynamite, sentry gun,
-// electromagnet) is
-// left at the grub's feet and the grub walks back off it in its retreat. The air
-// strike's player moves its cursor from the grub over the other team's
-// island and confirms the target: the plane drops its bombs there.
+// Each turn's player takes the turn's item while the grub stands and uses
+// it: a thrown weapon is held for a fair throw; a placed one (mine,
+// dynamite, sentry gun, electromagnet) is left at the grub's feet and the
+// grub walks back off it in its retreat. A strike's player moves its cursor
+// from the grub over the other team's island and confirms the target: the
+// plane drops its bombs there (the monolith falls there). An animal is let
+// go where the grub stands and walks off towards the grub's teammate; a
+// second "Fire" sets off those that go off on it.
 inline std::string PayloadScript()
 {
     std::string text = "# the arsenal's match\n";
@@ -155,8 +204,18 @@ inline std::string PayloadScript()
         const uint32_t p = t % 2;
         const int nWalk = p == 0 ? 1 : -1;
         const PayloadTurn& turn = c_PayloadTurns[t];
+        // A turn's lines in step order (a key pressed a few times may still
+        // be going when the walk starts).
+        std::vector<std::pair<uint32_t, std::string>> lines;
         const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
-            text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
+            lines.emplace_back(uStep, std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " +
+                                          std::to_string(nValue) + "\n");
+        };
+        const auto flush = [&] {
+            std::stable_sort(lines.begin(), lines.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& l : lines)
+                text += l.second;
         };
         for (uint32_t k = 0; k < turn.uPresses; ++k)
         {
@@ -164,19 +223,37 @@ inline std::string PayloadScript()
             line(s + 3 + 10 * k, turn.pszRowKey, 0);
         }
         const std::string item = turn.pszItem;
-        if (item == "AirStrike")
+        if (turn.eUse == PayloadUse::kStrike)
         {
-            line(s + 10, "TargetLeftRight", nWalk);
-            line(s + 80, "TargetLeftRight", 0);
-            line(s + 90, "TargetSelect", 1);
-            line(s + 92, "TargetSelect", 0);
+            const uint32_t uFrom = s + 10 * turn.uPresses;
+            line(uFrom, "TargetLeftRight", nWalk);
+            line(uFrom + turn.uSteps, "TargetLeftRight", 0);
+            line(uFrom + turn.uSteps + 10, "TargetSelect", 1);
+            line(uFrom + turn.uSteps + 12, "TargetSelect", 0);
+            flush();
+            continue;
+        }
+        if (turn.eUse == PayloadUse::kRelease)
+        {
+            const uint32_t uAt = s + 20 + 10 * turn.uPresses;
+            line(uAt, "Fire", 1);
+            line(uAt + 2, "Fire", 0);
+            if (turn.uHold > 0)
+            {
+                line(s + turn.uHold, "Fire", 1);
+                line(s + turn.uHold + 2, "Fire", 0);
+            }
+            flush();
             continue;
         }
         // A longer walk starts sooner, so that it ends before the aim.
-        const uint32_t uWalkFrom = turn.uWalkSteps > 10 ? s + 12 : s + 25;
-        line(uWalkFrom, "WalkLeftRight", nWalk);
-        line(uWalkFrom + turn.uWalkSteps, "WalkLeftRight", 0);
-        for (uint32_t k = 0; k < 3; ++k)
+        if (turn.uSteps > 0)
+        {
+            const uint32_t uWalkFrom = turn.uSteps > 10 ? s + 12 : s + 25;
+            line(uWalkFrom, "WalkLeftRight", nWalk);
+            line(uWalkFrom + turn.uSteps, "WalkLeftRight", 0);
+        }
+        for (uint32_t k = 0; k < turn.uAim; ++k)
         {
             line(s + 40 + 4 * k, "AimUpDown", 1);
             line(s + 42 + 4 * k, "AimUpDown", 0);
@@ -188,7 +265,7 @@ inline std::string PayloadScript()
             line(s + 55, "FuseNext", 1);
             line(s + 57, "FuseNext", 0);
         }
-        if (item == "Mine" || item == "Dynamite" || item == "SentryGun" || item == "Electromagnet")
+        if (turn.eUse == PayloadUse::kPlace)
         {
             line(s + 70, "Fire", 1);
             line(s + 72, "Fire", 0);
@@ -198,8 +275,9 @@ inline std::string PayloadScript()
         else
         {
             line(s + 70, "Fire", 1);
-            line(s + 100, "Fire", 0);
+            line(s + 70 + turn.uHold, "Fire", 0);
         }
+        flush();
     }
     return text;
 }

@@ -70,6 +70,25 @@ struct StoryCheck
     const char* pszSound; // the "Exp-Sound" word, or null when not read
 };
 
+// An explosion's keys as the rules give them: range, timer, shake, push
+// range and crater, with event 1, style 0 and the plain explosion's sound.
+struct BlastKeys
+{
+    float fRange, fTimer, fShake, fPush, fGouge;
+};
+StoryCheck Blast(const std::string& words, const BlastKeys& k)
+{
+    return {words,
+            {{"Exp-Range", k.fRange},
+             {"Exp-Timer", k.fTimer},
+             {"Exp-Shake", k.fShake},
+             {"Exp-Event", 1.0f},
+             {"Exp-Style", 0.0f},
+             {"Push-Range-Max", k.fPush},
+             {"Land-Gouge-Radius", k.fGouge}},
+            "Fendle/Weapons/Explosion"};
+}
+
 std::vector<StoryCheck> Checks()
 {
     const std::string shooter = kShooter, target = kTarget;
@@ -330,6 +349,13 @@ std::vector<StoryCheck> Checks()
           {"Push-Range-Max", 50.0f},
           {"Land-Gouge-Radius", 18.0f}},
          "Fendle/Weapons/Explosion"},
+        // A magnet or plug hole destroyed goes off with its item's name; the
+        // computer player tries the lightning strike and the bomber bird's
+        // grenades as blasts of their rounds.
+        Blast(shooter + " Gadget Electromagnet Payload Electromagnet", {40, 500, 0.3f, 50, 16}),
+        Blast(shooter + " Gadget PlugHole Payload PlugHole", {20, 300, 0.1f, 25, 6}),
+        Blast(shooter + " Gadget LightningStrike Payload LightningStrikeRound", {30, 500, 0.3f, 40, 0}),
+        Blast(std::string(kTurnWords) + " Gadget NullGadget Payload BomberBirdGrenadeRound", {50, 600, 0.4f, 70, 20}),
     };
 }
 

@@ -9,11 +9,12 @@
 // team in the hands of a "Veteran" computer player and gives both teams
 // the projectiles and strikes as well, without limit. The arsenal's match
 // ("common:/Levels/PayloadMatch.txt") is the scripted match with weapon and
-// health crates dropping, a few mines and barrels on the landscape and the thrown,
-// fused, placed and dropped weapons in place of the bazooka; its grubs start
-// with 200 health, so that they live through them. The debriefed match
-// ("common:/Levels/DebriefedMatch.txt") is the scripted match whose round
-// ends with the tally screen; the others name no round-end screen, so that
+// health crates dropping, a few mines and barrels on the landscape and the
+// rest of the arsenal (thrown, fused, fired, placed and dropped weapons,
+// strikes, animals, fire, poison and the objects set down) in place of the
+// bazooka; its grubs start with 400 health, so that they live through them.
+// The debriefed match ("common:/Levels/DebriefedMatch.txt") is the scripted
+// match whose round ends with the tally screen; the others name no round-end screen, so that
 // a scripted run leaves the round at once.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
@@ -61,13 +62,19 @@ const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kE
                                    kEquip_ScatterBomb,  kEquip_MegaGrenade,   kEquip_PetrolBomb, kEquip_AirStrike,
                                    kEquip_NapalmStrike, kEquip_WaterStrike};
 // The arsenal's match: no bazooka, so the first row's key takes the grenade
-// and, pressed again, the cluster bomb; the second row's key takes the mine
-// and then the dynamite (the row's other items are not held), the fourth's
-// the air strike; the third row's key takes the shotgun and, pressed again,
-// the sentry gun; the eighth row's takes the electromagnet.
-const int32_t c_PayloadItems[] = {kEquip_Shotgun,   kEquip_Grenade,  kEquip_ClusterBomb, kEquip_Dynamite,
-                                  kEquip_Mine,      kEquip_AirStrike, kEquip_PassTurn,   kEquip_Surrender,
-                                  kEquip_SentryGun, kEquip_Electromagnet};
+// and, pressed again, the cluster bomb, the petrol bomb and the water bomb; the second
+// row's key takes the mine and then the dynamite (the row's other items are
+// not held); the third row's the shotgun, the flame thrower, the poison gun
+// and the sentry gun; the fourth's the air strike and then the bunker
+// buster; the fifth's the six animals and then the monolith, in the panel's
+// order (yak, mole, skunk, tortoise, rocket yak, bison); the eighth row's
+// takes the electromagnet and the ninth's the plug hole.
+const int32_t c_PayloadItems[] = {kEquip_Shotgun,      kEquip_Grenade,     kEquip_ClusterBomb, kEquip_Dynamite,
+                                  kEquip_Mine,         kEquip_AirStrike,   kEquip_PassTurn,    kEquip_Surrender,
+                                  kEquip_SentryGun,    kEquip_Electromagnet, kEquip_PetrolBomb, kEquip_FlameThrower,
+                                  kEquip_PoisonGun,    kEquip_BunkerBuster, kEquip_Monolith,   kEquip_PlugHole,
+                                  kEquip_Yak,          kEquip_Mole,        kEquip_Skunk,       kEquip_Tortoise,
+                                  kEquip_RocketYak,    kEquip_RagingBison,  kEquip_WaterBomb};
 
 enum class Kind
 {
@@ -178,7 +185,7 @@ bool WriteMatchLevel(Context& context, const char* pszPath, Kind eKind)
         for (uint32_t g = 0; g < 2; ++g)
         {
             const GrubStart& rGrub = eKind == Kind::kDebriefed ? c_DebriefedGrubs[t][g] : c_Grubs[t][g];
-            SetRoundGrubHealth(0, t, g, bPayloads ? 200 : 100);
+            SetRoundGrubHealth(0, t, g, bPayloads ? 400 : 100);
             SetRoundGrubPlayable(0, t, g, true);
             SetRoundGrubCanMove(0, t, g, true);
             SetRoundGrubLeavesGravestone(0, t, g, true);

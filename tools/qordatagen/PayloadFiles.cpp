@@ -402,6 +402,62 @@ bool CheckRandomStrike(Context& context, const Resources& r, int32_t EquipID)
     return bDone;
 }
 
+// The lightning strike and the bomber bird, called in on the cursor: every
+// key their gadget reads must read with its type, or the game reports a
+// failed read each time one is played; the bird's burst effect and its
+// grenade's trail must be in a bundle and its rider must hold the node it
+// throws from.
+bool CheckCalledStrike(Context& context, const Resources& r, int32_t EquipID)
+{
+    Script::Datum* pItem = LoadItem(context, EquipID);
+    if (!pItem)
+        return false;
+    bool bDone = true;
+    const Script::Datum* pGadget = pItem->Find("Gadget");
+    const auto missing = [&](const std::string& strKey, HRESULT hr) {
+        if (XFAILED(hr))
+        {
+            context.Error(ItemPath(EquipID) + ": the strike's \"" + strKey + "\" does not read");
+            bDone = false;
+        }
+    };
+    const bool bBird = EquipEnum::GetGadget(EquipID) == kGadget_BomberBird;
+    bool bFlag = false;
+    missing("TargetHelper.RequiresStrikeDirection",
+            Script::ToBool(pGadget, "?TargetHelper.RequiresStrikeDirection", &bFlag));
+    float f = 0.0f;
+    static const char* const s_apszBolt[] = {"StrikeRadius", "DamageToPhysicsObjects"};
+    static const char* const s_apszBird[] = {
+        "BomberXOffset", "BomberYOffset", "BomberZOffset", "WaitTime", "MaxArcHeight", "TimeToImpact",
+        "ExplosionPositionOnZ", "SlowMotionSpeed", "DrunkWobbleSpeedX", "DrunkWobbleSpeedY", "DrunkOffsetSpeedX",
+        "DrunkOffsetSpeedY", "DrunkMaxWobbleRadius", "DrunkMaxOffsetRadius", "SwayOnY", "SwayOnZ", "SwayBackOnY",
+        "SwayBackOnZ", "SwingAnimSpeed", "ZoomIncrement", "ResetDelay"};
+    if (bBird)
+    {
+        missing("Drunk", Script::ToBool(pGadget, "?Drunk", &bFlag));
+        const auto fail = [&](const std::string& strWhy) {
+            context.Error(ItemPath(EquipID) + ": " + strWhy);
+            bDone = false;
+        };
+        const char* pszEffect = nullptr;
+        missing("ExplosionEffect", Script::AsText(pGadget, "?ExplosionEffect", &pszEffect));
+        if (pszEffect && !r.effects.count(pszEffect))
+            fail(std::string("the ExplosionEffect \"") + pszEffect + "\" is in no bundle");
+        if (!r.effects.count("BomberBirdTrailFX"))
+            fail("the grenade's trail \"BomberBirdTrailFX\" is in no bundle");
+        const auto it = r.locators.find("Soldier");
+        if (it == r.locators.end() || !it->second.count("WeaponLocator"))
+            fail("the rider's mesh \"Soldier\" has no node \"WeaponLocator\"");
+        for (const char* pszKey : s_apszBird)
+            missing(pszKey, Script::ToNumber(pGadget, (std::string("?") + pszKey).c_str(), &f));
+    }
+    else
+        for (const char* pszKey : s_apszBolt)
+            missing(pszKey, Script::ToNumber(pGadget, (std::string("?") + pszKey).c_str(), &f));
+    pItem->Release();
+    return bDone;
+}
+
 bool CheckFile(Context& context, const Resources& r, const std::string& strPath, int32_t nRowKind,
                const TimedScenes* pScenes = nullptr)
 {
@@ -494,6 +550,8 @@ bool CheckPayloadData(Context& context)
                 bDone = CheckStrike(context, r, EquipID, &bPlane) && bDone;
             else if (nGadget == kGadget_RandomStrike)
                 bDone = CheckRandomStrike(context, r, EquipID) && bDone;
+            else if (nGadget == kGadget_LightningStrike || nGadget == kGadget_BomberBird)
+                bDone = CheckCalledStrike(context, r, EquipID) && bDone;
         }
         if (bPlane)
             bDone = CheckPlane(context, r) && bDone;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -233,9 +234,9 @@ size_t CountEvents(const std::string& log, const std::string& event)
     return n;
 }
 
-// The events the log names within each turn (from its "OnEnterTurn" to the
-// next one's).
-std::vector<std::string> TurnEvents(const std::string& log)
+// Every line the log holds within each turn (from its "OnEnterTurn" to the
+// next one's), one string a turn.
+std::vector<std::string> TurnLines(const std::string& log)
 {
     std::vector<std::string> turns;
     std::istringstream in(log);
@@ -243,10 +244,72 @@ std::vector<std::string> TurnEvents(const std::string& log)
     {
         if (line == "TurnEvent OnEnterTurn")
             turns.emplace_back();
-        if (!turns.empty() && line.rfind("TurnEvent ", 0) == 0)
-            turns.back() += line.substr(10) + " ";
+        if (!turns.empty())
+            turns.back() += line + "\n";
     }
     return turns;
+}
+
+// The events the log names within each turn, one string a turn.
+std::vector<std::string> TurnEvents(const std::string& log)
+{
+    std::vector<std::string> turns;
+    for (const std::string& lines : TurnLines(log))
+    {
+        std::string& events = turns.emplace_back();
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("TurnEvent ", 0) == 0)
+                events += line.substr(10) + " ";
+    }
+    return turns;
+}
+
+std::vector<const TempDir*> Pointers(const std::vector<std::unique_ptr<TempDir>>& folders)
+{
+    std::vector<const TempDir*> pointers;
+    for (const std::unique_ptr<TempDir>& f : folders)
+        pointers.push_back(f.get());
+    return pointers;
+}
+
+// Folders for uSeeds runs of the computer's match cut at uTurnLimit turns,
+// its level's text `from` replaced by `to` and each run with its own logic
+// seed. None when this build generates no data root; a folder that cannot
+// be made after the first is a failure and left out.
+std::vector<std::unique_ptr<TempDir>> SeededComputerMatches(size_t uSeeds, uint32_t uTurnLimit,
+                                                            const std::string& from, const std::string& to)
+{
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (size_t i = 0; i < uSeeds; ++i)
+    {
+        auto root = std::make_unique<TempDir>();
+        if (!CopyGeneratedRoot(*root) || !AskForMatch(root->Path(), "# no input\n", "    ShowMovies = 0;\n",
+                                                      uTurnLimit, "common:/Levels/ComputerMatch.txt"))
+        {
+            if (i == 0)
+                return {};
+            ADD_FAILURE() << "folder " << i;
+            continue;
+        }
+        const std::filesystem::path level = root->Path() / "commondata/Levels/ComputerMatch.txt";
+        std::stringstream in;
+        in << std::ifstream(level, std::ios::binary).rdbuf();
+        std::string text = in.str();
+        const size_t uFrom = text.find(from);
+        const size_t uSeed = text.find("LogicSeed = ");
+        const size_t uEnd = uSeed == std::string::npos ? uSeed : text.find(';', uSeed);
+        if (uFrom == std::string::npos || uEnd == std::string::npos)
+        {
+            ADD_FAILURE() << "the computer's match names no \"" << from << "\" or logic seed";
+            continue;
+        }
+        text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(level, std::ios::binary) << text;
+        folders.push_back(std::move(root));
+    }
+    return folders;
 }
 
 // Every turn's grub stands on the ground, so its chosen item fires and the
@@ -831,35 +894,12 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
 #endif
     constexpr uint32_t kTurnLimit = 20;
     constexpr size_t kSeeds = 10;
-    std::vector<std::unique_ptr<TempDir>> folders;
-    std::vector<const TempDir*> pointers;
-    for (size_t i = 0; i < kSeeds; ++i)
-    {
-        folders.push_back(std::make_unique<TempDir>());
-        const TempDir& root = *folders.back();
-        if (!CopyGeneratedRoot(root) ||
-            !AskForMatch(root.Path(), "# no input\n", "    ShowMovies = 0;\n", kTurnLimit,
-                         "common:/Levels/ComputerMatch.txt"))
-        {
-            if (i == 0)
-                GTEST_SKIP() << "this build generates no data root";
-            FAIL() << "folder " << i;
-        }
-        const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
-        std::stringstream in;
-        in << std::ifstream(level, std::ios::binary).rdbuf();
-        std::string text = in.str();
-        const size_t uHuman = text.find("CpuCharacter;");
-        ASSERT_NE(uHuman, std::string::npos);
-        text.replace(uHuman, std::strlen("CpuCharacter;"), "CpuCharacter = \"Marksman\";");
-        const size_t uSeed = text.find("LogicSeed = ");
-        ASSERT_NE(uSeed, std::string::npos);
-        const size_t uEnd = text.find(';', uSeed);
-        ASSERT_NE(uEnd, std::string::npos);
-        text.replace(uSeed, uEnd - uSeed, "LogicSeed = " + std::to_string(1000 + 7919 * i));
-        std::ofstream(level, std::ios::binary) << text;
-        pointers.push_back(&root);
-    }
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(kSeeds, kTurnLimit, "CpuCharacter;", "CpuCharacter = \"Marksman\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), kSeeds);
+    const std::vector<const TempDir*> pointers = Pointers(folders);
     const std::vector<ScriptedRun> runs = RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
     std::set<std::string> hashes;
     for (size_t i = 0; i < runs.size(); ++i)
@@ -886,12 +926,66 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
     EXPECT_GT(hashes.size(), 1u) << "the seeds reach the match";
 }
 
+// A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of
+// the five computer characters plays the computer's match against a side
+// that gives no input, ten times with different logic seeds. Its alliance
+// wins at least nine of the ten within 60 turns, every one of its turns
+// plays an item, and no run makes a report; the mean turns to a win are
+// printed per character.
+TEST(ScriptedMatch, LongRunEachComputerCharacterBeatsAnIdleSideInNineMatchesOfTen)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    if (!std::getenv("QOR_LONG_TESTS"))
+        GTEST_SKIP() << "a long run: QOR_LONG_TESTS=1 ctest -L long";
+    constexpr uint32_t kTurnLimit = 60;
+    constexpr size_t kSeeds = 10;
+    for (const char* pszCharacter : {"Rookie", "Cadet", "Veteran", "Marksman", "Mastermind"})
+    {
+        SCOPED_TRACE(pszCharacter);
+        const std::vector<std::unique_ptr<TempDir>> folders = SeededComputerMatches(
+            kSeeds, kTurnLimit, "CpuCharacter = \"Veteran\";", std::string("CpuCharacter = \"") + pszCharacter + "\";");
+        if (folders.empty())
+            GTEST_SKIP() << "this build generates no data root";
+        ASSERT_EQ(folders.size(), kSeeds);
+        const std::vector<const TempDir*> pointers = Pointers(folders);
+        const std::vector<ScriptedRun> runs =
+            RunAll(pointers, std::vector<std::vector<std::string>>(kSeeds, kLogAll));
+        uint32_t uWins = 0, uWinTurns = 0;
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const ScriptedRun& r = runs[i];
+            ASSERT_EQ(r.nExitCode, 0) << r.log;
+            EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+            for (const std::string& t : r.trace)
+                if (t.find(" team 1 ") != std::string::npos)
+                {
+                    EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
+                }
+            if (r.log.find("MatchWinner alliance 1\n") != std::string::npos)
+            {
+                ++uWins;
+                uWinTurns += static_cast<uint32_t>(r.trace.size());
+            }
+        }
+        EXPECT_GE(uWins, 9u);
+        std::printf("%s won %u of %zu, a win in %.1f turns on average\n", pszCharacter, uWins, kSeeds,
+                    uWins ? static_cast<double>(uWinTurns) / uWins : 0.0);
+    }
+}
+
 // The arsenal's match: each turn's item, taken by its weapon panel row key,
 // is used and named by the trace; crates drop and are collected and the
 // mines on the landscape and those laid by the players lie armed across
-// turns. Two runs of the script and a run that takes and restores the whole
-// state at every turn start log the same trace and the same hash, without
-// an assertion report from the match's entry on.
+// turns. The later items show what they do in their turn's log: a grenade
+// thrown past the magnet is pulled, the petrol bomb, flame thrower, bunker
+// buster, monolith and the animals go off, the skunk's gas and the poison
+// gun's cloud poison a grub, and the plug hole drains the water a water
+// bomb brings down by it. Two runs of the script and a run that takes and
+// restores the whole state at every turn start log the same trace and the
+// same hash, without an assertion report from the match's entry on.
 TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroughTurnSnapshots)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -938,6 +1032,15 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
             EXPECT_EQ(r.trace[t].find(" damage 0"), std::string::npos) << r.trace[t];
         }
     }
+    // Each later item's effect shows in its own turn.
+    const std::vector<std::string> lines = TurnLines(r.log);
+    ASSERT_GE(lines.size(), kPayloadTurns) << r.log;
+    for (uint32_t t = 0; t < kPayloadTurns; ++t)
+        if (const char* pszEffect = c_PayloadTurns[t].pszEffect)
+        {
+            EXPECT_NE(lines[t].find(std::string(pszEffect) + "\n"), std::string::npos)
+                << "turn " << t + 1 << ": " << lines[t];
+        }
     // A magnet set down pulls nothing before it is down.
     {
         std::istringstream in(r.log);

@@ -232,6 +232,10 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
         // trail hangs on a node the meteor mesh lacks.
         replace(table, "        NumFakeMeteors = 8;\n", "");
         replace(table, "TrailLocator = \"FlameLocator\";", "TrailLocator = \"NoSuchNode\";");
+        // A lightning bolt of no reach, and a bomber bird that never waits
+        // to throw and whose rider has no hand to throw from.
+        replace(table, "        StrikeRadius = 30.0;\n", "");
+        replace(table, "        WaitTime = 600;\n", "");
         std::ofstream(content / "equip/Strikes.txt", std::ios::binary) << table;
         std::string defaults = ReadAll((content / "equip/defaults.txt").string());
         for (size_t at = defaults.find("CanUse"); at != std::string::npos; at = defaults.find("CanUse", at + 1))
@@ -245,6 +249,7 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
         std::string bundles = ReadAll((content / "Bundles.txt").string());
         replace(bundles, " Locators = { Locator1 = { x = 0; y = -8; } }", "");
         replace(bundles, "StillClips = { In2 = 1; Fly = 1; Out2 = 1; }", "StillClips = { In2 = 1; Out2 = 1; }");
+        replace(bundles, "WeaponLocator = { x = 4; y = 2; } ", "");
         std::ofstream(content / "Bundles.txt", std::ios::binary) << bundles;
     });
     for (const char* pszWhat : {"AirStrike.txt: the strike's \"TimeToImpact\" does not read",
@@ -256,7 +261,10 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
                                 "CrateStrike.txt: the crate strike drops 6 crates, more than 5",
                                 "CrateStrike.txt: the crate strike drops 6 crates but allows only 0 items",
                                 "Doomsday.txt: the meteor shower's \"NumFakeMeteors\" does not read",
-                                "Doomsday.txt: the TrailLocator \"NoSuchNode\" is no node of the meteor mesh"})
+                                "Doomsday.txt: the TrailLocator \"NoSuchNode\" is no node of the meteor mesh",
+                                "LightningStrike.txt: the strike's \"StrikeRadius\" does not read",
+                                "BomberBird.txt: the strike's \"WaitTime\" does not read",
+                                "BomberBird.txt: the rider's mesh \"Soldier\" has no node \"WeaponLocator\""})
         EXPECT_NE(strikes.find(pszWhat), std::string::npos) << pszWhat << "\n" << strikes;
     EXPECT_EQ(strikes.find("WaterStrike.txt: the strike's"), std::string::npos) << strikes;
 

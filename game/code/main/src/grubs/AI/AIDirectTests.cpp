@@ -445,6 +445,73 @@ uint8_t AIShotMan::SetUpBunkerBusterTest()
     return 0;
 }
 
+// The lightning strike and the bomber bird: the round's grubs in turn, each
+// from both directions (the second cursor alternates; the grub moves on as
+// it comes back to the first). Null once the grubs are used up.
+Grub* AIShotMan::NextStrikeGrub(int32_t* pnDirection)
+{
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    while (pGrubs)
+    {
+        const int32_t nOld = m_nSecondCursor;
+        if (nOld == 0 && ++m_nTargetCursor >= int32_t(pGrubs->GetNumGrubs()))
+            return nullptr;
+        m_nSecondCursor = nOld == 0 ? 1 : 0;
+        *pnDirection = nOld;
+        if (Grub* pGrub = pGrubs->FindGrub(m_nTargetCursor))
+            return pGrub;
+        QOR_CHECK(false, "pGrub != 0");
+    }
+    return nullptr;
+}
+
+uint8_t AIShotMan::SetUpCalledStrike(int32_t EquipID)
+{
+    const bool bBolt = EquipID == kEquip_LightningStrike;
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    const float fWater = pTurn ? pTurn->GetWaterLevel() : -1000.0f;
+    Grub* pShooter = CurrentGrub();
+    for (;;)
+    {
+        int32_t nDirection = 0;
+        Grub* g = NextStrikeGrub(&nDirection);
+        if (!g)
+            return 1;
+        // The bolt brings a fallen friend back; otherwise only enemies.
+        if (AllianceOf(g) == AllianceOf(pShooter) && !(bBolt && g->IsInState(kGrubState_Dead)))
+            continue;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        g->GetPosition(x, y, z);
+        // The bolt comes down only on a grub under open sky above the water.
+        if (bBolt && !(y > fWater))
+            continue;
+        if (bBolt && pLand)
+        {
+            LandVector to{x, pLand->GetWorldHeight(), 0.0f};
+            if (pLand->LineHit(LandVector{x, y, 0.0f}, &to))
+                continue;
+        }
+        NewShot(EquipID);
+        m_CurrentShot.m_Node = 0;
+        m_CurrentShot.m_uStrikeDirection = uint32_t(nDirection);
+        if (AINodeMan* pNodes = AINodeMan::GetInstance())
+            if (pNodes->GetNumNodes() > 0)
+                pNodes->GetNodePosition(0, &m_CurrentShot.m_afFiringPosition[0],
+                                        &m_CurrentShot.m_afFiringPosition[1]);
+        // The bolt's round bursts just above the grub, the bird's grenades
+        // where it stands.
+        m_CurrentShot.m_pTargetGrub = g;
+        m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afEndPosition[0] = x;
+        m_CurrentShot.m_afTargetPosition[1] = m_CurrentShot.m_afEndPosition[1] = y + (bBolt ? 1.0f : 0.0f);
+        m_SimData.Reset();
+        StoryExplosion(bBolt ? "Payload LightningStrikeRound" : "Payload BomberBirdGrenadeRound",
+                       m_CurrentShot.m_afTargetPosition);
+        ScoreWeapon(false);
+        return 0;
+    }
+}
+
 // ---- Through the real gadget ---------------------------------------------------------------------
 
 void AIShotMan::DriveFire(bool bDown, bool bPress)
@@ -468,11 +535,14 @@ bool AIShotMan::HoldFireUntilReport(uint32_t uMaxTries)
     if (!pHands)
         return false;
     Grub* pGrub = CurrentGrub();
+    // A gadget acts on a press it is ready for, and it may not be ready at
+    // the first (a grub still turning to face its target): each try presses
+    // again until it answers.
     for (uint32_t uTry = 0; uTry < uMaxTries && !m_abReports[0]; ++uTry)
     {
         pHands->SetInput(AIGrubMan::kSlot_Fire, 1.0f);
         pHands->PushInputNow();
-        DriveFire(true, uTry == 0);
+        DriveFire(true, true);
         StepPhysics(pGrub);
         StepCurrentGrub();
     }
@@ -616,6 +686,23 @@ uint8_t AIShotMan::RunStrikeTest(bool bRecordFlag)
     m_CurrentShot.m_afEndPosition[1] = m_SimData.m_Payload.m_vLastPosition.y;
     ScoreWeapon(bRecordFlag);
     return 0;
+}
+
+bool AIShotMan::ResimulateSelectedStrike()
+{
+    AIShot* pShot = m_pSelectedShot;
+    if (!pShot || (pShot->EquipID != kEquip_AirStrike && pShot->EquipID != kEquip_NapalmStrike &&
+                   pShot->EquipID != kEquip_WaterStrike))
+        return false;
+    // No item is under test while the shot is chosen: the strike's gadget
+    // is listed in the snapshot by the test itself.
+    m_EquipUnderTest = kEquip_Nothing;
+    m_CurrentShot = *pShot;
+    if (RunStrikeTest(true) != 0)
+        return false;
+    *pShot = m_CurrentShot;
+    ShareSelectedShot();
+    return true;
 }
 
 bool AIShotMan::NextMeleeCandidate(int32_t EquipID)

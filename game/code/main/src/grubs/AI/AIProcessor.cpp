@@ -1616,7 +1616,13 @@ void AIProcessor::RunThink(uint32_t uCommand)
         return;
     case kAICommand_Think_ChooseShot:
         if (pShots && !pShots->HasNoShot())
+        {
             pShots->ChooseShot(0);
+            // A strike chosen is called in once more on the world as it now
+            // stands, without filing it: the node store then weighs the
+            // retreat against where its bombs fall.
+            pShots->ResimulateSelectedStrike();
+        }
         m_Stack.Pop();
         return;
     case kAICommand_Think_RetreatQuick:

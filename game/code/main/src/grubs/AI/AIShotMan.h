@@ -347,8 +347,9 @@ public:
     // evenly about the shell's end, each going off on the ground below
     // its place.
     void ExplodeBomblets(int32_t EquipID);
-    // Every barrel the test hit goes off where it stands, in the current
-    // team's story, so its blast counts in the shot's score.
+    // Every barrel the test hit, and every crate it hurt, goes off where it
+    // stands, in the current team's story, so its blast counts in the
+    // shot's score.
     void ProcessTestResult();
     // The first grub the test's explosions pushed is blasted and followed
     // (false); true when none was pushed.
@@ -427,6 +428,22 @@ public:
     // target and weighs what its bombs did (filed unless bRecordFlag).
     // 1 when the gadget did not answer in time (the item's tests end).
     uint8_t RunStrikeTest(bool bRecordFlag);
+    // The selected shot, when it is a strike (air, napalm or water), run
+    // again (RunStrikeTest with the record flag: scored, not filed); its
+    // record takes the new end and scores and the node store hears of it.
+    // False when nothing is selected, the shot is no strike or the gadget
+    // did not answer (the record is then left as filed).
+    bool ResimulateSelectedStrike();
+    // A called strike, the next grub of the round from either side: the
+    // lightning strike an enemy of the current grub's, or a friend lying
+    // dead, above the water and under open sky, struck where it stands (a
+    // blast of the bolt's round 1 above it); the bomber bird an enemy, its
+    // grenades' blast where the grub stands. Weighed at once from node 0.
+    uint8_t SetUpCalledStrike(int32_t EquipID);
+    // The next grub of the round, with the direction it is tried from;
+    // null once the grubs are used up (an empty slot is reported and
+    // passed over).
+    Grub* NextStrikeGrub(int32_t* pnDirection);
     // Melee: the next (node, facing) with an enemy touching the node but
     // not standing over it; false when the nodes are used up.
     bool NextMeleeCandidate(int32_t EquipID);
@@ -440,9 +457,10 @@ public:
     // A number of the story the item's payload tells for the current grub
     // ("Exp-Range", ...); false when the item or the story gives none.
     bool ReadPayloadStoryNumber(int32_t EquipID, const char* pszKey, float* pfValue);
-    // Fire is held through the "AI" source until the gadget's first
-    // report (at most kMaxFireTries steps), then released; false after
-    // every AI input is let go when the report does not come.
+    // Fire is held through the "AI" source, and the gadget's own Fire
+    // pressed each step, until the gadget's first report (at most uMaxTries
+    // steps), then released; false after every AI input is let go when the
+    // report does not come.
     bool HoldFireUntilReport(uint32_t uMaxTries);
     // While simulating, the players' input reaches no gadget (the live step
     // hands it on): the current gadget's own Fire slot is driven, as the

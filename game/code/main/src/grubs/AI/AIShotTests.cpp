@@ -97,6 +97,8 @@ uint32_t AiCategory(PhysicalEntity* pEntity)
 // The AI sensor's categories the scoring reads.
 constexpr uint32_t kCat_Grub = 1;
 constexpr uint32_t kCat_Gravestone = 2;
+constexpr uint32_t kCat_HealthCrate = 6;
+constexpr uint32_t kCat_CoinCrate = 9;
 constexpr uint32_t kCat_CrateCollectionBot = 11;
 constexpr uint32_t kCat_Barrel = 16;
 constexpr uint32_t kCat_SentryGun = 17;
@@ -217,9 +219,14 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
         return SetUpRelocationTest(EquipID);
     case kEquip_BlowTorch:
         return SetUpBlowTorchTest();
-    // The animals' set-ups (SetUpAnimalTest, SetUpRocketYakTest) wait:
-    // their box-shaped payloads turn over in the computer's pools, which the
-    // physics does not allow for boxes.
+    case kEquip_Yak:
+    case kEquip_RagingBison:
+        return FliesInPools(EquipID) ? SetUpAnimalTest(EquipID) : 1;
+    case kEquip_RocketYak:
+        return FliesInPools(EquipID) ? SetUpRocketYakTest() : 1;
+    case kEquip_LightningStrike:
+    case kEquip_BomberBird:
+        return SetUpCalledStrike(EquipID);
     case kEquip_Electromagnet:
         return FliesInPools(EquipID) ? SetUpMagnetTest() : 1;
     case kEquip_SentryGun:
@@ -281,6 +288,8 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
     case kEquip_NapalmStrike:
     case kEquip_AirStrike:
     case kEquip_WaterStrike:
+    case kEquip_LightningStrike:
+    case kEquip_BomberBird:
     case kEquip_FlameFist:
     case kEquip_BaseballBat:
     case kEquip_Prod:
@@ -423,14 +432,25 @@ void AIShotMan::ProcessTestResult()
     ExplosionMan* pExplosions = ExplosionMan::GetInstance();
     if (!pExplosions)
         return;
-    // Crates hit by a test are left as they are: no crate round is told in
-    // the stories, and a crate in the game does not go off when shot.
-    // Entries a barrel's blast adds are looked at too, so one barrel can
-    // set off the next.
+    // What a test hit and the game would blow up: a barrel whatever hurt it,
+    // a crate once it is hurt (a crate has one point of health, and a push
+    // alone leaves it), each with its own blast (a crate's is its kind's
+    // "Payload <name>", as the crate writes it). Entries a blast adds are
+    // looked at too, so one barrel can set off the next.
+    static const char* const s_apszCrates[] = {"HealthCrate", "WeaponCrate", "UtilityCrate", "CoinCrate"};
     for (uint32_t i = 0; i < kMaxHits; ++i)
     {
-        PhysicalEntity* pEntity = m_SimData.m_aHits[i].m_pEntity;
-        if (!pEntity || AiCategory(pEntity) != kCat_Barrel)
+        const Hit& h = m_SimData.m_aHits[i];
+        PhysicalEntity* pEntity = h.m_pEntity;
+        if (!pEntity || !pEntity->GetAvatar().IsValid())
+            continue;
+        const uint32_t uCategory = AiCategory(pEntity);
+        XString words = "Payload ";
+        if (uCategory == kCat_Barrel)
+            words += "BarrelRound";
+        else if (uCategory >= kCat_HealthCrate && uCategory <= kCat_CoinCrate && h.m_fDamage > 0.0f)
+            words += s_apszCrates[uCategory - kCat_HealthCrate];
+        else
             continue;
         StoryHooks& rStory = GetStoryHooks();
         StoryHelper* pHelper = rStory.GetHelper();
@@ -438,7 +458,7 @@ void AIShotMan::ProcessTestResult()
         rStory.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
         if (Grub* pGrub = CurrentGrub())
             pGrub->AddStorySource(pHelper);
-        rStory.AppendWords(pHelper, "Payload BarrelRound");
+        rStory.AppendWords(pHelper, words);
         const uint32_t uStory = rStory.Close(pHelper);
         const XVector2f vAt = pEntity->GetAvatar().GetPosition();
         const float afAt[3] = {vAt.x, vAt.y, 0.0f};
@@ -879,20 +899,28 @@ void AIShotMan::RunGunTest(int32_t EquipID)
     AIGrubMan::MoveTest Move;
     Move.m_pGrub = pGrub;
     Move.m_pPosition = m_CurrentShot.m_afFiringPosition;
+    // In a trial the player's input reaches no gadget (the live step hands
+    // it on): the gun's own Fire is pressed beside the "AI" source's, as
+    // the strikes and melee weapons are. A gun fires on a press it is
+    // ready for, and it may not be ready at the first: each try presses
+    // again until it answers.
     uint32_t uTries = 0;
     for (; uTries < kMaxFireTries && !m_abReports[0]; ++uTries)
     {
         pHands->SetInput(AIGrubMan::kSlot_Fire, 1.0f);
         pHands->PushInputNow();
+        DriveFire(true, true);
         pHands->StepMoveTest(Move);
     }
     if (!m_abReports[0])
     {
         pHands->ReleaseAll();
+        DriveFire(false, false);
         return;
     }
     pHands->SetInput(AIGrubMan::kSlot_Fire, 0.0f);
     pHands->PushInputNow();
+    DriveFire(false, false);
     // A gadget that never reports its end would hold the step for ever:
     // after the limit the candidate is dropped unscored.
     uint32_t uSteps = 0;

@@ -284,6 +284,10 @@ void FlameFistGadget::EndStrike(GadgetUpdate& rUpdate)
     {
         m_Md.m_Timer = 0;
         m_Md.m_State = kMeleeState_Finishing;
+        // The last punch's end is heard as any strike's: the computer
+        // player's trial waits for it.
+        if (GadgetWatcher* pWatcher = GetGadgetWatcher())
+            pWatcher->OnFinished();
         return;
     }
     MeleeGadget::EndStrike(rUpdate);

@@ -8,6 +8,7 @@
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/DynamicWaterMan.h"
@@ -134,8 +135,19 @@ float ShotWorldHooks::RayCast(const float* pFrom, const float* pTo, uint32_t Fla
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
     if (!pPhysics)
         return -1.0f;
+    // A shot stops at what a grub would bump into, and at grubs: every
+    // avatar the grub's sensor knows (land, objects, grubs, crates, barrels,
+    // payloads). The circles that only sense overlaps about grubs, crates
+    // and payloads (a grub's 15-unit interaction circle among them) have no
+    // category there and are passed through: a shot that burst on them
+    // would burst beside its target, out of its round's reach. The flags
+    // are the gadget's and choose nothing here.
+    static_cast<void>(Flags);
+    static const uint32_t s_uSensor = Postmaster_GetSensorId("GrubSensor");
+    constexpr uint32_t kKnownCategories = ~(1u << 31);
     RayCastResult Result;
-    const float fFraction = pPhysics->RayCast(XVector2f{pFrom[0], pFrom[1]}, XVector2f{pTo[0], pTo[1]}, 0, Flags, &Result);
+    const float fFraction = pPhysics->RayCast(XVector2f{pFrom[0], pFrom[1]}, XVector2f{pTo[0], pTo[1]}, s_uSensor,
+                                              kKnownCategories, &Result);
     if (fFraction < 0.0f)
         return fFraction;
     pPoint[0] = Result.m_vPoint.x;

@@ -82,8 +82,9 @@ HRESULT AnimalPayload::Activate(const PayloadDrop& rDrop)
         return hr;
     std::memset(static_cast<void*>(&m_Ad), 0, sizeof(m_Ad));
     ReadWalkTweaks();
-    // The physics never turns an animal: settling and flight set its angle.
+    // The physics never turns an animal; its mesh leans with the ground.
     GetAvatar().SetMomentOfInertia(-1.0f);
+    m_fGroundTilt = 0.0f;
     m_Ad.m_InitialFuse = rDrop.m_FuseTime < 0 ? kNoFuse : static_cast<uint32_t>(rDrop.m_FuseTime);
     m_Ad.m_Fuse = m_Ad.m_InitialFuse;
     if (m_WalkAnim.IsEmpty())
@@ -323,7 +324,7 @@ void AnimalPayload::UpdateOrientation()
 {
     m_afOrientation[0] = 0.0f;
     m_afOrientation[1] = GetFacing() == 0 ? -kHalfPi : (GetFacing() == 1 ? kHalfPi : 0.0f);
-    m_afOrientation[2] = GetAvatar().IsValid() ? GetAvatar().GetAvatar().m_fAngle : 0.0f;
+    m_afOrientation[2] = m_fGroundTilt;
 }
 
 // Walking -------------------------------------------------------------------------
@@ -394,9 +395,12 @@ void AnimalPayload::SettleAt(const XVector2f& v)
         const XVector2f s = bHit ? hit.m_vPoint : XVector2f{0.0f, 1.0f};
         pLand->GetNormal(&n, s.x, s.y, 0.0f, -1.0f, nullptr);
     }
-    const float fAngle = -XMath::ATan2(n.x, n.y);
-    h.GetAvatar().m_fAngle = fAngle;
-    h.SetAngle(fAngle);
+    // The animal leans with the ground it stands on, but its body is a box,
+    // which the physics only ever tests upright: the lean is the mesh's,
+    // and the avatar keeps angle 0.
+    m_fGroundTilt = -XMath::ATan2(n.x, n.y);
+    h.GetAvatar().m_fAngle = 0.0f;
+    h.SetAngle(0.0f);
     PlaceAvatar(v);
     // Back on the ground after walking off an edge: it walks, it does not
     // fall on.
@@ -517,6 +521,7 @@ void AnimalPayload::UpdateAirborne(uint32_t uTime)
     AvatarHandle& h = GetAvatar();
     if (h.IsValid())
         h.SetAngle(0.0f);
+    m_fGroundTilt = 0.0f;
     if (IsLanded())
     {
         Land();

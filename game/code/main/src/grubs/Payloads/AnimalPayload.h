@@ -175,6 +175,9 @@ protected:
     AnimalData m_Ad;
     XString m_WalkAnim;
     int32_t m_nTrailEffect = -1;
+    // The lean of the ground it last settled on (radians), shown by the mesh
+    // only: presentation, not saved.
+    float m_fGroundTilt = 0.0f;
 
 private:
     // The walk's tweaks, which every walking step needs: read from the entry

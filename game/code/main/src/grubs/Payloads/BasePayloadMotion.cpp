@@ -27,6 +27,7 @@
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMatrix.h"
@@ -377,6 +378,14 @@ void BasePayload::BlastAt(const XVector2f& vPoint, const char* pszStoryName, con
     if (fnBeforeRelease)
         fnBeforeRelease();
     GetStoryHooks().Release(uStory);
+    // A scripted run's log names each blast, so that a run shows what went
+    // off in a turn where the damage alone would not.
+    if (!IsSimulating())
+    {
+        XString line = "PayloadBlast ";
+        line += pszStoryName;
+        TurnTrace::NoteLine(line);
+    }
 }
 
 void BasePayload::Explode()

@@ -31,6 +31,10 @@ constexpr uint32_t kSnortJitter = 1000;
 
 void CreateAttached(AvatarHandle& h, uint32_t uMask, const char* pszTag)
 {
+    // One left from a life that did not leave play would be lost with its
+    // handle.
+    if (h.IsValid())
+        h.Destroy();
     h.Create(kAS_Circle, -1);
     if (!h.IsValid())
         return;
@@ -67,8 +71,6 @@ void BisonPayload::Initialise()
 {
     AnimalPayload::Initialise();
     m_pLoop = BaseSound::CreateChild(this, kLoopSound);
-    CreateAttached(m_Bd.m_Collision, kCollisionMask, "<BisonCollisionAvatar>");
-    CreateAttached(m_Bd.m_Horn, kHornMask, "<BisonHornAvatar>");
     if (!PayloadCommon::IsSimulating())
         if (EffectsMan* pEffects = EffectsMan::GetInstance())
             for (int32_t& rId : m_anSnorts)
@@ -93,6 +95,11 @@ HRESULT BisonPayload::Activate(const PayloadDrop& rDrop)
     const HRESULT hr = AnimalPayload::Activate(rDrop);
     if (XFAILED(hr))
         return hr;
+    // The collision and horn avatars live as the bison's own does, from its
+    // activation to its leaving play: a bison the computer player tries in
+    // a trial leaves the physics world as it found it.
+    CreateAttached(m_Bd.m_Collision, kCollisionMask, "<BisonCollisionAvatar>");
+    CreateAttached(m_Bd.m_Horn, kHornMask, "<BisonHornAvatar>");
     const XVector2f p = GetAvatarPosition();
     if (m_Bd.m_Collision.IsValid())
     {
@@ -127,7 +134,9 @@ void BisonPayload::RemoveFromPlay()
             for (int32_t nId : m_anSnorts)
                 if (nId != -1)
                     pEffects->StopParticleEffect(nId, false);
-    SetAttachedEnabled(false);
+    for (AvatarHandle* p : {&m_Bd.m_Collision, &m_Bd.m_Horn})
+        if (p->IsValid())
+            p->Destroy();
     AnimalPayload::RemoveFromPlay();
 }
 

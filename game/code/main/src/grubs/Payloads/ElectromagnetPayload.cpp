@@ -12,7 +12,6 @@
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
-#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
@@ -21,7 +20,6 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
-#include "grubs/framework/TurnTrace.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 
@@ -40,11 +38,6 @@ constexpr uint32_t kCat_MagneticPayload = 0;
 
 using namespace PayloadCommon;
 
-uint32_t RoundTurnCount()
-{
-    const BaseRoundStats* pStats = BaseRoundStats::GetInstance();
-    return pStats ? pStats->GetGameTurns() : 0;
-}
 } // namespace
 
 QOR_IMPLEMENT_TASK_CLASS(ElectromagnetPayload, ProjectilePayload, XEntityClass, &CLSID_ElectromagnetPayload,
@@ -317,12 +310,8 @@ void ElectromagnetPayload::ApplyMagnetism()
         // The turn log hears once a turn that the magnet moved something,
         // so that a scripted run shows its pull; trials of the computer
         // player move nothing for real.
-        if (fFactor > 0.0f && (vForce.x != 0.0f || vForce.y != 0.0f) && !IsSimulating() &&
-            m_uForceNotedTurn != RoundTurnCount())
-        {
-            m_uForceNotedTurn = RoundTurnCount();
-            TurnTrace::NoteLine(m_Md.m_Attract ? "MagnetForce attract" : "MagnetForce repel");
-        }
+        if (fFactor > 0.0f && (vForce.x != 0.0f || vForce.y != 0.0f))
+            NoteOncePerTurn(m_uForceNotedTurn, m_Md.m_Attract ? "MagnetForce attract" : "MagnetForce repel");
     }
 }
 

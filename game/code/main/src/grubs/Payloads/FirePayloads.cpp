@@ -321,6 +321,7 @@ HRESULT PoisonPayload::Activate(const PayloadDrop& rDrop)
     QOR_CHECK(c.GetIdent() != kPAI_Invalid, "m_uIdent != kPAI_Invalid");
     ChangeState(kState_Arming);
     AttachTrailEffect();
+    m_uPoisonNotedTurn = ~0u;
     return hr;
 }
 
@@ -350,6 +351,7 @@ void PoisonPayload::PoisonCloudPass()
         AvatarHandle grub = r.m_B;
         grub.DeliverStory(uStory);
         GetStoryHooks().Release(uStory);
+        NoteOncePerTurn(m_uPoisonNotedTurn, "PoisonCloud poisons");
     }
     if (c.IsValid())
     {

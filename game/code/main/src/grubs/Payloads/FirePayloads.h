@@ -121,4 +121,6 @@ private:
     };
     static_assert(sizeof(PoisonData) == kOwnSize, "the pellet's snapshot words");
     PoisonData m_Pd;
+    // The turn whose log last heard of a poisoning (presentation, not saved).
+    uint32_t m_uPoisonNotedTurn = ~0u;
 };

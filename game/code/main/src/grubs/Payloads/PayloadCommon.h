@@ -49,6 +49,12 @@ inline uint32_t GameTime()
 uint32_t BaseStory();
 // A new story: the base followed by the words (a new reference).
 uint32_t AddWords(uint32_t uBase, const char* pszWords);
+// The round's count of turns played (0 without round statistics).
+uint32_t RoundTurnCount();
+// A scripted run's log hears the line once a turn (ruNotedTurn keeps the
+// turn it last did), so that a run shows what a payload did; the computer
+// player's trials do nothing for real and note nothing.
+void NoteOncePerTurn(uint32_t& ruNotedTurn, const char* pszLine);
 
 // The fuse-warning scene for the time left (ms): "TimedPayload<n>" with n
 // the seconds (time left + 200) / 1000, the payload as its actor; nothing

@@ -15,6 +15,7 @@
 #include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/World/InteractionBotHooksChain.h"
+#include "grubs/World/PhysicsObject.h"
 #include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/DropChecker.h"
 #include "grubs/framework/PayloadData.h"
@@ -311,6 +312,13 @@ void DropBarrel(const float afXY[2])
         pMan->DropBarrel(afXY);
 }
 
+// A poisonous physics object's leak: a poison pellet of the payloads'.
+bool DropPoison(const float afXY[2], const float afDirection[2])
+{
+    PayloadMan* pMan = Man();
+    return pMan && pMan->DropPoison(afXY, afDirection);
+}
+
 DropLink g_Drop;
 PoolLink g_Pool;
 FlowLink g_Flow;
@@ -321,6 +329,7 @@ BotLink g_Bots;
 MagnetGameLink g_Game;
 bool g_bInstalled = false;
 RandomLandObjectHooks g_LandDefaults;
+PhysicsObjectHooks g_ObjectDefaults;
 } // namespace
 
 namespace PayloadLinks
@@ -345,6 +354,9 @@ void Install(bool bInstall)
         g_LandDefaults = rLand;
         rLand.DropEquipmentPayload = &DropEquipmentPayload;
         rLand.DropBarrel = &DropBarrel;
+        PhysicsObjectHooks& rObjects = PhysicsObject::GetHooks();
+        g_ObjectDefaults.DropPoison = rObjects.DropPoison;
+        rObjects.DropPoison = &DropPoison;
         PayloadMan::InstallNatives(true);
         CrateLinks::Install(true);
         g_Game.m_pNext = &PhysicsHandlers_GetGameHooks();
@@ -362,6 +374,8 @@ void Install(bool bInstall)
         rLand.DropEquipmentPayload = g_LandDefaults.DropEquipmentPayload;
     if (rLand.DropBarrel == &DropBarrel)
         rLand.DropBarrel = g_LandDefaults.DropBarrel;
+    if (PhysicsObject::GetHooks().DropPoison == &DropPoison)
+        PhysicsObject::GetHooks().DropPoison = g_ObjectDefaults.DropPoison;
     if (&InteractionBots_GetHooks() == &g_Bots)
         InteractionBots_SetHooks(g_Bots.m_pNext);
     if (&GetTurnWorldHooks() == &g_Turn)

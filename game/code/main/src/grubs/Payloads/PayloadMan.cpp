@@ -19,6 +19,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptNumber.h"
 #include "script/ScriptReport.h"
@@ -123,6 +124,20 @@ uint32_t PayloadCommon::AddWords(uint32_t uBase, const char* pszWords)
     rStory.Open(pHelper, uBase);
     rStory.AppendWords(pHelper, pszWords);
     return rStory.Close(pHelper);
+}
+
+uint32_t PayloadCommon::RoundTurnCount()
+{
+    const BaseRoundStats* pStats = BaseRoundStats::GetInstance();
+    return pStats ? pStats->GetGameTurns() : 0;
+}
+
+void PayloadCommon::NoteOncePerTurn(uint32_t& ruNotedTurn, const char* pszLine)
+{
+    if (IsSimulating() || ruNotedTurn == RoundTurnCount())
+        return;
+    ruNotedTurn = RoundTurnCount();
+    TurnTrace::NoteLine(pszLine);
 }
 
 PayloadMan::PayloadMan()
@@ -381,6 +396,25 @@ void PayloadMan::DropBarrel(const float afXY[2])
     drop.m_Time = GameTime();
     DropRandom(drop, PayloadData::GetName(kSP_Barrel));
     pDatum->Release();
+}
+
+bool PayloadMan::DropPoison(const float afXY[2], const float afDirection[2])
+{
+    const Script::Datum* pDatum = EquipData::GetDatum(kEquip_PoisonGun);
+    if (!QOR_CHECK(pDatum != nullptr, "pDatum"))
+        return false;
+    PayloadDrop drop;
+    drop.m_StoryID = BaseStory();
+    drop.m_Array = pDatum;
+    drop.m_PayloadIndex = 0;
+    drop.m_Time = GameTime();
+    drop.m_Position[0] = afXY[0];
+    drop.m_Position[1] = afXY[1];
+    drop.m_Direction[0] = afDirection[0];
+    drop.m_Direction[1] = afDirection[1];
+    drop.m_Velocity[0] = afDirection[0] * 80.0f;
+    drop.m_Velocity[1] = afDirection[1] * 80.0f;
+    return XSUCCEEDED(Drop(drop));
 }
 
 void PayloadMan::DropEquipmentPayload(int32_t EquipID, const float afXY[2], int32_t Kind, uint8_t uFlag)

@@ -100,6 +100,11 @@ public:
     // Drops.
     HRESULT Drop(const PayloadDrop& rDrop);
     void DropBarrel(const float afXY[2]);
+    // One poison pellet of the poison gun's item, as a poisonous physics
+    // object leaks it: at the point, going along the direction (its
+    // velocity the direction x 80), in the turn's story; false when the
+    // item's data is missing or the drop is refused.
+    bool DropPoison(const float afXY[2], const float afDirection[2]);
     void DropEquipmentPayload(int32_t EquipID, const float afXY[2], int32_t Kind, uint8_t uFlag);
     // Standalone kinds (eStandalonePayload); the first of the list is taken.
     void SpawnRandomPayloads(const int32_t* pKinds, uint32_t uKinds, uint32_t uCount);

@@ -163,6 +163,7 @@ HRESULT PlugHolePayload::Activate(const PayloadDrop& rDrop)
     AvatarHandle& h = GetAvatar();
     h.SetRestThreshold(kRestThreshold);
     Postmaster::ClassifyAvatarForWeapons(h, "<EscapingPayload>");
+    m_uDrainNotedTurn = ~0u;
 
     StoryHooks& story = GetStoryHooks();
     const uint32_t uStory = MakePayloadStory("PlugHoleRound");
@@ -295,6 +296,7 @@ int32_t PlugHolePayload::LogicalUpdate(uint32_t uTime)
             m_Pd.m_DrainRequest = -1;
             if (uRemoved > 0)
             {
+                PayloadCommon::NoteOncePerTurn(m_uDrainNotedTurn, "PlugHoleDrain");
                 RegisterActivity(static_cast<int32_t>(GameOptions::GetInterest("Payload")));
                 const XVector2f p = GetAvatarPosition();
                 if (!m_Pd.m_SwirlOn)

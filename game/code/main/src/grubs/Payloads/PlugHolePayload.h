@@ -83,6 +83,8 @@ private:
         uint8_t m_SwirlOn;
     } m_Pd;
     int32_t m_nSwirlEffect = -1;
+    // The turn whose log last heard of a drain (presentation, not saved).
+    uint32_t m_uDrainNotedTurn = ~0u;
     int32_t m_nGoldenSparkles = -1;
     uint32_t m_uLabel = kNoLabel;
     QorPtr<BaseSound> m_pDrainSound;

@@ -14,7 +14,6 @@
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
-#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
@@ -53,11 +52,6 @@ constexpr uint32_t kAllAlliances = 0xF;
 
 using namespace PayloadCommon;
 
-uint32_t RoundTurnCount()
-{
-    const BaseRoundStats* pStats = BaseRoundStats::GetInstance();
-    return pStats ? pStats->GetGameTurns() : 0;
-}
 
 float DistanceSq(const float a[3], const XVector2f& b)
 {

@@ -250,19 +250,18 @@ uint32_t BaseSound::LoadData(const uint8_t* pSource)
 
 void BaseSound::PostLoad()
 {
-    if (m_Sn.m_PlayUntil != 0 && m_pInstance && !m_pInstance->IsProperty35Zero())
-    {
-        // A looping event starts again where it was. Only the instance is
-        // new: the restored record stays as it was saved (restarting moves
-        // nothing and gives no new end time), so a match restored from a
-        // snapshot plays on exactly as one that was never saved.
-        const Data loaded = m_Sn;
-        Stop(0);
+    // Only the instance is rebuilt: a looping event starts again where it
+    // was, a one-shot is cut off. The restored record stays as it was saved
+    // either way (a restart moves nothing and gives no new end time, a cut
+    // one-shot still ends when it would have), so a match restored from a
+    // snapshot plays on exactly as one that was never saved: the payloads
+    // that ask whether their sound still plays get the same answer.
+    const Data loaded = m_Sn;
+    const bool bLoop = m_Sn.m_PlayUntil != 0 && m_pInstance && !m_pInstance->IsProperty35Zero();
+    Stop(0);
+    if (bLoop)
         PlayAt(loaded.m_afPosition[0], loaded.m_afPosition[1], 0);
-        m_Sn = loaded;
-    }
-    else
-        Stop(0);
+    m_Sn = loaded;
     if (m_pInstance)
     {
         m_pInstance->SetParameterByIndex(0, m_Sn.m_afParameters[0]);

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +30,16 @@
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/GrubGadgetLink.h"
+#include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsAvatar.h"
@@ -40,6 +48,7 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/PayloadData.h"
@@ -47,14 +56,23 @@
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+#include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
+#include "support/TestPaths.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClass.h"
 #include "xbase/Rezur.h"
 
 namespace
 {
+// Item cases are named by the item.
+std::string ItemName(const ::testing::TestParamInfo<int32_t>& info)
+{
+    return EquipEnum::GetEquipName(info.param);
+}
+
 // Every byte of the round a thinking update could reach and that is not
 // the computer player's own (its manager, pools, influence map): the
 // physics, the live payloads and their manager, the explosions, the grubs
@@ -116,6 +134,12 @@ protected:
     // ground between a roof and a floor. The computer's weights make a
     // hit worth filing and keep every shot exact (no power error): its
     // character takes 5 s to think and tests the item ten times.
+    // The grub set down on the floor at x, standing (not falling).
+    static void StandOnFloor(Grub* p, float x)
+    {
+        p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+    }
+
     void StartRound(int32_t EquipID = kEquip_Bazooka, uint32_t uGrubs = 1)
     {
         m_uGrubs = uGrubs;
@@ -191,7 +215,7 @@ protected:
             }
             p->GetAvatar().Enable();
             p->GetState().m_uFlags |= 1;
-            p->PlaceAt(false, x, Floor(x) + p->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+            StandOnFloor(p, x);
         }
         m_pGrubs->RefreshRoundStats();
         m_pTurnStats->SetTeamIndex(1);
@@ -254,6 +278,14 @@ protected:
         return bTookShot;
     }
 
+    // The turn's thinking ran in many brackets, and none left a trace.
+    void ExpectNoResidue() const
+    {
+        EXPECT_GT(m_uBrackets, 10u);
+        EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
+                                        << m_Residues.front();
+    }
+
     std::vector<uint8_t> WorldBytes()
     {
         std::vector<uint8_t> bytes;
@@ -288,8 +320,11 @@ protected:
         uint32_t auRand[5];
         QorGetLogicRandState(auRand);
         addRaw(auRand, sizeof(auRand));
-        const int nStories = m_pStories->Live();
-        addRaw(&nStories, sizeof(nStories));
+        if (m_bCountStories)
+        {
+            const int nStories = m_pStories->Live();
+            addRaw(&nStories, sizeof(nStories));
+        }
         return bytes;
     }
 
@@ -322,6 +357,9 @@ protected:
     TeamLogic* m_pTeams = nullptr;
     GrubMan* m_pGrubs = nullptr;
 
+    // Whether the live story count is part of the round's bytes (see the
+    // gadget items' test).
+    bool m_bCountStories = true;
     std::vector<uint8_t> m_Before;
     uint32_t m_uUpdate = 0;
     uint32_t m_uBrackets = 0;
@@ -347,9 +385,7 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
     ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
 
     // No thinking update left a trace in the world.
-    EXPECT_GT(m_uBrackets, 10u);
-    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
-                                    << m_Residues.front();
+    ExpectNoResidue();
 
     // At most two thinking words in one update.
     for (uint32_t u = 0; u < m_uUpdate; ++u)
@@ -442,9 +478,7 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
-    EXPECT_GT(m_uBrackets, 10u);
-    EXPECT_TRUE(m_Residues.empty()) << m_Residues.size() << " of " << m_uBrackets << ", first in update "
-                                    << m_Residues.front();
+    ExpectNoResidue();
     EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
     AIProcessor::GetInstance()->Abort();
 
@@ -455,7 +489,286 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                          ::testing::Values(kEquip_Bazooka, kEquip_Grenade, kEquip_ClusterBomb, kEquip_ScatterBomb,
-                                           kEquip_MegaGrenade, kEquip_PetrolBomb),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return std::string(EquipEnum::GetEquipName(info.param));
-                         });
+                                           kEquip_MegaGrenade, kEquip_PetrolBomb, kEquip_Yak, kEquip_RagingBison,
+                                           kEquip_RocketYak, kEquip_LightningStrike, kEquip_BomberBird,
+                                           kEquip_Monolith, kEquip_BunkerBuster, kEquip_HomingMissile,
+                                           kEquip_WaterBomb, kEquip_Mine, kEquip_Dynamite, kEquip_FlameOrb,
+                                           kEquip_Electromagnet, kEquip_SentryGun),
+                         ItemName);
+
+namespace
+{
+// The guns' range on flat open ground: the computer's grub on the left, the
+// other on the floor some way off, the round's gadgets made as the game
+// makes them; each trial fires the real gun through the "AI" source and its
+// own Fire from one node at the one target.
+// Where the guns' rounds burst: the live shot seam, with each burst noted.
+class NotedBursts : public ShotWorldHooks
+{
+public:
+    void Explode(float x, float y, uint32_t Story, const char* pszEffect, bool bFlag) override
+    {
+        m_Bursts.push_back({x, y});
+        ShotWorldHooks::Explode(x, y, Story, pszEffect, bFlag);
+    }
+    std::vector<XVector2f> m_Bursts;
+};
+
+// A round whose gadgets are made as the game makes them, the grubs reaching
+// them and the gadgets the payloads through the game's links, and their
+// weapons leaving from the generated launch points.
+class AIGadgetRound : public AIComputerTurnTest
+{
+protected:
+    void MakeGadgets()
+    {
+        m_pGadgets = QorNewTask<GadgetMan>();
+        m_pGadgets->AddRef();
+        {
+            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
+            m_pGadgets->Initialise();
+        }
+        GrubGadgetLink::Install(true);
+        // The gadgets' drops reach the payloads, and the node store's probe
+        // knows grubs, through the payloads' links, as in the game.
+        PayloadLinks::Install(true);
+        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
+        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
+        GrubStats::Data data;
+        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
+        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
+        for (int32_t& rRow : data.m_LaunchRows)
+            rRow = nRow;
+        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    }
+    // One trial of the item from the computer's grub's place, in the
+    // bracket the processor opens for a test of it (node store reset to the
+    // grub's place); fnTrial runs inside. The live physics is as before.
+    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
+    {
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        fnTrial();
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
+    void TearDown() override
+    {
+        GrubGadgetLink::Install(false);
+        PayloadLinks::Install(false);
+        if (m_pGadgets)
+        {
+            m_pTaskMan->RemoveChildren(m_pGadgets);
+            m_pGadgets->Shutdown();
+            m_pGadgets->Release();
+            m_pGadgets = nullptr;
+        }
+        AIComputerTurnTest::TearDown();
+    }
+    GadgetMan* m_pGadgets = nullptr;
+};
+
+// A gadget round of the parameter's item, uGrubs a side; gives the item.
+class AIGadgetItemRound : public AIGadgetRound, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+    int32_t StartItemRound(uint32_t uGrubs)
+    {
+        StartRound(GetParam(), uGrubs);
+        MakeGadgets();
+        return GetParam();
+    }
+};
+using AIComputerTurnGuns = AIGadgetItemRound;
+using AIComputerTurnMelee = AIGadgetItemRound;
+using AIComputerTurnGadgetItems = AIGadgetItemRound;
+} // namespace
+
+// Shotgun and machine pistol: the trial fires the real gun, and its round
+// bursts on the body of a target 20, 100 and 250 away and at 0.95 of the
+// gun's "DirectFireMaxRange" (not on the grub's interaction circle, 15 from
+// its middle, out of the round's reach); at 1.1 of it no round reaches it.
+// The live world is as before each trial.
+TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
+{
+    PAYLOAD_NEEDS_DATA();
+    const int32_t EquipID = StartItemRound(1);
+    float fRange = 0.0f;
+    ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.DirectFireMaxRange", &fRange)));
+    ASSERT_GT(fRange, 300.0f);
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    const float x0 = 60.0f;
+    StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
+    struct Case
+    {
+        float fDistance;
+        bool bHit;
+    };
+    const Case cases[] = {{20.0f, true},          {100.0f, true},          {250.0f, true},
+                          {0.95f * fRange, true}, {1.1f * fRange, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fDistance);
+        const float x1 = x0 + c.fDistance;
+        ASSERT_LT(x1, 760.0f);
+        ASSERT_NEAR(Floor(x1), Floor(x0), 0.01f);
+        StandOnFloor(pTarget, x1);
+        Trial(EquipID, [&] {
+            float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+            pTarget->GetPosition(tx, ty, tz);
+            m_pShots->ClearTargets();
+            m_pShots->AddTarget(pTarget, tx, ty);
+            NotedBursts bursts;
+            ShotWorldHooks* pLive = ShotWorld::SetHooks(&bursts);
+            const uint8_t uStart = m_pShots->StartTests(EquipID);
+            ShotWorld::SetHooks(pLive);
+            ASSERT_EQ(uStart, 0);
+            EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the gun fired";
+            EXPECT_EQ(m_pShots->GetReport(1), 1u) << "and finished";
+            // A round that hits bursts on the target's body, within its half
+            // width of its middle.
+            const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
+            bool bOnTarget = false;
+            for (const XVector2f& v : bursts.m_Bursts)
+                bOnTarget = bOnTarget || std::fabs(v.x - tx) <= fHalfW + 0.01f;
+            EXPECT_EQ(bOnTarget, c.bHit) << bursts.m_Bursts.size() << " bursts";
+            m_pShots->UpdateTest(EquipID);
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guns, AIComputerTurnGuns, ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol),
+                         ItemName);
+
+// A melee weapon is swung from a node an enemy touches but does not stand
+// over: the trial swings the real weapon (its blow lands and its swing
+// ends) facing the enemy; an enemy over the node, or one out of touch, gives
+// no candidate. The live world is as before each trial.
+TEST_P(AIComputerTurnMelee, TheWeaponIsSwungOnlyFromANodeAnEnemyTouchesWithoutStandingOverIt)
+{
+    PAYLOAD_NEEDS_DATA();
+    const int32_t EquipID = StartItemRound(1);
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    const float x0 = 200.0f;
+    const float fHalfW = pTarget->GetAvatar().GetAvatar().m_vHalfExtents.x;
+    StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
+    struct Case
+    {
+        const char* pszName;
+        float fOffset; // the enemy's place from the node
+        bool bCandidate;
+    };
+    const Case cases[] = {{"touching on the right", 2.0f * fHalfW + 2.0f, true},
+                          {"touching on the left", -(2.0f * fHalfW + 2.0f), true},
+                          {"over the node", fHalfW, false},
+                          {"out of touch", 120.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const float x1 = x0 + c.fOffset;
+        StandOnFloor(pTarget, x1);
+        Trial(EquipID, [&] {
+            m_pShots->ClearShots();
+            const uint8_t uStart = m_pShots->StartTests(EquipID);
+            EXPECT_EQ(uStart == 0, c.bCandidate);
+            if (uStart != 0)
+                return;
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.m_pTargetGrub, pTarget);
+            EXPECT_EQ(s.m_Facing, c.fOffset > 0.0f ? 1u : 0u);
+            EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the blow landed";
+            EXPECT_EQ(m_pShots->GetReport(1), 1u) << "the swing ended";
+            m_pShots->UpdateTest(EquipID);
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Melee, AIComputerTurnMelee,
+                         ::testing::Values(kEquip_BaseballBat, kEquip_FlameFist, kEquip_Prod),
+                         ItemName);
+
+// An air strike called in on the enemy is filed; chosen, it is called in
+// again without filing it (the table keeps one entry): the chosen record
+// takes the same end as its test gave, and the live world is as before
+// either bracket.
+TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound(kEquip_AirStrike, 1);
+    MakeGadgets();
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+    pTarget->GetPosition(tx, ty, tz);
+    m_pShots->ClearShots();
+    Trial(kEquip_AirStrike, [&] {
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(pTarget, tx, ty);
+        m_pShots->SetEquipUnderTest(kEquip_AirStrike);
+        ASSERT_EQ(m_pShots->StartTests(kEquip_AirStrike), 0);
+        m_pShots->UpdateTest(kEquip_AirStrike);
+        EXPECT_EQ(m_pShots->GetReport(0), 1u) << "the bombs went";
+        // This bed's grubs preview no damage: the strike is filed as a hit.
+        AIShot strike = m_pShots->GetCurrentShot();
+        strike.fTotalScore = 50.0f;
+        ASSERT_TRUE(m_pShots->RecordShot(strike));
+    });
+    const uint32_t uFiled = m_pShots->GetNumGoodShots();
+    Trial(-1, [&] {
+        m_pShots->ChooseShot(1);
+        const AIShot* pChosen = m_pShots->GetSelectedShot();
+        ASSERT_NE(pChosen, nullptr);
+        ASSERT_EQ(pChosen->EquipID, kEquip_AirStrike);
+        const float afEnd[2] = {pChosen->m_afEndPosition[0], pChosen->m_afEndPosition[1]};
+        EXPECT_NEAR(afEnd[0], tx, 80.0f) << "the bombs came down about the enemy";
+        EXPECT_TRUE(m_pShots->ResimulateSelectedStrike());
+        EXPECT_EQ(m_pShots->GetSelectedShot(), pChosen);
+        EXPECT_EQ(pChosen->EquipID, kEquip_AirStrike);
+        EXPECT_EQ(pChosen->m_afEndPosition[0], afEnd[0]);
+        EXPECT_EQ(pChosen->m_afEndPosition[1], afEnd[1]);
+    });
+    EXPECT_EQ(m_pShots->GetNumGoodShots(), uFiled) << "the second run is not filed";
+    // Anything else chosen is not called in again.
+    AIShot bazooka;
+    bazooka.Clear();
+    bazooka.EquipID = kEquip_Bazooka;
+    bazooka.fTotalScore = 50.0f;
+    m_pShots->ClearShots();
+    ASSERT_TRUE(m_pShots->RecordShot(bazooka));
+    m_pShots->ChooseShot(1);
+    EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
+}
+
+// The items whose trials drive the round's real gadgets (guns, strikes,
+// melee weapons), in a whole computer turn of four grubs a side: no
+// thinking update leaves a trace in the round.
+TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartItemRound(4);
+    // A trial that gives the grub its item has the gadget make its source
+    // story, which the gadget's restored record no longer names: the game
+    // restores its story archive with the bracket, this bed's story engine
+    // is not part of it, so the count of its stories is left out here.
+    m_bCountStories = false;
+    LiveSteps(5);
+    const bool bTookShot = PlayTurn();
+    EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    ExpectNoResidue();
+    AIProcessor::GetInstance()->Abort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
+                         ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
+                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist),
+                         ItemName);

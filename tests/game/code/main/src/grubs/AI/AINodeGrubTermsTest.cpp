@@ -22,6 +22,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Stats/BaseRoundStats.h"
+#include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -913,6 +914,62 @@ TEST_F(AIUtilitySetUpTest, StrikesComeFromEitherSideOfEachTarget)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 } // namespace
+
+// The lightning strike and the bomber bird walk the round's grubs, each from
+// one side and then the other: the bolt only comes down on an enemy, or a
+// friend lying dead, under open sky (above the water), 1 above where it
+// stands; the bird goes for every enemy. Each candidate is weighed at once
+// from node 0.
+TEST_F(AIUtilitySetUpTest, TheBoltAndTheBirdGoForTheRoundsGrubsFromEitherSide)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float fEnemyX;   // grub 2's place; 150 is under the roof
+        bool bFriendDead; // grub 1, the thrower's teammate
+        std::vector<int32_t> bolt, bird; // the grubs tried, each twice
+    };
+    const Case cases[] = {
+        {"the enemy in the open", 640.0f, false, {2}, {2}},
+        {"a friend lying dead is struck too", 640.0f, true, {1, 2}, {2}},
+        {"no bolt comes through the roof", 150.0f, false, {}, {2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        Place(1, 620.0f, 5.0f);
+        Place(2, c.fEnemyX, 5.0f);
+        Grub_(1)->GetData().m_State = c.bFriendDead ? kGrubState_Dead : kGrubState_Stable;
+        for (const bool bBird : {false, true})
+        {
+            const int32_t EquipID = bBird ? kEquip_BomberBird : kEquip_LightningStrike;
+            std::vector<std::pair<int32_t, uint32_t>> tried;
+            for (uint8_t u = m_pShots->StartTests(EquipID); u == 0; u = m_pShots->StartNextTest(EquipID))
+            {
+                const AIShot& s = m_pShots->GetCurrentShot();
+                EXPECT_EQ(s.EquipID, EquipID);
+                EXPECT_EQ(s.m_Node, 0);
+                EXPECT_EQ(s.m_afFiringPosition[0], 50.0f);
+                int32_t nGrub = -1;
+                for (int32_t g = 0; g < 3; ++g)
+                    if (s.m_pTargetGrub == Grub_(g))
+                        nGrub = g;
+                ASSERT_GE(nGrub, 0);
+                const XVector2f v = Grub_(nGrub)->GetAvatar().GetPosition();
+                EXPECT_EQ(s.m_afTargetPosition[0], v.x);
+                EXPECT_EQ(s.m_afTargetPosition[1], bBird ? v.y : v.y + 1.0f);
+                tried.emplace_back(nGrub, s.m_uStrikeDirection);
+                ASSERT_LT(tried.size(), 10u);
+            }
+            std::vector<std::pair<int32_t, uint32_t>> expected;
+            for (int32_t g : bBird ? c.bird : c.bolt)
+                expected.insert(expected.end(), {{g, 0u}, {g, 1u}});
+            EXPECT_EQ(tried, expected) << EquipEnum::GetEquipName(EquipID);
+        }
+    }
+    Grub_(1)->GetData().m_State = kGrubState_Stable;
+}
 
 // The drill digs (duration / 33 / (speed + 1)) steps of 0.3 of its hole.
 TEST(AIDrill, TheDepthADrillReachesFollowsItsDurationSpeedAndHole)

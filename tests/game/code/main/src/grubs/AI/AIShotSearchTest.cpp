@@ -292,7 +292,7 @@ TEST_F(AIShotSearchTest, AHomingMissileStartsAnywhereAndFliesUntilItsBudgetRunsO
 // A test's hits are looked over before it is weighed: each barrel among
 // them goes off where it stands (one blast each, whatever else was hit),
 // and nothing else does.
-TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
+TEST_F(AIShotSearchTest, EveryBarrelATestHitAndEveryCrateItHurtGoesOffWhereItStands)
 {
     PAYLOAD_NEEDS_DATA();
     StartAi();
@@ -302,7 +302,8 @@ TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
         const char* pszTags;
         float x;
     };
-    const Thing things[] = {{"<Barrel>", 360.0f}, {"<Object>", 420.0f}, {"<Barrel>", 480.0f}};
+    const Thing things[] = {{"<Barrel>", 360.0f}, {"<Object>", 420.0f}, {"<Barrel>", 480.0f},
+                            {"<Crate> <HealthCrate>", 540.0f}};
     std::vector<PhysicalEntity*> entities;
     for (const Thing& t : things)
     {
@@ -319,9 +320,16 @@ TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
     struct Case
     {
         std::vector<size_t> hit; // indices into things
+        float fDamage;
         std::vector<float> blastsAt;
     };
-    const Case cases[] = {{{}, {}}, {{1}, {}}, {{0}, {360.0f}}, {{1, 2, 0}, {480.0f, 360.0f}}};
+    // A crate goes off once it is hurt; pushed only, it stays.
+    const Case cases[] = {{{}, 10.0f, {}},
+                          {{1}, 10.0f, {}},
+                          {{0}, 10.0f, {360.0f}},
+                          {{1, 2, 0}, 10.0f, {480.0f, 360.0f}},
+                          {{3, 1}, 10.0f, {540.0f}},
+                          {{3}, 0.0f, {}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.hit.size());
@@ -329,7 +337,7 @@ TEST_F(AIShotSearchTest, EveryBarrelATestHitGoesOffWhereItStands)
         rExplosions.ClearExplosions();
         m_pShots->GetSimData().Reset();
         for (size_t i : c.hit)
-            m_pShots->GetSimData().AddHit(entities[i], 10.0f, 0.0f, 0.0f, 0.0f);
+            m_pShots->GetSimData().AddHit(entities[i], c.fDamage, 0.0f, 1.0f, 0.0f);
         m_pShots->ProcessTestResult();
         std::vector<float> blasts;
         for (uint32_t u = 0; u < rExplosions.GetData().NumExplosions; ++u)

@@ -31,6 +31,8 @@
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PropertyInput.h"
 #include "support/AssertCatcher.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
 
 namespace
 {
@@ -413,6 +415,60 @@ TEST_F(AnimalTest, TheYaksFireAndSecondJump)
     EXPECT_FALSE(p->IsInPlay());
     EXPECT_EQ(s_Effects.size(), 1u);
     EXPECT_FALSE(p->GetLink().IsAttached());
+}
+
+// On sloping land the yak leans with the ground, but only its mesh does:
+// its box stays upright, so walking up the slope into an obstacle box
+// (tested box against box) makes no physics report.
+TEST_F(AnimalTest, OnASlopeTheMeshLeansAndTheBoxStaysUpright)
+{
+    PAYLOAD_NEEDS_DATA();
+    WriteEquipFile("Yak.txt", YakFile(true));
+    Start(true);
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    // The landscape's floor rises one pixel every four columns (a slope of
+    // a quarter) from row 520 at the left; pixels are half a unit.
+    SpanArray& spans = BaseLandscape::GetInstance()->GetCollisionMap();
+    spans.BeginBuild(768);
+    for (int32_t x = 0; x < 1536; ++x)
+    {
+        spans.NewLine(x);
+        spans.OpenSpan(uint32_t(520 - x / 4));
+        spans.CloseSpan(767);
+    }
+    Step(2);
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const float x0 = 200.0f;
+    const float fGround = pLand->FirstSolidBelow(x0, pLand->GetWorldHeight(), pLand->GetWorldHeight());
+    // A wall standing on the slope ahead of the yak.
+    AvatarHandle& wall = m_aBoxes[m_nBoxes++];
+    wall.Create(kAS_Box, -1);
+    wall.SetExtents(3.0f, 20.0f);
+    Postmaster::ClassifyAvatar("<Object>", wall);
+    wall.SetPosition({x0 + 12.0f, fGround + 22.0f});
+    wall.GetAvatar().MakeImmovable();
+    wall.Enable();
+    AssertCatcher reports;
+    YakPayload* p = DropYak(x0, fGround + 2.0f, 1);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 60; ++i)
+    {
+        Step();
+        p->UpdateOrientation();
+        ASSERT_EQ(p->GetAvatar().GetAvatar().m_fAngle, 0.0f) << i;
+    }
+    EXPECT_TRUE(p->IsInPlay());
+    // (The test file's yak names no clips or sounds, which reports too.)
+    for (const std::string& e : reports.Expressions())
+    {
+        EXPECT_EQ(e.find("rotate"), std::string::npos) << e;
+        EXPECT_EQ(e.find("GetNewAngle"), std::string::npos) << e;
+    }
+    // The ground's lean: a rise of 1 in 4 is about 0.245 radians up to the
+    // right, which the mesh turns by.
+    EXPECT_NEAR(p->GetOrientation()[2], std::atan(0.25f), 0.05f);
 }
 
 // The snapshots as a table: the base's 149, the animal's 40 and each

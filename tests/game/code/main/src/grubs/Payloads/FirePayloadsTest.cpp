@@ -21,12 +21,14 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/FirePayloads.h"
 #include "grubs/Payloads/PayloadCommon.h"
+#include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/Flame.h"
 #include "grubs/World/FlameMan.h"
+#include "grubs/World/PhysicsObject.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
@@ -455,6 +457,42 @@ TEST_F(FirePayloadTest, ThePelletArmsThenItsCloudPoisonsEveryGrubInsideOnEveryUp
     // 5000 ms of cloud: 152 updates from the 16th (5000 - 151 x 33 = 17),
     // 8 of them above.
     EXPECT_EQ(n, 152 - 8);
+}
+
+// A poisonous physics object leaks through the payloads' link: a poison
+// pellet at the point, going along the direction at 80 a second; before the
+// links are in and after they are gone the leak drops nothing.
+TEST_F(FirePayloadTest, APoisonousObjectsLeakIsAPelletOfThePoisonGun)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartFire();
+    const float afAt[2] = {250.0f, 320.0f};
+    const float afDir[2] = {0.5f, -0.25f};
+    auto pellets = [&] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Poison); ++i)
+            n += m_pMan->GetPoolPayload(kPayload_Poison, i)->IsInPlay() ? 1u : 0u;
+        return n;
+    };
+    EXPECT_FALSE(PhysicsObject::GetHooks().DropPoison(afAt, afDir));
+    EXPECT_EQ(pellets(), 0u);
+    PayloadLinks::Install(true);
+    EXPECT_TRUE(PhysicsObject::GetHooks().DropPoison(afAt, afDir));
+    ASSERT_EQ(pellets(), 1u);
+    PoisonPayload* pPellet = nullptr;
+    for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Poison) && !pPellet; ++i)
+        if (m_pMan->GetPoolPayload(kPayload_Poison, i)->IsInPlay())
+            pPellet = static_cast<PoisonPayload*>(m_pMan->GetPoolPayload(kPayload_Poison, i));
+    ASSERT_NE(pPellet, nullptr);
+    EXPECT_EQ(pPellet->GetPoisonState(), PoisonPayload::kState_Arming);
+    EXPECT_EQ(pPellet->GetAvatarPosition().x, 250.0f);
+    EXPECT_EQ(pPellet->GetAvatarPosition().y, 320.0f);
+    const XVector2f v = pPellet->GetAvatar().GetAvatar().m_vVel;
+    EXPECT_NEAR(v.x, 40.0f * 0.033f, 1e-4f);
+    EXPECT_NEAR(v.y, -20.0f * 0.033f, 1e-4f);
+    PayloadLinks::Install(false);
+    EXPECT_FALSE(PhysicsObject::GetHooks().DropPoison(afAt, afDir));
+    EXPECT_EQ(pellets(), 1u);
 }
 
 // Each kind's snapshot: its own words first, its size, and one saved in

@@ -147,7 +147,7 @@ TEST_F(BaseSoundTest, OverlongNamesAreRefusedKeepingTheOldName)
     EXPECT_EQ(std::string(m_pSound->GetSoundId()), std::string(63, 'b'));
 }
 
-TEST_F(BaseSoundTest, PostLoadRestartsALoopAndStopsAOneShot)
+TEST_F(BaseSoundTest, PostLoadRestartsALoopCutsAOneShotAndKeepsTheSavedRecord)
 {
     Make("Fendle/Weapons/FireLoop");
     SetTime(100);
@@ -168,13 +168,21 @@ TEST_F(BaseSoundTest, PostLoadRestartsALoopAndStopsAOneShot)
     EXPECT_EQ(m_pSound->GetData().m_afPosition[0], 4.0f);
     EXPECT_EQ(m_pSound->GetData().m_afPosition[1], 5.0f);
 
+    // A one-shot is cut off, but its record is the saved one: it still
+    // counts as playing until its end time, as in the match never saved,
+    // and then stops as it would have.
     m_pSound->SetSoundId("Fendle/Weapons/Beep900");
     m_pSound->Play(0);
     m_pSound->SaveData(bytes.data());
     m_pSound->LoadData(bytes.data());
     m_pSound->PostLoad();
-    EXPECT_FALSE(m_pSound->IsPlaying());
     EXPECT_EQ(Playing("Fendle/Weapons/Beep900"), 0u);
+    m_pSound->SaveData(again.data());
+    EXPECT_EQ(again, bytes);
+    EXPECT_TRUE(m_pSound->IsPlaying());
+    SetTime(1100);
+    m_pSound->LogicalUpdate(1100);
+    EXPECT_FALSE(m_pSound->IsPlaying());
 }
 
 TEST_F(BaseSoundTest, NothingStartsWhileSimulatingAndTheDelayIsConsumed)
