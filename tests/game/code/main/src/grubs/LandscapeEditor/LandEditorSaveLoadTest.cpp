@@ -33,6 +33,7 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/Script.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
