@@ -12,7 +12,9 @@
 #include "grubs/framework/ScriptedMarks.h"
 #include "script/ScriptNumber.h"
 #include "xbase/StandardWrappers.h"
+#include "xbase/Win32Timer.h"
 #include "xbase/XBoundedReader.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace InputScript
 {
@@ -489,23 +491,32 @@ FrontEndScriptHooks g_FrontEndHooks;
 struct Playing
 {
     const SourceEvent* pEvent = nullptr;
-    uint32_t uWaited = 0;
+    uint32_t uStartMs = 0;
     bool bPressing = false;
     XString source;
     uint32_t uAction = 0;
     uint32_t uPressSteps = 0;
+    // Steps an item has held the focus before its press.
+    uint32_t uFocusSteps = 0;
 };
 Playing g_Playing;
 // The last step whose marks were begun (a line held the step meanwhile).
 uint32_t g_uMarksBegun = 0xFFFFFFFFu;
 
-// The script's player: the first local player (the one who signed in).
+// The script's player: the first local player signed in with a gamer
+// (whose GUI user the screens belong to), else the first local player.
 uint32_t ScriptPeep()
 {
+    uint32_t uFirst = UserMan::kInvalidPeep;
     for (uint32_t u = 0; u < UserMan::kMaxPeeps; ++u)
         if (UserMan::GetPeepFlags(u) & UserMan::kPeep_Active)
-            return u;
-    return UserMan::kInvalidPeep;
+        {
+            if (UserMan::GetGamer(u))
+                return u;
+            if (uFirst == UserMan::kInvalidPeep)
+                uFirst = u;
+        }
+    return uFirst;
 }
 
 const char* KindName(SourceEvent::Kind kind)
@@ -558,7 +569,9 @@ bool StepPlaying()
     {
         const uint32_t uPeep = ScriptPeep();
         const int32_t nUser = uPeep < UserMan::kMaxPeeps ? UserMan::GetGuiUser(uPeep) : -1;
-        if (nUser >= 0 && h.pfnFocusItem && h.pfnFocusItem(ev.source, nUser))
+        // The button takes the press once its focus has shown (a press in
+        // the step the focus came would reach it before its highlight).
+        if (nUser >= 0 && h.pfnFocusItem && h.pfnFocusItem(ev.source, nUser) && ++g_Playing.uFocusSteps > kAfterPressSteps)
             BeginPress("Select");
         return false;
     }
@@ -571,6 +584,15 @@ bool StepPlaying()
     default:
         return true;
     }
+}
+// Whoever watches the run (another process's script, a test) reads each
+// line as it is played.
+void LogDone(const SourceEvent& ev)
+{
+    QorPrintf("front-end script line %u: %s %s%s%s done at step %u\n", ev.uLine, KindName(ev.kind),
+              static_cast<const char*>(ev.source), ev.argument.IsEmpty() ? "" : " ",
+              static_cast<const char*>(ev.argument), g_uFrontEndStep);
+    std::fflush(stdout);
 }
 } // namespace
 
@@ -623,21 +645,20 @@ void StepFrontEndFeed()
         const SourceEvent& ev = *g_Playing.pEvent;
         if (!StepPlaying())
         {
-            if (++g_Playing.uWaited < kWaitLimitSteps)
+            if (QorGetMilliseconds() - g_Playing.uStartMs < kWaitLimitMs)
                 return;
             char szWhy[192];
             std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: %s %s waited too long", ev.uLine,
                           KindName(ev.kind), static_cast<const char*>(ev.source));
             QorPrintf("%s\n", szWhy);
+            std::fflush(stdout);
             const FrontEndScriptHooks hooks = g_FrontEndHooks;
             StopFrontEndFeed();
             if (hooks.pfnGiveUp)
                 hooks.pfnGiveUp(szWhy);
             return;
         }
-        QorPrintf("front-end script line %u: %s %s%s%s done at step %u\n", ev.uLine, KindName(ev.kind),
-                  static_cast<const char*>(ev.source), ev.argument.IsEmpty() ? "" : " ",
-                  static_cast<const char*>(ev.argument), g_uFrontEndStep);
+        LogDone(ev);
         g_Playing = Playing();
     }
     // A match's own script steps the marks while it plays.
@@ -650,8 +671,10 @@ void StepFrontEndFeed()
         if (rEvent.kind != SourceEvent::kSource)
         {
             g_Playing.pEvent = &rEvent;
+            g_Playing.uStartMs = QorGetMilliseconds();
             if (!StepPlaying())
                 return;
+            LogDone(rEvent);
             g_Playing = Playing();
             continue;
         }

@@ -109,7 +109,7 @@ Source* GetFeed();
 // through any match the front end starts.
 //
 // Besides the source lines, the GUI lines of a player walking the screens
-// (one GUI user, the first local player's), each played once its step has
+// (one GUI user, the first signed-in local player's), each played once its step has
 // come, and each holding the script's step until it is done:
 //   "<step> WaitScreen <screen>"        the screen is on top, no change running
 //   "<step> WaitItem <item> <state>"    Visible, Hidden, Enabled, Disabled,
@@ -122,7 +122,7 @@ Source* GetFeed();
 // GUI's main item. A press goes through the player's own binder: the first
 // key (else button) it maps to the channel is held for kPressSteps and let
 // go. Each line done is logged ("front-end script line 12: Activate
-// Continue done at step 410"); a line still waiting after kWaitLimitSteps
+// Continue done at step 410"); a line still waiting after kWaitLimitMs
 // ends the run (logged, exit code 3).
 struct SourceEvent
 {
@@ -147,9 +147,12 @@ struct SourceEvent
     // The line's number in the file (for the log).
     uint32_t uLine = 0;
 };
-inline constexpr uint32_t kPressSteps = 6;
-inline constexpr uint32_t kAfterPressSteps = 4;
-inline constexpr uint32_t kWaitLimitSteps = 4000;
+inline constexpr uint32_t kPressSteps = 12;
+inline constexpr uint32_t kAfterPressSteps = 8;
+// A GUI line's wait is bounded by the wall clock: the screens it waits for
+// swing and fade on the wall clock, while a headless run's steps may go far
+// faster.
+inline constexpr uint32_t kWaitLimitMs = 150000;
 bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
                        std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
 // What the GUI lines ask of the screens (the front end installs them; a

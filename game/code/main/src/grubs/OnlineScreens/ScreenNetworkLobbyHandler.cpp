@@ -690,7 +690,9 @@ void ScreenNetworkLobbyHandler::UpdateSub_StartMatch()
     LobbyMatch::StartMatch(m_Session);
     m_bNetGameOpen = true;
     XPlatform::Docket opened = m_Session->CreatePage(kMatchOpened);
+    QOR_CHECK(opened.IsValid(), "the session knows the form \"MatchOpened\"");
     m_Session->Send(opened);
+    QorPrintf("Lobby: the match begins; this member's network game is open\n");
     if (GameState* pState = GameState::GetInstance(); pState && pState->GetGoal() != kGameState_InMatch)
         pState->Request(kGameState_InMatch);
     m_UpdateSub = &ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart;
@@ -714,6 +716,7 @@ void ScreenNetworkLobbyHandler::UpdateSub_WaitMembersOpen()
             return;
     LobbyMatch::StartMatch(m_Session);
     m_bNetGameOpen = true;
+    QorPrintf("Lobby: the match begins; every member's network game is open\n");
     if (GameState* pState = GameState::GetInstance(); pState && pState->GetGoal() != kGameState_InMatch)
         pState->Request(kGameState_InMatch);
     m_UpdateSub = &ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart;
@@ -898,6 +901,8 @@ void ScreenNetworkLobbyHandler::UpdateDialog_WaitConfirmLeaveLobby()
 
 void ScreenNetworkLobbyHandler::ExitLobby()
 {
+    if (!m_bClosing)
+        QorPrintf("Lobby: leaving (session %s)\n", IsSessionBusy() ? "busy" : "over");
     if (m_bNetGameOpen)
     {
         LobbyMatch::Exit(*m_Session);

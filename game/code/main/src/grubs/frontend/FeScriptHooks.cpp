@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/InputScript.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "xbase/XDebug.h"
@@ -18,9 +19,16 @@ namespace
 {
 constexpr uint32_t kUsable = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable;
 
+// Settled: no change of screens runs and nothing holds the interface (the
+// title's way out, a transition, the flow leaving the front end).
+bool IsSettled()
+{
+    return !FeIsTransitioning() && g_UiLock == 0;
+}
+
 bool IsScreenShown(const char* pszScreen)
 {
-    return !FeIsTransitioning() && FeGetStackDepth() > 0 && FeGetTopScreenName() == Gui::Hash(pszScreen);
+    return IsSettled() && FeGetStackDepth() > 0 && FeGetTopScreenName() == Gui::Hash(pszScreen);
 }
 
 // Shown with every parent up to the main item.
@@ -92,7 +100,7 @@ bool ItemShowsText(const char* pszPath, const char* pszText)
 
 bool FocusItem(const char* pszPath, int32_t nUser)
 {
-    if (FeIsTransitioning() || nUser < 0 || nUser >= static_cast<int32_t>(Gui::kMaxUsers))
+    if (!IsSettled() || nUser < 0 || nUser >= static_cast<int32_t>(Gui::kMaxUsers))
         return false;
     Gui::BaseItemImpl* pItem = FindScriptItem(pszPath);
     if (!pItem || !pItem->AreAllFlags(kUsable) || !IsShownInTree(pItem) ||

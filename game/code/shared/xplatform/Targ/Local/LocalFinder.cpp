@@ -195,10 +195,12 @@ bool LocalFinder::Passes(const LocalFilter& filter, const Handle<DataPageImpl>& 
     discover->GetUint32("MinSlots", uMin);
     discover->GetUint32("MaxSlots", uMax);
     const auto open = [](uint32_t uWanted, uint32_t uHeld) { return uWanted == LocalFilter::kAny || uWanted == uHeld; };
+    // "MaxWins" is the most rounds a searcher will play to win.
+    const bool bWins = uWins == LocalFilter::kAny || filter.uMaxWins <= uWins;
     // Slot counts are at most 4 each: their sum cannot wrap.
     const uint64_t uSlots = uint64_t(filter.uPubSlots) + filter.uPriSlots;
     return filter.bRanked == (mode == "Ranked") && open(uGameType, filter.uGameType) &&
-           open(uRoundType, filter.uRoundType) && open(uScheme, filter.uSchemeHash) && open(uWins, filter.uMaxWins) &&
+           open(uRoundType, filter.uRoundType) && open(uScheme, filter.uSchemeHash) && bWins &&
            uSlots >= uMin && uSlots <= uMax && filter.uPubSlots > 0;
 }
 
@@ -274,7 +276,11 @@ bool LocalFinder::Despatch(const Handle<DataPageImpl>& page)
         m_bDiscovering = true;
         m_Discover = page;
         m_Known.clear();
-        m_NextScan = 0;
+        // The matches already announced are told before the search runs: a
+        // searcher that sees its search running with none takes it that
+        // there are none.
+        Scan();
+        m_NextScan = DeadlineAfter(QorGetMilliseconds(), kScanMs);
         Answer("FinderOpenAck", kResult_Running);
     }
     else if (Of("FinderKillReq"))

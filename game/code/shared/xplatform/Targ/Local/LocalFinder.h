@@ -106,9 +106,9 @@ public:
     // The filter an announce request carries (unset for a plain one), and
     // whether an entry's filter passes a discover request's fields: its
     // kind of game ("Mode" ranked or not, "GameType"), "RoundType",
-    // "SchemeHash" and "MaxWins" unless the request leaves them open
-    // (0xFFFFFFFF), a slot count from "MinSlots" to "MaxSlots" and a
-    // public slot. A plain discover request (without the fields) and an
+    // "SchemeHash" unless the request leaves them open (0xFFFFFFFF), rounds
+    // to win up to "MaxWins" (unless open), a slot count from "MinSlots" to
+    // "MaxSlots" and a public slot. A plain discover request (without the fields) and an
     // unset filter pass.
     static LocalFilter ReadAnnounce(const Handle<DataPageImpl>& request);
     static bool Passes(const LocalFilter& filter, const Handle<DataPageImpl>& discover);

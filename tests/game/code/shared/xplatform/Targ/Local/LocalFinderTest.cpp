@@ -165,10 +165,10 @@ TEST(LocalFinder, AnnouncedMatchesAreFoundUpdatedAndLost)
         const uint64_t uCode = host.finder->GetAnnouncedCode();
         ASSERT_NE(uCode, 0u);
         EXPECT_EQ(host.lastCode, uCode);
+        // A match announced before the search is told before the search
+        // runs.
         EXPECT_TRUE(seek.finder->Despatch(f.Page("FinderDiscoverReq")));
-        EXPECT_EQ(seek.Notices(), "FinderOpenAck:running;");
-        seek.finder->Pump();
-        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;");
+        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;FinderOpenAck:running;");
         EXPECT_EQ(seek.lastCode, uCode);
         EXPECT_EQ(seek.lastAddress, host.session->GetAddress());
 
