@@ -266,6 +266,11 @@ void ScreenGameSearchHandler::WaitForJoin()
         uint32_t uMode = 0;
         AppletOf(FeOnlineCache::GetMatch()).GetUint32("Mode", uMode);
         FeOnlineCache::SetRoundType(static_cast<int32_t>(uMode));
+        // The search has served: a finder left running would go on telling
+        // the results screen of the match list, which empties as the joined
+        // lobby locks, and send the results (and the lobby above them) back
+        // to the set-up.
+        GetPlatform().AbortFinder();
         EndSteps();
         FeGotoScreen(Gui::Hash("ScreenNetworkGameLobby"), kSeconds, User());
         break;
@@ -514,7 +519,9 @@ bool ScreenGameSearchHandler::HandleResultsEvent(Gui::BaseItemImpl* pItem, Gui::
     switch (pEvent->GetType())
     {
     case kEvent_Pump:
-        if (GetPlatform().GetFinderResult() == XPlatform::kResult_Running)
+        // Only the results on top follow the finder.
+        if (GetPlatform().GetFinderResult() == XPlatform::kResult_Running &&
+            FeGetTopScreenName() == Gui::Hash("ScreenResultGame"))
         {
             const uint32_t uCount = GetPlatform().GetFinderChangeCount();
             if (uCount != m_FinderChangeCount)

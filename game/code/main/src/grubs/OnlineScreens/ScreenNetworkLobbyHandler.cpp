@@ -733,6 +733,7 @@ void ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart()
     }
     LobbyMatch::MatchStarted(*m_Session, FeOnlineCache::GetGameType() == kNetGame_Ranked);
     m_pProtocol->Enter();
+    QorPrintf("Lobby: the match runs\n");
     m_UpdateSub = &ScreenNetworkLobbyHandler::UpdateSub_InMatch;
 }
 

@@ -12,6 +12,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "xbase/XDebug.h"
 
@@ -20,10 +21,18 @@ namespace
 constexpr uint32_t kUsable = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable;
 
 // Settled: no change of screens runs and nothing holds the interface (the
-// title's way out, a transition, the flow leaving the front end).
+// title's way out, a transition, the flow leaving the front end), and the
+// game is not on its way into or out of a match. A front-end screen left
+// standing under a match (the lobby waits there for the match's end) is
+// not shown: a wait for its items holds until the match is over.
 bool IsSettled()
 {
-    return !FeIsTransitioning() && g_UiLock == 0;
+    if (FeIsTransitioning() || g_UiLock != 0)
+        return false;
+    const GameState* pState = GameState::GetInstance();
+    if (pState && pState->GetGoal() != pState->GetCurrent())
+        return false;
+    return FeGetStackDepth() == 0 || !FeUsesInMatchPlacement(FeGetScreenItem(FeGetStackDepth() - 1));
 }
 
 bool IsScreenShown(const char* pszScreen)
@@ -70,6 +79,8 @@ bool HasFocus(const Gui::BaseItemImpl* pItem)
 
 bool IsItemInState(const char* pszPath, const char* pszState)
 {
+    if (!IsSettled())
+        return false;
     const Gui::BaseItemImpl* pItem = FindScriptItem(pszPath);
     const auto is = [pszState](const char* psz) { return strcasecmp(pszState, psz) == 0; };
     if (is("Hidden"))
@@ -91,6 +102,8 @@ bool IsItemInState(const char* pszPath, const char* pszState)
 
 bool ItemShowsText(const char* pszPath, const char* pszText)
 {
+    if (!IsSettled())
+        return false;
     const Gui::TextItemImpl* pText = Gui::Cast<Gui::TextItemImpl>(FindScriptItem(pszPath));
     if (!pText)
         return false;

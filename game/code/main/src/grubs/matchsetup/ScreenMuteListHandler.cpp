@@ -254,7 +254,7 @@ void ScreenMuteListHandler::ShowGamerCard()
         return;
     XPlatform::Docket page = g_pLinks->CreatePage("GamerDetailsReq");
     page.SetUint64("RequesterGamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
-    page.SetUint64("TargetGamerCode", rival.GetCode());
+    page.SetUint64("GamerCode", rival.GetCode());
     page.SetBool("ForLeaderBoard", false);
     g_pLinks->SendToPortal(page);
 }

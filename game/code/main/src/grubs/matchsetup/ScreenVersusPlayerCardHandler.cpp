@@ -247,7 +247,7 @@ void ScreenVersusPlayerCardHandler::ShowGamerCard(uint32_t uUser)
         return;
     XPlatform::Docket page = Platform::GetMatron().CreateDocket("GamerDetailsReq");
     page.SetUint64("RequesterGamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
-    page.SetUint64("TargetGamerCode", m_Rival.GetCode());
+    page.SetUint64("GamerCode", m_Rival.GetCode());
     page.SetBool("ForLeaderBoard", false);
     const XPlatform::Portal portal = Platform::GetPortal();
     if (portal.IsValid() && page.IsValid())

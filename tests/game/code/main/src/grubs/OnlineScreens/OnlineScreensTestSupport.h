@@ -245,10 +245,18 @@ struct Fixture : FeTest::Fixture
         Settle();
         return dynamic_cast<T*>(FeGetScreenHandler(FeGetStackDepth() - 1));
     }
+    // Lets the stack's change run out: the swing, the slide, the darkening
+    // and the foreground's fades each step with it.
     static void Settle()
     {
         for (int i = 0; i < 400 && FeIsTransitioning(); ++i)
+        {
             FeUpdateTransition(33.0f);
+            FeUpdateSlide(33.0f);
+            FeUpdateDarkening(33.0f);
+            FeRunForegroundUpdate(33.0f);
+        }
+        Gui::Update();
     }
     // A press of the item of the screen (its button activated, as the GUI
     // delivers it); true when the screen consumed it.
