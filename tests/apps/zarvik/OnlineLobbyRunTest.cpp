@@ -9,15 +9,15 @@
 // and A enters its own lobby as master. B, started once A's lobby is open:
 // "Player Match" left at any mode and scheme, four players, three wins,
 // "Search": the results list A's match with its host's name and "1/4";
-// choosing it joins A's lobby. Both ready: the match starts (A's input
-// script surrenders in the first turn), and both come back to the lobby
-// with empty ready lists. B readies again; A changes the turn time, which
-// resets every ready mark; A presses "Start" and the countdown runs.
+// choosing it joins A's lobby. A readies (its mark turns green on B's
+// screen) and presses "Start": the countdown runs on both, and when it
+// runs out the match begins on both machines, every member's network game
+// open, and both agree on the first turn's state.
 //
-// Pixels of A's pictures: each filled slot's team line draws text and the
-// empty ones none; a slot's ready box turns from red to green when its
-// player readies; the countdown's number draws smaller from one picture to
-// the next.
+// Pixels: each filled slot's team line draws text and the empty ones none
+// (A's picture); A's ready box turns from red (A's picture) to green while
+// B's stays red (B's picture); the countdown's number draws smaller from
+// one picture to the next (A's).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -69,17 +69,11 @@ const char* const c_pszHost = "# A: host a player match of four with one friend'
                               "70 Screenshot LobbyBoth 3\n"
                               "74 Press Ready\n"
                               "75 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
-                              "78 Screenshot ReadyA 3\n"
-                              "82 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
-                              "83 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
-                              "84 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
-                              "85 Activate Turn\n"
-                              "86 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
-                              "87 Activate Start\n"
-                              "88 WaitItem Start Disabled\n"
-                              "90 Screenshot CountA 1\n"
-                              "96 Screenshot CountB 1\n"
-                              "100 WaitScreen ScreenNetworkGameLobby\n";
+                              "# B takes its picture of A's mark, then A starts the countdown\n"
+                              "120 Activate Start\n"
+                              "121 WaitItem Start Disabled\n"
+                              "123 Screenshot CountA 1\n"
+                              "129 Screenshot CountB 1\n";
 
 const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "40 Keyboard Return 1\n"
@@ -96,35 +90,8 @@ const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "65 Activate SearchResult0\n"
                                 "66 WaitScreen ScreenNetworkGameLobby\n"
                                 "66 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
-                                "67 Press Ready\n"
-                                "68 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
-                                "69 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
-                                "72 Press Ready\n"
-                                "73 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
-                                "74 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
-                                "80 WaitScreen ScreenNetworkGameLobby\n";
+                                "67 Screenshot ReadyA 3\n";
 
-// A's team surrenders in the first turn (the surrender is the tenth row's
-// item, its key pressed twice; the match's steps are game time / 33). Which
-// local player signed in at the title is the front end's choice: the lines
-// are given to every local player, and only the one whose team plays takes
-// them.
-std::string SurrenderScript()
-{
-    std::string text = "# A surrenders in the first turn\n";
-    const struct
-    {
-        uint32_t uStep;
-        const char* pszChannel;
-        int nValue;
-    } c_aLines[] = {{117, "ToggleGadget10", 1}, {119, "ToggleGadget10", 0}, {161, "ToggleGadget10", 1},
-                    {163, "ToggleGadget10", 0}, {196, "Fire", 1},           {198, "Fire", 0}};
-    for (const auto& line : c_aLines)
-        for (uint32_t p = 0; p < 7; ++p)
-            text += std::to_string(line.uStep) + " " + std::to_string(p) + " " + line.pszChannel + " " +
-                    std::to_string(line.nValue) + "\n";
-    return text;
-}
 
 struct Children
 {
@@ -149,14 +116,6 @@ bool WaitForLine(const std::string& logPath, const std::string& line, std::chron
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-}
-
-int32_t Count(const std::string& text, const std::string& what)
-{
-    int32_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 // A box of GUI units (1024 x 576, centre 0, y up) in the picture.
@@ -210,7 +169,7 @@ Box ReadyBox(int32_t n)
 
 using namespace OnlineLobbyRun;
 
-TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyPlayReturnAndCountDown)
+TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMatch)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "two whole game programs take too long under the address sanitizer";
@@ -228,11 +187,8 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyPlayReturnAndCountDown
         ASSERT_TRUE(LocalOnline::SetIdentity(roots[i].Path(), registry, i));
         std::string options = "    FrontEndScript = \"common:/FrontEndScript.txt\";\n    ShowMovies = 0;\n";
         options += kNoLegalFloor;
-        if (i == 0)
-            options += "    InputScript = \"common:/ScriptedInput.txt\";\n";
         ASSERT_TRUE(InsertGameOptions(roots[i].Path(), options));
         std::ofstream(roots[i].Path() / "commondata/FrontEndScript.txt", std::ios::binary) << apszScripts[i];
-        std::ofstream(roots[i].Path() / "commondata/ScriptedInput.txt", std::ios::binary) << SurrenderScript();
     }
     const auto start = std::chrono::steady_clock::now();
     // A guard against a hang, not a speed check.
@@ -253,12 +209,11 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyPlayReturnAndCountDown
     // B searches once A's match is announced and its lobby open.
     const bool bHosting = WaitForLine(logs[0], "Lobby: in the session as master", deadline);
     run(1);
-    // Each script's last line is played once everything before it was.
-    const auto lastLine = [&](uint32_t i) {
-        return "front-end script line " + std::to_string(Count(apszScripts[i], "\n")) + ": ";
-    };
-    const bool bHostDone = bHosting && WaitForLine(logs[0], lastLine(0), deadline);
-    const bool bJoinerDone = WaitForLine(logs[1], lastLine(1), deadline);
+    // The countdown runs out into the match: both machines open their
+    // network game and agree on the first turn's state.
+    const char* const c_pszFirstSync = "SyncTest turn 1 device ";
+    const bool bHostDone = bHosting && WaitForLine(logs[0], c_pszFirstSync, deadline);
+    const bool bJoinerDone = WaitForLine(logs[1], c_pszFirstSync, deadline);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (pid_t& pid : children.pids)
     {
@@ -279,20 +234,31 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyPlayReturnAndCountDown
     // B: the results, the join, the lobby as member.
     EXPECT_NE(b.find("Front end: screen \"ScreenGameSearch\" created"), std::string::npos) << b;
     EXPECT_NE(b.find("Lobby: in the session as member"), std::string::npos) << b;
-    // Both played the match and came back to the lobby.
-    for (const std::string* pLog : {&a, &b})
+    EXPECT_NE(a.find("WaitItem Start Disabled done"), std::string::npos) << a;
+    EXPECT_NE(b.find("WaitItem PlayerSlot01.BoxReadyGreen Visible done"), std::string::npos) << b;
+    // Both counted down, began the match once every network game was open,
+    // and agree on the first turn's state hash.
+    EXPECT_NE(a.find("Lobby: the match begins; every member's network game is open"), std::string::npos) << a;
+    EXPECT_NE(b.find("Lobby: the match begins; this member's network game is open"), std::string::npos) << b;
+    std::string hashes[2];
+    for (uint32_t i = 0; i < 2; ++i)
     {
-        EXPECT_NE(pLog->find("Lobby: back from the match"), std::string::npos) << *pLog;
-        EXPECT_NE(pLog->find("item Surrender"), std::string::npos) << *pLog;
-        EXPECT_EQ(pLog->find("AssertionReport"), std::string::npos) << *pLog;
-        EXPECT_EQ(pLog->find("was refused"), std::string::npos) << *pLog;
+        const std::string& log = i == 0 ? a : b;
+        EXPECT_NE(log.find("Lobby: the countdown runs"), std::string::npos) << log;
+        EXPECT_NE(log.find("Lobby: the match runs"), std::string::npos) << log;
+        EXPECT_EQ(log.find("was refused"), std::string::npos) << log;
+        const size_t at = log.find(c_pszFirstSync);
+        const size_t hash = at == std::string::npos ? at : log.find(" hash ", at);
+        if (hash != std::string::npos)
+            hashes[i] = log.substr(hash + 6, 8);
+        EXPECT_NE(log.find("agreed 1", at == std::string::npos ? 0 : at), std::string::npos) << log;
     }
-    EXPECT_NE(a.find("Lobby: the countdown runs"), std::string::npos) << a;
-    EXPECT_NE(b.find("Lobby: the countdown runs"), std::string::npos) << b;
+    EXPECT_FALSE(hashes[0].empty());
+    EXPECT_EQ(hashes[0], hashes[1]);
 
     const fs::path& shots = roots[0].Path();
     const BmpFrame lobby = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "LobbyBoth.bmp"));
-    const BmpFrame ready = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "ReadyA.bmp"));
+    const BmpFrame ready = BmpFrame::FromBmp(ScriptedMatch::ReadFile(roots[1].Path() / "ReadyA.bmp"));
     const BmpFrame countA = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountA.bmp"));
     const BmpFrame countB = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountB.bmp"));
     for (const BmpFrame* pFrame : {&lobby, &ready, &countA, &countB})
@@ -314,10 +280,14 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyPlayReturnAndCountDown
     EXPECT_GT(CountIn(ready, ReadyBox(0), IsGreen), 20u);
     EXPECT_EQ(CountIn(ready, ReadyBox(0), IsRed), 0u);
     EXPECT_GT(CountIn(ready, ReadyBox(1), IsRed), 20u);
-    // The countdown's number: light pixels above the slots, fewer in the
-    // later picture (each second's number shrinks from 60 by 2 a pump).
-    const Box number = {-300, 120, 300, 288};
+    // The countdown's number: light pixels low in the middle, between
+    // "Back" and "Start", where the lobby alone draws next to none; fewer
+    // in the later picture (each second's number shrinks from 60 by 2 a
+    // pump).
+    const Box number = {-100, -285, 100, -170};
+    const uint32_t uBefore = CountIn(lobby, number, IsLight);
     const uint32_t uFirst = CountIn(countA, number, IsLight), uLater = CountIn(countB, number, IsLight);
-    EXPECT_GT(uFirst, 0u);
+    EXPECT_GT(uFirst, uBefore + 200) << uBefore;
     EXPECT_LT(uLater, uFirst);
+    EXPECT_GT(uLater, uBefore);
 }

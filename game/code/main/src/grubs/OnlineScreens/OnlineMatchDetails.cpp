@@ -51,10 +51,12 @@ DetailsTexts MakeDetailsTexts(const MatchDetails& d, bool bHostOfSession)
     DetailsTexts t;
     t.players = std::to_string(d.uSlotsTaken) + "/" + std::to_string(d.uSlots);
     t.pszModeKey = nullptr;
+    // Another machine's page names the mode: one of a later version shows
+    // no mode rather than stopping the list.
     if (d.uMode < 4)
         t.pszModeKey = c_apszHeaders[d.uMode];
     else
-        QOR_CHECK(false, "unhandled scheme type in ScreenGameSearchHandler");
+        QorPrintf("Search results: a match of unknown mode %u shows no mode\n", static_cast<unsigned>(d.uMode));
     // A player's own scheme is known by name only on the host's machine.
     t.schemeKey = d.schemeName;
     if (!bHostOfSession && (d.uSchemeHash == 0 || d.uSchemeHash == Script::Token::CalcHash("UserScheme")))

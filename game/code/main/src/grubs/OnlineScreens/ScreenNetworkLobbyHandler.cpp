@@ -794,7 +794,8 @@ void ScreenNetworkLobbyHandler::ShowCountdown()
         return;
     m_CountdownEnd = Now() + kCountdownMs;
     m_Countdown = &ScreenNetworkLobbyHandler::UpdateCountdown;
-    // The GUI's frame is 480 by 270: the number stands above the middle.
+    // The view's frame is 480 by 270, y up from its bottom: the number
+    // stands low in the middle, between "Back" and "Start".
     m_bCountdownText = g_pView->Create(480.0f * 0.5f, 270.0f * 0.125f);
     m_CountdownShown = -1;
     m_CountdownRivals = Rivals();

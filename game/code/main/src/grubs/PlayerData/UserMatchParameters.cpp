@@ -49,6 +49,9 @@ struct Parameters
     bool bRandomMap = true;
     uint8_t uSessionSlots = 0;
     std::vector<uint32_t> sharedThemes;
+    // The shared themes were found among a session's teams: an empty list
+    // then means no theme is everyone's, not "every theme".
+    bool bSharedThemesKnown = false;
     uint32_t (*pfnSeed)() = nullptr;
 };
 
@@ -79,6 +82,7 @@ void ComputeSharedThemes(bool bNetworkGame)
 {
     std::vector<uint32_t>& shared = P().sharedThemes;
     shared.clear();
+    P().bSharedThemesKnown = false;
     if (!bNetworkGame)
         return;
     std::vector<const UserTeamData*> teams;
@@ -93,6 +97,7 @@ void ComputeSharedThemes(bool bNetworkGame)
         }
     if (teams.empty())
         return;
+    P().bSharedThemesKnown = true;
     for (uint32_t i = 0; i < teams[0]->GetNumThemeHashes(); ++i)
     {
         const uint32_t uHash = teams[0]->GetThemeHash(i);
@@ -129,8 +134,13 @@ uint32_t PickTheme()
     for (uint32_t u = 0; u < uCount; ++u)
         if (IsThemeShared(GroupHash(u)))
             allowed.push_back(u);
-    if (!QOR_CHECK(!allowed.empty(), "no theme is shared by every player"))
+    // The players' own themes decide: with none in common the round takes
+    // the first, which every build has.
+    if (allowed.empty())
+    {
+        QorPrintf("Match spec: no theme is every player's; the round takes the first\n");
         return 0;
+    }
     return allowed[uint32_t(QorGraphicRandIntAny(int32_t(allowed.size())))];
 }
 
@@ -621,7 +631,7 @@ void SetDrawSeedSource(uint32_t (*pfnSeed)()) { P().pfnSeed = pfnSeed; }
 bool IsThemeShared(uint32_t uThemeHash)
 {
     const std::vector<uint32_t>& shared = P().sharedThemes;
-    if (shared.empty())
+    if (!P().bSharedThemesKnown)
     {
         QOR_CHECK(!MatchSpec::GetIsNetworkGame(), "Should never get here if we're in a network game");
         return true;
