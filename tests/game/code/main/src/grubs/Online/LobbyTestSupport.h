@@ -59,10 +59,10 @@ public:
     void GetDeviceCodes(std::vector<uint64_t>& codes) const override;
     std::vector<XPlatform::Rival> GetRivals() const override;
     uint32_t GetChangeCount() const override;
-    XPlatform::Result GetResult() const override { return XPlatform::kResult_Running; }
+    XPlatform::Result GetResult() const override { return m_Result; }
     void Fail(XPlatform::Result) const override {}
     float GetSendRate() const override { return 0.0f; }
-    void SetRoam(bool) const override {}
+    void SetRoam(bool bYesNo) const override { m_Roams.push_back(bYesNo); }
     void SetLock(bool bYesNo) const override { m_Locks.push_back(bYesNo); }
     void SetMatchData(const XPlatform::Docket& data) const override { m_Adverts.push_back(data); }
 
@@ -83,6 +83,10 @@ public:
     }
     // The lock requests, in order.
     mutable std::vector<bool> m_Locks;
+    // The session's result (a test ends the session through it) and the
+    // roaming requests, in order.
+    mutable XPlatform::Result m_Result = XPlatform::kResult_Running;
+    mutable std::vector<bool> m_Roams;
     // The member's handle of a rival: one per rival for as long as the
     // session lists it, so that a test can set its state or its talking.
     XPlatform::Handle<XPlatform::RivalImpl> Rival(uint64_t uCode) const;
