@@ -4,14 +4,35 @@
 // device is noticed within a run's time.
 #pragma once
 
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace LocalOnline
 {
+// The game processes a test started: any still running when the test ends
+// (a failed check returns early) are killed and waited for.
+struct Children
+{
+    std::vector<pid_t> pids;
+    ~Children()
+    {
+        for (pid_t pid : pids)
+            if (pid > 0)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+    }
+};
+
 inline bool ReplaceIn(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);

@@ -93,19 +93,7 @@ const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "67 Screenshot ReadyA 3\n";
 
 
-struct Children
-{
-    std::vector<pid_t> pids;
-    ~Children()
-    {
-        for (pid_t pid : pids)
-            if (pid > 0)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-    }
-};
+using LocalOnline::Children;
 
 bool WaitForLine(const std::string& logPath, const std::string& line, std::chrono::steady_clock::time_point deadline)
 {

@@ -120,19 +120,7 @@ bool ShortenRetreats(const fs::path& root)
 }
 
 // The children still running are killed and reaped on every way out.
-struct Children
-{
-    std::vector<pid_t> pids;
-    ~Children()
-    {
-        for (pid_t pid : pids)
-            if (pid > 0)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-    }
-};
+using LocalOnline::Children;
 
 struct SideRun
 {

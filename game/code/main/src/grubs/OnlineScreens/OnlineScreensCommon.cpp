@@ -1,9 +1,15 @@
 #include "grubs/OnlineScreens/OnlineScreensCommon.h"
 
+#include <utility>
+#include <vector>
+
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiHash.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
+#include "grubs/PlayerData/UserStableData.h"
+#include "grubs/framework/ThemeMan.h"
 
 namespace OnlineScreens
 {
@@ -11,6 +17,17 @@ XPlatform::Gamer GamerOfUser(int32_t nUser)
 {
     const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(nUser);
     return gamer ? XPlatform::Gamer(gamer.Get()) : XPlatform::Gamer();
+}
+
+void AddStableTeam(const UserStableData& stable, const XPlatform::Gamer& gamer)
+{
+    UserTeamData team;
+    stable.SetTeamFromStable(team);
+    team.SetName(stable.GetName());
+    std::vector<uint32_t> themes;
+    ThemeMan::GetThemeHashes(&themes);
+    team.SetThemeHashes(std::move(themes));
+    UserMatchParameters::AddGamerTeam(gamer, team);
 }
 
 XPlatform::Handle<XPlatform::GamerImpl> HandleOf(const XPlatform::Gamer& gamer)

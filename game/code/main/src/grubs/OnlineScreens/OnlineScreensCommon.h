@@ -17,6 +17,7 @@ namespace Gui
 {
 class BaseEventImpl;
 }
+class UserStableData;
 
 namespace OnlineScreens
 {
@@ -44,6 +45,9 @@ inline constexpr uint32_t kUsable = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Acti
 
 XPlatform::Gamer GamerOfUser(int32_t nUser);
 XPlatform::Handle<XPlatform::GamerImpl> HandleOf(const XPlatform::Gamer& gamer);
+// The player's own team of his stable (its name, line-up and every theme
+// installed), added to the match being set up as the gamer's.
+void AddStableTeam(const UserStableData& stable, const XPlatform::Gamer& gamer);
 
 // The item's flag bits: shown or hidden (bit 0), enabled or not (bit 1).
 void Show(const Gui::GridItem& screen, const char* pszItem, bool bShow);

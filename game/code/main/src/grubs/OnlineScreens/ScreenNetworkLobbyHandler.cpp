@@ -204,15 +204,7 @@ ScreenNetworkLobbyHandler::~ScreenNetworkLobbyHandler()
     const uint32_t uPeep = UserMan::FindPeepByGuiUser(m_GuiUser);
     if (uPeep < UserMan::kMaxPeeps)
         if (const UserStableData* pStable = UserDataCache::PeekByToken(UserDataToken(uPeep, UserDataToken::kNone)))
-        {
-            UserTeamData team;
-            pStable->SetTeamFromStable(team);
-            team.SetName(pStable->GetName());
-            std::vector<uint32_t> themes;
-            ThemeMan::GetThemeHashes(&themes);
-            team.SetThemeHashes(std::move(themes));
-            UserMatchParameters::AddGamerTeam(GamerOfUser(m_GuiUser), team);
-        }
+            AddStableTeam(*pStable, GamerOfUser(m_GuiUser));
     if (m_Dialog.IsActive())
         m_Dialog.Close();
     if (m_bCountdownText)
@@ -341,15 +333,7 @@ void ScreenNetworkLobbyHandler::OnEnter()
         UserMatchParameters::ClearTeams();
         const uint32_t uPeep = UserMan::FindPeepByGuiUser(m_GuiUser);
         if (const UserStableData* pStable = UserDataCache::PeekByToken(UserDataToken(uPeep, UserDataToken::kNone)))
-        {
-            UserTeamData team;
-            pStable->SetTeamFromStable(team);
-            team.SetName(pStable->GetName());
-            std::vector<uint32_t> themes;
-            ThemeMan::GetThemeHashes(&themes);
-            team.SetThemeHashes(std::move(themes));
-            UserMatchParameters::AddGamerTeam(GamerOfUser(m_GuiUser), team);
-        }
+            AddStableTeam(*pStable, GamerOfUser(m_GuiUser));
     }
     SetTextKey(m_Screen, "TextSubHeader01",
                FeOnlineCache::GetGameType() == kNetGame_Ranked ? "Gui.Online.Ranked" : "Gui.Online.Unranked");

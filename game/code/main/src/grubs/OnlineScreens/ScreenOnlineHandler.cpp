@@ -119,13 +119,7 @@ void ScreenOnlineHandler::UpdateNameCheck()
     if (uResult == XPlatform::kResult_Success && m_pStableData)
     {
         m_bChecking = false;
-        UserTeamData team;
-        m_pStableData->SetTeamFromStable(team);
-        team.SetName(m_pStableData->GetName());
-        std::vector<uint32_t> themes;
-        ThemeMan::GetThemeHashes(&themes);
-        team.SetThemeHashes(std::move(themes));
-        UserMatchParameters::AddGamerTeam(m_Gamer, team);
+        AddStableTeam(*m_pStableData, m_Gamer);
         if (m_Screen.IsValid())
             m_Screen->ModifyFlags(0, Gui::kBaseFlag_Active);
         return;
