@@ -1,5 +1,9 @@
 #include "grubs/OnlineScreens/OnlineMatchDetails.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "script/ScriptToken.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
@@ -13,11 +17,11 @@ std::string ReadName(const XPlatform::Docket& page, const char* pszField)
     XString text;
     if (!page.GetString(pszField, text))
         return {};
-    std::string name(static_cast<const char*>(text), text.GetLength());
     // Only the text before a terminator counts, and no more than a name
     // holds.
-    name.resize(std::min<size_t>(std::char_traits<char>::length(name.c_str()), MatchDetails::kMaxName));
-    return name;
+    const char* pszText = static_cast<const char*>(text);
+    const size_t uLength = std::min<size_t>(text.GetLength(), MatchDetails::kMaxName);
+    return std::string(pszText, pszText ? strnlen(pszText, uLength) : 0);
 }
 
 uint32_t ReadNumber(const XPlatform::Docket& page, const char* pszField)
@@ -49,7 +53,10 @@ DetailsTexts MakeDetailsTexts(const MatchDetails& d, bool bHostOfSession)
     static const char* const c_apszHeaders[] = {"Gui.DeathMatch.Header", "Gui.Reduz.Header", "Gui.Racing.Header",
                                                 "Gui.Classic.Header"};
     DetailsTexts t;
-    t.players = std::to_string(d.uSlotsTaken) + "/" + std::to_string(d.uSlots);
+    char szPlayers[24];
+    const int nPlayers = std::snprintf(szPlayers, sizeof(szPlayers), "%u/%u", static_cast<unsigned>(d.uSlotsTaken),
+                                       static_cast<unsigned>(d.uSlots));
+    t.players.assign(szPlayers, nPlayers > 0 ? static_cast<size_t>(nPlayers) : 0);
     t.pszModeKey = nullptr;
     // Another machine's page names the mode: one of a later version shows
     // no mode rather than stopping the list.
@@ -59,7 +66,8 @@ DetailsTexts MakeDetailsTexts(const MatchDetails& d, bool bHostOfSession)
         QorPrintf("Search results: a match of unknown mode %u shows no mode\n", static_cast<unsigned>(d.uMode));
     // A player's own scheme is known by name only on the host's machine.
     t.schemeKey = d.schemeName;
-    if (!bHostOfSession && (d.uSchemeHash == 0 || d.uSchemeHash == Script::Token::CalcHash("UserScheme")))
+    static const uint32_t s_uUserScheme = Script::Token::CalcHash("UserScheme");
+    if (!bHostOfSession && (d.uSchemeHash == 0 || d.uSchemeHash == s_uUserScheme))
         t.schemeKey = "Gui.Custom";
     t.rounds = std::to_string(d.uWins);
     t.roundTime = std::to_string(d.uRoundTime);
