@@ -641,7 +641,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 325u);
+    EXPECT_EQ(uResources, 332u);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).

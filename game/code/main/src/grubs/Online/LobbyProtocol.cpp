@@ -4,6 +4,7 @@
 
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/framework/ThemeMan.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 

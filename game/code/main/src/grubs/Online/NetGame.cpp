@@ -184,7 +184,11 @@ void PopRemotePeep()
 {
     if (S().uRemotePeep != kNoPeep)
     {
-        UserMan::PopBinder(S().uRemotePeep);
+        // Only the binder the tail pushed goes: a peep that had none to
+        // copy got none pushed, and one the program's ending removed
+        // first has none left.
+        if (UserMan::GetBinderAt(S().uRemotePeep, 1))
+            UserMan::PopBinder(S().uRemotePeep);
         S().uRemotePeep = kNoPeep;
     }
 }

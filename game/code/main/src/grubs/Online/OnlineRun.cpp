@@ -158,14 +158,6 @@ bool TimedOut()
     return static_cast<int32_t>(QorGetMilliseconds() - g_State.uDeadline) >= 0;
 }
 
-// A simulated step reads the same game time on every machine, where the
-// steps counted since the match began differ by the stalls each one had.
-uint32_t StepOfGameTime()
-{
-    const TaskMan* pTaskMan = TaskMan::GetInstance();
-    return pTaskMan ? pTaskMan->GetGameClock() / TaskMan::kStepMs : 0;
-}
-
 int32_t ReadOption()
 {
     const Script::Datum* pOptions = GameOptions::GetRoot();
@@ -255,8 +247,8 @@ int32_t OpenNetGame(const XPlatform::Confab& confab)
 {
     const std::shared_ptr<const NetSession> session = g_State.session;
     LobbyMatch::StartMatch(session);
+    // The input script steps by the game time from here.
     LobbyMatch::MatchStarted(*session, false);
-    InputScript::SetStepClock(&StepOfGameTime);
     const std::vector<XPlatform::Rival> ordered = OrderByTeam(session->GetRivals(), session->GetMasterDeviceCode());
     for (size_t i = 0; i < ordered.size(); ++i)
     {

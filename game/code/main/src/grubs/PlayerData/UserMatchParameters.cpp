@@ -1,5 +1,6 @@
 #include "grubs/PlayerData/UserMatchParameters.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "grubs/Gadgets/EquipChecks.h"
@@ -23,6 +24,7 @@
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
@@ -47,6 +49,9 @@ struct Parameters
     bool bRandomMap = true;
     uint8_t uSessionSlots = 0;
     std::vector<uint32_t> sharedThemes;
+    // The shared themes were found among a session's teams: an empty list
+    // then means no theme is everyone's, not "every theme".
+    bool bSharedThemesKnown = false;
     uint32_t (*pfnSeed)() = nullptr;
 };
 
@@ -77,18 +82,22 @@ void ComputeSharedThemes(bool bNetworkGame)
 {
     std::vector<uint32_t>& shared = P().sharedThemes;
     shared.clear();
+    P().bSharedThemesKnown = false;
     if (!bNetworkGame)
         return;
     std::vector<const UserTeamData*> teams;
     for (const XPlatform::Rival& rival : Platform::GetConfab().GetRivals())
         if (const UserTeamData* pTeam = FeOnlineCache::FindTeam(rival))
         {
-            QOR_CHECK(pTeam->GetNumThemeHashes() >= 4,
+            // The default themes: four, or every theme of a build that has
+            // fewer.
+            QOR_CHECK(pTeam->GetNumThemeHashes() >= std::min<uint32_t>(4, ThemeMan::GetThemeCount()),
                       "We should at least have the 4 default themes if we're a network game");
             teams.push_back(pTeam);
         }
     if (teams.empty())
         return;
+    P().bSharedThemesKnown = true;
     for (uint32_t i = 0; i < teams[0]->GetNumThemeHashes(); ++i)
     {
         const uint32_t uHash = teams[0]->GetThemeHash(i);
@@ -125,8 +134,13 @@ uint32_t PickTheme()
     for (uint32_t u = 0; u < uCount; ++u)
         if (IsThemeShared(GroupHash(u)))
             allowed.push_back(u);
-    if (!QOR_CHECK(!allowed.empty(), "no theme is shared by every player"))
+    // The players' own themes decide: with none in common the round takes
+    // the first, which every build has.
+    if (allowed.empty())
+    {
+        QorPrintf("Match spec: no theme is every player's; the round takes the first\n");
         return 0;
+    }
     return allowed[uint32_t(QorGraphicRandIntAny(int32_t(allowed.size())))];
 }
 
@@ -617,7 +631,7 @@ void SetDrawSeedSource(uint32_t (*pfnSeed)()) { P().pfnSeed = pfnSeed; }
 bool IsThemeShared(uint32_t uThemeHash)
 {
     const std::vector<uint32_t>& shared = P().sharedThemes;
-    if (shared.empty())
+    if (!P().bSharedThemesKnown)
     {
         QOR_CHECK(!MatchSpec::GetIsNetworkGame(), "Should never get here if we're in a network game");
         return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/Platform/Platform.h"
 #include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
@@ -40,6 +42,8 @@
 #include "script/ScriptToken.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XtsVector.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 
@@ -112,6 +116,34 @@ uint8_t MapValue(const ValueMap<uint8_t>* pMap, uint32_t uEntry)
 }
 } // namespace
 
+namespace
+{
+ScreenRandomLandscapeHandler::Links g_DefaultLinks;
+ScreenRandomLandscapeHandler::Links* g_pLinks = &g_DefaultLinks;
+
+bool IsActive(const NetSession& session)
+{
+    const XPlatform::Result uResult = session.GetResult();
+    return uResult == XPlatform::kResult_Pending || uResult == XPlatform::kResult_Running;
+}
+} // namespace
+
+std::shared_ptr<const NetSession> ScreenRandomLandscapeHandler::Links::GetSession()
+{
+    const XPlatform::Confab confab = Platform::GetConfab();
+    return confab.IsValid() ? std::make_shared<ConfabNetSession>(confab) : nullptr;
+}
+
+uint32_t ScreenRandomLandscapeHandler::Links::Now()
+{
+    return QorGetMilliseconds();
+}
+
+void ScreenRandomLandscapeHandler::SetLinks(Links* pLinks)
+{
+    g_pLinks = pLinks ? pLinks : &g_DefaultLinks;
+}
+
 ScreenRandomLandscapeHandler::ObserverFunc ScreenRandomLandscapeHandler::c_CallbackFunc = nullptr;
 void* ScreenRandomLandscapeHandler::c_ObserverContext = nullptr;
 bool ScreenRandomLandscapeHandler::c_bAbort = false;
@@ -152,6 +184,8 @@ ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
         m_FileList.Close();
     if (c_pOpen == this)
         c_pOpen = nullptr;
+    if (m_Session)
+        m_Session->SetRoam(true);
 }
 
 FeBaseScreenHandler* ScreenRandomLandscapeHandler::Create(const Gui::Object& parent, Gui::Hash screenId,
@@ -199,9 +233,22 @@ void ScreenRandomLandscapeHandler::OnEnter()
     m_bLandscapeChosen = false;
     // The theme entries show the themes' names: the data root ships no
     // front-end resources of the themes to load here.
-    // Only the local host chooses: the session's pages are not carried here.
+    // In an online session only its host chooses, within 90 seconds; the
+    // session stays put meanwhile.
     m_bIsHost = true;
-    if (m_Screen.IsValid())
+    m_Session = g_pLinks->GetSession();
+    const bool bOnline = m_Session && IsActive(*m_Session);
+    if (bOnline)
+    {
+        m_bIsHost = m_Session->IsMaster();
+        m_Session->SetRoam(false);
+        if (m_bIsHost)
+            m_ChooseDeadline = g_pLinks->Now() + kChooseMilliseconds;
+    }
+    // A user landscape's land does not travel with the session's pages: the
+    // list is not offered online.
+    m_bOnline = bOnline;
+    if (m_Screen.IsValid() && !bOnline)
     {
         if (Gui::BaseItemImpl* pLoad = Find("LoadButton"))
             pLoad->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable);
@@ -211,6 +258,13 @@ void ScreenRandomLandscapeHandler::OnEnter()
         form.SetNavLeft(Gui::Hash("LoadButton"), Gui::Hash("ObjectsButton"));
         form.SetNavRight(Gui::Hash("LoadButton"), Gui::Hash("L_TuneButton"));
         form.SetNavDown(Gui::Hash("LoadButton"), Gui::Hash("Continue"));
+    }
+    else if (m_Screen.IsValid())
+    {
+        // Navigation steps over the list's button.
+        const Gui::FormItem form(static_cast<Gui::FormItemImpl*>(m_Screen.Get()));
+        form.SetNavRight(Gui::Hash("ObjectsButton"), Gui::Hash("L_TuneButton"));
+        form.SetNavLeft(Gui::Hash("L_TuneButton"), Gui::Hash("ObjectsButton"));
     }
     m_bLoadPending = false;
     m_bLandChanged = false;
@@ -247,7 +301,12 @@ void ScreenRandomLandscapeHandler::OnEnter()
     SetSubMenu(kSubMenu_Main, false, nullptr);
     RefreshThemeTitle();
     m_bCustomLandscape = false;
-    QorPrintf("Landscape chooser: open, theme 0x%08X, template %u\n", m_EditLand.GetTheme(), m_EditLand.GetLandType());
+    // The other members of a session see the preview only.
+    if (bOnline && !m_bIsHost && m_Screen.IsValid())
+        m_Screen->ModifyFlags(Gui::kBaseFlag_Visible, 0);
+    QorPrintf("Landscape chooser: open%s, theme 0x%08X, template %u\n",
+              !bOnline ? "" : m_bIsHost ? " as the session's host" : " as a member of the session", m_EditLand.GetTheme(),
+              m_EditLand.GetLandType());
 }
 
 bool ScreenRandomLandscapeHandler::IsThemeAllowed(uint32_t) const
@@ -328,13 +387,14 @@ void ScreenRandomLandscapeHandler::SetSubMenu(eSubMenu eMenu, bool bFocus, const
     {
         if (row.uSubMenu >= kSubMenu_Max)
             break;
-        StableScreens::ShowChild(m_Screen, row.pszName, row.uSubMenu == 0 || row.uSubMenu == eMenu);
+        const bool bOffered = !(m_bOnline && std::strcmp(row.pszName, "LoadButton") == 0);
+        StableScreens::ShowChild(m_Screen, row.pszName, bOffered && (row.uSubMenu == 0 || row.uSubMenu == eMenu));
     }
     const char* pszTarget = pszFocus ? pszFocus : pszDefault;
     if (bFocus && pszTarget && m_Screen.IsValid())
         Gui::ListItem(m_Screen.Get()).SetSelectedItem(GetUser(), Find(pszTarget));
     m_SubMenu = eMenu;
-    StableScreens::ShowChild(m_Screen, "LoadButton", true);
+    StableScreens::ShowChild(m_Screen, "LoadButton", !m_bOnline);
 }
 
 bool ScreenRandomLandscapeHandler::OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
@@ -388,7 +448,7 @@ bool ScreenRandomLandscapeHandler::HandleLandscapeEvent(Gui::BaseItemImpl* pItem
         if (m_SubMenu != kSubMenu_Main)
         {
             const char* apszTo[] = {nullptr, "L_TemplateButton", "ObjectsButton",
-                                    StableScreens::IsChildActive(m_Screen, "LoadButton") ? "LoadButton"
+                                    !m_bOnline && StableScreens::IsChildActive(m_Screen, "LoadButton") ? "LoadButton"
                                                                                           : "L_TuneButton"};
             SetSubMenu(kSubMenu_Main, true, apszTo[m_SubMenu]);
             return true;
@@ -481,14 +541,91 @@ void ScreenRandomLandscapeHandler::Continue()
 {
     if (!m_bChangePending)
     {
-        if (m_Screen.IsValid())
+        // Online the host's announcement closes every member's screen, its
+        // own when the session hands the page back.
+        if (const std::shared_ptr<const NetSession> session = ActiveSession())
+            SendChosen(*session);
+        else if (m_Screen.IsValid())
             m_Screen->QueueKill();
         QorPrintf("Landscape chooser: continue with %s landscape, theme 0x%08X\n",
                   m_bCustomLandscape ? "a user" : "a generated", m_GeneratedLand.GetTheme());
     }
     if (GameApp* pApp = GameApp::Get())
         if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
-            pAnalytics->LogCustom(m_bCustomLandscape ? "CustomLandscape" : "GeneratedLandscape", "Offline", false);
+            pAnalytics->LogCustom(m_bCustomLandscape ? "CustomLandscape" : "GeneratedLandscape",
+                                  MatchSpec::GetIsNetworkGame() ? "Online" : "Offline", false);
+}
+
+std::shared_ptr<const NetSession> ScreenRandomLandscapeHandler::ActiveSession() const
+{
+    return m_Session && IsActive(*m_Session) ? m_Session : nullptr;
+}
+
+void ScreenRandomLandscapeHandler::SendPreview(const NetSession& session)
+{
+    XPlatform::Docket page = session.CreatePage("PreviewLandData");
+    if (!QOR_CHECK(page.IsValid(), "the session knows the form \"PreviewLandData\""))
+        return;
+    std::vector<uint8_t> bytes;
+    m_EditLand.Write(&bytes);
+    XtsVector<char> data;
+    if (!bytes.empty())
+        std::memcpy(data.SetSize(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    page.SetBuffer("Data", data);
+    page.SetUint8("CustomLandChanged", 0);
+    page.SetUint32("ObjectChangedMask", m_ObjectChangedMask);
+    session.Send(page);
+}
+
+void ScreenRandomLandscapeHandler::SendChosen(const NetSession& session)
+{
+    XPlatform::Docket page = session.CreatePage("LandscapeChosen");
+    if (!QOR_CHECK(page.IsValid(), "the session knows the form \"LandscapeChosen\""))
+        return;
+    m_bLandscapeChosen = true;
+    session.Send(page);
+    QorPrintf("Landscape chooser: the host has chosen\n");
+}
+
+bool ScreenRandomLandscapeHandler::TakeSessionPage(const NetSession& session)
+{
+    XPlatform::Docket page;
+    uint64_t uFrom = 0;
+    if (session.Receive("PreviewLandData", page, &uFrom))
+    {
+        // The host's own pages come back to it: it made the change already.
+        if (m_bIsHost || uFrom != session.GetMasterDeviceCode())
+            return false;
+        XtsVector<char> data;
+        PreviewLandData received = m_EditLand;
+        uint8_t uCustom = 0;
+        page.GetUint8("CustomLandChanged", uCustom);
+        if (!page.GetBuffer("Data", data) || uCustom != 0 ||
+            !received.Read(reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize()))
+        {
+            QorPrintf("Landscape chooser: a preview page of the host was refused\n");
+            return false;
+        }
+        m_EditLand = received;
+        uint32_t uMask = kChanged_All;
+        page.GetUint32("ObjectChangedMask", uMask);
+        m_ObjectChangedMask = uMask & kChanged_All;
+        ApplyChange();
+        return false;
+    }
+    if (session.Receive("LandscapeChosen", page, &uFrom))
+    {
+        if (uFrom != session.GetMasterDeviceCode())
+        {
+            QorPrintf("Landscape chooser: a choice not from the host was refused\n");
+            return false;
+        }
+        QorPrintf("Landscape chooser: the host's choice has come\n");
+        if (m_Screen.IsValid())
+            m_Screen->QueueKill();
+        return true;
+    }
+    return false;
 }
 
 void ScreenRandomLandscapeHandler::RefreshObjectButton(const char* pszButton, const char* pszKind,
@@ -812,11 +949,16 @@ void ScreenRandomLandscapeHandler::ShowBusy(bool bBusy)
 void ScreenRandomLandscapeHandler::ApplyChange()
 {
     m_bChangePending = true;
+    if (const std::shared_ptr<const NetSession> session = ActiveSession(); session && m_bIsHost)
+        SendPreview(*session);
     RefreshThemeTitle();
 }
 
 void ScreenRandomLandscapeHandler::Pump()
 {
+    // A network match whose session has ended has nothing to choose for.
+    if (MatchSpec::GetIsNetworkGame() && !ActiveSession())
+        c_bAbort = true;
     if (c_bAbort && !IsGenerating())
     {
         if (c_CallbackFunc)
@@ -850,6 +992,17 @@ void ScreenRandomLandscapeHandler::Pump()
     {
         ShowBusy(false);
         OnGenerationFinished();
+    }
+    const std::shared_ptr<const NetSession> session = ActiveSession();
+    if (session && !bBusy && TakeSessionPage(*session))
+        return;
+    // The host's time is up: the landscape shown is the choice, once the
+    // preview stands (the clock may wrap in between).
+    if (session && m_bIsHost && !bBusy && m_ChooseDeadline != kNoDeadline &&
+        static_cast<int32_t>(g_pLinks->Now() - m_ChooseDeadline) > 0)
+    {
+        m_ChooseDeadline = kNoDeadline;
+        SendChosen(*session);
     }
     m_bWasBusy = bBusy;
     if (m_Screen.IsValid())

@@ -11,16 +11,26 @@
 // answers the round's hooks). No entered event reaches it: the constructor
 // sets it up.
 //
+// In an online match only the session's host chooses: each change it
+// makes goes to the other members as a "PreviewLandData" page, which their
+// previews follow (their menu is hidden), and its "Continue", or 90 seconds
+// after it opened the screen, sends "LandscapeChosen", which closes the
+// screen on every machine, the host's own when the session hands the page
+// back. A user landscape is not offered online: its land would have to
+// travel with the pages.
+//
 // Everything runs on the main thread inside GUI updates; the generator's
 // progress is only polled.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Landscape3D/LandData.h"
 #include "grubs/LandscapeEditor/FeLoadSaveList.h"
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
+#include "grubs/Online/NetSession.h"
 #include "grubs/frontend/FeScreenHandler.h"
 
 struct FeScreenArgument;
@@ -62,6 +72,19 @@ public:
     static constexpr uint32_t kMaxGrubs = LandRoundRecord::kMaxGrubs;
 
     using ObserverFunc = void (*)(void* pContext);
+
+    // The online session the chooser follows and the clock of the host's
+    // deadline: the platform's session and the program's milliseconds by
+    // default; tests install their own. A session is active while it is
+    // pending or running.
+    class Links
+    {
+    public:
+        virtual ~Links() = default;
+        virtual std::shared_ptr<const NetSession> GetSession();
+        virtual uint32_t Now();
+    };
+    static void SetLinks(Links* pLinks);
 
     ScreenRandomLandscapeHandler(const Gui::Object& parent, Gui::Hash screenId);
     ~ScreenRandomLandscapeHandler() override;
@@ -139,6 +162,9 @@ public:
     FeStandardDialog& GetDialog() { return m_Dialog; }
     FeLoadSaveList& GetFileList() { return m_FileList; }
     const UserLandscapeFile& GetUserLandscape() const { return m_UserLandscape; }
+    bool IsHost() const { return m_bIsHost; }
+    bool IsLandscapeChosen() const { return m_bLandscapeChosen; }
+    uint32_t GetChooseDeadline() const { return m_ChooseDeadline; }
 
 private:
     Gui::BaseItemImpl* Find(const char* pszName) const;
@@ -152,6 +178,13 @@ private:
     void Continue();
     void FinishLoad();
     bool IsThemeAllowed(uint32_t uHash) const;
+    // The session while it is active, else null.
+    std::shared_ptr<const NetSession> ActiveSession() const;
+    void SendPreview(const NetSession& session);
+    void SendChosen(const NetSession& session);
+    // One page from the host, when the preview is idle: true once the
+    // host's choice has come (the screen is closing).
+    bool TakeSessionPage(const NetSession& session);
 
     eSubMenu m_SubMenu = kSubMenu_Max;
     PreviewLandData m_GeneratedLand;
@@ -170,6 +203,10 @@ private:
     bool m_bLandChanged = false;
     bool m_bLoadPending = false;
     bool m_bAbandoned = false;
+    // The session of the match the screen chooses for (kept to let it roam
+    // again when the screen goes).
+    std::shared_ptr<const NetSession> m_Session;
+    bool m_bOnline = false;
 
     static ObserverFunc c_CallbackFunc;
     static void* c_ObserverContext;

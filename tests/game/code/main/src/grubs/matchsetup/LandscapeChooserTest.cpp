@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../Online/LobbyTestSupport.h"
 #include "../frontend/FeTestSupport.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
@@ -25,6 +26,7 @@
 #include "grubs/Landscape3D/LandData.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -441,6 +443,229 @@ TEST_F(LandscapeChooser, ADamagedUserLandscapeShowsTheErrorAndLeavesThePreview)
     Pump(p);
     EXPECT_FALSE(p->IsLoadPending());
     EXPECT_FALSE(p->GetDialog().IsActive()) << "a cancelled list loads nothing and shows nothing";
+}
+
+// The chooser in an online session of two machines (this one device 1):
+// the session's pages through the tests' own session, which hands every
+// page to every member, the sender included.
+class LandscapeChooserOnline : public LandscapeChooser
+{
+protected:
+    struct Links : ScreenRandomLandscapeHandler::Links
+    {
+        std::shared_ptr<const NetSession> GetSession() override { return session; }
+        uint32_t Now() override { return uNow; }
+        std::shared_ptr<const NetSession> session;
+        uint32_t uNow = 5000;
+    };
+    void SetUp() override
+    {
+        LandscapeChooser::SetUp();
+        pHere = &net.Add(1);
+        pThere = &net.Add(2);
+        net.rivals = {{0x41, 1, false, "Here"}, {0x42, 2, false, "There"}};
+        links.session = std::shared_ptr<const NetSession>(std::shared_ptr<void>(), &pHere->session);
+        ScreenRandomLandscapeHandler::SetLinks(&links);
+        MatchSpec::SetIsNetworkGame(true);
+    }
+    void TearDown() override
+    {
+        LandscapeChooser::TearDown();
+        MatchSpec::SetIsNetworkGame(false);
+        ScreenRandomLandscapeHandler::SetLinks(nullptr);
+    }
+    // The forms waiting for this machine, in order.
+    std::vector<uint32_t> Waiting() const
+    {
+        std::vector<uint32_t> forms;
+        for (const auto& waiting : pHere->session.m_Inbox)
+            forms.push_back(waiting.page.Get()->GetFormCode());
+        return forms;
+    }
+    // A page of the other machine for this one.
+    void SendFromThere(XPlatform::Docket& page)
+    {
+        pThere->session.Send(page);
+        net.Deliver();
+    }
+    XPlatform::Docket PreviewPage(const PreviewLandData& land, uint32_t uMask)
+    {
+        XPlatform::Docket page = pThere->session.CreatePage("PreviewLandData");
+        std::vector<uint8_t> bytes;
+        land.Write(&bytes);
+        XtsVector<char> data;
+        std::memcpy(data.SetSize(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+        page.SetBuffer("Data", data);
+        page.SetUint8("CustomLandChanged", 0);
+        page.SetUint32("ObjectChangedMask", uMask);
+        return page;
+    }
+
+    LobbyTest::Net net;
+    LobbyTest::Member* pHere = nullptr;
+    LobbyTest::Member* pThere = nullptr;
+    Links links;
+};
+
+// The host sends each change to the session (the preview's bytes and the
+// kinds to place again) and drops its own page when it comes back; its
+// "Continue" announces the choice and blocks the buttons, and the screen
+// closes, committing the landscape, only when the announcement comes back.
+// A user landscape is not offered.
+TEST_F(LandscapeChooserOnline, TheHostSendsItsChangesAndClosesWhenItsChoiceComesBack)
+{
+    net.uMasterDevice = 1;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsHost());
+    EXPECT_EQ(p->GetChooseDeadline(), 5000u + ScreenRandomLandscapeHandler::kChooseMilliseconds);
+    EXPECT_EQ(pHere->session.m_Roams, std::vector<bool>{false});
+    EXPECT_TRUE(Shown(p, "Continue"));
+    EXPECT_FALSE(Shown(p, "LoadButton"));
+    Pump(p);
+    Press(p, "ObjectsButton");
+    pHere->session.m_Sent.clear();
+    Press(p, "O_MinesButton");
+    ASSERT_TRUE(pHere->session.HasSent("PreviewLandData"));
+    net.Deliver();
+    ASSERT_FALSE(pThere->session.m_Inbox.empty());
+    XPlatform::Docket sent = pThere->session.m_Inbox.front().page;
+    XtsVector<char> data;
+    ASSERT_TRUE(sent.GetBuffer("Data", data));
+    PreviewLandData read;
+    ASSERT_TRUE(read.Read(reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize()));
+    EXPECT_TRUE(read.SameAs(p->GetEditLand()));
+    uint32_t uMask = 0;
+    sent.GetUint32("ObjectChangedMask", uMask);
+    EXPECT_EQ(uMask, uint32_t(ScreenRandomLandscapeHandler::kChanged_Mines));
+    // Its own page back: dropped, nothing sent again.
+    pHere->session.m_Sent.clear();
+    Pump(p);
+    Pump(p);
+    EXPECT_TRUE(pHere->session.m_Sent.empty());
+    EXPECT_TRUE(Waiting().empty());
+
+    const uint32_t uMines = p->GetEditLand().GetMinesQuantity();
+    Back(p);
+    Press(p, "Continue");
+    EXPECT_TRUE(p->IsLandscapeChosen());
+    EXPECT_TRUE(pHere->session.HasSent("LandscapeChosen"));
+    Press(p, "O_MinesButton");
+    EXPECT_EQ(p->GetEditLand().GetMinesQuantity(), uMines) << "the buttons wait for the screen to close";
+    Gui::Update();
+    EXPECT_NE(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "open until the announcement comes back";
+    net.Deliver();
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_EQ(LandRounds::Get().m_Live.uSeed, 77u) << "committed";
+    EXPECT_EQ(pHere->session.m_Roams, (std::vector<bool>{false, true}));
+}
+
+// A host that lets 90 seconds pass announces the landscape shown by
+// itself, once, even when the milliseconds wrap in between; a member never
+// does.
+TEST_F(LandscapeChooserOnline, TheHostsDeadlineChoosesOnceAcrossTheClocksWrap)
+{
+    for (const uint64_t uMaster : {1u, 2u})
+    {
+        SCOPED_TRACE(uMaster == 1 ? "the host" : "a member");
+        net.uMasterDevice = uMaster;
+        links.uNow = 0xFFFFFFFFu - 1000u;
+        pHere->session.m_Sent.clear();
+        ScreenRandomLandscapeHandler* p = Open();
+        ASSERT_NE(p, nullptr);
+        Pump(p);
+        links.uNow += ScreenRandomLandscapeHandler::kChooseMilliseconds - 1;
+        Pump(p);
+        EXPECT_FALSE(pHere->session.HasSent("LandscapeChosen"));
+        links.uNow += 2;
+        Pump(p);
+        Pump(p);
+        EXPECT_EQ(pHere->session.HasSent("LandscapeChosen"), uMaster == 1);
+        EXPECT_EQ(p->IsLandscapeChosen(), uMaster == 1);
+        EXPECT_EQ(std::count(pHere->session.m_Sent.begin(), pHere->session.m_Sent.end(),
+                             XPlatform::HashName("LandscapeChosen")),
+                  uMaster == 1 ? 1 : 0);
+        Close();
+        pHere->session.m_Inbox.clear();
+        pThere->session.m_Inbox.clear();
+        pHere->session.m_Outbox.clear();
+        pThere->session.m_Outbox.clear();
+    }
+}
+
+// A member's screen is hidden and its preview follows the host's pages;
+// a page from a machine that does not host is refused. With a preview page
+// and the choice both waiting, the preview is applied first and the screen
+// closes on a later pump.
+TEST_F(LandscapeChooserOnline, AMembersPreviewFollowsTheHostAndItsChoiceClosesTheScreen)
+{
+    net.uMasterDevice = 2;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsHost());
+    EXPECT_EQ(p->GetChooseDeadline(), ScreenRandomLandscapeHandler::kNoDeadline);
+    EXPECT_EQ(p->GetScreen()->GetFlags() & Gui::kBaseFlag_Visible, 0u);
+    Pump(p);
+    PreviewLandData hosts = p->GetEditLand();
+    hosts.SetSeed(4242);
+    hosts.SetMinesQuantity(2);
+    XPlatform::Docket preview = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_Mines);
+    SendFromThere(preview);
+    XPlatform::Docket chosen = pThere->session.CreatePage("LandscapeChosen");
+    SendFromThere(chosen);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(hosts));
+    EXPECT_TRUE(p->IsChangePending());
+    EXPECT_NE(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    Pump(p);
+    EXPECT_EQ(p->GetGeneratedLand().GetSeed(), 4242u) << "handed to the generator";
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_EQ(LandRounds::Get().m_Live.uSeed, 4242u);
+}
+
+TEST_F(LandscapeChooserOnline, PagesFromAMachineThatDoesNotHostAreRefused)
+{
+    net.uMasterDevice = 3; // a third machine hosts; device 2 only takes part
+    net.rivals.push_back({0x43, 3, false, "Host"});
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const PreviewLandData before = p->GetEditLand();
+    PreviewLandData other = before;
+    other.SetSeed(99);
+    XPlatform::Docket preview = PreviewPage(other, ScreenRandomLandscapeHandler::kChanged_All);
+    SendFromThere(preview);
+    XPlatform::Docket chosen = pThere->session.CreatePage("LandscapeChosen");
+    SendFromThere(chosen);
+    for (int i = 0; i < 3; ++i)
+        Pump(p);
+    Gui::Update();
+    EXPECT_TRUE(p->GetEditLand().SameAs(before));
+    EXPECT_NE(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+}
+
+// The session ending in a network match abandons the screen: nothing is
+// committed and the observer is told once.
+TEST_F(LandscapeChooserOnline, TheSessionEndingAbandonsTheScreen)
+{
+    net.uMasterDevice = 1;
+    int nHeard = 0;
+    ScreenRandomLandscapeHandler::SetObserver([](void* pContext) { ++*static_cast<int*>(pContext); }, &nHeard);
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    pHere->session.m_Result = XPlatform::kResult_Failure;
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(nHeard, 1);
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
 }
 } // namespace LandscapeChooserTest
 #endif

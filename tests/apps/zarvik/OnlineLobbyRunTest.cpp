@@ -1,0 +1,281 @@
+// Two game processes walked by their front-end scripts through the online
+// screens over the platform's local target (one registry folder, no
+// server), each with its own copy of the data root, player, device and
+// user-data folder.
+//
+// A, the host: main menu, "Online" (the name check puts the player's team
+// into the match being set up), "Create Player Match" with four players and
+// one friends' slot, "Continue": the create-lobby dialog announces the match
+// and A enters its own lobby as master. B, started once A's lobby is open:
+// "Player Match" left at any mode and scheme, four players, three wins,
+// "Search": the results list A's match with its host's name and "1/4";
+// choosing it joins A's lobby. A readies (its mark turns green on B's
+// screen) and presses "Start": the countdown runs on both, and when it
+// runs out the match begins on both machines, every member's network game
+// open, and both agree on the first turn's state.
+//
+// Pixels: each filled slot's team line draws text and the empty ones none
+// (A's picture); A's ready box turns from red (A's picture) to green while
+// B's stays red (B's picture); the countdown's number draws smaller from
+// one picture to the next (A's).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/BmpFrame.h"
+#include "support/HeadlessGame.h"
+#include "support/LocalOnline.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRoot(const TempDir& root);
+
+// A namespace of its own: the program tests are compiled in batches.
+namespace OnlineLobbyRun
+{
+namespace fs = std::filesystem;
+
+// The window the pictures are taken in (GUI units scale by width / 1024).
+constexpr int32_t kWidth = 512, kHeight = 288;
+
+// Sign in at the title, then the GUI lines of each side. Every line waits
+// for what it needs, so the steps only order them.
+const char* const c_pszHost = "# A: host a player match of four with one friend's slot\n"
+                              "40 Keyboard Return 1\n"
+                              "60 Keyboard Return 0\n"
+                              "61 WaitScreen ScreenMain\n"
+                              "61 Activate Online\n"
+                              "62 WaitScreen ScreenOnline\n"
+                              "62 WaitItem OnlineParty Hidden\n"
+                              "62 Activate CreatePlayerGame\n"
+                              "63 WaitScreen CreatePlayerMatch\n"
+                              "63 Activate Players\n"
+                              "64 Activate Players\n"
+                              "65 Activate FriendSlots\n"
+                              "66 Activate Continue\n"
+                              "67 WaitScreen ScreenNetworkGameLobby\n"
+                              "67 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
+                              "70 Screenshot LobbyBoth 3\n"
+                              "74 Press Ready\n"
+                              "75 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
+                              "# B takes its picture of A's mark, then A starts the countdown\n"
+                              "120 Activate Start\n"
+                              "121 WaitItem Start Disabled\n"
+                              "123 Screenshot CountA 1\n"
+                              "129 Screenshot CountB 1\n";
+
+const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
+                                "40 Keyboard Return 1\n"
+                                "60 Keyboard Return 0\n"
+                                "61 WaitScreen ScreenMain\n"
+                                "61 Activate Online\n"
+                                "62 WaitScreen ScreenOnline\n"
+                                "62 Activate CustomGame\n"
+                                "63 WaitScreen ScreenCustomGameOptions\n"
+                                "63 Activate Search\n"
+                                "64 WaitScreen ScreenResultGame\n"
+                                "64 WaitText SearchResult0.TextDescriptive Side1\n"
+                                "64 WaitText TextDescriptivePlayers 1/4\n"
+                                "65 Activate SearchResult0\n"
+                                "66 WaitScreen ScreenNetworkGameLobby\n"
+                                "66 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
+                                "67 Screenshot ReadyA 3\n";
+
+
+using LocalOnline::Children;
+
+bool WaitForLine(const std::string& logPath, const std::string& line, std::chrono::steady_clock::time_point deadline)
+{
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (ScriptedMatch::ReadFile(logPath).find(line) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// A box of GUI units (1024 x 576, centre 0, y up) in the picture.
+struct Box
+{
+    int32_t nLeft, nBottom, nRight, nTop;
+};
+
+template <class Pred>
+uint32_t CountIn(const BmpFrame& f, Box box, Pred pred)
+{
+    uint32_t n = 0;
+    const double d = f.nWidth / 1024.0;
+    for (int32_t y = f.nHeight / 2 - int32_t(box.nTop * d); y < f.nHeight / 2 - int32_t(box.nBottom * d); ++y)
+        for (int32_t x = f.nWidth / 2 + int32_t(box.nLeft * d); x < f.nWidth / 2 + int32_t(box.nRight * d); ++x)
+            if (x >= 0 && y >= 0 && x < f.nWidth && y < f.nHeight && pred(f.At(x, y)))
+                ++n;
+    return n;
+}
+
+bool IsRed(const uint8_t* p)
+{
+    return p[0] > 150 && p[1] < 80 && p[2] < 80;
+}
+bool IsGreen(const uint8_t* p)
+{
+    return p[1] > 150 && p[0] < 90 && p[2] < 100;
+}
+bool IsDark(const uint8_t* p)
+{
+    return p[0] < 90 && p[1] < 90 && p[2] < 100;
+}
+bool IsLight(const uint8_t* p)
+{
+    return p[0] > 150 && p[1] > 150 && p[2] > 150;
+}
+
+// Slot n's team line (below its name, 300 x 18 at (-40, -16) of the slot
+// button at (220, 150 - 70n)) and its ready box (28 x 28 at (170, 8)).
+Box TeamLine(int32_t n)
+{
+    const int32_t y = 150 - 70 * n - 16;
+    return {180 - 140, y - 8, 180 + 140, y + 8};
+}
+Box ReadyBox(int32_t n)
+{
+    const int32_t y = 150 - 70 * n + 8;
+    return {390 - 12, y - 12, 390 + 12, y + 12};
+}
+} // namespace OnlineLobbyRun
+
+using namespace OnlineLobbyRun;
+
+TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMatch)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "two whole game programs take too long under the address sanitizer";
+#endif
+    TempDir roots[2], shared;
+    namespace fs = std::filesystem;
+    if (!CopyGeneratedRoot(roots[0]))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(CopyGeneratedRoot(roots[1]));
+    const fs::path registry = shared.Path() / "registry";
+    fs::create_directories(registry);
+    const char* const apszScripts[2] = {c_pszHost, c_pszJoiner};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(LocalOnline::SetIdentity(roots[i].Path(), registry, i));
+        std::string options = "    FrontEndScript = \"common:/FrontEndScript.txt\";\n    ShowMovies = 0;\n";
+        options += kNoLegalFloor;
+        ASSERT_TRUE(InsertGameOptions(roots[i].Path(), options));
+        std::ofstream(roots[i].Path() / "commondata/FrontEndScript.txt", std::ios::binary) << apszScripts[i];
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // A guard against a hang, not a speed check.
+    const auto deadline = start + std::chrono::seconds(400);
+    Children children;
+    std::string logs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+        logs[i] = shared.File("log-" + std::to_string(i) + ".txt");
+    const auto run = [&](uint32_t i) {
+        const std::string runtime = (shared.Path() / ("rt" + std::to_string(i))).string();
+        fs::create_directories(runtime);
+        children.pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, roots[i].Path().string(), logs[i], runtime,
+                                                  (shared.Path() / ("user" + std::to_string(i))).string(),
+                                                  {"/LOG:ALL", "/WIN", "/W:" + std::to_string(kWidth),
+                                                   "/H:" + std::to_string(kHeight)}));
+    };
+    run(0);
+    // B searches once A's match is announced and its lobby open.
+    const bool bHosting = WaitForLine(logs[0], "Lobby: in the session as master", deadline);
+    run(1);
+    // The countdown runs out into the match: both machines open their
+    // network game and agree on the first turn's state.
+    const char* const c_pszFirstSync = "SyncTest turn 1 device ";
+    const bool bHostDone = bHosting && WaitForLine(logs[0], c_pszFirstSync, deadline);
+    const bool bJoinerDone = WaitForLine(logs[1], c_pszFirstSync, deadline);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (pid_t& pid : children.pids)
+    {
+        kill(pid, SIGTERM);
+        ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+        pid = -1;
+    }
+    const std::string a = ScriptedMatch::ReadFile(logs[0]), b = ScriptedMatch::ReadFile(logs[1]);
+    const std::string both = "---- A:\n" + a + "\n---- B:\n" + b;
+    ASSERT_TRUE(bHostDone && bJoinerDone) << both;
+    std::printf("the two processes took %.1f s\n", dSeconds);
+
+    // A: the online menu's name check, the announce and the lobby.
+    EXPECT_NE(a.find("Create-lobby dialog: announced Public game type 2, 3 public and 1 private slots"),
+              std::string::npos)
+        << a;
+    EXPECT_NE(a.find("Lobby: in the session as master, 1 rival(s)"), std::string::npos) << a;
+    // B: the results, the join, the lobby as member.
+    EXPECT_NE(b.find("Front end: screen \"ScreenGameSearch\" created"), std::string::npos) << b;
+    EXPECT_NE(b.find("Lobby: in the session as member"), std::string::npos) << b;
+    EXPECT_NE(a.find("WaitItem Start Disabled done"), std::string::npos) << a;
+    EXPECT_NE(b.find("WaitItem PlayerSlot01.BoxReadyGreen Visible done"), std::string::npos) << b;
+    // Both counted down, began the match once every network game was open,
+    // and agree on the first turn's state hash.
+    EXPECT_NE(a.find("Lobby: the match begins; every member's network game is open"), std::string::npos) << a;
+    EXPECT_NE(b.find("Lobby: the match begins; this member's network game is open"), std::string::npos) << b;
+    std::string hashes[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const std::string& log = i == 0 ? a : b;
+        EXPECT_NE(log.find("Lobby: the countdown runs"), std::string::npos) << log;
+        EXPECT_NE(log.find("Lobby: the match runs"), std::string::npos) << log;
+        EXPECT_EQ(log.find("was refused"), std::string::npos) << log;
+        const size_t at = log.find(c_pszFirstSync);
+        const size_t hash = at == std::string::npos ? at : log.find(" hash ", at);
+        if (hash != std::string::npos)
+            hashes[i] = log.substr(hash + 6, 8);
+        EXPECT_NE(log.find("agreed 1", at == std::string::npos ? 0 : at), std::string::npos) << log;
+    }
+    EXPECT_FALSE(hashes[0].empty());
+    EXPECT_EQ(hashes[0], hashes[1]);
+
+    const fs::path& shots = roots[0].Path();
+    const BmpFrame lobby = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "LobbyBoth.bmp"));
+    const BmpFrame ready = BmpFrame::FromBmp(ScriptedMatch::ReadFile(roots[1].Path() / "ReadyA.bmp"));
+    const BmpFrame countA = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountA.bmp"));
+    const BmpFrame countB = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountB.bmp"));
+    for (const BmpFrame* pFrame : {&lobby, &ready, &countA, &countB})
+        ASSERT_FALSE(pFrame->IsEmpty()) << both;
+    // The two filled slots' team lines draw text on their light bar; the two
+    // empty ones draw no bar and no text.
+    for (int32_t n = 0; n < 4; ++n)
+    {
+        const uint32_t uLight = CountIn(lobby, TeamLine(n), IsLight);
+        const uint32_t uDark = CountIn(lobby, TeamLine(n), IsDark);
+        if (n < 2)
+            EXPECT_TRUE(uLight > 20 && uDark > 5) << "slot " << n << ": " << uLight << " light, " << uDark << " dark";
+        else
+            EXPECT_EQ(uDark, 0u) << "slot " << n;
+    }
+    // A's ready box was red and turns green; B's stays red.
+    EXPECT_GT(CountIn(lobby, ReadyBox(0), IsRed), 20u);
+    EXPECT_EQ(CountIn(lobby, ReadyBox(0), IsGreen), 0u);
+    EXPECT_GT(CountIn(ready, ReadyBox(0), IsGreen), 20u);
+    EXPECT_EQ(CountIn(ready, ReadyBox(0), IsRed), 0u);
+    EXPECT_GT(CountIn(ready, ReadyBox(1), IsRed), 20u);
+    // The countdown's number: light pixels low in the middle, between
+    // "Back" and "Start", where the lobby alone draws next to none; fewer
+    // in the later picture (each second's number shrinks from 60 by 2 a
+    // pump).
+    const Box number = {-100, -285, 100, -170};
+    const uint32_t uBefore = CountIn(lobby, number, IsLight);
+    const uint32_t uFirst = CountIn(countA, number, IsLight), uLater = CountIn(countB, number, IsLight);
+    EXPECT_GT(uFirst, uBefore + 200) << uBefore;
+    EXPECT_LT(uLater, uFirst);
+    EXPECT_GT(uLater, uBefore);
+}
