@@ -38,6 +38,7 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace
 {
 namespace fs = std::filesystem;
+using LocalOnline::ReplaceIn;
 
 // The turns the long run plays, the host's team and the joiner's by turns
 // (2 turns take some 20 s of game time, 10 some 62 s).
