@@ -122,6 +122,9 @@ public:
     // a frame timing's frames keep the timing's step.
     void Frame(uint32_t uElapsed) override;
     void ProcessOption(const XString& strName, const XString& strValue) override;
+    // "/UNPACED": frames never wait for the display (each frame's logical
+    // steps still follow the clock, 33 ms a step).
+    bool IsUnpaced() const { return m_bUnpacedOption; }
 
     // A plain start and a start by a lobby invitation read the
     // configuration file.
@@ -253,8 +256,10 @@ public:
 
     // Draws and times uFrames frames of the match at the game's own step
     // (FrameTiming.h); the run's own step comes back when they are done.
-    // Once started, a series is not started again.
-    void StartFrameTiming(uint32_t uFrames);
+    // With uMilliseconds, every frame in that much wall time instead, at
+    // the steps the clock gives. Once started, a series is not started
+    // again.
+    void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
     // A card below the minimum: its warning box is shown once per
@@ -331,6 +336,12 @@ protected:
     // fixed step in force before it.
     bool m_bViewFastForward = false;
     uint32_t m_uStepBeforeView = 0;
+    // A frame as the scripted run or the frame timing draws it.
+    void FrameInTiming(uint32_t uElapsed);
+    bool m_bFrontEndDrawn = false;
+    // Frame pacing as asked, unless "/UNPACED" keeps it off.
+    void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
+    bool m_bUnpacedOption = false;
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;

@@ -413,6 +413,26 @@ bool TimedItsFrames()
     pApp->StartFrameTiming(uFrames);
     return pApp->IsFrameTimingDone();
 }
+
+// The game option "?TimeMatchSeconds" (1 to 600): the match played as it
+// comes is timed for that many seconds from its first running step, and
+// the program leaves once the figures are written (FrameTiming.h).
+constexpr uint32_t kMaxTimeMatchSeconds = 600;
+void TimeTheMatch()
+{
+    GameApp* pApp = GameApp::Get();
+    uint32_t uSeconds = 0;
+    if (!pApp || !ReadOption("?TimeMatchSeconds", &uSeconds) || uSeconds == 0)
+        return;
+    if (pApp->IsFrameTimingDone())
+    {
+        GameState* pState = GameState::GetInstance();
+        if (pState->GetGoal() != kGameState_Exit)
+            pState->Request(kGameState_Exit);
+        return;
+    }
+    pApp->StartFrameTiming(0, std::min(uSeconds, kMaxTimeMatchSeconds) * 1000u);
+}
 } // namespace
 
 // --- Viewing a replay -----------------------------------------------------
@@ -1146,8 +1166,19 @@ void GameFlow::StepEnterFrontEnd()
     m_Step = &GameFlow::StepFrontEndEntered;
 }
 
+namespace
+{
+bool g_bFrontEndEntered = false;
+} // namespace
+
+bool GameFlow::HasEnteredFrontEnd()
+{
+    return g_bFrontEndEntered;
+}
+
 void GameFlow::StepFrontEndEntered()
 {
+    g_bFrontEndEntered = true;
     ReleaseUi();
     g_pHooks->EnterFrontEndPresence();
     GameState::GetInstance()->Apply();
@@ -1427,6 +1458,7 @@ void GameFlow::StepMatchStarting()
 
 void GameFlow::StepMatchRunning()
 {
+    TimeTheMatch();
     GameState* pState = GameState::GetInstance();
     if (Audit::IsEnded() && pState->GetGoal() != kGameState_Exit)
         pState->Request(kGameState_Exit);
