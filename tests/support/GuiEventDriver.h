@@ -45,15 +45,10 @@ public:
 
     // One value of a source's action; false (nothing written) when the
     // source or its device's action is unknown.
+    // The same write as the front end's script feed makes.
     static bool Set(const char* pszSource, const char* pszAction, float fValue)
     {
-        InputSource* pSource = InputSystem::FindSource(pszSource);
-        InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
-        const int32_t n = pDevice ? pDevice->FindActionIndex(pszAction) : -1;
-        if (n < 0)
-            return false;
-        pSource->SetValue(static_cast<uint32_t>(n), fValue);
-        return true;
+        return InputSystem::SetSourceValue(pszSource, pszAction, fValue);
     }
 
     void Steps(uint32_t uCount = 1)

@@ -1,13 +1,17 @@
 // The GUI's data files: the front end's layout file and the language
 // tables, from text sources of the content folder, through the GUI
 // library's own writers.
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiHash.h"
 #include "grubs/Gui/GuiLayoutTree.h"
 #include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/frontend/FeLayoutKinds.h"
+#include "grubs/OnlineScreens/OnlineScreenItems.h"
 #include "grubs/PlayerData/StatsMan.h"
 #include "qordatagen/DataGen.h"
 
@@ -21,6 +25,58 @@ const char* const c_apszLanguages[] = {"Eng", "Usa", "Fra", "Ger", "Ita", "Jpn",
 std::string LanguagePath(const char* pszLanguage)
 {
     return std::string("DataPC/language/AllText") + pszLanguage + ".bin";
+}
+
+// Every item path of the tree source ("Screen.Child.Grandchild"): an item
+// opens with "Name Kind [at x y] {" and closes with "}".
+std::set<std::string> ItemPaths(const std::string& text)
+{
+    std::set<std::string> paths;
+    std::vector<std::string> open;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (line.compare(first, std::string::npos, "}") == 0)
+        {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        if (line.back() != '{')
+            continue;
+        std::string path = open.empty() ? std::string() : open.back() + ".";
+        path += line.substr(first, line.find(' ', first) - first);
+        paths.insert(path);
+        open.push_back(path);
+    }
+    return paths;
+}
+
+// The online screens' handlers find these items by name: one the layout
+// lacks would leave a screen that silently does nothing.
+bool CheckOnlineItems(Context& context, const std::string& text)
+{
+    const std::set<std::string> paths = ItemPaths(text);
+    bool bAll = true;
+    const auto need = [&](const std::string& path) {
+        if (paths.count(path))
+            return;
+        context.Error("gui/FrontEnd.txt: the online screens need the item " + path);
+        bAll = false;
+    };
+    for (const OnlineScreens::ScreenItems& screen : OnlineScreens::c_aScreenItems)
+        for (const char* const* pp = screen.ppszItems; *pp; ++pp)
+            need(std::string(screen.pszScreen) + "." + *pp);
+    for (const char* pszSlot : {"PlayerSlot01", "PlayerSlot02", "PlayerSlot03", "PlayerSlot04"})
+        for (const char* const* pp = OnlineScreens::c_apszLobbySlotItems; *pp; ++pp)
+            need(std::string("ScreenNetworkGameLobby.") + pszSlot + "." + *pp);
+    for (const char* pszRow : {"Button0", "Button1", "Button2", "Button3"})
+        for (const char* const* pp = OnlineScreens::c_apszMuteRowItems; *pp; ++pp)
+            need(std::string("ScreenMuteList.") + pszRow + "." + *pp);
+    return bAll;
 }
 
 // The layout file from its readable tree: an unknown kind or a field that
@@ -37,6 +93,8 @@ bool WriteLayoutFile(Context& context)
         context.Error("gui/FrontEnd.txt: " + strError);
         return false;
     }
+    if (!CheckOnlineItems(context, strText))
+        return false;
     const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/HeadlessGame.h"
+#include "support/LocalOnline.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -89,32 +90,11 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-bool ReplaceIn(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at == std::string::npos)
-        return false;
-    text.replace(at, from.size(), to);
-    return true;
-}
-
 // This side's player and device in the local target file, and the shared
-// registry; a lost device is noticed within the run's time.
+// registry.
 bool SetIdentity(const fs::path& root, const fs::path& registry, uint32_t uSide)
 {
-    const fs::path file = root / "commondata/PlatformLocal.txt";
-    std::string text = ReadText(file);
-    const std::string n = std::to_string(uSide + 1);
-    const bool bEdited =
-        ReplaceIn(text, "login_code = 1;", "login_code = " + n + ";") &&
-        ReplaceIn(text, "gamer_code = 4096;", "gamer_code = " + std::to_string(4096 + uSide) + ";") &&
-        ReplaceIn(text, "gamer_name = \"Player One\";", "gamer_name = \"Side" + n + "\";\n        device_code = " +
-                                                           std::to_string(1000 + uSide) + ";") &&
-        ReplaceIn(text, "    max_players = 4;", "    max_players = 4;\n    registry_folder = \"" + registry.string() + "\";") &&
-        ReplaceIn(text, "socket_recv_death = 10000;", "socket_recv_death = 3000;");
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    return bEdited && static_cast<bool>(out);
+    return LocalOnline::SetIdentity(root, registry, uSide);
 }
 
 // The scripted match with one-second retreats, so that ten turns with a

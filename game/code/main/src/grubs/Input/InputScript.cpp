@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "grubs/Input/InputDevice.h"
+#include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "script/ScriptNumber.h"
 #include "xbase/StandardWrappers.h"
+#include "xbase/Win32Timer.h"
 #include "xbase/XBoundedReader.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace InputScript
 {
@@ -106,9 +109,14 @@ using WordLine = char[4][kMaxLineLength + 1];
 // words, or a screenshot's four with its lead) filed when asked for, and
 // each other four-word line, its step read and checked not to go back,
 // handed to pfnEvent with its words and step.
+// A line of a player's own verb (the front end's GUI lines): true when the
+// line was one (*pbOk then says whether it read).
+using VerbFn = bool (*)(const WordLine& aszWords, uint32_t uWords, uint32_t uLine, uint32_t uStep, void* pContext,
+                        bool* pbOk);
+
 template <typename EventFn>
 bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vector<ScriptedMarks::Mark>* pMarks,
-               const char* pszExpected, EventFn pfnEvent)
+               const char* pszExpected, EventFn pfnEvent, VerbFn pfnVerb = nullptr, void* pVerbContext = nullptr)
 {
     if (pMarks)
         pMarks->clear();
@@ -135,7 +143,7 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
         if (std::memchr(pLine, '\0', uLength))
             return Fail(pError, uLine, "stray zero byte");
         const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
-        if (uWords != 4 && !(uWords == 3 && pMarks))
+        if (uWords < 2 || uWords > 4)
             return Fail(pError, uLine, pszExpected);
         uint32_t uStep = 0;
         if (!ReadUnsigned(aszWords[0], kMaxStep, &uStep))
@@ -143,6 +151,15 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
         if (uStep < uLastStep)
             return Fail(pError, uLine, "step goes back");
         uLastStep = uStep;
+        bool bVerbOk = false;
+        if (pfnVerb && pfnVerb(aszWords, uWords, uLine, uStep, pVerbContext, &bVerbOk))
+        {
+            if (!bVerbOk)
+                return false;
+            continue;
+        }
+        if (uWords != 4 && !(uWords == 3 && pMarks))
+            return Fail(pError, uLine, pszExpected);
         // A screenshot with its own lead has a fourth word; no player or
         // source is named "Screenshot".
         const bool bLeadShot = uWords == 4 && pMarks && Script::Number::CompareNoCase(aszWords[1], "Screenshot") == 0;
@@ -187,30 +204,94 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
                      });
 }
 
+namespace
+{
+// The GUI lines of the front end's script: the verb and the words after it.
+struct Verb
+{
+    const char* pszName;
+    SourceEvent::Kind kind;
+    uint32_t uWords; // the line's words, the step included
+};
+const Verb c_aVerbs[] = {
+    {"WaitScreen", SourceEvent::kWaitScreen, 3}, {"WaitItem", SourceEvent::kWaitItem, 4},
+    {"WaitText", SourceEvent::kWaitText, 4},     {"Activate", SourceEvent::kActivate, 3},
+    {"Press", SourceEvent::kPress, 3},           {"Back", SourceEvent::kBack, 2},
+};
+const char* const c_apszItemStates[] = {"Visible", "Hidden", "Enabled", "Disabled", "Focused", "Unfocused"};
+
+struct VerbContext
+{
+    std::vector<SourceEvent>* pEvents;
+    XString* pError;
+};
+
+bool ReadVerb(const WordLine& aszWords, uint32_t uWords, uint32_t uLine, uint32_t uStep, void* pContext, bool* pbOk)
+{
+    const Verb* pVerb = nullptr;
+    for (const Verb& verb : c_aVerbs)
+        if (Script::Number::CompareNoCase(aszWords[1], verb.pszName) == 0)
+            pVerb = &verb;
+    if (!pVerb)
+        return false;
+    VerbContext& context = *static_cast<VerbContext*>(pContext);
+    *pbOk = false;
+    if (uWords != pVerb->uWords)
+        return Fail(context.pError, uLine, "wrong number of words for its verb"), true;
+    SourceEvent ev;
+    ev.uStep = uStep;
+    ev.kind = pVerb->kind;
+    ev.uLine = uLine;
+    if (uWords > 2)
+        ev.source = aszWords[2];
+    if (uWords > 3)
+        ev.argument = aszWords[3];
+    if (ev.kind == SourceEvent::kPress && InputSystem::FindChannel(aszWords[2]) < 0)
+        return Fail(context.pError, uLine, "unknown channel"), true;
+    if (ev.kind == SourceEvent::kWaitItem)
+    {
+        bool bKnown = false;
+        for (const char* pszState : c_apszItemStates)
+            bKnown = bKnown || Script::Number::CompareNoCase(aszWords[3], pszState) == 0;
+        if (!bKnown)
+            return Fail(context.pError, uLine, "unknown item state"), true;
+    }
+    if (context.pEvents->size() >= kMaxEvents)
+        return Fail(context.pError, uLine, "too many events"), true;
+    context.pEvents->push_back(std::move(ev));
+    *pbOk = true;
+    return true;
+}
+} // namespace
+
 bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
                        std::vector<ScriptedMarks::Mark>* pMarks)
 {
     pEvents->clear();
-    return WalkLines(pData, uSize, pError, pMarks, "expected: step source action value",
-                     [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
-                         SourceEvent Ev;
-                         Ev.uStep = uStep;
-                         InputSource* pSource = InputSystem::FindSource(aszWords[1]);
-                         InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
-                         if (!pDevice)
-                             return Fail(pError, uLine, "unknown input source");
-                         const int32_t nAction = pDevice->FindActionIndex(aszWords[2]);
-                         if (nAction < 0)
-                             return Fail(pError, uLine, "unknown action");
-                         Ev.source = aszWords[1];
-                         Ev.uAction = static_cast<uint32_t>(nAction);
-                         if (!ReadValue(aszWords[3], &Ev.fValue))
-                             return Fail(pError, uLine, "bad value");
-                         if (pEvents->size() >= kMaxEvents)
-                             return Fail(pError, uLine, "too many events");
-                         pEvents->push_back(std::move(Ev));
-                         return true;
-                     });
+    VerbContext context{pEvents, pError};
+    return WalkLines(
+        pData, uSize, pError, pMarks, "expected: step source action value",
+        [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
+            SourceEvent Ev;
+            Ev.uStep = uStep;
+            Ev.uLine = uLine;
+            InputSource* pSource = InputSystem::FindSource(aszWords[1]);
+            InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
+            if (!pDevice)
+                return Fail(pError, uLine, "unknown input source");
+            const int32_t nAction = pDevice->FindActionIndex(aszWords[2]);
+            if (nAction < 0)
+                return Fail(pError, uLine, "unknown action");
+            Ev.source = aszWords[1];
+            Ev.uAction = static_cast<uint32_t>(nAction);
+            if (!ReadValue(aszWords[3], &Ev.fValue))
+                return Fail(pError, uLine, "bad value");
+            if (pEvents->size() >= kMaxEvents)
+                return Fail(pError, uLine, "too many events");
+            pEvents->push_back(std::move(Ev));
+            return true;
+        },
+        &ReadVerb, &context);
 }
 
 Source::Source() = default;
@@ -367,12 +448,158 @@ void SetStepClock(uint32_t (*pfnStep)())
     g_uClockStep = 0xFFFFFFFFu;
 }
 
+bool FindChannelKey(uint32_t uPeep, const char* pszChannel, XString* pSource, uint32_t* puAction)
+{
+    const InputBinder* pBinder = uPeep < UserMan::kMaxPeeps ? UserMan::GetBinder(uPeep) : nullptr;
+    const int32_t nChannel = InputSystem::FindChannel(pszChannel);
+    const InputMapper* pMapper = pBinder && nChannel >= 0 ? pBinder->GetMapper(static_cast<uint32_t>(nChannel)) : nullptr;
+    if (!pMapper)
+        return false;
+    std::vector<const float*> values;
+    pMapper->CollectValues(values);
+    // The leaves read their sources' values in place: a leaf's value
+    // pointer lies inside the one source whose action it reads.
+    static const char* const c_apszSources[] = {"Keyboard", "GamePad0", "GamePad1", "GamePad2", "GamePad3",
+                                                "GamePad4", "GamePad5", "GamePad6", "GamePad7", "Mouse"};
+    for (const char* pszSource : c_apszSources)
+    {
+        const InputSource* pFound = InputSystem::FindSource(pszSource);
+        if (!pFound || pFound->GetValueCount() == 0)
+            continue;
+        const float* pFirst = pFound->GetValues();
+        for (const float* pValue : values)
+            for (uint32_t u = 0; u < pFound->GetValueCount(); ++u)
+                if (pValue == pFirst + u)
+                {
+                    *pSource = pszSource;
+                    *puAction = u;
+                    return true;
+                }
+    }
+    return false;
+}
+
 namespace
 {
 std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
 size_t g_uFrontEndNext = 0;
 uint32_t g_uFrontEndStep = 0;
+FrontEndScriptHooks g_FrontEndHooks;
+
+// The GUI line being played: the steps it has waited and, for a press,
+// the key held and the steps since it went down.
+struct Playing
+{
+    const SourceEvent* pEvent = nullptr;
+    uint32_t uStartMs = 0;
+    bool bPressing = false;
+    XString source;
+    uint32_t uAction = 0;
+    uint32_t uPressSteps = 0;
+    // Steps an item has held the focus before its press.
+    uint32_t uFocusSteps = 0;
+};
+Playing g_Playing;
+// The last step whose marks were begun (a line held the step meanwhile).
+uint32_t g_uMarksBegun = 0xFFFFFFFFu;
+
+// The script's player: the first local player signed in with a gamer
+// (whose GUI user the screens belong to), else the first local player.
+uint32_t ScriptPeep()
+{
+    uint32_t uFirst = UserMan::kInvalidPeep;
+    for (uint32_t u = 0; u < UserMan::kMaxPeeps; ++u)
+        if (UserMan::GetPeepFlags(u) & UserMan::kPeep_Active)
+        {
+            if (UserMan::GetGamer(u))
+                return u;
+            if (uFirst == UserMan::kInvalidPeep)
+                uFirst = u;
+        }
+    return uFirst;
+}
+
+const char* KindName(SourceEvent::Kind kind)
+{
+    for (const Verb& verb : c_aVerbs)
+        if (verb.kind == kind)
+            return verb.pszName;
+    return "?";
+}
+
+// Starts the press of a channel for the script's player; false while the
+// player has no key for it yet.
+bool BeginPress(const char* pszChannel)
+{
+    if (!FindChannelKey(ScriptPeep(), pszChannel, &g_Playing.source, &g_Playing.uAction))
+        return false;
+    if (InputSource* pSource = InputSystem::FindSource(g_Playing.source))
+        pSource->SetValue(g_Playing.uAction, 1.0f);
+    g_Playing.bPressing = true;
+    g_Playing.uPressSteps = 0;
+    return true;
+}
+
+// One step of a press under way: true once it is let go and settled.
+bool StepPress()
+{
+    ++g_Playing.uPressSteps;
+    if (g_Playing.uPressSteps == kPressSteps)
+        if (InputSource* pSource = InputSystem::FindSource(g_Playing.source))
+            pSource->SetValue(g_Playing.uAction, 0.0f);
+    return g_Playing.uPressSteps >= kPressSteps + kAfterPressSteps;
+}
+
+// One step of the GUI line being played: true once it is done.
+bool StepPlaying()
+{
+    const SourceEvent& ev = *g_Playing.pEvent;
+    if (g_Playing.bPressing)
+        return StepPress();
+    const FrontEndScriptHooks& h = g_FrontEndHooks;
+    switch (ev.kind)
+    {
+    case SourceEvent::kWaitScreen:
+        return h.pfnIsScreenShown && h.pfnIsScreenShown(ev.source);
+    case SourceEvent::kWaitItem:
+        return h.pfnIsItemInState && h.pfnIsItemInState(ev.source, ev.argument);
+    case SourceEvent::kWaitText:
+        return h.pfnItemShowsText && h.pfnItemShowsText(ev.source, std::strcmp(ev.argument, "-") == 0 ? "" : ev.argument);
+    case SourceEvent::kActivate:
+    {
+        const uint32_t uPeep = ScriptPeep();
+        const int32_t nUser = uPeep < UserMan::kMaxPeeps ? UserMan::GetGuiUser(uPeep) : -1;
+        // The button takes the press once its focus has shown (a press in
+        // the step the focus came would reach it before its highlight).
+        if (nUser >= 0 && h.pfnFocusItem && h.pfnFocusItem(ev.source, nUser) && ++g_Playing.uFocusSteps > kAfterPressSteps)
+            BeginPress("Select");
+        return false;
+    }
+    case SourceEvent::kPress:
+        BeginPress(ev.source);
+        return false;
+    case SourceEvent::kBack:
+        BeginPress("Cancel");
+        return false;
+    default:
+        return true;
+    }
+}
+// Whoever watches the run (another process's script, a test) reads each
+// line as it is played.
+void LogDone(const SourceEvent& ev)
+{
+    QorPrintf("front-end script line %u: %s %s%s%s done at step %u\n", ev.uLine, KindName(ev.kind),
+              static_cast<const char*>(ev.source), ev.argument.IsEmpty() ? "" : " ",
+              static_cast<const char*>(ev.argument), g_uFrontEndStep);
+    std::fflush(stdout);
+}
 } // namespace
+
+void SetFrontEndScriptHooks(const FrontEndScriptHooks& hooks)
+{
+    g_FrontEndHooks = hooks;
+}
 
 bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
 {
@@ -387,6 +614,8 @@ bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
     g_pFrontEndEvents = pEvents;
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
+    g_Playing = Playing();
+    g_uMarksBegun = 0xFFFFFFFFu;
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
@@ -395,6 +624,10 @@ void StopFrontEndFeed()
 {
     if (g_pFrontEndEvents && !g_pFeed)
         ScriptedMarks::Stop();
+    if (g_Playing.bPressing)
+        if (InputSource* pSource = InputSystem::FindSource(g_Playing.source))
+            pSource->SetValue(g_Playing.uAction, 0.0f);
+    g_Playing = Playing();
     delete g_pFrontEndEvents;
     g_pFrontEndEvents = nullptr;
     g_uFrontEndNext = 0;
@@ -405,12 +638,46 @@ void StepFrontEndFeed()
 {
     if (!g_pFrontEndEvents)
         return;
+    // A GUI line holds the script's step until it is done: the marks and
+    // the lines after it keep their steps relative to it.
+    if (g_Playing.pEvent)
+    {
+        const SourceEvent& ev = *g_Playing.pEvent;
+        if (!StepPlaying())
+        {
+            if (QorGetMilliseconds() - g_Playing.uStartMs < kWaitLimitMs)
+                return;
+            char szWhy[192];
+            std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: %s %s waited too long", ev.uLine,
+                          KindName(ev.kind), static_cast<const char*>(ev.source));
+            QorPrintf("%s\n", szWhy);
+            std::fflush(stdout);
+            const FrontEndScriptHooks hooks = g_FrontEndHooks;
+            StopFrontEndFeed();
+            if (hooks.pfnGiveUp)
+                hooks.pfnGiveUp(szWhy);
+            return;
+        }
+        LogDone(ev);
+        g_Playing = Playing();
+    }
     // A match's own script steps the marks while it plays.
-    if (!g_pFeed)
+    if (!g_pFeed && g_uMarksBegun != g_uFrontEndStep)
         ScriptedMarks::BeginStep(g_uFrontEndStep);
+    g_uMarksBegun = g_uFrontEndStep;
     while (g_uFrontEndNext < g_pFrontEndEvents->size() && (*g_pFrontEndEvents)[g_uFrontEndNext].uStep <= g_uFrontEndStep)
     {
         const SourceEvent& rEvent = (*g_pFrontEndEvents)[g_uFrontEndNext++];
+        if (rEvent.kind != SourceEvent::kSource)
+        {
+            g_Playing.pEvent = &rEvent;
+            g_Playing.uStartMs = QorGetMilliseconds();
+            if (!StepPlaying())
+                return;
+            LogDone(rEvent);
+            g_Playing = Playing();
+            continue;
+        }
         // Sources are the program's own and stay; one gone since the read
         // is skipped.
         if (InputSource* pSource = InputSystem::FindSource(rEvent.source))

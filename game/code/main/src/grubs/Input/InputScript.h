@@ -107,15 +107,73 @@ Source* GetFeed();
 // hardware's. Blank lines, '#' lines, the limits and the marks are the
 // input script's. The feed runs from its start for as long as the program,
 // through any match the front end starts.
+//
+// Besides the source lines, the GUI lines of a player walking the screens
+// (one GUI user, the first signed-in local player's), each played once its step has
+// come, and each holding the script's step until it is done:
+//   "<step> WaitScreen <screen>"        the screen is on top, no change running
+//   "<step> WaitItem <item> <state>"    Visible, Hidden, Enabled, Disabled,
+//                                       Focused or Unfocused
+//   "<step> WaitText <item> <text>"     the item shows the text ("-": none)
+//   "<step> Activate <item>"            once usable, focused and pressed
+//   "<step> Press <channel>"            a logical channel pressed and let go
+//   "<step> Back"                       the "Cancel" channel pressed
+// An item is a dotted path below the top screen, else below a pop-up of the
+// GUI's main item. A press goes through the player's own binder: the first
+// key (else button) it maps to the channel is held for kPressSteps and let
+// go. Each line done is logged ("front-end script line 12: Activate
+// Continue done at step 410"); a line still waiting after kWaitLimitMs
+// ends the run (logged, exit code 3).
 struct SourceEvent
 {
+    enum Kind : uint8_t
+    {
+        kSource,
+        kWaitScreen,
+        kWaitItem,
+        kWaitText,
+        kActivate,
+        kPress,
+        kBack,
+    };
     uint32_t uStep = 0;
+    Kind kind = kSource;
+    // The source; the GUI lines' screen, item or channel.
     XString source;
+    // A wait's state or text.
+    XString argument;
     uint32_t uAction = 0;
     float fValue = 0.0f;
+    // The line's number in the file (for the log).
+    uint32_t uLine = 0;
 };
+inline constexpr uint32_t kPressSteps = 12;
+inline constexpr uint32_t kAfterPressSteps = 8;
+// A GUI line's wait is bounded by the wall clock: the screens it waits for
+// swing and fade on the wall clock, while a headless run's steps may go far
+// faster.
+inline constexpr uint32_t kWaitLimitMs = 150000;
 bool ParseSourceEvents(const uint8_t* pData, uint32_t uSize, std::vector<SourceEvent>* pEvents, XString* pError,
                        std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
+// What the GUI lines ask of the screens (the front end installs them; a
+// GUI line waits for ever without them, until its limit).
+struct FrontEndScriptHooks
+{
+    // The screen is the top of the front end's stack and no change runs.
+    bool (*pfnIsScreenShown)(const char* pszScreen) = nullptr;
+    // The item is in the state (a WaitItem word), or shows the text.
+    bool (*pfnIsItemInState)(const char* pszItem, const char* pszState) = nullptr;
+    bool (*pfnItemShowsText)(const char* pszItem, const char* pszText) = nullptr;
+    // The item, when it is usable (shown, enabled, selectable, its screen
+    // settled), made the GUI user's focus: true once it has the focus.
+    bool (*pfnFocusItem)(const char* pszItem, int32_t nGuiUser) = nullptr;
+    // A line waited too long: the run ends.
+    void (*pfnGiveUp)(const char* pszWhy) = nullptr;
+};
+void SetFrontEndScriptHooks(const FrontEndScriptHooks& hooks);
+// The first key (else pad button, else mouse button) the peep's binder maps
+// to the channel; false when it maps none.
+bool FindChannelKey(uint32_t uPeep, const char* pszChannel, XString* pSource, uint32_t* puAction);
 bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize);
 void StopFrontEndFeed();
 // Once a logical step before the users' update; nothing without a feed.

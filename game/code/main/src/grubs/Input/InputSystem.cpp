@@ -111,6 +111,17 @@ InputDevice* FindDevice(const char* pszName)
     return nullptr;
 }
 
+bool SetSourceValue(const char* pszSource, const char* pszAction, float fValue)
+{
+    InputSource* pSource = FindSource(pszSource);
+    InputDevice* pDevice = pSource ? pSource->GetDevice() : nullptr;
+    const int32_t n = pDevice && pszAction ? pDevice->FindActionIndex(pszAction) : -1;
+    if (n < 0)
+        return false;
+    pSource->SetValue(static_cast<uint32_t>(n), fValue);
+    return true;
+}
+
 InputSource* FindSource(const char* pszName)
 {
     for (uint32_t i = 0; i < g_SourceCount; ++i)

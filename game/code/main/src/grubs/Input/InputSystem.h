@@ -44,6 +44,10 @@ void RemoveDevice(InputDevice* pDevice);
 void RemoveSource(InputSource* pSource);
 InputDevice* FindDevice(const char* pszName);
 InputSource* FindSource(const char* pszName);
+// The value of a source's action by their names (false, nothing written,
+// when either is unknown): the one write the front end's script feed and
+// the tests' GUI driver make.
+bool SetSourceValue(const char* pszSource, const char* pszAction, float fValue);
 uint32_t GetDeviceCount();
 uint32_t GetSourceCount();
 // Null at or beyond the count.

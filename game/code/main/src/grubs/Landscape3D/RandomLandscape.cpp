@@ -160,6 +160,17 @@ void RandomLandscape::SetSpanFileName(const char* pszRoot)
     m_SpanFileName = szPath;
 }
 
+void RandomLandscape::SetSpanFilePath(const char* pszPath)
+{
+    RandomLandscape* pLand = GetInstance();
+    if (!pLand)
+        return;
+    if (pszPath && *pszPath)
+        pLand->m_SpanFileName = pszPath;
+    else
+        pLand->ClearSpanFileName();
+}
+
 int32_t RandomLandscape::LogicalUpdate(uint32_t uTime)
 {
     if (g_pHooks->IsInGameTimePaused())

@@ -107,6 +107,10 @@ public:
     // random stream first and sets the level switch and span file.
     void Start(const LandData* pLandData, bool bNoCrust);
     void SetSpanFileName(const char* pszRoot);
+    // The span-array file the generator loads instead of building its
+    // land; an empty path (or none) makes it build the landscape. Nothing
+    // without a generator.
+    static void SetSpanFilePath(const char* pszPath);
     void ClearSpanFileName() { m_SpanFileName.clear(); }
     const std::string& GetSpanFileName() const { return m_SpanFileName; }
     void SetLoadingLevel(bool bLevel) { m_bIsLoadingLevel = bLevel; }

@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "grubs/Input/InputScript.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Online/VoiceChatState.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/RivalImpl.h"
 
@@ -86,8 +88,15 @@ void StartMatch(std::shared_ptr<const NetSession> session)
     g_bNetGameOpen = true;
 }
 
+uint32_t StepOfGameTime()
+{
+    const TaskMan* pTaskMan = TaskMan::GetInstance();
+    return pTaskMan ? pTaskMan->GetGameClock() / TaskMan::kStepMs : 0;
+}
+
 void MatchStarted(const NetSession& session, bool bRanked)
 {
+    InputScript::SetStepClock(&StepOfGameTime);
     for (const XPlatform::Rival& rival : session.GetRivals())
         if (rival.IsLocal() && rival.GetGamer().IsValid())
         {
@@ -99,6 +108,7 @@ void MatchStarted(const NetSession& session, bool bRanked)
 
 bool MatchOver(const NetSession& session, bool bRanked)
 {
+    InputScript::SetStepClock(nullptr);
     NetGame::Done();
     g_bNetGameOpen = false;
     UserMan::RemoveGamerlessPeeps();
@@ -117,6 +127,7 @@ void Exit(const NetSession& session)
 {
     if (g_bNetGameOpen)
     {
+        InputScript::SetStepClock(nullptr);
         NetGame::Done();
         g_bNetGameOpen = false;
         UserMan::ReleaseLogins();

@@ -48,4 +48,9 @@ bool MatchOver(const NetSession& session, bool bRanked);
 // shown in the front end.
 void Exit(const NetSession& session);
 bool IsNetGameOpen();
+// The step a simulated step of an online match reads on every machine: the
+// game time over the 33 ms step (the steps counted since the match began
+// differ by the stalls each machine had). A scripted match's input steps by
+// it while the match plays.
+uint32_t StepOfGameTime();
 } // namespace LobbyMatch

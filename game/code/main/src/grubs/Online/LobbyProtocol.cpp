@@ -4,6 +4,7 @@
 
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/framework/ThemeMan.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 
@@ -598,7 +599,9 @@ Docket LobbyProtocol::WriteTeam(const NetSession& session, const LobbyTeam& team
     for (uint32_t i = 0; i < 9; ++i)
         appearance.SetString(LobbyTeam::kAppearance[i], team.appearance[i].c_str());
     page.SetDocket("Appearance", appearance);
-    QOR_CHECK(team.themeHashes.size() > 3,
+    // A network team carries the default themes: four, or every theme of a
+    // build that has fewer.
+    QOR_CHECK(team.themeHashes.size() >= std::min<size_t>(4, ThemeMan::GetThemeCount()),
               "(uThemeCount > 3) && \"We should at least have the 4 default themes if we're a network game\"");
     XtsVector<Docket> themes;
     for (size_t i = 0; i < team.themeHashes.size() && i < kMaxThemes; ++i)

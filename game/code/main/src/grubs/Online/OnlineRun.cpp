@@ -15,7 +15,6 @@
 #include "grubs/Online/NetSession.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/framework/GameOptions.h"
-#include "grubs/framework/TaskMan.h"
 #include "script/ScriptUtils.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
@@ -121,14 +120,6 @@ bool TimedOut()
     return static_cast<int32_t>(QorGetMilliseconds() - g_State.uDeadline) >= 0;
 }
 
-// A simulated step reads the same game time on every machine, where the
-// steps counted since the match began differ by the stalls each one had.
-uint32_t StepOfGameTime()
-{
-    const TaskMan* pTaskMan = TaskMan::GetInstance();
-    return pTaskMan ? pTaskMan->GetGameClock() / TaskMan::kStepMs : 0;
-}
-
 int32_t ReadOption()
 {
     const Script::Datum* pOptions = GameOptions::GetRoot();
@@ -189,8 +180,8 @@ int32_t OpenNetGame(const XPlatform::Confab& confab)
 {
     const std::shared_ptr<const NetSession> session = g_State.session;
     LobbyMatch::StartMatch(session);
+    // The input script steps by the game time from here.
     LobbyMatch::MatchStarted(*session, false);
-    InputScript::SetStepClock(&StepOfGameTime);
     const std::vector<XPlatform::Rival> ordered = OrderByTeam(session->GetRivals(), session->GetMasterDeviceCode());
     for (size_t i = 0; i < ordered.size(); ++i)
     {

@@ -1,5 +1,6 @@
 #include "grubs/PlayerData/UserMatchParameters.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "grubs/Gadgets/EquipChecks.h"
@@ -23,6 +24,7 @@
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
@@ -83,7 +85,9 @@ void ComputeSharedThemes(bool bNetworkGame)
     for (const XPlatform::Rival& rival : Platform::GetConfab().GetRivals())
         if (const UserTeamData* pTeam = FeOnlineCache::FindTeam(rival))
         {
-            QOR_CHECK(pTeam->GetNumThemeHashes() >= 4,
+            // The default themes: four, or every theme of a build that has
+            // fewer.
+            QOR_CHECK(pTeam->GetNumThemeHashes() >= std::min<uint32_t>(4, ThemeMan::GetThemeCount()),
                       "We should at least have the 4 default themes if we're a network game");
             teams.push_back(pTeam);
         }

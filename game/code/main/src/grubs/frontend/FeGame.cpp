@@ -7,6 +7,7 @@
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/PlayerData/FeBowdleriser.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
@@ -168,10 +169,16 @@ void FeGame::OpenLobby(uint32_t uGuiUser)
     FeGotoOnlineLobby(uGuiUser);
 }
 
+void FeGame::CacheInviteMatch(const XPlatform::Match& match)
+{
+    FeOnlineCache::SetScheme(Scheme());
+    FeOnlineCache::SetMatch(match);
+}
+
 void FeGame::OpenSearchingPopup()
 {
     if (Gui::IsInitialised())
-        FeSearchingPopup::Open(new FeSearchingPopup());
+        FeJoinPopup::Open();
 }
 
 void FeGame::StartNameFilter(uint64_t uGamerCode)

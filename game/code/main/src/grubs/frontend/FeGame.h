@@ -29,6 +29,9 @@ public:
     bool IsScreenOpen(const char* pszScreen) override;
     void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override;
     void OpenLobby(uint32_t uGuiUser) override;
+    // An invite's match kept in the online cache (its scheme cleared), and
+    // the join pop-up that opens the session on it.
+    void CacheInviteMatch(const XPlatform::Match& match) override;
     void OpenSearchingPopup() override;
     // An invited gamer's stable verified, then his team entered.
     void StartNameFilter(uint64_t uGamerCode) override;

@@ -11,6 +11,7 @@
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/frontend/FeForeground.h"
 #include "grubs/frontend/FeScreenStack.h"
@@ -172,6 +173,22 @@ void FeSearchingPopup::SetSession(const Session& session)
         g_Session.pfnCancel = &CancelConfab;
 }
 
+void FeSearchingPopup::Join()
+{
+    if (g_Session.pfnJoinSelected)
+        g_Session.pfnJoinSelected();
+}
+
+FeJoinPopup* FeJoinPopup::Open()
+{
+    return static_cast<FeJoinPopup*>(FeSearchingPopup::Open(new FeJoinPopup()));
+}
+
+void FeJoinPopup::Join()
+{
+    Platform::OpenConfab(Platform::GetPortal(), FeOnlineCache::GetMatch());
+}
+
 FeSearchingPopup* FeSearchingPopup::Open(FeSearchingPopup* pPopup)
 {
     if (!pPopup)
@@ -192,9 +209,7 @@ FeSearchingPopup* FeSearchingPopup::Open(FeSearchingPopup* pPopup)
     Gui::TextItem(popup.FindItem("ButtonA.TextDescriptive")).SetTextId(Gui::Hash::Of("Gui.Common.Cancel"));
     if (auto* pButton = Gui::Cast<FeButtonItemImpl>(popup.FindItem("ButtonA").Get()))
         pButton->SetTargetScreen(Gui::Hash(FeButtonItemImpl::kBackScreen));
-    // The join.
-    if (g_Session.pfnJoinSelected)
-        g_Session.pfnJoinSelected();
+    pPopup->Join();
     pPopup->m_SessionCount = g_Session.pfnGetCompletionCount ? g_Session.pfnGetCompletionCount() : 0;
     popup->RequestPump();
     return pPopup;

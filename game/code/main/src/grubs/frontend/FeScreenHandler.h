@@ -57,11 +57,13 @@ private:
     uint32_t m_uWord = 0;
 };
 
+
 // The "searching" pop-up shown while joining the match chosen online: owned
 // by its item once open, it closes when the session stops being pending.
 class FeSearchingPopup
 {
 public:
+    virtual ~FeSearchingPopup() = default;
     // Opens the pop-up and starts the join; null when the pop-up cannot be
     // made (the record is then freed).
     static FeSearchingPopup* Open(FeSearchingPopup* pPopup);
@@ -83,8 +85,26 @@ public:
     };
     static void SetSession(const Session& session);
 
+protected:
+    // Starts the join as the pop-up opens (the session's join by default).
+    virtual void Join();
+
 private:
     Gui::GridItem m_Popup;
     uint32_t m_SessionCount = 0;
     uint32_t m_uWord = 0;
+};
+
+// The join pop-up of the online search: the searching pop-up over the match
+// the online cache holds, whose session it opens (the search's chosen
+// match, or an invite's).
+class FeJoinPopup : public FeSearchingPopup
+{
+public:
+    // Opens the pop-up and the session on the cached match; null when the
+    // pop-up cannot be made.
+    static FeJoinPopup* Open();
+
+protected:
+    void Join() override;
 };

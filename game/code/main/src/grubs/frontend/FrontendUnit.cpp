@@ -23,6 +23,7 @@
 #include "grubs/frontend/FeGame.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeScriptHooks.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenAudioSettingsHandler.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
@@ -403,11 +404,13 @@ void FeInstallFrontEnd()
     FeSetSoundHook(&SoundMan::PlaySound);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = &FeCamera::Setup;
     InstallToys(true);
+    FeInstallScriptHooks(true);
 }
 
 void FeRemoveFrontEnd()
 {
     FeLeave();
+    FeInstallScriptHooks(false);
     ToyMan::Destroy();
     InstallToys(false);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = nullptr;

@@ -10,6 +10,7 @@
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenMuteListHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
@@ -140,6 +141,8 @@ void MatchSetupInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenPuzzles"), &ScreenCampaignHandler::Create);
     // The landscape chooser, opened by a round outside the screen stack.
     FeSetScreenCreator(Gui::Hash("ScreenRandomLandscapeGenerator"), &ScreenRandomLandscapeHandler::Create);
+    // The online session's players, to mute or unmute.
+    FeSetScreenCreator(Gui::Hash("ScreenMuteList"), &ScreenMuteListHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)

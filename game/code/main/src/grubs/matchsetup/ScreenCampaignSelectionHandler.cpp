@@ -141,7 +141,7 @@ const ScreenCampaignSelectionHandler::SavedNavLink* ScreenCampaignSelectionHandl
     return nullptr;
 }
 
-bool ScreenCampaignSelectionHandler::IsShownTarget(uint32_t uTarget) const
+bool ScreenCampaignSelectionHandler::IsOwnItem(uint32_t uTarget) const
 {
     if (uTarget == static_cast<uint32_t>(Gui::Hash("Back")))
         return true;
@@ -155,7 +155,7 @@ uint32_t ScreenCampaignSelectionHandler::FollowNavigation(uint32_t uTarget, uint
 {
     const Gui::FormItemImpl* pForm = FormOf(m_Screen);
     std::vector<uint32_t> visited;
-    while (uTarget != kNoTarget && uTarget != 0 && !IsShownTarget(uTarget))
+    while (uTarget != kNoTarget && uTarget != 0 && !IsOwnItem(uTarget))
     {
         // Each hidden item is passed once: a chain that comes back to one
         // leads nowhere.

@@ -45,7 +45,12 @@ public:
     bool HandleSelectionEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 
     void SaveNavigation();
+    // The links the form had when they were saved, set again (before each
+    // rebuild, so that every walk starts from them).
     void RestoreNavigation();
+    // "Back" and the buttons of the listed groups: the items the link walk
+    // stops at.
+    bool IsOwnItem(uint32_t uItem) const;
     void BuildCampaignList(bool bFirstBuild);
     void BuildNavigation();
     // The first shown target along the layout's links in that direction;
@@ -67,7 +72,6 @@ private:
     };
     using SubState = void (ScreenCampaignSelectionHandler::*)();
 
-    bool IsShownTarget(uint32_t uTarget) const;
     const SavedNavLink* FindSaved(uint32_t uName) const;
     void WaitForToy();
     void SetMood(const char* pszToyGid, const char* pszFormat, bool bEveryToy) const;

@@ -18,6 +18,9 @@
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Online/PresenceHelper.h"
+#include "grubs/Online/VoiceChatState.h"
+#include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/FeOnlineCache.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
@@ -92,6 +95,8 @@ ScreenVersusPlayerCardHandler::ScreenVersusPlayerCardHandler(const Gui::Object& 
 
 ScreenVersusPlayerCardHandler::~ScreenVersusPlayerCardHandler()
 {
+    if (m_Dialog.IsActive())
+        m_Dialog.Close();
     m_NavLinks.Clear();
     m_Observers.clear();
 }
@@ -162,8 +167,34 @@ void ScreenVersusPlayerCardHandler::Setup(uint32_t uSlot, bool bComputer, bool b
     RefreshItems();
 }
 
-void ScreenVersusPlayerCardHandler::SetupOnline(uint32_t, bool, bool, bool, bool)
+void ScreenVersusPlayerCardHandler::SetupOnline(uint32_t uSlot, bool bOwnTeamOptions, bool bCanKick,
+                                                bool bLineUpEditable, bool bSettingsLocked)
 {
+    if (!QOR_CHECK(uSlot < kMaxTeamsPerRound, "Slot < kMaxTeamsPerRound"))
+        return;
+    m_bOwnTeamOptions = bOwnTeamOptions;
+    m_bCanKick = bCanKick;
+    m_bLineUpEditable = bLineUpEditable;
+    m_bSettingsLocked = bSettingsLocked;
+    m_bOnline = true;
+    m_bSelectMode = true;
+    m_Slot = static_cast<uint8_t>(uSlot);
+    if (QOR_CHECK(uSlot < g_MatchTeamData.NumTeams, "Slot < g_MatchTeamData.NumTeams"))
+        m_TeamData = g_MatchTeamData.Teams[uSlot];
+    m_Rival = m_TeamData.GetRival();
+    if (FeMultiStateButton* pAlliance = OptionButton(m_Screen, "TeamAlliance"))
+    {
+        const uint32_t uEntries = UserMatchParameters::GetRoundType() == kRoundType_Forts ? 2u : 4u;
+        const uint32_t uAlliance = m_TeamData.GetColourIndex();
+        pAlliance->SetEntry(uAlliance < uEntries ? uAlliance : uEntries - 1);
+    }
+    if (FeMultiStateButton* pGrubs = OptionButton(m_Screen, "SetGrubs"))
+        pGrubs->SetValueMap(FeGetValueMapView(kMap_GrubCount),
+                            m_TeamData.GetNumGrubs() > 0 ? m_TeamData.GetNumGrubs() - 1u : 0u);
+    if (!m_bOwnTeamOptions)
+        StableScreens::ShowChild(m_Screen, "PlayerCardHint", false);
+    m_bClassicGame = FeOnlineCache::GetGameType() == 3;
+    RefreshItems();
 }
 
 bool ScreenVersusPlayerCardHandler::AddObserver(Observer pfnCallback, void* pContext)
@@ -178,11 +209,88 @@ bool ScreenVersusPlayerCardHandler::AddObserver(Observer pfnCallback, void* pCon
 
 bool ScreenVersusPlayerCardHandler::FindRivalSlot()
 {
+    QOR_CHECK(m_bOnline, "m_bOnline");
+    if (!QOR_CHECK(m_Rival.IsValid(), "m_Rival.IsValid()"))
+    {
+        GoToLobby();
+        return false;
+    }
+    if (m_Rival.IsLocal())
+        return true;
+    for (uint32_t s = 0; s < g_MatchTeamData.NumTeams; ++s)
+        if (UserMatchParameters::GetSlotRival(s).GetCode() == m_Rival.GetCode())
+        {
+            m_Slot = static_cast<uint8_t>(s);
+            m_TeamData = g_MatchTeamData.Teams[s];
+            RefreshItems();
+            return true;
+        }
+    GoToLobby();
     return false;
 }
 
 void ScreenVersusPlayerCardHandler::GoToLobby()
 {
+    FeGotoScreen(Gui::Hash("ScreenNetworkGameLobby"), 0.0f, static_cast<uint32_t>(m_GuiUser < 0 ? 0 : m_GuiUser));
+}
+
+void ScreenVersusPlayerCardHandler::ToggleMute()
+{
+    VoiceChatState::SetRivalMuted(m_Rival, !VoiceChatState::IsRivalMuted(m_Rival));
+    RefreshItems();
+}
+
+void ScreenVersusPlayerCardHandler::ShowGamerCard(uint32_t uUser)
+{
+    const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(static_cast<int32_t>(uUser));
+    if (!QOR_CHECK(gamer, "Gamer.IsValid()"))
+        return;
+    XPlatform::Docket page = Platform::GetMatron().CreateDocket("GamerDetailsReq");
+    page.SetUint64("RequesterGamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
+    page.SetUint64("GamerCode", m_Rival.GetCode());
+    page.SetBool("ForLeaderBoard", false);
+    const XPlatform::Portal portal = Platform::GetPortal();
+    if (portal.IsValid() && page.IsValid())
+        portal.Send(page);
+}
+
+void ScreenVersusPlayerCardHandler::AskKick()
+{
+    m_Dialog.Show(Gui::ListItem(Gui::GetMainItem().Get()), 255, Gui::Text("Gui.PlayerCard.KickPlayer"),
+                  Gui::Text("Gui.PlayerCard.KickPlayerYES"), Gui::Text("Gui.Common.Yes"), Gui::Text("Gui.Common.No"),
+                  Gui::Text(), true, FeStandardDialog::kHighlight_ButtonA, nullptr, nullptr);
+    m_UpdateSub = &ScreenVersusPlayerCardHandler::WaitForKickDialog;
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+}
+
+void ScreenVersusPlayerCardHandler::WaitForKickDialog()
+{
+    if (m_Dialog.IsActive())
+    {
+        if (m_Screen.IsValid())
+            m_Screen->RequestPump();
+        return;
+    }
+    m_UpdateSub = nullptr;
+    if (m_Dialog.GetResult() != FeStandardDialog::kResult_ButtonA)
+        return;
+    // The kick goes out through each of this machine's players in the
+    // session; the card closes once one went.
+    const XtsVector<XPlatform::Rival> rivals = Platform::GetConfab().GetRivals();
+    XPlatform::Rival target;
+    for (const XPlatform::Rival& rival : rivals)
+        if (rival.GetCode() == m_Rival.GetCode())
+            target = rival;
+    bool bSent = false;
+    for (const XPlatform::Rival& rival : rivals)
+        if (target.IsValid() && rival.GetGamer().IsValid())
+        {
+            target.Kick(rival);
+            bSent = true;
+        }
+    if (bSent)
+        NotifyObserversAndClose();
 }
 
 bool ScreenVersusPlayerCardHandler::HasItem(const char* pszName) const
@@ -353,6 +461,10 @@ void ScreenVersusPlayerCardHandler::RefreshItems()
     const std::vector<const char*> options = OfferedOptions();
     for (const char* pszOption : c_apszOptions)
         StableScreens::ShowChild(m_Screen, pszOption, false);
+    if (HasItem("MutePlayer"))
+        Gui::TextItem(m_Screen.FindItem("MutePlayer.TextDescriptive"))
+            .SetTextId(Gui::Hash(VoiceChatState::IsRivalMuted(m_Rival) ? "Gui.PlayerCard.UnmutePlayer"
+                                                                      : "Gui.PlayerCard.MutePlayer"));
     for (const char* pszOption : options)
     {
         StableScreens::ShowChild(m_Screen, pszOption, true);
@@ -573,6 +685,21 @@ bool ScreenVersusPlayerCardHandler::HandleCardEvent(Gui::BaseItemImpl* pItem, Gu
             ApplyGrubCount();
             return true;
         }
+        if (from == Gui::Hash("MutePlayer"))
+        {
+            ToggleMute();
+            return true;
+        }
+        if (from == Gui::Hash("KickPlayer") && !m_Dialog.IsActive())
+        {
+            AskKick();
+            return true;
+        }
+        if (from == Gui::Hash("ViewProfile"))
+        {
+            ShowGamerCard(FeEventUser(pEvent, static_cast<uint32_t>(m_GuiUser < 0 ? 0 : m_GuiUser)));
+            return HandleEvent(pItem, pEvent);
+        }
         for (uint32_t u = 0; u < kMaxVersusGameGrubs; ++u)
             if (from == Gui::Hash(c_apszGrubCards[u]))
             {
@@ -589,6 +716,13 @@ bool ScreenVersusPlayerCardHandler::HandleCardEvent(Gui::BaseItemImpl* pItem, Gu
         return true;
     }
     if (nType == kEvent_NotCurrent)
+    {
+        if (m_Dialog.IsActive())
+            m_Dialog.Close();
+        m_UpdateSub = nullptr;
         return true;
+    }
+    if (nType == Gui::kGuiEvent_Pump && m_UpdateSub)
+        (this->*m_UpdateSub)();
     return HandleEvent(pItem, pEvent);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiNavLinks.h"
 #include "grubs/PlayerData/UserTeamData.h"
 #include "grubs/frontend/FeScreenHandler.h"
@@ -36,15 +37,21 @@ public:
     void OnEnter() override;
     // The local set-up, called right after the card was opened.
     void Setup(uint32_t uSlot, bool bComputer, bool bCampaign, bool bOwner);
-    // The online screens' set-up, kept for the lobby that is still to come:
-    // it does nothing yet, so the card stays empty.
+    // The online screens' set-up: the player's own team (own-team options)
+    // or another player's (its gamer card, mute and, when the lobby may,
+    // kick); the alliance is offered while the line-up is editable and the
+    // settings are not locked (a ranked card locks them).
     void SetupOnline(uint32_t uSlot, bool bOwnTeamOptions, bool bCanKick, bool bLineUpEditable, bool bSettingsLocked);
     // False when the pair was added before (reported, not added again).
     bool AddObserver(Observer pfnCallback, void* pContext);
-    // The lobby's follow-ups, for the same lobby: nothing yet (no rival is
-    // ever found, and there is no lobby to go to).
+    // The lobby's line-up changed: true while the card's rival still holds
+    // a team (the card follows it to its slot); otherwise the card goes back
+    // to the lobby and answers false.
     bool FindRivalSlot();
+    // Back to the lobby at once.
     void GoToLobby();
+    const XPlatform::Rival& GetRival() const { return m_Rival; }
+    bool IsOnline() const { return m_bOnline; }
 
     bool HandleCardEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 
@@ -71,6 +78,10 @@ private:
     void OpenManageGrubs(uint32_t uGrub);
     void RemovePlayer();
     void NotifyObserversAndClose();
+    void ToggleMute();
+    void ShowGamerCard(uint32_t uUser);
+    void AskKick();
+    void WaitForKickDialog();
     bool HasItem(const char* pszName) const;
     // The loadout the team screen chose, filled into the working copy with
     // the slot's team name kept.
@@ -98,4 +109,7 @@ private:
     ScreenOrganiseTeamHandler* m_pTeamSelectScreen = nullptr;
     uint8_t m_GrubSlot = 0;
     GuiNavLinks m_NavLinks;
+    XPlatform::Rival m_Rival;
+    FeStandardDialog m_Dialog;
+    void (ScreenVersusPlayerCardHandler::*m_UpdateSub)() = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "xplatform/Targ/Local/LocalFinder.h"
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <random>
 #include <system_error>
 
@@ -39,6 +41,18 @@ void PutU64(std::vector<uint8_t>& bytes, uint64_t uValue)
     PutU32(bytes, static_cast<uint32_t>(uValue >> 32));
 }
 
+// A text field's characters up to its terminator (or its end).
+bool ReadText(const Handle<DataPageImpl>& page, const char* pszField, std::string* pText)
+{
+    XtsVector<char> bytes;
+    if (!page || page->GetString(pszField, bytes) != kResult_Success)
+        return false;
+    pText->clear();
+    for (uint32_t u = 0; u < bytes.GetTailSize() && bytes[u] != '\0'; ++u)
+        pText->push_back(bytes[u]);
+    return true;
+}
+
 uint64_t GetU64(XBoundedReader& reader)
 {
     const uint64_t uLow = reader.U32();
@@ -65,6 +79,10 @@ std::vector<uint8_t> LocalFinder::WriteEntry(DataDictImpl& dict, const LocalEntr
     PutU32(bytes, kVersion);
     PutU64(bytes, entry.uConfabCode);
     PutU64(bytes, entry.uAddress);
+    const LocalFilter& f = entry.filter;
+    for (const uint32_t uWord : {f.bSet ? 1u : 0u, f.bRanked ? 1u : 0u, f.uGameType, f.uRoundType, f.uSchemeHash,
+                                 f.uMaxWins, f.uPubSlots, f.uPriSlots})
+        PutU32(bytes, uWord);
     uint32_t uLength = 0;
     if (entry.applet)
         uLength = MeasureObject(&dict, Handle<ObjectImpl>(entry.applet.Get()));
@@ -91,6 +109,19 @@ bool LocalFinder::ReadEntry(DataDictImpl& dict, const uint8_t* pBytes, uint32_t 
     LocalEntry entry;
     entry.uConfabCode = GetU64(reader);
     entry.uAddress = GetU64(reader);
+    const uint32_t uSet = reader.U32();
+    const uint32_t uRanked = reader.U32();
+    LocalFilter& f = entry.filter;
+    f.uGameType = reader.U32();
+    f.uRoundType = reader.U32();
+    f.uSchemeHash = reader.U32();
+    f.uMaxWins = reader.U32();
+    f.uPubSlots = reader.U32();
+    f.uPriSlots = reader.U32();
+    if (uSet > 1 || uRanked > 1)
+        return false;
+    f.bSet = uSet == 1;
+    f.bRanked = uRanked == 1;
     const uint32_t uLength = reader.U32();
     uint16_t uPort = 0;
     if (!reader.Ok() || entry.uConfabCode == 0 || !LocalSession::UnpackAddress(entry.uAddress, &uPort) ||
@@ -133,6 +164,46 @@ std::string LocalFinder::InviteName(uint64_t uGamerCode)
     return CodeName(uGamerCode, kInviteSuffix);
 }
 
+LocalFilter LocalFinder::ReadAnnounce(const Handle<DataPageImpl>& request)
+{
+    LocalFilter filter;
+    std::string mode;
+    if (!ReadText(request, "Mode", &mode))
+        return filter;
+    filter.bSet = true;
+    filter.bRanked = mode == "Ranked";
+    request->GetUint32("GameType", filter.uGameType);
+    request->GetUint32("RoundType", filter.uRoundType);
+    request->GetUint32("SchemeHash", filter.uSchemeHash);
+    request->GetUint32("MaxWins", filter.uMaxWins);
+    request->GetUint32("PubSlots", filter.uPubSlots);
+    request->GetUint32("PriSlots", filter.uPriSlots);
+    return filter;
+}
+
+bool LocalFinder::Passes(const LocalFilter& filter, const Handle<DataPageImpl>& discover)
+{
+    std::string mode;
+    if (!filter.bSet || !ReadText(discover, "Mode", &mode))
+        return true;
+    uint32_t uGameType = LocalFilter::kAny, uRoundType = LocalFilter::kAny, uScheme = LocalFilter::kAny;
+    uint32_t uWins = LocalFilter::kAny, uMin = 0, uMax = LocalFilter::kAny;
+    discover->GetUint32("GameType", uGameType);
+    discover->GetUint32("RoundType", uRoundType);
+    discover->GetUint32("SchemeHash", uScheme);
+    discover->GetUint32("MaxWins", uWins);
+    discover->GetUint32("MinSlots", uMin);
+    discover->GetUint32("MaxSlots", uMax);
+    const auto open = [](uint32_t uWanted, uint32_t uHeld) { return uWanted == LocalFilter::kAny || uWanted == uHeld; };
+    // "MaxWins" is the most rounds a searcher will play to win.
+    const bool bWins = uWins == LocalFilter::kAny || filter.uMaxWins <= uWins;
+    // Slot counts are at most 4 each: their sum cannot wrap.
+    const uint64_t uSlots = uint64_t(filter.uPubSlots) + filter.uPriSlots;
+    return filter.bRanked == (mode == "Ranked") && open(uGameType, filter.uGameType) &&
+           open(uRoundType, filter.uRoundType) && open(uScheme, filter.uSchemeHash) && bWins &&
+           uSlots >= uMin && uSlots <= uMax && filter.uPubSlots > 0;
+}
+
 void LocalFinder::Answer(const char* pszForm, Result uResult)
 {
     if (m_pSwitch)
@@ -144,6 +215,7 @@ void LocalFinder::WriteOwn()
     LocalEntry entry;
     entry.uConfabCode = m_Announced;
     entry.uAddress = m_Session.GetAddress();
+    entry.filter = m_Filter;
     entry.applet = m_Applet;
     const std::vector<uint8_t> bytes = WriteEntry(*m_Service.GetDict(), entry);
     QOR_CHECK(m_Files.Save(EntryName(m_Announced), reinterpret_cast<const char*>(bytes.data()),
@@ -183,8 +255,16 @@ bool LocalFinder::Despatch(const Handle<DataPageImpl>& page)
         RemoveOwn();
         m_Announced = DrawConfabCode();
         m_bAdvertise = true;
+        // The set-up screens' announce carries the match's description
+        // (searchers see it before the lobby advertises its own) and the
+        // fields searchers filter on.
+        m_Filter = ReadAnnounce(page);
+        Handle<DataPageImpl> applet;
+        if (page->GetPage("AppletData", applet) == kResult_Success && applet)
+            m_Applet = applet;
         WriteOwn();
         Answer("FinderOpenAck", kResult_Running);
+        NoticeOwn();
     }
     else if (Of("FinderDiscoverReq"))
     {
@@ -194,8 +274,13 @@ bool LocalFinder::Despatch(const Handle<DataPageImpl>& page)
             return true;
         }
         m_bDiscovering = true;
+        m_Discover = page;
         m_Known.clear();
-        m_NextScan = 0;
+        // The matches already announced are told before the search runs: a
+        // searcher that sees its search running with none takes it that
+        // there are none.
+        Scan();
+        m_NextScan = DeadlineAfter(QorGetMilliseconds(), kScanMs);
         Answer("FinderOpenAck", kResult_Running);
     }
     else if (Of("FinderKillReq"))
@@ -345,6 +430,21 @@ void LocalFinder::Notice(const char* pszForm, const LocalEntry& entry)
     m_pSwitch->PostToMethods(page);
 }
 
+void LocalFinder::NoticeOwn()
+{
+    // The host's own match names no session to join (no "TargetConfabData"):
+    // a confab opened on it hosts the announced one.
+    Handle<DataPageImpl> page = m_Service.CreatePage("FinderInsertMatch");
+    Handle<DataPageImpl> match = m_Service.CreatePage("TargetMatchData");
+    if (!QOR_CHECK(page && match, "DataForm != 0") || !m_pSwitch)
+        return;
+    match->MustSetPage("AppletMatchData", m_Applet);
+    page->MustSetUint64("ConfabCode", m_Announced);
+    page->MustSetPage("TargetMatchData", match);
+    page->MustSetPage("AppletMatchData", m_Applet);
+    m_pSwitch->PostToMethods(page);
+}
+
 void LocalFinder::Scan()
 {
     namespace fs = std::filesystem;
@@ -366,7 +466,7 @@ void LocalFinder::Scan()
         std::vector<uint8_t> bytes;
         if (!ReadFile(path.filename().string(), &entry, &bytes))
             continue;
-        if (entry.uConfabCode == m_Announced || seen.count(entry.uConfabCode))
+        if (entry.uConfabCode == m_Announced || seen.count(entry.uConfabCode) || !Passes(entry.filter, m_Discover))
             continue;
         const auto known = m_Known.find(entry.uConfabCode);
         if (known == m_Known.end())

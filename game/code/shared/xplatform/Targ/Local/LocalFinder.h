@@ -33,10 +33,27 @@ class DataDictImpl;
 class LocalSession;
 class SwitchImpl;
 
+// What a host's announce said of its match, for searchers to filter on:
+// the online set-up screens' announce carries it ("AnnounceQuickMatch");
+// a plain announce leaves it unset and every search finds the match.
+struct LocalFilter
+{
+    static constexpr uint32_t kAny = 0xFFFFFFFFu;
+    bool bSet = false;
+    bool bRanked = false;
+    uint32_t uGameType = 0;
+    uint32_t uRoundType = 0;
+    uint32_t uSchemeHash = 0;
+    uint32_t uMaxWins = 0;
+    uint32_t uPubSlots = 0;
+    uint32_t uPriSlots = 0;
+};
+
 struct LocalEntry
 {
     uint64_t uConfabCode = 0;
     uint64_t uAddress = 0;
+    LocalFilter filter;
     // The game's match page; empty when the host gave none.
     Handle<DataPageImpl> applet;
 };
@@ -45,8 +62,10 @@ class LocalFinder
 {
 public:
     static constexpr uint32_t kMagic = 0x4745524Cu; // "LREG"
-    static constexpr uint32_t kVersion = 1;
-    static constexpr uint32_t kHeader = 4 + 4 + 8 + 8 + 4;
+    static constexpr uint32_t kVersion = 2;
+    // Magic, version, confab code, address, the filter's eight words and
+    // the page's length.
+    static constexpr uint32_t kHeader = 4 + 4 + 8 + 8 + 8 * 4 + 4;
     // Largest entry file read.
     static constexpr uint32_t kMaxEntry = 16384;
     static constexpr uint32_t kRefreshMs = 1000;
@@ -60,8 +79,8 @@ public:
     LocalFinder(const LocalFinder&) = delete;
     LocalFinder& operator=(const LocalFinder&) = delete;
 
-    // "FinderAnnounceReq" and "FinderDiscoverReq" (or forms built on
-    // them), "FinderKillReq", "FinderCanAdvertise", the game's
+    // "FinderAnnounceReq" (the host's finder then lists its own match) and
+    // "FinderDiscoverReq" (or forms built on them), "FinderKillReq", "FinderCanAdvertise", the game's
     // "ConfabMatchData" and "InviteCheck"; false for other forms.
     bool Despatch(const Handle<DataPageImpl>& page);
     // Refreshes the own entry and scans the folder (for matches while
@@ -84,6 +103,16 @@ public:
     static std::string InviteName(uint64_t uGamerCode);
     static std::string EntryName(uint64_t uConfabCode);
 
+    // The filter an announce request carries (unset for a plain one), and
+    // whether an entry's filter passes a discover request's fields: its
+    // kind of game ("Mode" ranked or not, "GameType"), "RoundType",
+    // "SchemeHash" unless the request leaves them open (0xFFFFFFFF), rounds
+    // to win up to "MaxWins" (unless open), a slot count from "MinSlots" to
+    // "MaxSlots" and a public slot. A plain discover request (without the fields) and an
+    // unset filter pass.
+    static LocalFilter ReadAnnounce(const Handle<DataPageImpl>& request);
+    static bool Passes(const LocalFilter& filter, const Handle<DataPageImpl>& discover);
+
     // The entry's file bytes.
     static std::vector<uint8_t> WriteEntry(DataDictImpl& dict, const LocalEntry& entry);
     // False for bytes that are not a whole, well-formed entry.
@@ -101,6 +130,9 @@ private:
     bool ReadFile(const std::string& name, LocalEntry* pEntry, std::vector<uint8_t>* pBytes);
     void Answer(const char* pszForm, Result uResult);
     void Notice(const char* pszForm, const LocalEntry& entry);
+    // The announcing host's finder lists its own match, so the host opens
+    // its session through the same finder list a searcher does.
+    void NoticeOwn();
 
     CommonImpl& m_Service;
     SwitchImpl* m_pSwitch;
@@ -110,6 +142,9 @@ private:
     uint64_t m_Announced = 0;
     bool m_bAdvertise = true;
     bool m_bDiscovering = false;
+    LocalFilter m_Filter;
+    // The discover request in force (its fields filter the entries).
+    Handle<DataPageImpl> m_Discover;
     Handle<DataPageImpl> m_Applet;
     uint32_t m_NextRefresh = 0;
     uint32_t m_NextScan = 0;

@@ -294,3 +294,166 @@ TEST_F(InputScriptTest, FrontEndScriptWritesTheRealSourcesAtItsSteps)
     EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
     UserMan::LeaveDiscovery();
 }
+
+namespace
+{
+// The screens as the GUI lines' hooks see them.
+struct FakeScreens
+{
+    static inline std::string shown;
+    static inline std::vector<std::string> focusAsks;
+    static inline int32_t nFocusUser = -1;
+    static inline std::string why;
+    static InputScript::FrontEndScriptHooks Hooks()
+    {
+        shown.clear();
+        focusAsks.clear();
+        nFocusUser = -1;
+        why.clear();
+        InputScript::FrontEndScriptHooks hooks;
+        hooks.pfnIsScreenShown = [](const char* psz) { return shown == psz; };
+        hooks.pfnIsItemInState = [](const char* pszItem, const char* pszState) {
+            return std::string(pszItem) == "Start" && std::string(pszState) == "Disabled";
+        };
+        hooks.pfnItemShowsText = [](const char*, const char* pszText) { return std::string(pszText).empty(); };
+        hooks.pfnFocusItem = [](const char* pszItem, int32_t nUser) {
+            focusAsks.push_back(pszItem);
+            nFocusUser = nUser;
+            return true;
+        };
+        hooks.pfnGiveUp = [](const char* psz) { why = psz; };
+        return hooks;
+    }
+};
+} // namespace
+
+// The GUI lines: each verb with its words, an item state from the list,
+// a channel the input system knows; the step and the line number kept.
+TEST_F(InputScriptTest, GuiLinesReadTheirVerbsAndRefuseWrongWords)
+{
+    struct Case
+    {
+        const char* pszText;
+        InputScript::SourceEvent::Kind kind;
+        const char* pszError;
+    };
+    using K = InputScript::SourceEvent;
+    const Case aCases[] = {
+        {"4 WaitScreen ScreenOnline\n", K::kWaitScreen, nullptr},
+        {"4 waititem PlayerSlot01.BoxReadyRed visible\n", K::kWaitItem, nullptr},
+        {"4 WaitItem Start Unfocused\n", K::kWaitItem, nullptr},
+        {"4 WaitText TextDescriptivePlayers 1/4\n", K::kWaitText, nullptr},
+        {"4 Activate SearchResult0\n", K::kActivate, nullptr},
+        {"4 Press Ready\n", K::kPress, nullptr},
+        {"4 Back\n", K::kBack, nullptr},
+        {"4 WaitScreen\n", K::kSource, "line 1: wrong number of words for its verb"},
+        {"4 Back Now\n", K::kSource, "line 1: wrong number of words for its verb"},
+        {"4 WaitItem Start Blinking\n", K::kSource, "line 1: unknown item state"},
+        {"4 Press NoSuchChannel\n", K::kSource, "line 1: unknown channel"},
+        {"4 Activate A B\n", K::kSource, "line 1: wrong number of words for its verb"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszText);
+        std::vector<InputScript::SourceEvent> events;
+        std::vector<ScriptedMarks::Mark> marks;
+        XString error;
+        const std::string text = std::string("# a comment\n") + c.pszText;
+        const bool bOk = InputScript::ParseSourceEvents(reinterpret_cast<const uint8_t*>(text.data()),
+                                                        static_cast<uint32_t>(text.size()), &events, &error, &marks);
+        ASSERT_EQ(bOk, c.pszError == nullptr) << static_cast<const char*>(error);
+        if (!bOk)
+        {
+            // The comment is line 1 of the file, the case's line its 2nd.
+            std::string expected = c.pszError;
+            expected.replace(0, 6, "line 2");
+            EXPECT_NE(std::strstr(static_cast<const char*>(error), expected.c_str()), nullptr)
+                << static_cast<const char*>(error);
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_EQ(events[0].uStep, 4u);
+        EXPECT_EQ(events[0].uLine, 2u);
+    }
+}
+
+// Played: a wait holds the script's step until its hook says so, and the
+// lines after it keep their distance; "Activate" focuses the item for the
+// signed-in player's GUI user and presses the key its binder maps to
+// "Select" only once the focus has shown, holding it for kPressSteps;
+// "Back" presses the key of "Cancel". The lines' hooks gone, a wait never
+// ends by itself.
+TEST_F(InputScriptTest, GuiLinesWaitForTheScreensAndPressThroughThePlayersBinder)
+{
+    ASSERT_EQ(UserMan::EnterDiscovery(), S_OK);
+    const std::string join = "0 Keyboard Return 1\n1 Keyboard Return 0\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(join.data()),
+                                               static_cast<uint32_t>(join.size())));
+    uint32_t uPeep = UserMan::kInvalidPeep;
+    for (uint32_t uStep = 0; uStep < 3; ++uStep)
+    {
+        InputScript::StepFrontEndFeed();
+        UserMan::Update();
+        const uint32_t uJoined = UserMan::DiscoverUser();
+        if (uJoined != UserMan::kInvalidPeep)
+            uPeep = uJoined;
+    }
+    UserMan::LeaveDiscovery();
+    ASSERT_NE(uPeep, UserMan::kInvalidPeep);
+    XString select, cancel;
+    uint32_t uSelect = 0, uCancel = 0;
+    ASSERT_TRUE(InputScript::FindChannelKey(uPeep, "Select", &select, &uSelect));
+    ASSERT_TRUE(InputScript::FindChannelKey(uPeep, "Cancel", &cancel, &uCancel));
+    const InputSource* pSelect = InputSystem::FindSource(select);
+    const InputSource* pCancel = InputSystem::FindSource(cancel);
+    ASSERT_TRUE(pSelect && pCancel);
+
+    InputScript::SetFrontEndScriptHooks(FakeScreens::Hooks());
+    const std::string script = "2 WaitScreen ScreenOnline\n"
+                               "2 Activate CreatePlayerGame\n"
+                               "3 WaitItem Start Disabled\n"
+                               "3 WaitText Start.TextDescriptive -\n"
+                               "5 Back\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(script.data()),
+                                               static_cast<uint32_t>(script.size())));
+    for (int i = 0; i < 10; ++i)
+        InputScript::StepFrontEndFeed();
+    EXPECT_EQ(InputScript::GetFrontEndFeedStep(), 2u) << "held by the wait";
+    EXPECT_TRUE(FakeScreens::focusAsks.empty());
+
+    FakeScreens::shown = "ScreenOnline";
+    // The focus has to show for kAfterPressSteps steps before the press.
+    uint32_t uSteps = 0;
+    while (pSelect->GetValue(uSelect) == 0.0f && uSteps < 100)
+    {
+        InputScript::StepFrontEndFeed();
+        ++uSteps;
+    }
+    EXPECT_EQ(uSteps, InputScript::kAfterPressSteps + 1);
+    ASSERT_FALSE(FakeScreens::focusAsks.empty());
+    EXPECT_EQ(FakeScreens::focusAsks.back(), "CreatePlayerGame");
+    EXPECT_EQ(FakeScreens::nFocusUser, UserMan::GetGuiUser(uPeep));
+    uint32_t uHeld = 0;
+    while (pSelect->GetValue(uSelect) != 0.0f && uHeld < 100)
+    {
+        InputScript::StepFrontEndFeed();
+        ++uHeld;
+    }
+    EXPECT_EQ(uHeld, InputScript::kPressSteps);
+    EXPECT_EQ(InputScript::GetFrontEndFeedStep(), 2u) << "the press is part of its line";
+
+    // The two waits hold at once, then "Back" comes two steps later.
+    uint32_t uToBack = 0;
+    while (pCancel->GetValue(uCancel) == 0.0f && uToBack < 100)
+    {
+        InputScript::StepFrontEndFeed();
+        ++uToBack;
+    }
+    EXPECT_EQ(InputScript::GetFrontEndFeedStep(), 5u);
+    EXPECT_LE(uToBack, InputScript::kAfterPressSteps + 4);
+    EXPECT_TRUE(FakeScreens::why.empty());
+    InputScript::StopFrontEndFeed();
+    EXPECT_EQ(pCancel->GetValue(uCancel), 0.0f) << "a stopped feed lets its key go";
+    InputScript::SetFrontEndScriptHooks(InputScript::FrontEndScriptHooks());
+}

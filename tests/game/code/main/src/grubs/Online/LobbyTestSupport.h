@@ -63,7 +63,7 @@ public:
     void Fail(XPlatform::Result) const override {}
     float GetSendRate() const override { return 0.0f; }
     void SetRoam(bool) const override {}
-    void SetLock(bool) const override {}
+    void SetLock(bool bYesNo) const override { m_Locks.push_back(bYesNo); }
     void SetMatchData(const XPlatform::Docket& data) const override { m_Adverts.push_back(data); }
 
     struct Waiting
@@ -75,12 +75,22 @@ public:
     mutable std::deque<XPlatform::Docket> m_Outbox;
     mutable std::deque<Waiting> m_Inbox;
     mutable std::vector<XPlatform::Docket> m_Adverts;
-    // Forms of the pages this member sent, in order.
-    mutable std::vector<std::string> m_Sent;
+    // The form codes of the pages this member sent, in order.
+    mutable std::vector<uint32_t> m_Sent;
+    bool HasSent(const char* pszForm) const
+    {
+        return std::find(m_Sent.begin(), m_Sent.end(), XPlatform::HashName(pszForm)) != m_Sent.end();
+    }
+    // The lock requests, in order.
+    mutable std::vector<bool> m_Locks;
+    // The member's handle of a rival: one per rival for as long as the
+    // session lists it, so that a test can set its state or its talking.
+    XPlatform::Handle<XPlatform::RivalImpl> Rival(uint64_t uCode) const;
 
 private:
     Net& m_Net;
     uint64_t m_Device;
+    mutable std::vector<XPlatform::Handle<XPlatform::RivalImpl>> m_Handles;
 };
 
 // Hooks that record what the protocol tells the screen.
@@ -184,6 +194,7 @@ inline XPlatform::Docket FakeSession::CreatePage(const char* pszForm) const
 }
 inline void FakeSession::Send(XPlatform::Docket& page) const
 {
+    m_Sent.push_back(page.Get()->GetFormCode());
     m_Outbox.push_back(page);
     page = XPlatform::Docket();
 }
@@ -208,16 +219,25 @@ inline std::vector<XPlatform::Rival> FakeSession::GetRivals() const
 {
     std::vector<XPlatform::Rival> rivals;
     for (const LobbyRival& rival : m_Net.rivals)
-    {
-        XPlatform::Handle<XPlatform::ObjectImpl> local;
-        if (rival.uDevice == m_Device)
-            local = XPlatform::Handle<XPlatform::ObjectImpl>(
-                new XPlatform::GamerImpl(nullptr, rival.uCode, rival.name.c_str(), {}));
-        XPlatform::Handle<XPlatform::RivalImpl> impl(
-            new XPlatform::RivalImpl(nullptr, rival.uCode, rival.name.c_str(), rival.uDevice, local));
-        rivals.push_back(XPlatform::Rival(impl.Get()));
-    }
+        rivals.push_back(XPlatform::Rival(Rival(rival.uCode).Get()));
     return rivals;
+}
+inline XPlatform::Handle<XPlatform::RivalImpl> FakeSession::Rival(uint64_t uCode) const
+{
+    for (const auto& handle : m_Handles)
+        if (handle->GetCode() == uCode)
+            return handle;
+    for (const LobbyRival& rival : m_Net.rivals)
+        if (rival.uCode == uCode)
+        {
+            XPlatform::Handle<XPlatform::ObjectImpl> local;
+            if (rival.uDevice == m_Device)
+                local = XPlatform::Handle<XPlatform::ObjectImpl>(
+                    new XPlatform::GamerImpl(nullptr, rival.uCode, rival.name.c_str(), {}));
+            m_Handles.emplace_back(new XPlatform::RivalImpl(nullptr, rival.uCode, rival.name.c_str(), rival.uDevice, local));
+            return m_Handles.back();
+        }
+    return XPlatform::Handle<XPlatform::RivalImpl>();
 }
 inline uint32_t FakeSession::GetChangeCount() const
 {

@@ -668,3 +668,41 @@ TEST_F(MissionScreens, TheIntroductionShowsTheMissionsPreStartPages)
 }
 
 #endif
+
+#ifdef QOR_DATA_ROOT
+// The selection's own items are "Back" and its listed groups' buttons; the
+// links restored before a rebuild are the saved ones, however often the
+// list was rebuilt in between.
+TEST_F(MissionScreens, OnlyBackIsOwnWithoutEntriesAndRestoringRepeatsTheSavedLinks)
+{
+    auto* pSelection = Open<ScreenCampaignSelectionHandler>("ScreenCampaignSelection");
+    ASSERT_NE(pSelection, nullptr);
+    // No group unlocked for this type: only "Back".
+    SetGroupText("Training", "CampaignData", "Type", "NoSuchType");
+    pSelection->BuildCampaignList(true);
+    ASSERT_EQ(pSelection->GetNumCampaigns(), 0u);
+    EXPECT_TRUE(pSelection->IsOwnItem(Gui::Hash("Back")));
+    for (const char* pszItem : {"1", "2", "3", "TextTheme"})
+        EXPECT_FALSE(pSelection->IsOwnItem(Gui::Hash(pszItem))) << pszItem;
+    EXPECT_FALSE(pSelection->IsOwnItem(ScreenCampaignSelectionHandler::kNoTarget));
+
+    const auto* pForm = Gui::Cast<Gui::FormItemImpl>(pSelection->GetScreen().Get());
+    ASSERT_NE(pForm, nullptr);
+    const auto links = [&] {
+        std::vector<uint32_t> all;
+        for (const char* pszItem : {"1", "2", "3", "Back"})
+            if (const Gui::FormItemImpl::Links* pLinks = pForm->FindLinks(Gui::Hash(pszItem)))
+                for (uint32_t d = 0; d < 4; ++d)
+                    all.push_back(pLinks->auTargets[d]);
+        return all;
+    };
+    SetGroupText("Training", "CampaignData", "Type", "Campaign");
+    pSelection->BuildCampaignList(false);
+    pSelection->RestoreNavigation();
+    const std::vector<uint32_t> once = links();
+    pSelection->BuildCampaignList(false);
+    pSelection->BuildCampaignList(false);
+    pSelection->RestoreNavigation();
+    EXPECT_EQ(links(), once);
+}
+#endif

@@ -699,7 +699,7 @@ TEST_F(Versus, ThePlayerCardOffersWhatItsOpenerAndTheGameAllow)
          {"TeamAlliance", "SetGrubs", "CPUSkill", "RemovePlayer"}, false, {2, 3, 0, 1}},
         {"campaign", kCampaign, kRoundType_DeathMatch, false, {"ReplaceTeam"}, true, {}},
         {"campaign classic", kCampaign, kRoundType_Classic, false, {}, false, {}},
-        {"online, not built", kOnline, kRoundType_DeathMatch, false, {}, true, {}},
+        {"online, own team", kOnline, kRoundType_DeathMatch, false, {"TeamAlliance", "SetGrubs", "ReplaceTeam"}, true, {}},
     };
     for (const Case& c : cases)
     {
@@ -728,7 +728,7 @@ TEST_F(Versus, ThePlayerCardOffersWhatItsOpenerAndTheGameAllow)
         }
         if (c.opener == kOnline)
         {
-            EXPECT_EQ(pCard->GetSlot(), ScreenVersusPlayerCardHandler::kNoSlot);
+            EXPECT_EQ(pCard->GetSlot(), 0u);
             FeClearScreens();
             Gui::Update();
             continue;

@@ -58,8 +58,13 @@ struct Side
             Handle<DataPageImpl> match;
             if (page->GetPage("TargetMatchData", match) == kResult_Success && match)
             {
-                Handle<DataPageImpl> where = match->MustGetPage("TargetConfabData");
-                lastAddress = where->MustGetUint64("ConfabAddr");
+                // The host's own match names no session: a confab opened
+                // on it hosts.
+                Handle<DataPageImpl> where;
+                if (match->GetPage("TargetConfabData", where) == kResult_Success && where)
+                    lastAddress = where->MustGetUint64("ConfabAddr");
+                else
+                    text += ":own";
                 lastCode = page->MustGetUint64("ConfabCode");
             }
             text += ";";
@@ -155,13 +160,15 @@ TEST(LocalFinder, AnnouncedMatchesAreFoundUpdatedAndLost)
         Side host(f.dict, f.pSwitchConfig, f.dir.Path());
         Side seek(f.dict, f.pSwitchConfig, f.dir.Path());
         EXPECT_TRUE(host.finder->Despatch(f.Page("FinderAnnounceReq")));
-        EXPECT_EQ(host.Notices(), "FinderOpenAck:running;");
+        // The host's finder lists its own match, to host its session on.
+        EXPECT_EQ(host.Notices(), "FinderOpenAck:running;FinderInsertMatch:nopage:own;");
         const uint64_t uCode = host.finder->GetAnnouncedCode();
         ASSERT_NE(uCode, 0u);
+        EXPECT_EQ(host.lastCode, uCode);
+        // A match announced before the search is told before the search
+        // runs.
         EXPECT_TRUE(seek.finder->Despatch(f.Page("FinderDiscoverReq")));
-        EXPECT_EQ(seek.Notices(), "FinderOpenAck:running;");
-        seek.finder->Pump();
-        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;");
+        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;FinderOpenAck:running;");
         EXPECT_EQ(seek.lastCode, uCode);
         EXPECT_EQ(seek.lastAddress, host.session->GetAddress());
 

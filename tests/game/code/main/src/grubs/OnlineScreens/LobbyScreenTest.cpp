@@ -1,0 +1,282 @@
+// The lobby screen as master with one guest on another machine: the slots
+// and their ready marks, the way into the match (every member's network
+// game open first), a setting's change resetting the ready marks, and the
+// countdown with its rivals' watch.
+#include <string>
+#include <vector>
+
+#include "game/code/main/src/grubs/OnlineScreens/OnlineScreensTestSupport.h"
+#include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/Online/LobbyMatch.h"
+#include "grubs/OnlineScreens/ScreenNetworkLobbyHandler.h"
+
+using namespace OnlineTest;
+
+namespace
+{
+// The countdown's number as the lobby draws it.
+struct RecordingView : LobbyCountdownView
+{
+    bool Create(float, float) override
+    {
+        ++creates;
+        return true;
+    }
+    void SetText(const char* psz) override { texts.push_back(psz); }
+    void SetScale(float f) override { scale = f; }
+    void Release() override { ++releases; }
+    int creates = 0, releases = 0;
+    std::vector<std::string> texts;
+    float scale = 0.0f;
+};
+
+bool Sent(const LobbyTest::FakeSession& session, const char* pszForm)
+{
+    return session.HasSent(pszForm);
+}
+
+constexpr uint32_t kVisible = Gui::kBaseFlag_Visible;
+} // namespace
+
+struct Lobby : Fixture
+{
+    static constexpr uint64_t kGuest = 0x77;
+
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        view = RecordingView();
+        AddOwnTeam("Hosts");
+        FeOnlineCache::SetGameType(kNetGame_Unranked);
+        FeOnlineCache::SetRoundType(kRoundType_DeathMatch);
+        FeOnlineCache::SetPublicSlots(2);
+        FeOnlineCache::SetPrivateSlots(1);
+        FeOnlineCache::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+        ScreenNetworkLobbyHandler::SetCountdownView(&view);
+        // Entered by the player's GUI user, as from the dialog.
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenMain"));
+        pLobby = GoTo<ScreenNetworkLobbyHandler>("ScreenNetworkGameLobby");
+        ASSERT_NE(pLobby, nullptr);
+        Pump(Screen()); // in the session as master
+        ASSERT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_Master);
+    }
+    void TearDown() override
+    {
+        ScreenNetworkLobbyHandler::SetCountdownView(nullptr);
+        Fixture::TearDown();
+    }
+    const Gui::GridItem& Screen() const { return pLobby->GetScreen(); }
+
+    // The guest's machine joins: it asks to enter and sends its team.
+    void Join()
+    {
+        pGuest = &net->Add(2);
+        pGuest->hooks.ownRival = kGuest;
+        net->rivals.push_back({kGuest, 2, false, "Guest"});
+        ++net->uChange;
+        pGuest->protocol.Enter();
+        pGuest->protocol.SendEnterReq();
+        LobbyTeam team;
+        team.name = "Guests";
+        team.loadout = "Guests' loadout";
+        team.uRivalCode = kGuest;
+        for (uint32_t g = 0; g < 4; ++g)
+        {
+            LobbyGrub grub;
+            grub.name = "Guest " + std::to_string(g);
+            grub.grubClass = "Soldier";
+            grub.uIndex = g;
+            team.grubs.push_back(grub);
+        }
+        team.uNumGrubs = 4;
+        pGuest->protocol.SendTeam(team);
+        Exchange();
+    }
+    // Pages both ways a few times: the guest's reach the lobby's pump, the
+    // lobby's answers reach the guest.
+    void Exchange(int nRounds = 3)
+    {
+        for (int i = 0; i < nRounds; ++i)
+        {
+            net->Deliver();
+            Pump(Screen());
+            net->Deliver();
+            pGuest->protocol.DrainAll();
+            pGuest->protocol.DrainTeamData();
+            pGuest->protocol.DrainMatchData();
+        }
+    }
+    uint32_t SlotFlags(uint32_t uSlot, const char* pszMark) const
+    {
+        const std::string path = "PlayerSlot0" + std::to_string(uSlot + 1) + "." + pszMark;
+        return Flags(Screen(), path.c_str());
+    }
+    bool IsGreen(uint32_t uSlot) const
+    {
+        return (SlotFlags(uSlot, "BoxReadyGreen") & kVisible) && !(SlotFlags(uSlot, "BoxReadyRed") & kVisible);
+    }
+    bool IsRed(uint32_t uSlot) const
+    {
+        return (SlotFlags(uSlot, "BoxReadyRed") & kVisible) && !(SlotFlags(uSlot, "BoxReadyGreen") & kVisible);
+    }
+    void ReadyHost()
+    {
+        pLobby->ToggleReady(kGamer);
+        Exchange(2);
+    }
+
+    RecordingView view;
+    ScreenNetworkLobbyHandler* pLobby = nullptr;
+    LobbyTest::Member* pGuest = nullptr;
+};
+
+// The master's own slot and the guest's show their teams, red until each
+// readies; the session's three slots leave the fourth hidden and the open
+// third one to invite into. Both ready: the master asks every machine to
+// open its network game and goes on only when the guest's has answered.
+TEST_F(Lobby, SlotsShowTheTeamsAndTheMatchWaitsForEveryMembersNetworkGame)
+{
+    Join();
+    EXPECT_EQ(pLobby->GetSlotState(0), ScreenNetworkLobbyHandler::kLobbySlot_Local);
+    EXPECT_EQ(pLobby->GetSlotState(1), ScreenNetworkLobbyHandler::kLobbySlot_Remote);
+    EXPECT_EQ(pLobby->GetSlotState(2), ScreenNetworkLobbyHandler::kLobbySlot_Open);
+    EXPECT_EQ(pLobby->GetSlotState(3), ScreenNetworkLobbyHandler::kLobbySlot_Disabled);
+    EXPECT_EQ(Flags(Screen(), "PlayerSlot04") & kVisible, 0u);
+    EXPECT_EQ(TextOf(Screen(), "PlayerSlot01.TextDescriptive"), "Hosts");
+    EXPECT_EQ(TextOf(Screen(), "PlayerSlot02.TextDescriptive"), "Guests");
+    EXPECT_TRUE(IsRed(0));
+    EXPECT_TRUE(IsRed(1));
+    EXPECT_EQ(SlotFlags(2, "BoxReadyRed") & kVisible, 0u);
+
+    // One ready player is not enough.
+    ReadyHost();
+    EXPECT_TRUE(IsGreen(0));
+    EXPECT_TRUE(IsRed(1));
+    EXPECT_FALSE(pLobby->AreAllPlayersReady());
+
+    // The guest readies: the master sends "EnterMatch".
+    pGuest->protocol.ToggleReady(kGuest);
+    Exchange(2);
+    EXPECT_TRUE(IsGreen(1));
+    EXPECT_TRUE(Sent(pMember->session, "EnterMatch"));
+    // The master's own "EnterMatch" comes back: it builds the match and
+    // waits for the guest's answer, however long it pumps.
+    net->Deliver();
+    for (int i = 0; i < 4; ++i)
+    {
+        Pump(Screen());
+        Settle();
+    }
+    EXPECT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_WaitMembersOpen);
+    EXPECT_NE(GameState::GetInstance()->GetGoal(), kGameState_InMatch);
+
+    // The guest's machine answers once its network game is open.
+    XPlatform::Docket opened = pGuest->session.CreatePage("MatchOpened");
+    pGuest->session.Send(opened);
+    net->Deliver();
+    Pump(Screen());
+    EXPECT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart);
+    EXPECT_EQ(GameState::GetInstance()->GetGoal(), kGameState_InMatch);
+    EXPECT_TRUE(pLobby->IsNetGameOpen());
+    LobbyMatch::Exit(pMember->session);
+}
+
+// A guest whose connection is still being made (its rival pending) counts
+// as present: the match does not start without its ready mark. Once gone
+// (failed), the players left decide.
+TEST_F(Lobby, APendingGuestMustReadyAndAGoneOneCountsNoMore)
+{
+    Join();
+    pMember->session.Rival(kGuest)->SetResult(XPlatform::kResult_Pending);
+    ReadyHost();
+    EXPECT_FALSE(pLobby->AreAllPlayersReady());
+    EXPECT_FALSE(Sent(pMember->session, "EnterMatch"));
+    // Two ready players are the least a match needs: alone, the host's
+    // ready mark starts nothing.
+    pMember->session.Rival(kGuest)->SetResult(XPlatform::kResult_Failure);
+    EXPECT_FALSE(pLobby->AreAllPlayersReady());
+}
+
+// Changing a setting the scheme does not hold clears every ready mark on
+// both machines; stepping it back to the scheme's value leaves them.
+TEST_F(Lobby, ChangingASettingClearsTheReadyMarks)
+{
+    Join();
+    ReadyHost();
+    ASSERT_TRUE(IsGreen(0));
+    auto* pTurn = Gui::Cast<FeMultiStateButton>(Screen().FindItem("Turn").Get());
+    ASSERT_NE(pTurn, nullptr);
+    ASSERT_TRUE(pLobby->CanEditSettings());
+    const uint32_t uEntry = pTurn->GetEntry();
+    pTurn->SetEntry(uEntry);
+    pLobby->OnSettingChanged();
+    Exchange(2);
+    EXPECT_TRUE(IsGreen(0)) << "the scheme's own value";
+    pTurn->SetEntry(uEntry == 0 ? 1u : 0u);
+    pLobby->OnSettingChanged();
+    Exchange(2);
+    EXPECT_TRUE(IsRed(0));
+    EXPECT_FALSE(pGuest->protocol.IsReady(kGamer));
+}
+
+// "Start": the lobby locks the session, stops advertising, readies the
+// host and counts thirty seconds down on both machines, the number drawn
+// large each second and shrinking between; when the clock passes the end
+// (even across the clock's wrap) the master starts the match. A rival who
+// leaves during the countdown cancels it and opens the lobby again.
+TEST_F(Lobby, TheCountdownRunsOutIntoTheMatchAndALeavingRivalCancelsIt)
+{
+    for (const bool bLeave : {false, true})
+    {
+        SCOPED_TRACE(bLeave ? "a rival leaves" : "to the end");
+        if (bLeave)
+        {
+            TearDown();
+            SetUp();
+        }
+        g_uNow = 0xFFFFFFFFu - 10000u; // the end lies past the wrap
+        Join();
+        pMember->session.m_Locks.clear();
+        platform->adverts.clear();
+        pLobby->BeginCountdown();
+        Exchange(2);
+        EXPECT_EQ(pMember->session.m_Locks, std::vector<bool>{true});
+        EXPECT_EQ(platform->adverts, std::vector<bool>{false});
+        EXPECT_TRUE(IsGreen(0));
+        EXPECT_EQ(Flags(Screen(), "Back") & Gui::kBaseFlag_Active, 0u);
+        ASSERT_TRUE(pLobby->IsCountingDown());
+        EXPECT_EQ(view.creates, 1);
+        ASSERT_FALSE(view.texts.empty());
+        EXPECT_EQ(view.texts.front(), "30");
+        EXPECT_EQ(view.texts.size(), 1u);
+        const float fScale = pLobby->GetCountdownScale();
+        EXPECT_LE(fScale, ScreenNetworkLobbyHandler::kCountdownScale);
+        g_uNow += 100;
+        Pump(Screen());
+        EXPECT_EQ(pLobby->GetCountdownShown(), 30);
+        EXPECT_EQ(pLobby->GetCountdownScale(), fScale - ScreenNetworkLobbyHandler::kCountdownShrink);
+        g_uNow += 1000;
+        Pump(Screen());
+        EXPECT_EQ(view.texts.back(), "29");
+        if (bLeave)
+        {
+            pMember->session.Rival(kGuest)->SetResult(XPlatform::kResult_Failure);
+            Pump(Screen());
+            EXPECT_FALSE(pLobby->IsCountingDown());
+            EXPECT_EQ(view.releases, 1);
+            EXPECT_EQ(pMember->session.m_Locks.back(), false);
+            EXPECT_EQ(platform->adverts.back(), true);
+            EXPECT_NE(Flags(Screen(), "Back") & Gui::kBaseFlag_Active, 0u);
+            EXPECT_FALSE(Sent(pMember->session, "EnterMatch"));
+            continue;
+        }
+        EXPECT_FALSE(Sent(pMember->session, "EnterMatch"));
+        g_uNow += ScreenNetworkLobbyHandler::kCountdownMs;
+        Pump(Screen());
+        EXPECT_FALSE(pLobby->IsCountingDown());
+        EXPECT_TRUE(Sent(pMember->session, "EnterMatch"));
+        EXPECT_EQ(view.releases, 1);
+    }
+    g_uNow = 1000;
+}
