@@ -12,12 +12,12 @@
 
 namespace
 {
-sockaddr_in Loopback(uint16_t uPort)
+sockaddr_in AddressOf(uint32_t uIp, uint16_t uPort)
 {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl(uIp);
     return addr;
 }
 } // namespace
@@ -34,9 +34,32 @@ uint64_t XDatagramEndpoint::NowMs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+bool XDatagramEndpoint::ParseIp(const char* pszText, uint32_t* puIp)
+{
+    in_addr addr{};
+    if (!pszText || inet_pton(AF_INET, pszText, &addr) != 1)
+        return false;
+    *puIp = ntohl(addr.s_addr);
+    return true;
+}
+
+void XDatagramEndpoint::FormatIp(uint32_t uIp, char (&aText)[16])
+{
+    const in_addr addr{htonl(uIp)};
+    if (!inet_ntop(AF_INET, &addr, aText, sizeof(aText)))
+        aText[0] = '\0';
+}
+
 bool XDatagramEndpoint::Open(uint16_t uPort)
 {
+    return OpenAt(kLoopbackIp, uPort, kMaxDatagram);
+}
+
+bool XDatagramEndpoint::OpenAt(uint32_t uIp, uint16_t uPort, uint32_t uMaxDatagram)
+{
     Close();
+    if (uMaxDatagram < kMaxDatagram || uMaxDatagram > kLargestDatagram)
+        return false;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -45,7 +68,7 @@ bool XDatagramEndpoint::Open(uint16_t uPort)
     const int nBufferBytes = kSocketBufferBytes;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBufferBytes, sizeof(nBufferBytes));
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &nBufferBytes, sizeof(nBufferBytes));
-    sockaddr_in addr = Loopback(uPort);
+    sockaddr_in addr = AddressOf(uIp, uPort);
     socklen_t len = sizeof(addr);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
@@ -55,6 +78,8 @@ bool XDatagramEndpoint::Open(uint16_t uPort)
     }
     m_Fd = fd;
     m_Port = ntohs(addr.sin_port);
+    m_Ip = uIp;
+    m_MaxDatagram = uMaxDatagram;
     return true;
 }
 
@@ -67,6 +92,8 @@ void XDatagramEndpoint::Close()
     }
     m_Fd = -1;
     m_Port = 0;
+    m_Ip = kLoopbackIp;
+    m_MaxDatagram = kMaxDatagram;
     m_Held.clear();
     m_InNext = m_InCount = 0;
     m_OutCount = 0;
@@ -96,11 +123,14 @@ uint32_t XDatagramEndpoint::Percent()
     return static_cast<uint32_t>((m_Random * 0x2545F4914F6CDD1DULL) >> 32) % 100u;
 }
 
-bool XDatagramEndpoint::SendNow(uint16_t uPort, const void* pBytes, uint32_t uCount)
+bool XDatagramEndpoint::SendNow(uint32_t uIp, uint16_t uPort, const void* pBytes, uint32_t uCount)
 {
+    ++m_uSentCount;
+    m_uSentBytes += uCount;
     if (m_bBatchSends)
     {
         Slot& slot = m_Out[m_OutCount++];
+        slot.uIp = uIp;
         slot.uPort = uPort;
         slot.uLength = uCount;
         if (uCount)
@@ -109,7 +139,7 @@ bool XDatagramEndpoint::SendNow(uint16_t uPort, const void* pBytes, uint32_t uCo
             SendBatch();
         return true;
     }
-    const sockaddr_in addr = Loopback(uPort);
+    const sockaddr_in addr = AddressOf(uIp, uPort);
     const ssize_t n = sendto(m_Fd, pBytes, uCount, 0, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
     // A full socket buffer loses the datagram, as a busy network would.
     return n == static_cast<ssize_t>(uCount) || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
@@ -117,10 +147,15 @@ bool XDatagramEndpoint::SendNow(uint16_t uPort, const void* pBytes, uint32_t uCo
 
 bool XDatagramEndpoint::Send(uint16_t uPort, const void* pBytes, uint32_t uCount)
 {
-    if (m_Fd < 0 || uCount > kMaxDatagram || (uCount && !pBytes))
+    return SendTo(kLoopbackIp, uPort, pBytes, uCount);
+}
+
+bool XDatagramEndpoint::SendTo(uint32_t uIp, uint16_t uPort, const void* pBytes, uint32_t uCount)
+{
+    if (m_Fd < 0 || uCount > m_MaxDatagram || (uCount && !pBytes))
         return false;
     if (!m_Impairment.IsActive())
-        return SendNow(uPort, pBytes, uCount);
+        return SendNow(uIp, uPort, pBytes, uCount);
     const uint64_t uNow = NowMs();
     if (Percent() < m_Impairment.uLossPercent)
     {
@@ -135,7 +170,7 @@ bool XDatagramEndpoint::Send(uint16_t uPort, const void* pBytes, uint32_t uCount
         if (!bReorder && !bDelay)
         {
             // What was held back for reordering goes after this one.
-            if (!SendNow(uPort, pBytes, uCount))
+            if (!SendNow(uIp, uPort, pBytes, uCount))
                 return false;
             for (Held& held : m_Held)
                 if (held.bWaitNext)
@@ -150,6 +185,7 @@ bool XDatagramEndpoint::Send(uint16_t uPort, const void* pBytes, uint32_t uCount
         // has passed, when nothing follows).
         held.uDue = uNow + m_Impairment.uDelayMs;
         held.bWaitNext = !bDelay;
+        held.uIp = uIp;
         held.uPort = uPort;
         held.uLength = static_cast<uint16_t>(uCount);
         if (uCount)
@@ -171,7 +207,7 @@ void XDatagramEndpoint::SendBatch()
     mmsghdr aMsgs[kBatch];
     for (uint32_t i = 0; i < m_OutCount; ++i)
     {
-        aAddr[i] = Loopback(m_Out[i].uPort);
+        aAddr[i] = AddressOf(m_Out[i].uIp, m_Out[i].uPort);
         aIov[i] = {m_Out[i].aBytes, m_Out[i].uLength};
         aMsgs[i] = {};
         aMsgs[i].msg_hdr.msg_name = &aAddr[i];
@@ -223,6 +259,7 @@ bool XDatagramEndpoint::FillBatch()
         for (int i = 0; i < n; ++i)
         {
             m_In[i].uLength = aMsgs[i].msg_len;
+            m_In[i].uIp = ntohl(aAddr[i].sin_addr.s_addr);
             m_In[i].uPort = ntohs(aAddr[i].sin_port);
         }
         m_InCount = static_cast<uint32_t>(n);
@@ -245,7 +282,7 @@ void XDatagramEndpoint::Flush()
         Held& held = m_Held[i];
         if (held.uDue <= uNow)
         {
-            SendNow(held.uPort, held.aBytes, held.uLength);
+            SendNow(held.uIp, held.uPort, held.aBytes, held.uLength);
             m_Held.erase(m_Held.begin() + static_cast<std::ptrdiff_t>(i));
         }
         else
@@ -256,6 +293,11 @@ void XDatagramEndpoint::Flush()
 
 uint32_t XDatagramEndpoint::Receive(void* pBuffer, uint16_t* puFrom)
 {
+    return ReceiveFrom(pBuffer, nullptr, puFrom);
+}
+
+uint32_t XDatagramEndpoint::ReceiveFrom(void* pBuffer, uint32_t* puIp, uint16_t* puFrom)
+{
     if (m_Fd < 0)
         return 0;
     Flush();
@@ -265,9 +307,11 @@ uint32_t XDatagramEndpoint::Receive(void* pBuffer, uint16_t* puFrom)
             return 0;
         const Slot& slot = m_In[m_InNext++];
         // Empty datagrams and those longer than the largest are dropped.
-        if (slot.uLength == 0 || slot.uLength > kMaxDatagram)
+        if (slot.uLength == 0 || slot.uLength > m_MaxDatagram)
             continue;
         std::memcpy(pBuffer, slot.aBytes, slot.uLength);
+        if (puIp)
+            *puIp = slot.uIp;
         if (puFrom)
             *puFrom = slot.uPort;
         return slot.uLength;

@@ -28,6 +28,7 @@
 
 #include "support/HeadlessGame.h"
 #include "support/LocalOnline.h"
+#include "support/OnlineService.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -119,6 +120,29 @@ bool ShortenRetreats(const fs::path& root)
     return uItems > 0 && static_cast<bool>(out);
 }
 
+// This side's player on the online target: the account and persona of
+// "Side<n>", the test's service, a short liveness, and the datagrams
+// between the two made lossy (10 % lost, 25 % held back behind later ones,
+// 5 % sent twice), each side with its own seed.
+bool SetSteamIdentity(const fs::path& root, const std::string& address, uint32_t uSide)
+{
+    const fs::path file = root / "commondata/PlatformSteam.txt";
+    std::string text = ReadText(file);
+    const std::string n = std::to_string(uSide + 1);
+    const bool bEdited =
+        LocalOnline::ReplaceIn(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";") &&
+        LocalOnline::ReplaceIn(text, "account = \"player1\";", "account = \"side" + n + "\";") &&
+        LocalOnline::ReplaceIn(text, "persona = \"Player One\";", "persona = \"Side" + n + "\";") &&
+        LocalOnline::ReplaceIn(text, "        peer_address = \"127.0.0.1\";",
+                  "        peer_address = \"127.0.0.1\";\n        liveness_ms = 3000;\n        impairment =\n        {\n"
+                  "            loss = 10;\n            reorder = 25;\n            duplicate = 5;\n            seed = " +
+                      std::to_string(7 + uSide) + ";\n        }") &&
+        LocalOnline::ReplaceIn(text, "socket_recv_death = 10000;", "socket_recv_death = 5000;");
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return bEdited && static_cast<bool>(out);
+}
+
 // The children still running are killed and reaped on every way out.
 struct Children
 {
@@ -191,19 +215,39 @@ protected:
                                                    turns[i]));
         }
     }
-    void Start()
+    // The same run on the online target through the service.
+    void PrepareSteam(const TestOnlineService& service, const std::string (&scripts)[2], const uint32_t (&turns)[2],
+                      const std::string& options)
     {
+        ASSERT_NO_FATAL_FAILURE(Prepare(scripts, turns, options));
+        if (m_bNoRoot)
+            return;
         for (uint32_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(SetSteamIdentity(m_Roots[i].Path(), service.Address(), i));
+        m_Extra = {"/PLATFORM:Steam"};
+    }
+    // Both sides; with a delay, the joiner first and the host that much
+    // later (so the joiner's first search finds nothing).
+    void Start(uint32_t uHostDelayMs = 0)
+    {
+        m_Children.pids.assign(2, -1);
+        for (const uint32_t i : uHostDelayMs ? std::vector<uint32_t>{1, 0} : std::vector<uint32_t>{0, 1})
         {
+            if (i == 0 && uHostDelayMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(uHostDelayMs));
             const std::string side = c_apszModes[i];
             const std::string runtime = (m_Shared.Path() / ("rt-" + side)).string();
             fs::create_directories(runtime);
-            m_Children.pids.push_back(StartHeadlessGame(
-                QOR_ZARVIK_PATH, m_Roots[i].Path().string(), LogPath(i), runtime,
-                (m_Shared.Path() / ("user-" + side)).string(),
-                {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"}));
-            ASSERT_GT(m_Children.pids.back(), 0);
+            m_Children.pids[i] = StartHeadlessGame(QOR_ZARVIK_PATH, m_Roots[i].Path().string(), LogPath(i), runtime,
+                                                   (m_Shared.Path() / ("user-" + side)).string(), Args());
+            ASSERT_GT(m_Children.pids[i], 0);
         }
+    }
+    std::vector<std::string> Args() const
+    {
+        std::vector<std::string> args = {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"};
+        args.insert(args.end(), m_Extra.begin(), m_Extra.end());
+        return args;
     }
     std::string LogPath(uint32_t uSide) const { return m_Shared.File(std::string("log-") + c_apszModes[uSide] + ".txt"); }
     // The side's log so far (an online run writes each frame's lines at its
@@ -227,6 +271,7 @@ protected:
     TempDir m_Roots[2], m_Shared;
     Children m_Children;
     bool m_bNoRoot = false;
+    std::vector<std::string> m_Extra;
 };
 
 std::string BothLogs(const SideRun (&runs)[2])
@@ -370,4 +415,137 @@ TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
     EXPECT_EQ(joiner.hash.size(), 8u) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
     EXPECT_EQ(log.find("unread input"), std::string::npos) << log;
+}
+
+// The run on the online target: the host announces its match on the
+// service, the joiner finds it through matchmaking and joins the lobby,
+// whose pages carry the teams, readiness and "EnterMatch" before the match.
+// Between the two processes a tenth of the datagrams is lost, a quarter
+// held back and a twentieth sent twice. Two test hooks desynchronise the
+// joiner: at the end of turn 2 a crater only it has, at the end of turn 3 a
+// grub's health. The joiner starts first, so its first searches find
+// nothing and it searches again until the host has announced. Each is found by the next test, repaired from the host
+// (whose player had the turn, so it holds the highest bribe) with as many
+// blocks as differ, of that part only, and the retest agrees.
+TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAndEndInTheSameState)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match paced at the game's clock takes too long under the address sanitizer";
+#endif
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    constexpr uint32_t kTurns = 4;
+    std::string scripts[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        scripts[i] = "# the online run over the service, side " + std::to_string(i + 1) + "\n";
+        std::string all = SideScript(i);
+        // The turns past the fourth are left out.
+        std::istringstream lines(all);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#' && std::atoi(line.c_str()) < static_cast<int>(TurnLineStep(kTurns)))
+                scripts[i] += line + "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(PrepareSteam(service, scripts, {kTurns, kTurns},
+                                         "    OnlineDesyncLand = 2;\n    OnlineDesyncTurn = 3;\n"));
+    if (m_bNoRoot)
+        GTEST_SKIP() << "this build generates no data root";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(Start(3000));
+    const auto deadline = started + std::chrono::seconds(300);
+    SideRun runs[2];
+    for (uint32_t i = 0; i < 2; ++i)
+        runs[i] = Finish(i, deadline);
+    std::printf("the online run over the service took %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    ASSERT_TRUE(runs[0].nExitCode == 0 && runs[1].nExitCode == 0) << BothLogs(runs);
+    for (const SideRun& run : runs)
+    {
+        ASSERT_EQ(run.trace.size(), kTurns) << run.log;
+        EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("unread input"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("OnlineRun: in the lobby"), std::string::npos) << run.log;
+    }
+    EXPECT_NE(runs[1].log.find("OnlineRun join: no match found yet; searching again"), std::string::npos)
+        << runs[1].log;
+    // The lobby's pages: the joiner's team reached the host, which entered
+    // the match once both were ready; the joiner entered on its word.
+    EXPECT_NE(runs[0].log.find("OnlineRun lobby team 'Side2's team'"), std::string::npos) << runs[0].log;
+    EXPECT_NE(runs[0].log.find("OnlineRun: every rival is ready; entering the match"), std::string::npos);
+    EXPECT_NE(runs[1].log.find("OnlineRun: the master enters the match"), std::string::npos) << runs[1].log;
+    EXPECT_NE(runs[0].log.find("OnlineRun team 0 rival Side1"), std::string::npos) << runs[0].log;
+    EXPECT_NE(runs[1].log.find("NetDesyncTest : crater cut at pixel"), std::string::npos) << runs[1].log;
+    EXPECT_NE(runs[1].log.find("NetDesyncTest : grub 0's health changed"), std::string::npos) << runs[1].log;
+    EXPECT_EQ(runs[0].log.find("NetDesyncTest :"), std::string::npos) << "the host changes nothing";
+
+    // Every test line the same on both sides.
+    const size_t uCommon = std::min(runs[0].syncTests.size(), runs[1].syncTests.size());
+    EXPECT_GE(uCommon, 2u * kTurns);
+    for (size_t i = 0; i < uCommon; ++i)
+        EXPECT_EQ(runs[0].syncTests[i], runs[1].syncTests[i]) << i;
+    // The host's device, from its team line.
+    const size_t uTeam = runs[0].log.find("OnlineRun team 0 rival Side1 device ");
+    ASSERT_NE(uTeam, std::string::npos);
+    const std::string host = runs[0].log.substr(uTeam + 36, 16);
+    const auto Lines = [](const std::string& log, const std::string& prefix) {
+        std::vector<std::string> found;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    for (const SideRun& run : runs)
+    {
+        // The tests after turns 2 and 3 (the kicks 3 and 4) disagree once
+        // each; every other test agrees.
+        for (const std::string& line : run.syncTests)
+        {
+            const bool bRepaired = line.rfind("SyncTest turn 3 ", 0) == 0 || line.rfind("SyncTest turn 4 ", 0) == 0;
+            if (!bRepaired)
+            {
+                EXPECT_NE(line.find(" agreed 1"), std::string::npos) << line;
+            }
+        }
+        for (const char* pszTurn : {"3", "4"})
+        {
+            const std::string turn = std::string("SyncTest turn ") + pszTurn + " ";
+            const std::vector<std::string> tests = Lines(run.log, turn);
+            ASSERT_EQ(tests.size(), 4u) << run.log;
+            EXPECT_NE(tests[0].find(" agreed 0"), std::string::npos) << tests[0];
+            EXPECT_NE(tests[2].find(" agreed 1"), std::string::npos) << tests[2];
+            // Elected in the bribe round: the machine whose player had the
+            // turn (the joiner's turn 2, the host's turn 3) bids highest.
+            const std::string lead = tests[0].find(" bribe 4 ") != std::string::npos ? tests[0] : tests[1];
+            ASSERT_NE(lead.find(" bribe 4 "), std::string::npos) << lead;
+            const std::string elected = lead.substr(turn.size() + 7, 16);
+            if (pszTurn[0] == '4')
+            {
+                EXPECT_EQ(elected, host) << "the host had turn 3";
+            }
+            else
+            {
+                EXPECT_NE(elected, host) << "the joiner had turn 2";
+            }
+            const std::string repair = std::string("SyncRepair turn ") + pszTurn + " ";
+            EXPECT_EQ(Lines(run.log, repair + "elected "), std::vector<std::string>{repair + "elected " + elected});
+            // The part that differs, and only it: the landscape after turn
+            // 2, the data after turn 3; as many blocks taken as differ.
+            const std::string part = pszTurn[0] == '3' ? "landscape" : "data";
+            const std::string other = pszTurn[0] == '3' ? "data" : "landscape";
+            const std::vector<std::string> blocks = Lines(run.log, repair + part + " blocks ");
+            const std::vector<std::string> taken = Lines(run.log, repair + part + " taken ");
+            ASSERT_EQ(blocks.size(), 1u) << run.log;
+            ASSERT_EQ(taken.size(), 1u) << run.log;
+            const int nBlocks = std::atoi(blocks[0].c_str() + (repair + part + " blocks ").size());
+            EXPECT_GT(nBlocks, 0);
+            EXPECT_EQ(std::atoi(taken[0].c_str() + (repair + part + " taken ").size()), nBlocks);
+            EXPECT_TRUE(Lines(run.log, repair + other + " ").empty()) << run.log;
+            EXPECT_EQ(Lines(run.log, repair + "restore").size(), 1u);
+        }
+    }
+    EXPECT_EQ(runs[0].trace, runs[1].trace);
+    EXPECT_EQ(runs[0].hash, runs[1].hash);
+    EXPECT_EQ(runs[0].hash.size(), 8u);
 }

@@ -182,3 +182,52 @@ TEST(XDatagramEndpoint, GatheredSendsAndBatchedReads)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Drain(b), (std::vector<std::string>{"x", fits}));
 }
+
+TEST(XDatagramEndpoint, AnEndpointOpenedForLargerDatagramsAtAnAddressTellsTheSendersAddress)
+{
+    XDatagramEndpoint a, b;
+    uint32_t uIp = 0;
+    ASSERT_TRUE(XDatagramEndpoint::ParseIp("127.0.0.1", &uIp));
+    EXPECT_EQ(uIp, XDatagramEndpoint::kLoopbackIp);
+    EXPECT_FALSE(XDatagramEndpoint::ParseIp("127.0.0", &uIp));
+    EXPECT_FALSE(XDatagramEndpoint::ParseIp("localhost", &uIp));
+    char aText[16];
+    XDatagramEndpoint::FormatIp(0x7F000001u, aText);
+    EXPECT_STREQ(aText, "127.0.0.1");
+    // Sizes outside the endpoint's range are refused at open.
+    EXPECT_FALSE(a.OpenAt(uIp, 0, XDatagramEndpoint::kMaxDatagram - 1));
+    EXPECT_FALSE(a.OpenAt(uIp, 0, XDatagramEndpoint::kLargestDatagram + 1));
+    ASSERT_TRUE(a.OpenAt(uIp, 0, 1208));
+    ASSERT_TRUE(b.OpenAt(uIp, 0, 1208));
+    EXPECT_EQ(a.GetMaxDatagram(), 1208u);
+    const std::string fits(1208, 'f');
+    EXPECT_TRUE(a.SendTo(uIp, b.GetPort(), fits.data(), static_cast<uint32_t>(fits.size())));
+    EXPECT_FALSE(a.SendTo(uIp, b.GetPort(), fits.data(), 1209));
+    uint8_t buffer[XDatagramEndpoint::kLargestDatagram];
+    uint32_t uFromIp = 0;
+    uint16_t uFromPort = 0;
+    uint32_t uGot = 0;
+    for (int i = 0; i < 200 && uGot == 0; ++i)
+    {
+        uGot = b.ReceiveFrom(buffer, &uFromIp, &uFromPort);
+        if (uGot == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(uGot, 1208u);
+    EXPECT_EQ(uFromIp, uIp);
+    EXPECT_EQ(uFromPort, a.GetPort());
+    // A plain endpoint still takes no more than its 1,200 bytes.
+    XDatagramEndpoint c;
+    ASSERT_TRUE(c.Open(0));
+    EXPECT_TRUE(a.SendTo(uIp, c.GetPort(), fits.data(), static_cast<uint32_t>(fits.size())));
+    EXPECT_TRUE(a.SendTo(uIp, c.GetPort(), "ok", 2));
+    uint8_t small[XDatagramEndpoint::kMaxDatagram];
+    uGot = 0;
+    for (int i = 0; i < 200 && uGot == 0; ++i)
+    {
+        uGot = c.Receive(small, &uFromPort);
+        if (uGot == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(uGot, 2u) << "the longer one is dropped";
+}

@@ -74,6 +74,34 @@ MatronImpl::Digest Chain(const MatronImpl::Digest& before, const Script::Datum* 
     std::memcpy(digest.data(), hash.Finish(), digest.size());
     return digest;
 }
+// The target tree as every machine of a match shares it: without the
+// blocks in which a machine describes itself (its service address, its
+// account and player, its own session settings), which differ from one
+// player to the next and say nothing of the protocol between them.
+MatronImpl::Digest ChainShared(const MatronImpl::Digest& before, const Script::Datum* pTree)
+{
+    static const char* const c_apszOwn[] = {"online_service", "identity", "local_identity"};
+    XTigerHash hash;
+    hash.Init();
+    hash.Update(before.data(), before.size());
+    if (pTree)
+    {
+        hash.Update(pTree->GetName().GetText(), pTree->GetName().GetLength());
+        hash.Update(pTree->GetValue().GetText(), pTree->GetValue().GetLength());
+        for (int32_t i = 0; i < pTree->GetCount(); ++i)
+        {
+            const Script::Datum* pChild = pTree->GetChild(i);
+            const bool bOwn = std::any_of(std::begin(c_apszOwn), std::end(c_apszOwn), [&](const char* pszName) {
+                return pChild && pChild->GetName() == pszName;
+            });
+            if (!bOwn)
+                Script::Datum::Hash(pChild, hash);
+        }
+    }
+    MatronImpl::Digest digest;
+    std::memcpy(digest.data(), hash.Finish(), digest.size());
+    return digest;
+}
 } // namespace
 
 MatronImpl::MatronImpl() : MethodImpl(this, nullptr)
@@ -240,6 +268,8 @@ bool MatronImpl::LoadTargetConfig(const char* pszPath)
     if (!QOR_CHECK(pTarget, "Target != 0"))
         return false;
     m_TargetDigest = Chain(m_SwitchDigest, pTarget);
+    // The switch's protocol digest is what all machines of a match share.
+    const Digest shared = ChainShared(m_SwitchDigest, pTarget);
     if (Script::Datum* pForms = TakeChild(pTarget, c_pszForms))
     {
         LoadForms("Bridge", pForms);
@@ -249,7 +279,7 @@ bool MatronImpl::LoadTargetConfig(const char* pszPath)
     Script::Datum::Merge(m_pConfig, c_pszDialogs);
     pTarget->Release();
     if (m_Switch)
-        m_Switch->SetConfigDigest(std::vector<uint8_t>(m_TargetDigest.begin(), m_TargetDigest.end()));
+        m_Switch->SetConfigDigest(std::vector<uint8_t>(shared.begin(), shared.end()));
     return true;
 }
 

@@ -599,10 +599,10 @@ Docket LobbyProtocol::WriteTeam(const NetSession& session, const LobbyTeam& team
     for (uint32_t i = 0; i < 9; ++i)
         appearance.SetString(LobbyTeam::kAppearance[i], team.appearance[i].c_str());
     page.SetDocket("Appearance", appearance);
-    // A network team carries the default themes: four, or every theme of a
-    // build that has fewer.
-    QOR_CHECK(team.themeHashes.size() >= std::min<size_t>(4, ThemeMan::GetThemeCount()),
-              "(uThemeCount > 3) && \"We should at least have the 4 default themes if we're a network game\"");
+    // A network game's team names the themes its machine has: at least one
+    // (the project's data has one theme, not the four the check once held
+    // every machine to).
+    QOR_CHECK(!team.themeHashes.empty(), "a network game's team names at least one theme");
     XtsVector<Docket> themes;
     for (size_t i = 0; i < team.themeHashes.size() && i < kMaxThemes; ++i)
     {

@@ -1,4 +1,5 @@
 #include "grubs/Online/NetGame.h"
+#include "grubs/Online/NetDesyncTest.h"
 
 #include <algorithm>
 #include <cstring>
@@ -336,6 +337,7 @@ void Pump_Done_Tail()
 
 void Pump_Init_Sync()
 {
+    NetDesyncTest::TurnEnded(++S().uTurnsEnded, Session().IsMaster());
     QorPrintf("NetGame : starting sync\n");
     W().SyncKick(S().session, S().bLead);
     S().ePump = PumpState::Done_Sync;
@@ -570,6 +572,8 @@ void Init(std::shared_ptr<const NetSession> session, bool bMaster)
     s.currentRival.Reset();
     s.turnRival.Reset();
     s.bLead = bMaster;
+    s.uTurnsEnded = 0;
+    NetDesyncTest::Reset();
 
     W().TimeInit(s.session);
     s.eTimeMode = NetGameWorld::kTime_Real;

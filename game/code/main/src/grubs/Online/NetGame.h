@@ -85,6 +85,8 @@ struct State
     bool bTurnActive = false;
     bool bLead = false;
     bool bInPlay = false;
+    // Turns ended since the game opened (the test hooks' count).
+    uint32_t uTurnsEnded = 0;
     XPlatform::Rival turnRival;
     XPlatform::Rival currentRival;
     std::vector<XPlatform::Rival> storedRivals;

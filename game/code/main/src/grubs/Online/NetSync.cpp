@@ -512,7 +512,12 @@ void Subs_Wait_Bcrcs(State& s)
         if (differs[i])
             s.offsets.push_back(i * kBlockSize);
     s.pHooks->ReportDesyncs(DesyncLabel(static_cast<uint32_t>(s.offsets.size())).c_str());
+    // The same on every machine: the blocks that differ, and (when the stop
+    // comes) those taken.
+    QorPrintf("SyncRepair turn %u %s blocks %u\n", s.uKicks, s.bTransferLand ? "landscape" : "data",
+              static_cast<uint32_t>(s.offsets.size()));
     s.uCursor = 0;
+    s.uBlocksTaken = 0;
     SetSubs(s, Subs_Swap_Bdata);
 }
 
@@ -577,9 +582,14 @@ void Subs_Swap_Bdata(State& s)
             Corrupt(s);
             return;
         }
+        ++s.uBlocksTaken;
     }
     if (bStop)
+    {
+        QorPrintf("SyncRepair turn %u %s taken %u\n", s.uKicks, s.bTransferLand ? "landscape" : "data",
+                  s.uBlocksTaken);
         SetSubs(s, nullptr);
+    }
 }
 } // namespace
 

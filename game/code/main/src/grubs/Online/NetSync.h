@@ -74,6 +74,8 @@ struct State
     uint32_t uTransferSize = 0;
     std::vector<uint32_t> offsets;
     uint32_t uCursor = 0;
+    // Blocks taken from the elected machine in this transfer.
+    uint32_t uBlocksTaken = 0;
 };
 
 // Selects the state the functions work on (null: the program's own);

@@ -1,6 +1,7 @@
 #include "grubs/Online/OnlineLinks.h"
 
 #include "grubs/Input/UserMan.h"
+#include "grubs/Match/MatchLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/OnlineRun.h"
@@ -34,8 +35,19 @@ public:
     }
 };
 
+// A match that is over may be offered to searchers again (the online
+// target then lets its lobby be joined).
+class NetMatchHooks final : public MatchLogicHooks
+{
+public:
+    void SetFinderCanAdvertise(bool bAdvertise) override { Platform::SetFinderCanAdvertise(bAdvertise); }
+};
+
 NetTurnHooks g_TurnHooks;
 TurnOnlineHooks* g_pPrevious = nullptr;
+NetMatchHooks g_MatchHooks;
+MatchLogicHooks* g_pPreviousMatch = nullptr;
+bool g_bMatchHooks = false;
 } // namespace
 
 namespace OnlineLinks
@@ -48,6 +60,11 @@ void Install(bool bOn)
         // as the previous ones would leave them installed for good.
         if (&GetTurnOnlineHooks() != &g_TurnHooks)
             g_pPrevious = SetTurnOnlineHooks(&g_TurnHooks);
+        if (!g_bMatchHooks)
+        {
+            g_pPreviousMatch = SetMatchLogicHooks(&g_MatchHooks);
+            g_bMatchHooks = true;
+        }
         TaskManHooks::SetNetGameInput(&NetGame::RecvInput, &NetGame::SendInput);
         GameFlowNetGame flow;
         flow.pfnIsOnlineMatch = &NetGame::IsOpen;
@@ -63,5 +80,10 @@ void Install(bool bOn)
     TaskManHooks::SetNetGameInput(nullptr, nullptr);
     if (&GetTurnOnlineHooks() == &g_TurnHooks)
         SetTurnOnlineHooks(g_pPrevious);
+    if (g_bMatchHooks)
+    {
+        SetMatchLogicHooks(g_pPreviousMatch);
+        g_bMatchHooks = false;
+    }
 }
 } // namespace OnlineLinks

@@ -12,9 +12,12 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Online/LobbyMatch.h"
+#include "grubs/Online/LobbyProtocol.h"
 #include "grubs/Online/NetSession.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptUtils.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
@@ -37,6 +40,7 @@ enum class Phase
     WaitFinder,
     WaitConfab,
     WaitRivals,
+    WaitLobby,
     WaitReady,
     Entered,
     Failed,
@@ -95,16 +99,50 @@ private:
     mutable uint32_t m_uArrivals = 0;
 };
 
+// The lobby's hooks of a run: the teams the master is sent, kept for the
+// log.
+class RunLobbyHooks final : public LobbyHooks
+{
+public:
+    void UpdateTeamInCache(const LobbyTeam& team) override
+    {
+        for (const LobbyTeam& known : m_Teams)
+            if (known.uRivalCode == team.uRivalCode)
+                return;
+        m_Teams.push_back(team);
+        QorPrintf("OnlineRun lobby team '%s' of rival %016llx\n", team.name.c_str(),
+                  static_cast<unsigned long long>(team.uRivalCode));
+    }
+    bool GetCachedTeam(uint64_t uRival, LobbyTeam& team) override
+    {
+        for (const LobbyTeam& known : m_Teams)
+            if (known.uRivalCode == uRival)
+            {
+                team = known;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::vector<LobbyTeam> m_Teams;
+};
+
 struct State
 {
     Phase ePhase = Phase::Unread;
     bool bHost = false;
     uint32_t uDeadline = 0;
+    // When the finder began to run, and when a search was last asked for.
+    uint32_t uFinderRunning = 0;
+    uint32_t uSearchAsked = 0;
     uint32_t uRivalsSeen = 0;
     uint32_t uInputWaitMs = 0;
     std::set<uint64_t> readyDevices;
     std::shared_ptr<const NetSession> session;
     std::shared_ptr<const WaitingSession> waiting;
+    std::unique_ptr<RunLobbyHooks> lobbyHooks;
+    std::unique_ptr<LobbyProtocol> lobby;
 };
 State g_State;
 
@@ -144,11 +182,40 @@ int32_t ReadOption()
     return GameFlowHooks::kOnlineRun_Waiting;
 }
 
+// The match fields of the run's quick match: the same on both sides, so the
+// search's filters find the announced match.
+constexpr uint32_t kRunGameType = 0;
+constexpr uint32_t kRunRoundType = 1;
+constexpr uint32_t kRunSchemeHash = 0x0A11C0DEu;
+constexpr uint32_t kRunMaxWins = 1;
+// The host takes one public slot, the joiner the other.
+constexpr uint32_t kRunSlots = 2;
+// A search that found nothing asks again after this long (a search whose
+// first answer is empty stops there).
+constexpr uint32_t kSearchAgainMs = 2000;
+
 void OpenFinder()
 {
     const XPlatform::Portal portal = Platform::GetPortal();
-    const char* pszSearch = g_State.bHost ? "FinderAnnounceReq" : "FinderDiscoverReq";
-    Platform::OpenFinder(portal, portal.GetGamers(), Platform::GetMatron().CreateDocket(pszSearch));
+    XPlatform::Docket request = Platform::GetMatron().CreateDocket(g_State.bHost ? "AnnounceQuickMatch" : "DiscoverQuickMatch");
+    request.SetString("Mode", "Public");
+    if (g_State.bHost)
+    {
+        request.SetUint32("PubSlots", kRunSlots);
+        request.SetUint32("PriSlots", 0);
+    }
+    else
+    {
+        request.SetUint32("MinSlots", kRunSlots);
+        request.SetUint32("MaxSlots", kRunSlots);
+    }
+    request.SetUint32("GameType", kRunGameType);
+    request.SetUint32("RoundType", kRunRoundType);
+    request.SetUint32("SchemeHash", kRunSchemeHash);
+    request.SetUint32("MaxWins", kRunMaxWins);
+    Platform::OpenFinder(portal, portal.GetGamers(), request);
+    g_State.uFinderRunning = 0;
+    g_State.uSearchAsked = QorGetMilliseconds();
     g_State.ePhase = Phase::WaitFinder;
 }
 
@@ -226,6 +293,61 @@ int32_t SeatAndOpen(const XPlatform::Confab& confab)
             confab.SendMessage(page);
         }
     return nAnswer;
+}
+
+// The lobby before the match, as the lobby screen runs it: every member
+// sends its team and gets ready; the master, once every rival is ready,
+// sends "EnterMatch".
+void EnterLobby(const XPlatform::Confab& confab)
+{
+    State& s = g_State;
+    s.lobbyHooks = std::make_unique<RunLobbyHooks>();
+    s.lobby = std::make_unique<LobbyProtocol>(*s.session, *s.lobbyHooks);
+    s.lobby->Enter();
+    if (!confab.IsMaster())
+        s.lobby->SendEnterReq();
+    for (const XPlatform::Rival& rival : s.session->GetRivals())
+        if (rival.IsLocal())
+        {
+            LobbyTeam team;
+            team.name = static_cast<const char*>(rival.GetName());
+            team.name += "'s team";
+            team.loadout = "Default";
+            team.uRivalCode = rival.GetCode();
+            // The themes this machine has, as the online menu gives a team.
+            ThemeMan::GetThemeHashes(&team.themeHashes);
+            if (confab.IsMaster())
+                s.lobbyHooks->UpdateTeamInCache(team);
+            else
+                s.lobby->SendTeam(team);
+            s.lobby->ToggleReady(rival.GetCode());
+        }
+    QorPrintf("OnlineRun: in the lobby\n");
+    s.ePhase = Phase::WaitLobby;
+}
+
+// True once the match is to be entered: on the master when every rival is
+// ready (it then sends "EnterMatch"), on a member when "EnterMatch" came.
+bool PumpLobby(const XPlatform::Confab& confab)
+{
+    LobbyProtocol& lobby = *g_State.lobby;
+    lobby.DrainAll();
+    lobby.DrainTeamData();
+    lobby.DrainMatchData();
+    if (!confab.IsMaster())
+    {
+        if (!lobby.TakeEnterMatch())
+            return false;
+        QorPrintf("OnlineRun: the master enters the match\n");
+        return true;
+    }
+    lobby.PumpMaster();
+    for (const XPlatform::Rival& rival : g_State.session->GetRivals())
+        if (!lobby.IsReady(rival.GetCode()))
+            return false;
+    QorPrintf("OnlineRun: every rival is ready; entering the match\n");
+    lobby.SendEnterMatch();
+    return true;
 }
 
 // The master: every other device has said it is ready.
@@ -315,16 +437,36 @@ int32_t Step()
             break;
         if (uResult != XPlatform::kResult_Running)
             return Fail("the finder did not open");
+        const uint32_t uNow = QorGetMilliseconds();
+        if (s.uFinderRunning == 0)
+            s.uFinderRunning = uNow | 1u;
+        const XtsVector<XPlatform::Match> matches = finder.GetMatches();
         if (s.bHost)
         {
+            // A platform that tells the host of its own match (its lobby)
+            // does so with the announce's answer; one that does not hosts
+            // on a code of its own.
+            if (matches.GetTailSize() == 0 && uNow - s.uFinderRunning < 500)
+                break;
             QorPrintf("OnlineRun host: match announced\n");
-            OpenConfab(XPlatform::Match(new XPlatform::MatchImpl(0)));
+            OpenConfab(matches.GetTailSize() ? matches[0] : XPlatform::Match(new XPlatform::MatchImpl(0)));
         }
         else
         {
-            const XtsVector<XPlatform::Match> matches = finder.GetMatches();
             if (matches.GetTailSize() == 0)
+            {
+                if (uNow - s.uSearchAsked >= kSearchAgainMs)
+                {
+                    // The search is closed, and a new one opened once it has
+                    // ended: a search opened over one still open would have
+                    // the old one's end reach the platform after the new
+                    // one's start, and end that.
+                    QorPrintf("OnlineRun join: no match found yet; searching again\n");
+                    finder.Close();
+                    s.ePhase = Phase::WaitPortal;
+                }
                 break;
+            }
             QorPrintf("OnlineRun join: match found\n");
             OpenConfab(matches[0]);
         }
@@ -355,6 +497,15 @@ int32_t Step()
         if (confab.GetResult() != XPlatform::kResult_Running)
             return Fail("the session ended");
         if (HasTwoRivals(confab))
+            EnterLobby(confab);
+        break;
+    }
+    case Phase::WaitLobby:
+    {
+        const XPlatform::Confab confab = Platform::GetConfab();
+        if (confab.GetResult() != XPlatform::kResult_Running)
+            return Fail("the session ended");
+        if (PumpLobby(confab))
             return SeatAndOpen(confab);
         break;
     }
@@ -392,6 +543,8 @@ void Finish()
     if (g_State.waiting)
         QorPrintf("OnlineRun input came during %u waits\n", g_State.waiting->GetArrivals());
     g_State.waiting.reset();
+    g_State.lobby.reset();
+    g_State.lobbyHooks.reset();
     g_State.session.reset();
     g_State.ePhase = Phase::Off;
 }
@@ -399,6 +552,8 @@ void Finish()
 void Reset()
 {
     InputScript::SetStepClock(nullptr);
+    // The lobby refers to the session: it goes first.
+    g_State.lobby.reset();
     g_State = State();
 }
 } // namespace OnlineRun

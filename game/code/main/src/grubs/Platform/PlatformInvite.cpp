@@ -23,6 +23,23 @@ XPlatform::Docket InviteAnswer()
     return page;
 }
 
+// The answer page that names the match: the one with a "ConfabCode" (the
+// online target's second page, after the invited gamer's; the local
+// target's only one).
+XPlatform::Docket InviteMatchPage()
+{
+    const XPlatform::Gopher& ticket = S().inviteTicket;
+    for (uint32_t i = 0; i < ticket.GetLength(); ++i)
+    {
+        XPlatform::Docket page;
+        page = ticket.GetAnswer(i);
+        uint64_t uCode = 0;
+        if (page.GetUint64("ConfabCode", uCode))
+            return page;
+    }
+    return XPlatform::Docket();
+}
+
 uint32_t InvitedUser()
 {
     return Game().FindGuiUserByGamer(S().invitedGamer.GetCode());
@@ -157,7 +174,7 @@ void Invite_CreateMatch()
 {
     State& s = S();
     PlatformGame& game = Game();
-    const XPlatform::Docket answer = InviteAnswer();
+    const XPlatform::Docket answer = InviteMatchPage();
     XPlatform::Handle<XPlatform::MatchImpl> match =
         XPlatform::MatchFromInvite(XPlatform::Handle<XPlatform::DataPageImpl>(answer.Get()));
     if (!QOR_CHECK(match, "Match.IsValid()"))

@@ -88,6 +88,8 @@ public:
     const std::vector<std::pair<uint64_t, uint64_t>>& GetRivals() const { return m_Rivals; }
     uint32_t GetTargetMessageCount() const { return m_TargetMessages; }
     uint32_t GetSocketCount() const { return static_cast<uint32_t>(m_Sockets.size()); }
+    // The session's datagram endpoint (its counts, for measurements).
+    const XDatagramEndpoint& GetEndpoint() const { return m_Endpoint; }
 
 private:
     // Connects the confab target to the device at the address.

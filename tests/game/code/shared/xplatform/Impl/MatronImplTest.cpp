@@ -247,6 +247,30 @@ TEST(MatronImpl, DigestsChainOverTheTrees)
 
 // Each missing piece is reported, and the matron fails and ends without a
 // switch instead of reading through what is missing.
+// Two players' target files differ in what each says of itself (its
+// service, account and local identity): the protocol digest the switch is
+// given leaves those blocks out, so two players of one match agree on it;
+// anything else in the file changes it.
+TEST(MatronImpl, TheSwitchsProtocolDigestLeavesOutWhatAMachineSaysOfItself)
+{
+    auto DigestOf = [](const char* pszTarget) {
+        Config c;
+        c.dir.Write("T.txt", pszTarget);
+        EXPECT_TRUE(c.OpenIt());
+        EXPECT_TRUE(c.matron->LoadTargetConfig("scripts:/T.txt"));
+        return c.matron->GetSwitch()->GetConfigDigest();
+    };
+    const std::vector<uint8_t> first = DigestOf(
+        "Target = { auto_portal = true; online_service = { address = \"a\"; } identity = { account = \"alice\"; } }\n");
+    const std::vector<uint8_t> second = DigestOf(
+        "Target = { auto_portal = true; online_service = { address = \"b\"; } identity = { account = \"bob\"; } "
+        "local_identity = { gamer_code = 2; } }\n");
+    const std::vector<uint8_t> other = DigestOf("Target = { auto_portal = false; identity = { account = \"alice\"; } }\n");
+    EXPECT_EQ(first.size(), 24u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, other);
+}
+
 TEST(MatronImpl, MissingConfigurationFailsTheMatron)
 {
     const std::string importWithout = "Import = { Other = 1; }\n";

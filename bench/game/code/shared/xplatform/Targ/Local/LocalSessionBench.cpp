@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
+#include "game/code/shared/xplatform/Targ/Local/LocalSessionDevice.h"
 #include "platform/online/XDatagramEndpoint.h"
 #include "xplatform/Impl/CommonImpl.h"
 #include "xplatform/Targ/Local/LocalSession.h"
@@ -32,82 +32,11 @@ using namespace XPlatform;
 
 namespace
 {
+using LocalSessionBench::Device;
 constexpr uint64_t kQuit = 0xFFFFFFFFFFFFFFFFull;
 constexpr uint64_t kReply = 1ull << 62;
 
 using Clock = std::chrono::steady_clock;
-
-// The project's target file: the settings the sockets run with.
-Script::Datum* ProjectSettings()
-{
-    std::ifstream in(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformLocal.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "PlatformLocal");
-    Script::Datum* pLocal = pRoot ? pRoot->Find("PlatformLocal") : nullptr;
-    return pLocal ? pLocal : pRoot;
-}
-
-// One device: the session half behind a switch whose target hands it the
-// confab target's pages.
-struct Device
-{
-    class Target final : public TargetImpl
-    {
-    public:
-        bool Despatch(const Handle<DataPageImpl>& page) override { return pSession && pSession->Despatch(page); }
-        LocalSession* pSession = nullptr;
-    };
-
-    explicit Device(uint64_t uDevice) : dict(ConfabTest::ProjectDict())
-    {
-        SocketTest::StartCiphers();
-        const std::string config = "switch = { auto_bridge = false; }";
-        pSwitchConfig = Script::Datum::LoadText(config.data(), static_cast<uint32_t>(config.size()), "switch");
-        pSettings = ProjectSettings();
-        sw = new ConfabTest::NetSwitch(dict.Get(), pSwitchConfig);
-        service = new CommonImpl;
-        service->Init(pSwitchConfig, dict.Get());
-        LocalSessionSettings settings;
-        settings.uDeviceCode = uDevice;
-        session = std::make_unique<LocalSession>(*service, sw.Get(), pSettings, settings);
-        target = new Target;
-        target->pSession = session.get();
-        sw->SetTarget(target.Get());
-    }
-    // Pumps once; the codes of the match messages that arrived.
-    std::vector<uint64_t> Pump(bool* pbOpen = nullptr)
-    {
-        session->Pump();
-        std::vector<uint64_t> codes;
-        Handle<DataPageImpl> page;
-        while (sw->PopMain(page))
-        {
-            if (page->GetFormCode() == HashName("ConfabOpenAck") && pbOpen)
-                *pbOpen = true;
-            Handle<DataPageImpl> message;
-            if (page->GetFormCode() == HashName("ConfabMatchMessage") &&
-                page->GetPage("Message", message) == kResult_Success && message)
-                codes.push_back(message->MustGetUint64("GamerCode"));
-        }
-        return codes;
-    }
-    void Send(uint64_t uCode)
-    {
-        Handle<DataPageImpl> page = dict->CreatePage("ConfabMatchMessage");
-        Handle<DataPageImpl> message = dict->CreatePage("FinderGamerElem");
-        message->MustSetUint64("GamerCode", uCode);
-        page->MustSetPage("Message", message);
-        session->Despatch(page);
-    }
-
-    Handle<DataDictImpl> dict;
-    Script::Datum* pSwitchConfig = nullptr;
-    Script::Datum* pSettings = nullptr;
-    Handle<ConfabTest::NetSwitch> sw;
-    Handle<CommonImpl> service;
-    Handle<Target> target;
-    std::unique_ptr<LocalSession> session;
-};
 
 bool ReadAll(int fd, void* p, size_t n)
 {
@@ -127,14 +56,7 @@ bool ReadAll(int fd, void* p, size_t n)
     if (write(fdOut, &uRawPort, sizeof(uRawPort)) != sizeof(uRawPort))
         _exit(1);
     Device device(0x20);
-    Handle<DataPageImpl> request = device.dict->CreatePage("ConfabOpenReq");
-    Handle<DataPageImpl> where = device.dict->CreatePage("TargetConfabData");
-    where->MustSetUint64("ConfabCode", 0xBE4C);
-    where->MustSetUint64("ConfabAddr", uHost);
-    Handle<DataPageImpl> match = device.dict->CreatePage("TargetMatchData");
-    match->MustSetPage("TargetConfabData", where);
-    request->MustSetPage("TargetMatchData", match);
-    device.session->Open(*request, {{2, "Answer"}}, 0);
+    device.Join(uHost, "Answer");
     const auto limit = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < limit)
     {
@@ -170,16 +92,7 @@ struct Pair
             !ReadAll(toParent[0], &uRawPort, sizeof(uRawPort)))
             return;
         raw.Open(0);
-        Handle<DataPageImpl> request = host->dict->CreatePage("ConfabOpenReq");
-        host->session->Open(*request, {{1, "Host"}}, 0xBE4C);
-        // Open once the other's rival is in.
-        const auto limit = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < limit && host->session->GetRivals().size() < 2)
-        {
-            host->Pump();
-            std::this_thread::yield();
-        }
-        bReady = host->session->GetRivals().size() == 2;
+        bReady = host->HostAndAwait([this] { host->Pump(); });
     }
     ~Pair()
     {

@@ -1,5 +1,6 @@
 #include "xplatform/Targ/Mswin/Steam/OnlineSteam.h"
 
+#include <algorithm>
 #include <charconv>
 #include <strings.h>
 
@@ -7,6 +8,7 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/SwitchImpl.h"
 #include "xplatform/Targ/ConfabTarg.h"
+#include "xplatform/Targ/Mswin/Steam/SocketSteam.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 #include "xplatform/XPlatformRealm.h"
@@ -44,6 +46,23 @@ Steam::ClientSettings ReadClientSettings(const Script::Datum* pConfig)
     settings.passwordFile = TextOf(pService, "password_file", settings.passwordFile);
     settings.space = TextOf(pService, "namespace", settings.space);
     settings.nTimeOffset = NumberOf(pService, "time_offset", 0);
+    settings.peerAddress = TextOf(pService, "peer_address", settings.peerAddress);
+    settings.voiceFile = TextOf(pService, "voice_file", settings.voiceFile);
+    // A shorter liveness for tests of players that vanish; never below
+    // three heartbeats.
+    settings.uLivenessMs = static_cast<uint32_t>(
+        std::clamp<int64_t>(NumberOf(pService, "liveness_ms", settings.uLivenessMs), 3 * settings.uHeartbeatMs, 60000));
+    if (const Script::Datum* pImpair = pService ? pService->Find("impairment") : nullptr)
+    {
+        XDatagramImpairment& impairment = settings.impairment;
+        impairment.uLossPercent = static_cast<uint32_t>(std::clamp<int64_t>(NumberOf(pImpair, "loss", 0), 0, 100));
+        impairment.uReorderPercent = static_cast<uint32_t>(std::clamp<int64_t>(NumberOf(pImpair, "reorder", 0), 0, 100));
+        impairment.uDuplicatePercent =
+            static_cast<uint32_t>(std::clamp<int64_t>(NumberOf(pImpair, "duplicate", 0), 0, 100));
+        impairment.uDelayPercent = static_cast<uint32_t>(std::clamp<int64_t>(NumberOf(pImpair, "delay", 0), 0, 100));
+        impairment.uDelayMs = static_cast<uint32_t>(std::clamp<int64_t>(NumberOf(pImpair, "delay_ms", 20), 0, 1000));
+        impairment.uSeed = static_cast<uint64_t>(std::max<int64_t>(NumberOf(pImpair, "seed", 1), 1));
+    }
     const Script::Datum* pIdentity = pConfig ? pConfig->Find("identity") : nullptr;
     settings.account = TextOf(pIdentity, "account", settings.account);
     settings.persona = TextOf(pIdentity, "persona", settings.account);
@@ -81,6 +100,8 @@ OnlineSteam::OnlineSteam()
 OnlineSteam::~OnlineSteam()
 {
     QOR_CHECK(!m_InLobby, "!m_InLobby");
+    m_Confab.Reset();
+    m_Sockets.clear();
 }
 
 void OnlineSteam::Init(Script::Datum* pState, DataDictImpl* pDict, Script::Datum* pConfig, SwitchImpl* pSwitch)
@@ -155,8 +176,12 @@ void OnlineSteam::Pump()
     // Every callback and call result runs here, on this thread.
     if (m_SteamStarted)
         Steam::SteamAPI_RunCallbacks();
+    TickLobby();
     m_Leaderboard.SetNoLobby(!m_InLobby);
     m_Leaderboard.Tick();
+    if (m_SteamStarted)
+        TakeInviteNotices();
+    AnswerInvite();
 }
 
 bool OnlineSteam::Despatch(const Handle<DataPageImpl>& page)
@@ -190,10 +215,12 @@ bool OnlineSteam::Despatch(const Handle<DataPageImpl>& page)
         return false;
     }
     else if (IsForm(p, kForm_DialogAck))
-        return m_Leaderboard.Despatch(page);
-    else if ((GetFormCode(kForm_FinderAnnounceReq) && p.IsOfForm(GetFormCode(kForm_FinderAnnounceReq))) ||
-             (GetFormCode(kForm_FinderDiscoverReq) && p.IsOfForm(GetFormCode(kForm_FinderDiscoverReq))))
-        Acknowledge("FinderOpenAck", kResult_Failure);
+    {
+        // The leaderboard part's dialogs first, then the invite's.
+        if (m_Leaderboard.Despatch(page))
+            return true;
+        return Despatch_InviteDialogAck(p);
+    }
     else if (IsForm(p, kForm_UmpireOpenReq))
         Acknowledge("UmpireOpenAck", kResult_Running);
     else if (IsForm(p, kForm_UmpireKillReq))
@@ -204,38 +231,51 @@ bool OnlineSteam::Despatch(const Handle<DataPageImpl>& page)
     }
     else if (IsForm(p, kForm_UmpireLeavePlay))
         Despatch_UmpireLeavePlay(p);
-    else
-    {
-        static const ServiceForm c_aNotServed[] = {
-            kForm_FinderCanAdvertise,      kForm_FinderKillReq,           kForm_ConfabOpenReq,
-            kForm_ConfabData,              kForm_ConfabKillReq,           kForm_ConfabReservationReq,
-            kForm_ConfabReservationRst,    kForm_TargetInsertRival,       kForm_TargetRemoveRival,
-            kForm_ConfabVoiceEnable,       kForm_ConfabVoiceSetMicMode,   kForm_ConfabVoiceSetMicOffDelay,
-            kForm_ConfabVoiceUseSpeakers,  kForm_ConfabVoiceActivateMicrophone, kForm_ConfabMatchData,
-            kForm_InvitesReq,              kForm_InviteCheck,             kForm_PortalSetOnlinePresence};
-        for (const ServiceForm eForm : c_aNotServed)
-            if (IsForm(p, eForm))
-            {
-                Despatch_NotServed(p);
-                return true;
-            }
+    else if (!DespatchLobbyForms(page))
         // The session's own pages, while there is one.
         return m_Confab && m_Confab->Despatch(page);
-    }
     return true;
 }
 
-void OnlineSteam::Despatch_NotServed(const DataPageImpl& page)
+bool OnlineSteam::DespatchLobbyForms(const Handle<DataPageImpl>& page)
 {
-    if (IsForm(page, kForm_FinderKillReq))
-        Acknowledge("FinderKillAck", kResult_Success);
-    else if (IsForm(page, kForm_ConfabOpenReq))
-        Acknowledge("ConfabOpenAck", kResult_Failure);
-    else if (IsForm(page, kForm_ConfabKillReq))
-        Acknowledge("ConfabKillAck", kResult_Success);
-    else if (IsForm(page, kForm_InvitesReq) || IsForm(page, kForm_InviteCheck) ||
-             IsForm(page, kForm_PortalSetOnlinePresence))
-        AnswerTicket(page, kResult_Failure);
+    const DataPageImpl& p = *page;
+    if ((GetFormCode(kForm_FinderAnnounceReq) && p.IsOfForm(GetFormCode(kForm_FinderAnnounceReq))) ||
+        (GetFormCode(kForm_FinderDiscoverReq) && p.IsOfForm(GetFormCode(kForm_FinderDiscoverReq))))
+        Despatch_FinderOpenReq(page);
+    else if (IsForm(p, kForm_FinderCanAdvertise))
+        Despatch_FinderCanAdvertise(p);
+    else if (IsForm(p, kForm_FinderKillReq))
+        Despatch_FinderKillReq(p);
+    else if (IsForm(p, kForm_ConfabOpenReq))
+        Despatch_ConfabOpenReq(p);
+    else if (IsForm(p, kForm_ConfabData))
+        Despatch_ConfabData(p);
+    else if (IsForm(p, kForm_ConfabKillReq))
+        Despatch_ConfabKillReq(p);
+    else if (IsForm(p, kForm_ConfabReservationReq))
+        Despatch_ConfabReservationReq(p);
+    else if (IsForm(p, kForm_ConfabReservationRst))
+        Despatch_ConfabReservationRst(p);
+    else if (IsForm(p, kForm_TargetInsertRival))
+        Despatch_TargetInsertRival(p);
+    else if (IsForm(p, kForm_TargetRemoveRival))
+        Despatch_TargetRemoveRival(p);
+    else if (IsForm(p, kForm_ConfabVoiceEnable) || IsForm(p, kForm_ConfabVoiceSetMicMode) ||
+             IsForm(p, kForm_ConfabVoiceSetMicOffDelay) || IsForm(p, kForm_ConfabVoiceUseSpeakers) ||
+             IsForm(p, kForm_ConfabVoiceActivateMicrophone))
+        Despatch_Voice(p);
+    else if (IsForm(p, kForm_ConfabMatchData))
+        Despatch_ConfabMatchData(p);
+    else if (IsForm(p, kForm_InvitesReq))
+        Despatch_InvitesReq(p);
+    else if (IsForm(p, kForm_InviteCheck))
+        Despatch_InviteCheck(p);
+    else if (IsForm(p, kForm_PortalSetOnlinePresence))
+        Despatch_PortalSetOnlinePresence(p);
+    else
+        return false;
+    return true;
 }
 
 void OnlineSteam::Despatch_BridgeOpenReq(const DataPageImpl&)
@@ -353,38 +393,4 @@ void OnlineSteam::OnSteamShutdown(Steam::SteamShutdown_t*)
     Post(stop);
 }
 
-// The lobby, invite and peer-to-peer callbacks: their structures are
-// listened to from the start; what they do comes with the lobbies.
-void OnlineSteam::OnGameLobbyJoinRequested(Steam::GameLobbyJoinRequested_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnLobbyEnter(Steam::LobbyEnter_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnLobbyChatUpdate(Steam::LobbyChatUpdate_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnLobbyMatchList(Steam::LobbyMatchList_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnLobbyKicked(Steam::LobbyKicked_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnLobbyCreated(Steam::LobbyCreated_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnP2PSessionRequest(Steam::P2PSessionRequest_t*)
-{
-    CheckThread();
-}
-void OnlineSteam::OnP2PSessionConnectFail(Steam::P2PSessionConnectFail_t*)
-{
-    CheckThread();
-}
 } // namespace XPlatform

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "xplatform/Impl/CommonImpl.h"
 #include "xplatform/Impl/DataBuffImpl.h"
@@ -24,6 +26,7 @@ namespace XPlatform
 {
 class SwitchImpl;
 class ConfabTarg;
+class SocketSteam;
 
 class OnlineSteam : public OnlineImpl
 {
@@ -54,7 +57,87 @@ public:
     // reported and gives top right (1).
     static int32_t ReadOverlayPosition(const Script::Datum* pConfig);
 
+    // The lobby's state, for tests and diagnostics (worker thread).
+    bool IsInLobby() const { return m_InLobby; }
+    Steam::CSteamID GetLobbyId() const { return m_LobbyID; }
+    Steam::CSteamID GetOwnerId() const { return m_OwnerID; }
+    const Handle<ConfabTarg>& GetConfab() const { return m_Confab; }
+    uint32_t GetSocketCount() const { return static_cast<uint32_t>(m_Sockets.size()); }
+    // Voice packets taken and dropped (too short, or naming another
+    // sender than the transport's).
+    uint32_t GetVoiceTakenCount() const { return m_VoiceTaken.load(); }
+    uint32_t GetVoiceDroppedCount() const { return m_VoiceDropped.load(); }
+
+    // A voice packet speaks for the identity the transport reports, and
+    // only then: bytes 1 to 8 must name it.
+    static bool IsVoiceFrom(Steam::CSteamID from, const uint8_t* pPacket, uint32_t uSize);
+
+    // A lobby data count as the accounting reads it: the leading decimal
+    // digits (with a sign), held within 32 bits; 0 for a value with none.
+    static int32_t ReadCount(const char* pszValue);
+
 private:
+    // ---- lobbies (OnlineSteamLobby.cpp): creation, entry, the owner watch,
+    // leaving, the lobby data and the slot accounting
+    void StartAnnounce(const Handle<DataPageImpl>& page);
+    void Despatch_ConfabOpenReq(const DataPageImpl& page);
+    void Despatch_ConfabKillReq(const DataPageImpl& page);
+    void Despatch_ConfabMatchData(const DataPageImpl& page);
+    void Despatch_FinderCanAdvertise(const DataPageImpl& page);
+    void Despatch_ConfabReservationReq(const DataPageImpl& page);
+    void Despatch_ConfabReservationRst(const DataPageImpl& page);
+    void Despatch_TargetInsertRival(const DataPageImpl& page);
+    void Despatch_TargetRemoveRival(const DataPageImpl& page);
+    void CreateSession();
+    void ResetLobbyState();
+    void WatchOwner();
+    void Takeover();
+    void LeaveLobby();
+    // Tick steps 1.2 and 2: the session's branch and the leave.
+    void TickLobby();
+    void PublishLobbyData(const DataPageImpl& request);
+    std::string GetLobbyDataAsString(const char* pszKey) const;
+    int32_t GetLobbyDataAsInt(const char* pszKey) const;
+    void SetLobbyDataAsString(const char* pszKey, const char* pszValue);
+    void SetLobbyDataAsInt(const char* pszKey, int32_t nValue);
+    void IncLobbyDataAsInt(const char* pszKey);
+    void DecLobbyDataAsInt(const char* pszKey);
+    void RemoveLobbyData(const char* pszKey);
+    // The rival's slot-type key, "0x%.8X%.8X_SlotType".
+    static std::string SlotTypeKey(uint64_t uRival);
+    // The first four bytes of the switch's protocol digest.
+    uint32_t GetProtocolVersion() const;
+
+    // ---- matchmaking (OnlineSteamFinder.cpp)
+    void Despatch_FinderOpenReq(const Handle<DataPageImpl>& page);
+    void Despatch_FinderKillReq(const DataPageImpl& page);
+    void StartDiscover(const Handle<DataPageImpl>& page);
+    void RequestMatchList();
+    void PostMatch(const char* pszForm, Steam::CSteamID lobby, bool bWithData);
+
+    // ---- invites (OnlineSteamInvite.cpp)
+    void Despatch_InviteCheck(const DataPageImpl& page);
+    void Despatch_InvitesReq(const DataPageImpl& page);
+    void Despatch_PortalSetOnlinePresence(const DataPageImpl& page);
+    // A "DialogAck" of the invite dialog; false for any other dialog's.
+    bool Despatch_InviteDialogAck(const DataPageImpl& page);
+    // Invites in the inbox raise the invite dialog.
+    void TakeInviteNotices();
+    // Tick step 4.
+    void AnswerInvite();
+
+    // ---- peer sockets and voice (OnlineSteamPeer.cpp)
+    void Despatch_ConfabData(const DataPageImpl& page);
+    void Despatch_Voice(const DataPageImpl& page);
+    void PumpPackets();
+    void PumpVoice();
+    void ReceiveVoice(Steam::CSteamID from, const uint8_t* pPacket, uint32_t uSize);
+    // The first socket to the peer, or null.
+    SocketSteam* FindSocket(Steam::CSteamID remote) const;
+    // Posts "ConfabVoiceSetMicMode" (mode 0) and "ConfabVoiceData" for the
+    // speaker, with the samples for a remote one.
+    void PostSpeaking(uint64_t uRival, const uint8_t* pSamples, uint32_t uBytes);
+
     void Despatch_BridgeOpenReq(const DataPageImpl& page);
     void Despatch_BridgeKillReq(const DataPageImpl& page);
     void Despatch_PortalOpenReq(const DataPageImpl& page);
@@ -62,9 +145,6 @@ private:
     void Despatch_PortalOnlineAccessReq(const DataPageImpl& page, bool bMulti);
     void Despatch_PortalTextVerify(const DataPageImpl& page);
     void Despatch_UmpireLeavePlay(const DataPageImpl& page);
-    // The requests whose handlers the service does not have yet: told
-    // that they failed, or taken without effect.
-    void Despatch_NotServed(const DataPageImpl& page);
 
     void OnSteamShutdown(Steam::SteamShutdown_t* pCallback);
     void OnGameLobbyJoinRequested(Steam::GameLobbyJoinRequested_t* pCallback);
@@ -84,6 +164,11 @@ private:
     void Post(Handle<DataPageImpl>& page);
     // Counts a handler that runs off the tick's thread.
     void CheckThread();
+    // A page field the form must have: its absence is reported.
+    static void Check(Result uResult);
+    // Any dispatched form of the lobbies, matchmaking, invites, sockets and
+    // voice; false for others.
+    bool DespatchLobbyForms(const Handle<DataPageImpl>& page);
 
     SwitchImpl* m_pSwitch = nullptr;
     bool m_SteamStarted = false;
@@ -92,6 +177,37 @@ private:
     bool m_StayInLobby = false;
     bool m_InLobby = false;
     Steam::CSteamID m_RivalID;
+    // The lobbies' state.
+    Steam::CSteamID m_OwnerID;
+    Steam::CSteamID m_LobbyID;
+    uint32_t m_LobbyType = 0;
+    Handle<DataPageImpl> m_FinderRequest;
+    std::vector<Handle<DataPageImpl>> m_LocalRivals;
+    Handle<DataPageImpl> m_OpenConfabData;
+    Handle<DataPageImpl> m_EnterConfabData;
+    std::vector<Handle<SocketSteam>> m_Sockets;
+    std::vector<uint64_t> m_Members;
+    std::vector<std::pair<std::string, std::string>> m_LobbyData;
+    std::vector<uint64_t> m_KnownLobbies;
+    bool m_AwaitingFirstList = false;
+    bool m_Discovering = false;
+    uint32_t m_InviteGophid = 0;
+    uint64_t m_InviteLobby = 0;
+    bool m_InviteDue = false;
+    bool m_InviteFromCheck = false;
+    bool m_AcceptJoinRequests = false;
+    // Invite dialogs raised and not yet answered: dialog code and lobby.
+    std::vector<std::pair<uint32_t, uint64_t>> m_InviteDialogs;
+    std::vector<uint64_t> m_NoSpeakers;
+    int32_t m_MicMode = 5;
+    uint32_t m_MicOffDelay = 0;
+    bool m_MicButton = false;
+    bool m_Transmit = false;
+    bool m_Recording = false;
+    uint32_t m_NextVoicePoll = 0;
+    uint32_t m_VoiceStopTime = 0xFFFFFFFFu;
+    std::atomic<uint32_t> m_VoiceTaken{0};
+    std::atomic<uint32_t> m_VoiceDropped{0};
     OnlineSteamLeaderboard m_Leaderboard;
     // Read by tests and diagnostics on other threads.
     std::atomic<std::thread::id> m_TickThread{};

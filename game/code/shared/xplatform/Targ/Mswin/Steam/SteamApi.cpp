@@ -267,23 +267,6 @@ CSteamID ISteamUser::GetSteamID()
     return GetClient() ? GetClient()->GetId() : CSteamID();
 }
 
-void ISteamUser::StartVoiceRecording() {}
-void ISteamUser::StopVoiceRecording() {}
-
-int32_t ISteamUser::GetVoice(bool, void*, uint32_t, uint32_t* puWritten)
-{
-    if (puWritten)
-        *puWritten = 0;
-    return 2;
-}
-
-int32_t ISteamUser::DecompressVoice(const void*, uint32_t, void*, uint32_t, uint32_t* puWritten, uint32_t)
-{
-    if (puWritten)
-        *puWritten = 0;
-    return 2;
-}
-
 const char* ISteamFriends::GetPersonaName()
 {
     return GetClient() ? GetClient()->GetPersona().c_str() : "";
@@ -310,10 +293,6 @@ const char* ISteamFriends::GetFriendPersonaName(CSteamID friendId)
     return "";
 }
 
-void ISteamFriends::SetInGameVoiceSpeaking(CSteamID, bool) {}
-void ISteamFriends::ActivateGameOverlay(const char*) {}
-void ISteamFriends::ActivateGameOverlayToUser(const char*, CSteamID) {}
-
 uint32_t ISteamFriends::GetUserRestrictions()
 {
     return 0;
@@ -333,74 +312,7 @@ void ISteamUtils::SetOverlayNotificationPosition(int32_t iPosition)
 }
 
 // ---------------------------------------------------------------- not served yet
-
-SteamAPICall_t ISteamMatchmaking::RequestLobbyList()
-{
-    return k_uAPICallInvalid;
-}
-void ISteamMatchmaking::AddRequestLobbyListNumericalFilter(const char*, int32_t, int32_t) {}
-void ISteamMatchmaking::AddRequestLobbyListDistanceFilter(int32_t) {}
-CSteamID ISteamMatchmaking::GetLobbyByIndex(int32_t)
-{
-    return CSteamID();
-}
-SteamAPICall_t ISteamMatchmaking::CreateLobby(int32_t, int32_t)
-{
-    return k_uAPICallInvalid;
-}
-SteamAPICall_t ISteamMatchmaking::JoinLobby(CSteamID)
-{
-    return k_uAPICallInvalid;
-}
-void ISteamMatchmaking::LeaveLobby(CSteamID) {}
-const char* ISteamMatchmaking::GetLobbyData(CSteamID, const char*)
-{
-    return "";
-}
-bool ISteamMatchmaking::SetLobbyData(CSteamID, const char*, const char*)
-{
-    return false;
-}
-bool ISteamMatchmaking::DeleteLobbyData(CSteamID, const char*)
-{
-    return false;
-}
-int32_t ISteamMatchmaking::GetLobbyDataCount(CSteamID)
-{
-    return 0;
-}
-bool ISteamMatchmaking::GetLobbyDataByIndex(CSteamID, int32_t, char* pszKey, int32_t nKeySize, char* pszValue,
-                                            int32_t nValueSize)
-{
-    if (pszKey && nKeySize > 0)
-        *pszKey = '\0';
-    if (pszValue && nValueSize > 0)
-        *pszValue = '\0';
-    return false;
-}
-bool ISteamMatchmaking::SetLobbyJoinable(CSteamID, bool)
-{
-    return false;
-}
-CSteamID ISteamMatchmaking::GetLobbyOwner(CSteamID)
-{
-    return CSteamID();
-}
-
-bool ISteamNetworking::SendP2PPacket(CSteamID, const void*, uint32_t, int32_t, int32_t)
-{
-    return false;
-}
-bool ISteamNetworking::ReadP2PPacket(void*, uint32_t, uint32_t* puSize, CSteamID*, int32_t)
-{
-    if (puSize)
-        *puSize = 0;
-    return false;
-}
-bool ISteamNetworking::AcceptP2PSessionWithUser(CSteamID)
-{
-    return false;
-}
+// (matchmaking, networking and voice are in SteamMatchmaking.cpp)
 
 bool ISteamUserStats::SetAchievement(const char*)
 {

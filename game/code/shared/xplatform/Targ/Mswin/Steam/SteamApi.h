@@ -12,9 +12,9 @@
 // for its handle once. A call result no longer registered when its call
 // finishes is never delivered.
 //
-// Calls of the matchmaking, networking, voice, statistics, leaderboard,
-// storage and HTTP interfaces answer failure or "none" until their parts
-// of the client exist.
+// Calls of the statistics, leaderboard, storage and HTTP interfaces answer
+// failure or "none" until their parts of the client exist; matchmaking,
+// networking and voice are served (SteamMatchmaking.cpp).
 #pragma once
 
 #include <cstddef>
@@ -318,7 +318,9 @@ public:
     CSteamID GetSteamID();
     void StartVoiceRecording();
     void StopVoiceRecording();
-    // 0 ok, 1 nothing recorded, 2 not recording.
+    // 0 ok, 1 nothing recorded, 2 not recording (EVoiceResult,
+    // SteamVoice.h); DecompressVoice also 4 when the room is too small
+    // and 5 for data that does not decode.
     int32_t GetVoice(bool bWantCompressed, void* pDest, uint32_t uDestSize, uint32_t* puWritten);
     int32_t DecompressVoice(const void* pCompressed, uint32_t uCompressed, void* pDest, uint32_t uDestSize,
                             uint32_t* puWritten, uint32_t uSampleRate);

@@ -6,6 +6,9 @@
 #include <sys/random.h>
 
 #include "platform/online/XServiceLog.h"
+#include "xplatform/Targ/Mswin/Steam/SteamLobbies.h"
+#include "xplatform/Targ/Mswin/Steam/SteamPeers.h"
+#include "xplatform/Targ/Mswin/Steam/SteamVoice.h"
 
 namespace Steam
 {
@@ -66,6 +69,23 @@ local entries = redis.call('XRANGE', ns .. ':inbox:' .. id, '(' .. ARGV[5], '+',
 return {'ok', t[1], t[2], entries}
 )lua";
 
+// Stream ids "<ms>-<seq>" in their order.
+bool IsStreamAfter(std::string_view a, std::string_view b)
+{
+    auto split = [](std::string_view id, uint64_t* puMs, uint64_t* puSeq) {
+        const size_t uDash = id.find('-');
+        *puMs = *puSeq = 0;
+        if (uDash == std::string_view::npos)
+            return;
+        std::from_chars(id.data(), id.data() + uDash, *puMs);
+        std::from_chars(id.data() + uDash + 1, id.data() + id.size(), *puSeq);
+    };
+    uint64_t uMsA = 0, uSeqA = 0, uMsB = 0, uSeqB = 0;
+    split(a, &uMsA, &uSeqA);
+    split(b, &uMsB, &uSeqB);
+    return uMsA > uMsB || (uMsA == uMsB && uSeqA > uSeqB);
+}
+
 bool IsStreamId(std::string_view text)
 {
     const size_t uDash = text.find('-');
@@ -112,12 +132,91 @@ std::string MakeNonce()
 }
 } // namespace
 
+std::string_view InboxEntry::Field(std::string_view name) const
+{
+    for (const auto& [key, value] : fields)
+        if (key == name)
+            return value;
+    return {};
+}
+
+bool ReadInboxEntries(const XServiceReply& entries, uint32_t uMax, std::vector<InboxEntry>* pEntries)
+{
+    if (!entries.Is(XServiceReply::kArray))
+        return false;
+    for (uint32_t i = 0; i < entries.uCount && i < uMax; ++i)
+    {
+        // {id, {field, value, ...}}; anything else is skipped whole.
+        const XServiceReply& entry = entries.At(i);
+        const XServiceReply& fields = entry.At(1);
+        if (!IsStreamId(entry.At(0).Text()) || !fields.Is(XServiceReply::kArray) || fields.uCount % 2 != 0 ||
+            fields.uCount > 32)
+            continue;
+        InboxEntry kept;
+        kept.id = std::string(entry.At(0).Text());
+        for (uint32_t f = 0; f + 1 < fields.uCount; f += 2)
+            kept.fields.emplace_back(fields.At(f).Text().substr(0, 256), fields.At(f + 1).Text().substr(0, 256));
+        pEntries->push_back(std::move(kept));
+    }
+    return true;
+}
+
 Client::Client(const ClientSettings& settings) : m_Settings(settings)
 {
     m_uLoginScript = m_Connection.AddScript(c_pszLoginScript);
     m_uHeartbeatScript = m_Connection.AddScript(c_pszHeartbeatScript);
     m_Connection.SetLiveness(m_Settings.uLivenessMs);
     m_Connection.SetListener([this](XServiceConnection::Event eEvent) { OnConnectionEvent(eEvent); });
+    // The parts add their scripts before the first connection loads them.
+    m_Lobbies = std::make_unique<LobbyClient>(*this);
+    m_Voice = std::make_unique<VoiceClient>(m_Settings.voiceFile);
+    MakePeers();
+}
+
+void Client::MakePeers()
+{
+    m_Peers = std::make_unique<PeerClient>(
+        m_Id,
+        [this](CSteamID member, uint32_t* puIp, uint16_t* puPort) {
+            return m_Lobbies->FindEndpoint(member, puIp, puPort);
+        },
+        &m_Endpoint,
+        [this](int32_t iCallback, const void* pData, size_t uSize) {
+            PostedCallback posted;
+            posted.iCallback = iCallback;
+            posted.data.assign(static_cast<const uint8_t*>(pData), static_cast<const uint8_t*>(pData) + uSize);
+            m_Posted.push_back(std::move(posted));
+        });
+    m_Lobbies->SetMembersListener([this] { m_Peers->MembersChanged(); });
+}
+
+bool Client::GetEndpointOf(uint32_t* puIp, uint16_t* puPort) const
+{
+    if (!m_Endpoint.IsOpen())
+        return false;
+    *puIp = m_Endpoint.GetIp();
+    *puPort = m_Endpoint.GetPort();
+    return true;
+}
+
+void Client::TakeInboxEntries(const std::vector<InboxEntry>& entries)
+{
+    for (const InboxEntry& entry : entries)
+    {
+        // The heartbeat and the lobby poll both read the inbox: an entry
+        // one of them has taken already is not taken twice.
+        if (!IsStreamAfter(entry.id, m_LastInbox))
+            continue;
+        m_LastInbox = entry.id;
+        if (entry.Field("kind") == "shutdown")
+            Post(SteamShutdown_t());
+        else
+        {
+            if (m_Inbox.size() == kMaxKeptInbox)
+                m_Inbox.pop_front();
+            m_Inbox.push_back(entry);
+        }
+    }
 }
 
 Client::~Client()
@@ -238,13 +337,21 @@ bool Client::Init()
     std::fill(password.begin(), password.end(), '\0');
     if (!m_Connection.Connect(XServiceConnection::kCallMs))
         return false;
-    if (!m_Endpoint.IsOpen() && !m_Endpoint.Open(0))
+    uint32_t uPeerIp = 0;
+    if (!XDatagramEndpoint::ParseIp(m_Settings.peerAddress.c_str(), &uPeerIp) || uPeerIp == 0)
+    {
+        XServiceLog("sign-in refused: the peer address is not an IPv4 address of this machine");
+        m_Connection.Close();
+        return false;
+    }
+    if (!m_Endpoint.IsOpen() && !m_Endpoint.OpenAt(uPeerIp, 0, PeerClient::kMaxDatagram))
     {
         XServiceLog("sign-in refused: no peer endpoint");
         m_Connection.Close();
         return false;
     }
-    m_EndpointAddress = "udp:127.0.0.1:" + std::to_string(m_Endpoint.GetPort());
+    m_Endpoint.SetImpairment(m_Settings.impairment);
+    m_EndpointAddress = "udp:" + m_Settings.peerAddress + ":" + std::to_string(m_Endpoint.GetPort());
     m_Nonce = MakeNonce();
     m_bReplaced = false;
     m_bToldLoggedOn = false;
@@ -258,6 +365,7 @@ bool Client::Init()
         return false;
     }
     m_bStarted = true;
+    MakePeers();
     XServiceLog("signed in as '" + m_Settings.persona + "' (account '" + m_Settings.account + "')");
     return true;
 }
@@ -275,6 +383,8 @@ void Client::Shutdown()
     }
     m_Connection.Close();
     m_Endpoint.Close();
+    m_Lobbies->Forget();
+    m_Voice->Stop();
     std::fill(m_Nonce.begin(), m_Nonce.end(), '\0');
     m_Nonce.clear();
     m_bStarted = false;
@@ -358,33 +468,9 @@ void Client::TakeHeartbeat(const XServiceReply* pReply)
         return;
     m_nServerMicros = nMicros;
     m_uLastAnswerMs = XServiceConnection::NowMs();
-    const XServiceReply& entries = pReply->At(3);
-    for (uint32_t i = 0; i < entries.uCount && i < kInboxBatch; ++i)
-    {
-        // {id, {field, value, ...}}; anything else is skipped whole.
-        const XServiceReply& entry = entries.At(i);
-        const XServiceReply& fields = entry.At(1);
-        if (!IsStreamId(entry.At(0).Text()) || !fields.Is(XServiceReply::kArray) || fields.uCount % 2 != 0 ||
-            fields.uCount > 32)
-            continue;
-        m_LastInbox = std::string(entry.At(0).Text());
-        InboxEntry kept;
-        kept.id = m_LastInbox;
-        bool bShutdown = false;
-        for (uint32_t f = 0; f + 1 < fields.uCount; f += 2)
-        {
-            kept.fields.emplace_back(fields.At(f).Text(), fields.At(f + 1).Text());
-            bShutdown |= fields.At(f).Text() == "kind" && fields.At(f + 1).Text() == "shutdown";
-        }
-        if (bShutdown)
-            Post(SteamShutdown_t());
-        else
-        {
-            if (m_Inbox.size() == kMaxKeptInbox)
-                m_Inbox.pop_front();
-            m_Inbox.push_back(std::move(kept));
-        }
-    }
+    std::vector<InboxEntry> entries;
+    ReadInboxEntries(pReply->At(3), kInboxBatch, &entries);
+    TakeInboxEntries(entries);
 }
 
 void Client::PostLogonChange()
@@ -408,14 +494,12 @@ void Client::Pump()
     if (!m_bStarted)
         return;
     m_Connection.Pump();
-    // Datagrams nobody reads yet are dropped, so the socket's buffer never
-    // fills with old ones.
-    uint8_t aDatagram[XDatagramEndpoint::kMaxDatagram];
-    uint16_t uFrom = 0;
-    while (m_Endpoint.IsOpen() && m_Endpoint.Receive(aDatagram, &uFrom) != 0)
-    {
-    }
     const uint64_t uNow = XServiceConnection::NowMs();
+    // Every waiting datagram is read (and dropped unless a member's), so
+    // the socket's buffer never fills with old ones.
+    m_Peers->Receive(uNow);
+    m_Peers->Pump(uNow);
+    m_Lobbies->Pump();
     if (m_bSignedIn && !m_bReplaced && !m_bHeartbeatInFlight && m_Connection.IsConnected() &&
         uNow >= m_uNextHeartbeatMs)
     {
@@ -430,6 +514,20 @@ std::vector<PostedCallback> Client::TakePosted()
     std::vector<PostedCallback> posted;
     posted.swap(m_Posted);
     return posted;
+}
+
+std::vector<InboxEntry> Client::TakeInbox(std::string_view kind)
+{
+    std::vector<InboxEntry> taken;
+    for (auto it = m_Inbox.begin(); it != m_Inbox.end();)
+        if (it->Field("kind") == kind)
+        {
+            taken.push_back(std::move(*it));
+            it = m_Inbox.erase(it);
+        }
+        else
+            ++it;
+    return taken;
 }
 
 std::vector<InboxEntry> Client::TakeInbox()

@@ -18,6 +18,8 @@
 //   <ns>:inbox:<id>       stream of notices (capped near 64 entries); an
 //                         entry with "kind" "shutdown" shuts the client
 //                         down
+// and the lobby keys of SteamLobbyScripts.h. The lobbies and the peers'
+// datagrams are the parts of SteamLobbies.h and SteamPeers.h.
 // docs/online-service.md lists them with the scripts and the limits.
 #pragma once
 
@@ -25,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,14 @@ struct ClientSettings
     int64_t nTimeOffset = 0;
     uint32_t uLivenessMs = 6000;
     uint32_t uHeartbeatMs = 1000;
+    // The address the peer endpoint binds and publishes (this machine's,
+    // as the other players reach it), and the impairment its sends go
+    // through (tests of play under loss).
+    std::string peerAddress = "127.0.0.1";
+    XDatagramImpairment impairment;
+    // A WAV file the voice is captured from instead of the microphone
+    // (tests); empty: the audio capture device.
+    std::string voiceFile;
 };
 
 // A posted callback: its id and a copy of its structure.
@@ -64,7 +75,19 @@ struct InboxEntry
 {
     std::string id;
     std::vector<std::pair<std::string, std::string>> fields;
+
+    // The value of the field, or empty.
+    std::string_view Field(std::string_view name) const;
 };
+
+// Inbox entries as a script answers them ({id, {field, value...}}...), at
+// most uMax of them; entries not of that shape are passed over. False for
+// a value that is no array.
+bool ReadInboxEntries(const XServiceReply& entries, uint32_t uMax, std::vector<InboxEntry>* pEntries);
+
+class LobbyClient;
+class PeerClient;
+class VoiceClient;
 
 class Client
 {
@@ -97,6 +120,16 @@ public:
     uint32_t GetServerRealTime() const;
     const std::vector<std::pair<CSteamID, std::string>>& GetFriends() const { return m_Friends; }
     const std::string& GetEndpoint() const { return m_EndpointAddress; }
+    // The peer endpoint's address and port; false while it is closed.
+    bool GetEndpointOf(uint32_t* puIp, uint16_t* puPort) const;
+    LobbyClient& GetLobbies() { return *m_Lobbies; }
+    PeerClient& GetPeers() { return *m_Peers; }
+    VoiceClient& GetVoice() { return *m_Voice; }
+    // The last inbox entry read (by the heartbeat or the lobby poll).
+    const std::string& GetLastInbox() const { return m_LastInbox; }
+    // Entries read by a script, taken as the heartbeat takes its own: only
+    // those after the last read, a shutdown notice acted on, the rest kept.
+    void TakeInboxEntries(const std::vector<InboxEntry>& entries);
     const ClientSettings& GetSettings() const { return m_Settings; }
     XServiceConnection& GetConnection() { return m_Connection; }
 
@@ -113,6 +146,8 @@ public:
     }
     // Inbox entries of other kinds than "shutdown", oldest first.
     std::vector<InboxEntry> TakeInbox();
+    // Only those whose "kind" is the one named; the others stay.
+    std::vector<InboxEntry> TakeInbox(std::string_view kind);
 
     // A 16-digit identity; false for anything else.
     static bool ParseId(std::string_view text, uint64_t* puId);
@@ -129,6 +164,8 @@ private:
     void OnConnectionEvent(XServiceConnection::Event eEvent);
     // Posts the connected or disconnected callback when that has changed.
     void PostLogonChange();
+    // The peers' part for the signed-in identity.
+    void MakePeers();
 
     ClientSettings m_Settings;
     XServiceConnection m_Connection;
@@ -154,6 +191,9 @@ private:
     std::string m_LastInbox = "0-0";
     std::deque<InboxEntry> m_Inbox;
     std::vector<PostedCallback> m_Posted;
+    std::unique_ptr<LobbyClient> m_Lobbies;
+    std::unique_ptr<PeerClient> m_Peers;
+    std::unique_ptr<VoiceClient> m_Voice;
 };
 
 // The settings SteamAPI_Init signs in with (the target's set-up reads

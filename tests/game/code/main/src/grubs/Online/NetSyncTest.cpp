@@ -700,8 +700,9 @@ TEST_F(NetSyncTest, RandomRoundBallotsElectByScoreInDeviceOrder)
 }
 // The log's test and repair lines come out the same on every machine (both
 // machines of the test write into one output, so each line twice): the
-// hashes of the first test, disagreeing, the election, the part taken, the
-// restore and the agreeing retest, all under the kick's turn.
+// hashes of the first test, disagreeing, the election, the part taken with
+// its differing blocks and the blocks taken (one of each here), the restore
+// and the agreeing retest, all under the kick's turn.
 TEST_F(NetSyncTest, EveryMachineLogsTheSameTestAndRepairLines)
 {
     Add(0x100, Toy::Make(5000, 3000));
@@ -720,15 +721,17 @@ TEST_F(NetSyncTest, EveryMachineLogsTheSameTestAndRepairLines)
             order.push_back(line);
     for (const auto& [line, n] : counts)
         EXPECT_EQ(n, 2) << line;
-    ASSERT_EQ(order.size(), 7u) << out;
+    ASSERT_EQ(order.size(), 9u) << out;
     EXPECT_EQ(order[0].rfind("SyncTest turn 1 device 0000000000000100 hash ", 0), 0u) << order[0];
     EXPECT_NE(order[0].find(" bribe 4 agreed 0"), std::string::npos) << order[0];
     EXPECT_EQ(order[1].rfind("SyncTest turn 1 device 0000000000000200 hash ", 0), 0u) << order[1];
     EXPECT_NE(order[1].find(" bribe 3 agreed 0"), std::string::npos) << order[1];
     EXPECT_EQ(order[2], "SyncRepair turn 1 elected 0000000000000100");
     EXPECT_EQ(order[3].rfind("SyncRepair turn 1 data size ", 0), 0u) << order[3];
-    EXPECT_EQ(order[4], "SyncRepair turn 1 restore");
-    EXPECT_NE(order[5].find(" agreed 1"), std::string::npos) << order[5];
-    EXPECT_NE(order[6].find(" agreed 1"), std::string::npos) << order[6];
+    EXPECT_EQ(order[4], "SyncRepair turn 1 data blocks 1");
+    EXPECT_EQ(order[5], "SyncRepair turn 1 data taken 1");
+    EXPECT_EQ(order[6], "SyncRepair turn 1 restore");
+    EXPECT_NE(order[7].find(" agreed 1"), std::string::npos) << order[7];
+    EXPECT_NE(order[8].find(" agreed 1"), std::string::npos) << order[8];
 }
 } // namespace

@@ -61,6 +61,25 @@ struct Invites : PlatformTest::RecordedBridge
         page->MustSetVector("Answer", answers);
         ASSERT_TRUE(p.Deliver(page));
     }
+    // The online target's answer: the invited gamer's page first, then the
+    // match's page (a found match naming the lobby 77).
+    void AcceptOnline(uint64_t uGamer)
+    {
+        Handle<DataPageImpl> invite = p.Page("InviteData");
+        invite->MustSetUint64("GamerCode", uGamer);
+        Handle<DataPageImpl> match = p.Page("FinderInsertMatch");
+        match->MustSetUint64("ConfabCode", 77);
+        match->MustSetUint64("InvitedGamerCode", uGamer);
+        match->MustSetPage("TargetMatchData", p.Page("TargetMatchData"));
+        HandleVector<ObjectImpl> answers;
+        answers.PushBack(Handle<ObjectImpl>(invite.Get()));
+        answers.PushBack(Handle<ObjectImpl>(match.Get()));
+        Handle<DataPageImpl> page = p.Page("TargetAnswer");
+        page->MustSetUint32("Gophid", last["InviteCheck"]->MustGetUint32("Gophid"));
+        page->MustSetUint32("Result", kResult_Success);
+        page->MustSetVector("Answer", answers);
+        ASSERT_TRUE(p.Deliver(page));
+    }
     // Frames, the target answering a session's open as running, or failed
     // when the join is to fail.
     Platform::InviteState Walk(int nFrames = 20)
@@ -88,6 +107,15 @@ TEST_F(Invites, AcceptedDuringALocalMatchEndsItAndReachesTheLobby)
     EXPECT_TRUE(Platform::GetConfab().IsBusy()) << "the session joined";
     EXPECT_TRUE(Platform::GetInvitedGamer().Get()->IsInvolved(kInvolvedType_OnlineMenus));
     EXPECT_EQ(Sent(), "InviteCheck;") << "the next check armed";
+}
+
+TEST_F(Invites, TheOnlineTargetsAnswerOfTwoPagesReachesTheLobbyOfTheMatchPage)
+{
+    game.localPlayers.insert(kGamer);
+    AcceptOnline(kGamer);
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+    EXPECT_EQ(game.Take(), "Event Friends/FriendsInvited;Screen ScreenMain 0 15;Cache 77;Searching;Filter 4096;Team 4096;Lobby 0;");
+    EXPECT_TRUE(Platform::GetConfab().IsBusy()) << "the session joined";
 }
 
 TEST_F(Invites, AGamerWithALocalPlayerSkipsTheSignIn)

@@ -326,9 +326,6 @@ TEST(TargetSteam, InvolvementReachesBothServicesAndAnUnclaimedDialogAnswerFallsT
         Result uResult;
     };
     for (const Case& c : {Case{"LeaderboardsEnumReq", "TargetAnswer", kResult_Failure},
-                          Case{"InvitesReq", "TargetAnswer", kResult_Failure},
-                          Case{"ConfabOpenReq", "ConfabOpenAck", kResult_Failure},
-                          Case{"FinderDiscoverReq", "FinderOpenAck", kResult_Failure},
                           Case{"StorageOpenReq", "StorageOpenAck", kResult_Running},
                           Case{"StorageLoadReq", "StorageLoadAck", kResult_Failure}})
     {
