@@ -75,9 +75,9 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 }
 
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
-// presses come as soon as each screen's 1.5 s swing has ended. The main
-// menu's focus starts on help and options: up four times (past "Replays",
-// "Customisation" and "Single Player") reaches "Play". On the set-up the focus starts on
+// presses come as soon as each screen's 1.5 s swing has ended. On the main
+// menu "Play" is activated by name (the menu's entries change as the game
+// grows; the line waits for the menu). On the set-up the focus starts on
 // the owner's slot: down reaches the add slot; the add list's focus starts
 // on its first entry (a guest of the owner), down reaches the first
 // computer stable; back on the set-up, down twice (the third slot, then
@@ -86,16 +86,7 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
-                                      "200 Keyboard Up 1\n"
-                                      "206 Keyboard Up 0\n"
-                                      "209 Keyboard Up 1\n"
-                                      "215 Keyboard Up 0\n"
-                                      "218 Keyboard Up 1\n"
-                                      "224 Keyboard Up 0\n"
-                                      "227 Keyboard Up 1\n"
-                                      "233 Keyboard Up 0\n"
-                                      "236 Keyboard Return 1\n"
-                                      "249 Keyboard Return 0\n"
+                                      "200 Activate Play\n"
                                       "304 Keyboard Return 1\n"
                                       "319 Keyboard Return 0\n"
                                       "369 Screenshot Setup\n"
@@ -116,20 +107,13 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "569 Keyboard Return 0\n"
                                       "719 Screenshot Match\n";
 
-// The single player's road: up three times on the main menu reaches
-// "Single Player"; its list starts on "Campaign", the selection on the
+// The single player's road: "Single Player" activated on the main menu;
+// its list starts on "Campaign", the selection on the
 // training group's button and the mission screen on "Start".
 const char* const c_pszMissionScript = "# title, main menu, Single Player, Campaign, Training, Start\n"
                                        "40 Keyboard Return 1\n"
                                        "60 Keyboard Return 0\n"
-                                       "200 Keyboard Up 1\n"
-                                       "206 Keyboard Up 0\n"
-                                       "209 Keyboard Up 1\n"
-                                       "215 Keyboard Up 0\n"
-                                       "218 Keyboard Up 1\n"
-                                       "224 Keyboard Up 0\n"
-                                       "227 Keyboard Return 1\n"
-                                       "240 Keyboard Return 0\n"
+                                       "200 Activate SinglePlayer\n"
                                        "295 Keyboard Return 1\n"
                                        "310 Keyboard Return 0\n"
                                        "365 Keyboard Return 1\n"

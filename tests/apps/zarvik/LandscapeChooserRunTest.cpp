@@ -26,7 +26,7 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace
 {
 // Navigation keys are held 6 steps, presses come once each screen's swing
-// has ended. Up to "Start" as the versus run goes; then left to "Back", up
+// has ended. To "Start" as the versus run goes; then left to "Back", up
 // to the random-map switch (Return turns it on), down and right back to
 // "Start". In the chooser the focus starts on "Random": left twice is
 // "Load"; the list's focus starts on cancel, up is the first name, whose
@@ -34,16 +34,7 @@ namespace
 const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, random map on, Start, load Sample\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
-                                      "200 Keyboard Up 1\n"
-                                      "206 Keyboard Up 0\n"
-                                      "209 Keyboard Up 1\n"
-                                      "215 Keyboard Up 0\n"
-                                      "218 Keyboard Up 1\n"
-                                      "224 Keyboard Up 0\n"
-                                      "227 Keyboard Up 1\n"
-                                      "233 Keyboard Up 0\n"
-                                      "236 Keyboard Return 1\n"
-                                      "249 Keyboard Return 0\n"
+                                      "200 Activate Play\n"
                                       "295 Keyboard Return 1\n"
                                       "310 Keyboard Return 0\n"
                                       "365 Keyboard Down 1\n"

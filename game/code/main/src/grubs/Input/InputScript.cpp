@@ -114,9 +114,19 @@ using WordLine = char[4][kMaxLineLength + 1];
 using VerbFn = bool (*)(const WordLine& aszWords, uint32_t uWords, uint32_t uLine, uint32_t uStep, void* pContext,
                         bool* pbOk);
 
+// The parts of a match script: with pParts, a line "NextMatch" ends a part
+// and begins the next, whose steps count from 0 again (pParts->uPart is the
+// part of the line being read); marks are filed only from the part kept.
+struct Parts
+{
+    uint32_t uKeep = 0;
+    uint32_t uPart = 0;
+};
+
 template <typename EventFn>
 bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vector<ScriptedMarks::Mark>* pMarks,
-               const char* pszExpected, EventFn pfnEvent, VerbFn pfnVerb = nullptr, void* pVerbContext = nullptr)
+               const char* pszExpected, EventFn pfnEvent, VerbFn pfnVerb = nullptr, void* pVerbContext = nullptr,
+               Parts* pParts = nullptr)
 {
     if (pMarks)
         pMarks->clear();
@@ -143,6 +153,12 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
         if (std::memchr(pLine, '\0', uLength))
             return Fail(pError, uLine, "stray zero byte");
         const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
+        if (pParts && uWords == 1 && Script::Number::CompareNoCase(aszWords[0], kNextMatch) == 0)
+        {
+            ++pParts->uPart;
+            uLastStep = 0;
+            continue;
+        }
         if (uWords < 2 || uWords > 4)
             return Fail(pError, uLine, pszExpected);
         uint32_t uStep = 0;
@@ -171,7 +187,8 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
                 return false;
             if (bLeadShot && (!ReadUnsigned(aszWords[3], ScriptedMarks::kLeadSteps, &Mark.uSteps) || Mark.uSteps == 0))
                 return Fail(pError, uLine, "bad screenshot lead");
-            pMarks->push_back(Mark);
+            if (!pParts || pParts->uPart == pParts->uKeep)
+                pMarks->push_back(Mark);
             continue;
         }
         if (!pfnEvent(aszWords, uLine, uStep))
@@ -182,11 +199,16 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
 } // namespace
 
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
-           std::vector<ScriptedMarks::Mark>* pMarks)
+           std::vector<ScriptedMarks::Mark>* pMarks, uint32_t uPart, uint32_t* puParts)
 {
     pEvents->clear();
-    return WalkLines(pData, uSize, pError, pMarks, "expected: step player channel value",
-                     [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
+    Parts parts;
+    parts.uKeep = uPart;
+    // Every part's events count against the limit: it bounds the file.
+    uint32_t uCount = 0;
+    const bool bOk = WalkLines(
+        pData, uSize, pError, pMarks, "expected: step player channel value",
+        [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
                          Event Ev;
                          Ev.uStep = uStep;
                          if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
@@ -197,11 +219,17 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
                          Ev.uChannel = static_cast<uint32_t>(nChannel);
                          if (!ReadValue(aszWords[3], &Ev.fValue))
                              return Fail(pError, uLine, "bad value");
-                         if (pEvents->size() >= kMaxEvents)
+                         if (uCount >= kMaxEvents)
                              return Fail(pError, uLine, "too many events");
-                         pEvents->push_back(Ev);
+                         ++uCount;
+                         if (parts.uPart == parts.uKeep)
+                             pEvents->push_back(Ev);
                          return true;
-                     });
+        },
+        nullptr, nullptr, &parts);
+    if (puParts)
+        *puParts = parts.uPart + 1;
+    return bOk;
 }
 
 namespace
@@ -394,13 +422,19 @@ uint32_t (*g_pfnStepClock)() = nullptr;
 uint32_t g_uClockStep = 0xFFFFFFFFu;
 } // namespace
 
-bool StartFeed(const uint8_t* pData, uint32_t uSize)
+bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
 {
     StopFeed();
     std::vector<Event> events;
     std::vector<ScriptedMarks::Mark> marks;
-    if (!Parse(pData, uSize, &events, nullptr, &marks))
+    uint32_t uParts = 0;
+    if (!Parse(pData, uSize, &events, nullptr, &marks, uPart, &uParts))
         return false;
+    // A match past the script's parts gets no input: its players' turns
+    // run out on their clocks.
+    if (uPart >= uParts)
+        QorPrintf("input script: no part for match %u (the script has %u): the match plays without its input\n",
+                  uPart + 1, uParts);
     // Every local player gets a source, so player numbers are peep numbers;
     // the players the match adds when it starts are bound as they come.
     g_pFeed = new Source;

@@ -45,8 +45,15 @@ struct Event
 // <name>", "<step> Pause <steps>"), and so is a screenshot with its lead
 // ("<step> Screenshot <name> <lead>", 1 to 60); without, they are bad
 // lines.
+//
+// A line "NextMatch" ends a part of the script and begins the next: a run
+// whose front end starts several matches plays part n in its match n
+// (from 0), and each part's steps count from 0, its match's first step.
+// The whole text is read (a bad line in any part fails it); the events and
+// marks kept are uPart's. *puParts: how many parts the text has.
+inline constexpr const char* kNextMatch = "NextMatch";
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
-           std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
+           std::vector<ScriptedMarks::Mark>* pMarks = nullptr, uint32_t uPart = 0, uint32_t* puParts = nullptr);
 
 class Source
 {
@@ -86,8 +93,10 @@ private:
 
 // The game's script feed: one source for every possible local player,
 // counting its own logical steps from 0 (the first step after the
-// start). StartFeed reads the bytes (a bad script is logged and refused).
-bool StartFeed(const uint8_t* pData, uint32_t uSize);
+// start). StartFeed reads the bytes (a bad script is logged and refused)
+// and plays the part given; a part the script does not have plays no
+// input (logged).
+bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart = 0);
 void StopFeed();
 // Called once a logical step before the users' update; nothing without a
 // feed.

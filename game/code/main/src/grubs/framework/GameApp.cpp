@@ -232,6 +232,14 @@ bool GameApp::IsScriptedRunAsked()
     return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
+bool GameApp::IsRepeatableRun()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    const char* pszScript = nullptr;
+    return IsScriptedRunAsked() ||
+           (pOptions && XSUCCEEDED(Script::AsText(pOptions, "?FrontEndScript", &pszScript)) && pszScript && *pszScript);
+}
+
 bool GameApp::IsOnlineRunAsked()
 {
     const Script::Datum* pOptions = GameOptions::GetRoot();

@@ -88,6 +88,11 @@ public:
     // bReport. Whether a run is asked (a script or a count).
     static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
+    // A run that must play alike every time: a scripted run, or one whose
+    // front end a script plays ("?FrontEndScript"). What it draws from the
+    // clock elsewhere (a match's seed, a generated landscape's) it takes as
+    // 0.
+    static bool IsRepeatableRun();
     // The game option "?OnlineRun" is set (a scripted run against another
     // game process, which keeps the game's pace: OnlineRun.h).
     static bool IsOnlineRunAsked();

@@ -275,6 +275,9 @@ struct ScriptedRun
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
+// The matches a scripted run has entered: each plays its own part of the
+// input script (the intro, then the matches the menus start).
+uint32_t g_uScriptedMatches = 0;
 
 void ScriptedRunLog::OnTurnBegin()
 {
@@ -318,7 +321,7 @@ void StartScriptedRun(GameFlowHooks* pHooks)
             QorPrintf("input script: cannot read \"%s\"\n", pszScript);
         else if (bytes.empty())
             QorPrintf("input script: \"%s\" is empty: the match plays without its input\n", pszScript);
-        if (bRead && !pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        if (bRead && !pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size()), g_uScriptedMatches))
         {
             // Played without its input the run would log a trace nobody
             // asked for: the script is a file of the run that does not read.
@@ -326,6 +329,7 @@ void StartScriptedRun(GameFlowHooks* pHooks)
             QorReportUnreadableFile(pszScript, "a line of it does not read (the line before names it)");
         }
     }
+    ++g_uScriptedMatches;
     g_Run.uTurns = uTurns;
     g_Run.bActive = true;
     bool bSnapshotTurns = false;
@@ -540,7 +544,7 @@ void StartMatchLogOrView(GameFlowHooks* pHooks)
         g_View.bPending = false;
         g_Run.bActive = false;
         if (pReplay && pHooks->StartInputScript(reinterpret_cast<const uint8_t*>(g_View.log.data()),
-                                                static_cast<uint32_t>(g_View.log.size())))
+                                                static_cast<uint32_t>(g_View.log.size()), 0))
         {
             g_View.bActive = true;
             pReplay->BeginView(g_View.uEndStep, &TakeViewEndState);
@@ -721,6 +725,9 @@ void GameFlow::SetMoviePosition(uint32_t uPosition)
 GameFlow::GameFlow() : m_Step(&GameFlow::StepStart)
 {
     c_pTheInstance = this;
+    // A new flow is a new run: its first match plays the script's first
+    // part.
+    g_uScriptedMatches = 0;
     g_pHooks->CreateLoadingScreen();
 }
 

@@ -87,6 +87,66 @@ TEST_F(InputScriptTest, ReaderTakesGoodLinesAndNamesTheBadLine)
     EXPECT_NE(std::strstr(static_cast<const char*>(error), "too many events"), nullptr);
 }
 
+// "NextMatch" splits a script into parts, one for each match the run
+// enters: each part's steps count from 0, the whole file is read whatever
+// the part, and only the part asked for is kept, with its own marks.
+TEST_F(InputScriptTest, NextMatchSplitsTheScriptIntoPartsEachCountingItsStepsFromZero)
+{
+    const std::string script = "# the intro\n5 0 Fire 1\n9 0 Fire 0\n20 Screenshot Intro\n"
+                               "  nextmatch \n"
+                               "2 0 Jump 1\n30 Screenshot Match\n31 Screenshot Late\n"
+                               "NextMatch\n";
+    const struct
+    {
+        uint32_t uPart;
+        std::vector<uint32_t> steps;
+        std::vector<std::string> shots;
+    } c_Parts[] = {{0, {5, 9}, {"Intro"}}, {1, {2}, {"Match", "Late"}}, {2, {}, {}}, {3, {}, {}}};
+    for (const auto& c : c_Parts)
+    {
+        SCOPED_TRACE(c.uPart);
+        std::vector<InputScript::Event> events;
+        std::vector<ScriptedMarks::Mark> marks;
+        uint32_t uParts = 0;
+        ASSERT_TRUE(InputScript::Parse(reinterpret_cast<const uint8_t*>(script.data()),
+                                       static_cast<uint32_t>(script.size()), &events, nullptr, &marks, c.uPart,
+                                       &uParts));
+        EXPECT_EQ(uParts, 3u);
+        std::vector<uint32_t> steps;
+        for (const InputScript::Event& e : events)
+            steps.push_back(e.uStep);
+        EXPECT_EQ(steps, c.steps);
+        std::vector<std::string> shots;
+        for (const ScriptedMarks::Mark& m : marks)
+            shots.emplace_back(static_cast<const char*>(m.name));
+        EXPECT_EQ(shots, c.shots);
+    }
+    // A bad line in a later part fails the first part's read too; within a
+    // part steps still may not go back; the front end's script has no parts.
+    const struct
+    {
+        const char* pszText;
+        const char* pszError;
+    } c_Bad[] = {{"1 0 Fire 1\nNextMatch\n0 0 NoSuchChannel 1\n", "line 3: unknown channel"},
+                 {"1 0 Fire 1\nNextMatch\n3 0 Fire 1\n2 0 Fire 0\n", "line 4: step goes back"},
+                 {"1 0 Fire 1\nNextMatch now\n", "line 2: bad step"}};
+    for (const auto& c : c_Bad)
+    {
+        SCOPED_TRACE(c.pszText);
+        std::vector<InputScript::Event> events;
+        XString error;
+        EXPECT_FALSE(InputScript::Parse(reinterpret_cast<const uint8_t*>(c.pszText),
+                                        static_cast<uint32_t>(std::strlen(c.pszText)), &events, &error));
+        EXPECT_NE(std::strstr(static_cast<const char*>(error), c.pszError), nullptr) << static_cast<const char*>(error);
+    }
+    std::vector<InputScript::SourceEvent> sourceEvents;
+    XString error;
+    const char szFrontEnd[] = "1 Keyboard Return 1\nNextMatch\n";
+    EXPECT_FALSE(InputScript::ParseSourceEvents(reinterpret_cast<const uint8_t*>(szFrontEnd),
+                                                static_cast<uint32_t>(std::strlen(szFrontEnd)), &sourceEvents, &error));
+    EXPECT_NE(std::strstr(static_cast<const char*>(error), "line 2"), nullptr) << static_cast<const char*>(error);
+}
+
 TEST_F(InputScriptTest, SourceFeedsThePlayersChannelsAtTheirSteps)
 {
     ASSERT_EQ(UserMan::AddPeep(), 0u);

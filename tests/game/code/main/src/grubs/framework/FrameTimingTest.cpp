@@ -50,15 +50,18 @@ TEST(FrameTimingTest, ASeriesByCountWarmsUpTimesItsFramesThenTimesPassesOverAsMa
 TEST(FrameTimingTest, ASeriesOnTheClockTimesEveryFrameUntilItsTimeHasPassed)
 {
     FrameTiming timing;
-    timing.Start(5, 40);
-    // Frames of 5 ms: the 40 ms take several, not the count of 5 (a series
-    // on the clock ignores it).
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t uFrames = FramesToDone(timing, 100000, std::chrono::microseconds(5000));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // The count is not the end of a series on the clock: quick frames go on
+    // being timed until the time has passed.
+    timing.Start(5, 300);
+    for (uint32_t i = 0; i < FrameTiming::kWarmUpFrames + 20; ++i)
+        timing.EndFrame(1.0, nullptr);
+    EXPECT_TRUE(timing.IsRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The frame after the time has passed is the last timed one: 21 frames,
+    // then as many with the passes timed.
+    timing.EndFrame(1.0, nullptr);
+    EXPECT_EQ(FramesToDone(timing, 1000), 21u);
     EXPECT_TRUE(timing.IsDone());
-    EXPECT_GE(elapsed, std::chrono::milliseconds(40));
-    EXPECT_GT(uFrames, FrameTiming::kWarmUpFrames + 5 + 5);
 }
 
 TEST(FrameTimingTest, MedianOfOddAndEvenSeries)
