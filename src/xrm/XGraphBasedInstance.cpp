@@ -371,7 +371,10 @@ HRESULT XGraphBasedInstance::DetachChild(IXResourceInstance* pChild)
     m_Links.erase(m_Links.begin() + static_cast<ptrdiff_t>(i));
     m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
     pChild->SetParent(nullptr);
-    if (!m_pParent && m_Children.empty())
+    // The last child gone, an instance placed by its position, rotation and
+    // scale gets them back on its own root. One placed by a whole matrix
+    // keeps that matrix: its parts were never set.
+    if (!m_pParent && m_Children.empty() && m_bTransformValid)
         if (XTransform* pTransform = GetRootTransform())
         {
             pTransform->SetTranslate(m_Position.x, m_Position.y, m_Position.z);
@@ -477,6 +480,13 @@ HRESULT XGraphBasedInstance::GetRootMatrix(XMatrix43f* pMatrix)
         return E_FAIL;
     GrmGetCoreMatrix(pTransform, *pMatrix);
     return S_OK;
+}
+
+HRESULT XGraphBasedInstance::GetWorldMatrix(XMatrix43f* pMatrix)
+{
+    if (!m_bTransformValid && !m_pParent)
+        return GetRootMatrix(pMatrix);
+    return XResourceInstance::GetWorldMatrix(pMatrix);
 }
 
 HRESULT XGraphBasedInstance::SetMatrix(const XMatrix43f& matrix)

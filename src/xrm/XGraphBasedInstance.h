@@ -62,6 +62,10 @@ public:
     virtual XGroup* GetRootNode() { return m_pRoot; }
     virtual HRESULT GetRootMatrix(XMatrix43f* pMatrix);
     virtual HRESULT SetMatrix(const XMatrix43f& matrix);
+    // Where the instance stands: an instance placed by a whole matrix (and
+    // hung on no parent) stands where that matrix puts it; one placed by its
+    // position, rotation and scale where those put it.
+    HRESULT GetWorldMatrix(XMatrix43f* pMatrix) override;
     virtual HRESULT AddToLayer(int32_t nLayer);
     virtual HRESULT AddToLayerByName(const char* pszLayer);
     virtual HRESULT RemoveFromLayer(const char* pszLayer);

@@ -515,6 +515,34 @@ TEST_F(MeshTest, NullInstancesAnchorAtALocatorAndFollowTheAnimation)
     m_pManager->Update(0.5f);
     EXPECT_NEAR(static_cast<XResourceInstance*>(pAnchor)->GetParentMatrix().m41, 5.0f, 1e-3);
     pMesh->DetachChild(pAnchor);
+
+    // A mesh placed by a whole matrix (a scene's placement) keeps it when
+    // its last child leaves; before, it jumped back to its position,
+    // rotation and scale, all at rest.
+    XMatrix43f placed{};
+    placed.m11 = placed.m22 = placed.m33 = 2.0f;
+    placed.m41 = 30.0f, placed.m42 = -20.0f, placed.m43 = 5.0f;
+    ASSERT_EQ(pMesh->SetMatrix(placed), S_OK);
+    ASSERT_EQ(pMesh->AttachChild(pAnchor, "HandShape"), S_OK);
+    pMesh->DetachChild(pAnchor);
+    XMatrix43f world{};
+    ASSERT_EQ(pMesh->GetRootMatrix(&world), S_OK);
+    EXPECT_EQ(world.m41, 30.0f);
+    // And it stands there: its world matrix is the one it was placed by.
+    XMatrix43f stands{};
+    ASSERT_EQ(pMesh->GetWorldMatrix(&stands), S_OK);
+    EXPECT_EQ(stands.m41, 30.0f);
+    EXPECT_EQ(stands.m42, -20.0f);
+    EXPECT_EQ(stands.m22, 2.0f);
+    EXPECT_EQ(world.m42, -20.0f);
+    EXPECT_EQ(world.m11, 2.0f);
+    // Placed by its parts, it takes them back as before.
+    pMesh->SetPosition(XVector3f{1.0f, 2.0f, 3.0f}, true);
+    ASSERT_EQ(pMesh->AttachChild(pAnchor, "HandShape"), S_OK);
+    pMesh->DetachChild(pAnchor);
+    ASSERT_EQ(pMesh->GetRootMatrix(&world), S_OK);
+    EXPECT_EQ(world.m41, 1.0f);
+    EXPECT_EQ(world.m42, 2.0f);
     pAnchor->Release();
     pMesh->Release();
     m_pManager->UnloadBundle("Nulls");

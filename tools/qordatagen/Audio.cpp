@@ -7,6 +7,7 @@
 
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Payloads/StrikePayloads.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -76,7 +77,8 @@ struct Group
 
 // A speech bank: its greeting and the two water lines that sound, then one
 // silent placeholder event for every other speech bucket name, so every
-// line the teams can say names an event.
+// line the teams can say names an event, and the lines a player listening
+// to the bank hears.
 std::string SpeechBank(const char* pszBank)
 {
     const char* const kAudible[] = {"Hello", "TouchDWater", "ShallowDrown"};
@@ -91,6 +93,9 @@ std::string SpeechBank(const char* pszBank)
         Add(pszName, k3d);
     for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
         Add(GrubGroupMan::GetBucketName(i), std::string(k3d) + "volume 0\n");
+    // The lines a player listening to the bank hears: audible.
+    for (uint32_t i = 0; i < SoundResourceMan::kNumSpeechSamples; ++i)
+        Add(SoundResourceMan::GetSpeechSampleName(i), k3d);
     return s;
 }
 
@@ -209,7 +214,7 @@ std::string Project()
             s += std::string("event ") + e.pszName + "\ncategory " + g.pszCategory + "\nsound " + g.pszSound + "\n" +
                  e.pszSettings;
     }
-    s += SpeechBank("Classic") + SpeechBank("WiseGuy");
+    s += SpeechBank("Classic") + SpeechBank("WiseGuy") + SpeechBank("Posh");
     return s;
 }
 } // namespace

@@ -105,7 +105,7 @@ bool WriteBackground(Context& context)
     return bDone;
 }
 
-// Mesh = "Name" { Clip = "Idle"; ClipLength = 2.0; }
+// Mesh = "Name" { Clip = "Idle"; ClipLength = 2.0; Locators = { Spot = { x = ..; y = ..; z = ..; } } }
 XMeshDescriptor* NewSwayingMesh(Context& context, const Datum* pEntry)
 {
     const char* pszName = pEntry->GetValue().GetText();
@@ -125,6 +125,31 @@ XMeshDescriptor* NewSwayingMesh(Context& context, const Datum* pEntry)
     XGroup* pRoot = QorCreateInstance<XGroup>();
     pRoot->m_strName = "Root";
     pRoot->SetCore(pCore);
+    // Optional "Locators": named places the match's background toys stand
+    // at ("name = { x; y; z; }"), before the sky: a search for a node by
+    // name walks each group's first child only.
+    if (const Datum* pLocators = pEntry->Find("Locators"))
+        for (int32_t i = 0; i < pLocators->GetCount(); ++i)
+        {
+            const Datum* pLocator = pLocators->GetChild(i);
+            const char* pszLocator = pLocator->GetName().GetText();
+            float afAt[3] = {};
+            if (!pszLocator || !*pszLocator || XFAILED(Script::ToNumber(pLocator, "x", &afAt[0])) ||
+                XFAILED(Script::ToNumber(pLocator, "y", &afAt[1])) || XFAILED(Script::ToNumber(pLocator, "z", &afAt[2])))
+            {
+                context.Error(std::string("the mesh ") + pszName + " has an unusable locator");
+                pRoot->Release();
+                pCore->Release();
+                return nullptr;
+            }
+            XTransform* pAt = XTransform::Create();
+            pAt->SetTranslate(afAt[0], afAt[1], afAt[2]);
+            XGroup* pGroup = QorCreateInstance<XGroup>();
+            pGroup->m_strName = pszLocator;
+            pGroup->SetCore(pAt);
+            pAt->Release();
+            pRoot->AddChild(pGroup);
+        }
     if (const Datum* pBackdrop = pEntry->GetChild("Backdrop"))
     {
         XShape* pSky = NewBackdrop(context, pszName, pBackdrop);

@@ -5,10 +5,9 @@
 // records' mapped path points). A file holds the attachment's own mesh under
 // the resource name; a grub wears the class's variant ("<resource><class
 // short name>", squares of the "In-Game" bundle) while the file is loaded.
-// The front end's grub items load, besides, each attachment by the
-// class's short name beside the resource files ("DataPC/Attachments/
-// Hat01Sol.qor"), the mesh named the same: a front-end grub wears that
-// file's mesh itself. A match's teams load, besides, each grub's attachments by the class's
+// Every grub wears its attachments so, in a match and in the front end
+// alike (the front end's grub items and the scene's grub toys). A match's
+// teams load, besides, each grub's attachments by the class's
 // full name ("attachments:/Hat01Soldier.qor") and the team's gravestone
 // ("gravestones:/GraveStone01.qor"): those files lie beside the group files,
 // whose headers map the two roots there.
@@ -21,6 +20,7 @@
 // colour, without the grub shaders.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -399,9 +399,6 @@ std::vector<std::string> GrubAttachmentPaths()
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             paths.push_back(TeamFilePath(std::string(pszAttachment) + pszClass));
-    for (const AttachmentLook& look : c_Attachments)
-        for (const char* pszShort : c_apszShortNames)
-            paths.push_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()));
     for (const AttachmentLook& look : c_Gravestones)
         paths.push_back(TeamFilePath(look.pszResource));
     for (const AttachmentLook& look : c_Attachments)
@@ -451,16 +448,34 @@ bool WriteGrubAttachments(Context& context)
         context.Error("the grub classes or gravestones of the groups are not the ones whose files are built");
         return false;
     }
+    // What a grub wears of each attachment: the class's variant, a mesh of
+    // the game's bundle.
+    if (Datum* pBundles = context.LoadContent("Bundles.txt"))
+    {
+        std::vector<std::string> meshes;
+        std::function<void(const Datum*)> collect = [&](const Datum* p) {
+            if (const char* psz = p->GetValue().GetText())
+                meshes.emplace_back(psz);
+            for (int32_t i = 0; i < p->GetCount(); ++i)
+                collect(p->GetChild(i));
+        };
+        collect(pBundles);
+        pBundles->Release();
+        for (const AttachmentLook& look : c_Attachments)
+            for (const char* pszShort : c_apszShortNames)
+                if (std::find(meshes.begin(), meshes.end(), std::string(look.pszResource) + pszShort) == meshes.end())
+                {
+                    context.Error(std::string("the bundles hold no ") + look.pszResource + pszShort +
+                                  ", the class variant a grub wears of the attachment");
+                    return false;
+                }
+    }
     std::vector<std::pair<std::string, AttachmentLook>> files;
     for (const AttachmentLook& look : c_Attachments)
         files.emplace_back(AttachmentPath(look.pszResource), look);
     for (const char* pszAttachment : c_apszTeamAttachments)
         for (const char* pszClass : c_apszClasses)
             files.emplace_back(TeamFilePath(std::string(pszAttachment) + pszClass), LookOf(pszAttachment));
-    // The vital mark too: a match's card shows a vital grub wearing it.
-    for (const AttachmentLook& look : c_Attachments)
-        for (const char* pszShort : c_apszShortNames)
-            files.emplace_back(AttachmentPath((std::string(look.pszResource) + pszShort).c_str()), look);
     for (const AttachmentLook& look : c_Gravestones)
         files.emplace_back(TeamFilePath(look.pszResource), look);
     for (const AttachmentLook& look : c_Attachments)

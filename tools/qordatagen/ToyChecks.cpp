@@ -2,8 +2,9 @@
 // root is accepted: every toy of the front end's toy file and of the match's
 // theme toy files reads through the reader of its type without a report,
 // its type is one the toy manager makes, its default and linked toys and
-// moods exist, and the meshes and particle effects it names are resources
-// of the bundles (or a look keyword). Every step of every mood is a command
+// moods exist, the meshes and particle effects it names are resources of
+// the bundles (or a look keyword), and a grub's class and attachments are
+// groups of their files. The moods the menus ask for by name exist. Every step of every mood is a command
 // of the step language; moods a step switches to exist, and the speech it
 // plays is an event of the audio project.
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupToys.h"
+#include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyMoody.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
@@ -164,6 +166,17 @@ private:
             if (!c_Keywords.count(resource) && !m_Resources.count(resource))
                 Fail(toy + " names the missing mesh " + resource);
         }
+        if (type == "Grub")
+        {
+            uint32_t uIndex = 0;
+            if (!grub.GrubGID ||
+                ResourceGroupMan::FindGroupByName(kResourceType_GrubClasses, grub.GrubGID, &uIndex) != S_OK)
+                Fail(toy + " names the missing grub class " + (grub.GrubGID ? grub.GrubGID : ""));
+            for (const char* pszAttachment : {grub.HeadGID, grub.EyesGID, grub.MouthGID, grub.TrinketGID})
+                if (pszAttachment && *pszAttachment && std::strcmp(pszAttachment, "DEFAULT") != 0 &&
+                    ResourceGroupMan::FindGroupByName(kResourceType_GrubAttachments, pszAttachment, &uIndex) != S_OK)
+                    Fail(toy + " wears the missing attachment " + pszAttachment);
+        }
         if (type == "Particle" && !m_Resources.count(particle.ParticleResource ? particle.ParticleResource : ""))
             Fail(toy + " names the missing particle effect " +
                  (particle.ParticleResource ? particle.ParticleResource : ""));
@@ -238,7 +251,7 @@ bool CheckToyData(Context& context)
     {
         g_pReports = &reports;
         const QorAssertObserver pfnPrevious = QorSetAssertObserver(&Observe);
-        for (const char* pszFile : {"Speech.txt", "FeToys.txt", "Moods.txt"})
+        for (const char* pszFile : {"Speech.txt", "GrubClasses.txt", "GrubAttachments.txt", "FeToys.txt", "Moods.txt"})
             ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", pszFile);
         for (const char* pszFile :
              {"FarmToys.txt", "SewerToys.txt", "RockPoolToys.txt", "MarsToys.txt", "FunfairToys.txt", "GardenToys.txt"})
@@ -251,6 +264,10 @@ bool CheckToyData(Context& context)
         checker.CheckRow(kResourceType_FeToys, "FeToys.txt");
         checker.CheckRow(kResourceType_GameToys, "the theme toy files");
         checker.CheckMoods();
+        // The moods the game's code asks for by name.
+        for (const char* pszMood : {ToyMan::kMenuOpenedMood})
+            if (!IsMood(pszMood))
+                checker.m_bGood = false, context.Error(std::string("the mood the menus ask for, ") + pszMood + ", is missing");
         ResourceGroupToys::SelectToyGroup(kResourceType_FeToys);
         bGood = checker.m_bGood;
         QorSetAssertObserver(pfnPrevious);

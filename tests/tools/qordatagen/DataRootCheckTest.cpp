@@ -18,6 +18,7 @@
 
 #include "anim/XAnimClipLibrary.h"
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
@@ -288,7 +289,8 @@ TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
     std::set<std::string> events;
     for (const XAudioEventDef& e : project.Events)
         events.insert(e.Path);
-    for (const char* pszBank : {"Classic", "WiseGuy"})
+    for (const char* pszBank : {"Classic", "WiseGuy", "Posh"})
+    {
         for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
         {
             const std::string name = GrubGroupMan::GetBucketName(i);
@@ -297,6 +299,12 @@ TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
                 EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + name), 1u) << name;
             }
         }
+        // And every line a player listening to the bank may hear.
+        for (uint32_t i = 0; i < SoundResourceMan::kNumSpeechSamples; ++i)
+            EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + SoundResourceMan::GetSpeechSampleName(i)),
+                      1u)
+                << pszBank << " " << SoundResourceMan::GetSpeechSampleName(i);
+    }
 }
 
 // A match built from real stables loads each team's gravestone and, per
@@ -325,29 +333,26 @@ TEST_F(DataRootTest, TheTeamsGravestonesAndClassAttachmentsLoadThroughTheirRoots
         if (pRoot)
             pRoot->Release();
     }
-    // The posed grub items (front end, hot-seat card, debriefing) load every
-    // attachment record, the vital mark included, by the class's short name
-    // from the record's mapped folder: a mesh named as the file.
+    // Every grub (a match's, the posed grub items of the front end, the
+    // hot-seat card and the debriefing, the scene's grub toys) loads each
+    // attachment record, the vital mark included, from its own file in the
+    // record's mapped folder, a mesh named as the record's resource; the
+    // class's variant it wears is a mesh of the game's bundle.
     uint32_t uPosed = 0;
-    for (uint32_t a = 0; a < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++a)
-        for (uint32_t c = 0; c < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++c, ++uPosed)
-        {
-            const char* pszClass = ResourceGroupMan::GetGroup(kResourceType_GrubClasses, c)->GetName().GetText();
-            const char* pszShort = nullptr;
-            ASSERT_EQ(ResourceGroupMan::GetGrubClassShortName(pszClass, &pszShort), S_OK) << pszClass;
-            GrubAttachment record{};
-            const char* pszName = ResourceGroupMan::GetGroup(kResourceType_GrubAttachments, a)->GetName().GetText();
-            ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, pszShort, &record), S_OK) << pszName;
-            const std::string strMesh = std::string(record.Resource) + pszShort;
-            const std::string path = std::string(record.MappedPath) + strMesh + ".qor";
-            IXSerializable* pRoot = nullptr;
-            EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
-            const auto* pMesh = QorDynamicCast<XMeshDescriptor>(pRoot);
-            ASSERT_NE(pMesh, nullptr) << path;
-            EXPECT_STREQ(pMesh->GetResourceId(), strMesh.c_str()) << path;
-            pRoot->Release();
-        }
-    EXPECT_EQ(uPosed, 24u);
+    for (uint32_t a = 0; a < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++a, ++uPosed)
+    {
+        GrubAttachment record{};
+        const char* pszName = ResourceGroupMan::GetGroup(kResourceType_GrubAttachments, a)->GetName().GetText();
+        ASSERT_EQ(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, "Sol", &record), S_OK) << pszName;
+        const std::string path = std::string(record.MappedPath) + record.Resource + ".qor";
+        IXSerializable* pRoot = nullptr;
+        EXPECT_EQ(QorLoadObjectFile(path.c_str(), &pRoot, nullptr), S_OK) << path;
+        const auto* pMesh = QorDynamicCast<XMeshDescriptor>(pRoot);
+        ASSERT_NE(pMesh, nullptr) << path;
+        EXPECT_STREQ(pMesh->GetResourceId(), record.Resource) << path;
+        pRoot->Release();
+    }
+    EXPECT_EQ(uPosed, 6u);
     pMan->Release();
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
@@ -636,7 +641,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 319u);
+    EXPECT_EQ(uResources, 323u);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).

@@ -268,8 +268,9 @@ void FeGrubItemImpl::LoadAttachment(const Text& name, int32_t i)
         !g_pServices->FindAttachment(name.Get(), info.shortName.Get(), &attachment) ||
         attachment.resourceFile.IsEmpty())
         return;
-    const Text resource = MeshNameOf(attachment.meshBase, info.shortName);
-    const HRESULT hRes = g_pServices->LoadResource(attachment.resourceFile.Get(), resource.Get());
+    // The attachment's own file, as every grub's: the class's variant it
+    // wears is a mesh of the game's bundle.
+    const HRESULT hRes = g_pServices->LoadResource(attachment.resourceFile.Get(), attachment.meshBase.Get());
     m_LoadedAttachments[i] = name;
     QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");
 }
@@ -284,10 +285,9 @@ void FeGrubItemImpl::UnloadAttachment(int32_t i)
         g_pServices->FindAttachment(m_LoadedAttachments[i].Get(), info.shortName.Get(), &attachment) &&
         !attachment.resourceFile.IsEmpty())
     {
-        // The instance goes before the resource it was made of.
+        // The instance goes before the resource it was loaded with.
         Drop(m_AttachmentInstances[i]);
-        const Text resource = MeshNameOf(attachment.meshBase, info.shortName);
-        QOR_CHECK(XSUCCEEDED(g_pServices->ReleaseResource(resource.Get())), "XSUCCEEDED(hRes)");
+        QOR_CHECK(XSUCCEEDED(g_pServices->ReleaseResource(attachment.meshBase.Get())), "XSUCCEEDED(hRes)");
     }
     m_LoadedAttachments[i].Clear();
 }

@@ -426,6 +426,13 @@ bool BackgroundMan::HasSecondMesh() const
     return m_pBackground && m_pBackground->GetMesh(true) != -1;
 }
 
+MeshView* BackgroundMan::GetSceneView(bool bSecond) const
+{
+    const int32_t nMesh = m_pBackground ? m_pBackground->GetMesh(bSecond) : -1;
+    const BaseMesh* pMesh = nMesh != -1 ? m_pBackground->GetMeshes().Get(nMesh) : nullptr;
+    return pMesh ? pMesh->GetView() : nullptr;
+}
+
 void BackgroundMan::SetForegroundVisible(bool bVisible)
 {
     if (BackgroundMesh(false) != -1)

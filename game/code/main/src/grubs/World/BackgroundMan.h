@@ -96,6 +96,10 @@ public:
     // scenery; the match's backgrounds have none). Asks without a report.
     bool HasSecondMesh() const;
     void SetForegroundVisible(bool bVisible);
+    // The view of the current background's main or second mesh, asked
+    // without a report: null when there is none (toys hang on it and read
+    // its locators).
+    MeshView* GetSceneView(bool bSecond) const;
 
     BaseBackground* GetBackground() const { return m_pBackground.Get(); }
     const Data& GetData() const { return m_Ld; }

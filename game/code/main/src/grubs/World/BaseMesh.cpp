@@ -274,6 +274,11 @@ std::unique_ptr<MeshView> CreateMeshView(const char* pszName, const char* pszLay
     return g_pfnFactory(pszName, pszLayers ? pszLayers : "");
 }
 
+std::unique_ptr<MeshView> WrapMeshView(XMeshInstance* pInstance)
+{
+    return pInstance ? std::make_unique<EngineMeshView>(pInstance) : nullptr;
+}
+
 bool BaseMesh::HasResource(const char* pszName)
 {
     return pszName && *pszName && g_pfnFactory(pszName, "") != nullptr;

@@ -6,7 +6,11 @@
 #include <memory>
 
 class MeshView;
+class XMeshInstance;
 
 // A view of a new instance of the named resource on the layers; null when
 // there is no such resource.
 std::unique_ptr<MeshView> CreateMeshView(const char* pszName, const char* pszLayers);
+// A view of an engine instance made elsewhere (a scene's mesh), holding a
+// reference to it; null for none.
+std::unique_ptr<MeshView> WrapMeshView(XMeshInstance* pInstance);

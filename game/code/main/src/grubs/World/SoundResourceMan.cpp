@@ -269,6 +269,30 @@ XString SoundResourceMan::SpeechBankPath(const char* pszBank)
     return SoundGroupOf(uIndex) + "/" + pszName;
 }
 
+namespace
+{
+const char* const c_apszSpeechSamples[SoundResourceMan::kNumSpeechSamples] = {
+    "Airstrike",      "BazookaMiss",     "BigDamage",     "Cheer",          "ClutchChest",     "Crate",
+    "WaterDeath",     "DamageInflicted", "Disbelief",     "Dominating",     "FlameOrb",        "EnemyProximity",
+    "FireDamage",     "FlameFist",       "FireWeapon",    "FirstBlood",     "FiveSecondsLeft", "Friendly",
+    "FriendlyFire",   "FriendlyHeavy",   "FriendlyScientist", "FriendlyScout", "FriendlySoldier", "Gasp",
+    "Grenade",        "GrenadeLanded",   "HealthCrate",   "HomingWeapon",   "Jump",            "Kamikaze",
+    "LowHealth",      "Mercy",           "Mistake",       "NearPobject",    "NeedHelp",        "NoAction",
+    "NoDamage",       "PobjectImpact",   "PointAndLaugh", "Poison",         "PullClimbingRope", "RevengeHit",
+    "SadSigh",        "ShakeFist",       "ShallowDrown",  "ShortOnTime",    "Shriek",          "Skip",
+    "Sneeze",         "Startled",        "StickUp",       "Taunt",          "Telekinesis",     "ThrownIntoAir",
+    "TimedWeapon",    "Titter",          "TouchDwater",   "Traitor",        "TurnStart",       "UFO",
+    "UseRope",        "UseTeleport",     "Victory",       "WaterDeath",     "WaterGun",        "WeaponAvailable",
+    "WeaponDrop",     "WeaponMissed",    "WeaponSwap",    "WipeBrow",       "GrubBounce",      "GrubDeath",
+    "GrubSelect",
+};
+} // namespace
+
+const char* SoundResourceMan::GetSpeechSampleName(uint32_t uIndex)
+{
+    return uIndex < kNumSpeechSamples ? c_apszSpeechSamples[uIndex] : "";
+}
+
 XString SoundResourceMan::GetSpeechSoundGroup(const char* pszBank)
 {
     const char* pszName = pszBank ? pszBank : "";

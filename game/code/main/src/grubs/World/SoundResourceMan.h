@@ -80,6 +80,10 @@ public:
     void LoadSpeechBank(const char* pszBank);
     void UnloadSpeechBank(const char* pszBank);
     bool IsSpeechBankLoaded(const char* pszBank);
+    // The lines a bank is heard by when a player listens to it (the uniform's
+    // speech bank screen draws one): each is an event of every bank.
+    static constexpr uint32_t kNumSpeechSamples = 73;
+    static const char* GetSpeechSampleName(uint32_t uIndex);
 
     // Volumes in [0, 1]; -1 leaves a value as it is.
     void SetVolumes(float fMusic, float fEffects, float fNarration, float fMaster);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Landscape3D/DofSettings.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/FadeMan.h"
+#include "grubs/World/MeshViewCreate.h"
 #include "grubs/World/ShadowMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameApp.h"
@@ -62,7 +66,7 @@ constexpr uint32_t kRows = sizeof(c_Table) / sizeof(c_Table[0]);
 class EngineSceneMesh : public FeSceneMesh
 {
 public:
-    explicit EngineSceneMesh(XMeshInstance* p) : m_p(p) {}
+    explicit EngineSceneMesh(XMeshInstance* p) : m_p(p), m_pView(WrapMeshView(p)) {}
     ~EngineSceneMesh() override { m_p->Release(); }
     void SetLayers(const char* pszLayers) override { m_p->SetLayerOrder(pszLayers, 0); }
     void Show(bool bShow) override { m_p->SetVisible(bShow); }
@@ -88,9 +92,11 @@ public:
     {
         return XSUCCEEDED(m_p->GetLocatorTransform(pszNode, pMatrix));
     }
+    MeshView* GetView() override { return m_pView.get(); }
 
 private:
     XMeshInstance* m_p; // one reference
+    std::unique_ptr<MeshView> m_pView;
 };
 
 FeSceneMesh* EngineMesh(const char* pszMesh, const char* pszLayers)
@@ -495,12 +501,16 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
     LoadBackground();
     if (uGuiUser != ~0u)
         g_uLastPeep = uGuiUser;
-    // The scene's toys follow: the background's layer, for its user.
+    // The scene's toys follow: the background's layer, for its user's
+    // local player (a GUI user no player has leaves the toys' player as he
+    // is: the one whose settings were loaded last).
     if (ToyMan* pToys = ToyMan::GetInstance())
     {
         pToys->SetLayer(g_State.szName);
-        if (g_uLastPeep != ~0u)
-            pToys->SetCurrentPeep(g_uLastPeep);
+        const uint32_t uPeep =
+            g_uLastPeep != ~0u ? UserMan::FindPeepByGuiUser(static_cast<int32_t>(g_uLastPeep)) : UserMan::kInvalidPeep;
+        if (uPeep != UserMan::kInvalidPeep)
+            pToys->SetCurrentPeep(uPeep);
     }
     g_pfnUpdate = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "grubs/Gui/GuiText.h"
 #include "xmath/XMatrix.h"
 
+class MeshView;
 namespace Script
 {
 class Datum;
@@ -31,6 +32,9 @@ public:
     // The world transform of the mesh's node of that name (a locator);
     // false without one.
     virtual bool GetLocator(const char* pszNode, XMatrix43f* pMatrix) { return false; }
+    // The mesh as the scene's toys use it (they hang on its nodes and play
+    // its clips); null when it has none.
+    virtual MeshView* GetView() { return nullptr; }
 };
 
 // What the background does in the engine: the resource manager's meshes

@@ -9,6 +9,8 @@
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/World/BackgroundMan.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
@@ -37,6 +39,7 @@
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyPositioned.h"
+#include "xrm/XMeshInstance.h"
 
 namespace
 {
@@ -103,6 +106,8 @@ void ApplyBackground(const Gui::BaseItemImpl* pItem, uint32_t uUser)
     }
 }
 
+// A screen change that keeps the region moves the scene to the new
+// screen's placement, and the grubs standing in it react to the menu.
 void MoveBackground(const Gui::BaseItemImpl* pItem, float fMs)
 {
     if (const FeBaseScreen* pForm = Form(pItem))
@@ -111,6 +116,8 @@ void MoveBackground(const Gui::BaseItemImpl* pItem, float fMs)
         Rotation(pForm, afRotation);
         FeBackgroundMoveCamera(pForm->m_Origin, afRotation, fMs);
     }
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->ReactToMenu();
 }
 
 void FadeBackground(bool bCover, float fMs)
@@ -227,32 +234,143 @@ bool SetCursorTarget(const float afPosition[3])
     return pToys && pToys->SetHighlightPosition(afPosition[0], afPosition[1], afPosition[2]);
 }
 
-// The scene's locator nodes: the front end's scene meshes (a match's
-// background has no locator look-up yet, so its locators keep their
-// positions).
-bool FindSceneLocator(bool bInGame, const char* pszNode, XVector3f* pPosition)
+// The front end's scene mesh holding the node: the region's contents mesh,
+// then its background; the first there is for an empty node.
+FeSceneMesh* FrontEndSceneMesh(const char* pszNode)
 {
-    if (bInGame)
-        return false;
-    for (FeSceneMesh* pMesh : {FeGetBackgroundMesh(), FeGetContentsMesh()})
+    for (FeSceneMesh* pMesh : {FeGetContentsMesh(), FeGetBackgroundMesh()})
     {
         XMatrix43f matrix;
+        if (pMesh && pMesh->GetView() && (!pszNode || !*pszNode || pMesh->GetLocator(pszNode, &matrix)))
+            return pMesh;
+    }
+    return nullptr;
+}
+
+bool IsForeground(const char* pszScene)
+{
+    return pszScene && std::strcmp(pszScene, "FOREGROUND") == 0;
+}
+
+// The mesh toys hang on: a match's background (its second mesh for the
+// foreground), or the front end's scene. The title screen shows no intro
+// scene of its own, so "INTRO" finds none.
+MeshView* GetSceneView(bool bInGame, const char* pszScene, const char* pszNode)
+{
+    if (bInGame)
+    {
+        const BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        return pBackground ? pBackground->GetSceneView(IsForeground(pszScene)) : nullptr;
+    }
+    if (pszScene && std::strcmp(pszScene, "INTRO") == 0)
+        return nullptr;
+    FeSceneMesh* pMesh = FrontEndSceneMesh(pszNode);
+    return pMesh ? pMesh->GetView() : nullptr;
+}
+
+// A scene clip's handle: a match's background plays its clips on its own
+// channels (the handle is the clip's index), the front end's scene through
+// the engine's clip player.
+XMeshInstance* FrontEndSceneInstance(const char* pszScene)
+{
+    MeshView* pView = GetSceneView(false, pszScene, "");
+    return pView ? pView->GetEngineInstance() : nullptr;
+}
+
+int32_t PlaySceneClip(bool bInGame, const char* pszScene, const char* pszClip, bool bLoop)
+{
+    if (bInGame)
+    {
+        BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        if (!pBackground || !pBackground->GetSceneView(IsForeground(pszScene)))
+            return -1;
+        const int32_t nClip = pBackground->FindAnim(pszClip, IsForeground(pszScene));
+        if (nClip != -1)
+            pBackground->PlayAnim(pszClip, bLoop, IsForeground(pszScene));
+        return nClip;
+    }
+    XMeshInstance* pInstance = FrontEndSceneInstance(pszScene);
+    uint32_t uClip = 0;
+    int32_t nHandle = -1;
+    if (!pInstance || XFAILED(pInstance->FindAnim(pszClip, &uClip)) ||
+        XFAILED(pInstance->PlayAnim(uClip, bLoop, 1.0f, 0.0f, 0.0f, &nHandle)))
+        return -1;
+    return nHandle;
+}
+
+void StopSceneClip(bool bInGame, const char* pszScene, int32_t nHandle)
+{
+    if (nHandle == -1)
+        return;
+    if (bInGame)
+    {
+        BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        if (pBackground && pBackground->GetSceneView(IsForeground(pszScene)))
+            pBackground->StopAnim(nHandle, IsForeground(pszScene));
+        return;
+    }
+    if (XMeshInstance* pInstance = FrontEndSceneInstance(pszScene))
+        pInstance->StopAnims(nHandle);
+}
+
+bool IsSceneClipDone(bool bInGame, const char* pszScene, int32_t nHandle)
+{
+    if (nHandle == -1)
+        return true;
+    if (bInGame)
+    {
+        BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        return !pBackground || !pBackground->GetSceneView(IsForeground(pszScene)) ||
+               !pBackground->IsAnimPlaying(nHandle, IsForeground(pszScene));
+    }
+    XMeshInstance* pInstance = FrontEndSceneInstance(pszScene);
+    return !pInstance || pInstance->IsAnimFinished(nHandle);
+}
+
+// The scene's locator nodes: a match's background meshes, or the front
+// end's scene meshes.
+bool FindSceneLocator(bool bInGame, const char* pszNode, XVector3f* pPosition)
+{
+    XMatrix43f matrix;
+    if (bInGame)
+    {
+        const BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        for (bool bSecond : {false, true})
+        {
+            MeshView* pView = pBackground ? pBackground->GetSceneView(bSecond) : nullptr;
+            if (pView && pView->GetLocatorTransform(pszNode, &matrix))
+            {
+                *pPosition = {matrix.m41, matrix.m42, matrix.m43};
+                return true;
+            }
+        }
+        return false;
+    }
+    for (FeSceneMesh* pMesh : {FeGetBackgroundMesh(), FeGetContentsMesh()})
         if (pMesh && pMesh->GetLocator(pszNode, &matrix))
         {
             *pPosition = {matrix.m41, matrix.m42, matrix.m43};
             return true;
         }
-    }
     return false;
 }
 
-// A match's background takes effects at its locators (its second scene is
-// the foreground); the front end's scene meshes take none yet.
+// Effects hang at a scene's node: a match's background takes them through
+// its manager (its second scene is the foreground); the front end's scene
+// mesh holding the node takes them on its own instance.
 bool AttachSceneEffect(bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect, bool)
 {
-    BackgroundMan* pBackground = bInGame ? BackgroundMan::GetInstance() : nullptr;
-    return pBackground &&
-           XSUCCEEDED(pBackground->AttachEffect(pszNode, pEffect, std::strcmp(pszScene, "FOREGROUND") == 0));
+    if (bInGame)
+    {
+        BackgroundMan* pBackground = BackgroundMan::GetInstance();
+        return pBackground && pBackground->GetSceneView(IsForeground(pszScene)) &&
+               XSUCCEEDED(pBackground->AttachEffect(pszNode, pEffect, IsForeground(pszScene)));
+    }
+    MeshView* pView = GetSceneView(false, pszScene, pszNode);
+    if (!pView || !pEffect)
+        return false;
+    pEffect->AttachToMeshInstance(pView, pszNode, 1.5707964f);
+    return true;
 }
 
 bool GetFirstPointer(float* pfX, float* pfY)
@@ -318,6 +436,10 @@ void InstallToys(bool bInstall)
         links.pfnGetPointer = &GetFirstPointer;
         links.pfnAttachEffect = &AttachSceneEffect;
         links.pfnHasTitle = &HasTitle;
+        links.pfnGetSceneView = &GetSceneView;
+        links.pfnPlaySceneClip = &PlaySceneClip;
+        links.pfnStopSceneClip = &StopSceneClip;
+        links.pfnIsSceneClipDone = &IsSceneClipDone;
     }
     ToySetLinks(links);
     ToyCameraLinks camera;

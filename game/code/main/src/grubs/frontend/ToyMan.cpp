@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "grubs/Input/UserMan.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
@@ -12,7 +13,9 @@
 #include "grubs/framework/Trackable.h"
 #include "grubs/frontend/ToyBase.h"
 #include "grubs/frontend/ToyCamera.h"
+#include "grubs/frontend/ToyGrub.h"
 #include "grubs/frontend/ToyIds.h"
+#include "grubs/frontend/ToyMesh.h"
 #include "grubs/frontend/ToyMoody.h"
 #include "grubs/frontend/ToyParticle.h"
 #include "grubs/frontend/ToyPositioned.h"
@@ -153,6 +156,9 @@ int32_t ToyMan::LogicalUpdate(uint32_t)
 
 void ToyMan::Shutdown()
 {
+    // The grubs' shared posers go first: the toys that borrowed them are
+    // released next.
+    ToyGrub::ReleaseAll();
     for (QorPtr<ToyBase>& rToy : m_pToys)
         rToy = nullptr;
     m_ToyCount = 0;
@@ -235,10 +241,8 @@ void ToyMan::LoadToys()
         if (XFAILED(ResourceGroupToys::GetToyType(u, &pszType)) || !pszType)
             continue;
         if (std::strcmp(pszType, "Grub") == 0)
-            // Until the grub toy arrives a grub plays its moods without a
-            // poser, and a mesh toy without its mesh.
-            AddToyOfClass<ToyMoody, ToyGrubData>(u, &ResourceGroupToys::GetGrubData,
-                                                 [](ToyMoody* p, const ToyGrubData& d) { p->ReadMoodData(d); });
+            AddToyOfClass<ToyGrub, ToyGrubData>(u, &ResourceGroupToys::GetGrubData,
+                                                [](ToyGrub* p, const ToyGrubData& d) { p->ReadGrubData(d); });
         else if (std::strcmp(pszType, "Cursor") == 0)
             AddToyOfClass<ToyCursor, ToyCursorData>(u, &ResourceGroupToys::GetCursorData,
                                                     [](ToyCursor* p, const ToyCursorData& d) { p->ReadCursorData(d); });
@@ -253,8 +257,8 @@ void ToyMan::LoadToys()
                                                         [](ToyCamera* p, const ToyCameraData& d) { p->ReadCameraData(d); });
         }
         else if (std::strcmp(pszType, "Mesh") == 0)
-            AddToyOfClass<ToyMoody, ToyMeshData>(u, &ResourceGroupToys::GetMeshData,
-                                                 [](ToyMoody* p, const ToyMeshData& d) { p->ReadMoodData(d); });
+            AddToyOfClass<ToyMesh, ToyMeshData>(u, &ResourceGroupToys::GetMeshData,
+                                                [](ToyMesh* p, const ToyMeshData& d) { p->ReadMeshData(d); });
         else if (std::strcmp(pszType, "Particle") == 0)
             AddToyOfClass<ToyParticle, ToyParticleData>(
                 u, &ResourceGroupToys::GetParticleData,
@@ -390,7 +394,14 @@ void ToyMan::SetLayer(const char* pszName)
 {
     XString name(pszName ? pszName : "");
     if (m_Layer != ~0u && GetLayerName() == name)
+    {
+        // The same layer again: its scene may have been built anew, so the
+        // shown toys hang themselves on it again.
+        for (QorPtr<ToyBase>& rToy : m_pToys)
+            if (ToyBase* pToy = rToy.Get(); pToy && pToy->IsToyActive() && pToy->IsType(kToyType_Positioned))
+                static_cast<ToyPositioned*>(pToy)->Reattach();
         return;
+    }
     if (!m_InGame && !name.IsEmpty())
     {
         if (name == "LAST")
@@ -446,16 +457,35 @@ void ToyMan::HideForegroundToys()
     }
 }
 
+void ToyMan::ReactToMenu()
+{
+    if (m_InGame)
+        return;
+    // At once, not after what they are doing: the menu opens now. Grubs
+    // in a sequence of their own (not following moods) are left to it.
+    uint32_t uCursor = 0;
+    while (ToyBase* pToy = FindNextToyOfType(&uCursor, kToyType_Grub, true))
+        if (static_cast<ToyMoody*>(pToy)->IsMoodAvailable())
+            static_cast<ToyMoody*>(pToy)->ChangeMood(kMenuOpenedMood, "Menu", true);
+}
+
 // --- By toy ID -----------------------------------------------------------------
 
 void ToyMan::RefreshToysById(const char* pszId)
 {
     if (!pszId || !*pszId)
         return;
+    // In the front end only toys of the layer shown (or of every layer)
+    // come up: a refresh after a player change anywhere must not bring
+    // another scene's toys into this one. A match's toys are named by their
+    // theme, not by a layer.
     uint32_t uCursor = 0;
     while (ToyBase* pToy = FindNextToy(&uCursor, pszId, false))
-        if (CheckToyLayer(static_cast<uint32_t>(pToy->GetTableIndex())) != E_FAIL && pToy->IsAvailable())
+    {
+        const HRESULT hLayer = CheckToyLayer(static_cast<uint32_t>(pToy->GetTableIndex()));
+        if ((hLayer == S_OK || (m_InGame && hLayer != E_FAIL)) && pToy->IsAvailable())
             pToy->Show(false);
+    }
 }
 
 void ToyMan::HideToysById(const char* pszId)
@@ -693,6 +723,10 @@ void ToyMan::OnGamerLoaded(int32_t nGuiUser)
     ToyMan* pMan = c_pTheInstance;
     if (!pMan || pMan->m_InGame)
         return;
+    // The loaded player is the one the front end's toys dress for.
+    const uint32_t uPeep = nGuiUser >= 0 ? UserMan::FindPeepByGuiUser(nGuiUser) : UserMan::kInvalidPeep;
+    if (uPeep != UserMan::kInvalidPeep)
+        ToySetCurrentPeep(uPeep);
     if (nGuiUser != s_nLastUser)
         pMan->m_RefreshPending = 1;
     s_nLastUser = nGuiUser;

@@ -36,6 +36,9 @@ public:
     static constexpr uint32_t kIdBufferSize = 256;
     // The own block: in-game flag, toy count, current layer, name.
     static constexpr uint32_t kBlockSize = 1 + 4 + 4 + 4;
+    // The mood the scene's grubs take when a menu opens over their scene
+    // (the data build checks that it exists).
+    static constexpr const char* kMenuOpenedMood = "MenuOpened";
 
     ToyMan();
     ~ToyMan() override;
@@ -81,6 +84,10 @@ public:
     static void ClearLastLayer();
     static const char* GetLastLayer();
     void HideForegroundToys();
+    // A menu opened over the scene (a screen change that keeps the
+    // region): the grubs shown there that follow moods react at once (mood
+    // kMenuOpenedMood).
+    void ReactToMenu();
 
     void RefreshToysById(const char* pszId);
     void HideToysById(const char* pszId);

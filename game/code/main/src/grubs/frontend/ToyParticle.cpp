@@ -97,7 +97,12 @@ void ToyParticle::CreateEffect()
 void ToyParticle::Detach()
 {
     if (m_pEffect)
+    {
         m_pEffect->ClearBound();
+        // The effect's instance leaves the scene node it hung on.
+        if (ParticleView* pView = m_pEffect->GetView())
+            pView->Detach();
+    }
     m_Attached = 0;
 }
 
@@ -106,6 +111,9 @@ void ToyParticle::Attach()
     m_Attached = 0;
     if (!m_pEffect || m_AttachTo == ~0u)
         return;
+    // Hung again from where it is: an instance takes one parent.
+    if (ParticleView* pView = m_pEffect->GetView())
+        pView->Detach();
     const XString attachTo = GetAttachToName();
     if (attachTo.IsEmpty() || attachTo == "NOTHING")
         return;
@@ -132,6 +140,12 @@ void ToyParticle::Attach()
         AttachToToy(static_cast<ToyPositioned*>(pTarget), locator);
         m_Attached = 1;
     }
+}
+
+void ToyParticle::Reattach()
+{
+    if (m_pEffect)
+        Attach();
 }
 
 void ToyParticle::Show(bool bRestart)
@@ -177,7 +191,7 @@ HRESULT ToyParticle::AttachMesh(BaseMesh*, const char*, bool)
     return E_FAIL;
 }
 
-HRESULT ToyParticle::AttachInstance(XMeshInstance*, const char*, bool)
+HRESULT ToyParticle::AttachInstance(MeshView*, const char*, bool)
 {
     QOR_CHECK_TEXT(false, kNoAttachments);
     return E_FAIL;

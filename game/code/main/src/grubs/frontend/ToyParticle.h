@@ -35,10 +35,11 @@ public:
     // Particles take no attachments.
     HRESULT AttachParticle(BaseParticleEffect*, const char*, bool) override;
     HRESULT AttachMesh(BaseMesh*, const char*, bool) override;
-    HRESULT AttachInstance(XMeshInstance*, const char*, bool) override;
+    HRESULT AttachInstance(MeshView*, const char*, bool) override;
     HRESULT AttachToToy(ToyPositioned* pTarget, const char* pszLocator) override;
     void SetPosition(float x, float y, float z) override;
     void UpdateMovement() override {}
+    void Reattach() override;
     HRESULT SetVisibility(bool bVisible) override;
     bool IsVisible() override;
     bool IsIdle() override;

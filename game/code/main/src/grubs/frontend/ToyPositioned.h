@@ -15,6 +15,7 @@
 class BaseMesh;
 class BaseParticleEffect;
 class IXSoundInstance;
+class MeshView;
 class XMeshInstance;
 struct ToyPositionData;
 struct ToyCursorData;
@@ -47,12 +48,15 @@ public:
     virtual bool ConsumePositionChanged();
     virtual HRESULT AttachParticle(BaseParticleEffect* pEffect, const char* pszLocator, bool bFlag) { return E_FAIL; }
     virtual HRESULT AttachMesh(BaseMesh* pMesh, const char* pszLocator, bool bFlag) { return E_FAIL; }
-    virtual HRESULT AttachInstance(XMeshInstance* pInstance, const char* pszNode, bool bFlag) { return E_FAIL; }
+    virtual HRESULT AttachInstance(MeshView* pInstance, const char* pszNode, bool bFlag) { return E_FAIL; }
     virtual HRESULT AttachToToy(ToyPositioned* pTarget, const char* pszLocator) { return E_FAIL; }
     // Any component different (exact) moves the toy and raises the changed
     // flag; every call marks the position set.
     virtual void SetPosition(float x, float y, float z);
     virtual void UpdateMovement() {}
+    // Hangs a shown toy on its scene again (the scene's meshes were made
+    // anew); toys that hang on nothing do nothing.
+    virtual void Reattach() {}
 
     void ReadPositionData(const ToyPositionData& data);
     XString GetAttachToName() const { return Text(m_AttachTo); }
@@ -147,6 +151,17 @@ struct ToyLinks
     bool (*pfnAttachEffect)(bool bInGame, const char* pszScene, const char* pszNode, BaseParticleEffect* pEffect,
                             bool bLighting) = nullptr;
     bool (*pfnHasTitle)() = nullptr;
+    // The scene mesh toys hang on and whose clips they play: in the front
+    // end the region's mesh holding the node (either for an empty node) for
+    // "BACKGROUND" and "FOREGROUND", the title screen's intro scene for
+    // "INTRO"; in a match the background's main mesh, or its foreground
+    // mesh for "FOREGROUND". Null when there is none.
+    MeshView* (*pfnGetSceneView)(bool bInGame, const char* pszScene, const char* pszNode) = nullptr;
+    // A clip of that scene started once or looping: its handle, -1 when it
+    // cannot play. Stopped by handle; done when it ended or never started.
+    int32_t (*pfnPlaySceneClip)(bool bInGame, const char* pszScene, const char* pszClip, bool bLoop) = nullptr;
+    void (*pfnStopSceneClip)(bool bInGame, const char* pszScene, int32_t nHandle) = nullptr;
+    bool (*pfnIsSceneClipDone)(bool bInGame, const char* pszScene, int32_t nHandle) = nullptr;
 };
 void ToySetLinks(const ToyLinks& links);
 const ToyLinks& ToyGetLinks();

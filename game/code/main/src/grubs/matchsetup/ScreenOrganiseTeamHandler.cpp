@@ -1,6 +1,7 @@
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 
 #include <cstdio>
+#include <string>
 
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
@@ -24,6 +25,7 @@
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/matchsetup/ScreenEditTeamHandler.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 
@@ -172,6 +174,12 @@ void ScreenOrganiseTeamHandler::FillTeamList()
             if (u != uCurrent)
                 if (const UserStableLoadout* pLoadout = m_pStable->GetLoadout(u))
                     AddItem(Gui::Text(static_cast<const char*>(pLoadout->GetName())), &OnListEntryCallback, u, this);
+        std::string listed;
+        for (uint32_t u = 0; u < m_pStable->GetNumLoadouts(); ++u)
+            if (const UserStableLoadout* pLoadout = m_pStable->GetLoadout(u))
+                listed += std::string(" \"") + static_cast<const char*>(pLoadout->GetName()) + "\"";
+        QorPrintf("Organise teams: %u teams listed:%s\n", static_cast<uint32_t>(m_pStable->GetNumLoadouts()),
+                  listed.c_str());
     }
     if (IsInitialised())
         Lock();
@@ -325,6 +333,7 @@ void ScreenOrganiseTeamHandler::WaitForTeamName()
     const uint8_t uIndex = m_pStable->AddLoadout(StableScreens::NewLoadout(*m_pStable, text));
     if (!QOR_CHECK(uIndex < kMaxLoadoutsPerStable, "Have attempted to create too many loadouts"))
         return;
+    QorPrintf("Organise teams: team %u \"%s\" created\n", uIndex, static_cast<const char*>(text));
     FeSetEditStable(m_pStable);
     FeSetEditTeamIndex(uIndex);
     FillTeamList();

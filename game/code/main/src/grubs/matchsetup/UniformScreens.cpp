@@ -40,22 +40,6 @@ constexpr int32_t kEvent_SwingOut = 34;
 constexpr float kScreenSeconds = 1.5f;
 constexpr uint32_t kPlayEntry = 1;
 
-const char* const c_apszSamples[UniformScreens::kNumSpeechSamples] = {
-    "Airstrike",      "BazookaMiss",     "BigDamage",     "Cheer",          "ClutchChest",     "Crate",
-    "WaterDeath",     "DamageInflicted", "Disbelief",     "Dominating",     "FlameOrb",        "EnemyProximity",
-    "FireDamage",     "FlameFist",       "FireWeapon",    "FirstBlood",     "FiveSecondsLeft", "Friendly",
-    "FriendlyFire",   "FriendlyHeavy",   "FriendlyScientist", "FriendlyScout", "FriendlySoldier", "Gasp",
-    "Grenade",        "GrenadeLanded",   "HealthCrate",   "HomingWeapon",   "Jump",            "Kamikaze",
-    "LowHealth",      "Mercy",           "Mistake",       "NearPobject",    "NeedHelp",        "NoAction",
-    "NoDamage",       "PobjectImpact",   "PointAndLaugh", "Poison",         "PullClimbingRope", "RevengeHit",
-    "SadSigh",        "ShakeFist",       "ShallowDrown",  "ShortOnTime",    "Shriek",          "Skip",
-    "Sneeze",         "Startled",        "StickUp",       "Taunt",          "Telekinesis",     "ThrownIntoAir",
-    "TimedWeapon",    "Titter",          "TouchDwater",   "Traitor",        "TurnStart",       "UFO",
-    "UseRope",        "UseTeleport",     "Victory",       "WaterDeath",     "WaterGun",        "WeaponAvailable",
-    "WeaponDrop",     "WeaponMissed",    "WeaponSwap",    "WipeBrow",       "GrubBounce",      "GrubDeath",
-    "GrubSelect",
-};
-
 void RefreshToys(const char* pszToys)
 {
     BackgroundMan::GetHooks().RefreshToys(pszToys);
@@ -301,7 +285,7 @@ bool ShowDance(const char* pszDance)
 
 const char* SpeechSampleName(uint32_t uIndex)
 {
-    return uIndex < kNumSpeechSamples ? c_apszSamples[uIndex] : "";
+    return SoundResourceMan::GetSpeechSampleName(uIndex);
 }
 } // namespace UniformScreens
 

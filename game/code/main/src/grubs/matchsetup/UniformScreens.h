@@ -10,6 +10,7 @@
 
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/PlayerData/UserTeamData.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "xbase/XString.h"
 #include "xplatform/XPlatformPlayers.h"
@@ -52,7 +53,7 @@ private:
 bool ShowDance(const char* pszDance);
 
 // The speech events a bank's sample is drawn from.
-inline constexpr uint32_t kNumSpeechSamples = 73;
+inline constexpr uint32_t kNumSpeechSamples = SoundResourceMan::kNumSpeechSamples;
 const char* SpeechSampleName(uint32_t uIndex);
 } // namespace UniformScreens
 

@@ -242,8 +242,8 @@ TEST_F(GrubItemTest, TheModelWearsItsAttachmentsAndLoadsStayBalanced)
     // Loaded and made by base name + short name, fixed at their locators,
     // lit by the model; the callbacks walk each attachment, then the model;
     // "Base" posed, then the mood's clip and its mouth clip.
-    EXPECT_EQ(g_Log, (std::vector<std::string>{"load att/Hat.bin as HatSol", "HatSol callbacks", "HatSol at Head",
-                                               "HatSol lights of GrubSoldier", "load att/Pipe.bin as PipeSol",
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"load att/Hat.bin as Hat", "HatSol callbacks", "HatSol at Head",
+                                               "HatSol lights of GrubSoldier", "load att/Pipe.bin as Pipe",
                                                "PipeSol callbacks", "PipeSol at Mouth",
                                                "PipeSol lights of GrubSoldier", "GrubSoldier callbacks",
                                                "GrubSoldier pose 0", "GrubSoldier pose 0", "GrubSoldier play Happy 1",
@@ -274,8 +274,8 @@ TEST_F(GrubItemTest, TheModelWearsItsAttachmentsAndLoadsStayBalanced)
     // A new grub rebuilds: the old attachments go first.
     p->SetGrub("Soldier", "", "Specs", "", "");
     Gui::Update();
-    EXPECT_EQ(m_Services.m_Loaded["HatSol"], 0);
-    EXPECT_EQ(m_Services.m_Loaded["SpecsSol"], 1);
+    EXPECT_EQ(m_Services.m_Loaded["Hat"], 0);
+    EXPECT_EQ(m_Services.m_Loaded["Specs"], 1);
     EXPECT_TRUE(g_Reports.empty());
 }
 
@@ -299,14 +299,14 @@ TEST_F(GrubItemTest, AnAttachmentThatCannotBeMadeLeavesItsSlotEmpty)
         EXPECT_TRUE(line.rfind("HatSol", 0) == std::string::npos && line.find("of HatSol") == std::string::npos)
             << line;
     // The slot's resource was loaded and is released exactly once.
-    EXPECT_EQ(m_Services.m_Loaded["HatSol"], 1);
+    EXPECT_EQ(m_Services.m_Loaded["Hat"], 1);
     EXPECT_STREQ(p->GetLoadedAttachment(0).Get(), "Hat");
     EXPECT_EQ(Model(p)->m_nDrawOrder, 0);
     p->ModifyFlags(Gui::kBaseFlag_Visible, 0);
     Gui::Update();
-    EXPECT_EQ(m_Services.m_Loaded["HatSol"], 0);
+    EXPECT_EQ(m_Services.m_Loaded["Hat"], 0);
     Gui::Update();
-    EXPECT_EQ(m_Services.m_Loaded["HatSol"], 0);
+    EXPECT_EQ(m_Services.m_Loaded["Hat"], 0);
 }
 
 TEST_F(GrubItemTest, ClassOffsetsAndFailedBuilds)
@@ -408,7 +408,7 @@ TEST_F(GrubItemTest, MoodsAndTheMatchGrub)
     m_Grub.SetGrubByIndex(3, 2, true);
     g_Log.clear();
     Gui::Update();
-    EXPECT_EQ(m_Services.m_Loaded["Vital01Hea"], 1);
+    EXPECT_EQ(m_Services.m_Loaded["Vital01"], 1);
     EXPECT_FLOAT_EQ(p->GetYOffset(), 0.0f);
     EXPECT_NE(std::find(g_Log.begin(), g_Log.end(), "GrubHeavy GrubShader PoisonNum 1"), g_Log.end());
     m_Grub.SetMood(FeGrubItemImpl::kMood_Victory);

@@ -27,6 +27,7 @@
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/SaveGameStable.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
@@ -281,6 +282,65 @@ struct RecordingIndicator : SaveIndicator
 // The indicator shows while the save is on its way; the update in which
 // the save's answer arrives is not yet idle, the next one hides the
 // indicator and is.
+// What the stable screens change (the points a purchase spends and the
+// class order it starts, a grub's new name, a new team, the uniform) is
+// saved and comes back whole when a fresh manager, over a fresh save tree,
+// loads the stored file.
+TEST_F(ManagerFixture, TheStableScreensChangesComeBackThroughAFreshManager)
+{
+    SignIn(gamer);
+    ASSERT_TRUE(RunToIdle());
+    UserStableData stable;
+    ASSERT_TRUE(SaveGameHelper::ReadStable(kGamer, stable));
+    ASSERT_GT(stable.GetNumLoadouts(), 0u);
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    SaveGameHelper::SetCreditsSpent(kGamer, SaveGameHelper::GetCreditsSpent(kGamer) + 120);
+    SaveGameHelper::SetClassUnlockOrder(kGamer, "Sco_Hea");
+    stable.GetGrub(0)->SetName("Mended Name");
+    UserStableLoadout team;
+    team.SetName("Fresh Team");
+    for (uint8_t u = 0; u < 3; ++u)
+    {
+        UserLoadoutGrub line;
+        line.SetStableSlot(u);
+        team.AddGrub(line);
+    }
+    const uint8_t uTeam = stable.AddLoadout(team);
+    ASSERT_NE(uTeam, kNoLoadout);
+    stable.GetAppearance().m_HeadAttachmentGID = "Hat02";
+    stable.GetAppearance().m_EyesAttachmentGID = "";
+    SaveGameHelper::WriteStable(kGamer, stable);
+    const uint32_t uSpent = SaveGameHelper::GetCreditsSpent(kGamer);
+    pMan->TriggerSaveGame();
+    ASSERT_TRUE(RunToIdle());
+
+    // A fresh manager and save tree: what is read is the stored file.
+    pMan->Release();
+    SaveGame::ShutDown();
+    SaveGame::StartUp();
+    pMan = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+    pMan->AddRef();
+    SignIn(gamer);
+    ASSERT_TRUE(RunToIdle());
+    UserStableData loaded;
+    ASSERT_TRUE(SaveGameHelper::ReadStable(kGamer, loaded));
+    EXPECT_EQ(SaveGameHelper::GetCreditsEarned(kGamer), 500u);
+    EXPECT_EQ(SaveGameHelper::GetCreditsSpent(kGamer), uSpent);
+    EXPECT_STREQ(SaveGameHelper::GetClassUnlockOrder(kGamer), "Sco_Hea");
+    EXPECT_STREQ(loaded.GetGrub(0)->GetName(), "Mended Name");
+    ASSERT_EQ(loaded.GetNumLoadouts(), stable.GetNumLoadouts());
+    const UserStableLoadout* pTeam = loaded.GetLoadout(uTeam);
+    ASSERT_NE(pTeam, nullptr);
+    EXPECT_STREQ(pTeam->GetName(), "Fresh Team");
+    ASSERT_EQ(pTeam->GetNumGrubs(), 3u);
+    for (uint8_t u = 0; u < 3; ++u)
+        EXPECT_EQ(pTeam->GetGrub(u)->GetStableSlot(), u);
+    EXPECT_STREQ(loaded.GetAppearance().m_HeadAttachmentGID, "Hat02");
+    EXPECT_TRUE(loaded.GetAppearance().m_EyesAttachmentGID.IsEmpty());
+    for (uint32_t u = 0; u < UserTeamAppearance::kNumNames; ++u)
+        EXPECT_STREQ(loaded.GetAppearance().Name(u), stable.GetAppearance().Name(u)) << u;
+}
+
 TEST_F(ManagerFixture, IdleComesOneUpdateAfterTheSavesAnswer)
 {
     SignIn(gamer);

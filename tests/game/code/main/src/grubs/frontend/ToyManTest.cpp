@@ -33,6 +33,7 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "sound/IXAudioManager.h"
+#include "ToyTestSupport.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorObject.h"
@@ -43,26 +44,6 @@
 
 namespace ToyTest
 {
-// The root of the game task tree, which runs a body in its next logical
-// update when given one.
-class Root : public TaskObject
-{
-    QOR_DECLARE_CLASS(Root)
-public:
-    std::function<void()> m_Body;
-    int32_t LogicalUpdate(uint32_t) override
-    {
-        if (m_Body)
-        {
-            std::function<void()> body = std::move(m_Body);
-            m_Body = nullptr;
-            body();
-        }
-        return 33;
-    }
-};
-QOR_IMPLEMENT_CLASS(Root, TaskObject, nullptr, nullptr)
-
 // A moody toy that records what its steps ask of it and is idle when told.
 class RecordingToy : public ToyMoody
 {
@@ -138,15 +119,6 @@ public:
 };
 std::vector<std::string> FakeSound::s_Log;
 
-// The dictionary takes names only inside a logical step; the tests' direct
-// calls stand in for one.
-struct LogicalScope
-{
-    uint32_t m_uMode = Property::g_Mode;
-    LogicalScope() { Property::g_Mode = Property::kMode_Logical; }
-    ~LogicalScope() { Property::g_Mode = m_uMode; }
-};
-
 std::string Position(float x = 0.0f, bool bMovable = false, const char* pszAttach = "NOTHING",
                      const char* pszLocator = "")
 {
@@ -176,103 +148,28 @@ std::string Mood(const std::string& name, const std::string& blocks)
     return "  " + name + " = { Type = \"Mood\"; Moods = { " + blocks + " } }\n";
 }
 
-class ToyFixture : public ::testing::Test
+class ToyFixture : public ToyTaskFixture
 {
 protected:
     void SetUp() override
     {
-        Script::Datum::Init();
-        Trackable::ResetRegistry();
-        m_pEngine = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pEngine->AddRef();
-        ASSERT_EQ(m_pEngine->Init(), S_OK);
-        m_pEngine->SetSplitMode(true);
-        m_pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
-        m_pTaskMan->AddRef();
-        m_pEngine->AddTask(m_pTaskMan);
-        m_pRoot = static_cast<Root*>(Root::QorCreate());
-        m_pTaskMan->SetRoot(m_pRoot);
-        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
-        m_pGroups->AddRef();
-        ToyMan::ClearLastLayer();
-        ToySetCurrentPeep(0);
+        ToyTaskFixture::SetUp();
         s_Trace.clear();
         s_uTraceStart = 0;
-        m_uTime = 0;
     }
     void TearDown() override
     {
-        ToyMoody::SetStepObserver(nullptr);
-        ToyMan::Destroy();
-        ToySetLinks(ToyLinks());
         ToySetCameraLinks(ToyCameraLinks());
         ToyMan::SetSceneScriptSource(nullptr);
-        m_pTaskMan->RemoveChildren(m_pRoot);
-        m_pTaskMan->SetRoot(nullptr);
-        m_pEngine->Shutdown();
-        m_pEngine->Release();
-        m_pTaskMan->Release();
-        m_pGroups->Release();
-        EXPECT_EQ(ResourceGroupMoods::GetCurrentAction(), nullptr);
-        Dictionary::Shutdown();
+        ToyTaskFixture::TearDown();
         if (ProgressTracking::IsInitialised())
             ProgressTracking::Shutdown();
-        Script::Datum::Term();
-    }
-
-    void Read(const std::string& body)
-    {
-        const std::string text = "G = {\n" + body + "}\n";
-        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "toys");
-        ASSERT_NE(pRoot, nullptr);
-        ResourceGroupMan::ReadGroups("scripts:/", pRoot);
-        pRoot->Release();
-    }
-    ToyMan* FrontEnd()
-    {
-        LogicalScope logical;
-        return ToyMan::CreateFrontEnd();
-    }
-    ToyMan* InGame(const char* pszName)
-    {
-        LogicalScope logical;
-        return ToyMan::CreateInGame(pszName);
-    }
-    // One logical step of the game (and its frame).
-    void Step()
-    {
-        m_uTime += 33;
-        m_pEngine->Update(&m_uTime);
-    }
-    void Steps(uint32_t n)
-    {
-        for (uint32_t u = 0; u < n; ++u)
-            Step();
-    }
-    // The body inside the next logical step, where the logic stream draws.
-    void InStep(std::function<void()> body)
-    {
-        m_pRoot->m_Body = std::move(body);
-        for (int i = 0; i < 8 && m_pRoot->m_Body; ++i)
-            Step();
-        EXPECT_FALSE(m_pRoot->m_Body) << "no logical step ran";
     }
     void Seed(uint32_t uSeed)
     {
         InStep([uSeed] { QorSeedLogicRand(uSeed); });
     }
     uint32_t Clock() const { return m_pTaskMan->GetGameClock(); }
-    static ToyBase* Find(const char* pszId)
-    {
-        uint32_t uCursor = 0;
-        return ToyMan::GetInstance()->FindNextToy(&uCursor, pszId, false);
-    }
-    template <class T>
-    static T* FindAs(const char* pszId)
-    {
-        ToyBase* pToy = Find(pszId);
-        return pToy && pToy->GetClass()->IsKindOf(&T::c_class) ? static_cast<T*>(pToy) : nullptr;
-    }
     // A recording toy of the mood, added to the manager's table and tree.
     RecordingToy* AddRecording(const char* pszName, const char* pszMood, const char* pszTag = "Rec")
     {
@@ -298,11 +195,6 @@ protected:
                           (pszArguments ? pszArguments : ""));
     }
 
-    TaskManager* m_pEngine = nullptr;
-    TaskMan* m_pTaskMan = nullptr;
-    Root* m_pRoot = nullptr;
-    ResourceGroupMan* m_pGroups = nullptr;
-    uint32_t m_uTime = 0;
     static std::vector<std::string> s_Trace;
     static uint32_t s_uTraceStart;
 };
@@ -358,17 +250,18 @@ TEST_F(GeneratedToysTest, TheFrontEndSceneLoadsEveryToyHiddenUnderItsClass)
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() ? reports.Reports()[0] : "");
     EXPECT_EQ(pMan->GetParent(), m_pRoot);
     EXPECT_TRUE(pMan->HasVariableStore());
-    EXPECT_EQ(pMan->GetToyCount(), 8u);
+    EXPECT_EQ(pMan->GetToyCount(), 9u);
     const struct
     {
         const char* pszGid;
         uint32_t uType;
         const char* pszLayer;
     } rows[] = {
-        {"MenuGrubSoldier", kToyType_Moody, "ContentsMainMenu"}, {"MenuGrubScout", kToyType_Moody, "ContentsMainMenu"},
-        {"MenuGravestone", kToyType_Moody, "ContentsMainMenu"},  {"MenuSlider", kToyType_Moody, "ContentsMainMenu"},
-        {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},    {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
-        {"MenuCursor", kToyType_Cursor, "ALL"},                  {"MenuCamera", kToyType_Camera, "ALL"},
+        {"MenuGrubSoldier", kToyType_Grub, "ContentsMainMenu"}, {"MenuGrubScout", kToyType_Grub, "ContentsMainMenu"},
+        {"MenuGravestone", kToyType_Mesh, "ContentsMainMenu"},  {"MenuSlider", kToyType_Mesh, "ContentsMainMenu"},
+        {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},   {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
+        {"MenuCursor", kToyType_Cursor, "ALL"},                 {"MenuCamera", kToyType_Camera, "ALL"},
+        {"UniformGrub", kToyType_Grub, "ContentsCustomisation"},
     };
     for (const auto& row : rows)
     {
@@ -685,13 +578,17 @@ TEST_F(ToyFixture, RefreshingByTagShowsAvailableToysAndKeepsLockedOnesHidden)
     Read(MoodToy("Free", "Main", "Uniform") +
          MoodToy("Open", "Main", "Uniform", "Still", "FeToy", "ProgressRequired = \"NO_LOCK\"; ") +
          MoodToy("Locked", "Main", "Uniform", "Still", "FeToy", "ProgressRequired = \"NEVER_UNLOCKED\"; ") +
-         Mood("Still", "StartAction = { Do = \"Exit\"; }"));
+         MoodToy("Elsewhere", "Options", "Uniform") + Mood("Still", "StartAction = { Do = \"Exit\"; }"));
     ToyMan* pMan = FrontEnd();
     LogicalScope logical;
+    pMan->SetLayer("Main");
+    pMan->HideToysById("Uniform");
     pMan->RefreshToysById("Uniform");
     EXPECT_TRUE(Find("Free")->IsToyActive());
     EXPECT_TRUE(Find("Open")->IsToyActive());
     EXPECT_FALSE(Find("Locked")->IsToyActive());
+    EXPECT_FALSE(Find("Elsewhere")->IsToyActive()) << "another layer's toy stays out of this scene";
+    pMan->HideLayer();
     pMan->HideToysById("Uniform");
     pMan->SetLayer("Main");
     EXPECT_FALSE(Find("Locked")->IsToyActive());
