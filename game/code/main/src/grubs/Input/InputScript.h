@@ -127,12 +127,19 @@ Source* GetFeed();
 //   "<step> Activate <item>"            once usable, focused and pressed
 //   "<step> Press <channel>"            a logical channel pressed and let go
 //   "<step> Back"                       the "Cancel" channel pressed
+//   "<step> Type <text>"                the text typed on the keyboard, a
+//                                       key a character (with Shift where
+//                                       the layout needs it), into the
+//                                       entry that has the focus; the text
+//                                       is one word (no blanks)
 // An item is a dotted path below the top screen, else below a pop-up of the
 // GUI's main item. A press goes through the player's own binder: the first
 // key (else button) it maps to the channel is held for kPressSteps and let
-// go. Each line done is logged ("front-end script line 12: Activate
-// Continue done at step 410"); a line still waiting after kWaitLimitMs
-// ends the run (logged, exit code 3).
+// go; a typed character's key (found through the keyboard layout) is held
+// for kTypeSteps and as many pass before the next. Each line done is
+// logged ("front-end script line 12: Activate Continue done at step
+// 410"); a line still waiting after kWaitLimitMs, or a character no key
+// types, ends the run (logged, exit code 3).
 struct SourceEvent
 {
     enum Kind : uint8_t
@@ -144,6 +151,7 @@ struct SourceEvent
         kActivate,
         kPress,
         kBack,
+        kType,
     };
     uint32_t uStep = 0;
     Kind kind = kSource;
@@ -158,6 +166,7 @@ struct SourceEvent
 };
 inline constexpr uint32_t kPressSteps = 12;
 inline constexpr uint32_t kAfterPressSteps = 8;
+inline constexpr uint32_t kTypeSteps = 6;
 // A GUI line's wait is bounded by the wall clock: the screens it waits for
 // swing and fade on the wall clock, while a headless run's steps may go far
 // faster.
