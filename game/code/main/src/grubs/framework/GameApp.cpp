@@ -1304,18 +1304,17 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // An online run plays against another machine's clock: it keeps the
     // game's pace of a step every 33 ms, as every machine of the match does.
     m_bOnlineRun = IsOnlineRunAsked();
-    if (m_bScriptedRun)
+    if (m_bScriptedRun && !m_bOnlineRun)
     {
-        if (!m_bOnlineRun)
-        {
-            SetFixedStep(kScriptedFrameMs);
-            m_bScriptedFrames = 1;
-        }
-        // A scripted run checks the game: every assertion report from here
-        // on is written to its log, where a run that should make none shows
-        // any it made. Other runs send the reports nowhere.
-        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+        SetFixedStep(kScriptedFrameMs);
+        m_bScriptedFrames = 1;
     }
+    // A scripted run checks the game, and so does a run whose menus a
+    // script plays: every assertion report from here on is written to its
+    // log, where a run that should make none shows any it made. Other runs
+    // send the reports nowhere.
+    if (IsRepeatableRun())
+        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
