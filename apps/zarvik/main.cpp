@@ -32,6 +32,8 @@ const char c_szUsage[] =
     "  /AA:Fxaa               anti-aliasing by FXAA (any other value: none)\n"
     "  /ShadowQuality:Low|Medium|High\n"
     "                         the shadows' quality\n"
+    "  /UNPACED               frames do not wait for the display (the game\n"
+    "                         still plays at its own speed)\n"
     "  +connect_lobby id      join the online lobby of that number\n"
     "  /TELNET[:port], /HTTP:port, /WEBROOT:folder, /PROFILE[:port]\n"
     "                         the debug services on 127.0.0.1\n"

@@ -8,8 +8,15 @@
 // software renderer), its ratio to the reference's, the audio mixer's share
 // of one core over those frames (the target: at most 0.05), and, printed,
 // where the frame goes pass by pass and layer by layer. Run once with the
-// settings a new user gets and once with the best ones forced through the
-// settings file.
+// settings a new user gets, once with the best ones forced through the
+// settings file and once at 640 x 360 (what the passes of fixed size cost).
+//
+// And the match as it is played: "QuickVersus" 1 (the player's team, whose
+// turns nobody plays and so time out, against a computer team that plays
+// its own) with the HUD, started with "/UNPACED" so that frames do not wait
+// for the display while the logical steps follow the clock, every frame of
+// 60 s timed (the game option "TimeMatchSeconds"), computer turns among
+// them, and the mixer's share over the same frames.
 #include <benchmark/benchmark.h>
 
 #include "support/HeadlessGame.h"
@@ -41,9 +48,13 @@ double ValueAfter(const std::string& line, const std::string& word)
 struct FrameRun
 {
     std::string failure; // empty when the frames were timed
-    std::string settings;
+    std::string settings, window;
     double dMatchMs = 0.0, dMatchMeanMs = 0.0, dReferenceMs = 0.0;
     double dMixerShare = -1.0;
+    // The wall time and game time of the timed frames; the turns begun in
+    // them, by whose input they took (the log's "AIInput" lines).
+    double dWallMs = 0.0, dGameMs = 0.0;
+    uint32_t uComputerTurns = 0, uOwnTurns = 0;
     struct Pass
     {
         std::string name;
@@ -51,6 +62,84 @@ struct FrameRun
     };
     std::vector<Pass> passes;
 };
+
+// Reads the "FrameTiming" lines of a run's log; false when the frames were
+// not timed whole.
+bool ReadTiming(const std::string& text, FrameRun* pRun)
+{
+    std::istringstream log(text);
+    bool bDone = false, bTiming = false;
+    for (std::string line; std::getline(log, line);)
+    {
+        // The turns that began while the frames were timed.
+        if (bTiming && line.find("| AIInput team ") != std::string::npos)
+        {
+            if (line.size() > 3 && line.compare(line.size() - 3, 3, " AI") == 0)
+                ++pRun->uComputerTurns;
+            else
+                ++pRun->uOwnTurns;
+        }
+        if (line.rfind("FrameTiming ", 0) != 0)
+            continue;
+        if (line.rfind("FrameTiming settings ", 0) == 0)
+        {
+            pRun->settings = line.substr(21);
+            bTiming = true;
+        }
+        else if (line.rfind("FrameTiming window ", 0) == 0)
+        {
+            pRun->window = line.substr(19, line.find(" renderer") - 19);
+            bTiming = false;
+        }
+        else if (line.rfind("FrameTiming match ", 0) == 0)
+        {
+            pRun->dMatchMs = ValueAfter(line, "median_ms");
+            pRun->dMatchMeanMs = ValueAfter(line, "mean_ms");
+        }
+        else if (line.rfind("FrameTiming clock ", 0) == 0)
+        {
+            pRun->dWallMs = ValueAfter(line, "wall_ms");
+            pRun->dGameMs = ValueAfter(line, "game_ms");
+        }
+        else if (line.rfind("FrameTiming reference ", 0) == 0)
+            pRun->dReferenceMs = ValueAfter(line, "median_ms");
+        else if (line.rfind("FrameTiming mixer ", 0) == 0)
+            pRun->dMixerShare = ValueAfter(line, "share");
+        else if (line.rfind("FrameTiming pass \"", 0) == 0)
+        {
+            const size_t end = line.find('"', 18);
+            if (end != std::string::npos)
+                pRun->passes.push_back({line.substr(18, end - 18), ValueAfter(line, "mean_ms"), ValueAfter(line, "share")});
+        }
+        else if (line == "FrameTiming done")
+            bDone = true;
+    }
+    return bDone && pRun->dMatchMs > 0.0 && pRun->dReferenceMs > 0.0;
+}
+
+// Runs the game program in the run's folder (its root set up) with the
+// arguments, and reads its figures.
+FrameRun RunTimed(const std::filesystem::path& dir, const std::vector<std::string>& args)
+{
+    FrameRun run;
+    const std::string logPath = (dir / "log.txt").string();
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string(), args);
+    if (pid < 0)
+    {
+        run.failure = "cannot start the game program";
+        return run;
+    }
+    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(600));
+    if (nExit != 0 || !ReadTiming(ReadFile(logPath), &run))
+    {
+        run.failure = "the frames were not timed (exit code " + std::to_string(nExit) +
+                      "; 137 after the 600 s limit): see " + logPath;
+        return run;
+    }
+    std::filesystem::remove_all(dir);
+    return run;
+}
 
 // Plays the first turn and times the frames; extraConfig is added to the
 // settings file.
@@ -67,49 +156,28 @@ FrameRun TimeFrames(const std::string& extraConfig)
         run.failure = "cannot edit the game options in " + dir.string();
         return run;
     }
-    const std::string logPath = (dir / "log.txt").string();
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
-                                        (dir / "user").string());
-    if (pid < 0)
+    return RunTimed(dir, {});
+}
+
+// The seconds of "QuickVersus" 1 timed as it plays.
+constexpr uint32_t kQuickVersusSeconds = 60;
+
+FrameRun TimeQuickVersus()
+{
+    FrameRun run;
+    const std::filesystem::path dir = MakeRunFolder(QOR_BENCH_DATA_ROOT, "zarvik-bench-versus", &run.failure);
+    if (dir.empty())
+        return run;
+    if (!InsertGameOptions(dir / "root", std::string(kNoLegalFloor) +
+                                             "    ShowMovies = 0;\n    QuickVersus = 1;\n    TimeMatchSeconds = " +
+                                             std::to_string(kQuickVersusSeconds) + ";\n"))
     {
-        run.failure = "cannot start the game program";
+        run.failure = "cannot edit the game options in " + dir.string();
         return run;
     }
-    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(600));
-    std::istringstream log(ReadFile(logPath));
-    bool bDone = false;
-    for (std::string line; std::getline(log, line);)
-    {
-        if (line.rfind("FrameTiming ", 0) != 0)
-            continue;
-        if (line.rfind("FrameTiming settings ", 0) == 0)
-            run.settings = line.substr(21);
-        else if (line.rfind("FrameTiming match ", 0) == 0)
-        {
-            run.dMatchMs = ValueAfter(line, "median_ms");
-            run.dMatchMeanMs = ValueAfter(line, "mean_ms");
-        }
-        else if (line.rfind("FrameTiming reference ", 0) == 0)
-            run.dReferenceMs = ValueAfter(line, "median_ms");
-        else if (line.rfind("FrameTiming mixer ", 0) == 0)
-            run.dMixerShare = ValueAfter(line, "share");
-        else if (line.rfind("FrameTiming pass \"", 0) == 0)
-        {
-            const size_t end = line.find('"', 18);
-            if (end != std::string::npos)
-                run.passes.push_back({line.substr(18, end - 18), ValueAfter(line, "mean_ms"), ValueAfter(line, "share")});
-        }
-        else if (line == "FrameTiming done")
-            bDone = true;
-    }
-    if (nExit != 0 || !bDone || run.dMatchMs <= 0.0 || run.dReferenceMs <= 0.0)
-    {
-        run.failure = "the frames were not timed (exit code " + std::to_string(nExit) +
-                      "; 137 after the 600 s limit): see " + logPath;
-        return run;
-    }
-    std::filesystem::remove_all(dir);
-    return run;
+    // The settings a new user gets (a command line of its own reads no
+    // settings file unless it names one).
+    return RunTimed(dir, {"/CONFIG:root:/Default.cfg", "/UNPACED"});
 }
 
 void Report(benchmark::State& state, const FrameRun& run, const char* pszWhat)
@@ -130,8 +198,8 @@ void Report(benchmark::State& state, const FrameRun& run, const char* pszWhat)
     // for, which are slower than the timed ones).
     std::vector<FrameRun::Pass> passes = run.passes;
     std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.dMs > b.dMs; });
-    std::printf("%s (%s): match frame %.1f ms median, reference %.2f ms\n", pszWhat, run.settings.c_str(),
-                run.dMatchMs, run.dReferenceMs);
+    std::printf("%s (%s; window %s): match frame %.1f ms median, reference %.2f ms\n", pszWhat, run.settings.c_str(),
+                run.window.c_str(), run.dMatchMs, run.dReferenceMs);
     double dRest = 0.0;
     for (const FrameRun::Pass& pass : passes)
         if (pass.dShare >= 0.005)
@@ -161,4 +229,35 @@ void BM_MatchFrameBestSettings(benchmark::State& state)
     Report(state, run, "with the best settings");
 }
 BENCHMARK(BM_MatchFrameBestSettings)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A new user's settings in a window of 640 x 360: what is left of the frame
+// is mostly the passes whose size does not follow the window.
+void BM_MatchFrameSmallWindow(benchmark::State& state)
+{
+    FrameRun run;
+    for (auto _ : state)
+        run = TimeFrames("/W:640\n/H:360\n");
+    Report(state, run, "at 640 x 360");
+}
+BENCHMARK(BM_MatchFrameSmallWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The match as it plays, the computer's turns included.
+void BM_MatchFrameQuickVersus(benchmark::State& state)
+{
+    FrameRun run;
+    for (auto _ : state)
+        run = TimeQuickVersus();
+    Report(state, run, "QuickVersus 1 as it plays");
+    if (!run.failure.empty())
+        return;
+    state.counters["computer_turns"] = run.uComputerTurns;
+    state.counters["own_turns"] = run.uOwnTurns;
+    state.counters["timed_s"] = run.dWallMs / 1000.0;
+    // Below 1 when frames took longer than the engine's longest step (the
+    // game then plays slower than the clock).
+    state.counters["game_per_wall"] = run.dWallMs > 0.0 ? run.dGameMs / run.dWallMs : 0.0;
+    std::printf("  turns begun in the timed frames: %u the computer's, %u the player's\n", run.uComputerTurns,
+                run.uOwnTurns);
+}
+BENCHMARK(BM_MatchFrameQuickVersus)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -1,7 +1,7 @@
-// The game program's start: wall time from launch to the front end's idle
-// step, headless, in the data root (the generated one when the build has
-// it, else an empty folder), against the legal screen's 5000 ms floor in the
-// same run. The start cannot beat the floor; the ratio to it is the figure
+// The game program's start: wall time from launch to the title's first
+// drawn frame (the log's "the front end's first frame is drawn"), headless,
+// in the data root (the generated one when the build has it, else an empty
+// folder), against the legal screen's 5000 ms floor in the same run. The start cannot beat the floor; the ratio to it is the figure
 // (its target is at most 1.3, and it grows with the data). Where the time
 // goes is printed: the time before the game's clock starts (the program's
 // loading, the graphics probe, the window) and each start-up step and flow
@@ -28,6 +28,8 @@
 namespace
 {
 constexpr double kLegalFloorSeconds = 5.0;
+// The line the game logs once it has drawn the title's first frame.
+constexpr const char* kTitleDrawn = "the front end's first frame is drawn";
 
 std::string ReadAll(const std::string& path)
 {
@@ -78,14 +80,14 @@ void PrintSteps(const std::string& log, double dSeconds)
         return;
     double dIdle = -1.0;
     for (const Stamped& line : lines)
-        if (line.text.find("GameFlow::StepFrontEndIdle") != std::string::npos)
+        if (line.text.find(kTitleDrawn) != std::string::npos)
         {
             dIdle = line.dMs;
             break;
         }
     if (dIdle < 0.0)
         return;
-    std::printf("start-up to the front end: %.0f ms\n", dSeconds * 1000.0);
+    std::printf("start-up to the title's first frame: %.0f ms\n", dSeconds * 1000.0);
     std::printf("  %-48s %7.0f ms\n", "(before the game's clock starts)", dSeconds * 1000.0 - dIdle);
     for (size_t i = 0; i + 1 < lines.size() && lines[i].dMs < dIdle; ++i)
     {
@@ -95,10 +97,10 @@ void PrintSteps(const std::string& log, double dSeconds)
     }
 }
 
-// Seconds from launch to the front end; a negative value when it never got
-// there. The program is closed afterwards as the desktop closes it. The log
+// Seconds from launch to the title's first frame; a negative value when it
+// never got there. The program is closed afterwards as the desktop closes it. The log
 // is handed back for its steps.
-double LaunchToFrontEnd(const std::string& root, std::string* pLog)
+double LaunchToTitle(const std::string& root, std::string* pLog)
 {
     const std::string logPath = (std::filesystem::temp_directory_path() / "zarvik-bench.log").string();
     const std::filesystem::path runtimePath = std::filesystem::temp_directory_path() / "zarvik-bench-runtime";
@@ -112,7 +114,7 @@ double LaunchToFrontEnd(const std::string& root, std::string* pLog)
     double dSeconds = -1.0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
     {
-        if (ReadAll(logPath).find("GameFlow::StepFrontEndIdle") != std::string::npos)
+        if (ReadAll(logPath).find(kTitleDrawn) != std::string::npos)
         {
             dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             break;
@@ -130,16 +132,16 @@ double LaunchToFrontEnd(const std::string& root, std::string* pLog)
     return dSeconds;
 }
 
-void BM_LaunchToFrontEnd(benchmark::State& state)
+void BM_LaunchToTitle(benchmark::State& state)
 {
     const std::string root = DataRoot();
     for (auto _ : state)
     {
         std::string log;
-        const double dSeconds = LaunchToFrontEnd(root, &log);
+        const double dSeconds = LaunchToTitle(root, &log);
         if (dSeconds < 0.0)
         {
-            state.SkipWithError("the game did not reach the front end");
+            state.SkipWithError("the game did not draw its title");
             return;
         }
         state.SetIterationTime(dSeconds);
@@ -147,7 +149,7 @@ void BM_LaunchToFrontEnd(benchmark::State& state)
         PrintSteps(log, dSeconds);
     }
 }
-BENCHMARK(BM_LaunchToFrontEnd)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToTitle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The reference: the legal screen's floor itself.
 void BM_LegalScreenFloor(benchmark::State& state)

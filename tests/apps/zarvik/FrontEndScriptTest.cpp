@@ -75,10 +75,10 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 }
 
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
-// presses come as soon as each screen's 1.5 s swing has ended. The main
-// menu's focus starts on help and options: up five times (past "Replays",
-// "Customisation", "Online" and "Single Player") reaches "Play". On the
-// set-up the focus starts on the owner's slot: down reaches the add slot; the add list's focus starts
+// presses come as soon as each screen's 1.5 s swing has ended. On the main
+// menu "Play" is activated by name (the menu's entries change as the game
+// grows; the line waits for the menu). On the set-up the focus starts on
+// the owner's slot: down reaches the add slot; the add list's focus starts
 // on its first entry (a guest of the owner), down reaches the first
 // computer stable; back on the set-up, down twice (the third slot, then
 // past the hidden fourth) reaches "Start". The match's picture comes some
@@ -86,63 +86,42 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
-                                      "200 Keyboard Up 1\n"
-                                      "206 Keyboard Up 0\n"
-                                      "209 Keyboard Up 1\n"
-                                      "215 Keyboard Up 0\n"
-                                      "218 Keyboard Up 1\n"
-                                      "224 Keyboard Up 0\n"
-                                      "227 Keyboard Up 1\n"
-                                      "233 Keyboard Up 0\n"
-                                      "236 Keyboard Up 1\n"
-                                      "242 Keyboard Up 0\n"
-                                      "245 Keyboard Return 1\n"
-                                      "258 Keyboard Return 0\n"
-                                      "313 Keyboard Return 1\n"
-                                      "328 Keyboard Return 0\n"
-                                      "378 Screenshot Setup\n"
-                                      "383 Keyboard Down 1\n"
-                                      "389 Keyboard Down 0\n"
-                                      "398 Keyboard Return 1\n"
-                                      "413 Keyboard Return 0\n"
-                                      "448 Keyboard Down 1\n"
-                                      "454 Keyboard Down 0\n"
-                                      "463 Keyboard Return 1\n"
-                                      "478 Keyboard Return 0\n"
-                                      "528 Screenshot Added\n"
-                                      "533 Keyboard Down 1\n"
-                                      "539 Keyboard Down 0\n"
-                                      "548 Keyboard Down 1\n"
-                                      "554 Keyboard Down 0\n"
-                                      "563 Keyboard Return 1\n"
-                                      "578 Keyboard Return 0\n"
-                                      "728 Screenshot Match\n";
+                                      "200 Activate Play\n"
+                                      "304 Keyboard Return 1\n"
+                                      "319 Keyboard Return 0\n"
+                                      "369 Screenshot Setup\n"
+                                      "374 Keyboard Down 1\n"
+                                      "380 Keyboard Down 0\n"
+                                      "389 Keyboard Return 1\n"
+                                      "404 Keyboard Return 0\n"
+                                      "439 Keyboard Down 1\n"
+                                      "445 Keyboard Down 0\n"
+                                      "454 Keyboard Return 1\n"
+                                      "469 Keyboard Return 0\n"
+                                      "519 Screenshot Added\n"
+                                      "524 Keyboard Down 1\n"
+                                      "530 Keyboard Down 0\n"
+                                      "539 Keyboard Down 1\n"
+                                      "545 Keyboard Down 0\n"
+                                      "554 Keyboard Return 1\n"
+                                      "569 Keyboard Return 0\n"
+                                      "719 Screenshot Match\n";
 
-// The single player's road: up four times on the main menu (past
-// "Replays", "Customisation" and "Online") reaches "Single Player"; its
-// list starts on "Campaign", the selection on the training group's button
-// and the mission screen on "Start".
+// The single player's road: "Single Player" activated on the main menu;
+// its list starts on "Campaign", the selection on the
+// training group's button and the mission screen on "Start".
 const char* const c_pszMissionScript = "# title, main menu, Single Player, Campaign, Training, Start\n"
                                        "40 Keyboard Return 1\n"
                                        "60 Keyboard Return 0\n"
-                                       "200 Keyboard Up 1\n"
-                                       "206 Keyboard Up 0\n"
-                                       "209 Keyboard Up 1\n"
-                                       "215 Keyboard Up 0\n"
-                                       "218 Keyboard Up 1\n"
-                                       "224 Keyboard Up 0\n"
-                                       "227 Keyboard Up 1\n"
-                                       "233 Keyboard Up 0\n"
-                                       "236 Keyboard Return 1\n"
-                                       "249 Keyboard Return 0\n"
-                                       "304 Keyboard Return 1\n"
-                                       "319 Keyboard Return 0\n"
-                                       "374 Keyboard Return 1\n"
-                                       "389 Keyboard Return 0\n"
-                                       "444 Screenshot Mission\n"
-                                       "449 Keyboard Return 1\n"
-                                       "464 Keyboard Return 0\n"
-                                       "649 Screenshot Match\n";
+                                       "200 Activate SinglePlayer\n"
+                                       "295 Keyboard Return 1\n"
+                                       "310 Keyboard Return 0\n"
+                                       "365 Keyboard Return 1\n"
+                                       "380 Keyboard Return 0\n"
+                                       "435 Screenshot Mission\n"
+                                       "440 Keyboard Return 1\n"
+                                       "455 Keyboard Return 0\n"
+                                       "640 Screenshot Match\n";
 } // namespace
 
 TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)

@@ -131,14 +131,14 @@ bool SetSteamIdentity(const fs::path& root, const std::string& address, uint32_t
     std::string text = ReadText(file);
     const std::string n = std::to_string(uSide + 1);
     const bool bEdited =
-        ReplaceIn(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";") &&
-        ReplaceIn(text, "account = \"player1\";", "account = \"side" + n + "\";") &&
-        ReplaceIn(text, "persona = \"Player One\";", "persona = \"Side" + n + "\";") &&
-        ReplaceIn(text, "        peer_address = \"127.0.0.1\";",
+        LocalOnline::ReplaceIn(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";") &&
+        LocalOnline::ReplaceIn(text, "account = \"player1\";", "account = \"side" + n + "\";") &&
+        LocalOnline::ReplaceIn(text, "persona = \"Player One\";", "persona = \"Side" + n + "\";") &&
+        LocalOnline::ReplaceIn(text, "        peer_address = \"127.0.0.1\";",
                   "        peer_address = \"127.0.0.1\";\n        liveness_ms = 3000;\n        impairment =\n        {\n"
                   "            loss = 10;\n            reorder = 25;\n            duplicate = 5;\n            seed = " +
                       std::to_string(7 + uSide) + ";\n        }") &&
-        ReplaceIn(text, "socket_recv_death = 10000;", "socket_recv_death = 5000;");
+        LocalOnline::ReplaceIn(text, "socket_recv_death = 10000;", "socket_recv_death = 5000;");
     std::ofstream out(file, std::ios::binary);
     out << text;
     return bEdited && static_cast<bool>(out);

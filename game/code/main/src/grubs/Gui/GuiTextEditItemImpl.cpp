@@ -613,7 +613,13 @@ int32_t TextEditItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
     if (!m_pGraphics)
         return nDrawOrder;
     const float fSize = static_cast<float>(m_TextSize);
-    const Transform text = Transform::Compose(Transform::Compose(world, m_AlignTransform), Transform::Scale(fSize, fSize));
+    // The text's size scales the placed transform's axes (its origin
+    // stays): composing a scale would break the composition's rule that
+    // the items' own transforms only turn and move.
+    Transform text = Transform::Compose(world, m_AlignTransform);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            text.m_Data[i][j] *= fSize;
     m_pGraphics->PlaceText(nDrawOrder, text);
     m_pGraphics->PlaceCaret(nDrawOrder + 1, 0.6f, 0.6f);
     m_pGraphics->SetCaretOn(m_CaretVisible);

@@ -1,5 +1,6 @@
 #include "grubs/Input/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/ScriptedMarks.h"
+#include "platform/input/XKeyboardLayout.h"
 #include "script/ScriptNumber.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
@@ -114,9 +116,19 @@ using WordLine = char[4][kMaxLineLength + 1];
 using VerbFn = bool (*)(const WordLine& aszWords, uint32_t uWords, uint32_t uLine, uint32_t uStep, void* pContext,
                         bool* pbOk);
 
+// The parts of a match script: with pParts, a line "NextMatch" ends a part
+// and begins the next, whose steps count from 0 again (pParts->uPart is the
+// part of the line being read); marks are filed only from the part kept.
+struct Parts
+{
+    uint32_t uKeep = 0;
+    uint32_t uPart = 0;
+};
+
 template <typename EventFn>
 bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vector<ScriptedMarks::Mark>* pMarks,
-               const char* pszExpected, EventFn pfnEvent, VerbFn pfnVerb = nullptr, void* pVerbContext = nullptr)
+               const char* pszExpected, EventFn pfnEvent, VerbFn pfnVerb = nullptr, void* pVerbContext = nullptr,
+               Parts* pParts = nullptr)
 {
     if (pMarks)
         pMarks->clear();
@@ -143,6 +155,12 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
         if (std::memchr(pLine, '\0', uLength))
             return Fail(pError, uLine, "stray zero byte");
         const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
+        if (pParts && uWords == 1 && Script::Number::CompareNoCase(aszWords[0], kNextMatch) == 0)
+        {
+            ++pParts->uPart;
+            uLastStep = 0;
+            continue;
+        }
         if (uWords < 2 || uWords > 4)
             return Fail(pError, uLine, pszExpected);
         uint32_t uStep = 0;
@@ -171,7 +189,8 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
                 return false;
             if (bLeadShot && (!ReadUnsigned(aszWords[3], ScriptedMarks::kLeadSteps, &Mark.uSteps) || Mark.uSteps == 0))
                 return Fail(pError, uLine, "bad screenshot lead");
-            pMarks->push_back(Mark);
+            if (!pParts || pParts->uPart == pParts->uKeep)
+                pMarks->push_back(Mark);
             continue;
         }
         if (!pfnEvent(aszWords, uLine, uStep))
@@ -182,11 +201,16 @@ bool WalkLines(const uint8_t* pData, uint32_t uSize, XString* pError, std::vecto
 } // namespace
 
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
-           std::vector<ScriptedMarks::Mark>* pMarks)
+           std::vector<ScriptedMarks::Mark>* pMarks, uint32_t uPart, uint32_t* puParts)
 {
     pEvents->clear();
-    return WalkLines(pData, uSize, pError, pMarks, "expected: step player channel value",
-                     [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
+    Parts parts;
+    parts.uKeep = uPart;
+    // Every part's events count against the limit: it bounds the file.
+    uint32_t uCount = 0;
+    const bool bOk = WalkLines(
+        pData, uSize, pError, pMarks, "expected: step player channel value",
+        [&](const WordLine& aszWords, uint32_t uLine, uint32_t uStep) {
                          Event Ev;
                          Ev.uStep = uStep;
                          if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
@@ -197,11 +221,17 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
                          Ev.uChannel = static_cast<uint32_t>(nChannel);
                          if (!ReadValue(aszWords[3], &Ev.fValue))
                              return Fail(pError, uLine, "bad value");
-                         if (pEvents->size() >= kMaxEvents)
+                         if (uCount >= kMaxEvents)
                              return Fail(pError, uLine, "too many events");
-                         pEvents->push_back(Ev);
+                         ++uCount;
+                         if (parts.uPart == parts.uKeep)
+                             pEvents->push_back(Ev);
                          return true;
-                     });
+        },
+        nullptr, nullptr, &parts);
+    if (puParts)
+        *puParts = parts.uPart + 1;
+    return bOk;
 }
 
 namespace
@@ -217,6 +247,7 @@ const Verb c_aVerbs[] = {
     {"WaitScreen", SourceEvent::kWaitScreen, 3}, {"WaitItem", SourceEvent::kWaitItem, 4},
     {"WaitText", SourceEvent::kWaitText, 4},     {"Activate", SourceEvent::kActivate, 3},
     {"Press", SourceEvent::kPress, 3},           {"Back", SourceEvent::kBack, 2},
+    {"Type", SourceEvent::kType, 3},
 };
 const char* const c_apszItemStates[] = {"Visible", "Hidden", "Enabled", "Disabled", "Focused", "Unfocused"};
 
@@ -394,13 +425,19 @@ uint32_t (*g_pfnStepClock)() = nullptr;
 uint32_t g_uClockStep = 0xFFFFFFFFu;
 } // namespace
 
-bool StartFeed(const uint8_t* pData, uint32_t uSize)
+bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
 {
     StopFeed();
     std::vector<Event> events;
     std::vector<ScriptedMarks::Mark> marks;
-    if (!Parse(pData, uSize, &events, nullptr, &marks))
+    uint32_t uParts = 0;
+    if (!Parse(pData, uSize, &events, nullptr, &marks, uPart, &uParts))
         return false;
+    // A match past the script's parts gets no input: its players' turns
+    // run out on their clocks.
+    if (uPart >= uParts)
+        QorPrintf("input script: no part for match %u (the script has %u): the match plays without its input\n",
+                  uPart + 1, uParts);
     // Every local player gets a source, so player numbers are peep numbers;
     // the players the match adds when it starts are bound as they come.
     g_pFeed = new Source;
@@ -485,6 +522,7 @@ std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
 size_t g_uFrontEndNext = 0;
 uint32_t g_uFrontEndStep = 0;
 FrontEndScriptHooks g_FrontEndHooks;
+constexpr const char* kKeyboard = "Keyboard";
 
 // The GUI line being played: the steps it has waited and, for a press,
 // the key held and the steps since it went down.
@@ -498,6 +536,13 @@ struct Playing
     uint32_t uPressSteps = 0;
     // Steps an item has held the focus before its press.
     uint32_t uFocusSteps = 0;
+    // Typed text: the next character's byte and the key typing the one
+    // under way (with Shift held around it when its character needs it).
+    uint32_t uTypeNext = 0;
+    bool bTyping = false;
+    bool bShift = false;
+    uint32_t uKey = 0;
+    uint32_t uTypeSteps = 0;
 };
 Playing g_Playing;
 // The last step whose marks were begun (a line held the step meanwhile).
@@ -550,6 +595,97 @@ bool StepPress()
     return g_Playing.uPressSteps >= kPressSteps + kAfterPressSteps;
 }
 
+// The run ends: a line cannot be played (the reason names the line).
+void GiveUp(const char* pszWhy)
+{
+    QorPrintf("%s\n", pszWhy);
+    std::fflush(stdout);
+    const FrontEndScriptHooks hooks = g_FrontEndHooks;
+    StopFrontEndFeed();
+    if (hooks.pfnGiveUp)
+        hooks.pfnGiveUp(pszWhy);
+}
+
+// The keyboard's key that types the character (its UTF-8 bytes), and
+// whether Shift goes with it, from the keyboard layout in use; false when
+// no key types it.
+bool FindCharacterKey(const char* pszCharacter, uint32_t* puKey, bool* pbShift)
+{
+    const InputSource* pKeyboard = InputSystem::FindSource(kKeyboard);
+    const InputDevice* pDevice = pKeyboard ? pKeyboard->GetDevice() : nullptr;
+    XPlatformInput::IKeyboardLayout* pLayout = XPlatformInput::GetKeyboardLayout();
+    if (!pDevice || !pLayout)
+        return false;
+    for (const bool bShift : {false, true})
+        for (uint32_t i = 0; i < pDevice->GetActionCount(); ++i)
+        {
+            char acText[8];
+            pLayout->GetKeyText(pDevice->GetActionCode(i), bShift, acText);
+            if (std::strcmp(acText, pszCharacter) == 0)
+            {
+                *puKey = i;
+                *pbShift = bShift;
+                return true;
+            }
+        }
+    return false;
+}
+
+void SetKeyboardKey(const char* pszAction, uint32_t uKey, float fValue)
+{
+    InputSource* pKeyboard = InputSystem::FindSource(kKeyboard);
+    InputDevice* pDevice = pKeyboard ? pKeyboard->GetDevice() : nullptr;
+    if (!pDevice)
+        return;
+    const int32_t nAction = pszAction ? pDevice->FindActionIndex(pszAction) : static_cast<int32_t>(uKey);
+    if (nAction >= 0)
+        pKeyboard->SetValue(static_cast<uint32_t>(nAction), fValue);
+}
+
+// One step of typing the line's text on the real keyboard, a character at
+// a time: Shift down (when needed), the key down for kTypeSteps, up, Shift
+// up, and as many steps before the next. True once the last is typed;
+// false with *pbNoKey when a character has no key.
+bool StepTyping(const SourceEvent& ev, bool* pbNoKey)
+{
+    Playing& p = g_Playing;
+    if (!p.bTyping)
+    {
+        const char* pszText = ev.source;
+        const uint32_t uLength = ev.source.GetLength();
+        if (p.uTypeNext >= uLength)
+            return true;
+        // One UTF-8 character: its lead byte and its continuation bytes.
+        uint32_t uEnd = p.uTypeNext + 1;
+        while (uEnd < uLength && (static_cast<uint8_t>(pszText[uEnd]) & 0xC0) == 0x80)
+            ++uEnd;
+        char acCharacter[8] = {};
+        std::memcpy(acCharacter, pszText + p.uTypeNext, std::min<uint32_t>(uEnd - p.uTypeNext, 7));
+        if (!FindCharacterKey(acCharacter, &p.uKey, &p.bShift))
+        {
+            *pbNoKey = true;
+            return false;
+        }
+        p.uTypeNext = uEnd;
+        p.bTyping = true;
+        p.uTypeSteps = 0;
+        if (p.bShift)
+            SetKeyboardKey("Lshift", 0, 1.0f);
+        return false;
+    }
+    ++p.uTypeSteps;
+    // Shift stands a step before the key and after it.
+    if (p.uTypeSteps == 1)
+        SetKeyboardKey(nullptr, p.uKey, 1.0f);
+    else if (p.uTypeSteps == 1 + kTypeSteps)
+        SetKeyboardKey(nullptr, p.uKey, 0.0f);
+    else if (p.uTypeSteps == 2 + kTypeSteps && p.bShift)
+        SetKeyboardKey("Lshift", 0, 0.0f);
+    else if (p.uTypeSteps >= 2 + 2 * kTypeSteps)
+        p.bTyping = false;
+    return false;
+}
+
 // One step of the GUI line being played: true once it is done.
 bool StepPlaying()
 {
@@ -581,6 +717,19 @@ bool StepPlaying()
     case SourceEvent::kBack:
         BeginPress("Cancel");
         return false;
+    case SourceEvent::kType:
+    {
+        bool bNoKey = false;
+        const bool bDone = StepTyping(ev, &bNoKey);
+        if (bNoKey)
+        {
+            char szWhy[192];
+            std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: Type %s: no key of the keyboard types it",
+                          ev.uLine, static_cast<const char*>(ev.source));
+            GiveUp(szWhy);
+        }
+        return bDone;
+    }
     default:
         return true;
     }
@@ -645,17 +794,13 @@ void StepFrontEndFeed()
         const SourceEvent& ev = *g_Playing.pEvent;
         if (!StepPlaying())
         {
-            if (QorGetMilliseconds() - g_Playing.uStartMs < kWaitLimitMs)
-                return;
-            char szWhy[192];
-            std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: %s %s waited too long", ev.uLine,
-                          KindName(ev.kind), static_cast<const char*>(ev.source));
-            QorPrintf("%s\n", szWhy);
-            std::fflush(stdout);
-            const FrontEndScriptHooks hooks = g_FrontEndHooks;
-            StopFrontEndFeed();
-            if (hooks.pfnGiveUp)
-                hooks.pfnGiveUp(szWhy);
+            if (g_pFrontEndEvents && QorGetMilliseconds() - g_Playing.uStartMs >= kWaitLimitMs)
+            {
+                char szWhy[192];
+                std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: %s %s waited too long", ev.uLine,
+                              KindName(ev.kind), static_cast<const char*>(ev.source));
+                GiveUp(szWhy);
+            }
             return;
         }
         LogDone(ev);

@@ -45,8 +45,15 @@ struct Event
 // <name>", "<step> Pause <steps>"), and so is a screenshot with its lead
 // ("<step> Screenshot <name> <lead>", 1 to 60); without, they are bad
 // lines.
+//
+// A line "NextMatch" ends a part of the script and begins the next: a run
+// whose front end starts several matches plays part n in its match n
+// (from 0), and each part's steps count from 0, its match's first step.
+// The whole text is read (a bad line in any part fails it); the events and
+// marks kept are uPart's. *puParts: how many parts the text has.
+inline constexpr const char* kNextMatch = "NextMatch";
 bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
-           std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
+           std::vector<ScriptedMarks::Mark>* pMarks = nullptr, uint32_t uPart = 0, uint32_t* puParts = nullptr);
 
 class Source
 {
@@ -86,8 +93,10 @@ private:
 
 // The game's script feed: one source for every possible local player,
 // counting its own logical steps from 0 (the first step after the
-// start). StartFeed reads the bytes (a bad script is logged and refused).
-bool StartFeed(const uint8_t* pData, uint32_t uSize);
+// start). StartFeed reads the bytes (a bad script is logged and refused)
+// and plays the part given; a part the script does not have plays no
+// input (logged).
+bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart = 0);
 void StopFeed();
 // Called once a logical step before the users' update; nothing without a
 // feed.
@@ -118,12 +127,19 @@ Source* GetFeed();
 //   "<step> Activate <item>"            once usable, focused and pressed
 //   "<step> Press <channel>"            a logical channel pressed and let go
 //   "<step> Back"                       the "Cancel" channel pressed
+//   "<step> Type <text>"                the text typed on the keyboard, a
+//                                       key a character (with Shift where
+//                                       the layout needs it), into the
+//                                       entry that has the focus; the text
+//                                       is one word (no blanks)
 // An item is a dotted path below the top screen, else below a pop-up of the
 // GUI's main item. A press goes through the player's own binder: the first
 // key (else button) it maps to the channel is held for kPressSteps and let
-// go. Each line done is logged ("front-end script line 12: Activate
-// Continue done at step 410"); a line still waiting after kWaitLimitMs
-// ends the run (logged, exit code 3).
+// go; a typed character's key (found through the keyboard layout) is held
+// for kTypeSteps and as many pass before the next. Each line done is
+// logged ("front-end script line 12: Activate Continue done at step
+// 410"); a line still waiting after kWaitLimitMs, or a character no key
+// types, ends the run (logged, exit code 3).
 struct SourceEvent
 {
     enum Kind : uint8_t
@@ -135,6 +151,7 @@ struct SourceEvent
         kActivate,
         kPress,
         kBack,
+        kType,
     };
     uint32_t uStep = 0;
     Kind kind = kSource;
@@ -149,6 +166,7 @@ struct SourceEvent
 };
 inline constexpr uint32_t kPressSteps = 12;
 inline constexpr uint32_t kAfterPressSteps = 8;
+inline constexpr uint32_t kTypeSteps = 6;
 // A GUI line's wait is bounded by the wall clock: the screens it waits for
 // swing and fade on the wall clock, while a headless run's steps may go far
 // faster.

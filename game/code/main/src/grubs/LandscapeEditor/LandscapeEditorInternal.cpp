@@ -72,18 +72,6 @@ const char* const c_apszFlagChannels[20] = {
     "CameraRight",  "CameraUp",      "CameraDown",   "Draw",          "Erase",      "Background", "Prior",
     "Next",         "Plus",          "Minus",        "Toggle",        "LandEdRotateCW", "LandEdRotateCCW"};
 
-bool IsFrontEndScriptRun()
-{
-    const Script::Datum* pOptions = GameOptions::GetRoot();
-    const char* pszScript = nullptr;
-    return pOptions && XSUCCEEDED(Script::AsText(pOptions, "?FrontEndScript", &pszScript)) && pszScript &&
-           *pszScript;
-}
-
-bool IsRepeatableRun()
-{
-    return GameApp::IsScriptedRunAsked() || IsFrontEndScriptRun();
-}
 } // namespace
 
 bool* LandEditorChannels::FlagFor(LandEditorInput& rInput, int32_t nChannel) const
@@ -125,7 +113,7 @@ uint32_t LandEditorMilliseconds()
     const LandEditorClock& clock = GetLandEditorClock();
     if (clock.pfnMilliseconds)
         return clock.pfnMilliseconds();
-    return IsRepeatableRun() ? 0u : QorGetMilliseconds();
+    return GameApp::IsRepeatableRun() ? 0u : QorGetMilliseconds();
 }
 
 uint32_t LandEditorCounter()
@@ -133,7 +121,7 @@ uint32_t LandEditorCounter()
     const LandEditorClock& clock = GetLandEditorClock();
     if (clock.pfnCounter)
         return clock.pfnCounter();
-    if (IsRepeatableRun())
+    if (GameApp::IsRepeatableRun())
         return 0u;
     timespec ts = {};
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -63,8 +63,9 @@ Parameters& P()
 
 uint32_t DefaultSeed()
 {
-    // A scripted run must draw the same rounds every time.
-    return GameApp::IsScriptedRunAsked() ? 0u : QorGetMilliseconds();
+    // A scripted run, or a run whose menus a script plays, must draw the
+    // same rounds every time.
+    return GameApp::IsRepeatableRun() ? 0u : QorGetMilliseconds();
 }
 
 uint32_t NumColours()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "grubs/framework/TaskMan.h"
 #include "qorhelp/IXCamera.h"
 #include "xbase/StandardWrappers.h"
 #include "xrender/DemoScene.h"
@@ -43,6 +44,12 @@ void WriteSeries(const char* pszName, std::vector<double> times)
     QorPrintf("FrameTiming %s frames %u mean_ms %.2f median_ms %.2f p90_ms %.2f\n", pszName,
               static_cast<unsigned>(times.size()), dMean, dMedian, dSlow);
 }
+
+uint32_t GameClock()
+{
+    const TaskMan* pTaskMan = TaskMan::GetInstance();
+    return pTaskMan ? pTaskMan->GetGameClock() : 0;
+}
 } // namespace
 
 void FrameTiming::SetStartView(const XVector3f& position, const XVector3f& target)
@@ -52,17 +59,18 @@ void FrameTiming::SetStartView(const XVector3f& position, const XVector3f& targe
     g_bHaveStartView = true;
 }
 
-void FrameTiming::Start(uint32_t uFrames)
+void FrameTiming::Start(uint32_t uFrames, uint32_t uMilliseconds)
 {
     m_Frames.clear();
     m_uCount = 0;
-    m_uFrames = uFrames;
-    m_Phase = uFrames ? kPhase_WarmUp : kPhase_Done;
+    m_uFrames = uMilliseconds ? 0 : uFrames;
+    m_uMilliseconds = uMilliseconds;
+    m_Phase = uFrames || uMilliseconds ? kPhase_WarmUp : kPhase_Done;
 }
 
 void FrameTiming::PlaceCamera(IXCamera* pCamera) const
 {
-    if (!IsRunning() || !pCamera || !g_bHaveStartView)
+    if (!IsRunning() || m_uMilliseconds || !pCamera || !g_bHaveStartView)
         return;
     pCamera->SetPosition(g_StartPosition.x, g_StartPosition.y, g_StartPosition.z);
     pCamera->SetTarget(g_StartTarget.x, g_StartTarget.y, g_StartTarget.z);
@@ -93,13 +101,16 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager)
         m_uCount = 0;
         m_MixStart = XAudioGetMixCost();
         m_Start = std::chrono::steady_clock::now();
+        m_uGameStart = GameClock();
         return;
     case kPhase_Frames:
         m_Frames.push_back(dMilliseconds);
-        if (m_uCount < m_uFrames)
+        if (m_uMilliseconds ? std::chrono::steady_clock::now() - m_Start < std::chrono::milliseconds(m_uMilliseconds)
+                            : m_uCount < m_uFrames)
             return;
         m_MixEnd = XAudioGetMixCost();
         m_End = std::chrono::steady_clock::now();
+        m_uGameEnd = GameClock();
         m_Phase = kPhase_Passes;
         m_uCount = 0;
         if (pManager)
@@ -109,7 +120,7 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager)
         }
         return;
     case kPhase_Passes:
-        if (m_uCount < std::min(m_uFrames, kMaxPassFrames))
+        if (m_uCount < std::min(static_cast<uint32_t>(m_Frames.size()), kMaxPassFrames))
             return;
         Finish(pManager);
         m_Phase = kPhase_Done;
@@ -131,6 +142,8 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
               pManager ? pManager->GetRendererName() : "", g_bHaveStartView ? "yes" : "no");
     WriteSeries("match", m_Frames);
     const double dWallMs = std::chrono::duration<double, std::milli>(m_End - m_Start).count();
+    // Whether the logical steps kept up with the clock over the frames.
+    QorPrintf("FrameTiming clock wall_ms %.0f game_ms %u\n", dWallMs, m_uGameEnd - m_uGameStart);
     const double dMixMs = static_cast<double>(m_MixEnd.uCpuNanoseconds - m_MixStart.uCpuNanoseconds) / 1e6;
     const uint64_t uMixFrames = m_MixEnd.uFrames - m_MixStart.uFrames;
     QorPrintf("FrameTiming mixer cpu_ms %.2f wall_ms %.1f share %.4f frames %llu voices_a_frame %.2f most_voices %u\n",
@@ -142,7 +155,7 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     // each time it is drawn) and its share of the pass-timed frames.
     if (pManager)
     {
-        const uint32_t uTimed = std::min(m_uFrames, kMaxPassFrames);
+        const uint32_t uTimed = std::min(static_cast<uint32_t>(m_Frames.size()), kMaxPassFrames);
         double dTotal = 0.0;
         for (const XOpenGLRenderManager::PassTime& pass : pManager->GetPassTimes())
             dTotal += pass.dMilliseconds;
@@ -157,7 +170,8 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     DemoScene demo;
     if (pManager && demo.Build(nWidth, nHeight))
     {
-        for (uint32_t i = 0; i < kWarmUpFrames + m_uFrames; ++i)
+        const uint32_t uFrames = std::min(static_cast<uint32_t>(m_Frames.size()), kMaxReferenceFrames);
+        for (uint32_t i = 0; i < kWarmUpFrames + uFrames; ++i)
         {
             const auto start = std::chrono::steady_clock::now();
             demo.Update(static_cast<float>(i * kStepSeconds));

@@ -8,6 +8,12 @@
 // reference. Over the timed match frames the audio mixer's CPU time is
 // read too, as a share of one core. The figures go to the log as "FrameTiming ..." lines, which
 // the frame benchmark reads; nothing here is asserted.
+//
+// The game option "?TimeMatchSeconds" times a match as it is played
+// instead: from the match's first frames on, every frame for that many
+// seconds of the wall clock, the camera wherever the game puts it and the
+// logical steps following the clock (a game started with "/UNPACED", so
+// that frames do not wait for the display), turns of every team included.
 #pragma once
 
 #include <chrono>
@@ -36,8 +42,14 @@ public:
     // camera is).
     static void SetStartView(const XVector3f& position, const XVector3f& target);
 
-    // Starts a series of uFrames timed frames (nothing for 0).
-    void Start(uint32_t uFrames);
+    // At most this many reference frames are drawn (a series on the clock
+    // may time many more match frames).
+    static constexpr uint32_t kMaxReferenceFrames = 300;
+
+    // Starts a series of uFrames timed frames (nothing for 0) from the
+    // round's start view; or, with uMilliseconds, of every frame drawn in
+    // that much wall time, from wherever the game's camera is.
+    void Start(uint32_t uFrames, uint32_t uMilliseconds = 0);
     bool IsRunning() const { return m_Phase != kPhase_Idle && m_Phase != kPhase_Done; }
     bool IsDone() const { return m_Phase == kPhase_Done; }
 
@@ -64,7 +76,10 @@ private:
 
     ePhase m_Phase = kPhase_Idle;
     uint32_t m_uFrames = 0;
+    uint32_t m_uMilliseconds = 0;
     uint32_t m_uCount = 0;
+    // The game clock when the timed frames began and ended.
+    uint32_t m_uGameStart = 0, m_uGameEnd = 0;
     std::vector<double> m_Frames;
     // The mixer's cost and the clock when the timed frames began and ended.
     XAudioMixCost m_MixStart, m_MixEnd;

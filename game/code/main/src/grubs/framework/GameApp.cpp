@@ -232,6 +232,14 @@ bool GameApp::IsScriptedRunAsked()
     return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
+bool GameApp::IsRepeatableRun()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    const char* pszScript = nullptr;
+    return IsScriptedRunAsked() ||
+           (pOptions && XSUCCEEDED(Script::AsText(pOptions, "?FrontEndScript", &pszScript)) && pszScript && *pszScript);
+}
+
 bool GameApp::IsOnlineRunAsked()
 {
     const Script::Datum* pOptions = GameOptions::GetRoot();
@@ -359,6 +367,14 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     }
     if (EqualNoCase(pszName, "/NOSOUND"))
         return GameOptions::SetTrue("NoSound");
+    // Frames drawn as fast as the machine allows, the logical steps still
+    // 33 ms of the clock each: what a frame costs, measured in a game that
+    // plays at its own speed.
+    if (EqualNoCase(pszName, "/UNPACED"))
+    {
+        m_bUnpacedOption = true;
+        return;
+    }
     if (EqualNoCase(pszName, "/NOMUSIC"))
         return GameOptions::SetTrue("NoMusic");
     if (EqualNoCase(pszName, "/AA"))
@@ -1288,23 +1304,24 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // An online run plays against another machine's clock: it keeps the
     // game's pace of a step every 33 ms, as every machine of the match does.
     m_bOnlineRun = IsOnlineRunAsked();
-    if (m_bScriptedRun)
+    if (m_bScriptedRun && !m_bOnlineRun)
     {
-        if (!m_bOnlineRun)
-        {
-            SetFixedStep(kScriptedFrameMs);
-            m_bScriptedFrames = 1;
-        }
-        // A scripted run checks the game: every assertion report from here
-        // on is written to its log, where a run that should make none shows
-        // any it made. Other runs send the reports nowhere.
-        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+        SetFixedStep(kScriptedFrameMs);
+        m_bScriptedFrames = 1;
     }
+    // A scripted run checks the game, and so does a run whose menus a
+    // script plays: every assertion report from here on is written to its
+    // log, where a run that should make none shows any it made. Other runs
+    // send the reports nowhere.
+    if (IsRepeatableRun())
+        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
     if (XFAILED(Result))
         return Result;
+    // The command line has been read by now.
+    Pace(true);
 
     Step("debug server");
     Step("build information");
@@ -1452,21 +1469,36 @@ HRESULT GameApp::Shutdown()
     return Result;
 }
 
-void GameApp::StartFrameTiming(uint32_t uFrames)
+void GameApp::StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds)
 {
     // A series under way (or done) is not started again.
     if (m_FrameTiming.IsRunning() || m_FrameTiming.IsDone())
         return;
     m_uStepBeforeTiming = m_uFixedStep;
     const int32_t nShadow = FindShaderDefine("-DSHADOW_QUALITY");
-    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\"\n", m_bFxaa ? "Fxaa" : "None",
-              nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "");
-    m_FrameTiming.Start(uFrames);
-    if (m_FrameTiming.IsRunning())
+    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\" unpaced %s\n", m_bFxaa ? "Fxaa" : "None",
+              nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "",
+              m_bUnpaced ? "yes" : "no");
+    m_FrameTiming.Start(uFrames, uMilliseconds);
+    // A series on the clock keeps the game's own steps.
+    if (m_FrameTiming.IsRunning() && !uMilliseconds)
         SetFixedStep(TaskMan::kStepMs);
 }
 
 void GameApp::Frame(uint32_t uElapsed)
+{
+    FrameInTiming(uElapsed);
+    // What a player waits for at start-up ends with the title's first
+    // picture: the first frame drawn once the flow has entered the front
+    // end (the start-up benchmark reads this line's stamp).
+    if (!m_bFrontEndDrawn && GameFlow::HasEnteredFrontEnd())
+    {
+        m_bFrontEndDrawn = true;
+        Log(XUnitContext::kInfo, "GameApp: the front end's first frame is drawn");
+    }
+}
+
+void GameApp::FrameInTiming(uint32_t uElapsed)
 {
     if (!m_FrameTiming.IsRunning())
     {
@@ -1502,7 +1534,7 @@ void GameApp::Update(uint32_t uMilliseconds)
     if (m_bScriptedRun && !m_bOnlineRun)
     {
         const GameState* pState = GameState::GetInstance();
-        SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);
+        Pace(!pState || pState->GetCurrent() != kGameState_InMatch);
     }
     // A replay's view plays its match up to the recording's first step as
     // fast as the machine allows (a frame runs the steps still to go, up to
@@ -1517,13 +1549,13 @@ void GameApp::Update(uint32_t uMilliseconds)
             m_bViewFastForward = true;
             const uint32_t uMaxSteps = kScriptedFrameMs / TaskMan::kStepMs;
             SetFixedStep((uSteps < uMaxSteps ? uSteps : uMaxSteps) * TaskMan::kStepMs);
-            SetFramePacing(false);
+            Pace(false);
         }
         else if (m_bViewFastForward)
         {
             m_bViewFastForward = false;
             SetFixedStep(m_uStepBeforeView);
-            SetFramePacing(true);
+            Pace(true);
         }
     }
     // An online run's log is read while it plays (which turn is in play,

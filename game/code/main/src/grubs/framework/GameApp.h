@@ -88,6 +88,11 @@ public:
     // bReport. Whether a run is asked (a script or a count).
     static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
+    // A run that must play alike every time: a scripted run, or one whose
+    // front end a script plays ("?FrontEndScript"). What it draws from the
+    // clock elsewhere (a match's seed, a generated landscape's) it takes as
+    // 0.
+    static bool IsRepeatableRun();
     // The game option "?OnlineRun" is set (a scripted run against another
     // game process, which keeps the game's pace: OnlineRun.h).
     static bool IsOnlineRunAsked();
@@ -122,6 +127,9 @@ public:
     // a frame timing's frames keep the timing's step.
     void Frame(uint32_t uElapsed) override;
     void ProcessOption(const XString& strName, const XString& strValue) override;
+    // "/UNPACED": frames never wait for the display (each frame's logical
+    // steps still follow the clock, 33 ms a step).
+    bool IsUnpaced() const { return m_bUnpacedOption; }
 
     // A plain start and a start by a lobby invitation read the
     // configuration file.
@@ -253,8 +261,10 @@ public:
 
     // Draws and times uFrames frames of the match at the game's own step
     // (FrameTiming.h); the run's own step comes back when they are done.
-    // Once started, a series is not started again.
-    void StartFrameTiming(uint32_t uFrames);
+    // With uMilliseconds, every frame in that much wall time instead, at
+    // the steps the clock gives. Once started, a series is not started
+    // again.
+    void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
     // A card below the minimum: its warning box is shown once per
@@ -331,6 +341,12 @@ protected:
     // fixed step in force before it.
     bool m_bViewFastForward = false;
     uint32_t m_uStepBeforeView = 0;
+    // A frame as the scripted run or the frame timing draws it.
+    void FrameInTiming(uint32_t uElapsed);
+    bool m_bFrontEndDrawn = false;
+    // Frame pacing as asked, unless "/UNPACED" keeps it off.
+    void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
+    bool m_bUnpacedOption = false;
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;

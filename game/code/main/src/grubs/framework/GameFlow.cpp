@@ -275,6 +275,9 @@ struct ScriptedRun
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
+// The matches a scripted run has entered: each plays its own part of the
+// input script (the intro, then the matches the menus start).
+uint32_t g_uScriptedMatches = 0;
 
 void ScriptedRunLog::OnTurnBegin()
 {
@@ -318,7 +321,7 @@ void StartScriptedRun(GameFlowHooks* pHooks)
             QorPrintf("input script: cannot read \"%s\"\n", pszScript);
         else if (bytes.empty())
             QorPrintf("input script: \"%s\" is empty: the match plays without its input\n", pszScript);
-        if (bRead && !pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        if (bRead && !pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size()), g_uScriptedMatches))
         {
             // Played without its input the run would log a trace nobody
             // asked for: the script is a file of the run that does not read.
@@ -326,6 +329,7 @@ void StartScriptedRun(GameFlowHooks* pHooks)
             QorReportUnreadableFile(pszScript, "a line of it does not read (the line before names it)");
         }
     }
+    ++g_uScriptedMatches;
     g_Run.uTurns = uTurns;
     g_Run.bActive = true;
     bool bSnapshotTurns = false;
@@ -412,6 +416,26 @@ bool TimedItsFrames()
         return true;
     pApp->StartFrameTiming(uFrames);
     return pApp->IsFrameTimingDone();
+}
+
+// The game option "?TimeMatchSeconds" (1 to 600): the match played as it
+// comes is timed for that many seconds from its first running step, and
+// the program leaves once the figures are written (FrameTiming.h).
+constexpr uint32_t kMaxTimeMatchSeconds = 600;
+void TimeTheMatch()
+{
+    GameApp* pApp = GameApp::Get();
+    uint32_t uSeconds = 0;
+    if (!pApp || !ReadOption("?TimeMatchSeconds", &uSeconds) || uSeconds == 0)
+        return;
+    if (pApp->IsFrameTimingDone())
+    {
+        GameState* pState = GameState::GetInstance();
+        if (pState->GetGoal() != kGameState_Exit)
+            pState->Request(kGameState_Exit);
+        return;
+    }
+    pApp->StartFrameTiming(0, std::min(uSeconds, kMaxTimeMatchSeconds) * 1000u);
 }
 } // namespace
 
@@ -520,7 +544,7 @@ void StartMatchLogOrView(GameFlowHooks* pHooks)
         g_View.bPending = false;
         g_Run.bActive = false;
         if (pReplay && pHooks->StartInputScript(reinterpret_cast<const uint8_t*>(g_View.log.data()),
-                                                static_cast<uint32_t>(g_View.log.size())))
+                                                static_cast<uint32_t>(g_View.log.size()), 0))
         {
             g_View.bActive = true;
             pReplay->BeginView(g_View.uEndStep, &TakeViewEndState);
@@ -701,6 +725,9 @@ void GameFlow::SetMoviePosition(uint32_t uPosition)
 GameFlow::GameFlow() : m_Step(&GameFlow::StepStart)
 {
     c_pTheInstance = this;
+    // A new flow is a new run: its first match plays the script's first
+    // part.
+    g_uScriptedMatches = 0;
     g_pHooks->CreateLoadingScreen();
 }
 
@@ -1146,8 +1173,19 @@ void GameFlow::StepEnterFrontEnd()
     m_Step = &GameFlow::StepFrontEndEntered;
 }
 
+namespace
+{
+bool g_bFrontEndEntered = false;
+} // namespace
+
+bool GameFlow::HasEnteredFrontEnd()
+{
+    return g_bFrontEndEntered;
+}
+
 void GameFlow::StepFrontEndEntered()
 {
+    g_bFrontEndEntered = true;
     ReleaseUi();
     g_pHooks->EnterFrontEndPresence();
     GameState::GetInstance()->Apply();
@@ -1427,6 +1465,7 @@ void GameFlow::StepMatchStarting()
 
 void GameFlow::StepMatchRunning()
 {
+    TimeTheMatch();
     GameState* pState = GameState::GetInstance();
     if (Audit::IsEnded() && pState->GetGoal() != kGameState_Exit)
         pState->Request(kGameState_Exit);

@@ -211,6 +211,9 @@ public:
     // Ends the view at the next step, as Cancel does.
     static void CancelReplayView();
 
+    // The front end has been entered once (its first frame is drawn after
+    // the step that entered it).
+    static bool HasEnteredFrontEnd();
     Step GetStep() const { return m_Step; }
     Step GetOverride() const { return m_Override; }
     static const char* GetStepName(Step step);

@@ -403,9 +403,9 @@ void GameFlowHooks::InputClear()
         g_Input.pfnClear();
 }
 
-bool GameFlowHooks::StartInputScript(const uint8_t* pData, uint32_t uSize)
+bool GameFlowHooks::StartInputScript(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
 {
-    return g_Input.pfnStartInputScript && g_Input.pfnStartInputScript(pData, uSize);
+    return g_Input.pfnStartInputScript && g_Input.pfnStartInputScript(pData, uSize, uPart);
 }
 
 bool GameFlowHooks::StartFrontEndScript(const uint8_t* pData, uint32_t uSize)

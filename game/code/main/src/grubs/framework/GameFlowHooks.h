@@ -28,9 +28,10 @@ struct GameFlowInput
     // Whether some source holds the named action at 1.0 or more.
     bool (*pfnIsActionDown)(const char* pszAction) = nullptr;
     // The scripted local players: reads the input script's bytes and feeds
-    // the local players from it, one logical step at a time (false, logged:
-    // a bad script); and stops feeding.
-    bool (*pfnStartInputScript)(const uint8_t* pData, uint32_t uSize) = nullptr;
+    // the local players from the part of it for the run's match uPart
+    // (from 0), one logical step at a time (false, logged: a bad script);
+    // and stops feeding.
+    bool (*pfnStartInputScript)(const uint8_t* pData, uint32_t uSize, uint32_t uPart) = nullptr;
     void (*pfnStopInputScript)() = nullptr;
     // The front end's script: the real input sources' values, one logical
     // step at a time from the front end's first (false, logged: a bad
@@ -310,7 +311,7 @@ public:
     virtual void InputInit();
     virtual void InputClear();
     // By default the input unit's script feed (false when there is none).
-    virtual bool StartInputScript(const uint8_t* pData, uint32_t uSize);
+    virtual bool StartInputScript(const uint8_t* pData, uint32_t uSize, uint32_t uPart);
     virtual void StopInputScript();
     virtual bool StartFrontEndScript(const uint8_t* pData, uint32_t uSize);
     virtual void UsersTerm() {}

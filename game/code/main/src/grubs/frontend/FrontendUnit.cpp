@@ -22,6 +22,7 @@
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeContentsTable.h"
 #include "grubs/frontend/FeFrontEnd.h"
+#include "grubs/frontend/FeGameFlowLinks.h"
 #include "grubs/frontend/FeGame.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
@@ -563,11 +564,13 @@ namespace
 int32_t FrontEndStart()
 {
     FeInstallFrontEnd();
+    FeInstallGameFlowLinks(true);
     return 0;
 }
 
 int32_t FrontEndStop()
 {
+    FeInstallGameFlowLinks(false);
     FeRemoveFrontEnd();
     return 0;
 }

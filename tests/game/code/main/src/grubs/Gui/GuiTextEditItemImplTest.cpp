@@ -14,6 +14,7 @@
 #include "grubs/Input/InputSystem.h"
 #include "platform/input/XKeyboardLayout.h"
 #include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
 #include "support/FakeTicks.h"
 #include "xbase/Win32Timer.h"
 
@@ -65,7 +66,11 @@ struct FakeGraphics : Gui::TextEditGraphics
     void SetColour(const Colour& colour) override { m_Colour = colour; }
     void SetBackColour(const Colour& colour) override { m_Back = colour; }
     void SetTextOn(bool bOn) override { m_bTextOn = bOn; }
-    void PlaceText(int32_t nDrawOrder, const Gui::Transform&) override { m_nTextOrder = nDrawOrder; }
+    void PlaceText(int32_t nDrawOrder, const Gui::Transform& text) override
+    {
+        m_nTextOrder = nDrawOrder;
+        m_Text2d = text;
+    }
     void SetCaretOn(bool bOn) override { m_bCaretOn = bOn; }
     void SetCaretTranslation(float fX, float fY, float fZ) override { m_afCaret[0] = fX, m_afCaret[1] = fY, m_afCaret[2] = fZ; }
     void PlaceCaret(int32_t nDrawOrder, float, float) override { m_nCaretOrder = nDrawOrder; }
@@ -79,6 +84,7 @@ struct FakeGraphics : Gui::TextEditGraphics
     float m_afCaret[3] = {-9.0f, -9.0f, -9.0f};
     int32_t m_nTextOrder = -1;
     int32_t m_nCaretOrder = -1;
+    Gui::Transform m_Text2d;
 };
 
 std::vector<int32_t>& Events()
@@ -208,6 +214,24 @@ TEST_F(TextEditTest, FocusStartsEditingAndTypedCharactersGoIn)
 
 // An accepted invitation about to be followed switches editing off at the
 // next pump.
+// The text is placed at the field's place and turn, its axes scaled by
+// the text size, and laying it out reports nothing (the items' own
+// transforms only turn and move: the size is no part of their composing).
+TEST_F(TextEditTest, TheTextIsPlacedScaledByItsSizeWithoutAReport)
+{
+    Field()->SetTextSize(20);
+    const Gui::Transform world = Gui::Transform::FromChildRecord(30.0f, -12.0f, 90.0f);
+    AssertCatcher reports;
+    Field()->Layout(5, world);
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() ? reports.Reports()[0] : "");
+    const Gui::Transform& text = Graphics()->m_Text2d;
+    const Gui::Transform unscaled = Gui::Transform::Compose(world, Gui::Transform());
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(text.m_Data[i][j], 20.0f * unscaled.m_Data[i][j], 1e-4f) << i << j;
+    EXPECT_EQ(Graphics()->m_nTextOrder, 5);
+}
+
 TEST_F(TextEditTest, AnInvitationWaitingEndsEditing)
 {
     Focus(true);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "UserManFixture.h"
+#include "grubs/Input/DebugKeyboard.h"
 #include "grubs/Input/InputScript.h"
+#include "platform/input/XKeyboardLayout.h"
 
 namespace
 {
@@ -85,6 +87,66 @@ TEST_F(InputScriptTest, ReaderTakesGoodLinesAndNamesTheBadLine)
         many += "1 0 Fire 1\n";
     EXPECT_FALSE(Read(many, &events, &error));
     EXPECT_NE(std::strstr(static_cast<const char*>(error), "too many events"), nullptr);
+}
+
+// "NextMatch" splits a script into parts, one for each match the run
+// enters: each part's steps count from 0, the whole file is read whatever
+// the part, and only the part asked for is kept, with its own marks.
+TEST_F(InputScriptTest, NextMatchSplitsTheScriptIntoPartsEachCountingItsStepsFromZero)
+{
+    const std::string script = "# the intro\n5 0 Fire 1\n9 0 Fire 0\n20 Screenshot Intro\n"
+                               "  nextmatch \n"
+                               "2 0 Jump 1\n30 Screenshot Match\n31 Screenshot Late\n"
+                               "NextMatch\n";
+    const struct
+    {
+        uint32_t uPart;
+        std::vector<uint32_t> steps;
+        std::vector<std::string> shots;
+    } c_Parts[] = {{0, {5, 9}, {"Intro"}}, {1, {2}, {"Match", "Late"}}, {2, {}, {}}, {3, {}, {}}};
+    for (const auto& c : c_Parts)
+    {
+        SCOPED_TRACE(c.uPart);
+        std::vector<InputScript::Event> events;
+        std::vector<ScriptedMarks::Mark> marks;
+        uint32_t uParts = 0;
+        ASSERT_TRUE(InputScript::Parse(reinterpret_cast<const uint8_t*>(script.data()),
+                                       static_cast<uint32_t>(script.size()), &events, nullptr, &marks, c.uPart,
+                                       &uParts));
+        EXPECT_EQ(uParts, 3u);
+        std::vector<uint32_t> steps;
+        for (const InputScript::Event& e : events)
+            steps.push_back(e.uStep);
+        EXPECT_EQ(steps, c.steps);
+        std::vector<std::string> shots;
+        for (const ScriptedMarks::Mark& m : marks)
+            shots.emplace_back(static_cast<const char*>(m.name));
+        EXPECT_EQ(shots, c.shots);
+    }
+    // A bad line in a later part fails the first part's read too; within a
+    // part steps still may not go back; the front end's script has no parts.
+    const struct
+    {
+        const char* pszText;
+        const char* pszError;
+    } c_Bad[] = {{"1 0 Fire 1\nNextMatch\n0 0 NoSuchChannel 1\n", "line 3: unknown channel"},
+                 {"1 0 Fire 1\nNextMatch\n3 0 Fire 1\n2 0 Fire 0\n", "line 4: step goes back"},
+                 {"1 0 Fire 1\nNextMatch now\n", "line 2: bad step"}};
+    for (const auto& c : c_Bad)
+    {
+        SCOPED_TRACE(c.pszText);
+        std::vector<InputScript::Event> events;
+        XString error;
+        EXPECT_FALSE(InputScript::Parse(reinterpret_cast<const uint8_t*>(c.pszText),
+                                        static_cast<uint32_t>(std::strlen(c.pszText)), &events, &error));
+        EXPECT_NE(std::strstr(static_cast<const char*>(error), c.pszError), nullptr) << static_cast<const char*>(error);
+    }
+    std::vector<InputScript::SourceEvent> sourceEvents;
+    XString error;
+    const char szFrontEnd[] = "1 Keyboard Return 1\nNextMatch\n";
+    EXPECT_FALSE(InputScript::ParseSourceEvents(reinterpret_cast<const uint8_t*>(szFrontEnd),
+                                                static_cast<uint32_t>(std::strlen(szFrontEnd)), &sourceEvents, &error));
+    EXPECT_NE(std::strstr(static_cast<const char*>(error), "line 2"), nullptr) << static_cast<const char*>(error);
 }
 
 TEST_F(InputScriptTest, SourceFeedsThePlayersChannelsAtTheirSteps)
@@ -346,6 +408,8 @@ TEST_F(InputScriptTest, GuiLinesReadTheirVerbsAndRefuseWrongWords)
         {"4 Activate SearchResult0\n", K::kActivate, nullptr},
         {"4 Press Ready\n", K::kPress, nullptr},
         {"4 Back\n", K::kBack, nullptr},
+        {"4 Type Hilltop\n", K::kType, nullptr},
+        {"4 Type Two words\n", K::kSource, "line 1: wrong number of words for its verb"},
         {"4 WaitScreen\n", K::kSource, "line 1: wrong number of words for its verb"},
         {"4 Back Now\n", K::kSource, "line 1: wrong number of words for its verb"},
         {"4 WaitItem Start Blinking\n", K::kSource, "line 1: unknown item state"},
@@ -456,4 +520,79 @@ TEST_F(InputScriptTest, GuiLinesWaitForTheScreensAndPressThroughThePlayersBinder
     InputScript::StopFrontEndFeed();
     EXPECT_EQ(pCancel->GetValue(uCancel), 0.0f) << "a stopped feed lets its key go";
     InputScript::SetFrontEndScriptHooks(InputScript::FrontEndScriptHooks());
+}
+
+namespace
+{
+// Three keys of a keyboard: "a", "1" (Shift: "!") and one typing "€".
+class ThreeKeyLayout : public XPlatformInput::IKeyboardLayout
+{
+public:
+    void GetKeyText(uint32_t uScanCode, bool bShift, char (&acText)[8]) override
+    {
+        const char* psz = "";
+        if (uScanCode == 0x1E)
+            psz = bShift ? "A" : "a";
+        else if (uScanCode == 0x02)
+            psz = bShift ? "!" : "1";
+        else if (uScanCode == 0x12)
+            psz = "\xE2\x82\xAC";
+        std::strcpy(acText, psz);
+    }
+    bool IsCapsLockOn() override { return false; }
+};
+} // namespace
+
+// "Type": each character's key on the real keyboard, Shift held around the
+// key where the layout needs it, as the text entries read the keyboard
+// (the keyboard reader behind them gets the text whole and in order, the
+// script's step held meanwhile). A character no key types ends the run.
+TEST_F(InputScriptTest, TypeTypesItsTextOnTheKeyboardAKeyACharacter)
+{
+    ThreeKeyLayout layout;
+    XPlatformInput::SetKeyboardLayout(&layout);
+    InputScript::SetFrontEndScriptHooks(FakeScreens::Hooks());
+    const struct
+    {
+        const char* pszText;
+        const char* pszTyped;
+        const char* pszWhy; // null: typed whole
+    } c_Cases[] = {{"aA1!\xE2\x82\xAC", "aA1!\xE2\x82\xAC", nullptr}, {"a1z", "a1", "Type a1z: no key"}};
+    for (const auto& c : c_Cases)
+    {
+        SCOPED_TRACE(c.pszText);
+        FakeScreens::why.clear();
+        const std::string script = std::string("0 Type ") + c.pszText + "\n1 Keyboard Return 1\n";
+        ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(script.data()),
+                                                   static_cast<uint32_t>(script.size())));
+        DebugKeyboard reader;
+        reader.BuildCharacterMaps();
+        std::string typed;
+        uint32_t uSteps = 0;
+        while (InputScript::IsFrontEndFeedRunning() && InputScript::GetFrontEndFeedStep() < 2 && uSteps < 1000)
+        {
+            InputScript::StepFrontEndFeed();
+            reader.Update();
+            typed += reader.TakeText();
+            ++uSteps;
+        }
+        EXPECT_EQ(typed, c.pszTyped);
+        if (c.pszWhy)
+        {
+            EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
+            EXPECT_NE(FakeScreens::why.find(c.pszWhy), std::string::npos) << FakeScreens::why;
+        }
+        else
+        {
+            EXPECT_TRUE(FakeScreens::why.empty()) << FakeScreens::why;
+            // Each character takes its key's steps up and down (and Shift's).
+            EXPECT_GE(uSteps, 5 * 2 * InputScript::kTypeSteps);
+            const int32_t nShift = Keyboard()->GetDevice()->FindActionIndex("Lshift");
+            ASSERT_GE(nShift, 0);
+            EXPECT_EQ(Keyboard()->GetValue(static_cast<uint32_t>(nShift)), 0.0f);
+        }
+        InputScript::StopFrontEndFeed();
+    }
+    InputScript::SetFrontEndScriptHooks(InputScript::FrontEndScriptHooks());
+    XPlatformInput::SetKeyboardLayout(nullptr);
 }

@@ -503,9 +503,11 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
     app.ProcessOption("/AA", "Off");
     EXPECT_FALSE(app.IsFxaaRequested());
 
+    EXPECT_FALSE(app.IsUnpaced());
     for (const char* pszName : {"/NOMOVIES", "/forcesaveonboot", "/AUDIOASSERTS", "/NOPLAYABLEINTRO", "/nosound",
-                                "/NOMUSIC"})
+                                "/NOMUSIC", "/unpaced"})
         app.ProcessOption(pszName, "");
+    EXPECT_TRUE(app.IsUnpaced());
     EXPECT_EQ(Option("ShowMovies"), "0");
     for (const char* pszName : {"ForceSaveOnBoot", "AudioAsserts", "NoPlayableIntro", "NoSound", "NoMusic"})
         EXPECT_EQ(Option(pszName), "true") << pszName;

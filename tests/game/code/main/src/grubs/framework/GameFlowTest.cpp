@@ -979,9 +979,9 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
     s_Script.clear();
     s_uStops = 0;
     GameFlowInput input;
-    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n) {
+    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n, uint32_t uPart) {
         s_Script.assign(reinterpret_cast<const char*>(p), n);
-        return true;
+        return uPart == 0;
     };
     input.pfnStopInputScript = [] { ++s_uStops; };
     SetGameFlowInput(input);
@@ -1019,6 +1019,46 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
     EXPECT_EQ(dynamic_cast<TurnTraceLog*>(TurnTrace::GetSink()), nullptr);
 }
 
+// A scripted run whose matches the front end starts: each match entered
+// plays the next part of the input script, and each writes its trace and
+// hash at its end, back in the front end (not only an automatic run's).
+TEST_F(GameFlowTest, EachMatchAScriptedRunEntersPlaysTheNextPartAndWritesItsEnd)
+{
+    TempDir dir;
+    dir.Write("levels/Input.txt", "0 0 Fire 1\nNextMatch\n0 0 Fire 0\n");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    Script::Datum::Add(GameOptions::GetRoot(), "InputScript", "root:/levels/Input.txt");
+    static std::vector<uint32_t> s_Parts;
+    s_Parts.clear();
+    GameFlowInput input;
+    input.pfnStartInputScript = [](const uint8_t*, uint32_t, uint32_t uPart) {
+        s_Parts.push_back(uPart);
+        return true;
+    };
+    SetGameFlowInput(input);
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    for (uint32_t uMatch = 0; uMatch < 2; ++uMatch)
+    {
+        SCOPED_TRACE(uMatch);
+        g_LogicState = 3;
+        GameState::GetInstance()->Request(kGameState_InMatch);
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+        TurnTrace::Append(1, 0, 0, "Surrender", 0);
+        testing::internal::CaptureStdout();
+        g_LogicState = 7;
+        const bool bBack = RunTo(&GameFlow::StepFrontEndIdle);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bBack) << m_pFlow->GetStepName();
+        EXPECT_NE(out.find("TurnTrace turn 1 team 0 grub 0 item Surrender damage 0\nFinalStateHash "), std::string::npos)
+            << out;
+    }
+    SetGameFlowInput(GameFlowInput());
+    EXPECT_EQ(s_Parts, (std::vector<uint32_t>{0, 1}));
+}
+
 // Viewing a replay: the kept start goes into the match spec, the match is
 // entered with the kept log as its input script, fast-forwarded to the
 // recording's first step, and left at its end step (or on Cancel) for the
@@ -1031,9 +1071,9 @@ TEST_F(GameFlowTest, AViewedReplayPlaysItsMatchFromTheLogAndReturnsToTheFrontEnd
     s_Scripts.clear();
     s_uStops = 0;
     GameFlowInput input;
-    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n) {
+    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n, uint32_t uPart) {
         s_Scripts.emplace_back(reinterpret_cast<const char*>(p), n);
-        return s_Scripts.back().find("bad") == std::string::npos;
+        return uPart == 0 && s_Scripts.back().find("bad") == std::string::npos;
     };
     input.pfnStopInputScript = [] { ++s_uStops; };
     SetGameFlowInput(input);

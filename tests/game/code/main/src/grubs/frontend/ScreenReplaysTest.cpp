@@ -52,7 +52,7 @@ std::string ReplaySlot(const std::string& name)
     return ButtonItem(name, "FeReplayButton", image + TextItem("TextDescriptive", "        "));
 }
 
-std::string Layout()
+std::string ReplaysLayout()
 {
     std::string screen = ReplaySlot("TemporaryFile") + ButtonItem("ArrowLeft") + ButtonItem("ArrowRight");
     for (int k = 1; k <= 5; ++k)
@@ -84,7 +84,7 @@ struct ReplaysScreen : Fixture
         g_uWrites = 0;
         g_hWrite = S_OK;
         ScreenReplaysHandler::SetSaveFile(&CountingWrite);
-        ASSERT_TRUE(LoadTree(Layout()));
+        ASSERT_TRUE(LoadTree(ReplaysLayout()));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create));
         m_pReplay = QorNewTask<ReplayMan>();
         m_pReplay->AddRef();
