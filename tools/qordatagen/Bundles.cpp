@@ -35,7 +35,8 @@ namespace
 {
 const char* const c_BootBundles[] = {"Startup",  "core", "font",           "BootGui", "SuperBundle",
                                      "Gui",      "In-Game", "WeaponParticles", "Weapons", "GuiBackMain"};
-const char* const c_ThemeBundles[] = {"Meadow", "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
+const char* const c_ThemeBundles[] = {"Meadow",        "MeadowExtras", "MeadowLandscape", "MeadowPreview",
+                                      "CommonPreview", "PlayableIntro"};
 
 std::string BundlePath(const std::string& strName)
 {

@@ -1285,6 +1285,12 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // whatever the pace, and unpaced they would only spin: they keep the
     // display's pace (Update).
     m_bScriptedRun = IsScriptedRunAsked();
+    // A front-end script plays the front end by the real clock from the
+    // start, match script or not (Frame).
+    const char* pszFrontEndScript = nullptr;
+    m_bFrontEndScripted = GameOptions::GetRoot() &&
+                          XSUCCEEDED(Script::AsText(GameOptions::GetRoot(), "?FrontEndScript", &pszFrontEndScript)) &&
+                          pszFrontEndScript && *pszFrontEndScript;
     // An online run plays against another machine's clock: it keeps the
     // game's pace of a step every 33 ms, as every machine of the match does.
     m_bOnlineRun = IsOnlineRunAsked();
@@ -1479,6 +1485,25 @@ void GameApp::Frame(uint32_t uElapsed)
                 ScriptedMarks::AfterFrame(GetRenderManager());
             return;
         }
+        // A run with a front-end script keeps the real clock but for the
+        // match itself, as a run without a match script does.
+        const GameFlow* pFlow = GameFlow::GetInstance();
+        if (m_bFrontEndScripted && !(pFlow && pFlow->IsMatchPlaying()))
+        {
+            // The match's last unpaced frame may have given the clock more
+            // time than its steps used: the rest is not the front end's to
+            // run at once.
+            if (m_bMatchFramesLast && m_pTaskManager && m_uRunningTime > m_pTaskManager->GetLogicalTime())
+                m_uRunningTime = m_pTaskManager->GetLogicalTime();
+            m_bMatchFramesLast = false;
+            ScriptedMarks::SetFrameUnpaced(false);
+            SetFixedStep(0);
+            QorTaskAppBase::Frame(uElapsed);
+            ScriptedMarks::AfterFrame(GetRenderManager());
+            return;
+        }
+        m_bMatchFramesLast = true;
+        ScriptedMarks::SetFrameUnpaced(m_bFrontEndScripted);
         SetFixedStep(ScriptedMarks::StepsForNextFrame(kScriptedFrameMs / TaskMan::kStepMs) * TaskMan::kStepMs);
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());

@@ -35,6 +35,7 @@
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyMan.h"
+#include "xbase/Win32Timer.h"
 #include "grubs/frontend/ToyPositioned.h"
 
 namespace
@@ -390,7 +391,7 @@ void FeInstallFrontEnd()
     links.pfnRebuildBackground = &FeRebuildBackgroundObjects;
     links.pfnGetTransitionKind = &FeGetTransitionKind;
     FeSetStackLinks(links);
-    FeSetFadeLinks({&FadeColour, &IsFading});
+    FeSetFadeLinks({&FadeColour, &IsFading, &QorGetMilliseconds});
 
     FeFrontEndHooks hooks = FeGetFrontEndHooks();
     hooks.pfnGotoScreen = &GotoScreen;

@@ -55,6 +55,7 @@ public:
     static int32_t ReadOverlayPosition(const Script::Datum* pConfig);
 
 private:
+    void Despatch_ServerTimeReq(const DataPageImpl& page);
     void Despatch_BridgeOpenReq(const DataPageImpl& page);
     void Despatch_BridgeKillReq(const DataPageImpl& page);
     void Despatch_PortalOpenReq(const DataPageImpl& page);
