@@ -180,7 +180,12 @@ void ScreenMainHandler::SetUpEntries()
     if (!Platform::GetMatron().IsValid() || !Platform::GetPortal().IsValid())
         return;
     XPlatform::Docket page = Platform::GetMatron().CreateDocket("ListDLCEnumReq");
-    m_ContentRequest = Platform::GetPortal().Send(page);
+    WaitForContentOf(Platform::GetPortal().Send(page));
+}
+
+void ScreenMainHandler::WaitForContentOf(const XPlatform::Gopher& listing)
+{
+    m_ContentRequest = listing;
     if (!m_ContentRequest.IsValid())
         return;
     m_State = kState_WaitForContent;

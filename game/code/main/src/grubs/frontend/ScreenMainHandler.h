@@ -39,6 +39,9 @@ public:
     // The first time the screen comes in: the installed content listed
     // and mounted once the listing answers (its presses wait meanwhile).
     void SetUpEntries();
+    // Waits for the listing's answer (what the first set-up does with its
+    // ticket): the menu's entries do nothing until it has answered.
+    void WaitForContentOf(const XPlatform::Gopher& listing);
 
     enum State : uint32_t
     {

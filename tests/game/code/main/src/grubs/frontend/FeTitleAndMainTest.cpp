@@ -14,6 +14,8 @@
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "xbase/Win32Timer.h"
+#include "xplatform/Impl/MethodImpl.h"
 
 using namespace FeTest;
 
@@ -88,6 +90,13 @@ TEST_F(TitleScreen, TheApproachDriftAndLeaveFollowTheirCurvesAndTheTextPulses)
             ASSERT_LT(pTitle->GetOffset()[1], -64.0f) << uFrame;
     }
     EXPECT_EQ(uArrival, 357u);
+    // The logo's clip "In" was asked for once, with its sound (it idles
+    // once the GUI's layout has played the clip).
+    EXPECT_GE(pTitle->GetLogoStep(), 6u);
+    const std::string log = Joined();
+    const size_t uSound = log.find("Fendle/Frontend/FE_ZarvikLogo");
+    EXPECT_NE(uSound, std::string::npos) << log;
+    EXPECT_EQ(log.find("Fendle/Frontend/FE_ZarvikLogo", uSound + 1), std::string::npos) << log;
     // The drift's ends from the draws (0, 1, 0.25, 0.75): x = (2 x 0.75 - 1)
     // x 2 = 1, y = (2 x 0.25 - 1) x 2 - 64 = -65; half-way at frame 150.
     EXPECT_FLOAT_EQ(pTitle->GetEndOffset()[0], 1.0f);
@@ -159,6 +168,11 @@ TEST_F(TitleScreen, PulseColoursAndPlayHours)
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(23, 30), "24:00");
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(23, 29), "23:00");
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(0, 30), "01:00");
+    // The graphics card's two texts, either alone when the other is empty.
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("Mesa", "llvmpipe"), "Mesa llvmpipe");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("", "llvmpipe"), "llvmpipe");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("Mesa", nullptr), "Mesa");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts(nullptr, nullptr), "");
 }
 
 TEST_F(MainMenu, TheVersionShowsTheBuildAndCancelAsksBeforeTheGameEnds)
@@ -215,6 +229,48 @@ TEST_F(MainMenu, TheVersionShowsTheBuildAndCancelAsksBeforeTheGameEnds)
         EXPECT_EQ(pMain->GetState(), ScreenMainHandler::kState_Idle);
         EXPECT_EQ(GameState::GetInstance()->GetGoal() == kGameState_Exit, c.bExit);
     }
+    FreshGameState();
+    FeClearScreens();
+}
+
+// While the installed content is listed, the menu's entries and its
+// cancel do nothing; once the listing has answered (here: nothing
+// installed) the ticket goes and "Exit" asks to quit again.
+TEST_F(MainMenu, PressesWaitForTheContentListing)
+{
+    const std::string dialog = Screen("StandardDialog2", "POSITION", true, Button("ButtonA", -160) + Button("ButtonB", 160));
+    ASSERT_TRUE(LoadTree(Screen("ScreenMain", "-", false, VersionText() + Button("Exit", 0)) + dialog));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenMain"), &ScreenMainHandler::Create));
+    FreshGameState();
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenMain"));
+    auto* pMain = dynamic_cast<ScreenMainHandler*>(FeGetScreenHandler(0));
+    ASSERT_NE(pMain, nullptr);
+    Gui::GridItem screen(pMain->GetScreen());
+    XPlatform::Handle<XPlatform::GopherImpl> ticket(new XPlatform::GopherImpl(1, QorGetMilliseconds()));
+    pMain->WaitForContentOf(XPlatform::Gopher(ticket));
+    EXPECT_EQ(pMain->GetState(), ScreenMainHandler::kState_WaitForContent);
+    const auto pump = [&] {
+        Gui::ItemEventImpl event(Gui::kGuiEvent_Pump, screen.Get());
+        screen->HandleEvent(&event);
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        pump();
+        Gui::ItemEventImpl pressed(29, screen.FindItem("Exit").Get());
+        EXPECT_TRUE(screen->HandleEvent(&pressed)) << "consumed";
+        Gui::UserEventImpl back(30, screen.Get(), 0);
+        EXPECT_TRUE(screen->HandleEvent(&back));
+        EXPECT_FALSE(pMain->GetDialog().IsActive()) << i;
+        EXPECT_TRUE(pMain->IsContentPending());
+    }
+    ticket->Complete(XPlatform::kResult_Success, {});
+    pump();
+    EXPECT_FALSE(pMain->IsContentPending());
+    EXPECT_EQ(pMain->GetState(), ScreenMainHandler::kState_Idle);
+    Gui::ItemEventImpl pressed(29, screen.FindItem("Exit").Get());
+    EXPECT_TRUE(screen->HandleEvent(&pressed));
+    EXPECT_TRUE(pMain->GetDialog().IsActive());
+    pMain->GetDialog().Close();
     FreshGameState();
     FeClearScreens();
 }
