@@ -379,12 +379,34 @@ TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
     // The menu's buttons are light on the darker scenery.
     EXPECT_GT(CountLight(main, 0, 0, main.nWidth, main.nHeight, 200), static_cast<uint32_t>(main.nWidth * main.nHeight / 50));
 
-    const auto [nSecond, second] = run("40 Keyboard Return 1\n"
-                                       "60 Keyboard Return 0\n"
-                                       "300 Keyboard Escape 1\n"
-                                       "320 Keyboard Escape 0\n"
-                                       "370 Keyboard Return 1\n"
-                                       "390 Keyboard Return 0\n",
+    // The second run, by the first pad (a pad's Start signs its player in;
+    // that player's keyboard drives him as well), visits the narrator on the
+    // way: help and options, down from the credits to the narrator, his
+    // first video (no movies in a test's root: the video screen stands
+    // empty) closed by the pad's back, and back out to the main menu's exit
+    // prompt, answered by the pad's "A".
+    const auto [nSecond, second] = run("40 GamePad0 Start 1\n"
+                                       "60 GamePad0 Start 0\n"
+                                       "250 GamePad0 A 1\n"
+                                       "265 GamePad0 A 0\n"
+                                       "360 GamePad0 DpadDown 1\n"
+                                       "366 GamePad0 DpadDown 0\n"
+                                       "380 GamePad0 A 1\n"
+                                       "395 GamePad0 A 0\n"
+                                       "490 GamePad0 A 1\n"
+                                       "505 GamePad0 A 0\n"
+                                       "540 Screenshot Video\n"
+                                       "550 GamePad0 B 1\n"
+                                       "565 GamePad0 B 0\n"
+                                       "600 Screenshot Narrator\n"
+                                       "610 GamePad0 B 1\n"
+                                       "625 GamePad0 B 0\n"
+                                       "720 GamePad0 B 1\n"
+                                       "735 GamePad0 B 0\n"
+                                       "830 GamePad0 B 1\n"
+                                       "845 GamePad0 B 0\n"
+                                       "900 GamePad0 A 1\n"
+                                       "915 GamePad0 A 0\n",
                                        "second.txt");
     EXPECT_EQ(nSecond, 0) << second;
     EXPECT_EQ(second.find("AssertionReport"), std::string::npos) << second;
@@ -392,4 +414,16 @@ TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
     EXPECT_EQ(second.find("PlayableIntro:"), std::string::npos) << second;
     EXPECT_NE(second.find("Front end: screen \"ScreenMain\" created"), std::string::npos) << second;
     EXPECT_NE(second.find("Main menu: exit"), std::string::npos) << second;
+    EXPECT_NE(second.find("Front end: screen \"ScreenQuillbarrowOptions\" created"), std::string::npos) << second;
+    const size_t video = second.find("Narrator: video \"zarvik_long_ingame\"");
+    EXPECT_NE(video, std::string::npos) << second;
+    EXPECT_NE(second.find("Narrator: video closed", video == std::string::npos ? 0 : video), std::string::npos)
+        << second;
+    // The video screen covers the narrator's screen in black; closed, his
+    // screen is back.
+    const BmpFrame shown = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Video.bmp"));
+    const BmpFrame closed = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Narrator.bmp"));
+    ASSERT_FALSE(shown.IsEmpty() || closed.IsEmpty()) << second;
+    EXPECT_LT(CountLight(shown, 0, 0, shown.nWidth, shown.nHeight, 60), static_cast<uint32_t>(shown.nWidth * shown.nHeight / 50));
+    EXPECT_GT(CountDiffering(shown, closed), static_cast<uint32_t>(shown.nWidth * shown.nHeight / 4));
 }

@@ -31,6 +31,7 @@
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenMouseHandler.h"
 #include "grubs/frontend/ScreenReplaysHandler.h"
+#include "grubs/frontend/ScreenQuillbarrow.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "grubs/frontend/ToyCamera.h"
@@ -357,6 +358,7 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenControls"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenQuillbarrowOptions"), &ScreenQuillbarrowHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);
     FeRunScreenInstallers();
 }

@@ -18,6 +18,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeBackground.h"
+#include "grubs/frontend/FeScenePasses.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "xbase/StandardWrappers.h"
@@ -93,6 +94,8 @@ std::string ScreenMainHandler::FormatVersion(int32_t nBuild)
 
 void ScreenMainHandler::OnEnter()
 {
+    // The fluid and smoke surfaces are cleared behind the menus.
+    FeSwitchClearingPasses(true);
     const GameApp* pApp = GameApp::Get();
     Gui::TextItem(m_Screen.FindItem("Version")).SetText(FormatVersion(pApp ? pApp->GetSteamBuild() : 0).c_str());
 }
