@@ -566,6 +566,18 @@ std::string ScreenTitleHandler::FormatPlayHour(int32_t nHour, int32_t nMinute)
     return szText;
 }
 
+std::vector<std::pair<std::string, std::string>> ScreenTitleHandler::TakeNewSystemSpec(uint64_t uGamer,
+                                                                                       const char* pszKey,
+                                                                                       const char* pszValue)
+{
+    // Only a value that is there and differs from the stored one is
+    // reported, and then stored: an unchanged machine is reported once.
+    if (!pszKey || !pszValue || !*pszValue || SaveGameHelper::GetSystemSpec(uGamer, pszKey) == pszValue)
+        return {};
+    SaveGameHelper::SetSystemSpec(uGamer, pszKey, pszValue);
+    return {{pszValue, std::string("PC_") + pszKey}};
+}
+
 std::string ScreenTitleHandler::GraphicsCardText()
 {
     const GameApp* pApp = GameApp::Get();
@@ -614,17 +626,11 @@ void ScreenTitleHandler::ReportUsage()
         const char* pszKey;
         const char* pszValue;
     } specs[] = {{"OS", os}, {"CPU", cpu}, {"TotalRamGB", szRam}, {"GfxCard", card.c_str()}};
-    for (const auto& entry : specs)
-    {
-        if (!entry.pszValue || !*entry.pszValue || !m_Gamer.IsValid())
-            continue;
-        if (SaveGameHelper::GetSystemSpec(uGamer, entry.pszKey) == entry.pszValue)
-            continue;
-        const std::string group = std::string("PC_") + entry.pszKey;
-        if (pAnalytics)
-            pAnalytics->LogCustom(entry.pszValue, group.c_str(), false);
-        SaveGameHelper::SetSystemSpec(uGamer, entry.pszKey, entry.pszValue);
-    }
+    if (m_Gamer.IsValid())
+        for (const auto& entry : specs)
+            for (const auto& report : TakeNewSystemSpec(uGamer, entry.pszKey, entry.pszValue))
+                if (pAnalytics)
+                    pAnalytics->LogCustom(report.first.c_str(), report.second.c_str(), false);
     if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
         pSaves->TriggerSaveGame();
     if (!pAnalytics)

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/frontend/FeScreenHandler.h"
@@ -96,6 +98,12 @@ public:
     // renderer) joined by a blank, either alone when the other is empty.
     static std::string JoinCardTexts(const char* pszFirst, const char* pszSecond);
     static std::string GraphicsCardText();
+    // A machine value of the usage report for the gamer: when it is not
+    // empty and differs from the value his save data holds under the key,
+    // it is stored there and its report given (the value as the metric,
+    // "PC_" and the key as the group); otherwise nothing.
+    static std::vector<std::pair<std::string, std::string>> TakeNewSystemSpec(uint64_t uGamer, const char* pszKey,
+                                                                              const char* pszValue);
 
     // Where the title reads the clock and draws its drift (tests fix them):
     // seconds since 1970, and the graphical random draw in [0, 1]. A null

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
@@ -29,6 +30,7 @@
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/frontend/PlayableIntroHelper.h"
+#include "grubs/frontend/ScreenTitleHandler.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "xbase/QorPtr.h"
@@ -304,6 +306,23 @@ TEST_F(PlayableIntro, AStartThatFailsLeavesNothingBehind)
     UserDataCache::RemoveAllUsers();
     EXPECT_FALSE(PlayableIntroHelper::Start(uPeep));
     expectNothing("no stable");
+}
+
+// The title's usage report of the machine: a value the gamer's save data
+// does not hold yet is reported under "PC_" and its key and stored; the
+// same value again, or an empty one, is not; a changed one replaces it.
+TEST_F(PlayableIntro, ANewMachineValueIsReportedOnceAndStored)
+{
+    using Reports = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "CPU", "Fast Chip"), (Reports{{"Fast Chip", "PC_CPU"}}));
+    EXPECT_EQ(std::string(SaveGameHelper::GetSystemSpec(kPlayer, "CPU")), "Fast Chip");
+    EXPECT_TRUE(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "CPU", "Fast Chip").empty()) << "unchanged";
+    EXPECT_TRUE(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "GfxCard", "").empty()) << "empty";
+    EXPECT_TRUE(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "GfxCard", nullptr).empty());
+    EXPECT_EQ(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "CPU", "Faster Chip"),
+              (Reports{{"Faster Chip", "PC_CPU"}}));
+    EXPECT_EQ(std::string(SaveGameHelper::GetSystemSpec(kPlayer, "CPU")), "Faster Chip") << "the new value kept";
+    EXPECT_EQ(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "OS", "Linux"), (Reports{{"Linux", "PC_OS"}}));
 }
 
 #endif
