@@ -10,6 +10,8 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/ScreenMainHandler.h"
@@ -273,4 +275,52 @@ TEST_F(MainMenu, PressesWaitForTheContentListing)
     pMain->GetDialog().Close();
     FreshGameState();
     FeClearScreens();
+}
+
+// The debugging switches that skip the start press: "?ScriptEditor", or
+// "?AutoExec" together with a "?Level"; such a run claims its player's
+// slot at set-up (discovery would hold every free slot for a press nobody
+// makes), any other waits for a press with no player claimed.
+TEST_F(TitleScreen, TheScriptEditorOrALevelPlayedAtOnceClaimsThePlayerAtSetUp)
+{
+    const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" +
+                              TitleText("255 0 0 0") + Panel() + "    }\n";
+    ASSERT_TRUE(LoadTree(Screen("ScreenTitle", "BackgroundGeneric", false, start)));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
+    const struct
+    {
+        const char* pszRow;
+        bool bScriptEditor, bAutoExec, bLevel;
+        bool bSkips;
+    } cases[] = {
+        {"no switch", false, false, false, false},
+        {"the script editor", true, false, false, true},
+        {"a level played at once", false, true, true, true},
+        {"AutoExec without a level", false, true, false, false},
+        {"a level without AutoExec", false, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszRow);
+        GameOptions::Init();
+        if (c.bScriptEditor)
+            GameOptions::SetTrue("ScriptEditor");
+        if (c.bAutoExec)
+            GameOptions::SetTrue("AutoExec");
+        if (c.bLevel)
+            GameOptions::SetText("Level", "common:/Levels/ScriptedMatch.txt");
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
+        ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+        ASSERT_NE(pTitle, nullptr);
+        EXPECT_EQ(pTitle->IsSkippingStart(), c.bSkips);
+        EXPECT_EQ(pTitle->GetPeep() != ScreenTitleHandler::kInvalidPeep, c.bSkips);
+        if (c.bSkips)
+        {
+            EXPECT_NE(UserMan::GetPeepFlags(pTitle->GetPeep()) & UserMan::kPeep_Active, 0u);
+        }
+        FeClearScreens();
+        Gui::Update();
+        UserMan::Term();
+        GameOptions::Term();
+    }
 }
