@@ -29,6 +29,7 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "grubs/matchsetup/GuestLook.h"
 #include "grubs/matchsetup/SchemeMapView.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
@@ -593,6 +594,7 @@ void ScreenVsGameSetupHandler::AddGuest(uint32_t uSlot)
     if (uPeep == UserMan::kInvalidPeep)
         return;
     m_GuestPeeps[uGuest] = uPeep;
+    m_abGuestLookChosen[uGuest] = false;
     UserTeamData team;
     FillFromGamer(host, team);
     team.SetName(GuestTeamName(Gui::LookupText("Gui.Common.Guest"), uGuest + 1).c_str());
@@ -851,6 +853,15 @@ void ScreenVsGameSetupHandler::NameGuestGrubs()
         for (uint32_t g = 0; g < kMaxGuests; ++g)
             if (m_GuestPeeps[g] == team.GetGuestPeep())
                 uNumber = g + 1;
+        // A guest's look is drawn once, before his first match, from what
+        // his host has unlocked; he keeps it for the matches after.
+        if (uNumber > 0 && !m_abGuestLookChosen[uNumber - 1])
+        {
+            UserTeamAppearance look = team.GetAppearance();
+            GuestLook::Choose(look, team.GetGuestHost(), &QorGraphicRandAny);
+            team.SetAppearance(look);
+            m_abGuestLookChosen[uNumber - 1] = true;
+        }
         m_SavedNames[s].bSaved = true;
         for (uint32_t g = 0; g < team.GetNumGrubs() && g < 4; ++g)
         {

@@ -124,6 +124,8 @@ private:
     uint32_t m_CpuPeeps[kMaxCpuPeeps];
     uint32_t m_NumCpuPeeps = 0;
     uint32_t m_GuestPeeps[kMaxGuests];
+    // Whether the guest's random look has been chosen (once per guest).
+    bool m_abGuestLookChosen[kMaxGuests] = {};
     SubState m_UpdateSub = nullptr;
     GuiNavLinks m_NavLinks;
     bool m_bRestoreGuestNames = false;
