@@ -39,6 +39,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeStackState.h"
+#include "grubs/frontend/ScreenTitleHandler.h"
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
@@ -314,9 +315,22 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
     ExpectInOwnProcess([&] {
         TempUserData xdg;
         TempDir user;
-        Picture shown, hidden, again, dimmed;
+        Picture shown, hidden, again, dimmed, pulse0, pulse18;
         int32_t nDepth = 0;
         bool bTitleOnTop = false;
+        // The prompt's pulse at its low and at its high (white around frame
+        // 18; a frame may run more than one step, so near those frames).
+        const auto everyFrame = [&](WindowApp& app) {
+            // Not while the screens are hidden or dimmed.
+            const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+            if (!pTitle || (!hidden.Empty() && again.Empty()) || !dimmed.Empty())
+                return;
+            const uint32_t uPulse = pTitle->GetPulseFrame();
+            if ((uPulse <= 1 || uPulse >= 36) && pulse0.Empty())
+                pulse0 = app.Read();
+            else if (uPulse >= 16 && uPulse <= 21 && !pulse0.Empty() && pulse18.Empty())
+                pulse18 = app.Read();
+        };
         RunFrontEnd(root, user,
                     {[&](WindowApp& app) {
                          shown = app.Read();
@@ -334,8 +348,15 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
                              FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
                          });
                      },
-                     [&](WindowApp& app) { dimmed = app.Read(); }});
+                     [&](WindowApp& app) { dimmed = app.Read(); }},
+                    false, everyFrame);
         ASSERT_FALSE(shown.Empty() || hidden.Empty() || again.Empty() || dimmed.Empty());
+        ASSERT_FALSE(pulse0.Empty() || pulse18.Empty());
+        // The pulse changes the prompt's pixels between its low and its high.
+        const Box pulsed = Scaled(pulse0, kPrompt);
+        EXPECT_GT(pulse18.Changed(pulse0, pulsed.nLeft, pulsed.nBottom, pulsed.nRight, pulsed.nTop), 100u);
+        // The logo's frame stands round the title in its gold.
+        EXPECT_GT(CountColour(shown, Scaled(shown, {-360, -148, 360, -72}), 250, 235, 200), 1000u);
         EXPECT_EQ(nDepth, 1);
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
