@@ -16,6 +16,7 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeContentsTable.h"
@@ -126,6 +127,25 @@ void FadeColour(const float afEnd[4], const float afStart[4], uint32_t uMs, cons
 {
     if (FadeMan* pFade = FadeMan::GetInstance())
         pFade->FadeColour(afEnd, afStart, uMs, pszLayer);
+}
+
+// The dialogs' narration: its event group loaded as speech while a dialog
+// speaks, through the sound resources when there are any.
+void LoadNarrationGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->LoadGroup(pszGroup, SoundResourceMan::kMode_Speech);
+}
+
+void UnloadNarrationGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->UnloadGroup(pszGroup);
+}
+
+void StopNarration(const char* pszEvent)
+{
+    SoundResourceMan::StopEvent(pszEvent);
 }
 
 bool IsFading()
@@ -404,6 +424,7 @@ void FeInstallFrontEnd()
     hooks.pfnPlaceScreen = &PlaceScreen;
     FeSetFrontEndHooks(hooks);
     FeSetSoundHook(&SoundMan::PlaySound);
+    FeSetNarrationHooks({&LoadNarrationGroup, &UnloadNarrationGroup, &StopNarration});
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = &FeCamera::Setup;
     InstallToys(true);
 }
@@ -415,6 +436,7 @@ void FeRemoveFrontEnd()
     InstallToys(false);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = nullptr;
     FeSetSoundHook(nullptr);
+    FeSetNarrationHooks(FeNarrationHooks());
     FeFrontEndHooks hooks = FeGetFrontEndHooks();
     hooks.pfnGotoScreen = nullptr;
     hooks.pfnPushPopupScreen = nullptr;
