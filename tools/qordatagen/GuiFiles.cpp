@@ -9,6 +9,8 @@
 #include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/frontend/FeLayoutKinds.h"
 #include "grubs/PlayerData/StatsMan.h"
+#include "grubs/frontend/HowToPlayTables.h"
+#include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -67,6 +69,43 @@ bool CheckAwardTexts(Context& context, const std::vector<std::pair<uint32_t, std
     return bAll;
 }
 
+// Every text the how-to-play tables show: a missing one would show its key.
+bool CheckHowToPlayTexts(Context& context, const std::vector<std::pair<uint32_t, std::string>>& texts)
+{
+    auto has = [&](const char* pszKey) {
+        const uint32_t uHash = Gui::Hash::Of(pszKey);
+        for (const auto& text : texts)
+            if (text.first == uHash)
+                return true;
+        context.Error(std::string("gui/AllText.txt: the how-to-play text ") + pszKey + " is missing");
+        return false;
+    };
+    bool bAll = true;
+    for (uint32_t t = 0; t < HowToPlay::GetTopicCount(); ++t)
+        bAll = has(HowToPlay::GetTopic(t)->pszText) && bAll;
+    for (uint32_t s = 0; s < HowToPlay::GetSectionCount(); ++s)
+        for (uint32_t p = 0; p < HowToPlay::GetPageCount(s); ++p)
+        {
+            const HowToPlay::Page* pPage = HowToPlay::GetPage(s, p);
+            bAll = has(pPage->pszHeader) && bAll;
+            bAll = has(pPage->pszBody) && bAll;
+        }
+    // The weapon panel's page describes every item that has a weapon-panel
+    // name.
+    for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
+    {
+        const std::string strName = EquipEnum::GetEquipName(EquipID);
+        const uint32_t uPrompt = Gui::Hash::Of(("Gui.WeaponPanel." + strName + ".Prompt").c_str());
+        for (const auto& text : texts)
+            if (text.first == uPrompt)
+            {
+                bAll = has(("Gui.HowToPlay.Weapons" + strName).c_str()) && bAll;
+                break;
+            }
+    }
+    return bAll;
+}
+
 bool WriteLanguageTables(Context& context)
 {
     std::string strText;
@@ -86,7 +125,7 @@ bool WriteLanguageTables(Context& context)
         }
         texts.emplace_back(Gui::Hash::Of(line.substr(0, uTab).c_str()), line.substr(uTab + 1));
     }
-    if (!CheckAwardTexts(context, texts))
+    if (!CheckAwardTexts(context, texts) || !CheckHowToPlayTexts(context, texts))
         return false;
     const std::vector<uint8_t> bytes = Gui::WriteLanguageTable(texts, false);
     bool bDone = true;

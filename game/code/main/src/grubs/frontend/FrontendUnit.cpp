@@ -28,6 +28,7 @@
 #include "grubs/frontend/ScreenAudioSettingsHandler.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
+#include "grubs/frontend/ScreenHowToPlayHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenMouseHandler.h"
@@ -380,6 +381,8 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenQuillbarrowOptions"), &ScreenQuillbarrowHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHowToPlay"), &ScreenHowToPlayHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHowToPlayTemplate"), &ScreenHowToPlayTemplateHandler::Create);
     FeRunScreenInstallers();
 }
 
