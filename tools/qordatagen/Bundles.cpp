@@ -429,7 +429,7 @@ std::vector<std::string> BootBundlePaths()
 }
 
 // The how-to-play pages' pictures and the white behind their movies are
-// sprite sets of the "Gui" bundle, loaded whenever the front end is: one
+// squares of the "Gui" bundle, loaded whenever the front end is: one
 // the pages' table names that is not there would leave a page blank.
 static bool CheckHowToPlayImages(Context& context)
 {
@@ -441,7 +441,7 @@ static bool CheckHowToPlayImages(Context& context)
     while (const Datum* pBundle = pList->FindNext("Bundle", &uCursor))
         if (std::string(TextOf(pBundle->GetValue().GetText())) == "Gui")
             for (int32_t i = 0; i < pBundle->GetCount(); ++i)
-                if (std::string(TextOf(pBundle->GetChild(i)->GetName().GetText())) == "SpriteSet")
+                if (std::string(TextOf(pBundle->GetChild(i)->GetName().GetText())) == "Square")
                     sprites.push_back(TextOf(pBundle->GetChild(i)->GetValue().GetText()));
     pList->Release();
     std::vector<std::string> wanted = {"FE_MovieBacking"};
@@ -457,7 +457,7 @@ static bool CheckHowToPlayImages(Context& context)
     for (const std::string& name : wanted)
         if (std::find(sprites.begin(), sprites.end(), name) == sprites.end())
         {
-            context.Error("Bundles.txt: the how-to-play picture \"" + name + "\" is no sprite set of the Gui bundle");
+            context.Error("Bundles.txt: the how-to-play picture \"" + name + "\" is no square of the Gui bundle");
             bAll = false;
         }
     return bAll;

@@ -39,7 +39,9 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeStackState.h"
+#include "grubs/frontend/ScreenHowToPlayHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "grubs/Hud/HudDefs.h"
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
@@ -958,5 +960,157 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_GT(uCount1, 50u);
         EXPECT_NEAR(uCount2, uCount1, uCount1 / 10 + 5);
         EXPECT_NEAR(dRow2 - dRow1, (afScroll[1] - afScroll[0]) * roll1.nWidth / 1024.0, 1.5);
+    });
+}
+
+namespace
+{
+// The mean of each colour channel over a box (window pixels from the
+// centre, y up).
+struct MeanColour
+{
+    double r = 0.0, g = 0.0, b = 0.0;
+};
+MeanColour MeanOf(const Picture& picture, Box box)
+{
+    MeanColour mean;
+    uint64_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            mean.r += p[0], mean.g += p[1], mean.b += p[2];
+            ++uCount;
+        }
+    if (uCount)
+        mean.r /= double(uCount), mean.g /= double(uCount), mean.b /= double(uCount);
+    return mean;
+}
+// How many of the box's pixels differ from its bottom-left one by more than
+// a step of rounding: 0 for a plain box.
+uint32_t Spread(const Picture& picture, Box box)
+{
+    const uint8_t* pCorner = &picture.rgb[(static_cast<size_t>(picture.nHeight / 2 + box.nBottom) * picture.nWidth +
+                                           picture.nWidth / 2 + box.nLeft) *
+                                          3];
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            int nDiff = 0;
+            for (int c = 0; c < 3; ++c)
+                nDiff = std::max(nDiff, std::abs(int(p[c]) - int(pCorner[c])));
+            uCount += nDiff > 8 ? 1u : 0u;
+        }
+    return uCount;
+}
+// The middle of a weapon-panel button (eleven columns 50 apart from -250,
+// rows 50 apart from 100), in layout units.
+Box ButtonMiddle(int32_t nSlot)
+{
+    const int32_t x = -250 + 50 * (nSlot % 11), y = 100 - 50 * (nSlot / 11);
+    return {x - 12, y - 12, x + 12, y + 12};
+}
+bool IsShown(const char* pszItem)
+{
+    const Gui::BaseItem item = Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(pszItem);
+    return item.IsValid() && (item->GetFlags() & Gui::kBaseFlag_Visible) != 0;
+}
+} // namespace
+
+// How to play in the window: a page's picture fills its box in the picture's
+// own colours (the overview's blue over brown, the timers' violet over
+// olive), so two pages differ; on the weapon panel an enabled weapon's button
+// draws its icon, a disabled one (the shotgun, switched off in the root's
+// equipment file) only its plain box, and highlighting them shows and hides
+// the weapon's name and description.
+TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnabledIcons)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    {
+        const std::filesystem::path equip = root.Path() / "commondata/Scripts/Equip/EquipEnabled.txt";
+        std::ifstream in(equip);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string strEquip = text.str();
+        const size_t uShotgun = strEquip.find("    Shotgun =");
+        ASSERT_NE(uShotgun, std::string::npos);
+        const size_t uEnabled = strEquip.find("Enabled = true;", uShotgun);
+        ASSERT_NE(uEnabled, std::string::npos);
+        strEquip.replace(uEnabled, 15, "Enabled = false;");
+        in.close();
+        std::ofstream(equip, std::ios::trunc) << strEquip;
+    }
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture overview, timers, panel;
+        bool bTemplate = false, bPanelOnTop = false, bNameOnEnabled = false, bNameOnDisabled = true;
+        const int32_t nShotgun = HudDefs::GetEquipMapping(kEquip_Shotgun).nPanelSlot;
+        const int32_t nPistol = HudDefs::GetEquipMapping(kEquip_MachinePistol).nPanelSlot;
+        const auto focus = [](int32_t nSlot) {
+            char szButton[32];
+            std::snprintf(szButton, sizeof(szButton), "WeaponButton%02d", static_cast<int>(nSlot));
+            Gui::SetUserFocus(0, Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(szButton).Get());
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp&) {
+                         // "The basics": its overview first.
+                         g_HowToPlayTopic = 1;
+                         g_HowToPlaySection = 1;
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenHowToPlayTemplate"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         overview = app.Read();
+                         auto* pPages = dynamic_cast<ScreenHowToPlayTemplateHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         bTemplate = pPages != nullptr;
+                         if (pPages)
+                             InLogicalStep([&] { pPages->StepPage(4); });
+                     },
+                     [&](WindowApp& app) {
+                         timers = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenHTPWeaponPanel"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         panel = app.Read();
+                         bPanelOnTop = FeGetTopScreenName() == Gui::Hash("ScreenHTPWeaponPanel");
+                         InLogicalStep([&] { focus(nPistol); });
+                     },
+                     [&](WindowApp&) {
+                         bNameOnEnabled = IsShown("TextWeaponName") && IsShown("TextItemDescription");
+                         InLogicalStep([&] { focus(nShotgun); });
+                     },
+                     [&](WindowApp&) { bNameOnDisabled = IsShown("TextWeaponName") || IsShown("TextItemDescription"); }});
+        ASSERT_TRUE(bTemplate);
+        ASSERT_FALSE(overview.Empty() || timers.Empty() || panel.Empty());
+        // The picture's upper part, inside "MovieBGBox" (400 x 300 at -220,
+        // -10).
+        const Box upper = Scaled(overview, {-400, 60, -40, 130});
+        const MeanColour o = MeanOf(overview, upper), t = MeanOf(timers, upper);
+        EXPECT_GT(o.b - o.r, 50.0) << o.r << " " << o.g << " " << o.b;
+        EXPECT_GT(o.g - o.r, 40.0) << o.r << " " << o.g << " " << o.b;
+        EXPECT_GT(t.b - t.g, 50.0) << t.r << " " << t.g << " " << t.b;
+        const Box picture = Scaled(overview, {-400, -150, -40, 130});
+        EXPECT_GT(timers.Changed(overview, picture.nLeft, picture.nBottom, picture.nRight, picture.nTop),
+                  uint32_t(picture.nRight - picture.nLeft) * uint32_t(picture.nTop - picture.nBottom) / 2);
+        // The weapon panel: an icon in the enabled button, nothing in the
+        // disabled one.
+        ASSERT_TRUE(bPanelOnTop);
+        ASSERT_GE(nShotgun, 0);
+        ASSERT_GE(nPistol, 0);
+        const Box pistol = Scaled(panel, ButtonMiddle(nPistol)), shotgun = Scaled(panel, ButtonMiddle(nShotgun));
+        const MeanColour icon = MeanOf(panel, pistol), empty = MeanOf(panel, shotgun);
+        EXPECT_GT(std::abs(icon.r - empty.r) + std::abs(icon.g - empty.g) + std::abs(icon.b - empty.b), 60.0);
+        EXPECT_EQ(Spread(panel, shotgun), 0u);
+        // The empty button is the panel's own plain box: the same as the
+        // panel beside the buttons.
+        const MeanColour beside = MeanOf(panel, Scaled(panel, {-300, -150, -290, -140}));
+        EXPECT_NEAR(empty.r + empty.g + empty.b, beside.r + beside.g + beside.b, 30.0);
+        EXPECT_TRUE(bNameOnEnabled);
+        EXPECT_FALSE(bNameOnDisabled);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
@@ -48,8 +49,14 @@ bool IsEquipEnabled(const char* pszName)
         uint32_t Index = 0;
         if (XFAILED(ResourceGroupMan::FindGroup(Type, Hash, &Index)))
             continue;
+        // A group of another kind may share the item's name (the girder is
+        // a physics object too): only a group that says whether it is
+        // enabled answers.
+        const Script::Datum* pGroup = ResourceGroupMan::GetGroup(Type, Index);
+        if (!pGroup || !pGroup->Find("Enabled"))
+            continue;
         bool bEnabled = false;
-        HRESULT hResult = Script::ToBool(ResourceGroupMan::GetGroup(Type, Index), "Enabled", &bEnabled);
+        HRESULT hResult = Script::ToBool(pGroup, "Enabled", &bEnabled);
         QOR_CHECK(XSUCCEEDED(hResult), "((HRESULT)(hResult) >= 0)");
         return XSUCCEEDED(hResult) && bEnabled;
     }
