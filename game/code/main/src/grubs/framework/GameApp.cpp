@@ -1538,7 +1538,12 @@ void GameApp::Update(uint32_t uMilliseconds)
         if (uSteps > 0)
         {
             if (!m_bViewFastForward)
+            {
                 m_uStepBeforeView = m_uFixedStep;
+                // Its frames run far ahead of the eye: black until the
+                // recording's first step.
+                GameFlow::GetHooks()->HoldViewBlack(true);
+            }
             m_bViewFastForward = true;
             const uint32_t uMaxSteps = kScriptedFrameMs / TaskMan::kStepMs;
             SetFixedStep((uSteps < uMaxSteps ? uSteps : uMaxSteps) * TaskMan::kStepMs);
@@ -1549,6 +1554,7 @@ void GameApp::Update(uint32_t uMilliseconds)
             m_bViewFastForward = false;
             SetFixedStep(m_uStepBeforeView);
             SetFramePacing(true);
+            GameFlow::GetHooks()->HoldViewBlack(false);
         }
     }
     // An online run's log is read while it plays (which turn is in play,
