@@ -3,6 +3,7 @@
 // library's own writers.
 #include <sstream>
 
+#include "grubs/Gui/FeAudioButton.h"
 #include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiHash.h"
 #include "grubs/Gui/GuiLayoutTree.h"
@@ -38,6 +39,21 @@ bool WriteLayoutFile(Context& context)
     {
         context.Error("gui/FrontEnd.txt: " + strError);
         return false;
+    }
+    // An audio bar's body the button has no looks for draws it without a
+    // size (over the whole screen).
+    for (size_t uAt = strText.find(" FeAudioButton at "); uAt != std::string::npos;
+         uAt = strText.find(" FeAudioButton at ", uAt + 1))
+    {
+        const size_t uBody = strText.find("BoxVolumeButton MeshItemImpl", uAt);
+        const size_t uMesh = uBody == std::string::npos ? uBody : strText.find("mesh ", uBody);
+        const size_t uEnd = uMesh == std::string::npos ? uMesh : strText.find('\n', uMesh);
+        const std::string mesh = uEnd == std::string::npos ? std::string() : strText.substr(uMesh + 5, uEnd - uMesh - 5);
+        if (!FeAudioButton::IsBarBody(mesh.c_str()))
+        {
+            context.Error("gui/FrontEnd.txt: an audio bar's body \"" + mesh + "\" is none the bar has looks for");
+            return false;
+        }
     }
     const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());

@@ -42,6 +42,8 @@
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/Hud/HudDefs.h"
+#include "grubs/Gui/FeAudioButton.h"
+#include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
@@ -1112,5 +1114,194 @@ TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnable
         EXPECT_NEAR(empty.r + empty.g + empty.b, beside.r + beside.g + beside.b, 30.0);
         EXPECT_TRUE(bNameOnEnabled);
         EXPECT_FALSE(bNameOnDisabled);
+    });
+}
+
+namespace
+{
+// The box's dark pixels (a text drawn in the buttons' dark grey).
+uint32_t CountDark(const Picture& picture, Box box)
+{
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += p[0] < 90 && p[1] < 90 && p[2] < 100 ? 1u : 0u;
+        }
+    return uCount;
+}
+// The game's video system with the modes a monitor would list (the
+// offscreen window lists none).
+class ListingVideo : public FeVideoSystem
+{
+public:
+    explicit ListingVideo(FeVideoSystem* pGame) : m_pGame(pGame) {}
+    void GetModes(std::vector<Mode>* pModes) override
+    {
+        pModes->clear();
+        for (const Mode& mode : {Mode{1920, 1080, 60, 32}, Mode{1280, 720, 60, 32}, Mode{1024, 768, 60, 32},
+                                 Mode{800, 600, 60, 32}})
+            pModes->push_back(mode);
+    }
+    XDisplaySettings GetDisplaySettings() override { return m_pGame->GetDisplaySettings(); }
+    void SetDisplay(const XDisplaySettings& settings) override { m_pGame->SetDisplay(settings); }
+    uint32_t GetAAMode() override { return m_pGame->GetAAMode(); }
+    uint32_t GetAASupportedModes() override { return m_pGame->GetAASupportedModes(); }
+    int32_t SetAAMode(uint32_t uMode) override { return m_pGame->SetAAMode(uMode); }
+    std::vector<XString> GetShaderDefines() override { return m_pGame->GetShaderDefines(); }
+    void SetShaderDefines(const std::vector<XString>& defines) override { m_pGame->SetShaderDefines(defines); }
+    void GetDesktopMode(uint32_t* puWidth, uint32_t* puHeight, uint32_t* puRefresh) override
+    {
+        m_pGame->GetDesktopMode(puWidth, puHeight, puRefresh);
+    }
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    {
+        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode);
+    }
+    void SetStartAAMode(uint32_t uMode) override { m_pGame->SetStartAAMode(uMode); }
+    HRESULT SetConfigValue(const char* pszName, const char* pszValue) override
+    {
+        return m_pGame->SetConfigValue(pszName, pszValue);
+    }
+    HRESULT DisableConfigValue(const char* pszName) override { return m_pGame->DisableConfigValue(pszName); }
+    uint32_t GetMilliseconds() override { return m_pGame->GetMilliseconds(); }
+
+private:
+    FeVideoSystem* m_pGame;
+};
+
+Gui::BaseItemImpl* TopItem(const char* pszItem)
+{
+    return Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(pszItem).Get();
+}
+} // namespace
+
+// The settings and replays screens draw what they hold: the music bar lit to
+// level 3 and then 7 lights just the four segments between (the first three
+// and the last three unchanged); the video screen's first mode entry shows
+// its size in text, and 800 x 600 windowed, accepted and kept, makes the
+// picture 800 x 600; an empty kept-replay button shows its picture within
+// its own box.
+TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowTheirEntries)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture level3, level7, video, kept, replays;
+        bool bBar = false, bConfirming = false, bKept = false;
+        std::string firstMode;
+        ListingVideo* pVideo = nullptr;
+        const auto setLevel = [&](uint32_t uLevel) {
+            auto* pBar = Gui::Cast<FeAudioButton>(TopItem("MusicBar"));
+            bBar = pBar != nullptr;
+            if (pBar)
+                InLogicalStep([&] { pBar->SetVolume(uLevel); });
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp&) {
+                         pVideo = new ListingVideo(FeGetVideoSystem());
+                         FeSetVideoSystem(pVideo);
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenAudioSettings"), 1.5f, 0); });
+                     },
+                     [&](WindowApp&) { setLevel(3); },
+                     [&](WindowApp& app) {
+                         level3 = app.Read();
+                         setLevel(7);
+                     },
+                     [&](WindowApp& app) {
+                         level7 = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenReplays"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         replays = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenVideoSettings"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         video = app.Read();
+                         firstMode = Gui::TextItem(Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1))
+                                                       .FindItem("Button0.TextDescriptive"))
+                                         .GetText()
+                                         .Get();
+                         // 800 x 600 of the 4:3 modes, windowed, accepted.
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         if (!pScreen)
+                             return;
+                         InLogicalStep([&] {
+                             Gui::GridItem screen(pScreen->GetScreen());
+                             Gui::ItemEventImpl right(29, screen.FindItem("ArrowRight").Get());
+                             for (int i = 0; i < 4 && pScreen->GetAspectGroup() != ScreenVideoSettingsHandler::kAspect_4by3; ++i)
+                                 screen->HandleEvent(&right);
+                             const std::vector<XDisplaySettings>& group = pScreen->GetGroup(ScreenVideoSettingsHandler::kAspect_4by3);
+                             for (uint32_t u = 0; u < group.size() && u < 6; ++u)
+                                 if (group[u].uWidth == 800 && group[u].uHeight == 600)
+                                 {
+                                     const std::string button = "Button" + std::to_string(u);
+                                     Gui::ItemEventImpl pick(29, screen.FindItem(button.c_str()).Get());
+                                     screen->HandleEvent(&pick);
+                                 }
+                             Gui::ItemEventImpl accept(29, screen.FindItem("Accept").Get());
+                             screen->HandleEvent(&accept);
+                             bConfirming = pScreen->IsConfirming();
+                         });
+                     },
+                     [&](WindowApp&) {
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         if (!pScreen)
+                             return;
+                         InLogicalStep([&] {
+                             Gui::GridItem dialog(pScreen->GetDialog().GetItem());
+                             Gui::ItemEventImpl yes(29, dialog.FindItem("ButtonA").Get());
+                             dialog->HandleEvent(&yes);
+                         });
+                     },
+                     [&](WindowApp& app) {
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         bKept = pScreen && !pScreen->IsConfirming() && pScreen->GetCurrent().display.uWidth == 800;
+                         kept = app.Read();
+                     }});
+        FeSetVideoSystem(nullptr);
+        delete pVideo;
+        ASSERT_TRUE(bBar);
+        ASSERT_FALSE(level3.Empty() || level7.Empty() || video.Empty() || kept.Empty() || replays.Empty());
+        // The music bar (its middle at -60, 55; segments 30 apart from -135).
+        const auto segments = [&](int32_t nFirst, int32_t nLast) {
+            return Scaled(level3, {-60 - 135 + 30 * nFirst - 12, 55 - 15, -60 - 135 + 30 * nLast + 12, 55 + 15});
+        };
+        const Box lit = segments(3, 6), below = segments(0, 2);
+        const uint32_t uLitArea = uint32_t(lit.nRight - lit.nLeft) * uint32_t(lit.nTop - lit.nBottom);
+        EXPECT_GT(level7.Changed(level3, lit.nLeft, lit.nBottom, lit.nRight, lit.nTop), uLitArea / 3);
+        EXPECT_EQ(level7.Changed(level3, below.nLeft, below.nBottom, below.nRight, below.nTop), 0u);
+        const Box beyond = segments(7, 9);
+        EXPECT_EQ(level7.Changed(level3, beyond.nLeft, beyond.nBottom, beyond.nRight, beyond.nTop), 0u);
+        // The mode entries (320 x 40 at -180, 70 and 26): their sizes drawn,
+        // white on the focused red, dark on the next.
+        EXPECT_FALSE(firstMode.empty());
+        EXPECT_GT(CountColour(video, Scaled(video, {-330, 55, -30, 85}), 255, 255, 255), 40u) << firstMode;
+        EXPECT_GT(CountDark(video, Scaled(video, {-330, 12, -30, 40})), 40u);
+        EXPECT_TRUE(bConfirming);
+        EXPECT_TRUE(bKept);
+        EXPECT_EQ(kept.nWidth, 800);
+        EXPECT_EQ(kept.nHeight, 600);
+        // The first kept-replay button (340 x 64 at 0, 50): its picture (64 x
+        // 48 at -130) fills its box and stays inside it.
+        const Box icon = Scaled(replays, {-162, 26, -98, 74});
+        const uint8_t* pMiddle = &replays.rgb[(static_cast<size_t>(replays.nHeight / 2 + (icon.nBottom + icon.nTop) / 2) *
+                                                  replays.nWidth +
+                                              replays.nWidth / 2 + (icon.nLeft + icon.nRight) / 2) *
+                                             3];
+        const uint32_t uIconArea = uint32_t(icon.nRight - icon.nLeft) * uint32_t(icon.nTop - icon.nBottom);
+        EXPECT_GT(CountColour(replays, {icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nTop - 2}, pMiddle[0],
+                              pMiddle[1], pMiddle[2]),
+                  uIconArea * 8 / 10);
+        EXPECT_EQ(CountColour(replays, {icon.nLeft - 12, icon.nBottom, icon.nLeft - 4, icon.nTop}, pMiddle[0], pMiddle[1],
+                              pMiddle[2]),
+                  0u);
     });
 }
