@@ -66,14 +66,21 @@ inline bool InsertGameOptions(const std::filesystem::path& root, const std::stri
 // what it loads).
 inline constexpr const char* kNoLegalFloor = "    LegalScreenMs = 0;\n";
 
+// The option for programs started by tests that are not about the playable
+// intro (as the command line's "/NOPLAYABLEINTRO"): a new player goes from
+// the title straight to the main menu, the intro left unplayed.
+inline constexpr const char* kNoPlayableIntro = "    NoPlayableIntro = true;\n";
+
 // A copy of a generated data root in the folder, so that what the game
 // writes stays out of the build's root, whose legal screen keeps no floor
-// (for tests about what comes after it); false when the build generates
-// none (an empty path) or the copy cannot be made.
-inline bool CopyDataRootWithoutLegalFloor(const std::string& generated, const std::filesystem::path& folder)
+// (for tests about what comes after it) and which skips the playable intro
+// unless asked to keep it; false when the build generates none (an empty
+// path) or the copy cannot be made.
+inline bool CopyDataRootWithoutLegalFloor(const std::string& generated, const std::filesystem::path& folder,
+                                          bool bPlayableIntro = false)
 {
     if (generated.empty() || !std::filesystem::is_directory(generated))
         return false;
     std::filesystem::copy(generated, folder, std::filesystem::copy_options::recursive);
-    return InsertGameOptions(folder, kNoLegalFloor);
+    return InsertGameOptions(folder, std::string(kNoLegalFloor) + (bPlayableIntro ? "" : kNoPlayableIntro));
 }

@@ -178,7 +178,7 @@ std::string Project()
           {"WaterFlow", kWaterLoop}}},
         {"Fendle/HUD", "Custom", "Tone.wav",
          {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}}},
-        {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}}},
+        {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}, {"Credits", kLoop}}},
         // The front end's screens, buttons and transitions, and its
         // ambience (looped, with the "Frontend" reverb).
         {"Fendle/Frontend", "Frontend", "Tone.wav",
@@ -188,7 +188,9 @@ std::string Project()
           // The audio settings' samples: the two narration events differ in
           // one letter's case and the screen plays both.
           {"FE_Settings_SFX", ""}, {"FE_Settings_Speech", ""}, {"FE_SEttings_Speech", ""},
-          {"FE_Settings_Music", kLoop}}},
+          {"FE_Settings_Music", kLoop},
+          // The title's logo as it comes in.
+          {"FE_ZarvikLogo", ""}}},
         {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
         {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
         {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "grubs/frontend/HowToPlayTables.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/FontPages.h"
 #include "qordatagen/ReadBack.h"
@@ -35,7 +36,8 @@ namespace
 {
 const char* const c_BootBundles[] = {"Startup", "core",    "font",            "BootGui", "SuperBundle",
                                      "Gui",     "In-Game", "WeaponParticles", "Weapons", "GuiBackMain", "Editor"};
-const char* const c_ThemeBundles[] = {"Meadow", "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
+const char* const c_ThemeBundles[] = {"Meadow",        "MeadowExtras", "MeadowLandscape", "MeadowPreview",
+                                      "CommonPreview", "PlayableIntro"};
 
 std::string BundlePath(const std::string& strName)
 {
@@ -431,9 +433,44 @@ std::vector<std::string> BootBundlePaths()
     return PathsOf(c_BootBundles);
 }
 
+// The how-to-play pages' pictures and the white behind their movies are
+// squares of the "Gui" bundle, loaded whenever the front end is: one
+// the pages' table names that is not there would leave a page blank.
+static bool CheckHowToPlayImages(Context& context)
+{
+    Datum* pList = context.LoadContent("Bundles.txt");
+    if (!pList)
+        return false;
+    std::vector<std::string> sprites;
+    uint32_t uCursor = 0;
+    while (const Datum* pBundle = pList->FindNext("Bundle", &uCursor))
+        if (std::string(TextOf(pBundle->GetValue().GetText())) == "Gui")
+            for (int32_t i = 0; i < pBundle->GetCount(); ++i)
+                if (std::string(TextOf(pBundle->GetChild(i)->GetName().GetText())) == "Square")
+                    sprites.push_back(TextOf(pBundle->GetChild(i)->GetValue().GetText()));
+    pList->Release();
+    std::vector<std::string> wanted = {"FE_MovieBacking"};
+    for (uint32_t sec = 0; sec < HowToPlay::GetSectionCount(); ++sec)
+        for (uint32_t p = 0; p < HowToPlay::GetPageCount(sec); ++p)
+        {
+            const HowToPlay::Page* pPage = HowToPlay::GetPage(sec, p);
+            if (pPage->eKind == HowToPlay::kMedia_Images)
+                for (uint32_t m = 0; m < HowToPlay::GetMediaCount(*pPage); ++m)
+                    wanted.push_back(pPage->apszMedia[m]);
+        }
+    bool bAll = true;
+    for (const std::string& name : wanted)
+        if (std::find(sprites.begin(), sprites.end(), name) == sprites.end())
+        {
+            context.Error("Bundles.txt: the how-to-play picture \"" + name + "\" is no square of the Gui bundle");
+            bAll = false;
+        }
+    return bAll;
+}
+
 bool WriteBootBundles(Context& context)
 {
-    return WriteBundleList(context, "Bundles.txt");
+    return WriteBundleList(context, "Bundles.txt") && CheckHowToPlayImages(context);
 }
 
 std::vector<std::string> ThemeBundlePaths()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/Gui/FeAudioButton.h"
 #include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiHash.h"
 #include "grubs/Gui/GuiLayoutTree.h"
@@ -13,6 +14,8 @@
 #include "grubs/frontend/FeLayoutKinds.h"
 #include "grubs/OnlineScreens/OnlineScreenItems.h"
 #include "grubs/PlayerData/StatsMan.h"
+#include "grubs/frontend/HowToPlayTables.h"
+#include "grubs/framework/EquipEnum.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -95,6 +98,21 @@ bool WriteLayoutFile(Context& context)
     }
     if (!CheckOnlineItems(context, strText))
         return false;
+    // An audio bar's body the button has no looks for draws it without a
+    // size (over the whole screen).
+    for (size_t uAt = strText.find(" FeAudioButton at "); uAt != std::string::npos;
+         uAt = strText.find(" FeAudioButton at ", uAt + 1))
+    {
+        const size_t uBody = strText.find("BoxVolumeButton MeshItemImpl", uAt);
+        const size_t uMesh = uBody == std::string::npos ? uBody : strText.find("mesh ", uBody);
+        const size_t uEnd = uMesh == std::string::npos ? uMesh : strText.find('\n', uMesh);
+        const std::string mesh = uEnd == std::string::npos ? std::string() : strText.substr(uMesh + 5, uEnd - uMesh - 5);
+        if (!FeAudioButton::IsBarBody(mesh.c_str()))
+        {
+            context.Error("gui/FrontEnd.txt: an audio bar's body \"" + mesh + "\" is none the bar has looks for");
+            return false;
+        }
+    }
     const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
 }
@@ -125,6 +143,43 @@ bool CheckAwardTexts(Context& context, const std::vector<std::pair<uint32_t, std
     return bAll;
 }
 
+// Every text the how-to-play tables show: a missing one would show its key.
+bool CheckHowToPlayTexts(Context& context, const std::vector<std::pair<uint32_t, std::string>>& texts)
+{
+    auto has = [&](const char* pszKey) {
+        const uint32_t uHash = Gui::Hash::Of(pszKey);
+        for (const auto& text : texts)
+            if (text.first == uHash)
+                return true;
+        context.Error(std::string("gui/AllText.txt: the how-to-play text ") + pszKey + " is missing");
+        return false;
+    };
+    bool bAll = true;
+    for (uint32_t t = 0; t < HowToPlay::GetTopicCount(); ++t)
+        bAll = has(HowToPlay::GetTopic(t)->pszText) && bAll;
+    for (uint32_t s = 0; s < HowToPlay::GetSectionCount(); ++s)
+        for (uint32_t p = 0; p < HowToPlay::GetPageCount(s); ++p)
+        {
+            const HowToPlay::Page* pPage = HowToPlay::GetPage(s, p);
+            bAll = has(pPage->pszHeader) && bAll;
+            bAll = has(pPage->pszBody) && bAll;
+        }
+    // The weapon panel's page describes every item that has a weapon-panel
+    // name.
+    for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
+    {
+        const std::string strName = EquipEnum::GetEquipName(EquipID);
+        const uint32_t uPrompt = Gui::Hash::Of(("Gui.WeaponPanel." + strName + ".Prompt").c_str());
+        for (const auto& text : texts)
+            if (text.first == uPrompt)
+            {
+                bAll = has(("Gui.HowToPlay.Weapons" + strName).c_str()) && bAll;
+                break;
+            }
+    }
+    return bAll;
+}
+
 bool WriteLanguageTables(Context& context)
 {
     std::string strText;
@@ -144,7 +199,7 @@ bool WriteLanguageTables(Context& context)
         }
         texts.emplace_back(Gui::Hash::Of(line.substr(0, uTab).c_str()), line.substr(uTab + 1));
     }
-    if (!CheckAwardTexts(context, texts))
+    if (!CheckAwardTexts(context, texts) || !CheckHowToPlayTexts(context, texts))
         return false;
     const std::vector<uint8_t> bytes = Gui::WriteLanguageTable(texts, false);
     bool bDone = true;

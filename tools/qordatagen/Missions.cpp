@@ -8,6 +8,13 @@
 // placed at random on its land. A group that lacks a key the mission
 // screen reads, a text key it shows that the language table lacks, or a
 // mission this table does not write, stops the build.
+//
+// The playable intro ("common:/Missions/PlayableIntro/PlayableIntro") is
+// written the same way from its readable source
+// ("content/missions/PlayableIntro.txt", the match spec's datum form): a
+// source the match spec's reader refuses, or one whose match the intro
+// cannot play (not a round of the intro's kind, no human team first, no
+// computer team after it, no surrender for the player), stops the build.
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -19,6 +26,7 @@
 #include "grubs/Match/FlowLogic.h"
 #include "grubs/Match/MatchLogic.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchSpecRecords.h"
 #include "grubs/Match/RoundLogic.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogic.h"
@@ -47,6 +55,10 @@ const Mission c_Missions[] = {
 // The level every mission stands on: the playable intro's span file.
 const char* const kSourceSpans = "commondata/missions/PlayableIntro/SpanArray.sam";
 const char* const kMissionRoot = "commondata/Missions/";
+const char* const kIntroSource = "missions/PlayableIntro.txt";
+const char* const kIntroPath = "commondata/Missions/PlayableIntro/PlayableIntro";
+// The round kind that stands a round on the intro's own land.
+constexpr uint32_t kIntroRoundKind = 4;
 
 const int32_t c_Items[] = {kEquip_Bazooka,  kEquip_Grenade, kEquip_Shotgun,  kEquip_BaseballBat,
                            kEquip_Teleport, kEquip_JetPack, kEquip_PassTurn, kEquip_Surrender};
@@ -158,9 +170,12 @@ void BuildSpec(const Mission& m, const char* pszGroup)
     }
 }
 
-// The binary form of the match spec as it stands, mark first.
+// The binary form of the match spec, mark first, in the open state: the
+// screen that starts a mission (or the intro) reads it, writes the player's
+// team into it and only then locks it.
 bool SpecBytes(std::string* pBytes)
 {
+    MatchSpec::SetState(MatchSpec::kState_Match_Open);
     QorPtr<XMemoryStream> pStream(XMemoryStream::CreateInstance());
     StreamWriter writer;
     if (XFAILED(writer.Attach(false, pStream.Get())) || XFAILED(MatchSpec::WriteBinary(writer)))
@@ -199,6 +214,27 @@ bool CheckTextKeys(DataGen::Context& context, const std::string& strTable, const
     return bGood;
 }
 
+// Why the imported intro cannot be played as the intro, or empty.
+std::string IntroFault()
+{
+    const MatchSpecRecord& rSpec = g_Ms;
+    if (rSpec.m_Match.Rounds.GetCount() == 0)
+        return "it has no round";
+    for (uint32_t r = 0; r < rSpec.m_Match.Rounds.GetCount(); ++r)
+        if (rSpec.m_Match.Rounds[r].Kind != kIntroRoundKind)
+            return "a round is not of the intro's kind (4)";
+    if (rSpec.m_Match.Teams.GetCount() < 2)
+        return "it has fewer than two teams";
+    if (!rSpec.m_Match.Teams[0].CpuCharacter.IsEmpty())
+        return "its first team, the player's, is a computer team";
+    for (uint32_t t = 1; t < rSpec.m_Match.Teams.GetCount(); ++t)
+        if (rSpec.m_Match.Teams[t].CpuCharacter.IsEmpty())
+            return "a team after the player's is no computer team";
+    if (MatchSpec::GetRoundTeamEquipAmmo(0, 0, kEquip_Surrender) == 0 || !MatchSpec::IsRoundEquipEnabled(0, kEquip_Surrender))
+        return "the player has no surrender to end it with";
+    return {};
+}
+
 // "common:/Missions/Training" gives "Training".
 std::string FolderOf(const char* pszMappedPath)
 {
@@ -218,7 +254,32 @@ std::vector<std::string> MissionPaths()
         paths.push_back(SpecPath(m));
         paths.push_back(SpanPath(m));
     }
+    paths.push_back(kIntroPath);
     return paths;
+}
+
+static bool WriteIntro(Context& context)
+{
+    Script::Datum* pSource = context.LoadContent(kIntroSource);
+    if (!pSource)
+        return false;
+    MatchSpec::ResetForTests();
+    const HRESULT hr = MatchSpec::ImportDatum(pSource);
+    pSource->Release();
+    if (XFAILED(hr))
+    {
+        context.Error(std::string("the playable intro's source ") + kIntroSource +
+                      " is no match spec the reader takes (the log of the unit \"Match\" says why)");
+        MatchSpec::Kill();
+        return false;
+    }
+    const std::string strFault = IntroFault();
+    std::string bytes;
+    const bool bDone = strFault.empty() && SpecBytes(&bytes) && context.WriteBytes(kIntroPath, bytes.data(), bytes.size());
+    MatchSpec::Kill();
+    if (!strFault.empty())
+        context.Error(std::string("the playable intro cannot be played: ") + strFault);
+    return bDone;
 }
 
 bool WriteMissions(Context& context)
@@ -282,7 +343,6 @@ bool WriteMissions(Context& context)
                 continue;
             }
             BuildSpec(*pM, strGroup.c_str());
-            MatchSpec::LockMatch();
             std::string bytes;
             bDone = SpecBytes(&bytes) && context.WriteBytes(SpecPath(*pM), bytes.data(), bytes.size()) &&
                     context.WriteBytes(SpanPath(*pM), pSpans, uSpans);
@@ -296,6 +356,6 @@ bool WriteMissions(Context& context)
         context.Error("a mission written here belongs to no campaign group");
         bDone = false;
     }
-    return bDone;
+    return bDone && WriteIntro(context);
 }
 } // namespace DataGen

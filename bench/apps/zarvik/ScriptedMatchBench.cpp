@@ -49,6 +49,18 @@ double StampOf(const std::string& log, const char* pszMark)
     return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
+// The stamp of the mark's n-th line (0 the first), -1 if there are fewer.
+double StampOfNth(const std::string& log, const char* pszMark, uint32_t uNth)
+{
+    size_t at = log.find(pszMark);
+    for (uint32_t u = 0; u < uNth && at != std::string::npos; ++u)
+        at = log.find(pszMark, at + 1);
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t start = log.rfind('\n', at);
+    return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
 struct MatchRun
 {
     double dSeconds = -1.0;
@@ -132,4 +144,76 @@ void BM_ScriptedMatchStepsAgainstEmptyTree(benchmark::State& state)
     state.counters["ratio_to_empty_tree"] = dEmpty > 0.0 ? match.dSeconds / dEmpty : 0.0;
 }
 BENCHMARK(BM_ScriptedMatchStepsAgainstEmptyTree)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A match of four turns, then the view of the replay in temporary slot 2
+// (kept through the player's replay file first): the steps per second of
+// each, from the log's stamps of entering and leaving each match (the view
+// left at its end step).
+struct ViewRun
+{
+    double dMatchStepsPerSecond = 0.0;
+    double dViewStepsPerSecond = 0.0;
+    uint32_t uViewSteps = 0;
+    std::string failure;
+};
+
+ViewRun PlayMatchAndView()
+{
+    ViewRun run;
+    const std::filesystem::path dir = MakeRunFolder(QOR_BENCH_DATA_ROOT, "zarvik-bench-view", &run.failure);
+    if (dir.empty())
+        return run;
+    const std::string logPath = (dir / "log.txt").string();
+    constexpr uint32_t kViewTurns = 4;
+    // Shots fired: a turn records from its first shot.
+    if (!AskForMatch(dir / "root", InputScript(1, true), "    ShowMovies = 0;\n    ViewReplay = 2;\n", kViewTurns))
+    {
+        run.failure = "cannot edit the game options in " + dir.string();
+        return run;
+    }
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string());
+    if (pid < 0)
+    {
+        run.failure = "cannot start the game program";
+        return run;
+    }
+    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
+    const std::string log = ReadFile(logPath);
+    const double dIn = StampOfNth(log, "GameFlow::StepMatchRunning", 0);
+    const double dOut = StampOfNth(log, "GameFlow::StepMatchOver", 0);
+    const double dViewIn = StampOfNth(log, "GameFlow::StepMatchRunning", 1);
+    // The view's end leaves its match within a few steps.
+    const double dViewEnd = StampOfNth(log, "GameFlow::StepMatchOver", 1);
+    const size_t uView = log.find("ReplayView step ");
+    run.uViewSteps = uView == std::string::npos ? 0u : static_cast<uint32_t>(std::atoi(log.c_str() + uView + 16));
+    if (nExit != 0 || dIn < 0.0 || dOut <= dIn || dViewIn <= dOut || dViewEnd <= dViewIn || run.uViewSteps == 0)
+    {
+        run.failure = "the match and its replay's view did not play through (exit code " + std::to_string(nExit) +
+                      "): see " + logPath;
+        return run;
+    }
+    std::filesystem::remove_all(dir);
+    // Each turn lasts its period from its lines: the match about this long.
+    run.dMatchStepsPerSecond = (kFirstTurnStep + kViewTurns * kFiringTurnSteps) / ((dOut - dIn) / 1000.0);
+    run.dViewStepsPerSecond = run.uViewSteps / ((dViewEnd - dViewIn) / 1000.0);
+    return run;
+}
+
+void BM_ReplayViewStepsAgainstItsMatch(benchmark::State& state)
+{
+    ViewRun run;
+    for (auto _ : state)
+        run = PlayMatchAndView();
+    if (!run.failure.empty())
+    {
+        state.SkipWithError(run.failure.c_str());
+        return;
+    }
+    state.counters["match_steps_per_s"] = run.dMatchStepsPerSecond;
+    state.counters["view_steps"] = run.uViewSteps;
+    state.counters["view_steps_per_s"] = run.dViewStepsPerSecond;
+    state.counters["ratio_view_to_match"] = run.dViewStepsPerSecond / run.dMatchStepsPerSecond;
+}
+BENCHMARK(BM_ReplayViewStepsAgainstItsMatch)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
@@ -22,6 +23,7 @@
 #include "support/TempDir.h"
 
 bool CopyGeneratedRoot(const TempDir& root);
+bool CopyGeneratedRootWithIntro(const TempDir& root);
 
 namespace
 {
@@ -281,4 +283,131 @@ TEST(FrontEndScript, SinglePlayerTrainingAndStartPlayTheFirstMission)
     ASSERT_FALSE(mission.IsEmpty()) << log;
     ASSERT_FALSE(played.IsEmpty()) << log;
     EXPECT_GT(CountDiffering(mission, played), static_cast<uint32_t>(played.nWidth * played.nHeight / 10));
+}
+
+// A new player plays the short intro first. The first run: Return at the
+// title signs him in, the title leaves into the playable intro's match,
+// whose input script has the player take the surrender in the first turn
+// (the tenth row's key twice, then fire; written for every player slot, as
+// the slot discovery gives the keyboard's player is the device's), the
+// match ends, the intro is recorded, and the main menu follows; Escape and
+// Return on "Yes" end the program with 0. The second run, over the same
+// user-data folder, goes from the title straight to the main menu. Both
+// runs hold a match script, so every assertion report is logged; their
+// front ends run by the real clock, the intro's match unpaced, and the
+// front-end script's steps count the front end's alone.
+TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";
+#endif
+    TempDir root, logs;
+    if (!CopyGeneratedRootWithIntro(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
+                                               "    InputScript = \"common:/IntroScript.txt\";\n"
+                                               "    ShowMovies = 0;\n"));
+    {
+        std::ofstream out(root.Path() / "commondata/IntroScript.txt", std::ios::binary);
+        out << "# the first turn's player surrenders\n";
+        const struct
+        {
+            uint32_t uStep;
+            const char* pszChannel;
+            int nValue;
+        } c_Lines[] = {{117, "ToggleGadget10", 1}, {119, "ToggleGadget10", 0}, {161, "ToggleGadget10", 1},
+                       {163, "ToggleGadget10", 0}, {196, "Fire", 1},           {198, "Fire", 0}};
+        for (const auto& line : c_Lines)
+            for (uint32_t p = 0; p < 7; ++p)
+                out << line.uStep << " " << p << " " << line.pszChannel << " " << line.nValue << "\n";
+    }
+    const std::string runtime = (logs.Path() / "rt").string();
+    const std::string user = (logs.Path() / "user").string();
+    std::filesystem::create_directories(runtime);
+    const auto run = [&](const char* pszScript, const char* pszLog) {
+        {
+            std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
+            out << pszScript;
+        }
+        const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File(pszLog), runtime, user,
+                                            {"/W:320", "/H:180"});
+        EXPECT_GT(pid, 0);
+        const int nExit =
+            pid > 0 ? ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300)) : -1;
+        return std::make_pair(nExit, ScriptedMatch::ReadFile(logs.File(pszLog)));
+    };
+    // The intro starts some 50 steps after the press and the main menu
+    // stands some 120 steps after the match: the menu's presses come with
+    // room to spare.
+    const auto [nFirst, first] = run("40 Keyboard Return 1\n"
+                                     "60 Keyboard Return 0\n"
+                                     "420 Screenshot Main\n"
+                                     "430 Keyboard Escape 1\n"
+                                     "450 Keyboard Escape 0\n"
+                                     "500 Keyboard Return 1\n"
+                                     "520 Keyboard Return 0\n",
+                                     "first.txt");
+    EXPECT_EQ(nFirst, 0) << first;
+    EXPECT_EQ(first.find("AssertionReport"), std::string::npos) << first;
+    const size_t intro = first.find("PlayableIntro: the intro starts with 2 team(s)");
+    ASSERT_NE(intro, std::string::npos) << first;
+    EXPECT_NE(first.find("TurnTrace turn 1 team 0 grub 0 item Surrender ", intro), std::string::npos) << first;
+    const size_t completed = first.find("PlayableIntro: completed", intro);
+    ASSERT_NE(completed, std::string::npos) << first;
+    const size_t menu = first.find("Front end: screen \"ScreenMain\" created", completed);
+    EXPECT_NE(menu, std::string::npos) << first;
+    EXPECT_NE(first.find("save: the stored file \"MainData\" of gamer ", completed), std::string::npos) << first;
+    EXPECT_NE(first.find("Main menu: exit", menu == std::string::npos ? 0 : menu), std::string::npos) << first;
+    const BmpFrame main = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Main.bmp"));
+    ASSERT_FALSE(main.IsEmpty()) << first;
+    // The menu's buttons are light on the darker scenery.
+    EXPECT_GT(CountLight(main, 0, 0, main.nWidth, main.nHeight, 200), static_cast<uint32_t>(main.nWidth * main.nHeight / 50));
+
+    // The second run, by the first pad (a pad's Start signs its player in;
+    // that player's keyboard drives him as well), visits the narrator on the
+    // way: help and options, down from the credits to the narrator, his
+    // first video (no movies in a test's root: the video screen stands
+    // empty) closed by the pad's back, and back out to the main menu's exit
+    // prompt, answered by the pad's "A".
+    const auto [nSecond, second] = run("40 GamePad0 Start 1\n"
+                                       "60 GamePad0 Start 0\n"
+                                       "250 GamePad0 A 1\n"
+                                       "265 GamePad0 A 0\n"
+                                       "360 GamePad0 DpadDown 1\n"
+                                       "366 GamePad0 DpadDown 0\n"
+                                       "380 GamePad0 A 1\n"
+                                       "395 GamePad0 A 0\n"
+                                       "490 GamePad0 A 1\n"
+                                       "505 GamePad0 A 0\n"
+                                       "540 Screenshot Video\n"
+                                       "550 GamePad0 B 1\n"
+                                       "565 GamePad0 B 0\n"
+                                       "600 Screenshot Narrator\n"
+                                       "610 GamePad0 B 1\n"
+                                       "625 GamePad0 B 0\n"
+                                       "720 GamePad0 B 1\n"
+                                       "735 GamePad0 B 0\n"
+                                       "830 GamePad0 B 1\n"
+                                       "845 GamePad0 B 0\n"
+                                       "900 GamePad0 A 1\n"
+                                       "915 GamePad0 A 0\n",
+                                       "second.txt");
+    EXPECT_EQ(nSecond, 0) << second;
+    EXPECT_EQ(second.find("AssertionReport"), std::string::npos) << second;
+    EXPECT_NE(second.find("Title: signed in"), std::string::npos) << second;
+    EXPECT_EQ(second.find("PlayableIntro:"), std::string::npos) << second;
+    EXPECT_NE(second.find("Front end: screen \"ScreenMain\" created"), std::string::npos) << second;
+    EXPECT_NE(second.find("Main menu: exit"), std::string::npos) << second;
+    EXPECT_NE(second.find("Front end: screen \"ScreenQuillbarrowOptions\" created"), std::string::npos) << second;
+    const size_t video = second.find("Narrator: video \"zarvik_long_ingame\"");
+    EXPECT_NE(video, std::string::npos) << second;
+    EXPECT_NE(second.find("Narrator: video closed", video == std::string::npos ? 0 : video), std::string::npos)
+        << second;
+    // The video screen covers the narrator's screen in black; closed, his
+    // screen is back.
+    const BmpFrame shown = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Video.bmp"));
+    const BmpFrame closed = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Narrator.bmp"));
+    ASSERT_FALSE(shown.IsEmpty() || closed.IsEmpty()) << second;
+    EXPECT_LT(CountLight(shown, 0, 0, shown.nWidth, shown.nHeight, 60), static_cast<uint32_t>(shown.nWidth * shown.nHeight / 50));
+    EXPECT_GT(CountDiffering(shown, closed), static_cast<uint32_t>(shown.nWidth * shown.nHeight / 4));
 }

@@ -131,6 +131,11 @@ bool CopyGeneratedRoot(const TempDir& root)
     return CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path());
 }
 
+bool CopyGeneratedRootWithIntro(const TempDir& root)
+{
+    return CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path(), true);
+}
+
 // A data folder with nothing in it: the first file the game cannot do
 // without, the script archive, ends it with the file-error message and a
 // failure code before the front end.

@@ -9,6 +9,11 @@
 // pushed and drawn with its scenery, grid pages and credits roll.
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
+#include "grubs/frontend/ScreenHowToPlayHandler.h"
+#include "grubs/frontend/ScreenTitleHandler.h"
+#include "grubs/Hud/HudDefs.h"
+#include "grubs/Gui/FeAudioButton.h"
+#include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "grubs/Gui/FeMultiStateButton.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Platform/Platform.h"
@@ -44,9 +49,22 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
     ExpectInOwnProcess([&] {
         TempUserData xdg;
         TempDir user;
-        Picture shown, hidden, again, dimmed;
+        Picture shown, hidden, again, dimmed, pulse0, pulse18;
         int32_t nDepth = 0;
         bool bTitleOnTop = false;
+        // The prompt's pulse at its low and at its high (white around frame
+        // 18; a frame may run more than one step, so near those frames).
+        const auto everyFrame = [&](WindowApp& app) {
+            // Not while the screens are hidden or dimmed.
+            const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+            if (!pTitle || (!hidden.Empty() && again.Empty()) || !dimmed.Empty())
+                return;
+            const uint32_t uPulse = pTitle->GetPulseFrame();
+            if ((uPulse <= 1 || uPulse >= 36) && pulse0.Empty())
+                pulse0 = app.Read();
+            else if (uPulse >= 16 && uPulse <= 21 && !pulse0.Empty() && pulse18.Empty())
+                pulse18 = app.Read();
+        };
         RunFrontEnd(root, user,
                     {[&](WindowApp& app) {
                          shown = app.Read();
@@ -64,8 +82,15 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
                              FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
                          });
                      },
-                     [&](WindowApp& app) { dimmed = app.Read(); }});
+                     [&](WindowApp& app) { dimmed = app.Read(); }},
+                    false, everyFrame);
         ASSERT_FALSE(shown.Empty() || hidden.Empty() || again.Empty() || dimmed.Empty());
+        ASSERT_FALSE(pulse0.Empty() || pulse18.Empty());
+        // The pulse changes the prompt's pixels between its low and its high.
+        const Box pulsed = Scaled(pulse0, kPrompt);
+        EXPECT_GT(pulse18.Changed(pulse0, pulsed.nLeft, pulsed.nBottom, pulsed.nRight, pulsed.nTop), 100u);
+        // The logo's frame stands round the title in its gold.
+        EXPECT_GT(CountColour(shown, Scaled(shown, {-360, -148, 360, -72}), 250, 235, 200), 1000u);
         EXPECT_EQ(nDepth, 1);
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
@@ -907,5 +932,346 @@ TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptS
         EXPECT_TRUE(bNotice);
         EXPECT_TRUE(bMainAfter) << "the notice's answer leads to the main menu";
         EXPECT_EQ(kept, "70000");
+    });
+}
+
+namespace
+{
+// The mean of each colour channel over a box (window pixels from the
+// centre, y up).
+struct MeanColour
+{
+    double r = 0.0, g = 0.0, b = 0.0;
+};
+MeanColour MeanOf(const Picture& picture, Box box)
+{
+    MeanColour mean;
+    uint64_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            mean.r += p[0], mean.g += p[1], mean.b += p[2];
+            ++uCount;
+        }
+    if (uCount)
+        mean.r /= double(uCount), mean.g /= double(uCount), mean.b /= double(uCount);
+    return mean;
+}
+// How many of the box's pixels differ from its bottom-left one by more than
+// a step of rounding: 0 for a plain box.
+uint32_t Spread(const Picture& picture, Box box)
+{
+    const uint8_t* pCorner = &picture.rgb[(static_cast<size_t>(picture.nHeight / 2 + box.nBottom) * picture.nWidth +
+                                           picture.nWidth / 2 + box.nLeft) *
+                                          3];
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            int nDiff = 0;
+            for (int c = 0; c < 3; ++c)
+                nDiff = std::max(nDiff, std::abs(int(p[c]) - int(pCorner[c])));
+            uCount += nDiff > 8 ? 1u : 0u;
+        }
+    return uCount;
+}
+// The middle of a weapon-panel button (eleven columns 50 apart from -250,
+// rows 50 apart from 100), in layout units.
+Box ButtonMiddle(int32_t nSlot)
+{
+    const int32_t x = -250 + 50 * (nSlot % 11), y = 100 - 50 * (nSlot / 11);
+    return {x - 12, y - 12, x + 12, y + 12};
+}
+bool IsShown(const char* pszItem)
+{
+    const Gui::BaseItem item = Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(pszItem);
+    return item.IsValid() && (item->GetFlags() & Gui::kBaseFlag_Visible) != 0;
+}
+} // namespace
+
+// How to play in the window: a page's picture fills its box in the picture's
+// own colours (the overview's blue over brown, the timers' violet over
+// olive), so two pages differ; on the weapon panel an enabled weapon's button
+// draws its icon, a disabled one (the shotgun, switched off in the root's
+// equipment file) only its plain box, and highlighting them shows and hides
+// the weapon's name and description.
+TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnabledIcons)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    {
+        const std::filesystem::path equip = root.Path() / "commondata/Scripts/Equip/EquipEnabled.txt";
+        std::ifstream in(equip);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string strEquip = text.str();
+        const size_t uShotgun = strEquip.find("    Shotgun =");
+        ASSERT_NE(uShotgun, std::string::npos);
+        const size_t uEnabled = strEquip.find("Enabled = true;", uShotgun);
+        ASSERT_NE(uEnabled, std::string::npos);
+        strEquip.replace(uEnabled, 15, "Enabled = false;");
+        in.close();
+        std::ofstream(equip, std::ios::trunc) << strEquip;
+    }
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture overview, timers, panel;
+        bool bTemplate = false, bPanelOnTop = false, bNameOnEnabled = false, bNameOnDisabled = true;
+        const int32_t nShotgun = HudDefs::GetEquipMapping(kEquip_Shotgun).nPanelSlot;
+        const int32_t nPistol = HudDefs::GetEquipMapping(kEquip_MachinePistol).nPanelSlot;
+        const auto focus = [](int32_t nSlot) {
+            char szButton[32];
+            std::snprintf(szButton, sizeof(szButton), "WeaponButton%02d", static_cast<int>(nSlot));
+            Gui::SetUserFocus(0, Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(szButton).Get());
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp&) {
+                         // "The basics": its overview first.
+                         g_HowToPlayTopic = 1;
+                         g_HowToPlaySection = 1;
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenHowToPlayTemplate"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         overview = app.Read();
+                         auto* pPages = dynamic_cast<ScreenHowToPlayTemplateHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         bTemplate = pPages != nullptr;
+                         if (pPages)
+                             InLogicalStep([&] { pPages->StepPage(4); });
+                     },
+                     [&](WindowApp& app) {
+                         timers = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenHTPWeaponPanel"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         panel = app.Read();
+                         bPanelOnTop = FeGetTopScreenName() == Gui::Hash("ScreenHTPWeaponPanel");
+                         InLogicalStep([&] { focus(nPistol); });
+                     },
+                     [&](WindowApp&) {
+                         bNameOnEnabled = IsShown("TextWeaponName") && IsShown("TextItemDescription");
+                         InLogicalStep([&] { focus(nShotgun); });
+                     },
+                     [&](WindowApp&) { bNameOnDisabled = IsShown("TextWeaponName") || IsShown("TextItemDescription"); }});
+        ASSERT_TRUE(bTemplate);
+        ASSERT_FALSE(overview.Empty() || timers.Empty() || panel.Empty());
+        // The picture's upper part, inside "MovieBGBox" (400 x 300 at -220,
+        // -10).
+        const Box upper = Scaled(overview, {-400, 60, -40, 130});
+        const MeanColour o = MeanOf(overview, upper), t = MeanOf(timers, upper);
+        EXPECT_GT(o.b - o.r, 50.0) << o.r << " " << o.g << " " << o.b;
+        EXPECT_GT(o.g - o.r, 40.0) << o.r << " " << o.g << " " << o.b;
+        EXPECT_GT(t.b - t.g, 50.0) << t.r << " " << t.g << " " << t.b;
+        const Box picture = Scaled(overview, {-400, -150, -40, 130});
+        EXPECT_GT(timers.Changed(overview, picture.nLeft, picture.nBottom, picture.nRight, picture.nTop),
+                  uint32_t(picture.nRight - picture.nLeft) * uint32_t(picture.nTop - picture.nBottom) / 2);
+        // The weapon panel: an icon in the enabled button, nothing in the
+        // disabled one.
+        ASSERT_TRUE(bPanelOnTop);
+        ASSERT_GE(nShotgun, 0);
+        ASSERT_GE(nPistol, 0);
+        const Box pistol = Scaled(panel, ButtonMiddle(nPistol)), shotgun = Scaled(panel, ButtonMiddle(nShotgun));
+        const MeanColour icon = MeanOf(panel, pistol), empty = MeanOf(panel, shotgun);
+        EXPECT_GT(std::abs(icon.r - empty.r) + std::abs(icon.g - empty.g) + std::abs(icon.b - empty.b), 60.0);
+        EXPECT_EQ(Spread(panel, shotgun), 0u);
+        // The empty button is the panel's own plain box: the same as the
+        // panel beside the buttons.
+        const MeanColour beside = MeanOf(panel, Scaled(panel, {-300, -150, -290, -140}));
+        EXPECT_NEAR(empty.r + empty.g + empty.b, beside.r + beside.g + beside.b, 30.0);
+        EXPECT_TRUE(bNameOnEnabled);
+        EXPECT_FALSE(bNameOnDisabled);
+    });
+}
+
+namespace
+{
+// The box's dark pixels (a text drawn in the buttons' dark grey).
+uint32_t CountDark(const Picture& picture, Box box)
+{
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += p[0] < 90 && p[1] < 90 && p[2] < 100 ? 1u : 0u;
+        }
+    return uCount;
+}
+// The game's video system with the modes a monitor would list (the
+// offscreen window lists none).
+class ListingVideo : public FeVideoSystem
+{
+public:
+    explicit ListingVideo(FeVideoSystem* pGame) : m_pGame(pGame) {}
+    void GetModes(std::vector<Mode>* pModes) override
+    {
+        pModes->clear();
+        for (const Mode& mode : {Mode{1920, 1080, 60, 32}, Mode{1280, 720, 60, 32}, Mode{1024, 768, 60, 32},
+                                 Mode{800, 600, 60, 32}})
+            pModes->push_back(mode);
+    }
+    XDisplaySettings GetDisplaySettings() override { return m_pGame->GetDisplaySettings(); }
+    void SetDisplay(const XDisplaySettings& settings) override { m_pGame->SetDisplay(settings); }
+    uint32_t GetAAMode() override { return m_pGame->GetAAMode(); }
+    uint32_t GetAASupportedModes() override { return m_pGame->GetAASupportedModes(); }
+    int32_t SetAAMode(uint32_t uMode) override { return m_pGame->SetAAMode(uMode); }
+    std::vector<XString> GetShaderDefines() override { return m_pGame->GetShaderDefines(); }
+    void SetShaderDefines(const std::vector<XString>& defines) override { m_pGame->SetShaderDefines(defines); }
+    void GetDesktopMode(uint32_t* puWidth, uint32_t* puHeight, uint32_t* puRefresh) override
+    {
+        m_pGame->GetDesktopMode(puWidth, puHeight, puRefresh);
+    }
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    {
+        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode);
+    }
+    void SetStartAAMode(uint32_t uMode) override { m_pGame->SetStartAAMode(uMode); }
+    HRESULT SetConfigValue(const char* pszName, const char* pszValue) override
+    {
+        return m_pGame->SetConfigValue(pszName, pszValue);
+    }
+    HRESULT DisableConfigValue(const char* pszName) override { return m_pGame->DisableConfigValue(pszName); }
+    uint32_t GetMilliseconds() override { return m_pGame->GetMilliseconds(); }
+
+private:
+    FeVideoSystem* m_pGame;
+};
+
+Gui::BaseItemImpl* TopItem(const char* pszItem)
+{
+    return Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem(pszItem).Get();
+}
+} // namespace
+
+// The settings and replays screens draw what they hold: the music bar lit to
+// level 3 and then 7 lights just the four segments between (the first three
+// and the last three unchanged); the video screen's first mode entry shows
+// its size in text, and 800 x 600 windowed, accepted and kept, makes the
+// picture 800 x 600; an empty kept-replay button shows its picture within
+// its own box.
+TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowTheirEntries)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture level3, level7, video, kept, replays;
+        bool bBar = false, bConfirming = false, bKept = false;
+        std::string firstMode;
+        ListingVideo* pVideo = nullptr;
+        const auto setLevel = [&](uint32_t uLevel) {
+            auto* pBar = Gui::Cast<FeAudioButton>(TopItem("MusicBar"));
+            bBar = pBar != nullptr;
+            if (pBar)
+                InLogicalStep([&] { pBar->SetVolume(uLevel); });
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp&) {
+                         pVideo = new ListingVideo(FeGetVideoSystem());
+                         FeSetVideoSystem(pVideo);
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenAudioSettings"), 1.5f, 0); });
+                     },
+                     [&](WindowApp&) { setLevel(3); },
+                     [&](WindowApp& app) {
+                         level3 = app.Read();
+                         setLevel(7);
+                     },
+                     [&](WindowApp& app) {
+                         level7 = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenReplays"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         replays = app.Read();
+                         InLogicalStep([] { FeGotoScreen(Gui::Hash("ScreenVideoSettings"), 1.5f, 0); });
+                     },
+                     [&](WindowApp& app) {
+                         video = app.Read();
+                         firstMode = Gui::TextItem(Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1))
+                                                       .FindItem("Button0.TextDescriptive"))
+                                         .GetText()
+                                         .Get();
+                         // 800 x 600 of the 4:3 modes, windowed, accepted.
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         if (!pScreen)
+                             return;
+                         InLogicalStep([&] {
+                             Gui::GridItem screen(pScreen->GetScreen());
+                             Gui::ItemEventImpl right(29, screen.FindItem("ArrowRight").Get());
+                             for (int i = 0; i < 4 && pScreen->GetAspectGroup() != ScreenVideoSettingsHandler::kAspect_4by3; ++i)
+                                 screen->HandleEvent(&right);
+                             const std::vector<XDisplaySettings>& group = pScreen->GetGroup(ScreenVideoSettingsHandler::kAspect_4by3);
+                             for (uint32_t u = 0; u < group.size() && u < 6; ++u)
+                                 if (group[u].uWidth == 800 && group[u].uHeight == 600)
+                                 {
+                                     const std::string button = "Button" + std::to_string(u);
+                                     Gui::ItemEventImpl pick(29, screen.FindItem(button.c_str()).Get());
+                                     screen->HandleEvent(&pick);
+                                 }
+                             Gui::ItemEventImpl accept(29, screen.FindItem("Accept").Get());
+                             screen->HandleEvent(&accept);
+                             bConfirming = pScreen->IsConfirming();
+                         });
+                     },
+                     [&](WindowApp&) {
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         if (!pScreen)
+                             return;
+                         InLogicalStep([&] {
+                             Gui::GridItem dialog(pScreen->GetDialog().GetItem());
+                             Gui::ItemEventImpl yes(29, dialog.FindItem("ButtonA").Get());
+                             dialog->HandleEvent(&yes);
+                         });
+                     },
+                     [&](WindowApp& app) {
+                         auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
+                             FeGetScreenHandler(FeGetStackDepth() - 1));
+                         bKept = pScreen && !pScreen->IsConfirming() && pScreen->GetCurrent().display.uWidth == 800;
+                         kept = app.Read();
+                     }});
+        FeSetVideoSystem(nullptr);
+        delete pVideo;
+        ASSERT_TRUE(bBar);
+        ASSERT_FALSE(level3.Empty() || level7.Empty() || video.Empty() || kept.Empty() || replays.Empty());
+        // The music bar (its middle at -60, 55; segments 30 apart from -135).
+        const auto segments = [&](int32_t nFirst, int32_t nLast) {
+            return Scaled(level3, {-60 - 135 + 30 * nFirst - 12, 55 - 15, -60 - 135 + 30 * nLast + 12, 55 + 15});
+        };
+        const Box lit = segments(3, 6), below = segments(0, 2);
+        const uint32_t uLitArea = uint32_t(lit.nRight - lit.nLeft) * uint32_t(lit.nTop - lit.nBottom);
+        EXPECT_GT(level7.Changed(level3, lit.nLeft, lit.nBottom, lit.nRight, lit.nTop), uLitArea / 3);
+        EXPECT_EQ(level7.Changed(level3, below.nLeft, below.nBottom, below.nRight, below.nTop), 0u);
+        const Box beyond = segments(7, 9);
+        EXPECT_EQ(level7.Changed(level3, beyond.nLeft, beyond.nBottom, beyond.nRight, beyond.nTop), 0u);
+        // The mode entries (320 x 40 at -180, 70 and 26): their sizes drawn,
+        // white on the focused red, dark on the next.
+        EXPECT_FALSE(firstMode.empty());
+        EXPECT_GT(CountColour(video, Scaled(video, {-330, 55, -30, 85}), 255, 255, 255), 40u) << firstMode;
+        EXPECT_GT(CountDark(video, Scaled(video, {-330, 12, -30, 40})), 40u);
+        EXPECT_TRUE(bConfirming);
+        EXPECT_TRUE(bKept);
+        EXPECT_EQ(kept.nWidth, 800);
+        EXPECT_EQ(kept.nHeight, 600);
+        // The first kept-replay button (340 x 64 at 0, 50): its picture (64 x
+        // 48 at -130) fills its box and stays inside it.
+        const Box icon = Scaled(replays, {-162, 26, -98, 74});
+        const uint8_t* pMiddle = &replays.rgb[(static_cast<size_t>(replays.nHeight / 2 + (icon.nBottom + icon.nTop) / 2) *
+                                                  replays.nWidth +
+                                              replays.nWidth / 2 + (icon.nLeft + icon.nRight) / 2) *
+                                             3];
+        const uint32_t uIconArea = uint32_t(icon.nRight - icon.nLeft) * uint32_t(icon.nTop - icon.nBottom);
+        EXPECT_GT(CountColour(replays, {icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nTop - 2}, pMiddle[0],
+                              pMiddle[1], pMiddle[2]),
+                  uIconArea * 8 / 10);
+        EXPECT_EQ(CountColour(replays, {icon.nLeft - 12, icon.nBottom, icon.nLeft - 4, icon.nTop}, pMiddle[0], pMiddle[1],
+                              pMiddle[2]),
+                  0u);
     });
 }

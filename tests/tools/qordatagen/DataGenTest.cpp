@@ -72,6 +72,31 @@ DataGen::Settings BuildSettings()
     return settings;
 }
 
+// The errors of a generation from a copy of the content in which one file
+// had its first "from" replaced by "to" ("from" missing: a failure); empty
+// when the generation succeeded.
+::testing::AssertionResult GenerateChanged(const char* pszFile, const std::string& from, const std::string& to,
+                                           std::string* pErrors)
+{
+    TempDir content, out;
+    fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
+    std::string text = content.Read(pszFile);
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return ::testing::AssertionFailure() << pszFile << " lacks " << from;
+    text.replace(at, from.size(), to);
+    content.Write(pszFile, text);
+    DataGen::Settings settings = BuildSettings();
+    settings.strContentDir = content.Path().string();
+    std::vector<std::string> errors;
+    pErrors->clear();
+    if (DataGen::Generate(settings, out.File("data"), &errors))
+        return ::testing::AssertionSuccess();
+    for (const std::string& error : errors)
+        *pErrors += error + "\n";
+    return ::testing::AssertionSuccess();
+}
+
 // Every regular file below the folder, relative, sorted.
 std::vector<std::string> FilesBelow(const fs::path& root)
 {
@@ -325,20 +350,8 @@ TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
     };
     for (const auto& c : cases)
     {
-        TempDir content, out;
-        fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
-        std::string text = content.Read(c.pszFile);
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.pszRow;
-        text.replace(at, c.from.size(), c.to);
-        content.Write(c.pszFile, text);
-        DataGen::Settings settings = BuildSettings();
-        settings.strContentDir = content.Path().string();
-        std::vector<std::string> errors;
-        EXPECT_FALSE(DataGen::Generate(settings, out.File("data"), &errors)) << c.pszRow;
         std::string all;
-        for (const std::string& error : errors)
-            all += error + "\n";
+        ASSERT_TRUE(GenerateChanged(c.pszFile, c.from, c.to, &all)) << c.pszRow;
         EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
     }
 }
@@ -361,20 +374,36 @@ TEST(DataRoot, CampaignDataTheMissionScreenCannotShowStopsTheBuild)
     };
     for (const auto& c : cases)
     {
-        TempDir content, out;
-        fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
-        std::string text = content.Read("groups/Campaigns.txt");
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.pszRow;
-        text.replace(at, c.from.size(), c.to);
-        content.Write("groups/Campaigns.txt", text);
-        DataGen::Settings settings = BuildSettings();
-        settings.strContentDir = content.Path().string();
-        std::vector<std::string> errors;
-        EXPECT_FALSE(DataGen::Generate(settings, out.File("data"), &errors)) << c.pszRow;
         std::string all;
-        for (const std::string& error : errors)
-            all += error + "\n";
+        ASSERT_TRUE(GenerateChanged("groups/Campaigns.txt", c.from, c.to, &all)) << c.pszRow;
+        EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+    }
+}
+
+// The playable intro's source: a field the match spec's reader does not
+// know, a round not of the intro's kind, a computer team first or a player
+// without the surrender stop the build.
+TEST(DataRoot, AnIntroTheGameCannotPlayStopsTheBuild)
+{
+    const struct
+    {
+        const char* pszRow;
+        std::string from, to;
+        const char* pszError;
+    } cases[] = {
+        {"an unknown field", "    RoundsToWin = 1;\n", "    RoundsToWin = 1;\n    Rounds2Win = 1;\n",
+         "is no match spec the reader takes"},
+        {"an ordinary round", "Kind = 4;", "Kind = 0;", "a round is not of the intro's kind"},
+        {"a computer player first", "            Name = \"Player\";", "            CpuCharacter = \"Veteran\";\n"
+                                                                       "            Name = \"Player\";",
+         "its first team, the player's, is a computer team"},
+        {"no surrender", "Entry = \"Surrender\" { Ammo = 255; Delay = 0; Enabled = true; }",
+         "Entry = \"Surrender\" { Ammo = 255; Delay = 0; Enabled = false; }", "the player has no surrender"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string all;
+        ASSERT_TRUE(GenerateChanged("missions/PlayableIntro.txt", c.from, c.to, &all)) << c.pszRow;
         EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
     }
 }

@@ -613,8 +613,14 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const DataGen::ShaderProgramText& program : DataGen::HudPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
-    const std::vector<std::string>& bundles = DataGen::GetBundleNames();
-    ASSERT_EQ(bundles.size(), 16u);
+    // The playable intro's round loads its bundle in place of the theme's
+    // landscape bundle, under the same names: it is checked on its own
+    // below, the others all loaded together.
+    std::vector<std::string> bundles = DataGen::GetBundleNames();
+    ASSERT_EQ(bundles.size(), 17u);
+    const auto intro = std::find(bundles.begin(), bundles.end(), "PlayableIntro");
+    ASSERT_NE(intro, bundles.end());
+    bundles.erase(intro);
     for (const std::string& strBundle : bundles)
     {
         const std::string strPath = "bundles:/" + strBundle + ".bdl";
@@ -642,6 +648,14 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     }
     EXPECT_EQ(names.size(), uResources);
     EXPECT_EQ(uResources, 332u);
+    // The intro's bundle holds the land's textures and water the landscape
+    // and the combination look for, in place of the theme's.
+    ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
+    ASSERT_EQ(m_pManager->LoadBundle("bundles:/PlayableIntro.bdl"), S_OK);
+    for (const char* pszName : {"Landscape01", "Landscape02", "wave", "RefMap"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
+    ASSERT_EQ(m_pManager->UnloadBundle("bundles:/PlayableIntro.bdl"), S_OK);
+    ASSERT_EQ(m_pManager->LoadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
     // The weapon panel's cell bodies and the menu buttons' bodies and glow
     // keep their boxes, by which a cell or a button sizes its looks; a mesh
     // not marked "Measured" keeps none (0 by 0 here).

@@ -11,6 +11,7 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
@@ -18,6 +19,10 @@
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
 #include "script/Script.h"
+#include "script/ScriptToken.h"
+#include "xbase/IXStream.h"
+#include "xbase/StreamReader.h"
+#include "xbase/Win32Storage.h"
 
 namespace
 {
@@ -50,6 +55,42 @@ TEST(GeneratedLevels, ThePlayableIntroLoadsAndItsTwoFilesAgree)
     EXPECT_FALSE(spans->IsSolidAt(20, 700));
     EXPECT_TRUE(spans->IsSolidAt(768, 760));
     EXPECT_FALSE(spans->IsSolidAt(768, 100));
+}
+
+// The playable intro's match read as the intro reads it: the native mark,
+// the open state the intro locks after writing the player's team into it,
+// the player's team against a computer team on a round of the intro's kind
+// with a theme of the root, the surrender among the player's items.
+TEST(GeneratedLevels, ThePlayableIntroIsThePlayerAgainstTheComputerOnTheIntrosLand)
+{
+    ASSERT_EQ(Script::Init(), S_OK);
+    DataGen::RootStorage storage(QOR_DATA_ROOT);
+    IXStorage* pStorage = QorGetDefaultStorage();
+    ASSERT_NE(pStorage, nullptr);
+    IXStream* pStream = nullptr;
+    ASSERT_EQ(pStorage->OpenStream("common:/Missions/PlayableIntro/PlayableIntro", kStreamOpenRead, &pStream), S_OK);
+    uint8_t aMark[2] = {};
+    ASSERT_EQ(pStream->Read(aMark, 2, nullptr), S_OK);
+    EXPECT_EQ(aMark[0], 0xFFu);
+    EXPECT_EQ(aMark[1], 0x00u);
+    pStream->Seek(0, kSeekSet, nullptr);
+    StreamReader reader;
+    ASSERT_EQ(reader.Attach(pStream), S_OK);
+    pStream->Release();
+    MatchSpec::ResetForTests();
+    ASSERT_EQ(MatchSpec::ReadBinary(reader), S_OK);
+    EXPECT_EQ(MatchSpec::GetState(), MatchSpec::kState_Match_Open);
+    ASSERT_EQ(MatchSpec::GetNumTeams(), 2u);
+    EXPECT_FALSE(MatchSpec::IsTeamCpu(0));
+    EXPECT_TRUE(MatchSpec::IsTeamCpu(1));
+    ASSERT_EQ(MatchSpec::GetNumRounds(), 1u);
+    EXPECT_EQ(MatchSpec::GetRoundKind(0), 4u);
+    EXPECT_EQ(MatchSpec::GetRoundNumTeams(0), 2u);
+    EXPECT_GT(MatchSpec::GetRoundTeamEquipAmmo(0, 0, kEquip_Surrender), 0u);
+    EXPECT_TRUE(MatchSpec::IsRoundEquipEnabled(0, kEquip_Surrender));
+    EXPECT_EQ(MatchSpec::GetRoundThemeHash(0), Script::Token::CalcHash("Meadow"));
+    MatchSpec::ResetForTests();
+    Script::Term();
 }
 
 // Each match level read through the match spec's level reader: its round

@@ -36,7 +36,7 @@ class DataPageImpl;
     X(CommunitySessionsReq) X(VoiceChannelSelectorReq) X(OskOpenReq) X(OskDataDen) X(OskKillReq) X(VkInputOpenAck)     \
     X(VkInputDataSyn) X(VkInputKillAck) X(StorageOpenReq) X(StorageOpenAck) X(StorageEnumReq) X(StorageEnumAck)        \
     X(StorageLoadReq) X(StorageLoadAck) X(StorageSaveReq) X(StorageSaveAck) X(PartyMembersReq) X(InviteParty)          \
-    X(LeaderboardsEnumReq) X(ControllerConnection)
+    X(LeaderboardsEnumReq) X(ControllerConnection) X(ListDLCEnumReq) X(ServerTimeReq)
 
 enum ServiceForm : uint32_t
 {

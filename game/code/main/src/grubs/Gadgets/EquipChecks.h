@@ -54,6 +54,7 @@ EquipPoolHooks* GetPoolHooks();
 // manager, or no pool of the kind, an item that names a payload kind is.
 bool IsPayloadPoolExhausted(int32_t EquipID);
 // The boolean "Enabled" of the first resource group whose name hashes like
-// the name (in the manager's order); false when no group has the name.
+// the name and that has one (in the manager's order); false when no group
+// has the name.
 bool IsEquipEnabled(const char* pszName);
 } // namespace EquipEnum

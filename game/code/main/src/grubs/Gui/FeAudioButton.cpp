@@ -103,6 +103,14 @@ bool FeAudioButton::ArrowHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* p
     return false;
 }
 
+bool FeAudioButton::IsBarBody(const char* pszMesh)
+{
+    for (const AudioLookRow& row : c_AudioLooks)
+        if (pszMesh && std::strcmp(row.pszNormal, pszMesh) == 0)
+            return true;
+    return false;
+}
+
 void FeAudioButton::SetVolume(uint32_t uLevel)
 {
     if (uLevel > kSegments)

@@ -39,6 +39,9 @@ public:
     // Shows segments 0 to level - 1 (the level at most 10); a layout
     // without one of them shows the others.
     void SetVolume(uint32_t uLevel);
+    // Whether the mesh is a bar body the button has looks for (its
+    // "BoxVolumeButton" must be one).
+    static bool IsBarBody(const char* pszMesh);
     void SetLook(int32_t nLook);
 
     uint32_t GetVolume() const { return m_Volume; }

@@ -84,7 +84,9 @@ int32_t IconItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
     CreateResources();
     if (!m_Instance)
         return nDrawOrder;
-    DrawInstance(m_Instance, LayerMatrix(world, m_ScaleX * m_Size.x, m_ScaleY * m_Size.y, 1.0f));
+    // The sprite's quad spans -1 to 1: half the item's size each way fills
+    // the item.
+    DrawInstance(m_Instance, LayerMatrix(world, m_ScaleX * m_Size.x / 2.0f, m_ScaleY * m_Size.y / 2.0f, 1.0f));
     return nDrawOrder + 1;
 }
 

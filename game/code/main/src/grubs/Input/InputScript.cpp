@@ -362,6 +362,7 @@ bool Source::Start(std::vector<Event> events, uint32_t uPlayers)
         }
         m_apSources.push_back(pSource);
         m_abBound.push_back(false);
+        m_Saved.emplace_back();
     }
     BindNewPlayers();
     m_Events = std::move(events);
@@ -381,6 +382,14 @@ void Source::BindNewPlayers()
         m_abBound[p] = true;
         if (g_pfnLeaveUnbound && g_pfnLeaveUnbound(p))
             continue;
+        if (InputBinder* pBinder = UserMan::GetBinder(p))
+        {
+            Saved& rSaved = m_Saved[p];
+            rSaved.pBinder = QorPtr<InputBinder>(pBinder);
+            rSaved.mappers.assign(uCount, QorPtr<InputMapper>());
+            for (uint32_t c = 0; c < uCount; ++c)
+                rSaved.mappers[c] = QorPtr<InputMapper>(pBinder->GetMapper(c));
+        }
         const char* pszSource = static_cast<const char*>(m_apSources[p]->GetName());
         for (uint32_t c = 0; c < uCount; ++c)
             UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), pszSource, InputSystem::GetChannelName(c));
@@ -389,6 +398,15 @@ void Source::BindNewPlayers()
 
 void Source::Stop()
 {
+    for (uint32_t p = 0; p < m_Saved.size(); ++p)
+    {
+        Saved& rSaved = m_Saved[p];
+        if (!rSaved.pBinder || UserMan::GetBinder(p) != rSaved.pBinder.Get())
+            continue;
+        for (uint32_t c = 0; c < rSaved.mappers.size(); ++c)
+            rSaved.pBinder->SetMapper(c, rSaved.mappers[c].Get());
+    }
+    m_Saved.clear();
     for (QorPtr<InputSource>& pSource : m_apSources)
         InputSystem::RemoveSource(pSource.Get());
     m_apSources.clear();
@@ -415,6 +433,27 @@ InputSource* Source::GetPlayerSource(uint32_t uPlayer) const
 {
     return uPlayer < m_apSources.size() ? m_apSources[uPlayer].Get() : nullptr;
 }
+
+namespace
+{
+std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
+size_t g_uFrontEndNext = 0;
+uint32_t g_uFrontEndStep = 0;
+// The front end's marks, kept for the time after a match whose own script
+// took the marks over.
+std::vector<ScriptedMarks::Mark> g_FrontEndMarks;
+
+void RestoreFrontEndMarks()
+{
+    if (!g_pFrontEndEvents)
+        return;
+    std::vector<ScriptedMarks::Mark> marks;
+    for (const ScriptedMarks::Mark& mark : g_FrontEndMarks)
+        if (mark.uStep >= g_uFrontEndStep)
+            marks.push_back(mark);
+    ScriptedMarks::Start(std::move(marks));
+}
+} // namespace
 
 namespace
 {
@@ -453,11 +492,16 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
 
 void StopFeed()
 {
+    const bool bHadFeed = g_pFeed != nullptr;
     if (g_pFeed)
         ScriptedMarks::Stop();
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
+    // The front end's script goes on after the match: its marks to come
+    // are its own again.
+    if (bHadFeed)
+        RestoreFrontEndMarks();
 }
 
 void StepFeed()
@@ -518,9 +562,6 @@ bool FindChannelKey(uint32_t uPeep, const char* pszChannel, XString* pSource, ui
 
 namespace
 {
-std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
-size_t g_uFrontEndNext = 0;
-uint32_t g_uFrontEndStep = 0;
 FrontEndScriptHooks g_FrontEndHooks;
 constexpr const char* kKeyboard = "Keyboard";
 
@@ -765,6 +806,7 @@ bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
     g_uFrontEndStep = 0;
     g_Playing = Playing();
     g_uMarksBegun = 0xFFFFFFFFu;
+    g_FrontEndMarks = marks;
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
@@ -781,6 +823,7 @@ void StopFrontEndFeed()
     g_pFrontEndEvents = nullptr;
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
+    g_FrontEndMarks.clear();
 }
 
 void StepFrontEndFeed()
@@ -828,7 +871,11 @@ void StepFrontEndFeed()
         if (InputSource* pSource = InputSystem::FindSource(rEvent.source))
             pSource->SetValue(rEvent.uAction, rEvent.fValue);
     }
-    ++g_uFrontEndStep;
+    // While a match plays its own input script (and while the frames run a
+    // scripted match's steps unpaced), the front end's steps stand: the
+    // script's later lines count the front end's steps again.
+    if (!g_pFeed && !ScriptedMarks::IsFrameUnpaced())
+        ++g_uFrontEndStep;
 }
 
 bool IsFrontEndFeedRunning()

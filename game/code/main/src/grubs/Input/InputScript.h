@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "xbase/XString.h"
@@ -69,8 +70,10 @@ public:
     // that finds it. False (logged) when the channel table is empty
     // or the device or a source could not be registered.
     bool Start(std::vector<Event> events, uint32_t uPlayers);
-    // Unbinds nothing (the players' binders are theirs) but removes the
-    // sources and device from the system.
+    // Removes the sources and device from the system, and gives every
+    // player it bound whose binder is still the one it bound the mappers
+    // that binder had before (a front-end player who played a scripted
+    // match is driven by his own keyboard or pad again afterwards).
     void Stop();
     // Applies every event of logical step uStep (call once a step, before
     // the users' update reads the sources; steps must rise). Events of
@@ -87,6 +90,13 @@ private:
     QorPtr<InputDevice> m_pDevice;
     std::vector<QorPtr<InputSource>> m_apSources;
     std::vector<bool> m_abBound;
+    // Per player: the binder bound and the mappers it had before.
+    struct Saved
+    {
+        QorPtr<InputBinder> pBinder;
+        std::vector<QorPtr<InputMapper>> mappers;
+    };
+    std::vector<Saved> m_Saved;
 
     void BindNewPlayers();
 };

@@ -13,6 +13,7 @@
 
 namespace XPlatform
 {
+class Gopher;
 class Match;
 }
 
@@ -130,7 +131,8 @@ public:
     virtual void StartPopupEffect() {}
     virtual void WithdrawPopupEffect() {}
     virtual void ShowFadeOverlay(bool bShow) {}
-    virtual void MountInstalledContent() {}
+    // The installed content the listing's answer names is mounted.
+    virtual void MountInstalledContent(const XPlatform::Gopher& listing) {}
     virtual void AnalyticsEvent(const char* pszCategory, const char* pszName) {}
 
     // Online play.

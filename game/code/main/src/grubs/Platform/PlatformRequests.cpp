@@ -293,8 +293,8 @@ void PumpContent()
     {
         if (s.contentTicket.GetResult() == XPlatform::kResult_Pending)
             return;
+        game.MountInstalledContent(s.contentTicket);
         s.contentTicket.Reset();
-        game.MountInstalledContent();
         return;
     }
     if (!s.contentInstalled || IsPlatformDialogUp() || game.GetGameState() != PlatformGame::kState_FrontEnd ||
@@ -309,7 +309,7 @@ void PumpContent()
     XPlatform::Docket page = s.matron.CreateDocket("ListDLCEnumReq");
     s.contentTicket = s.portal.Send(page);
     if (!s.contentTicket.IsValid())
-        game.MountInstalledContent();
+        game.MountInstalledContent(s.contentTicket);
 }
 } // namespace
 

@@ -145,6 +145,14 @@ void UnlockUser(const UserDataToken& token)
             entry.m_Locks = 0;
 }
 
+bool IsUserLocked(const UserDataToken& token)
+{
+    for (const Entry& entry : g_StableList)
+        if (entry.token == token && entry.m_Locks > 0)
+            return true;
+    return false;
+}
+
 UserStableData* FindByToken(const UserDataToken& token)
 {
     Entry* pEntry = Find(token);

@@ -49,6 +49,8 @@ void LockAll();
 void UnlockAll();
 void LockUser(const UserDataToken& token);
 void UnlockUser(const UserDataToken& token);
+// Whether an entry of the token is held by a lock of its own.
+bool IsUserLocked(const UserDataToken& token);
 
 // The first entry's stable, or null (reported).
 UserStableData* FindByToken(const UserDataToken& token);

@@ -82,12 +82,18 @@ void FadeMan::SetMasterVolume(float fVolume)
         p->SetVolumes(-1.0f, -1.0f, -1.0f, fVolume);
 }
 
+namespace
+{
+const float c_afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const float c_afClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+} // namespace
+
 void FadeMan::SetUniform(const float afRgba[4])
 {
     for (int i = 0; i < 4; ++i)
         m_afCurrent[i] = afRgba[i];
     if (m_bOverlay && g_pOverlay)
-        g_pOverlay->SetColour(afRgba);
+        g_pOverlay->SetColour(m_bHeld ? c_afBlack : afRgba);
 }
 
 void FadeMan::UseLayer(const char* pszLayer)
@@ -103,14 +109,34 @@ void FadeMan::UseLayer(const char* pszLayer)
     {
         m_bOverlay = g_pOverlay->Create(psz);
         if (m_bOverlay)
-            g_pOverlay->SetColour(m_afCurrent);
+            g_pOverlay->SetColour(m_bHeld ? c_afBlack : m_afCurrent);
     }
 }
 
 void FadeMan::HideOverlay(bool bHidden)
 {
     if (m_bOverlay && g_pOverlay)
-        g_pOverlay->SetVisible(!bHidden);
+        g_pOverlay->SetVisible(!bHidden || m_bHeld);
+}
+
+void FadeMan::HoldBlack(bool bHeld)
+{
+    if (bHeld == m_bHeld)
+        return;
+    m_bHeld = bHeld;
+    if (bHeld)
+    {
+        UseLayer(m_Layer.IsEmpty() ? kDefaultLayer : static_cast<const char*>(m_Layer));
+        if (m_bOverlay && g_pOverlay)
+        {
+            g_pOverlay->SetColour(c_afBlack);
+            g_pOverlay->SetVisible(true);
+        }
+        return;
+    }
+    // The fades that ran meanwhile have ended; the picture comes back.
+    Finish();
+    FadeColour(c_afClear, c_afBlack, 500, kDefaultLayer);
 }
 
 void FadeMan::FadeColour(const float afEnd[4], const float afStart[4], uint32_t uDurationMs, const char* pszLayer)

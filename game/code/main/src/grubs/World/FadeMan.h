@@ -51,6 +51,11 @@ public:
     void ClearFadeColour();
     bool IsIdle() const { return m_uRunning == 0; }
     void HideOverlay(bool bHidden);
+    // Held, the picture stays black whatever fades start and end meanwhile
+    // (a replay's view running ahead, its frames not worth showing); let go,
+    // it fades back in from black over half a second.
+    void HoldBlack(bool bHeld);
+    bool IsHeldBlack() const { return m_bHeld; }
 
     const float* GetCurrentColour() const { return m_afCurrent; }
     float GetProgress() const { return m_fProgress; }
@@ -73,4 +78,5 @@ private:
     uint32_t m_uRunning = 0;
     XString m_Layer;
     bool m_bOverlay = false;
+    bool m_bHeld = false;
 };

@@ -89,6 +89,10 @@ int32_t WorldGameFlowStart()
     world.pfnLoadingRelease = &FlowLoading<&LoadingScreen::Release>;
     world.pfnLoadingFadeFromBlack = &FlowLoading<&LoadingScreen::FadeFromBlack>;
     world.pfnLoadingFadeToBlack = &FlowLoading<&LoadingScreen::FadeToBlack>;
+    world.pfnHoldViewBlack = [](bool bHeld) {
+        if (FadeMan* pFade = FadeMan::GetInstance())
+            pFade->HoldBlack(bHeld);
+    };
     world.pfnLoadingInitTips = &FlowLoading<&LoadingScreen::InitTips>;
     world.pfnLoadSoundGroups = &FlowLoadSoundGroups;
     world.pfnStopFrontEndSound = &FlowStopFrontEndSound;

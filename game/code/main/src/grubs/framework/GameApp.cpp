@@ -1301,6 +1301,12 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // whatever the pace, and unpaced they would only spin: they keep the
     // display's pace (Update).
     m_bScriptedRun = IsScriptedRunAsked();
+    // A front-end script plays the front end by the real clock from the
+    // start, match script or not (Frame).
+    const char* pszFrontEndScript = nullptr;
+    m_bFrontEndScripted = GameOptions::GetRoot() &&
+                          XSUCCEEDED(Script::AsText(GameOptions::GetRoot(), "?FrontEndScript", &pszFrontEndScript)) &&
+                          pszFrontEndScript && *pszFrontEndScript;
     // An online run plays against another machine's clock: it keeps the
     // game's pace of a step every 33 ms, as every machine of the match does.
     m_bOnlineRun = IsOnlineRunAsked();
@@ -1511,6 +1517,25 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
                 ScriptedMarks::AfterFrame(GetRenderManager());
             return;
         }
+        // A run with a front-end script keeps the real clock but for the
+        // match itself, as a run without a match script does.
+        const GameFlow* pFlow = GameFlow::GetInstance();
+        if (m_bFrontEndScripted && !(pFlow && pFlow->IsMatchPlaying()))
+        {
+            // The match's last unpaced frame may have given the clock more
+            // time than its steps used: the rest is not the front end's to
+            // run at once.
+            if (m_bMatchFramesLast && m_pTaskManager && m_uRunningTime > m_pTaskManager->GetLogicalTime())
+                m_uRunningTime = m_pTaskManager->GetLogicalTime();
+            m_bMatchFramesLast = false;
+            ScriptedMarks::SetFrameUnpaced(false);
+            SetFixedStep(0);
+            QorTaskAppBase::Frame(uElapsed);
+            ScriptedMarks::AfterFrame(GetRenderManager());
+            return;
+        }
+        m_bMatchFramesLast = true;
+        ScriptedMarks::SetFrameUnpaced(m_bFrontEndScripted);
         SetFixedStep(ScriptedMarks::StepsForNextFrame(kScriptedFrameMs / TaskMan::kStepMs) * TaskMan::kStepMs);
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());
@@ -1545,7 +1570,12 @@ void GameApp::Update(uint32_t uMilliseconds)
         if (uSteps > 0)
         {
             if (!m_bViewFastForward)
+            {
                 m_uStepBeforeView = m_uFixedStep;
+                // Its frames run far ahead of the eye: black until the
+                // recording's first step.
+                GameFlow::GetHooks()->HoldViewBlack(true);
+            }
             m_bViewFastForward = true;
             const uint32_t uMaxSteps = kScriptedFrameMs / TaskMan::kStepMs;
             SetFixedStep((uSteps < uMaxSteps ? uSteps : uMaxSteps) * TaskMan::kStepMs);
@@ -1556,6 +1586,7 @@ void GameApp::Update(uint32_t uMilliseconds)
             m_bViewFastForward = false;
             SetFixedStep(m_uStepBeforeView);
             Pace(true);
+            GameFlow::GetHooks()->HoldViewBlack(false);
         }
     }
     // An online run's log is read while it plays (which turn is in play,

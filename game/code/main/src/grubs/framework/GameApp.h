@@ -322,6 +322,13 @@ protected:
     // A scripted run: its match plays unpaced.
     bool m_bScriptedRun = false;
     bool m_bOnlineRun = false;
+    // The options name a front-end script: in a scripted run everything
+    // but the match then runs by the real clock, as a run without a match
+    // script does, so that the front-end script's steps and the front end's
+    // waits (saves, fades, both on the real clock) keep one measure; the
+    // match itself still plays unpaced.
+    bool m_bFrontEndScripted = false;
+    bool m_bMatchFramesLast = false;
     IXFileEventHandler* m_pFileEvents = nullptr;
     float m_fVersion = 0.0f;
     char m_szBuildName[32] = "MS#1";

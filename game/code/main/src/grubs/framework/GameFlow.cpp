@@ -1420,6 +1420,14 @@ BaseFlowLogic* GameFlow::GetLogic() const
     return dynamic_cast<BaseFlowLogic*>(m_FlowLogic.Get());
 }
 
+bool GameFlow::IsMatchPlaying() const
+{
+    if (m_Step == &GameFlow::StepEnterMatch || m_Step == &GameFlow::StepMatchStarting ||
+        m_Step == &GameFlow::StepMatchRunning)
+        return true;
+    return m_Step == &GameFlow::StepMatchOver && g_Run.bActive && !g_Run.bWritten;
+}
+
 void GameFlow::StepEnterMatch()
 {
     if (!g_pHooks->IsMatchSpecReady())

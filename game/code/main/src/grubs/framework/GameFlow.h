@@ -215,6 +215,9 @@ public:
     // the step that entered it).
     static bool HasEnteredFrontEnd();
     Step GetStep() const { return m_Step; }
+    // From the match's entry until its scripted run (when it has one) has
+    // written its end: not its loading or the way back.
+    bool IsMatchPlaying() const;
     Step GetOverride() const { return m_Override; }
     static const char* GetStepName(Step step);
     const char* GetStepName() const { return GetStepName(m_Step); }

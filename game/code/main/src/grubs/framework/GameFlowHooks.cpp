@@ -212,6 +212,12 @@ void GameFlowHooks::LoadingFadeToBlack()
     CallWorld(g_World.pfnLoadingFadeToBlack);
 }
 
+void GameFlowHooks::HoldViewBlack(bool bHeld)
+{
+    if (g_World.pfnHoldViewBlack)
+        g_World.pfnHoldViewBlack(bHeld);
+}
+
 void GameFlowHooks::LoadingInitTips()
 {
     CallWorld(g_World.pfnLoadingInitTips);

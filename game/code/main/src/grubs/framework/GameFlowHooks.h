@@ -139,6 +139,8 @@ struct GameFlowWorld
     void (*pfnLoadingRelease)() = nullptr;
     void (*pfnLoadingFadeFromBlack)() = nullptr;
     void (*pfnLoadingFadeToBlack)() = nullptr;
+    // The picture held black while a replay's view runs ahead, or let go.
+    void (*pfnHoldViewBlack)(bool bHeld) = nullptr;
     void (*pfnLoadingInitTips)() = nullptr;
     void (*pfnLoadSoundGroups)() = nullptr;
     void (*pfnStopFrontEndSound)() = nullptr;
@@ -286,6 +288,7 @@ public:
     virtual void LoadingRelease();
     virtual void LoadingFadeFromBlack();
     virtual void LoadingFadeToBlack();
+    virtual void HoldViewBlack(bool bHeld);
     virtual void LoadingInitTips();
     virtual void SetAntiAliasing(bool bFxaa);
     virtual void LoadSoundGroups();

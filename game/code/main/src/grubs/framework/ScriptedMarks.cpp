@@ -75,6 +75,21 @@ bool IsActive()
     return g_State.bActive;
 }
 
+namespace
+{
+bool g_bFrameUnpaced = false;
+} // namespace
+
+void SetFrameUnpaced(bool bUnpaced)
+{
+    g_bFrameUnpaced = bUnpaced;
+}
+
+bool IsFrameUnpaced()
+{
+    return g_bFrameUnpaced;
+}
+
 void BeginStep(uint32_t uStep)
 {
     if (!g_State.bActive)

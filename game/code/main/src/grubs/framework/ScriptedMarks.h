@@ -53,6 +53,11 @@ bool IsValidName(const char* pszName);
 void Start(std::vector<Mark> marks);
 void Stop();
 bool IsActive();
+// The program's frame runs a scripted match's steps unpaced (the frame
+// loop says so before each frame). A front-end script's steps count the
+// front end's steps by the real clock, not these.
+void SetFrameUnpaced(bool bUnpaced);
+bool IsFrameUnpaced();
 // Called at the start of each step the player runs, before the step's
 // input: pauses begin and end here.
 void BeginStep(uint32_t uStep);

@@ -217,6 +217,11 @@ void FeGame::LeaveMatch()
     GetTurnHudHooks().LeaveMatch();
 }
 
+void FeGame::MountInstalledContent(const XPlatform::Gopher& listing)
+{
+    FeMountInstalledContent(listing);
+}
+
 bool FeGame::IsMainMenuBuilt()
 {
     return g_MainMenuReached;

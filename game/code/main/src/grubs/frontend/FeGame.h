@@ -49,6 +49,7 @@ public:
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;
     bool IsMainMenuBuilt() override;
+    void MountInstalledContent(const XPlatform::Gopher& listing) override;
     void SaveGamer(uint64_t uGamerCode) override;
 
     // The network game's step, once per logical step: the bridge's update

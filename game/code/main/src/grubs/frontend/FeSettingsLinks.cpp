@@ -9,7 +9,9 @@
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameState.h"
+#include "analytics/XAnalyticsManager.h"
 #include "sound/IXAudioManager.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
@@ -97,6 +99,13 @@ void StartMusicPreview()
         g_pMusicPreview->Start();
 }
 
+void LogCustom(const char* pszEvent, const char* pszGroup)
+{
+    GameApp* pApp = GameApp::Get();
+    if (IXAnalyticsManager* pAnalytics = pApp ? pApp->GetAnalyticsManager() : nullptr)
+        pAnalytics->LogCustom(pszEvent, pszGroup, true);
+}
+
 bool IsInMatch()
 {
     const GameState* pState = GameState::GetInstance();
@@ -121,6 +130,9 @@ FeSettingsLinks GameLinks()
     links.pfnIsInMatch = &IsInMatch;
     links.pfnBeginCoda = &Platform::BeginCoda;
     links.pfnEndCoda = &Platform::EndCoda;
+    links.pfnLogCustom = &LogCustom;
+    links.pfnGetNumReconfigControls = &SaveGameHelper::GetNumReconfigControls;
+    links.pfnSetNumReconfigControls = &SaveGameHelper::SetNumReconfigControls;
     return links;
 }
 

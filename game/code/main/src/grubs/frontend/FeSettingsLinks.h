@@ -1,4 +1,4 @@
-// What the audio and mouse settings screens reach outside the GUI: the
+// What the settings screens reach outside the GUI: the
 // screen user's gamer and his stored values, the save manager, the sound
 // volumes and the mouse's live sensitivity, voice chat, the front-end toy,
 // the music preview and the platform's invite coda. The game's own links
@@ -32,6 +32,12 @@ struct FeSettingsLinks
     bool (*pfnIsInMatch)() = nullptr;
     void (*pfnBeginCoda)() = nullptr;
     void (*pfnEndCoda)() = nullptr;
+    // The controls screen's report of changed bindings: the game's
+    // analytics, and the count of reconfigured channels the gamer's save
+    // keeps.
+    void (*pfnLogCustom)(const char* pszEvent, const char* pszGroup) = nullptr;
+    uint32_t (*pfnGetNumReconfigControls)(uint64_t uGamer) = nullptr;
+    void (*pfnSetNumReconfigControls)(uint64_t uGamer, uint32_t uCount) = nullptr;
 };
 
 // Null brings the game's links back.

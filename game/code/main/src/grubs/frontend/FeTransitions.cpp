@@ -22,6 +22,15 @@ FeFadeLinks g_Fade;
 // The fade the runner waits for: its length and how long it has waited.
 float g_fFadeLength = 0.0f;
 float g_fFadeWaited = 0.0f;
+// When the fade began by the fade's clock (with one).
+uint32_t g_uFadeStartMs = 0;
+
+void BeginFadeWait(float fMs)
+{
+    g_fFadeLength = fMs;
+    g_fFadeWaited = 0.0f;
+    g_uFadeStartMs = g_Fade.pfnNowMs ? g_Fade.pfnNowMs() : 0u;
+}
 
 // The slide and the darkening. They hold their items: a transition started
 // over a running one replaces the stack's slots while these still run.
@@ -111,7 +120,9 @@ bool IsFadeRunning(float fMs)
     if (!g_Fade.pfnIsFading || !g_Fade.pfnIsFading())
         return false;
     g_fFadeWaited += fMs;
-    return QOR_CHECK(g_fFadeWaited <= g_fFadeLength + 1000.0f, "the transition's fade did not end");
+    const float fWaited =
+        g_Fade.pfnNowMs ? static_cast<float>(g_Fade.pfnNowMs() - g_uFadeStartMs) : g_fFadeWaited;
+    return QOR_CHECK(fWaited <= g_fFadeLength + 1000.0f, "the transition's fade did not end");
 }
 
 FeStackState& S()
@@ -197,8 +208,7 @@ void BackFade(bool bCover, float fMs)
     if (FeGetStackLinks().pfnFadeBackground)
         FeGetStackLinks().pfnFadeBackground(bCover, fMs);
     // The fade is the background's; the wait ends with the fade.
-    g_fFadeLength = fMs;
-    g_fFadeWaited = 0.0f;
+    BeginFadeWait(fMs);
     FeAddTransitionWait(kFeWait_Background | kFeWait_Fade);
 }
 void StepBackFadeClear(float fMs)
@@ -363,8 +373,7 @@ void FeSetFadeLinks(const FeFadeLinks& links)
 
 void FeStartFade(const float afEnd[4], const float afStart[4], float fMs, const char* pszLayer)
 {
-    g_fFadeLength = fMs;
-    g_fFadeWaited = 0.0f;
+    BeginFadeWait(fMs);
     if (g_Fade.pfnFadeColour)
         g_Fade.pfnFadeColour(afEnd, afStart, fMs > 0.0f ? static_cast<uint32_t>(fMs) : 0u, pszLayer);
 }

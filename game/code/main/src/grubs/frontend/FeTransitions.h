@@ -54,6 +54,11 @@ struct FeFadeLinks
     void (*pfnFadeColour)(const float afEnd[4], const float afStart[4], uint32_t uMs, const char* pszLayer) = nullptr;
     // Null: there is no fade manager.
     bool (*pfnIsFading)() = nullptr;
+    // The clock the fade manager fades by (milliseconds); null: the
+    // transition's own steps. A scripted run steps the front end faster
+    // than the real clock a fade runs by: its waits are measured by the
+    // fade's clock.
+    uint32_t (*pfnNowMs)() = nullptr;
 };
 void FeSetFadeLinks(const FeFadeLinks& links);
 void FeStartFade(const float afEnd[4], const float afStart[4], float fMs, const char* pszLayer);

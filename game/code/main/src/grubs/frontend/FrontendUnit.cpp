@@ -18,6 +18,7 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeContentsTable.h"
@@ -33,14 +34,17 @@
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
+#include "grubs/frontend/ScreenHowToPlayHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenMouseHandler.h"
 #include "grubs/frontend/ScreenReplaysHandler.h"
+#include "grubs/frontend/ScreenQuillbarrow.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyMan.h"
+#include "xbase/Win32Timer.h"
 #include "grubs/frontend/ToyPositioned.h"
 #include "xrm/XMeshInstance.h"
 
@@ -135,6 +139,25 @@ void FadeColour(const float afEnd[4], const float afStart[4], uint32_t uMs, cons
 {
     if (FadeMan* pFade = FadeMan::GetInstance())
         pFade->FadeColour(afEnd, afStart, uMs, pszLayer);
+}
+
+// The dialogs' narration: its event group loaded as speech while a dialog
+// speaks, through the sound resources when there are any.
+void LoadNarrationGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->LoadGroup(pszGroup, SoundResourceMan::kMode_Speech);
+}
+
+void UnloadNarrationGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->UnloadGroup(pszGroup);
+}
+
+void StopNarration(const char* pszEvent)
+{
+    SoundResourceMan::StopEvent(pszEvent);
 }
 
 bool IsFading()
@@ -487,7 +510,10 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenLeaderboardsALT"), &ScreenLeaderboardsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenControlsGamePad"), &ScreenControlsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenQuillbarrowOptions"), &ScreenQuillbarrowHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHowToPlay"), &ScreenHowToPlayHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHowToPlayTemplate"), &ScreenHowToPlayTemplateHandler::Create);
     FeRunScreenInstallers();
 }
 
@@ -521,7 +547,7 @@ void FeInstallFrontEnd()
     links.pfnRebuildBackground = &FeRebuildBackgroundObjects;
     links.pfnGetTransitionKind = &FeGetTransitionKind;
     FeSetStackLinks(links);
-    FeSetFadeLinks({&FadeColour, &IsFading});
+    FeSetFadeLinks({&FadeColour, &IsFading, &QorGetMilliseconds});
 
     FeFrontEndHooks hooks = FeGetFrontEndHooks();
     hooks.pfnGotoScreen = &GotoScreen;
@@ -532,6 +558,7 @@ void FeInstallFrontEnd()
     hooks.pfnPlaceScreen = &PlaceScreen;
     FeSetFrontEndHooks(hooks);
     FeSetSoundHook(&SoundMan::PlaySound);
+    FeSetNarrationHooks({&LoadNarrationGroup, &UnloadNarrationGroup, &StopNarration});
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = &FeCamera::Setup;
     InstallToys(true);
     FeInstallScriptHooks(true);
@@ -545,6 +572,7 @@ void FeRemoveFrontEnd()
     InstallToys(false);
     OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = nullptr;
     FeSetSoundHook(nullptr);
+    FeSetNarrationHooks(FeNarrationHooks());
     FeFrontEndHooks hooks = FeGetFrontEndHooks();
     hooks.pfnGotoScreen = nullptr;
     hooks.pfnPushPopupScreen = nullptr;

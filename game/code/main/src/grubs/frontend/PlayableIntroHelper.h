@@ -15,11 +15,17 @@ namespace PlayableIntroHelper
 inline constexpr const char* kLevelFolder = "common:/Missions/PlayableIntro";
 inline constexpr const char* kScriptsFolder = "common:/Scripts";
 inline constexpr const char* kSpecFile = "level:/PlayableIntro";
+// The score keeper's kind and the presence mode of the intro's match.
+inline constexpr uint32_t kScoreKind = 5;
+inline constexpr int32_t kPresenceMode = 10;
 
-// False (logged, nothing changed that the caller must undo) when the intro
-// cannot be read or the player has no gamer: the caller then goes on
-// without the intro and does not ask for the match.
+// False (logged; the roots, the team list and the stable's lock as they
+// were) when the intro cannot be read, or the player has no gamer or no
+// stable: the caller then goes on without the intro and does not ask for
+// the match. Otherwise the player's stable stays locked until Finish.
 bool Start(uint32_t uPeep);
+// Lets the guests go and the stable's lock; for a valid, active player
+// with a gamer it records the intro as played and asks for a save.
 void Finish(uint32_t uPeep);
 // The guest players claimed for the intro's other teams.
 uint32_t GetGuestCount();

@@ -16,10 +16,9 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/SaveGameMan.h"
-#include "grubs/framework/GameApp.h"
 #include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/frontend/FeSettingsLinks.h"
 #include "grubs/frontend/FeScreenStack.h"
-#include "analytics/XAnalyticsManager.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "xbase/XDebug.h"
@@ -346,11 +345,11 @@ void ScreenControlsHandler::AcceptAndLeave()
 
 void ScreenControlsHandler::ReportChanges()
 {
-    const auto gamer = UserMan::GetGamerByGuiUser(m_GuiUser);
-    GameApp* pApp = GameApp::Get();
-    IXAnalyticsManager* pAnalytics = pApp ? pApp->GetAnalyticsManager() : nullptr;
-    if (!gamer || !pAnalytics || !m_pBinderDatum)
+    const FeSettingsLinks& links = FeGetSettingsLinks();
+    uint64_t uGamer = 0;
+    if (!links.pfnGamerOf || !links.pfnGamerOf(m_GuiUser, &uGamer) || !links.pfnLogCustom || !m_pBinderDatum)
         return;
+    const auto log = [&](const std::string& event, const char* pszGroup) { links.pfnLogCustom(event.c_str(), pszGroup); };
     Datum* pDefaults = DefaultBinder();
     if (!pDefaults)
         return;
@@ -369,31 +368,32 @@ void ScreenControlsHandler::ReportChanges()
         const std::string prefix = std::string(NameOf(pChannel)) + "_remapped_to_";
         if (actions.size() == 1)
         {
-            pAnalytics->LogCustom((prefix + actions[0]).c_str(), group.c_str(), true);
+            log(prefix + actions[0], group.c_str());
             continue;
         }
         std::string pending;
         for (const std::string& action : actions)
         {
             if (ControlBindings::IsAnalogAxis(action.c_str()))
-                pAnalytics->LogCustom((prefix + action).c_str(), group.c_str(), true);
+                log(prefix + action, group.c_str());
             else if (pending.empty())
                 pending = prefix + action + "_and_";
             else
             {
                 pending += action;
-                pAnalytics->LogCustom(pending.c_str(), group.c_str(), true);
+                log(pending, group.c_str());
             }
         }
     }
     pDefaults->Release();
-    const uint64_t uGamer = XPlatform::Gamer(gamer.Get()).GetCode();
-    if (uChanged >= 1 && uChanged != SaveGameHelper::GetNumReconfigControls(uGamer))
+    const uint32_t uKept = links.pfnGetNumReconfigControls ? links.pfnGetNumReconfigControls(uGamer) : 0u;
+    if (uChanged >= 1 && uChanged != uKept)
     {
         char szText[48];
         std::snprintf(szText, sizeof(szText), "%u_ControlsReconfigured", uChanged);
-        pAnalytics->LogCustom(szText, "ReconfiguredControls", true);
-        SaveGameHelper::SetNumReconfigControls(uGamer, uChanged);
+        log(szText, "ReconfiguredControls");
+        if (links.pfnSetNumReconfigControls)
+            links.pfnSetNumReconfigControls(uGamer, uChanged);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "grubs/frontend/ScreenMainHandler.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -10,21 +12,44 @@
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Platform/Platform.h"
+#include "grubs/World/Spurious.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeBackground.h"
+#include "grubs/frontend/FeScenePasses.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
+#include "xbase/XString.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/XPlatformServices.h"
 
 bool g_MainMenuReached = false;
+
+uint32_t FeMountInstalledContent(const XPlatform::Gopher& listing)
+{
+    std::vector<std::string> folders;
+    if (listing.GetResult() == XPlatform::kResult_Success)
+        for (uint32_t u = 0; u < listing.GetLength(); ++u)
+        {
+            XPlatform::Docket answer;
+            answer = listing.GetAnswer(u);
+            XString folder;
+            if (answer.GetString("Folder", folder))
+                folders.emplace_back(static_cast<const char*>(folder));
+        }
+    return Spurious::MountInstalledContent(folders);
+}
 
 namespace
 {
 constexpr int32_t kEvent_ButtonActivated = 29;
 constexpr int32_t kEvent_Back = 30;
 constexpr int32_t kEvent_Leaving = 33;
+constexpr int32_t kEvent_ComingIn = 38;
 constexpr float kScreenSeconds = 1.5f;
 
 struct Entry
@@ -69,6 +94,8 @@ std::string ScreenMainHandler::FormatVersion(int32_t nBuild)
 
 void ScreenMainHandler::OnEnter()
 {
+    // The fluid and smoke surfaces are cleared behind the menus.
+    FeSwitchClearingPasses(true);
     const GameApp* pApp = GameApp::Get();
     Gui::TextItem(m_Screen.FindItem("Version")).SetText(FormatVersion(pApp ? pApp->GetSteamBuild() : 0).c_str());
 }
@@ -86,6 +113,11 @@ bool ScreenMainHandler::HandleMainEvent(Gui::BaseItemImpl* pItem, Gui::BaseEvent
     case Gui::kGuiEvent_Pump:
         if (m_State == kState_WaitForExitAnswer)
             WaitForExitAnswer();
+        else if (m_State == kState_WaitForContent)
+            WaitForContent();
+        break;
+    case kEvent_ComingIn:
+        SetUpEntries();
         break;
     case kEvent_Leaving:
         if (m_Dialog.IsActive())
@@ -94,6 +126,19 @@ bool ScreenMainHandler::HandleMainEvent(Gui::BaseItemImpl* pItem, Gui::BaseEvent
     case kEvent_ButtonActivated:
         if (const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent))
         {
+            // While the installed content is listed, the menu's own entries
+            // wait.
+            const bool bOwn = pFrom->GetName() == Gui::Hash("Exit") || pFrom->GetName() == Gui::Hash("Achievements");
+            bool bListed = false;
+            for (const Entry& entry : c_Entries)
+                bListed |= pFrom->GetName() == Gui::Hash(entry.pszItem);
+            if ((bOwn || bListed) && m_ContentRequest.IsValid())
+                return true;
+            if (pFrom->GetName() == Gui::Hash("Achievements"))
+            {
+                ShowAchievements(FeEventUser(pEvent, 0));
+                return true;
+            }
             if (pFrom->GetName() == Gui::Hash("Exit"))
             {
                 ShowExitPrompt(FeEventUser(pEvent, 0));
@@ -109,7 +154,8 @@ bool ScreenMainHandler::HandleMainEvent(Gui::BaseItemImpl* pItem, Gui::BaseEvent
         break;
     case kEvent_Back:
         // The hub has nothing behind it but the title: back asks to quit.
-        ShowExitPrompt(FeEventUser(pEvent, 0));
+        if (!m_ContentRequest.IsValid())
+            ShowExitPrompt(FeEventUser(pEvent, 0));
         return true;
     case Gui::kGuiEvent_InputClick:
         if (const auto* pInput = pEvent->IsKindOf(Gui::InputEventImpl::g_TypeId)
@@ -118,7 +164,8 @@ bool ScreenMainHandler::HandleMainEvent(Gui::BaseItemImpl* pItem, Gui::BaseEvent
             if (pInput->GetChannel() >= 0 &&
                 pInput->GetChannel() == InputSystem::FindChannel("Cancel"))
             {
-                ShowExitPrompt(pInput->GetUser());
+                if (!m_ContentRequest.IsValid())
+                    ShowExitPrompt(pInput->GetUser());
                 return true;
             }
         break;
@@ -126,6 +173,53 @@ bool ScreenMainHandler::HandleMainEvent(Gui::BaseItemImpl* pItem, Gui::BaseEvent
         break;
     }
     return HandleEvent(pItem, pEvent);
+}
+
+void ScreenMainHandler::SetUpEntries()
+{
+    if (!m_bFirstSetUp)
+        return;
+    m_bFirstSetUp = false;
+    if (!Platform::GetMatron().IsValid() || !Platform::GetPortal().IsValid())
+        return;
+    XPlatform::Docket page = Platform::GetMatron().CreateDocket("ListDLCEnumReq");
+    WaitForContentOf(Platform::GetPortal().Send(page));
+}
+
+void ScreenMainHandler::WaitForContentOf(const XPlatform::Gopher& listing)
+{
+    m_ContentRequest = listing;
+    if (!m_ContentRequest.IsValid())
+        return;
+    m_State = kState_WaitForContent;
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+}
+
+void ScreenMainHandler::WaitForContent()
+{
+    if (m_Screen.IsValid())
+        m_Screen->RequestPump();
+    const XPlatform::Result result = m_ContentRequest.GetResult();
+    if (result == XPlatform::kResult_Pending)
+        return;
+    if (result == XPlatform::kResult_Success || result == XPlatform::kResult_Failure)
+        FeMountInstalledContent(m_ContentRequest);
+    else
+        QOR_CHECK(false, "the content listing gave no valid result");
+    m_ContentRequest = XPlatform::Gopher();
+    m_State = kState_Idle;
+}
+
+void ScreenMainHandler::ShowAchievements(uint32_t uUser)
+{
+    const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(static_cast<int32_t>(uUser));
+    if (!gamer || !Platform::GetMatron().IsValid() || !Platform::GetPortal().IsValid())
+        return;
+    // The platform shows the gamer's achievements in a view of its own.
+    XPlatform::Docket page = Platform::GetMatron().CreateDocket("AchievementsReq");
+    page.SetUint64("GamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
+    Platform::GetPortal().Send(page);
 }
 
 void ScreenMainHandler::ShowExitPrompt(uint32_t uUser)

@@ -1,5 +1,6 @@
 #include "grubs/frontend/ScreenTitleHandler.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -10,17 +11,24 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/FeListControl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
 #include "grubs/PlayerData/LoadedSettings.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/World/ShadowMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/RendererOptions.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/ThemeMan.h"
 #include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeForeground.h"
 #include "grubs/frontend/FeFrontEnd.h"
@@ -28,12 +36,18 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/PlayableIntroHelper.h"
+#include "qorhelp/IXCamera.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
+#include "xbase/Rezur.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XSystemInfo.h"
+#include "xmath/XMatrix.h"
 #include "xplatform/Impl/GamerImpl.h"
+#include "xrm/XMeshInstance.h"
+#include "xrm/XResourceInstance.h"
+#include "sound/IXAudioManager.h"
 
 ScreenTitleHandler* ScreenTitleHandler::c_pTheInstance = nullptr;
 
@@ -44,6 +58,21 @@ constexpr float kMainMenuSeconds = 1.5f;
 const float c_afInitialOffset[3] = {0.0f, -256.0f, 0.0f};
 const float c_afApproachEnd[3] = {0.0f, -64.0f, 0.0f};
 const float c_afLeaveEnd[3] = {0.0f, 5.0f, 0.0f};
+// The shadow light, from the camera's position.
+const float c_afLightOffset[3] = {-209.0f, -42.0f, -230.0f};
+const float c_afLightTargetOffset[3] = {192.0f, 707.0f, 2.0f};
+constexpr const char* kCameraMesh = "BackgroundTitle";
+constexpr const char* kCameraMeshLayers = "Main:GuiBackground,ForegroundShadow:Shadow";
+constexpr const char* kCameraLayer = "Main:GuiBackground";
+// The front end's background camera (the GUI camera's index).
+constexpr uint32_t kBackgroundCamera = 2;
+
+template <class T> void Drop(T*& p)
+{
+    if (p)
+        p->Release();
+    p = nullptr;
+}
 
 int64_t WallClock()
 {
@@ -60,7 +89,9 @@ float GraphicalRandom()
     return static_cast<float>(g_uDrift & 0xFFFFFFu) / static_cast<float>(0xFFFFFFu);
 }
 
-ScreenTitleHandler::Links g_Links{&WallClock, &WallClock, &GraphicalRandom};
+// The server's time: null asks the platform's services (the ticket sent
+// at sign-in).
+ScreenTitleHandler::Links g_Links{&WallClock, nullptr, &GraphicalRandom};
 
 bool ReadSwitch(const char* pszKey, bool bDefault)
 {
@@ -92,7 +123,7 @@ void Log(const char* pszText)
 void ScreenTitleHandler::SetLinks(const Links& links)
 {
     g_Links.pfnLocalTime = links.pfnLocalTime ? links.pfnLocalTime : &WallClock;
-    g_Links.pfnServerTime = links.pfnServerTime ? links.pfnServerTime : &WallClock;
+    g_Links.pfnServerTime = links.pfnServerTime;
     g_Links.pfnRandom = links.pfnRandom ? links.pfnRandom : &GraphicalRandom;
 }
 
@@ -118,6 +149,7 @@ ScreenTitleHandler::~ScreenTitleHandler()
     // showing it would make its pieces again after their release.)
     if (m_bForegroundHidden && FeIsActive())
         FeShowForeground();
+    ReleaseCamera();
     c_pTheInstance = nullptr;
 }
 
@@ -187,19 +219,106 @@ void ScreenTitleHandler::SetUp()
 
     for (int i = 0; i < 3; ++i)
     {
-        m_afBasePos[i] = 0.0f;
         m_afOffset[i] = c_afInitialOffset[i];
         m_afVelocity[i] = 0.0f;
         m_afEndOffset[i] = c_afApproachEnd[i];
         m_afLookAt[i] = 0.0f;
     }
-    m_afBasePos[2] -= 160.0f;
+    // The smoke's layers take the front end's own background camera: they
+    // are set up before the title's camera takes the scenery's layer.
+    if (SmokeEffect* pSmoke = SmokeEffect::GetInstance())
+    {
+        pSmoke->SetupLayers(true);
+        pSmoke->LoadWaveTexture(true);
+        pSmoke->AttachToRenderer();
+    }
+    SetUpCamera();
     m_uPulseFrame = 0;
     m_Camera = kCamera_Approach;
     if (!m_bForegroundHidden)
         FeHideForeground();
     m_bForegroundHidden = true;
+    SetUpScenery();
+}
+
+void ScreenTitleHandler::SetUpCamera()
+{
+    // The base: the background camera moved back by 160.
+    GameApp* pApp = GameApp::Get();
+    IXCamera* pBackground = pApp ? pApp->GetCamera(kBackgroundCamera) : nullptr;
+    for (int i = 0; i < 3; ++i)
+        m_afBasePos[i] = m_afBaseTarget[i] = 0.0f;
+    if (pBackground)
+    {
+        const XVector3f& position = pBackground->GetPosition();
+        const XVector3f& target = pBackground->GetTarget();
+        m_afBasePos[0] = position.x, m_afBasePos[1] = position.y, m_afBasePos[2] = position.z;
+        m_afBaseTarget[0] = target.x, m_afBaseTarget[1] = target.y, m_afBaseTarget[2] = target.z;
+    }
+    m_afBasePos[2] -= 160.0f;
+    if (!pApp || !pBackground)
+        return;
+    // The camera node replaces any earlier one; the layer draws through a
+    // camera of the title's own, with the background camera's lens.
+    Drop(m_pCamera);
+    QorPtr<XMeshInstance> pMesh;
+    const HRESULT hr = GrmCreateInstance<XMeshInstance>(kCameraMesh, pMesh, kCameraMeshLayers, false);
+    if (QOR_CHECK(XSUCCEEDED(hr) && pMesh, "((HRESULT)(Result) >= 0)"))
+    {
+        m_pCamera = pMesh.Get();
+        m_pCamera->AddRef();
+    }
+    if (!m_pView)
+        if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XCamera))
+            QorQueryInterface(pUnknown, &m_pView);
+    if (!m_pView)
+        return;
+    m_pView->SetFrustum(pBackground->GetFrustum());
+    m_pView->SetUp(0.0f, 1.0f, 0.0f);
+    // The getter hands out the layer's own pointer: the title holds a
+    // reference of its own until it gives the camera back.
+    if (!m_pLayerCamera)
+    {
+        m_pLayerCamera = pApp->GetRenderLayerCamera(kCameraLayer);
+        if (m_pLayerCamera)
+            m_pLayerCamera->AddRef();
+    }
+    pApp->SetRenderLayerCamera(kCameraLayer, m_pView);
+    ApplyCamera();
+}
+
+void ScreenTitleHandler::ReleaseCamera()
+{
+    if (m_pView)
+        if (GameApp* pApp = GameApp::Get())
+            pApp->SetRenderLayerCamera(kCameraLayer, m_pLayerCamera);
+    Drop(m_pLayerCamera);
+    Drop(m_pView);
+    Drop(m_pCamera);
+}
+
+XMeshInstance* ScreenTitleHandler::GetCamera() const
+{
+    if (m_pCamera)
+        m_pCamera->AddRef();
+    return m_pCamera;
+}
+
+void ScreenTitleHandler::SetUpScenery()
+{
+    if (ShadowMan* pShadow = ShadowMan::GetInstance())
+        pShadow->SetupFromLayers(kCameraLayer, "PostProcess:GuiForeground2");
     FeApplyTitleDof();
+    if (GameApp::Get())
+        ThemeMan::BindThemeImage("Skylight_RandomLandscape", "ThemeSkylight");
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+    {
+        IXSoundInstance* pMusic = pSound->GetMusicInstance();
+        const bool bPaused = pMusic && pMusic->IsPaused();
+        pSound->SetMusic("Fendle/Music", "Fendle/Music/Frontend");
+        if (!bPaused)
+            pSound->StartMusic();
+    }
 }
 
 void ScreenTitleHandler::SetCameraOffset(const float afOffset[3])
@@ -242,6 +361,13 @@ void ScreenTitleHandler::Frame()
             break;
         case kState_Leaving:
             Leaving();
+            break;
+        case kState_BackFromIntro:
+            if (!FeIsFading())
+            {
+                m_State = kState_Idle;
+                GoToMainMenu();
+            }
             break;
         case kState_Idle:
             break;
@@ -382,6 +508,14 @@ bool ScreenTitleHandler::SignIn()
     PresenceHelper::SetMode(1);
     Platform::SetNamedValue("FrontEndArea", "FrontEndGeneral");
     PresenceHelper::Publish(gamer);
+    // The usage report's global hour is the services' clock, asked now and
+    // answered while the save is waited for.
+    m_TimeRequest = XPlatform::Gopher();
+    if (Platform::GetMatron().IsValid() && Platform::GetPortal().IsValid())
+    {
+        XPlatform::Docket page = Platform::GetMatron().CreateDocket("ServerTimeReq");
+        m_TimeRequest = Platform::GetPortal().Send(page);
+    }
 
     Gui::TextItem title(m_Screen.FindItem("Start.Title"));
     if (title.IsValid())
@@ -403,7 +537,8 @@ void ScreenTitleHandler::WaitForSave()
         return;
     }
     const SaveGameMan* pSaves = SaveGameMan::GetInstance();
-    if ((pSaves && !pSaves->IsIdle()) || Platform::IsPlatformDialogUp())
+    if ((pSaves && !pSaves->IsIdle()) || Platform::IsPlatformDialogUp() ||
+        m_TimeRequest.GetResult() == XPlatform::kResult_Pending)
         return;
     if (--m_nWaitFrames >= 1)
         return;
@@ -431,6 +566,52 @@ std::string ScreenTitleHandler::FormatPlayHour(int32_t nHour, int32_t nMinute)
     return szText;
 }
 
+std::vector<std::pair<std::string, std::string>> ScreenTitleHandler::TakeNewSystemSpec(uint64_t uGamer,
+                                                                                       const char* pszKey,
+                                                                                       const char* pszValue)
+{
+    // Only a value that is there and differs from the stored one is
+    // reported, and then stored: an unchanged machine is reported once.
+    if (!pszKey || !pszValue || !*pszValue || SaveGameHelper::GetSystemSpec(uGamer, pszKey) == pszValue)
+        return {};
+    SaveGameHelper::SetSystemSpec(uGamer, pszKey, pszValue);
+    return {{pszValue, std::string("PC_") + pszKey}};
+}
+
+std::string ScreenTitleHandler::GraphicsCardText()
+{
+    const GameApp* pApp = GameApp::Get();
+    const GFXRendererOptions::RendererOptions* pOptions = pApp ? pApp->GetRendererOptions() : nullptr;
+    return pOptions ? JoinCardTexts(pOptions->GetVendor(), pOptions->GetRenderer()) : std::string();
+}
+
+std::string ScreenTitleHandler::JoinCardTexts(const char* pszFirst, const char* pszSecond)
+{
+    const std::string first = pszFirst ? pszFirst : "", second = pszSecond ? pszSecond : "";
+    if (first.empty() || second.empty())
+        return first + second;
+    return first + " " + second;
+}
+
+bool ScreenTitleHandler::ServerTime(int64_t* pnSeconds) const
+{
+    if (g_Links.pfnServerTime)
+    {
+        *pnSeconds = g_Links.pfnServerTime();
+        return true;
+    }
+    // The services' answer: one "ServerTime" with its seconds since 1970.
+    uint64_t uTime = 0;
+    if (m_TimeRequest.GetResult() != XPlatform::kResult_Success || m_TimeRequest.GetLength() == 0)
+        return false;
+    XPlatform::Docket answer;
+    answer = m_TimeRequest.GetAnswer(0);
+    if (!answer.GetUint64("Time", uTime) || uTime > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    *pnSeconds = static_cast<int64_t>(uTime);
+    return true;
+}
+
 void ScreenTitleHandler::ReportUsage()
 {
     IXAnalyticsManager* pAnalytics = GameApp::Get() ? GameApp::Get()->GetAnalyticsManager() : nullptr;
@@ -439,22 +620,17 @@ void ScreenTitleHandler::ReportUsage()
     const XString os = QorGetOsVersionString(), cpu = QorGetCpuBrandString();
     char szRam[16];
     std::snprintf(szRam, sizeof(szRam), "%d", QorGetTotalRamGB());
+    const std::string card = GraphicsCardText();
     const struct
     {
         const char* pszKey;
         const char* pszValue;
-    } specs[] = {{"OS", os}, {"CPU", cpu}, {"TotalRamGB", szRam}};
-    for (const auto& entry : specs)
-    {
-        if (!entry.pszValue || !*entry.pszValue || !m_Gamer.IsValid())
-            continue;
-        if (SaveGameHelper::GetSystemSpec(uGamer, entry.pszKey) == entry.pszValue)
-            continue;
-        const std::string group = std::string("PC_") + entry.pszKey;
-        if (pAnalytics)
-            pAnalytics->LogCustom(entry.pszValue, group.c_str(), false);
-        SaveGameHelper::SetSystemSpec(uGamer, entry.pszKey, entry.pszValue);
-    }
+    } specs[] = {{"OS", os}, {"CPU", cpu}, {"TotalRamGB", szRam}, {"GfxCard", card.c_str()}};
+    if (m_Gamer.IsValid())
+        for (const auto& entry : specs)
+            for (const auto& report : TakeNewSystemSpec(uGamer, entry.pszKey, entry.pszValue))
+                if (pAnalytics)
+                    pAnalytics->LogCustom(report.first.c_str(), report.second.c_str(), false);
     if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
         pSaves->TriggerSaveGame();
     if (!pAnalytics)
@@ -463,10 +639,14 @@ void ScreenTitleHandler::ReportUsage()
     struct tm localTm = {};
     if (localtime_r(&local, &localTm))
         pAnalytics->LogCustom(FormatPlayHour(localTm.tm_hour, localTm.tm_min).c_str(), "LocalPlayTime", false);
-    const time_t server = static_cast<time_t>(g_Links.pfnServerTime());
-    struct tm serverTm = {};
-    if (gmtime_r(&server, &serverTm))
-        pAnalytics->LogCustom(FormatPlayHour(serverTm.tm_hour, serverTm.tm_min).c_str(), "GlobalPlayTime", false);
+    int64_t nServer = 0;
+    if (ServerTime(&nServer))
+    {
+        const time_t server = static_cast<time_t>(nServer);
+        struct tm serverTm = {};
+        if (gmtime_r(&server, &serverTm))
+            pAnalytics->LogCustom(FormatPlayHour(serverTm.tm_hour, serverTm.tm_min).c_str(), "GlobalPlayTime", false);
+    }
     pAnalytics->LogCustom("StartPressed", "", false);
 }
 
@@ -507,10 +687,17 @@ void ScreenTitleHandler::OnGameStateChanged(void* pContext)
     pState->RemoveObserver(&ScreenTitleHandler::OnGameStateChanged);
     pSelf->m_bObserving = false;
     PlayableIntroHelper::Finish(pSelf->m_Peep);
-    if (Platform::GetPortal().GetResult() == XPlatform::kResult_Running)
-        pSelf->GoToMainMenu();
-    else
+    if (Platform::GetPortal().GetResult() != XPlatform::kResult_Running)
+    {
         pSelf->SetUp();
+        return;
+    }
+    // The way back from the match still fades the loading screen out: the
+    // main menu's change waits for it, as it would wait for a fade of its
+    // own.
+    pSelf->m_State = kState_BackFromIntro;
+    if (pSelf->m_Screen.IsValid())
+        pSelf->m_Screen->RequestPump();
 }
 
 // ---------------------------------------------------------------- camera
@@ -597,6 +784,8 @@ void ScreenTitleHandler::BeginLeave()
     static const float c_afClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     static const float c_afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     FeStartFade(c_afBlack, c_afClear, kLeaveFadeMs, "PostProcess:Fade");
+    if (SoundResourceMan* pSound = SoundResourceMan::GetInstance())
+        pSound->StopMusic();
     m_Camera = kCamera_Leave;
 }
 
@@ -621,12 +810,16 @@ void ScreenTitleHandler::CameraLeave()
         return;
     m_Camera = kCamera_Still;
     m_State = kState_Idle;
+    ReleaseCamera();
     if (m_Screen.IsValid())
         m_Screen->ModifyFlags(Gui::kBaseFlag_Visible, 0);
     QOR_CHECK(g_UiLock, "g_UiLock");
     Platform::UnlockUi();
     const XPlatform::Gamer gamer = m_Gamer;
-    if ((gamer.IsValid() && SaveGameHelper::IsIntroCompleted(gamer.GetCode())) || Platform::IsInviteAccepted())
+    // "/NOPLAYABLEINTRO" (the option "NoPlayableIntro") skips the intro for
+    // a player who has not played it; it stays to be played.
+    if ((gamer.IsValid() && SaveGameHelper::IsIntroCompleted(gamer.GetCode())) || Platform::IsInviteAccepted() ||
+        ReadSwitch("?NoPlayableIntro", false))
         GoToMainMenu();
     else
         StartIntro();
@@ -648,6 +841,37 @@ Gui::Colour ScreenTitleHandler::PulseColour(const Gui::Colour& base, uint32_t uF
 
 void ScreenTitleHandler::ApplyCamera()
 {
+    float afPos[3], afLight[3], afLightTarget[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        afPos[i] = m_afBasePos[i] + m_afOffset[i] + m_afExtraOffset[i];
+        afLight[i] = m_afBasePos[i] + m_afOffset[i] + c_afLightOffset[i];
+        afLightTarget[i] = m_afBasePos[i] + m_afOffset[i] + c_afLightTargetOffset[i];
+    }
+    if (m_pCamera)
+    {
+        m_pCamera->SetPosition(XVector3f{afPos[0], afPos[1], afPos[2]}, true);
+        // The node's own place in the mesh, where the data gives it one.
+        XMatrix43f node;
+        if (XSUCCEEDED(m_pCamera->GetLocatorTransform("Cam", &node)))
+            afPos[0] = node.m41, afPos[1] = node.m42, afPos[2] = node.m43;
+    }
+    if (m_pView)
+    {
+        m_pView->SetPosition(afPos[0], afPos[1], afPos[2]);
+        // The look-at point moves with the camera: the scenery slides
+        // under it rather than tilting away.
+        m_pView->SetTarget(m_afBaseTarget[0] + m_afOffset[0] + m_afLookAt[0],
+                           m_afBaseTarget[1] + m_afOffset[1] + m_afLookAt[1],
+                           m_afBaseTarget[2] + m_afOffset[2] + m_afLookAt[2]);
+    }
+    if (ShadowMan::GetInstance())
+        for (IXCamera* pLight : {ShadowMan::GetForegroundLightCamera(), ShadowMan::GetBackgroundLightCamera()})
+            if (pLight)
+            {
+                pLight->SetPosition(afLight[0], afLight[1], afLight[2]);
+                pLight->SetTarget(afLightTarget[0], afLightTarget[1], afLightTarget[2]);
+            }
     if (++m_uPulseFrame > kPulseFrames - 1)
         m_uPulseFrame = 0;
     Gui::TextItem(m_Screen.FindItem("Start.Title")).SetColour(PulseColour(m_TitleColour, m_uPulseFrame));
@@ -656,22 +880,30 @@ void ScreenTitleHandler::ApplyCamera()
     {
         m_State = kState_Idle;
         m_Camera = kCamera_Still;
+        ReleaseCamera();
     }
 }
 
 void ScreenTitleHandler::StepLogo()
 {
-    Gui::BaseItem logo = m_Screen.FindItem("Start.Panel");
+    Gui::MeshItem logo(Gui::Cast<Gui::MeshItemImpl>(m_Screen.FindItem("Start.Panel").Get()));
     if (!logo.IsValid())
         return;
+    // Five frames of rest, then the logo comes in with its sound and idles
+    // once it is in.
     if (m_uLogoStep < 5)
         ++m_uLogoStep;
     else if (m_uLogoStep == 5)
     {
+        logo.SetAnimation("In", 0, 1.0f);
+        FePlaySound("Fendle/Frontend/FE_ZarvikLogo");
         m_uLogoStep = 6;
-        if (m_Screen.IsValid())
-            m_Screen->RequestPump();
     }
-    else if (m_uLogoStep == 6)
+    else if (m_uLogoStep == 6 && logo.HasAnimationFinished())
+    {
+        logo.SetAnimation("Idle", 1, 1.0f);
         m_uLogoStep = 7;
+    }
+    if (m_uLogoStep == 6 && m_Screen.IsValid())
+        m_Screen->RequestPump();
 }

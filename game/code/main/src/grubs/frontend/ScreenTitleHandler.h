@@ -8,19 +8,25 @@
 // services, and the player has to press start again.
 //
 // The camera moves (approach, drift, leave) are kept as offsets from the
-// base position; the title's scenery draws with the front end's background
-// camera, which the offsets do not move while the scenery has no camera
-// node of its own.
+// base position, the front end's background camera moved back. While the
+// title lives, the camera node of the mesh "BackgroundTitle" (its "Cam"
+// locator) placed there is the camera the scenery's layer
+// "Main:GuiBackground" draws with; the leave gives the layer its camera
+// back.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "xplatform/XPlatformServices.h"
 
 struct FeScreenArgument;
+class IXCamera;
+class XMeshInstance;
 
 class ScreenTitleHandler : public FeBaseScreenHandler
 {
@@ -44,6 +50,9 @@ public:
     // One frame (what a pump event runs).
     void Frame();
     void SetCameraOffset(const float afOffset[3]);
+    // The camera node's instance (a new reference; null when there is none):
+    // the front end's toys place themselves by it.
+    XMeshInstance* GetCamera() const;
     // The leave: the camera's move out and the fade to black (what a
     // signed-in player's save wait ends in).
     void BeginLeave();
@@ -58,6 +67,9 @@ public:
         kState_WaitForStorage,
         kState_WaitForSave,
         kState_Leaving,
+        // Back from the playable intro: the main menu follows once the
+        // way back's fades have ended.
+        kState_BackFromIntro,
     };
     enum Camera : uint32_t
     {
@@ -82,9 +94,20 @@ public:
     static Gui::Colour PulseColour(const Gui::Colour& base, uint32_t uFrame);
     // "%02d:00" of the hour, one more from the half hour on (23:30 is 24).
     static std::string FormatPlayHour(int32_t nHour, int32_t nMinute);
+    // The usage report's "GfxCard": the renderer's two card texts (vendor,
+    // renderer) joined by a blank, either alone when the other is empty.
+    static std::string JoinCardTexts(const char* pszFirst, const char* pszSecond);
+    static std::string GraphicsCardText();
+    // A machine value of the usage report for the gamer: when it is not
+    // empty and differs from the value his save data holds under the key,
+    // it is stored there and its report given (the value as the metric,
+    // "PC_" and the key as the group); otherwise nothing.
+    static std::vector<std::pair<std::string, std::string>> TakeNewSystemSpec(uint64_t uGamer, const char* pszKey,
+                                                                              const char* pszValue);
 
     // Where the title reads the clock and draws its drift (tests fix them):
-    // seconds since 1970, and the graphical random draw in [0, 1].
+    // seconds since 1970, and the graphical random draw in [0, 1]. A null
+    // server time asks the platform's services at sign-in.
     struct Links
     {
         int64_t (*pfnLocalTime)() = nullptr;
@@ -105,6 +128,9 @@ private:
     bool SignIn();
     void ResetPlayers();
     void ReportUsage();
+    // The server's time for the usage report; false when the services gave
+    // none (no global hour is reported then).
+    bool ServerTime(int64_t* pnSeconds) const;
     void GoToMainMenu();
     void StartIntro();
     static void OnGameStateChanged(void* pContext);
@@ -115,14 +141,28 @@ private:
     void CameraLeave();
     void ApplyCamera();
     void StepLogo();
+    // The scenery's set-up steps (again when the title is restored): the
+    // camera, the smoke, the shadow light, the depth of field, the sky
+    // light and the music.
+    void SetUpScenery();
+    void SetUpCamera();
+    // The layer's own camera back, the camera node let go.
+    void ReleaseCamera();
 
     static ScreenTitleHandler* c_pTheInstance;
 
     State m_State = kState_Idle;
     Camera m_Camera = kCamera_Still;
     XPlatform::Gamer m_Gamer;
+    XPlatform::Gopher m_TimeRequest;
     uint32_t m_Peep = kInvalidPeep;
     float m_afBasePos[3] = {};
+    // Where the background camera looked at set-up (the look-at point is
+    // kept from it).
+    float m_afBaseTarget[3] = {};
+    XMeshInstance* m_pCamera = nullptr;     // one reference
+    IXCamera* m_pView = nullptr;            // one reference: what the layer draws with
+    IXCamera* m_pLayerCamera = nullptr;     // one reference: the layer's own
     float m_afOffset[3] = {};
     float m_afStartOffset[3] = {};
     float m_afEndOffset[3] = {};

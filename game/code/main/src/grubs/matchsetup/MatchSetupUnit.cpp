@@ -16,6 +16,7 @@
 #include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenSinglePlayerHandler.h"
+#include "grubs/matchsetup/ScreenHTPWeaponPanelHandler.h"
 #include "grubs/matchsetup/ScreenVsGameModeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
@@ -110,6 +111,7 @@ void MatchSetupInstallScreenHandlers()
 
     // The versus road: the game mode, then the set-up of a local match.
     FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenHTPWeaponPanel"), &ScreenHTPWeaponPanelHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create);
     // One card for a slot of the versus line-up and for the mission's team.
     FeSetScreenCreator(Gui::Hash("ScreenVersusPlayerCard"), &ScreenVersusPlayerCardHandler::Create);

@@ -37,6 +37,7 @@
 #include "grubs/frontend/FeForeground.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeStorageRoot.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
 #include "xbase/IXStream.h"
 #include "xbase/StandardWrappers.h"
@@ -93,45 +94,6 @@ bool IsActive(const Gui::BaseItem& item)
 {
     return item.IsValid() && (item->GetFlags() & Gui::kBaseFlag_Active) != 0;
 }
-
-// A root of the default storage for a folder, remembered so that a start
-// that fails later can put back what the root named before.
-class RootChange
-{
-public:
-    RootChange(IXStorage* pStorage, const char* pszRoot) : m_pStorage(pStorage), m_pszRoot(pszRoot)
-    {
-        XString strOld;
-        const std::string strName = std::string(pszRoot) + ":";
-        m_bHadRoot = XSUCCEEDED(pStorage->ResolvePath(strName.c_str(), &strOld, nullptr));
-        m_Old = static_cast<const char*>(strOld);
-    }
-    bool Set(const char* pszFolder)
-    {
-        XString strPath;
-        const bool bDone = XSUCCEEDED(m_pStorage->ResolvePath(pszFolder, &strPath, nullptr)) &&
-                           XSUCCEEDED(m_pStorage->AddRoot(m_pszRoot, strPath, nullptr));
-        m_bChanged |= bDone;
-        return QOR_CHECK(bDone, "XSUCCEEDED(Result)");
-    }
-    void RollBack()
-    {
-        if (!m_bChanged)
-            return;
-        if (m_bHadRoot)
-            m_pStorage->AddRoot(m_pszRoot, m_Old.c_str(), nullptr);
-        else
-            m_pStorage->RemoveRoot(m_pszRoot);
-        m_bChanged = false;
-    }
-
-private:
-    IXStorage* m_pStorage;
-    const char* m_pszRoot;
-    std::string m_Old;
-    bool m_bHadRoot = false;
-    bool m_bChanged = false;
-};
 
 XPlatform::Gamer PublicGamer(uint32_t uPeep)
 {
@@ -602,8 +564,8 @@ bool ScreenCampaignHandler::StartMission()
 
     // Everything the start changes outside the match spec is put back when
     // a later step fails: the two roots and the span file.
-    RootChange level(pStorage, "level");
-    RootChange scripts(pStorage, "mission_scripts");
+    FeStorageRoot level(pStorage, "level");
+    FeStorageRoot scripts(pStorage, "mission_scripts");
     RandomLandscape* pLand = RandomLandscape::GetInstance();
     const std::string oldSpan = pLand ? pLand->GetSpanFileName() : std::string();
     auto rollBack = [&]() {

@@ -29,6 +29,7 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
+#include "grubs/matchsetup/GuestLook.h"
 #include "grubs/matchsetup/SchemeMapView.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVersusPlayerCardHandler.h"
@@ -593,6 +594,7 @@ void ScreenVsGameSetupHandler::AddGuest(uint32_t uSlot)
     if (uPeep == UserMan::kInvalidPeep)
         return;
     m_GuestPeeps[uGuest] = uPeep;
+    m_abGuestLookChosen[uGuest] = false;
     UserTeamData team;
     FillFromGamer(host, team);
     team.SetName(GuestTeamName(Gui::LookupText("Gui.Common.Guest"), uGuest + 1).c_str());
@@ -619,16 +621,73 @@ void ScreenVsGameSetupHandler::AddGamer(uint64_t uCode)
     {
         if (!gamer.IsValid() || gamer.GetCode() != uCode)
             continue;
-        // A gamer without a local player first needs his save loaded: that
-        // way in belongs with the profiles' loading, not built here; such a
-        // pick adds nothing.
+        // A gamer without a local player first gets one and his save
+        // loaded; his team follows once the save manager is idle.
         if (!IsPeepActive(UserMan::FindPeepByGamer(HandleOf(gamer))))
+        {
+            const bool bFirst = m_LoadGamerList.empty();
+            if (bFirst && !LoadGamer(gamer))
+                return;
+            m_LoadGamerList.push_back(gamer);
+            m_UpdateSub = &ScreenVsGameSetupHandler::LoadGamers;
+            if (m_Screen.IsValid())
+                m_Screen->RequestPump();
             return;
+        }
         UserTeamData team;
         if (FillFromGamer(gamer, team))
             UserMatchParameters::AddGamerTeam(gamer, team);
         return;
     }
+}
+
+bool ScreenVsGameSetupHandler::LoadGamer(const XPlatform::Gamer& gamer)
+{
+    const uint32_t uPeep = UserMan::AddPeepWithGamer(HandleOf(gamer));
+    if (uPeep == UserMan::kInvalidPeep)
+    {
+        QorPrintf("Versus set-up: no player slot is free for \"%s\"\n", static_cast<const char*>(gamer.GetName()));
+        return false;
+    }
+    if (SaveGameMan* pSaves = SaveGameMan::GetInstance())
+    {
+        pSaves->InitialiseGamerData(gamer);
+        pSaves->TriggerLoadGame(gamer, true);
+    }
+    UserDataCache::ReloadPeep(uPeep);
+    PublishPresence(gamer, 1, "FrontEndVersusMenu");
+    return true;
+}
+
+void ScreenVsGameSetupHandler::LoadGamers()
+{
+    const SaveGameMan* pSaves = SaveGameMan::GetInstance();
+    if (pSaves && !pSaves->IsIdle())
+    {
+        m_Screen->RequestPump();
+        return;
+    }
+    if (!QOR_CHECK(!m_LoadGamerList.empty(), "m_LoadGamerList.GetTailSize()"))
+    {
+        m_UpdateSub = nullptr;
+        return;
+    }
+    const XPlatform::Gamer gamer = m_LoadGamerList.front();
+    m_LoadGamerList.erase(m_LoadGamerList.begin());
+    // The stable loaded with the save is cached again for the team.
+    UserDataCache::ReloadPeep(UserMan::FindPeepByGamer(HandleOf(gamer)));
+    UserTeamData team;
+    if (FillFromGamer(gamer, team))
+        UserMatchParameters::AddGamerTeam(gamer, team);
+    RefreshSlots();
+    QorPrintf("Versus set-up: %u team(s)\n", static_cast<unsigned>(g_MatchTeamData.NumTeams));
+    // The next waiting gamer (one without a free slot is dropped).
+    while (!m_LoadGamerList.empty() && !LoadGamer(m_LoadGamerList.front()))
+        m_LoadGamerList.erase(m_LoadGamerList.begin());
+    if (m_LoadGamerList.empty())
+        m_UpdateSub = nullptr;
+    else
+        m_Screen->RequestPump();
 }
 
 void ScreenVsGameSetupHandler::WaitForDialog()
@@ -851,6 +910,15 @@ void ScreenVsGameSetupHandler::NameGuestGrubs()
         for (uint32_t g = 0; g < kMaxGuests; ++g)
             if (m_GuestPeeps[g] == team.GetGuestPeep())
                 uNumber = g + 1;
+        // A guest's look is drawn once, before his first match, from what
+        // his host has unlocked; he keeps it for the matches after.
+        if (uNumber > 0 && !m_abGuestLookChosen[uNumber - 1])
+        {
+            UserTeamAppearance look = team.GetAppearance();
+            GuestLook::Choose(look, team.GetGuestHost(), &QorGraphicRandAny);
+            team.SetAppearance(look);
+            m_abGuestLookChosen[uNumber - 1] = true;
+        }
         m_SavedNames[s].bSaved = true;
         for (uint32_t g = 0; g < team.GetNumGrubs() && g < 4; ++g)
         {

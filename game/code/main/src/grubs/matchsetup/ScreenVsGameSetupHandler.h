@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "grubs/Gui/FeStandardDialog.h"
@@ -110,6 +111,13 @@ private:
     void AddGuest(uint32_t uSlot);
     void AddCpuTeam(uint32_t uCacheIndex);
     void AddGamer(uint64_t uCode);
+    // A signed-in gamer without a local player: a player of his own, his
+    // save data loaded and his stable cached; false (nothing changed) when
+    // no player slot is free.
+    bool LoadGamer(const XPlatform::Gamer& gamer);
+    // While the save manager loads: then the first waiting gamer's team is
+    // added and the next gamer's loading begins.
+    void LoadGamers();
     void WaitForDialog();
     void GoToSchemeEditor();
     // Guests' grubs carry their guest's number during the match; the exact
@@ -124,7 +132,12 @@ private:
     uint32_t m_CpuPeeps[kMaxCpuPeeps];
     uint32_t m_NumCpuPeeps = 0;
     uint32_t m_GuestPeeps[kMaxGuests];
+    // Whether the guest's random look has been chosen (once per guest).
+    bool m_abGuestLookChosen[kMaxGuests] = {};
     SubState m_UpdateSub = nullptr;
+    // Gamers picked from the list whose save data is still to be loaded,
+    // in the order picked.
+    std::vector<XPlatform::Gamer> m_LoadGamerList;
     GuiNavLinks m_NavLinks;
     bool m_bRestoreGuestNames = false;
     bool m_bObserving = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 #include <filesystem>
 #include <system_error>
@@ -459,6 +460,30 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         Keep(m_Involved, page->MustGetUint64("GamerCode"), page->MustGetUint32("Involved"));
     else if (IsForm(*page, kForm_PortalPromptLoginReq))
         AnswerTicket(*page, kResult_Success, {});
+    else if (IsForm(*page, kForm_ListDLCEnumReq))
+    {
+        // Nothing is ever installed besides the game on this target.
+        AnswerTicket(*page, kResult_Success, {});
+    }
+    else if (IsForm(*page, kForm_ServerTimeReq))
+    {
+        // This machine is the service: its own clock in UTC.
+        HandleVector<ObjectImpl> answers;
+        Handle<DataPageImpl> time = CreatePage("ServerTime");
+        if (QOR_CHECK(time, "DataForm != 0"))
+        {
+            time->MustSetUint64("Time", static_cast<uint64_t>(std::time(nullptr)));
+            answers.PushBack(Handle<ObjectImpl>(std::move(time)));
+        }
+        AnswerTicket(*page, answers.GetTailSize() ? kResult_Success : kResult_Failure, answers);
+    }
+    else if (IsForm(*page, kForm_AchievementsReq))
+    {
+        // No achievements view here: the request succeeds at once and is
+        // logged.
+        QorPrintf("AchievementsReq gamer %016llx\n", static_cast<unsigned long long>(page->MustGetUint64("GamerCode")));
+        AnswerTicket(*page, kResult_Success, {});
+    }
     else if (IsForm(*page, kForm_GamerDetailsReq))
     {
         // No profile viewer here: the request succeeds at once and is logged.

@@ -231,6 +231,14 @@ bool OnlineSteam::Despatch(const Handle<DataPageImpl>& page)
     }
     else if (IsForm(p, kForm_UmpireLeavePlay))
         Despatch_UmpireLeavePlay(p);
+    else if (IsForm(p, kForm_ServerTimeReq))
+        Despatch_ServerTimeReq(p);
+    else if (IsForm(p, kForm_ListDLCEnumReq))
+    {
+        // The service installs no content besides the game.
+        const HandleVector<ObjectImpl> none;
+        AnswerTicket(p, kResult_Success, &none);
+    }
     else if (!DespatchLobbyForms(page))
         // The session's own pages, while there is one.
         return m_Confab && m_Confab->Despatch(page);
@@ -276,6 +284,24 @@ bool OnlineSteam::DespatchLobbyForms(const Handle<DataPageImpl>& page)
     else
         return false;
     return true;
+}
+
+// The service's clock at its last heartbeat and the time since; a client
+// that has not met the service yet has no time to give.
+void OnlineSteam::Despatch_ServerTimeReq(const DataPageImpl& page)
+{
+    Steam::ISteamUtils* pUtils = m_SteamStarted ? Steam::SteamUtils() : nullptr;
+    const uint32_t uTime = pUtils ? pUtils->GetServerRealTime() : 0;
+    Handle<DataPageImpl> time = uTime ? CreatePage("ServerTime") : Handle<DataPageImpl>();
+    if (!time)
+    {
+        AnswerTicket(page, kResult_Failure);
+        return;
+    }
+    time->MustSetUint64("Time", uTime);
+    HandleVector<ObjectImpl> answers;
+    answers.PushBack(Handle<ObjectImpl>(std::move(time)));
+    AnswerTicket(page, kResult_Success, &answers);
 }
 
 void OnlineSteam::Despatch_BridgeOpenReq(const DataPageImpl&)

@@ -79,6 +79,7 @@ public:
     static int32_t ReadCount(const char* pszValue);
 
 private:
+    void Despatch_ServerTimeReq(const DataPageImpl& page);
     // ---- lobbies (OnlineSteamLobby.cpp): creation, entry, the owner watch,
     // leaving, the lobby data and the slot accounting
     void StartAnnounce(const Handle<DataPageImpl>& page);

@@ -39,11 +39,12 @@ TEST_F(IconTest, AnEmptyNameDrawsWhiteAndChangesRebuild)
     EXPECT_EQ(pInstance->GetFrameNumbers(&n)[0], 2u); // the frame's low byte
     const XColor4ub c = pInstance->ReadColours(&n)[0];
     EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{10, 20, 30, 200}));
-    // Stretched over the item through the mode's scale of 0.5.
+    // Stretched over the item through the mode's scale of 0.5: the quad
+    // spans -1 to 1, so half the item's size each way.
     XMatrix43f m;
     ASSERT_EQ(pInstance->GetRootMatrix(&m), S_OK);
-    EXPECT_FLOAT_EQ(m.m11, 0.5f * 40.0f);
-    EXPECT_FLOAT_EQ(m.m22, 0.5f * 20.0f);
+    EXPECT_FLOAT_EQ(m.m11, 0.5f * 40.0f / 2.0f);
+    EXPECT_FLOAT_EQ(m.m22, 0.5f * 20.0f / 2.0f);
     // A new colour rebuilds the instance at the next layout.
     p->SetColour({255, 1, 2, 3});
     Gui::Update();

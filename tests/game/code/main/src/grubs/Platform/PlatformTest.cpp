@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -165,6 +166,42 @@ TEST_F(BridgeWorld, WithoutAutoPortalThePortalWaitsForTheHelper)
     MatronImpl* pMatron = Platform::GetMatron().Get();
     EXPECT_EQ(pMatron->GetListedGophers() > 0, true);
     EXPECT_TRUE(Frames([] { return Platform::GetStorage().GetResult() == kResult_Running; }));
+}
+
+// The local target answers the front end's questions of its services: the
+// installed content (nothing besides the game), the services' clock (this
+// machine's, in UTC) and the achievements view (there is none to show, so
+// it succeeds at once).
+TEST_F(BridgeWorld, TheLocalTargetListsNoContentGivesItsClockAndTakesTheAchievementsView)
+{
+    StartAll();
+    const auto ask = [](const char* pszForm, uint64_t uGamer) {
+        XPlatform::Docket page = Platform::GetMatron().CreateDocket(pszForm);
+        if (uGamer)
+            page.SetUint64("GamerCode", uGamer);
+        XPlatform::Gopher ticket = Platform::GetPortal().Send(page);
+        EXPECT_TRUE(ticket.IsValid()) << pszForm;
+        EXPECT_TRUE(Frames([&] { return ticket.GetResult() != kResult_Pending; })) << pszForm;
+        return ticket;
+    };
+    const XPlatform::Gopher content = ask("ListDLCEnumReq", 0);
+    EXPECT_EQ(content.GetResult(), kResult_Success);
+    EXPECT_EQ(content.GetLength(), 0u);
+
+    const uint64_t uBefore = static_cast<uint64_t>(std::time(nullptr));
+    const XPlatform::Gopher time = ask("ServerTimeReq", 0);
+    const uint64_t uAfter = static_cast<uint64_t>(std::time(nullptr));
+    ASSERT_EQ(time.GetResult(), kResult_Success);
+    ASSERT_EQ(time.GetLength(), 1u);
+    XPlatform::Docket answer;
+    answer = time.GetAnswer(0);
+    uint64_t uTime = 0;
+    ASSERT_TRUE(answer.GetUint64("Time", uTime));
+    EXPECT_GE(uTime, uBefore);
+    EXPECT_LE(uTime, uAfter);
+
+    const XPlatform::Gopher achievements = ask("AchievementsReq", Platform::GetPortal().GetGamers()[0].GetCode());
+    EXPECT_EQ(achievements.GetResult(), kResult_Success);
 }
 
 // The game application's seams reach the bridge once it is hooked in.

@@ -147,7 +147,7 @@ struct RecordingGame : Platform::PlatformGame
     void StartPopupEffect() override { Log("Popup"); }
     void WithdrawPopupEffect() override { Log("PopupOff"); }
     void ShowFadeOverlay(bool bShow) override { Log(bShow ? "Overlay" : "NoOverlay"); }
-    void MountInstalledContent() override { Log("Mount"); }
+    void MountInstalledContent(const XPlatform::Gopher&) override { Log("Mount"); }
     void AnalyticsEvent(const char* pszCategory, const char* pszName) override
     {
         Log(std::string("Event ") + pszCategory + "/" + pszName);

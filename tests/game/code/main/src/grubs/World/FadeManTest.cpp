@@ -209,3 +209,40 @@ TEST_F(FadeManTest, NativesFromAnAssembledScript)
     m_pFade = QorNewTask<FadeMan>();
     m_pFade->AddRef();
 }
+
+// Held black, the picture stays black through fades that start and end
+// meanwhile (a round's own fade from black included); let go, it fades in
+// from black over half a second and the overlay hides at the end.
+TEST_F(FadeManTest, HeldBlackOutlastsOtherFadesAndLettingGoFadesBackIn)
+{
+    At(0);
+    m_pFade->HoldBlack(true);
+    EXPECT_TRUE(m_pFade->IsHeldBlack());
+    EXPECT_TRUE(m_Overlay.m_bLive);
+    EXPECT_TRUE(m_Overlay.m_bVisible);
+    EXPECT_FLOAT_EQ(m_Overlay.m_af[3], 1.0f);
+    m_pFade->FadeColour(kClear, kBlack, 500, FadeMan::kDefaultLayer);
+    for (uint32_t t : {100u, 300u, 600u})
+    {
+        At(t);
+        EXPECT_TRUE(m_Overlay.m_bVisible) << t;
+        EXPECT_FLOAT_EQ(m_Overlay.m_af[3], 1.0f) << t;
+    }
+    EXPECT_TRUE(m_pFade->IsIdle());
+    m_pFade->Finish();
+    EXPECT_TRUE(m_Overlay.m_bVisible);
+
+    At(1000);
+    m_pFade->HoldBlack(false);
+    EXPECT_FALSE(m_pFade->IsHeldBlack());
+    EXPECT_FLOAT_EQ(m_Overlay.m_af[3], 1.0f);
+    At(1250);
+    EXPECT_NEAR(m_Overlay.m_af[3], 0.5f, 0.02f);
+    At(1500);
+    EXPECT_LT(m_Overlay.m_af[3], 0.01f);
+    EXPECT_FALSE(m_Overlay.m_bVisible);
+    EXPECT_TRUE(m_pFade->IsIdle());
+    // Letting go twice starts nothing.
+    m_pFade->HoldBlack(false);
+    EXPECT_TRUE(m_pFade->IsIdle());
+}

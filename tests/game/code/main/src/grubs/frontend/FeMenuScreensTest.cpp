@@ -7,12 +7,15 @@
 #include "FeTestSupport.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/frontend/FeCredits.h"
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/ScreenCreditsHandler.h"
+#include "grubs/frontend/FeScenePasses.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
+#include "grubs/frontend/ScreenQuillbarrow.h"
 
 using namespace FeTest;
 
@@ -20,6 +23,7 @@ namespace
 {
 using HelpAndOptions = Fixture;
 using CreditsScreen = Fixture;
+using NarratorScreen = Fixture;
 
 std::string Entry(const char* pszName, int y, const char* pszFlags)
 {
@@ -139,4 +143,75 @@ TEST_F(CreditsScreen, TheRollLeavesAsBackDoesOnceItHasPassedItsEndFiveTimesSoone
         Gui::Update();
     }
     UserMan::Term();
+}
+
+namespace
+{
+std::vector<std::string> g_Passes;
+std::vector<std::string> g_Fades;
+} // namespace
+
+// A narrator's video: the music fades to nothing over a second from where
+// it was, the fourteen passes of the game's scene go off and the video item
+// shows its movie over the GUI; back closes it, and as it goes the passes
+// come on again and the music fades back to the level it had.
+TEST_F(NarratorScreen, AVideoFadesTheMusicOutAndBackAndTurnsTheScenePassesOffMeanwhile)
+{
+    const std::string video = "ScreenQuillbarrow GridItemImpl {\n    flags 0x43\n    size 1024 576\n"
+                              "    VideoElement VideoItemImpl at 0 0 {\n        flags 0x0\n        size 1024 576\n"
+                              "        movie \"\"\n        movieWidth 1024\n        movieHeight 576\n        loop 0\n"
+                              "        skippable 1\n    }\n}\n";
+    ASSERT_TRUE(LoadTree(Screen("ScreenQuillbarrowOptions", "-", false,
+                                Entry("Quillbarrow1", 60, "0x7") + Entry("Quillbarrow2", 10, "0x7") +
+                                    Entry("Quillbarrow3", -40, "0x7")) +
+                         video));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenQuillbarrowOptions"), &ScreenQuillbarrowHandler::Create));
+    g_Passes.clear();
+    g_Fades.clear();
+    FeSetScenePassSwitch([](const char* pszPass, bool bOn) { g_Passes.push_back(std::string(pszPass) + (bOn ? "+" : "-")); });
+    ScreenQuillbarrowHandler::SetLinks({[] { return 0.75f; }, [](float fStart, float fEnd, uint32_t uMs) {
+                                            g_Fades.push_back(std::to_string(fStart) + ">" + std::to_string(fEnd) + "/" +
+                                                              std::to_string(uMs));
+                                        }});
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenQuillbarrowOptions"));
+    auto* pNarrator = dynamic_cast<ScreenQuillbarrowHandler*>(FeGetScreenHandler(0));
+    ASSERT_NE(pNarrator, nullptr);
+    Gui::GridItem screen(pNarrator->GetScreen());
+    Gui::ItemEventImpl pressed(29, screen.FindItem("Quillbarrow2").Get());
+    EXPECT_TRUE(screen->HandleEvent(&pressed));
+    ASSERT_TRUE(pNarrator->IsVideoShown());
+    EXPECT_FLOAT_EQ(pNarrator->GetSavedVolume(), 0.75f);
+    ASSERT_EQ(g_Fades.size(), 1u);
+    EXPECT_EQ(g_Fades[0], std::to_string(0.75f) + ">" + std::to_string(0.0f) + "/1000");
+    ASSERT_EQ(g_Passes.size(), FeGetGameScenePassCount());
+    for (uint32_t u = 0; u < FeGetGameScenePassCount(); ++u)
+        EXPECT_EQ(g_Passes[u], std::string(FeGetGameScenePass(u)) + "-");
+    auto* pVideo = Gui::Cast<Gui::VideoItemImpl>(pNarrator->GetVideoScreen().FindItem("VideoElement").Get());
+    ASSERT_NE(pVideo, nullptr);
+    EXPECT_EQ(pVideo->GetFlags() & 0x7u, 0x7u);
+    EXPECT_EQ(pVideo->GetMovieName(), Gui::Text(ScreenQuillbarrowHandler::GetMovieName(1)));
+    // A second choice while the video is up changes nothing.
+    EXPECT_TRUE(screen->HandleEvent(&pressed));
+    EXPECT_EQ(g_Fades.size(), 1u);
+
+    Gui::UserEventImpl back(30, pNarrator->GetVideoScreen().Get(), 0);
+    EXPECT_TRUE(pNarrator->GetVideoScreen()->HandleEvent(&back));
+    Gui::Update();
+    EXPECT_FALSE(pNarrator->IsVideoShown());
+    ASSERT_EQ(g_Fades.size(), 2u);
+    EXPECT_EQ(g_Fades[1], std::to_string(0.0f) + ">" + std::to_string(0.75f) + "/1000");
+    ASSERT_EQ(g_Passes.size(), 2 * FeGetGameScenePassCount());
+    for (uint32_t u = 0; u < FeGetGameScenePassCount(); ++u)
+        EXPECT_EQ(g_Passes[FeGetGameScenePassCount() + u], std::string(FeGetGameScenePass(u)) + "+");
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenQuillbarrowOptions")) << "back closed the video, not the screen";
+    {
+        AssertCatcher catcher;
+        pNarrator->PlayVideo(3);
+        EXPECT_TRUE(catcher.Saw("unhandled video selection"));
+    }
+    EXPECT_FALSE(pNarrator->IsVideoShown());
+    FeSetScenePassSwitch(nullptr);
+    ScreenQuillbarrowHandler::SetLinks({});
+    FeClearScreens();
+    Gui::Update();
 }

@@ -10,10 +10,14 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "xbase/Win32Timer.h"
+#include "xplatform/Impl/MethodImpl.h"
 
 using namespace FeTest;
 
@@ -88,6 +92,13 @@ TEST_F(TitleScreen, TheApproachDriftAndLeaveFollowTheirCurvesAndTheTextPulses)
             ASSERT_LT(pTitle->GetOffset()[1], -64.0f) << uFrame;
     }
     EXPECT_EQ(uArrival, 357u);
+    // The logo's clip "In" was asked for once, with its sound (it idles
+    // once the GUI's layout has played the clip).
+    EXPECT_GE(pTitle->GetLogoStep(), 6u);
+    const std::string log = Joined();
+    const size_t uSound = log.find("Fendle/Frontend/FE_ZarvikLogo");
+    EXPECT_NE(uSound, std::string::npos) << log;
+    EXPECT_EQ(log.find("Fendle/Frontend/FE_ZarvikLogo", uSound + 1), std::string::npos) << log;
     // The drift's ends from the draws (0, 1, 0.25, 0.75): x = (2 x 0.75 - 1)
     // x 2 = 1, y = (2 x 0.25 - 1) x 2 - 64 = -65; half-way at frame 150.
     EXPECT_FLOAT_EQ(pTitle->GetEndOffset()[0], 1.0f);
@@ -159,6 +170,11 @@ TEST_F(TitleScreen, PulseColoursAndPlayHours)
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(23, 30), "24:00");
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(23, 29), "23:00");
     EXPECT_EQ(ScreenTitleHandler::FormatPlayHour(0, 30), "01:00");
+    // The graphics card's two texts, either alone when the other is empty.
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("Mesa", "llvmpipe"), "Mesa llvmpipe");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("", "llvmpipe"), "llvmpipe");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts("Mesa", nullptr), "Mesa");
+    EXPECT_EQ(ScreenTitleHandler::JoinCardTexts(nullptr, nullptr), "");
 }
 
 TEST_F(MainMenu, TheVersionShowsTheBuildAndCancelAsksBeforeTheGameEnds)
@@ -217,4 +233,94 @@ TEST_F(MainMenu, TheVersionShowsTheBuildAndCancelAsksBeforeTheGameEnds)
     }
     FreshGameState();
     FeClearScreens();
+}
+
+// While the installed content is listed, the menu's entries and its
+// cancel do nothing; once the listing has answered (here: nothing
+// installed) the ticket goes and "Exit" asks to quit again.
+TEST_F(MainMenu, PressesWaitForTheContentListing)
+{
+    const std::string dialog = Screen("StandardDialog2", "POSITION", true, Button("ButtonA", -160) + Button("ButtonB", 160));
+    ASSERT_TRUE(LoadTree(Screen("ScreenMain", "-", false, VersionText() + Button("Exit", 0)) + dialog));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenMain"), &ScreenMainHandler::Create));
+    FreshGameState();
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenMain"));
+    auto* pMain = dynamic_cast<ScreenMainHandler*>(FeGetScreenHandler(0));
+    ASSERT_NE(pMain, nullptr);
+    Gui::GridItem screen(pMain->GetScreen());
+    XPlatform::Handle<XPlatform::GopherImpl> ticket(new XPlatform::GopherImpl(1, QorGetMilliseconds()));
+    pMain->WaitForContentOf(XPlatform::Gopher(ticket));
+    EXPECT_EQ(pMain->GetState(), ScreenMainHandler::kState_WaitForContent);
+    const auto pump = [&] {
+        Gui::ItemEventImpl event(Gui::kGuiEvent_Pump, screen.Get());
+        screen->HandleEvent(&event);
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        pump();
+        Gui::ItemEventImpl pressed(29, screen.FindItem("Exit").Get());
+        EXPECT_TRUE(screen->HandleEvent(&pressed)) << "consumed";
+        Gui::UserEventImpl back(30, screen.Get(), 0);
+        EXPECT_TRUE(screen->HandleEvent(&back));
+        EXPECT_FALSE(pMain->GetDialog().IsActive()) << i;
+        EXPECT_TRUE(pMain->IsContentPending());
+    }
+    ticket->Complete(XPlatform::kResult_Success, {});
+    pump();
+    EXPECT_FALSE(pMain->IsContentPending());
+    EXPECT_EQ(pMain->GetState(), ScreenMainHandler::kState_Idle);
+    Gui::ItemEventImpl pressed(29, screen.FindItem("Exit").Get());
+    EXPECT_TRUE(screen->HandleEvent(&pressed));
+    EXPECT_TRUE(pMain->GetDialog().IsActive());
+    pMain->GetDialog().Close();
+    FreshGameState();
+    FeClearScreens();
+}
+
+// The debugging switches that skip the start press: "?ScriptEditor", or
+// "?AutoExec" together with a "?Level"; such a run claims its player's
+// slot at set-up (discovery would hold every free slot for a press nobody
+// makes), any other waits for a press with no player claimed.
+TEST_F(TitleScreen, TheScriptEditorOrALevelPlayedAtOnceClaimsThePlayerAtSetUp)
+{
+    const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" +
+                              TitleText("255 0 0 0") + Panel() + "    }\n";
+    ASSERT_TRUE(LoadTree(Screen("ScreenTitle", "BackgroundGeneric", false, start)));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
+    const struct
+    {
+        const char* pszRow;
+        bool bScriptEditor, bAutoExec, bLevel;
+        bool bSkips;
+    } cases[] = {
+        {"no switch", false, false, false, false},
+        {"the script editor", true, false, false, true},
+        {"a level played at once", false, true, true, true},
+        {"AutoExec without a level", false, true, false, false},
+        {"a level without AutoExec", false, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszRow);
+        GameOptions::Init();
+        if (c.bScriptEditor)
+            GameOptions::SetTrue("ScriptEditor");
+        if (c.bAutoExec)
+            GameOptions::SetTrue("AutoExec");
+        if (c.bLevel)
+            GameOptions::SetText("Level", "common:/Levels/ScriptedMatch.txt");
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
+        ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+        ASSERT_NE(pTitle, nullptr);
+        EXPECT_EQ(pTitle->IsSkippingStart(), c.bSkips);
+        EXPECT_EQ(pTitle->GetPeep() != ScreenTitleHandler::kInvalidPeep, c.bSkips);
+        if (c.bSkips)
+        {
+            EXPECT_NE(UserMan::GetPeepFlags(pTitle->GetPeep()) & UserMan::kPeep_Active, 0u);
+        }
+        FeClearScreens();
+        Gui::Update();
+        UserMan::Term();
+        GameOptions::Term();
+    }
 }

@@ -8,10 +8,12 @@
 
 #include "FeTestSupport.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/frontend/FeSettingsLinks.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
@@ -65,8 +67,12 @@ struct ControlsScreen : Fixture
         UserMan::ResetBinder(m_uPeep);
         const std::string one = "    ButtonA FeButtonItemImpl at 0 0 {\n        flags 0x7\n        size 100 40\n"
                                 "        target -\n        noNavigation 0\n        chatTopic -\n        silent 0\n    }\n";
+        // The remap pop-up: its title and its body.
+        const std::string popup = RowLabel("Title") + "    Body FlowItemImpl at 0 0 {\n        flags 0x1\n"
+                                                      "        size 300 60\n        textId -\n    }\n";
         ASSERT_TRUE(LoadTree(Screen("ScreenMain", "-") + ControlsLayout("ScreenControls") +
-                             ControlsLayout("ScreenControlsGamePad") + Screen("StandardDialog1", "POSITION", true, one)));
+                             ControlsLayout("ScreenControlsGamePad") + Screen("StandardDialog1", "POSITION", true, one) +
+                             Screen("StandardDialog0", "POSITION", true, popup)));
         for (const char* pszScreen : {"ScreenControls", "ScreenControlsGamePad"})
             ASSERT_TRUE(FeSetScreenCreator(Gui::Hash(pszScreen), &ScreenControlsHandler::Create));
     }
@@ -192,4 +198,153 @@ TEST_F(ControlsScreen, ThePadScreenScrollsToATakenInputAndLeaves)
     EXPECT_FALSE(pHandler->IsShowingInvalid());
     EXPECT_EQ(pHandler->GetFirstVisible(), static_cast<uint32_t>(nJump));
     EXPECT_TRUE(pHandler->IsLeaving());
+}
+
+namespace
+{
+// The controls screen's reports and the count the gamer's save keeps.
+std::vector<std::string> g_Logged;
+uint32_t g_uKeptCount = 0;
+
+FeSettingsLinks ReportingLinks()
+{
+    FeSettingsLinks links;
+    links.pfnGamerOf = [](int32_t, uint64_t* puGamer) {
+        *puGamer = 77;
+        return true;
+    };
+    links.pfnLogCustom = [](const char* pszEvent, const char* pszGroup) {
+        g_Logged.push_back(std::string(pszGroup) + ":" + pszEvent);
+    };
+    links.pfnGetNumReconfigControls = [](uint64_t) { return g_uKeptCount; };
+    links.pfnSetNumReconfigControls = [](uint64_t, uint32_t uCount) { g_uKeptCount = uCount; };
+    return links;
+}
+const FeSettingsLinks c_ReportingLinks = ReportingLinks();
+} // namespace
+
+// Leaving reports each channel whose binding differs from the defaults
+// ("<channel>_remapped_to_<action>", a keyboard pair joined by "_and_") and
+// the number of changed channels only when it differs from the count the
+// save keeps: a second visit with the same count reports no count again, a
+// visit while the save keeps another count reports it and stores it.
+TEST_F(ControlsScreen, LeavingReportsEachChangedChannelAndTheCountOnlyWhenItChanged)
+{
+    FeSetSettingsLinks(&c_ReportingLinks);
+    g_Logged.clear();
+    g_uKeptCount = 0;
+    ScreenControlsHandler* pHandler = Enter("ScreenControls");
+    ASSERT_NE(pHandler, nullptr);
+    // The test's defaults name no keys: every key given one changes its
+    // channel.
+    FillEmpty(Working(pHandler), ControlBindings::kKeyboard, "K");
+    const std::string fire = "Fire = \"Get\" { Source = \"Keyboard\"; Action = \"Space\"; }";
+    Script::Datum* pFire = Script::Datum::LoadText(fire.data(), static_cast<uint32_t>(fire.size()), "fire");
+    ASSERT_NE(pFire, nullptr);
+    const int32_t nFire = Index(pHandler, "Fire");
+    ASSERT_GE(nFire, 0);
+    Working(pHandler)->ReplaceChild(nFire, pFire);
+    pFire->Release();
+    Back(pHandler);
+    ASSERT_TRUE(pHandler->IsLeaving());
+    uint32_t uChannels = 0, uCounts = 0;
+    bool bFire = false;
+    std::string count;
+    for (const std::string& line : g_Logged)
+    {
+        if (line.rfind("KeyboardControls:", 0) == 0)
+            ++uChannels;
+        bFire = bFire || line == "KeyboardControls:Fire_remapped_to_Space";
+        if (line.rfind("ReconfiguredControls:", 0) == 0)
+            ++uCounts, count = line;
+    }
+    EXPECT_TRUE(bFire) << ::testing::PrintToString(g_Logged);
+    ASSERT_GT(uChannels, 1u);
+    EXPECT_EQ(uCounts, 1u);
+    EXPECT_EQ(g_uKeptCount, uChannels) << "one report a channel here: no two-key channel has its pair filled";
+    EXPECT_EQ(count, "ReconfiguredControls:" + std::to_string(g_uKeptCount) + "_ControlsReconfigured");
+    const Script::Datum* pSaved = pHandler->GetWorkingBinder();
+    Script::Datum* pCopy = Script::Datum::Clone(pSaved, true);
+    FeClearScreens();
+
+    // The same bindings again: channels reported, the count not.
+    for (int nVisit = 0; nVisit < 2; ++nVisit)
+    {
+        SCOPED_TRACE(nVisit);
+        g_Logged.clear();
+        pHandler = Enter("ScreenControls");
+        ASSERT_NE(pHandler, nullptr);
+        for (int32_t i = 0; i < pCopy->GetCount(); ++i)
+        {
+            Script::Datum* pChannel = Script::Datum::Clone(pCopy->GetChild(i), true);
+            Working(pHandler)->ReplaceChild(Index(pHandler, pCopy->GetChild(i)->GetName().GetText()), pChannel);
+            pChannel->Release();
+        }
+        // The second time the save keeps another count (as from another
+        // device's screen).
+        if (nVisit == 1)
+            g_uKeptCount = 3;
+        const uint32_t uBefore = g_uKeptCount;
+        Back(pHandler);
+        ASSERT_TRUE(pHandler->IsLeaving());
+        uint32_t uNow = 0, uCountLines = 0;
+        for (const std::string& line : g_Logged)
+        {
+            uNow += line.rfind("KeyboardControls:", 0) == 0 ? 1u : 0u;
+            uCountLines += line.rfind("ReconfiguredControls:", 0) == 0 ? 1u : 0u;
+        }
+        EXPECT_EQ(uNow, uChannels);
+        EXPECT_EQ(uCountLines, nVisit == 0 ? 0u : 1u);
+        EXPECT_EQ(g_uKeptCount, nVisit == 0 ? uBefore : uChannels);
+        FeClearScreens();
+    }
+    pCopy->Release();
+    FeSetSettingsLinks(nullptr);
+}
+
+// Key capture through the remap pop-up: pressing a row opens the pop-up on
+// the row's channel; a key pushed past the threshold and let go is the one
+// captured, the pop-up closes and the channel's keyboard binding is that
+// key; a key only brushed (under the threshold) captures nothing.
+TEST_F(ControlsScreen, AKeyPressedAndLetGoInThePopUpBindsTheRowsChannel)
+{
+    // A keyboard with its keys in place of the test's own.
+    InputSystem::RemoveSource(m_apSources[0].Get());
+    m_apSources[0] = QorPtr<InputSource>(new InputSource("Keyboard", InputDevices::MakeKeyboard().Get()));
+    InputSystem::AddSource(m_apSources[0].Get());
+    ScreenControlsHandler* pHandler = Enter("ScreenControls");
+    ASSERT_NE(pHandler, nullptr);
+    InputSource* pKeyboard = m_apSources[0].Get();
+    ASSERT_GT(pKeyboard->GetValueCount(), 10u) << "the keyboard's keys";
+    pKeyboard->SetStatus(InputSource::kStatus_Connected, 0);
+    const uint32_t uChannel = pHandler->GetSlotChannel(2);
+    const std::string channel = pHandler->GetWorkingBinder()->GetChild(static_cast<int32_t>(uChannel))->GetName().GetText();
+    Gui::GridItem screen(pHandler->GetScreen());
+    Gui::ItemEventImpl pressed(29, screen.FindItem("PCMapped02Left").Get());
+    screen->HandleEvent(&pressed);
+    ASSERT_TRUE(pHandler->IsCapturing());
+    ASSERT_TRUE(pHandler->GetRemapDialog().IsActive());
+    EXPECT_EQ(pHandler->GetRemapDialog().GetScanSourceCount(), 1u);
+    const uint32_t uKey = 7;
+    const std::string key = pKeyboard->GetDevice()->GetActionName(uKey).GetText();
+    // Brushed: under the threshold and back.
+    pKeyboard->SetValue(uKey, 0.3f);
+    Gui::Update();
+    pKeyboard->SetValue(uKey, 0.0f);
+    Gui::Update();
+    EXPECT_TRUE(pHandler->GetRemapDialog().IsActive());
+    // Pressed and let go.
+    pKeyboard->SetValue(uKey, 1.0f);
+    Gui::Update();
+    EXPECT_TRUE(pHandler->GetRemapDialog().IsActive()) << "held: nothing captured yet";
+    pKeyboard->SetValue(uKey, 0.0f);
+    for (int i = 0; i < 4 && pHandler->IsCapturing(); ++i)
+        Gui::Update();
+    EXPECT_FALSE(pHandler->IsCapturing());
+    EXPECT_FALSE(pHandler->GetRemapDialog().IsActive());
+    const Script::Datum* pAction = ControlBindings::FindDeviceAction(
+        const_cast<Script::Datum*>(pHandler->GetWorkingBinder()->GetChild(static_cast<int32_t>(uChannel))),
+        ControlBindings::kKeyboard);
+    ASSERT_NE(pAction, nullptr) << channel;
+    EXPECT_EQ(std::string(pAction->GetValue().GetText()), key) << channel;
 }

@@ -36,6 +36,7 @@
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
 #include "grubs/matchsetup/ScreenCustomiseHandler.h"
+#include "grubs/matchsetup/ScreenHTPWeaponPanelHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "grubs/matchsetup/StableScreens.h"
@@ -1017,3 +1018,55 @@ TEST_F(SchemeRename, RefusedNamesAreAskedAgainAndTheOwnNameChangesNothing)
     EXPECT_TRUE(SchemeMan::IsBuiltInSchemeName(builtIn.c_str())) << "the built-in scheme stays";
 }
 #endif
+
+// How to play's weapon panel, on the layout and the equipment list: an
+// enabled item's button shows its icon without ammunition or delay, the
+// switched-off mole's button stays empty; highlighting an enabled item shows
+// its name and description, the mole shows neither. The girder, which is a
+// physics object too, still reads as enabled, with no report from the
+// equipment check.
+TEST_F(SchemeEditor, TheHowToPlayWeaponPanelShowsEnabledItemsAndDescribesTheHighlightedOne)
+{
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/physics/", "objectlibrary.txt");
+    AssertCatcher reports;
+    EXPECT_TRUE(EquipEnum::IsEquipEnabled("Girder"));
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenHelpAndOptions"));
+    FeBaseScreenHandler* pPanel = FeGotoScreen(Gui::Hash("ScreenHTPWeaponPanel"), 0.0f, m_uUser);
+    Finish();
+    ASSERT_NE(dynamic_cast<ScreenHTPWeaponPanelHandler*>(pPanel), nullptr);
+    const Gui::GridItem screen(pPanel->GetScreen());
+    const auto button = [&](int32_t EquipID) {
+        char szButton[32];
+        std::snprintf(szButton, sizeof(szButton), "WeaponButton%02d",
+                      static_cast<int>(HudDefs::GetEquipMapping(EquipID).nPanelSlot));
+        return Gui::Cast<GadgetButton>(screen.FindItem(szButton).Get());
+    };
+    const auto shown = [&](const Gui::BaseItemImpl* pItem) {
+        return pItem && (pItem->GetFlags() & Gui::kBaseFlag_Visible) != 0;
+    };
+    for (int32_t EquipID : {kEquip_Bazooka, kEquip_Girder, kEquip_Mole})
+    {
+        SCOPED_TRACE(EquipEnum::GetEquipName(EquipID));
+        GadgetButton* pButton = button(EquipID);
+        ASSERT_NE(pButton, nullptr);
+        const bool bEnabled = EquipID != kEquip_Mole;
+        EXPECT_EQ(pButton->GetGadget(), static_cast<uint32_t>(EquipID));
+        EXPECT_EQ(pButton->GetViewMode(), bEnabled ? 4 : 0);
+        EXPECT_EQ(shown(pButton->FindChild(Gui::Hash("BoxItem"))), bEnabled);
+        EXPECT_FALSE(shown(pButton->FindChild(Gui::Hash("TextAmmo"))));
+        EXPECT_FALSE(shown(pButton->FindChild(Gui::Hash("TextDelay"))));
+        EXPECT_EQ(pButton->GetIconState(), bEnabled ? 1 : 0);
+
+        Gui::SetUserFocus(static_cast<int32_t>(m_uUser), pButton);
+        EXPECT_EQ(shown(screen.FindItem("TextWeaponName").Get()), bEnabled);
+        EXPECT_EQ(shown(screen.FindItem("TextItemDescription").Get()), bEnabled);
+    }
+    EXPECT_EQ(ScreenHTPWeaponPanelHandler::GetDescriptionKey(kEquip_Bazooka), "Gui.HowToPlay.WeaponsBazooka");
+    EXPECT_EQ(ScreenHTPWeaponPanelHandler::GetDescriptionKey(kEquip_Max), "Gui.HowToPlay.Weapons[unknown equip]");
+    // Back leaves the panel.
+    Back(screen);
+    Finish();
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenHelpAndOptions"));
+    // (The fixture's front end has no scenery to show: its reports aside.)
+    EXPECT_FALSE(reports.Saw("EquipChecks")) << ::testing::PrintToString(reports.Reports());
+}
