@@ -3,6 +3,8 @@
 #include "grubs/LandscapeEditor/LandEditorFloodfillTool.h"
 #include "grubs/LandscapeEditor/LandEditorMeter.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
+#include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
+#include "grubs/framework/GameApp.h"
 
 namespace
 {
@@ -233,7 +235,23 @@ LandEditorTool* MakeLine(LandscapeEditor&) { return new LineTool(); }
 LandEditorTool* MakeFill(LandscapeEditor&) { return new FillTool(); }
 LandEditorTool* MakeWater(LandscapeEditor&) { return new WaterTool(); }
 LandEditorTool* MakeObjects(LandscapeEditor&) { return new LandEditorObjectToolView(); }
-LandEditorMeterView* MakeMeter(float x, float y, float w, float h) { return new MeterView(x, y, w, h); }
+// The session gives the gauge's place in the renderer's viewport pixels; the
+// heads-up display's layer counts in its own units (GameApp::kHudWidth
+// across, y up), so the place becomes the same share of the display: at a
+// window wider than the display's units the gauge would stand off its top.
+LandEditorMeterView* MakeMeter(float x, float y, float w, float h)
+{
+    float afViewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GetEditorViewport(afViewport);
+    const GameApp* pApp = GameApp::Get();
+    const float* pHud = pApp ? pApp->GetHudArea() : nullptr;
+    if (pHud && pHud[0] > 0.0f && pHud[1] > 0.0f && afViewport[2] > 0.0f && afViewport[3] > 0.0f)
+    {
+        x = (x - afViewport[0]) / afViewport[2] * pHud[0];
+        y = (y - afViewport[1]) / afViewport[3] * pHud[1];
+    }
+    return new MeterView(x, y, w, h);
+}
 
 const LandEditorToolRegistrar c_Registrar(&LandEditorTools::FillMakers);
 } // namespace
