@@ -28,6 +28,26 @@ void* operator new[](std::size_t n)
 {
     return operator new(n);
 }
+// The library's own temporary buffers (a stable sort's) come from the
+// nothrow forms and go back through the plain delete: they must pair with
+// the same malloc and free.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept
+{
+    return operator new(n, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
