@@ -647,7 +647,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 332u);
+    EXPECT_EQ(uResources, 368u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
