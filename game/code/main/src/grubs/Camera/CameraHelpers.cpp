@@ -1,5 +1,6 @@
 #include "grubs/Camera/CameraHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "grubs/Camera/CameraProject.h"
@@ -71,11 +72,10 @@ float Interpolate(float fHeight, F value)
     QOR_CHECK(fHeight >= fInnerDist && fHeight <= fOuterDist,
               "fZoomDist >= fZoomDistInner && fZoomDist <= fZoomDistOuter");
     const float t = (fHeight - fInnerDist) / fSpan;
+    // The blend's rounding can land a hair beyond both levels' values (two
+    // equal values blend to one a step off): the value is held between them.
     const float fResult = (1.0f - t) * fInner + t * fOuter;
-    QOR_CHECK((fResult <= fInner || fResult <= fOuter) && (fResult >= fInner || fResult >= fOuter),
-              "(fResult <= fLandOffsetInner || fResult <= fLandOffsetOuter) && (fResult >= fLandOffsetInner || "
-              "fResult >= fLandOffsetOuter)");
-    return fResult;
+    return std::clamp(fResult, std::fmin(fInner, fOuter), std::fmax(fInner, fOuter));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "CameraTestSupport.h"
 #include "grubs/Camera/CameraHelpers.h"
@@ -51,6 +52,33 @@ TEST_F(CameraHelpersTest, EqualDistancesGiveTheInnerValueNotNaN)
         const float f = CameraHelpers::GetShakeFactor(h);
         EXPECT_TRUE(std::isfinite(f)) << h;
         EXPECT_TRUE(std::isfinite(CameraHelpers::GetLandscapeOffset(h, kLandOffset_Top))) << h;
+    }
+}
+
+// Between two levels of one value the blend is that value at every height
+// (the blend's rounding once came out a hair beyond both ends, and each
+// camera step reported it), and it never leaves the two levels' values.
+TEST_F(CameraHelpersTest, TheBlendOfTwoLevelsStaysBetweenTheirValues)
+{
+    const struct
+    {
+        const char* pszClose;
+        const char* pszMid;
+    } kCases[] = {{"0.3", "0.3"}, {"0.1", "0.1"}, {"7.7", "7.7"}, {"0.3", "0.30000001"}, {"-2.9", "13.1"}};
+    for (const auto& c : kCases)
+    {
+        SetOptions({{"Close.ShakeFactor", c.pszClose}, {"Mid.ShakeFactor", c.pszMid}});
+        CameraHelpers::ForgetOptions();
+        const float fLow = std::fmin(std::strtof(c.pszClose, nullptr), std::strtof(c.pszMid, nullptr));
+        const float fHigh = std::fmax(std::strtof(c.pszClose, nullptr), std::strtof(c.pszMid, nullptr));
+        AssertCatcher asserts;
+        for (float h = 100.0f; h <= 200.0f; h += 0.37f)
+        {
+            const float f = CameraHelpers::GetShakeFactor(h);
+            EXPECT_TRUE(f >= fLow && f <= fHigh) << c.pszClose << " " << c.pszMid << " at " << h << ": " << f;
+        }
+        EXPECT_EQ(asserts.Count(), 0u) << c.pszClose << " " << c.pszMid << ": "
+                                       << (asserts.Count() ? asserts.Reports()[0] : "");
     }
 }
 

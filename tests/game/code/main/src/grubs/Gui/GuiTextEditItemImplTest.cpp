@@ -212,8 +212,6 @@ TEST_F(TextEditTest, FocusStartsEditingAndTypedCharactersGoIn)
     EXPECT_FALSE(FeIsPointerMode()) << "typing leaves pointer mode";
 }
 
-// An accepted invitation about to be followed switches editing off at the
-// next pump.
 // The text is placed at the field's place and turn, its axes scaled by
 // the text size, and laying it out reports nothing (the items' own
 // transforms only turn and move: the size is no part of their composing).
@@ -232,6 +230,8 @@ TEST_F(TextEditTest, TheTextIsPlacedScaledByItsSizeWithoutAReport)
     EXPECT_EQ(Graphics()->m_nTextOrder, 5);
 }
 
+// An accepted invitation about to be followed switches editing off at the
+// next pump.
 TEST_F(TextEditTest, AnInvitationWaitingEndsEditing)
 {
     Focus(true);
