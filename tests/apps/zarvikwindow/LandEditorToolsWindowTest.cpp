@@ -32,6 +32,8 @@
 #include "grubs/framework/Property.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/Input/UserMan.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/HeadlessGame.h"
@@ -217,7 +219,7 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
         WindowPicture empty, stroked, dragging, combed;
         Projection proj;
         LandEditorMeter::BarRect barEmpty{}, barStroked{}, barCombed{};
-        float fMeterEmpty = -1.0f, fMeterCombed = -1.0f;
+        float fMeterEmpty = -1.0f, fMeterCombed = -1.0f, fLandStateTarget = -1.0f, fCombedLand = -2.0f;
         size_t uBoxes = 0;
         {
             ToolsApp app;
@@ -313,8 +315,14 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
                         brush.SetPreviousPosition({0.0f, y});
                         brush.Stroke(false, 0, {768.0f, y});
                     }
+                    // Back to the land state from the water's, before any
+                    // change of land: the gauge heads for the land at once.
                     if (LandEditorMeterView* pMeter = Editor().GetMeter())
                         pMeter->ShowLandState();
+                    if (const LandEditorMeter* pMeter = LandEditorMeter::GetInstance())
+                        fLandStateTarget = pMeter->GetTarget();
+                    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+                        fCombedLand = LandEditorMeter::LandValue(pLand->GetCollisionMap().GetNumNodes());
                     Editor().UpdateMeter();
                 });
                 return true;
@@ -395,6 +403,9 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
         EXPECT_NEAR(fMeterEmpty, 0.0f, 0.05f);
         EXPECT_GT(fMeterCombed, 0.5f);
         EXPECT_LT(fMeterCombed, 0.75f);
+        // The land state, shown after the water's, takes the landscape's
+        // value, not the water's it last showed.
+        EXPECT_FLOAT_EQ(fLandStateTarget, fCombedLand);
         // The bar's foot stays; its whole height is its height over its value.
         ASSERT_GT(fMeterCombed, 0.0f);
         const float fInner = barCombed.h / fMeterCombed, fFoot = barCombed.y - barCombed.h;

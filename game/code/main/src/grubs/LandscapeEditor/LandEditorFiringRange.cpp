@@ -29,6 +29,7 @@
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/World/DynamicWaterMan.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -289,6 +290,15 @@ void WriteTeams(uint32_t uGuiUser)
     }
 }
 
+// The collision map's CRC-32 in the user landscape file's image form, for
+// the logs that hold a round's land against a file's.
+uint32_t CollisionMapCrc(const BaseLandscape& rLand)
+{
+    std::vector<uint8_t> image(UserLandscapeFile::kMaxImageSize);
+    image.resize(rLand.GetCollisionMap().WriteSnapshot(image.data(), UserLandscapeFile::kMaxImageSize));
+    return DataSnapshot::Crc32(image.data(), static_cast<uint32_t>(image.size()));
+}
+
 class FiringRangeRoundLink final : public RoundLogicHooksChain
 {
 public:
@@ -302,6 +312,29 @@ public:
             LandEditorFiringRange::BuildFiringRange();
         else if (m_pNext)
             m_pNext->BuildFiringRange();
+    }
+    // Every round logs its collision map, in the user landscape file's
+    // image form, once its landscape is built (before its objects, which
+    // carve their beds into the land as they are placed) and as play
+    // begins, so that a run on a user landscape (one a set-up loaded, or
+    // the firing range) can hold it against the land image of the file it
+    // loaded.
+    void PlaceRandomObjects(TaskObject* pMan) override
+    {
+        LogCollisionMap("its landscape, before its objects, is");
+        RoundLogicHooksChain::PlaceRandomObjects(pMan);
+    }
+    void KeepStartOfPlayLand() override
+    {
+        LogCollisionMap("play begins on");
+        RoundLogicHooksChain::KeepStartOfPlayLand();
+    }
+
+private:
+    static void LogCollisionMap(const char* pszWhen)
+    {
+        if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+            QorPrintf("Round: %s a collision map of CRC-32 %08x\n", pszWhen, CollisionMapCrc(*pLand));
     }
 };
 FiringRangeRoundLink g_RoundLink;
@@ -511,6 +544,10 @@ void RestoreCopy(LandscapeEditor& rEditor)
     LandEditorTestModeLandscape& copy = LandEditorFiringRange::GetCopy();
     copy.m_bTestMode = false;
     rEditor.RestoreSnapshot(copy.m_Snapshot);
+    // The editor's landscape again, as the test took it.
+    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+        QorPrintf("Landscape editor: the editor's landscape is back, a collision map of CRC-32 %08x\n",
+                  CollisionMapCrc(*pLand));
 }
 
 void FillMakers(LandEditorToolMakers& rMakers)

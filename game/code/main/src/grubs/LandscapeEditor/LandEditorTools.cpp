@@ -5,6 +5,8 @@
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/framework/GameApp.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
 
 namespace
 {
@@ -222,7 +224,14 @@ class MeterView final : public LandEditorMeterView
 public:
     MeterView(float x, float y, float w, float h) : m_Meter(x, y, w, h) {}
     void SetLandValue(float fValue) override { m_Meter.SetValue(fValue); }
-    void ShowLandState() override { m_Meter.SetState(LandEditorMeter::kState_Land); }
+    // The land state shows the landscape as it is from the start, not the
+    // value the gauge last had (in its water state, or before any land).
+    void ShowLandState() override
+    {
+        m_Meter.SetState(LandEditorMeter::kState_Land);
+        if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+            m_Meter.SetValue(LandEditorMeter::LandValue(pLand->GetCollisionMap().GetNumNodes()));
+    }
     void Hide() override { m_Meter.Release(); }
     void Update() override { m_Meter.Update(); }
 

@@ -13,6 +13,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
+#include "grubs/LandscapeEditor/LandEditorMeter.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
@@ -528,9 +529,7 @@ void LandscapeEditor::UpdateMeter()
     const BaseLandscape* pLand = BaseLandscape::GetInstance();
     if (!m_pMeter || !pLand)
         return;
-    float f = static_cast<float>(pLand->GetCollisionMap().GetNumNodes()) / kMeterFullNodes;
-    f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-    m_pMeter->SetLandValue(f);
+    m_pMeter->SetLandValue(LandEditorMeter::LandValue(pLand->GetCollisionMap().GetNumNodes()));
 }
 
 bool LandscapeEditor::IsPointerOverBack() const

@@ -118,8 +118,6 @@ public:
     static constexpr int32_t kLogicalStep = 33;
     static constexpr uint32_t kMaxUsers = 5;
     static constexpr uint32_t kNumThemePanels = 3;
-    // The span nodes at which the meter shows a full landscape.
-    static constexpr float kMeterFullNodes = 62456.0f;
 
     enum SubMenu : int32_t
     {

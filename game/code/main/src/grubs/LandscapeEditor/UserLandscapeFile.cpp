@@ -8,6 +8,7 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/LandscapeEditor/LandscapeEditorUnit.h"
 #include "grubs/World/DynamicWaterMan.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
@@ -209,6 +210,9 @@ bool UserLandscapeFile::Load(const char* pszPath)
     if (XFAILED(ThemeMan::GetThemeInfoByHash(loaded.m_Data.GetThemeHash(), &info)))
         return refuse("its theme is not installed");
     *this = std::move(loaded);
+    // A run can hold the land a round plays on against the file's image.
+    QorPrintf("user landscape \"%s\" loaded: land image CRC-32 %08x\n", pszPath,
+              DataSnapshot::Crc32(m_Land.data(), static_cast<uint32_t>(m_Land.size())));
     return true;
 }
 

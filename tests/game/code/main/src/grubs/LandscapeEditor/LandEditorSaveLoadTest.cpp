@@ -5,6 +5,7 @@
 // behind the save leaves the editor idle, a save clears the unsaved flag,
 // a file cut short is refused with "Gui.LandEd.LoadFailed" and leaves the
 // editor as it was, and a save that cannot be written keeps the old file.
+// On the same bed: the brush list opens on the paint tool's brush.
 #include "grubs/LandscapeEditor/LandEditorSaveLoad.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,12 @@
 #include <string>
 
 #include "../frontend/FeTestSupport.h"
+#include "grubs/frontend/FeScrollItems.h"
+#include "grubs/frontend/FeScrollParent.h"
 #include "LandEditorTerrainFixture.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/LandscapeEditor/FeLoadSaveList.h"
@@ -29,6 +33,7 @@
 #include "grubs/LandscapeEditor/LandEditorFiles.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
+#include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -255,3 +260,43 @@ TEST_F(LandEditorSaveLoadTest, ASaveThatCannotBeWrittenShowsSaveFailedAndKeepsTh
     EXPECT_EQ(LandEditorSaveLoadTests::FileBytes(Folder() / "Kept.gul"), before);
 }
 #endif
+
+// The brush list opens on the entry of the brush the paint tool holds
+// (square entries count their size index, round ones 64 above it), also
+// after the tool's own keys changed the brush the list last chose.
+TEST_F(LandEditorSaveLoadTest, TheBrushListOpensOnThePaintToolsBrush)
+{
+    auto* pBox = static_cast<FeScrollParent*>(
+        FindItemIn(m_pEditor->GetMenuScreen().Get(), Gui::Hash("BrushScrollBox")));
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_TRUE(pBox->IsKindOf(FeScrollParent::g_TypeId));
+    ASSERT_EQ(pBox->GetCount(), 22);
+    const uint32_t uUser = m_pEditor->GetGuiUser();
+    auto shown = [&]() -> int64_t {
+        m_pEditor->ShowSubSubMenu(LandscapeEditor::kSubSubMenu_Brush, true, Gui::Hash(""));
+        const int32_t nAt = pBox->GetSelectedIndex(uUser);
+        Gui::BaseItemImpl* pEntry = nAt >= 0 ? pBox->GetChild(nAt) : nullptr;
+        m_pEditor->ShowSubSubMenu(LandscapeEditor::kSubSubMenu_Brush, false, Gui::Hash(""));
+        if (!pEntry || !pEntry->IsKindOf(FeScrollUniformItem::g_TypeId))
+            return -1;
+        return static_cast<FeScrollUniformItem*>(pEntry)->GetParameter();
+    };
+    struct Case
+    {
+        int32_t nSizeIndex, nShape;
+        uint32_t uValue;
+    };
+    // Round 22, square 2, round 2, square 12.
+    for (const Case& c : {Case{10, 2, 74u}, Case{0, 0, 0u}, Case{0, 2, 64u}, Case{5, 0, 5u}})
+    {
+        m_pEditor->SelectPaintBrush(c.nSizeIndex, c.nShape);
+        EXPECT_EQ(shown(), c.uValue) << c.nSizeIndex << " " << c.nShape;
+    }
+    // The tool's grow key, pressed once over square 12, makes it square 14.
+    m_pEditor->ClearInput();
+    m_pEditor->GetInputFlags().bPlus = true;
+    m_pEditor->StateToolUpdate();
+    m_pEditor->ClearInput();
+    m_pEditor->StateToolUpdate();
+    EXPECT_EQ(shown(), 6);
+}
