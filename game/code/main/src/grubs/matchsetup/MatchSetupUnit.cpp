@@ -12,6 +12,7 @@
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
 #include "grubs/matchsetup/ScreenOrganiseTeamHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
+#include "grubs/matchsetup/ScreenMuteListHandler.h"
 #include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
 #include "grubs/matchsetup/ScreenSchemeHandler.h"
 #include "grubs/matchsetup/ScreenSinglePlayerHandler.h"
@@ -142,6 +143,7 @@ void MatchSetupInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenPuzzles"), &ScreenCampaignHandler::Create);
     // The landscape chooser, opened by a round outside the screen stack.
     FeSetScreenCreator(Gui::Hash("ScreenRandomLandscapeGenerator"), &ScreenRandomLandscapeHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenMuteList"), &ScreenMuteListHandler::Create);
 }
 
 QOR_DEFINE_UNIT(MatchSetup, c_MatchSetupUnitGuid)
