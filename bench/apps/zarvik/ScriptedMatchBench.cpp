@@ -61,6 +61,29 @@ double StampOfNth(const std::string& log, const char* pszMark, uint32_t uNth)
     return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
+// The game program run headless over the run folder's root, whose options
+// were edited (bAsked) to ask for its match: its exit code (after at most
+// 300 s) and its log; false with the failure when it cannot run.
+bool RunGame(const std::filesystem::path& dir, bool bAsked, int* pnExit, std::string* pLog, std::string* pFailure)
+{
+    if (!bAsked)
+    {
+        *pFailure = "cannot edit the game options in " + dir.string();
+        return false;
+    }
+    const std::string logPath = (dir / "log.txt").string();
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string());
+    if (pid < 0)
+    {
+        *pFailure = "cannot start the game program";
+        return false;
+    }
+    *pnExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
+    *pLog = ReadFile(logPath);
+    return true;
+}
+
 struct MatchRun
 {
     double dSeconds = -1.0;
@@ -77,20 +100,10 @@ MatchRun PlayMatch()
     if (dir.empty())
         return run;
     const std::string logPath = (dir / "log.txt").string();
-    if (!AskForMatch(dir / "root", InputScript(1, false)))
-    {
-        run.failure = "cannot edit the game options in " + dir.string();
+    int nExit = 0;
+    std::string log;
+    if (!RunGame(dir, AskForMatch(dir / "root", InputScript(1, false)), &nExit, &log, &run.failure))
         return run;
-    }
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
-                                        (dir / "user").string());
-    if (pid < 0)
-    {
-        run.failure = "cannot start the game program";
-        return run;
-    }
-    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
-    const std::string log = ReadFile(logPath);
     const double dIn = StampOf(log, "GameFlow::StepMatchRunning");
     const double dOut = StampOf(log, "GameFlow::StepMatchOver");
     if (nExit != 0 || dIn < 0.0 || dOut <= dIn || log.find("FinalStateHash") == std::string::npos)
@@ -166,20 +179,12 @@ ViewRun PlayMatchAndView()
     const std::string logPath = (dir / "log.txt").string();
     constexpr uint32_t kViewTurns = 4;
     // Shots fired: a turn records from its first shot.
-    if (!AskForMatch(dir / "root", InputScript(1, true), "    ShowMovies = 0;\n    ViewReplay = 2;\n", kViewTurns))
-    {
-        run.failure = "cannot edit the game options in " + dir.string();
+    int nExit = 0;
+    std::string log;
+    if (!RunGame(dir,
+                 AskForMatch(dir / "root", InputScript(1, true), "    ShowMovies = 0;\n    ViewReplay = 2;\n", kViewTurns),
+                 &nExit, &log, &run.failure))
         return run;
-    }
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
-                                        (dir / "user").string());
-    if (pid < 0)
-    {
-        run.failure = "cannot start the game program";
-        return run;
-    }
-    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
-    const std::string log = ReadFile(logPath);
     const double dIn = StampOfNth(log, "GameFlow::StepMatchRunning", 0);
     const double dOut = StampOfNth(log, "GameFlow::StepMatchOver", 0);
     const double dViewIn = StampOfNth(log, "GameFlow::StepMatchRunning", 1);

@@ -1070,7 +1070,8 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
 // player's replay file (version 11, written and read back) and viewed, it
 // plays its match from the start and the log up to the step its recording
 // stopped in, where the state's hash is the one the match had there, and
-// the program leaves through its flow.
+// the program leaves through its flow. The next start reads the kept
+// replay from the player's file and views it to the same state.
 TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStoppedIn)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1096,4 +1097,21 @@ TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStopped
     const std::string file = ReadFile(logs.Path() / "user0" / "replay_test.bin");
     ASSERT_GE(file.size(), 6u);
     EXPECT_EQ(file.substr(0, 6), std::string("\xFF\x00\x0B\x00\x00\x00", 6));
+
+    // The next start of the program reads the player's replay file; a run
+    // with no match of its own views the kept replay (slot 6) from its first
+    // front end and ends in the same state, then leaves. Its player is
+    // claimed at the title without a press: a view whose log found nobody
+    // to drive ended in another state.
+    TempDir again, againLogs;
+    ASSERT_TRUE(CopyGeneratedRoot(again));
+    ASSERT_TRUE(InsertGameOptions(again.Path(), "    ShowMovies = 0;\n    ViewReplay = 6;\n"));
+    std::filesystem::copy(logs.Path() / "user0", againLogs.Path() / "user0", std::filesystem::copy_options::recursive);
+    const ScriptedRun viewed = RunAll({&again}, {kLogAll}, againLogs)[0];
+    ASSERT_EQ(viewed.nExitCode, 0) << viewed.log;
+    const std::vector<std::string> later = After(viewed.log, "ReplayView step ");
+    ASSERT_EQ(later.size(), 1u) << viewed.log;
+    EXPECT_EQ(later[0], stops[1]);
+    EXPECT_EQ(After(viewed.log, "GameFlow::StepEnterMatch").size(), 1u);
+    EXPECT_TRUE(viewed.assertions.empty()) << Joined(viewed.assertions);
 }

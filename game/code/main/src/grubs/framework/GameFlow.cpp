@@ -492,6 +492,9 @@ struct ScriptedView
     uint32_t uSlot = 0;
     bool bTaken = false;   // the run's view was asked for
     bool bPending = false; // to start at the front end
+    // Viewed from the kept replays read at the program's start (a run with
+    // no match of its own): the run ends when the view is over.
+    bool bAtStart = false;
     DataSnapshot StopSnapshot;
     bool bStopRequested = false;
     uint32_t uStopStep = 0;
@@ -631,6 +634,28 @@ bool TakeScriptedView()
     return true;
 }
 
+// "?ViewReplay" naming a kept replay (6 to 9) in a run with no automatic
+// match: the replay, from the player's replay file read at the start, is
+// viewed from the first front end, its end state logged as a run's view
+// logs it, and the run ends after it. False when there is none to start.
+bool StartViewAtStart()
+{
+    uint32_t uSlot = 0;
+    if (g_ScriptedView.bTaken || !GameFlow::IsViewAtStartAsked() || !ReadOption("?ViewReplay", &uSlot))
+        return false;
+    g_ScriptedView.bTaken = true;
+    g_ScriptedView.bAtStart = true;
+    g_ScriptedView.uSlot = uSlot;
+    if (GameFlow::ViewReplay(uSlot))
+    {
+        g_View.bLogHash = true;
+        return true;
+    }
+    QorPrintf("ReplayView failed: slot %u holds no replay to view\n", uSlot);
+    GameState::GetInstance()->Request(kGameState_Exit);
+    return true;
+}
+
 // At the front end: the scripted run's view starts (false: none to start).
 bool StartScriptedView()
 {
@@ -684,6 +709,15 @@ bool GameFlow::ViewReplay(uint32_t uSlot)
 bool GameFlow::IsViewingReplay()
 {
     return g_View.bPending || g_View.bActive;
+}
+
+bool GameFlow::IsViewAtStartAsked()
+{
+    uint32_t uSlot = 0;
+    bool bAutoExec = false;
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    return ReadOption("?ViewReplay", &uSlot) && uSlot >= ReplayMan::kFirstKept && uSlot <= ReplayMan::kLastKept &&
+           !(pOptions && XSUCCEEDED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) && bAutoExec);
 }
 
 uint32_t GameFlow::GetViewStepsToFirst()
@@ -1315,7 +1349,7 @@ void GameFlow::StepFrontEndIdle()
 {
     GameState* pState = GameState::GetInstance();
     // A scripted run back for its view plays no level again.
-    if (!pState->IsPending() && !StartScriptedView() && !g_ScriptedView.bTaken)
+    if (!pState->IsPending() && !StartScriptedView() && !StartViewAtStart() && !g_ScriptedView.bTaken)
         LoadAutoExecLevel();
     if (!pState->IsPending())
         StartQuickVersus();
@@ -1607,6 +1641,12 @@ void GameFlow::StepMatchOver()
                 break;
             }
             ReplayMan::SetStopObserver(nullptr);
+            pState->Request(kGameState_Exit);
+            m_Step = &GameFlow::StepExit;
+        }
+        else if (g_ScriptedView.bAtStart)
+        {
+            // The run's view of a kept replay is over.
             pState->Request(kGameState_Exit);
             m_Step = &GameFlow::StepExit;
         }

@@ -205,6 +205,10 @@ public:
     // front end is not idle or the start does not read.
     static bool ViewReplay(uint32_t uSlot);
     static bool IsViewingReplay();
+    // A run asked to view a kept replay (slot 6 to 9, "?ViewReplay") at its
+    // start, without a match of its own ("?AutoExec"): the title claims its
+    // player without a press, as the recording's match had one.
+    static bool IsViewAtStartAsked();
     // While a view fast-forwards to the recording's first step: the match
     // steps still to run that way (0: none, play at the game's pace).
     static uint32_t GetViewStepsToFirst();

@@ -196,7 +196,8 @@ void ScreenTitleHandler::SetUp()
     for (float& f : m_afExtraOffset)
         f = 0.0f;
 
-    m_bSkipStart = ReadSwitch("?ScriptEditor", false) || (ReadSwitch("?AutoExec", false) && HasText("?Level"));
+    m_bSkipStart = ReadSwitch("?ScriptEditor", false) || (ReadSwitch("?AutoExec", false) && HasText("?Level")) ||
+                   GameFlow::IsViewAtStartAsked();
 
     Gui::TextItem title(m_Screen.FindItem("Start.Title"));
     title.SetTextId(Gui::Hash::Of("Gui.Title.StartEnter"));

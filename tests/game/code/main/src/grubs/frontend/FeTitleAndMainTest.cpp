@@ -16,6 +16,8 @@
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "xbase/Win32Timer.h"
 #include "xplatform/Impl/MethodImpl.h"
 
@@ -277,10 +279,12 @@ TEST_F(MainMenu, PressesWaitForTheContentListing)
     FeClearScreens();
 }
 
-// The debugging switches that skip the start press: "?ScriptEditor", or
-// "?AutoExec" together with a "?Level"; such a run claims its player's
-// slot at set-up (discovery would hold every free slot for a press nobody
-// makes), any other waits for a press with no player claimed.
+// The debugging switches that skip the start press: "?ScriptEditor",
+// "?AutoExec" together with a "?Level", or a kept replay ("?ViewReplay" 6
+// to 9) viewed at the start without "?AutoExec" (its log drives the player
+// the recording's match had); such a run claims its player's slot at set-up
+// (discovery would hold every free slot for a press nobody makes), any other
+// waits for a press with no player claimed.
 TEST_F(TitleScreen, TheScriptEditorOrALevelPlayedAtOnceClaimsThePlayerAtSetUp)
 {
     const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" +
@@ -291,13 +295,19 @@ TEST_F(TitleScreen, TheScriptEditorOrALevelPlayedAtOnceClaimsThePlayerAtSetUp)
     {
         const char* pszRow;
         bool bScriptEditor, bAutoExec, bLevel;
+        const char* pszViewReplay; // null: not set
         bool bSkips;
     } cases[] = {
-        {"no switch", false, false, false, false},
-        {"the script editor", true, false, false, true},
-        {"a level played at once", false, true, true, true},
-        {"AutoExec without a level", false, true, false, false},
-        {"a level without AutoExec", false, false, true, false},
+        {"no switch", false, false, false, nullptr, false},
+        {"the script editor", true, false, false, nullptr, true},
+        {"a level played at once", false, true, true, nullptr, true},
+        {"AutoExec without a level", false, true, false, nullptr, false},
+        {"a level without AutoExec", false, false, true, nullptr, false},
+        {"a kept replay viewed at the start", false, false, false, "6", true},
+        {"the last kept slot", false, false, false, "9", true},
+        {"a temporary slot, viewed only after a run's match", false, false, false, "2", false},
+        {"past the kept slots", false, false, false, "10", false},
+        {"a kept replay in a run with its own match", false, true, false, "6", false},
     };
     for (const auto& c : cases)
     {
@@ -309,6 +319,12 @@ TEST_F(TitleScreen, TheScriptEditorOrALevelPlayedAtOnceClaimsThePlayerAtSetUp)
             GameOptions::SetTrue("AutoExec");
         if (c.bLevel)
             GameOptions::SetText("Level", "common:/Levels/ScriptedMatch.txt");
+        if (c.pszViewReplay)
+        {
+            Script::Token slot;
+            ASSERT_TRUE(XSUCCEEDED(Script::Token::PrintF(slot, Script::kToken_Unsigned, "%s", c.pszViewReplay)));
+            Script::Datum::Add(GameOptions::GetRoot(), "ViewReplay", slot);
+        }
         FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
         ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
         ASSERT_NE(pTitle, nullptr);
