@@ -212,13 +212,15 @@ struct Fixture : FeTest::Fixture
         Gui::UserManLinkStop();
         FeDeleteButtonValueMappings();
         SchemeMan::Shutdown();
-        Gui::TextLibImplFree();
         pGroups->Release();
         QorResetDefaultStorage();
         pMulti->Release();
         pFiles->Release();
         Script::Term();
         FeTest::Fixture::TearDown();
+        // Last: the front end's stop lets its last items go, and their texts
+        // point into the tables.
+        Gui::TextLibImplFree();
     }
     XPlatform::Gamer Gamer() const { return XPlatform::Gamer(gamer.Get()); }
     uint32_t User() const { return static_cast<uint32_t>(nUser); }

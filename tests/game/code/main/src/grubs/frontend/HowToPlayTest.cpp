@@ -227,6 +227,8 @@ TEST_F(HowToPlayScreens, PagesWrapPicturesTurnEveryFiveSecondsAndOnePageHidesIts
     }
     for (uint32_t uStep = 0; uStep < 5; ++uStep)
         EXPECT_EQ(shown[uStep], Gui::Hash::Of(page.apszMedia[uStep % 4])) << uStep;
+    // The screen's texts point into the table: the last handle goes first.
+    screen = Gui::GridItem();
     FeClearScreens();
     Gui::Update();
     Gui::TextLibImplFree();
