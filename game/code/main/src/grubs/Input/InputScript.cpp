@@ -350,6 +350,15 @@ void Source::BindNewPlayers()
         m_abBound[p] = true;
         if (g_pfnLeaveUnbound && g_pfnLeaveUnbound(p))
             continue;
+        if (InputBinder* pBinder = UserMan::GetBinder(p))
+        {
+            SavedBindings saved;
+            saved.uPeep = p;
+            saved.pBinder = QorPtr<InputBinder>(pBinder);
+            for (uint32_t c = 0; c < pBinder->GetSize(); ++c)
+                saved.mappers.emplace_back(pBinder->GetMapper(c));
+            m_Saved.push_back(std::move(saved));
+        }
         const char* pszSource = static_cast<const char*>(m_apSources[p]->GetName());
         for (uint32_t c = 0; c < uCount; ++c)
             UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), pszSource, InputSystem::GetChannelName(c));
@@ -358,6 +367,17 @@ void Source::BindNewPlayers()
 
 void Source::Stop()
 {
+    // A player's binder may have been pushed down since (a network game's
+    // turn, a replay) or be gone with the player.
+    for (const SavedBindings& saved : m_Saved)
+        for (uint32_t k = 0; k < UserMan::kMaxBinders; ++k)
+            if (UserMan::GetBinderAt(saved.uPeep, k) == saved.pBinder.Get())
+            {
+                for (uint32_t c = 0; c < saved.mappers.size(); ++c)
+                    saved.pBinder->SetMapper(c, saved.mappers[c].Get());
+                break;
+            }
+    m_Saved.clear();
     for (QorPtr<InputSource>& pSource : m_apSources)
         InputSystem::RemoveSource(pSource.Get());
     m_apSources.clear();
@@ -392,6 +412,7 @@ uint32_t g_uFeedStep = 0;
 uint32_t (*g_pfnStepClock)() = nullptr;
 // The last step a clock named (marks are begun once a step).
 uint32_t g_uClockStep = 0xFFFFFFFFu;
+void GiveFrontEndMarksBack();
 } // namespace
 
 bool StartFeed(const uint8_t* pData, uint32_t uSize)
@@ -416,11 +437,14 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize)
 
 void StopFeed()
 {
-    if (g_pFeed)
+    const bool bHadFeed = g_pFeed != nullptr;
+    if (bHadFeed)
         ScriptedMarks::Stop();
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
+    if (bHadFeed)
+        GiveFrontEndMarksBack();
 }
 
 void StepFeed()
@@ -502,6 +526,24 @@ struct Playing
 Playing g_Playing;
 // The last step whose marks were begun (a line held the step meanwhile).
 uint32_t g_uMarksBegun = 0xFFFFFFFFu;
+// The front-end script's marks: a match's own script takes the marks over
+// while it plays, and the front end's later ones (the online lobby's after
+// a match) come back when it stops.
+std::vector<ScriptedMarks::Mark> g_FrontEndMarks;
+
+void GiveFrontEndMarksBack()
+{
+    if (!g_pFrontEndEvents)
+        return;
+    const bool bBegun = g_uMarksBegun != 0xFFFFFFFFu;
+    std::vector<ScriptedMarks::Mark> later;
+    for (const ScriptedMarks::Mark& mark : g_FrontEndMarks)
+        if (!bBegun || mark.uStep > g_uMarksBegun)
+            later.push_back(mark);
+    ScriptedMarks::Start(std::move(later));
+    if (bBegun)
+        ScriptedMarks::BeginStep(g_uMarksBegun);
+}
 
 // The script's player: the first local player signed in with a gamer
 // (whose GUI user the screens belong to), else the first local player.
@@ -616,6 +658,7 @@ bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
     g_uFrontEndStep = 0;
     g_Playing = Playing();
     g_uMarksBegun = 0xFFFFFFFFu;
+    g_FrontEndMarks = marks;
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
@@ -630,6 +673,7 @@ void StopFrontEndFeed()
     g_Playing = Playing();
     delete g_pFrontEndEvents;
     g_pFrontEndEvents = nullptr;
+    g_FrontEndMarks.clear();
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
 }

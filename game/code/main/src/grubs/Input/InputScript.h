@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "xbase/XString.h"
@@ -62,8 +63,10 @@ public:
     // that finds it. False (logged) when the channel table is empty
     // or the device or a source could not be registered.
     bool Start(std::vector<Event> events, uint32_t uPlayers);
-    // Unbinds nothing (the players' binders are theirs) but removes the
-    // sources and device from the system.
+    // Gives each player it bound his own bindings back (the channels of the
+    // binder it bound, wherever that binder now stands in the player's
+    // stack) and removes the sources and device from the system: after a
+    // scripted match the player's keys work again.
     void Stop();
     // Applies every event of logical step uStep (call once a step, before
     // the users' update reads the sources; steps must rise). Events of
@@ -80,6 +83,14 @@ private:
     QorPtr<InputDevice> m_pDevice;
     std::vector<QorPtr<InputSource>> m_apSources;
     std::vector<bool> m_abBound;
+    // The bindings each bound player had before the feed took his channels.
+    struct SavedBindings
+    {
+        uint32_t uPeep = 0;
+        QorPtr<InputBinder> pBinder;
+        std::vector<QorPtr<InputMapper>> mappers;
+    };
+    std::vector<SavedBindings> m_Saved;
 
     void BindNewPlayers();
 };
