@@ -20,7 +20,7 @@
 // (A's picture); A's ready box turns from red (A's picture) to green while
 // B's stays red (B's picture); back from the match the lobby stands on the
 // front end's scenery again, and the countdown's number draws smaller from
-// one picture to the next (A's).
+// one pump to the next (A's).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -102,7 +102,8 @@ const char* const c_pszHost = "# A: host a player match of four with one friend'
                               "80 Activate Start\n"
                               "81 WaitItem Start Disabled\n"
                               "83 Screenshot CountA 1\n"
-                              "89 Screenshot CountB 1\n";
+                              "84 Screenshot CountB 1\n"
+                              "85 Screenshot CountC 1\n";
 
 const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "40 Keyboard Return 1\n"
@@ -193,20 +194,12 @@ bool IsScenery(const uint8_t* p)
 // the same screen (a translucent white drawn over it).
 uint32_t CountLighter(const BmpFrame& f, const BmpFrame& under, Box box)
 {
-    uint32_t n = 0;
     if (f.nWidth != under.nWidth || f.nHeight != under.nHeight)
         return 0;
-    const double d = f.nWidth / 1024.0;
-    for (int32_t y = f.nHeight / 2 - int32_t(box.nTop * d); y < f.nHeight / 2 - int32_t(box.nBottom * d); ++y)
-        for (int32_t x = f.nWidth / 2 + int32_t(box.nLeft * d); x < f.nWidth / 2 + int32_t(box.nRight * d); ++x)
-            if (x >= 0 && y >= 0 && x < f.nWidth && y < f.nHeight)
-            {
-                const uint8_t* a = f.At(x, y);
-                const uint8_t* b = under.At(x, y);
-                if (a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 45)
-                    ++n;
-            }
-    return n;
+    return CountIn(f, box, [&](const uint8_t* a) {
+        const uint8_t* b = under.rgb.data() + (a - f.rgb.data());
+        return a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 45;
+    });
 }
 
 // Slot n's team line (below its name, 300 x 18 at (-40, -16) of the slot
@@ -269,7 +262,7 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     run(1);
     // The run is over once A has its countdown's pictures and B has seen its
     // mark cleared and the countdown begin.
-    const fs::path lastPicture = roots[0].Path() / "CountB.bmp";
+    const fs::path lastPicture = roots[0].Path() / "CountC.bmp";
     const bool bHostDone = bHosting && WaitForLine(logs[0], "WaitItem Start Disabled done", deadline) &&
                            WaitFor([&] { return fs::exists(lastPicture); }, deadline);
     const bool bJoinerDone = WaitForLine(logs[1], "WaitItem PlayerSlot02.BoxReadyRed Visible done", deadline) &&
@@ -326,7 +319,8 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     const BmpFrame back = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "BackInLobby.bmp"));
     const BmpFrame countA = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountA.bmp"));
     const BmpFrame countB = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountB.bmp"));
-    for (const BmpFrame* pFrame : {&lobby, &ready, &back, &countA, &countB})
+    const BmpFrame countC = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountC.bmp"));
+    for (const BmpFrame* pFrame : {&lobby, &ready, &back, &countA, &countB, &countC})
         ASSERT_FALSE(pFrame->IsEmpty()) << both;
     // The two filled slots' team lines draw text on their light bar; the two
     // empty ones draw no bar and no text.
@@ -352,11 +346,18 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     EXPECT_EQ(CountIn(lobby, sky, IsScenery), uSky);
     EXPECT_EQ(CountIn(back, sky, IsScenery), uSky);
     // The countdown's number, a translucent white low in the middle between
-    // "Back" and "Start", lightens the lobby's picture there; less in the
-    // later picture (each second's number shrinks from 60 by 2 a pump).
+    // "Back" and "Start", lightens the lobby's picture there. Each second's
+    // number is drawn at 60 and shrinks by 2 a pump: of three pictures a
+    // pump apart at most one pair straddles a new second, so at least one
+    // pair shows it shrink.
     const Box number = {-100, -285, 100, -170};
-    const uint32_t uFirst = CountLighter(countA, back, number), uLater = CountLighter(countB, back, number);
-    EXPECT_GT(uFirst, 200u);
-    EXPECT_LT(uLater, uFirst);
-    EXPECT_GT(uLater, uFirst / 4);
+    const BmpFrame* const apCounts[3] = {&countA, &countB, &countC};
+    uint32_t auDrawn[3] = {};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        auDrawn[i] = CountLighter(*apCounts[i], back, number);
+        EXPECT_GT(auDrawn[i], 200u) << "picture " << i;
+    }
+    EXPECT_TRUE(auDrawn[1] < auDrawn[0] || auDrawn[2] < auDrawn[1])
+        << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
 }
