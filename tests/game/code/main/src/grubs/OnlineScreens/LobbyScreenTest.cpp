@@ -7,6 +7,7 @@
 
 #include "game/code/main/src/grubs/OnlineScreens/OnlineScreensTestSupport.h"
 #include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/FeTeamButton.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/Online/LobbyMatch.h"
 #include "grubs/OnlineScreens/ScreenNetworkLobbyHandler.h"
@@ -223,6 +224,36 @@ TEST_F(Lobby, ChangingASettingClearsTheReadyMarks)
     Exchange(2);
     EXPECT_TRUE(IsRed(0));
     EXPECT_FALSE(pGuest->protocol.IsReady(kGamer));
+}
+
+// A player who has readied cannot reopen his card (his team is what the
+// others readied against) until the ready marks are reset; choosing the
+// scheme already shown resets nothing, another setting does.
+TEST_F(Lobby, AReadiedPlayersCardStaysShutUntilTheReadyMarksAreReset)
+{
+    Join();
+    ReadyHost();
+    ASSERT_TRUE(IsGreen(0));
+    const int32_t nBody = FeTeamButton::kHover_None;
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_EQ(pLobby->GetPlayerCard(), nullptr);
+
+    ScreenNetworkLobbyHandler::OnSchemePicked(0, 0, 1, pLobby);
+    Exchange(2);
+    EXPECT_TRUE(IsGreen(0)) << "the scheme already shown";
+    EXPECT_FALSE(Sent(pMember->session, "ReadyRst"));
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_EQ(pLobby->GetPlayerCard(), nullptr);
+
+    auto* pTurn = Gui::Cast<FeMultiStateButton>(Screen().FindItem("Turn").Get());
+    ASSERT_NE(pTurn, nullptr);
+    pTurn->SetEntry(pTurn->GetEntry() == 0 ? 1u : 0u);
+    pLobby->OnSettingChanged();
+    Exchange(2);
+    EXPECT_TRUE(Sent(pMember->session, "ReadyRst"));
+    ASSERT_TRUE(IsRed(0));
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_NE(pLobby->GetPlayerCard(), nullptr);
 }
 
 // "Start": the lobby locks the session, stops advertising, readies the
