@@ -10,14 +10,17 @@
 // "Player Match" left at any mode and scheme, four players, three wins,
 // "Search": the results list A's match with its host's name and "1/4";
 // choosing it joins A's lobby. A readies (its mark turns green on B's
-// screen) and presses "Start": the countdown runs on both, and when it
-// runs out the match begins on both machines, every member's network game
-// open, and both agree on the first turn's state.
+// screen), then B: the match begins on both machines, every member's
+// network game open, both agree on the first turn's state, and the first
+// turn's team surrenders, which ends the match. Back in the lobby every
+// mark is cleared; B readies again, A's new turn time clears B's mark, and
+// A's "Start" runs the countdown on both.
 //
 // Pixels: each filled slot's team line draws text and the empty ones none
 // (A's picture); A's ready box turns from red (A's picture) to green while
-// B's stays red (B's picture); the countdown's number draws smaller from
-// one picture to the next (A's).
+// B's stays red (B's picture); back from the match the lobby stands on the
+// front end's scenery again, and the countdown's number draws smaller from
+// one pump to the next (A's).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,6 +34,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/BmpFrame.h"
@@ -48,6 +52,24 @@ namespace fs = std::filesystem;
 
 // The window the pictures are taken in (GUI units scale by width / 1024).
 constexpr int32_t kWidth = 512, kHeight = 288;
+
+// The first turn's team surrenders: the surrender is the fourth item of the
+// tenth row (after the team swap, the grub choice and the pass), its key
+// pressed four times; in an online match it surrenders once equipped. The
+// steps are the match's game time / 33; the first turn begins near step
+// 125 and takes no keys for its first seconds. Every local player of both
+// sides gets the lines, and only the one whose team has the turn plays
+// them.
+std::string SurrenderScript()
+{
+    std::string text = "# the first turn's team surrenders\n";
+    const uint32_t c_auPresses[] = {260, 304, 348, 392};
+    for (uint32_t uStep : c_auPresses)
+        for (const auto& [uAt, pszValue] : {std::pair<uint32_t, const char*>{uStep, "1"}, {uStep + 2, "0"}})
+            for (uint32_t p = 0; p < 7; ++p)
+                text += std::to_string(uAt) + " " + std::to_string(p) + " ToggleGadget10 " + pszValue + "\n";
+    return text;
+}
 
 // Sign in at the title, then the GUI lines of each side. Every line waits
 // for what it needs, so the steps only order them.
@@ -69,11 +91,19 @@ const char* const c_pszHost = "# A: host a player match of four with one friend'
                               "70 Screenshot LobbyBoth 3\n"
                               "74 Press Ready\n"
                               "75 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
-                              "# B takes its picture of A's mark, then A starts the countdown\n"
-                              "120 Activate Start\n"
-                              "121 WaitItem Start Disabled\n"
-                              "123 Screenshot CountA 1\n"
-                              "129 Screenshot CountB 1\n";
+                              "# B readies: the match, whose first turn's team surrenders;\n"
+                              "# back in the lobby every ready mark is cleared\n"
+                              "76 WaitItem PlayerSlot01.BoxReadyRed Visible\n"
+                              "77 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
+                              "# a new turn time clears B's mark again\n"
+                              "78 Activate Turn\n"
+                              "79 WaitItem PlayerSlot02.BoxReadyRed Visible\n"
+                              "79 Screenshot BackInLobby 3\n"
+                              "80 Activate Start\n"
+                              "81 WaitItem Start Disabled\n"
+                              "83 Screenshot CountA 1\n"
+                              "84 Screenshot CountB 1\n"
+                              "85 Screenshot CountC 1\n";
 
 const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "40 Keyboard Return 1\n"
@@ -90,20 +120,33 @@ const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "65 Activate SearchResult0\n"
                                 "66 WaitScreen ScreenNetworkGameLobby\n"
                                 "66 WaitItem PlayerSlot01.BoxReadyGreen Visible\n"
-                                "67 Screenshot ReadyA 3\n";
+                                "67 Screenshot ReadyA 3\n"
+                                "97 Press Ready\n"
+                                "# the match; back in the lobby A's mark is cleared\n"
+                                "98 WaitItem PlayerSlot01.BoxReadyRed Visible\n"
+                                "99 Press Ready\n"
+                                "100 WaitItem PlayerSlot02.BoxReadyGreen Visible\n"
+                                "# A's new turn time clears it\n"
+                                "101 WaitItem PlayerSlot02.BoxReadyRed Visible\n";
 
 
 using LocalOnline::Children;
 
-bool WaitForLine(const std::string& logPath, const std::string& line, std::chrono::steady_clock::time_point deadline)
+template <class F>
+bool WaitFor(F done, std::chrono::steady_clock::time_point deadline)
 {
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (ScriptedMatch::ReadFile(logPath).find(line) != std::string::npos)
+        if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+bool WaitForLine(const std::string& logPath, const std::string& line, std::chrono::steady_clock::time_point deadline)
+{
+    return WaitFor([&] { return ScriptedMatch::ReadFile(logPath).find(line) != std::string::npos; }, deadline);
 }
 
 // A box of GUI units (1024 x 576, centre 0, y up) in the picture.
@@ -140,6 +183,24 @@ bool IsLight(const uint8_t* p)
 {
     return p[0] > 150 && p[1] > 150 && p[2] > 150;
 }
+// The front end's blue scenery (lit or in shade), not the grey of an
+// empty scene.
+bool IsScenery(const uint8_t* p)
+{
+    return p[2] >= 80 && p[2] > p[0] + 20;
+}
+
+// The pixels of the box that are lighter in one picture than in another of
+// the same screen (a translucent white drawn over it).
+uint32_t CountLighter(const BmpFrame& f, const BmpFrame& under, Box box)
+{
+    if (f.nWidth != under.nWidth || f.nHeight != under.nHeight)
+        return 0;
+    return CountIn(f, box, [&](const uint8_t* a) {
+        const uint8_t* b = under.rgb.data() + (a - f.rgb.data());
+        return a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 45;
+    });
+}
 
 // Slot n's team line (below its name, 300 x 18 at (-40, -16) of the slot
 // button at (220, 150 - 70n)) and its ready box (28 x 28 at (170, 8)).
@@ -175,8 +236,10 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
         ASSERT_TRUE(LocalOnline::SetIdentity(roots[i].Path(), registry, i));
         std::string options = "    FrontEndScript = \"common:/FrontEndScript.txt\";\n    ShowMovies = 0;\n";
         options += kNoLegalFloor;
+        options += "    InputScript = \"common:/ScriptedInput.txt\";\n";
         ASSERT_TRUE(InsertGameOptions(roots[i].Path(), options));
         std::ofstream(roots[i].Path() / "commondata/FrontEndScript.txt", std::ios::binary) << apszScripts[i];
+        std::ofstream(roots[i].Path() / "commondata/ScriptedInput.txt", std::ios::binary) << SurrenderScript();
     }
     const auto start = std::chrono::steady_clock::now();
     // A guard against a hang, not a speed check.
@@ -197,12 +260,16 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     // B searches once A's match is announced and its lobby open.
     const bool bHosting = WaitForLine(logs[0], "Lobby: in the session as master", deadline);
     run(1);
-    // The countdown runs out into the match: both machines open their
-    // network game and agree on the first turn's state.
-    const char* const c_pszFirstSync = "SyncTest turn 1 device ";
-    const bool bHostDone = bHosting && WaitForLine(logs[0], c_pszFirstSync, deadline);
-    const bool bJoinerDone = WaitForLine(logs[1], c_pszFirstSync, deadline);
+    // The run is over once A has its countdown's pictures and B has seen its
+    // mark cleared and the countdown begin.
+    const fs::path lastPicture = roots[0].Path() / "CountC.bmp";
+    const bool bHostDone = bHosting && WaitForLine(logs[0], "WaitItem Start Disabled done", deadline) &&
+                           WaitFor([&] { return fs::exists(lastPicture); }, deadline);
+    const bool bJoinerDone = WaitForLine(logs[1], "WaitItem PlayerSlot02.BoxReadyRed Visible done", deadline) &&
+                             WaitForLine(logs[1], "Lobby: the countdown runs", deadline);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The picture's file is complete once its writer has let it go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (pid_t& pid : children.pids)
     {
         kill(pid, SIGTERM);
@@ -222,19 +289,21 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     // B: the results, the join, the lobby as member.
     EXPECT_NE(b.find("Front end: screen \"ScreenGameSearch\" created"), std::string::npos) << b;
     EXPECT_NE(b.find("Lobby: in the session as member"), std::string::npos) << b;
-    EXPECT_NE(a.find("WaitItem Start Disabled done"), std::string::npos) << a;
-    EXPECT_NE(b.find("WaitItem PlayerSlot01.BoxReadyGreen Visible done"), std::string::npos) << b;
-    // Both counted down, began the match once every network game was open,
-    // and agree on the first turn's state hash.
+    // Both began the match once every network game was open, agree on the
+    // first turn's state, saw the surrender end it and came back to the
+    // lobby; there A's new turn time cleared B's mark (B's line waited for
+    // it) and the countdown ran on both.
     EXPECT_NE(a.find("Lobby: the match begins; every member's network game is open"), std::string::npos) << a;
     EXPECT_NE(b.find("Lobby: the match begins; this member's network game is open"), std::string::npos) << b;
     std::string hashes[2];
     for (uint32_t i = 0; i < 2; ++i)
     {
         const std::string& log = i == 0 ? a : b;
-        EXPECT_NE(log.find("Lobby: the countdown runs"), std::string::npos) << log;
-        EXPECT_NE(log.find("Lobby: the match runs"), std::string::npos) << log;
+        for (const char* pszLine : {"Lobby: the match runs", "item Surrender", "Lobby: back from the match",
+                                    "Lobby: the countdown runs"})
+            EXPECT_NE(log.find(pszLine), std::string::npos) << pszLine << "\n" << log;
         EXPECT_EQ(log.find("was refused"), std::string::npos) << log;
+        const char* const c_pszFirstSync = "SyncTest turn 1 device ";
         const size_t at = log.find(c_pszFirstSync);
         const size_t hash = at == std::string::npos ? at : log.find(" hash ", at);
         if (hash != std::string::npos)
@@ -247,9 +316,11 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     const fs::path& shots = roots[0].Path();
     const BmpFrame lobby = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "LobbyBoth.bmp"));
     const BmpFrame ready = BmpFrame::FromBmp(ScriptedMatch::ReadFile(roots[1].Path() / "ReadyA.bmp"));
+    const BmpFrame back = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "BackInLobby.bmp"));
     const BmpFrame countA = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountA.bmp"));
     const BmpFrame countB = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountB.bmp"));
-    for (const BmpFrame* pFrame : {&lobby, &ready, &countA, &countB})
+    const BmpFrame countC = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountC.bmp"));
+    for (const BmpFrame* pFrame : {&lobby, &ready, &back, &countA, &countB, &countC})
         ASSERT_FALSE(pFrame->IsEmpty()) << both;
     // The two filled slots' team lines draw text on their light bar; the two
     // empty ones draw no bar and no text.
@@ -268,14 +339,25 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     EXPECT_GT(CountIn(ready, ReadyBox(0), IsGreen), 20u);
     EXPECT_EQ(CountIn(ready, ReadyBox(0), IsRed), 0u);
     EXPECT_GT(CountIn(ready, ReadyBox(1), IsRed), 20u);
-    // The countdown's number: light pixels low in the middle, between
-    // "Back" and "Start", where the lobby alone draws next to none; fewer
-    // in the later picture (each second's number shrinks from 60 by 2 a
-    // pump).
+    // Back from the match the lobby stands on the front end's scenery again
+    // (the strip above the slots, beside the title), as before the match.
+    const Box sky = {-470, 240, -150, 270};
+    const uint32_t uSky = CountIn(lobby, sky, [](const uint8_t*) { return true; });
+    EXPECT_EQ(CountIn(lobby, sky, IsScenery), uSky);
+    EXPECT_EQ(CountIn(back, sky, IsScenery), uSky);
+    // The countdown's number, a translucent white low in the middle between
+    // "Back" and "Start", lightens the lobby's picture there. Each second's
+    // number is drawn at 60 and shrinks by 2 a pump: of three pictures a
+    // pump apart at most one pair straddles a new second, so at least one
+    // pair shows it shrink.
     const Box number = {-100, -285, 100, -170};
-    const uint32_t uBefore = CountIn(lobby, number, IsLight);
-    const uint32_t uFirst = CountIn(countA, number, IsLight), uLater = CountIn(countB, number, IsLight);
-    EXPECT_GT(uFirst, uBefore + 200) << uBefore;
-    EXPECT_LT(uLater, uFirst);
-    EXPECT_GT(uLater, uBefore);
+    const BmpFrame* const apCounts[3] = {&countA, &countB, &countC};
+    uint32_t auDrawn[3] = {};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        auDrawn[i] = CountLighter(*apCounts[i], back, number);
+        EXPECT_GT(auDrawn[i], 200u) << "picture " << i;
+    }
+    EXPECT_TRUE(auDrawn[1] < auDrawn[0] || auDrawn[2] < auDrawn[1])
+        << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
 }

@@ -362,7 +362,6 @@ bool Source::Start(std::vector<Event> events, uint32_t uPlayers)
         }
         m_apSources.push_back(pSource);
         m_abBound.push_back(false);
-        m_Saved.emplace_back();
     }
     BindNewPlayers();
     m_Events = std::move(events);
@@ -384,11 +383,12 @@ void Source::BindNewPlayers()
             continue;
         if (InputBinder* pBinder = UserMan::GetBinder(p))
         {
-            Saved& rSaved = m_Saved[p];
-            rSaved.pBinder = QorPtr<InputBinder>(pBinder);
-            rSaved.mappers.assign(uCount, QorPtr<InputMapper>());
-            for (uint32_t c = 0; c < uCount; ++c)
-                rSaved.mappers[c] = QorPtr<InputMapper>(pBinder->GetMapper(c));
+            SavedBindings saved;
+            saved.uPeep = p;
+            saved.pBinder = QorPtr<InputBinder>(pBinder);
+            for (uint32_t c = 0; c < pBinder->GetSize(); ++c)
+                saved.mappers.emplace_back(pBinder->GetMapper(c));
+            m_Saved.push_back(std::move(saved));
         }
         const char* pszSource = static_cast<const char*>(m_apSources[p]->GetName());
         for (uint32_t c = 0; c < uCount; ++c)
@@ -398,14 +398,16 @@ void Source::BindNewPlayers()
 
 void Source::Stop()
 {
-    for (uint32_t p = 0; p < m_Saved.size(); ++p)
-    {
-        Saved& rSaved = m_Saved[p];
-        if (!rSaved.pBinder || UserMan::GetBinder(p) != rSaved.pBinder.Get())
-            continue;
-        for (uint32_t c = 0; c < rSaved.mappers.size(); ++c)
-            rSaved.pBinder->SetMapper(c, rSaved.mappers[c].Get());
-    }
+    // A player's binder may have been pushed down since (a network game's
+    // turn, a replay) or be gone with the player.
+    for (const SavedBindings& saved : m_Saved)
+        for (uint32_t k = 0; k < UserMan::kMaxBinders; ++k)
+            if (UserMan::GetBinderAt(saved.uPeep, k) == saved.pBinder.Get())
+            {
+                for (uint32_t c = 0; c < saved.mappers.size(); ++c)
+                    saved.pBinder->SetMapper(c, saved.mappers[c].Get());
+                break;
+            }
     m_Saved.clear();
     for (QorPtr<InputSource>& pSource : m_apSources)
         InputSystem::RemoveSource(pSource.Get());
@@ -439,20 +441,6 @@ namespace
 std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
 size_t g_uFrontEndNext = 0;
 uint32_t g_uFrontEndStep = 0;
-// The front end's marks, kept for the time after a match whose own script
-// took the marks over.
-std::vector<ScriptedMarks::Mark> g_FrontEndMarks;
-
-void RestoreFrontEndMarks()
-{
-    if (!g_pFrontEndEvents)
-        return;
-    std::vector<ScriptedMarks::Mark> marks;
-    for (const ScriptedMarks::Mark& mark : g_FrontEndMarks)
-        if (mark.uStep >= g_uFrontEndStep)
-            marks.push_back(mark);
-    ScriptedMarks::Start(std::move(marks));
-}
 } // namespace
 
 namespace
@@ -462,6 +450,7 @@ uint32_t g_uFeedStep = 0;
 uint32_t (*g_pfnStepClock)() = nullptr;
 // The last step a clock named (marks are begun once a step).
 uint32_t g_uClockStep = 0xFFFFFFFFu;
+void GiveFrontEndMarksBack();
 } // namespace
 
 bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
@@ -493,15 +482,13 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
 void StopFeed()
 {
     const bool bHadFeed = g_pFeed != nullptr;
-    if (g_pFeed)
+    if (bHadFeed)
         ScriptedMarks::Stop();
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
-    // The front end's script goes on after the match: its marks to come
-    // are its own again.
     if (bHadFeed)
-        RestoreFrontEndMarks();
+        GiveFrontEndMarksBack();
 }
 
 void StepFeed()
@@ -588,6 +575,24 @@ struct Playing
 Playing g_Playing;
 // The last step whose marks were begun (a line held the step meanwhile).
 uint32_t g_uMarksBegun = 0xFFFFFFFFu;
+// The front-end script's marks: a match's own script takes the marks over
+// while it plays, and the front end's later ones (the online lobby's after
+// a match) come back when it stops.
+std::vector<ScriptedMarks::Mark> g_FrontEndMarks;
+
+void GiveFrontEndMarksBack()
+{
+    if (!g_pFrontEndEvents)
+        return;
+    const bool bBegun = g_uMarksBegun != 0xFFFFFFFFu;
+    std::vector<ScriptedMarks::Mark> later;
+    for (const ScriptedMarks::Mark& mark : g_FrontEndMarks)
+        if (!bBegun || mark.uStep > g_uMarksBegun)
+            later.push_back(mark);
+    ScriptedMarks::Start(std::move(later));
+    if (bBegun)
+        ScriptedMarks::BeginStep(g_uMarksBegun);
+}
 
 // The script's player: the first local player signed in with a gamer
 // (whose GUI user the screens belong to), else the first local player.
@@ -821,9 +826,9 @@ void StopFrontEndFeed()
     g_Playing = Playing();
     delete g_pFrontEndEvents;
     g_pFrontEndEvents = nullptr;
+    g_FrontEndMarks.clear();
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
-    g_FrontEndMarks.clear();
 }
 
 void StepFrontEndFeed()

@@ -70,10 +70,10 @@ public:
     // that finds it. False (logged) when the channel table is empty
     // or the device or a source could not be registered.
     bool Start(std::vector<Event> events, uint32_t uPlayers);
-    // Removes the sources and device from the system, and gives every
-    // player it bound whose binder is still the one it bound the mappers
-    // that binder had before (a front-end player who played a scripted
-    // match is driven by his own keyboard or pad again afterwards).
+    // Gives each player it bound his own bindings back (the channels of the
+    // binder it bound, wherever that binder now stands in the player's
+    // stack) and removes the sources and device from the system: after a
+    // scripted match the player's keys work again.
     void Stop();
     // Applies every event of logical step uStep (call once a step, before
     // the users' update reads the sources; steps must rise). Events of
@@ -90,13 +90,14 @@ private:
     QorPtr<InputDevice> m_pDevice;
     std::vector<QorPtr<InputSource>> m_apSources;
     std::vector<bool> m_abBound;
-    // Per player: the binder bound and the mappers it had before.
-    struct Saved
+    // The bindings each bound player had before the feed took his channels.
+    struct SavedBindings
     {
+        uint32_t uPeep = 0;
         QorPtr<InputBinder> pBinder;
         std::vector<QorPtr<InputMapper>> mappers;
     };
-    std::vector<Saved> m_Saved;
+    std::vector<SavedBindings> m_Saved;
 
     void BindNewPlayers();
 };

@@ -34,6 +34,7 @@
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ThemeMan.h"
+#include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/FeForeground.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeValueMaps.h"
@@ -734,6 +735,10 @@ void ScreenNetworkLobbyHandler::UpdateSub_InMatch()
         return;
     }
     QorPrintf("Lobby: back from the match\n");
+    // The front end's scenery was put back while the game still stood in
+    // the match, which builds nothing; the lobby is not entered again, so
+    // without this it would stand on an empty, unlit scene.
+    FeRebuildBackgroundObjects();
     m_bEnteringMatch = false;
     XtsVector<XPlatform::Rival> rivals;
     for (const XPlatform::Rival& rival : Rivals())

@@ -8,6 +8,7 @@
 #include "UserManFixture.h"
 #include "grubs/Input/DebugKeyboard.h"
 #include "grubs/Input/InputScript.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "platform/input/XKeyboardLayout.h"
 
 namespace
@@ -223,6 +224,42 @@ TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
     EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
 }
 
+// A feed takes the bound players' channels for as long as it runs; once
+// stopped, each player has his own bindings back, also when his binder has
+// been pushed down meanwhile (a network game's turn does that), so the keys
+// work again after a scripted match.
+TEST_F(InputScriptTest, AStoppedFeedGivesThePlayersTheirOwnBindingsBack)
+{
+    for (const bool bPushed : {false, true})
+    {
+        SCOPED_TRACE(bPushed ? "binder pushed meanwhile" : "binder on top");
+        const uint32_t uPeep = UserMan::AddPeep();
+        ASSERT_NE(uPeep, UserMan::kInvalidPeep);
+        XString before;
+        uint32_t uBefore = 0;
+        ASSERT_TRUE(InputScript::FindChannelKey(uPeep, "Fire", &before, &uBefore));
+        const InputMapper* pOwn = UserMan::GetBinder(uPeep)->GetMapperByName("Fire");
+        const std::string good = "1 0 Fire 1\n";
+        ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(good.data()), static_cast<uint32_t>(good.size())));
+        InputScript::StepFeed();
+        XString during;
+        uint32_t uDuring = 0;
+        EXPECT_FALSE(InputScript::FindChannelKey(uPeep, "Fire", &during, &uDuring)) << "the feed's source answers";
+        if (bPushed)
+            UserMan::PushBinder(uPeep);
+        InputScript::StopFeed();
+        if (bPushed)
+            UserMan::PopBinder(uPeep);
+        XString after;
+        uint32_t uAfter = 0;
+        ASSERT_TRUE(InputScript::FindChannelKey(uPeep, "Fire", &after, &uAfter));
+        EXPECT_EQ(std::string(static_cast<const char*>(after)), std::string(static_cast<const char*>(before)));
+        EXPECT_EQ(uAfter, uBefore);
+        EXPECT_EQ(UserMan::GetBinder(uPeep)->GetMapperByName("Fire"), pOwn);
+        UserMan::RemovePeep(uPeep);
+    }
+}
+
 TEST_F(InputScriptTest, MarksLinesAreScreenshotsAndPausesWithCheckedNames)
 {
     struct Case
@@ -355,6 +392,28 @@ TEST_F(InputScriptTest, FrontEndScriptWritesTheRealSourcesAtItsSteps)
     InputScript::StopFrontEndFeed();
     EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
     UserMan::LeaveDiscovery();
+}
+
+// A match's own script takes the marks over while it plays; when it stops,
+// the front-end script's marks still to come are back (the online lobby's
+// pictures after a match), and the ones already passed stay passed.
+TEST_F(InputScriptTest, FrontEndMarksStillToComeOutliveAMatchScript)
+{
+    const std::string frontEnd = "0 Keyboard Return 0\n3 Screenshot Early 1\n200 Screenshot Later 10\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(frontEnd.data()),
+                                               static_cast<uint32_t>(frontEnd.size())));
+    for (uint32_t uStep = 0; uStep < 10; ++uStep)
+        InputScript::StepFrontEndFeed();
+    ScriptedMarks::AfterFrame(nullptr); // "Early" is due (no renderer: logged as failed)
+    const std::string match = "1 0 Fire 1\n";
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(match.data()), static_cast<uint32_t>(match.size())));
+    EXPECT_FALSE(ScriptedMarks::IsActive()) << "the match's script has no marks";
+    InputScript::StopFeed();
+    ASSERT_TRUE(ScriptedMarks::IsActive());
+    // Ten steps run, "Later" takes its ten lead steps from step 190 on.
+    EXPECT_EQ(ScriptedMarks::StepsForNextFrame(1000), 180u);
+    InputScript::StopFrontEndFeed();
+    EXPECT_FALSE(ScriptedMarks::IsActive());
 }
 
 namespace

@@ -7,6 +7,7 @@
 
 #include "game/code/main/src/grubs/OnlineScreens/OnlineScreensTestSupport.h"
 #include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/FeTeamButton.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/Online/LobbyMatch.h"
 #include "grubs/OnlineScreens/ScreenNetworkLobbyHandler.h"
@@ -48,11 +49,11 @@ struct Lobby : Fixture
         Fixture::SetUp();
         view = RecordingView();
         AddOwnTeam("Hosts");
-        FeOnlineCache::SetGameType(kNetGame_Unranked);
-        FeOnlineCache::SetRoundType(kRoundType_DeathMatch);
-        FeOnlineCache::SetPublicSlots(2);
-        FeOnlineCache::SetPrivateSlots(1);
-        FeOnlineCache::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+        FeOnlineCache::SetGameType(nGameType);
+        FeOnlineCache::SetRoundType(roundType);
+        FeOnlineCache::SetPublicSlots(nPublicSlots);
+        FeOnlineCache::SetPrivateSlots(nPrivateSlots);
+        FeOnlineCache::SetScheme(SchemeMan::GetScheme(roundType, 0));
         ScreenNetworkLobbyHandler::SetCountdownView(&view);
         // Entered by the player's GUI user, as from the dialog.
         FeSetBaseScreen(Main(), Gui::Hash("ScreenMain"));
@@ -126,6 +127,11 @@ struct Lobby : Fixture
         Exchange(2);
     }
 
+    // The match the lobby is entered for (the set-up screens leave it in the
+    // online cache).
+    int32_t nGameType = kNetGame_Unranked;
+    eRoundType roundType = kRoundType_DeathMatch;
+    int32_t nPublicSlots = 2, nPrivateSlots = 1;
     RecordingView view;
     ScreenNetworkLobbyHandler* pLobby = nullptr;
     LobbyTest::Member* pGuest = nullptr;
@@ -220,6 +226,36 @@ TEST_F(Lobby, ChangingASettingClearsTheReadyMarks)
     EXPECT_FALSE(pGuest->protocol.IsReady(kGamer));
 }
 
+// A player who has readied cannot reopen his card (his team is what the
+// others readied against) until the ready marks are reset; choosing the
+// scheme already shown resets nothing, another setting does.
+TEST_F(Lobby, AReadiedPlayersCardStaysShutUntilTheReadyMarksAreReset)
+{
+    Join();
+    ReadyHost();
+    ASSERT_TRUE(IsGreen(0));
+    const int32_t nBody = FeTeamButton::kHover_None;
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_EQ(pLobby->GetPlayerCard(), nullptr);
+
+    ScreenNetworkLobbyHandler::OnSchemePicked(0, 0, 1, pLobby);
+    Exchange(2);
+    EXPECT_TRUE(IsGreen(0)) << "the scheme already shown";
+    EXPECT_FALSE(Sent(pMember->session, "ReadyRst"));
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_EQ(pLobby->GetPlayerCard(), nullptr);
+
+    auto* pTurn = Gui::Cast<FeMultiStateButton>(Screen().FindItem("Turn").Get());
+    ASSERT_NE(pTurn, nullptr);
+    pTurn->SetEntry(pTurn->GetEntry() == 0 ? 1u : 0u);
+    pLobby->OnSettingChanged();
+    Exchange(2);
+    EXPECT_TRUE(Sent(pMember->session, "ReadyRst"));
+    ASSERT_TRUE(IsRed(0));
+    pLobby->OnPlayerSlot(nBody, 0, User());
+    EXPECT_NE(pLobby->GetPlayerCard(), nullptr);
+}
+
 // "Start": the lobby locks the session, stops advertising, readies the
 // host and counts thirty seconds down on both machines, the number drawn
 // large each second and shrinking between; when the clock passes the end
@@ -279,4 +315,41 @@ TEST_F(Lobby, TheCountdownRunsOutIntoTheMatchAndALeavingRivalCancelsIt)
         EXPECT_EQ(view.releases, 1);
     }
     g_uNow = 1000;
+}
+
+// A ranked forts match of two: the open slot is "Empty" and cannot be
+// chosen (nobody is invited into a ranked match), the two slots past the
+// session's are hidden, and forts has no random-map setting; in the
+// unranked deathmatch of three the open slot invites and the setting shows.
+struct RankedFortsLobby : Lobby
+{
+    RankedFortsLobby()
+    {
+        nGameType = kNetGame_Ranked;
+        roundType = kRoundType_Forts;
+        nPublicSlots = 2;
+        nPrivateSlots = 0;
+    }
+};
+
+TEST_F(RankedFortsLobby, TheOpenSlotIsEmptyAndFortsHidesTheRandomMap)
+{
+    EXPECT_EQ(pLobby->GetSlotState(1), ScreenNetworkLobbyHandler::kLobbySlot_Open);
+    for (uint32_t uSlot : {2u, 3u})
+        EXPECT_EQ(pLobby->GetSlotState(uSlot), ScreenNetworkLobbyHandler::kLobbySlot_Disabled) << uSlot;
+    const uint32_t uOpen = Flags(Screen(), "PlayerSlot02");
+    EXPECT_NE(uOpen & kVisible, 0u);
+    EXPECT_EQ(uOpen & (Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable), 0u);
+    EXPECT_EQ(TextOf(Screen(), "PlayerSlot02.TextDescriptive"), Looked("Gui.Versus.Empty"));
+    for (const char* pszItem : {"PlayerSlot03", "PlayerSlot04", "RandomMap", "TextSubHeader02"})
+        EXPECT_EQ(Flags(Screen(), pszItem) & kVisible, 0u) << pszItem;
+}
+
+TEST_F(Lobby, AnUnrankedMatchsOpenSlotInvitesAndTheRandomMapShows)
+{
+    EXPECT_EQ(pLobby->GetSlotState(2), ScreenNetworkLobbyHandler::kLobbySlot_Open);
+    EXPECT_EQ(Flags(Screen(), "PlayerSlot03") & Gui::kBaseFlag_Focusable, Gui::kBaseFlag_Focusable);
+    EXPECT_EQ(TextOf(Screen(), "PlayerSlot03.TextDescriptive"), Looked("Gui.Versus.Invite"));
+    for (const char* pszItem : {"RandomMap", "TextSubHeader02"})
+        EXPECT_NE(Flags(Screen(), pszItem) & kVisible, 0u) << pszItem;
 }
