@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -307,11 +307,14 @@ TEST(SteamLobby, AnAnnouncedMatchIsFoundByItsFiltersJoinedAndItsSlotsAccounted)
     ASSERT_TRUE(rig.WaitFor("FinderKillAck"));
 
     // B joins: its slot is reserved, then taken.
+    // The watcher ends by itself once it has read "Public" (or after its own
+    // deadline): stopping it when this thread saw "Public" could stop it
+    // before its own read of it on a loaded machine.
     std::vector<std::string> slotTypes;
-    std::atomic<bool> bWatching{true};
     std::thread watcher([&] {
         ServiceReader own(sides.service.Address());
-        while (bWatching)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             const std::string type = own.Value(uLobby, SlotKey(uB));
             if (!type.empty() && (slotTypes.empty() || slotTypes.back() != type))
@@ -321,9 +324,9 @@ TEST(SteamLobby, AnAnnouncedMatchIsFoundByItsFiltersJoinedAndItsSlotsAccounted)
         }
     });
     const bool bJoined = sides.Join();
-    ASSERT_TRUE(WaitUntil([&] { return service.Value(uLobby, SlotKey(uB)) == "Public"; }));
-    bWatching = false;
+    const bool bTaken = WaitUntil([&] { return service.Value(uLobby, SlotKey(uB)) == "Public"; });
     watcher.join();
+    ASSERT_TRUE(bTaken);
     ASSERT_TRUE(bJoined) << sides.a.Output();
     EXPECT_EQ(slotTypes, (std::vector<std::string>{"ReservedPublic", "Public"}));
     EXPECT_EQ(service.Value(uLobby, "_OpenPubSlots"), "1");
