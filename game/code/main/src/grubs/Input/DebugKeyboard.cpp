@@ -6,7 +6,6 @@
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "platform/input/XKeyboardLayout.h"
-#include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -101,7 +100,8 @@ void DebugKeyboard::Update()
     m_bCapsLock = pLayout && pLayout->IsCapsLockOn();
     m_bShift = GetValue("Lshift") > kDown || GetValue("Rshift") > kDown;
 
-    const uint32_t uNow = QorGetMilliseconds();
+    m_uStepClock += kStepMs;
+    const uint32_t uNow = m_uStepClock;
     for (uint32_t i = 0; i < m_uKeyCount && m_uTextLength < kTextCapacity; ++i)
     {
         if (!(m_Current[i] > kDown && m_Previous[i] < kUp))

@@ -18,6 +18,10 @@ public:
     static constexpr uint32_t kTextCapacity = 32;
     static constexpr uint32_t kRepeatDelayMs = 500;
     static constexpr uint32_t kRepeatIntervalMs = 75;
+    // Update runs once per logical step. Held keys repeat by those steps,
+    // not by the wall clock: a stalled frame (a load, a slow machine) must
+    // not type a key held for a moment twice.
+    static constexpr uint32_t kStepMs = 33;
 
     // Takes the registered "Keyboard" source (none: the object does nothing).
     DebugKeyboard();
@@ -27,7 +31,7 @@ public:
     // character on its own and with Shift, packed as its UTF-8 bytes (first
     // byte lowest, at most 3).
     void BuildCharacterMaps();
-    // Once per frame.
+    // Once per logical step.
     void Update();
     // The text typed since the last call (terminated); the buffer empties.
     const char* TakeText();
@@ -46,7 +50,8 @@ public:
     bool m_bTextChanged = false;
     bool m_bAutoRepeat = false;
     int32_t m_nRepeatKey = -1;
-    uint32_t m_uNextRepeat = 0;
+    uint32_t m_uNextRepeat = 0; // on m_uStepClock
+    uint32_t m_uStepClock = 0; // the updates so far, in milliseconds
 
 private:
     bool AppendKey(uint32_t uKey);

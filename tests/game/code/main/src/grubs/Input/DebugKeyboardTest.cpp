@@ -102,36 +102,57 @@ TEST_F(DebugKeyboardTest, CapsLockAndShiftUseTheShiftedMap)
     }
 }
 
-TEST_F(DebugKeyboardTest, HeldKeysRepeatAfterHalfASecondThenEvery75Ms)
+// Updates come once per 33 ms step: a held key repeats after the step that
+// passes 500 ms of steps, then after each 75 ms of steps.
+TEST_F(DebugKeyboardTest, HeldKeysRepeatAfterHalfASecondThenEvery75MsOfSteps)
 {
     Frame(0);
     Key("a", 1.0f);
     std::string text;
     std::vector<uint64_t> changes;
-    for (uint64_t t = 1; t <= 700; ++t)
+    for (uint64_t s = 1; s <= 24; ++s)
     {
-        Frame(t);
+        Frame(s * 33);
         if (m_pKeyboard->m_bTextChanged)
-            changes.push_back(t);
+            changes.push_back(s);
         text += m_pKeyboard->TakeText();
     }
-    EXPECT_EQ(changes, (std::vector<uint64_t>{1, 501, 576, 651}));
+    EXPECT_EQ(changes, (std::vector<uint64_t>{1, 17, 20, 23}));
     EXPECT_EQ(text, "aaaa");
     Key("a", 0.0f);
-    Frame(701);
+    Frame(25 * 33);
     EXPECT_EQ(m_pKeyboard->m_nRepeatKey, -1);
 
     // Backspace has no character: its repeats show as new presses.
     Key("Backspace", 1.0f);
     std::vector<uint64_t> presses;
-    for (uint64_t t = 1000; t <= 1700; ++t)
+    for (uint64_t s = 1; s <= 24; ++s)
     {
-        Frame(t);
+        Frame((25 + s) * 33);
         if (m_pKeyboard->WasPressed("Backspace"))
-            presses.push_back(t);
+            presses.push_back(s);
     }
-    EXPECT_EQ(presses, (std::vector<uint64_t>{1000, 1500, 1575, 1650}));
+    EXPECT_EQ(presses, (std::vector<uint64_t>{1, 17, 20, 23}));
     EXPECT_STREQ(m_pKeyboard->TakeText(), "");
+}
+
+// A key held for six steps is one character however long those steps take
+// on the wall clock: with a second between updates (a loaded machine, a
+// stalled frame) the repeat used to type it again.
+TEST_F(DebugKeyboardTest, AStalledFrameDoesNotRepeatAShortPress)
+{
+    Frame(0);
+    Key("a", 1.0f);
+    std::string text;
+    for (uint64_t s = 1; s <= 6; ++s)
+    {
+        Frame(s * 1000);
+        text += m_pKeyboard->TakeText();
+    }
+    Key("a", 0.0f);
+    Frame(7000);
+    text += m_pKeyboard->TakeText();
+    EXPECT_EQ(text, "a");
 }
 
 TEST_F(DebugKeyboardTest, TheBufferKeepsThirtyTwoBytesAndWholeCharactersOnly)
