@@ -63,8 +63,22 @@ LandscapeEditor::~LandscapeEditor()
         m_Dialog.Close();
     ReleaseScreens();
     ReleaseConstructionGraphics();
+    // An editor let go without leaving its session (a test, a shutdown
+    // without the task tree) still holds its children: a water manager or
+    // postmaster kept alive here would stand as the next session's.
+    ReleaseChildReferences();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
+}
+
+void LandscapeEditor::ReleaseChildReferences()
+{
+    for (TaskObject** ppChild : {&m_pPhysicsMan, &m_pPostmaster, &m_pDynamicWater})
+        if (*ppChild)
+        {
+            (*ppChild)->Release();
+            *ppChild = nullptr;
+        }
 }
 
 // --- the task object -------------------------------------------------------------
@@ -146,6 +160,9 @@ void LandscapeEditor::Shutdown()
         QOR_CHECK(!pTaskMan->IsLocked(), "!m_bLocked");
         pTaskMan->RemoveChildren(this);
     }
+    // The tree has shut the children down and let go of them; so does the
+    // editor.
+    ReleaseChildReferences();
 }
 
 // --- the session --------------------------------------------------------------

@@ -392,6 +392,9 @@ public:
 
 private:
     void ClearSession();
+    // Lets go of the references held on the physics manager, the postmaster
+    // and the water manager (the tree's own are the task manager's).
+    void ReleaseChildReferences();
     void ActivateTool(LandEditorToolId id, const LandEditorToolArgs& args, bool bShowOverlay);
     void ActivateBrushTool(LandEditorToolId id, int32_t nSizeIndex, int32_t nShape, bool bChoose);
     // No water, no objects, every tool's hold let go: a new landscape.

@@ -35,6 +35,8 @@
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/World/DynamicWaterMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/Script.h"
@@ -108,6 +110,10 @@ protected:
         m_pEditor->GetUndo().Free();
         m_pEditor->DeleteTools();
         m_pEditor->Release();
+        // The session's children go with the editor: a water manager or a
+        // postmaster left behind stood as the next editor's.
+        EXPECT_EQ(DynamicWaterMan::GetInstance(), nullptr);
+        EXPECT_EQ(Postmaster::GetInstance(), nullptr);
         Gui::Update();
         Gui::Update();
         MatchSpec::ResetForTests();
