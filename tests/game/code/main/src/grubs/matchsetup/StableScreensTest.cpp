@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
+#include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/UserMan.h"
@@ -392,6 +395,23 @@ using ManageGrubsScreen = StableFixture;
 using OrganiseTeamScreen = StableFixture;
 using EditTeamScreen = StableFixture;
 
+// The reports of the stable screens, their list control and the stable
+// records they read. (The scene, the themes and the progress locks of
+// this bare front end report on their own at every screen change.)
+std::vector<std::string> OwnReports(const AssertCatcher& reports)
+{
+    std::vector<std::string> own;
+    for (const std::string& report : reports.Reports())
+        for (const char* pszSource : {"grubs/matchsetup/", "grubs/Gui/FeListControl", "PlayerData/UserStableData",
+                                      "PlayerData/UserDataCache"})
+            if (report.find(pszSource) != std::string::npos)
+            {
+                own.push_back(report);
+                break;
+            }
+    return own;
+}
+
 struct Heard
 {
     std::vector<int32_t> classes;
@@ -659,6 +679,231 @@ TEST_F(EditTeamScreen, NewTeamsTakeOwnedGrubsAndTheScreensShowTheTeam)
         pEdit->OpenGrubsScreen(false);
         Finish();
         EXPECT_EQ(pEdit->CountShownCards(), c.uCards);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// Without a stable (a player who is not signed in, a computer team whose
+// stable is not cached, no team being edited) the stable screens list
+// nothing, their other buttons do nothing when pressed, and Back leaves;
+// nothing is read through the missing stable and nothing is reported.
+TEST_F(StableFixture, WithoutAStableTheStableScreensListNothingAndOnlyBackWorks)
+{
+    UserTeamData uncached;
+    uncached.SetIsAI(true);
+    uncached.SetStableToken(uPeep + 7, UserDataToken::kNone);
+    struct Case
+    {
+        const char* pszName;
+        const char* pszScreen;
+        std::function<void(FeBaseScreenHandler*)> setup;
+        std::vector<const char*> dead; // hidden or inactive, and inert
+        const char* pszBackTo;
+    };
+    const std::vector<const char*> teamSlots = {"TeamSlot0", "TeamSlot1", "TeamSlot2", "TeamSlot3", "TeamSlot4"};
+    const std::vector<const char*> grubSlots = {"MyGrubsSlot0", "MyGrubsSlot1", "MyGrubsSlot2", "MyGrubsSlot3",
+                                                "MyGrubsSlot4", "ArrowLeft", "ArrowRight"};
+    const Case cases[] = {
+        {"team list",
+         "ScreenOrganiseTeam",
+         [](FeBaseScreenHandler* p) {
+             static_cast<ScreenOrganiseTeamHandler*>(p)->Setup(XPlatform::Gamer(), false, true, true, false);
+         },
+         teamSlots,
+         "ScreenCustomise"},
+        {"grub list",
+         "ScreenManageGrubs",
+         [](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(XPlatform::Gamer()); },
+         grubSlots,
+         "ScreenCustomise"},
+        {"grub choice of an uncached computer team",
+         "ScreenManageGrubs",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->Setup(uncached, 0, true, true, true); },
+         grubSlots,
+         "ScreenCustomise"},
+        {"team screen",
+         "ScreenEditTeam",
+         [](FeBaseScreenHandler* p) { static_cast<ScreenEditTeamHandler*>(p)->OnEnter(); },
+         {"SelectTeam", "RenameTeam", "ManageTeam", "RenameGrubs", "DeleteTeam"},
+         "ScreenOrganiseTeam"},
+        {"a new team's grubs",
+         "ScreenEditTeamGrubs",
+         [](FeBaseScreenHandler*) {},
+         {"PlayerCardGrub01", "PlayerCardGrub02", "PlayerCardGrub03", "PlayerCardGrub04"},
+         "ScreenOrganiseTeam"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        AssertCatcher reports;
+        FeResetTeamEdit();
+        std::string before, after;
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        if (std::string(c.pszBackTo) == "ScreenOrganiseTeam")
+        {
+            ASSERT_NE(Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam"), nullptr);
+        }
+        auto* pScreen = Push<FeBaseScreenHandler>(c.pszScreen);
+        ASSERT_NE(pScreen, nullptr);
+        c.setup(pScreen);
+        const Gui::GridItem screen(pScreen->GetScreen());
+        if (auto* pList = dynamic_cast<FeListControl*>(pScreen))
+        {
+            EXPECT_EQ(pList->GetItemCount(), 0u);
+        }
+        if (auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(pScreen))
+        {
+            EXPECT_EQ(pEdit->CountShownCards(), 0u);
+        }
+        const int32_t nDepth = FeGetStackDepth();
+        for (const char* pszDead : c.dead)
+        {
+            EXPECT_FALSE(Shown(screen, pszDead) && IsChildActive(screen, pszDead)) << pszDead;
+            // A hidden button takes no press; a shown one that is
+            // inactive must not act on one either.
+            if (!Shown(screen, pszDead))
+                continue;
+            Press(screen, pszDead);
+            Pump(screen);
+            Finish();
+            EXPECT_EQ(FeGetStackDepth(), nDepth) << pszDead;
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszScreen)) << pszDead;
+            EXPECT_FALSE(KeyboardOpened()) << pszDead;
+        }
+        Back(screen);
+        Pump(screen, 2);
+        Finish();
+        EXPECT_EQ(FeGetStackDepth(), nDepth - 1);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszBackTo));
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+        EXPECT_EQ(after, before) << "nothing to write";
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// A team line naming no grub of the stable (255) keeps its card, drawn
+// as the empty slot with no name, and the card cannot be chosen: pressing
+// it neither opens the grub list nor the keyboard, renaming or replacing.
+TEST_F(EditTeamScreen, ALineNamingNoGrubShowsTheEmptySlotAndCannotBeChosen)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0}},
+                                          {{0, 1, 2}, {0, 255, 2}});
+    ASSERT_NE(pStable, nullptr);
+    for (const bool bRename : {false, true})
+    {
+        SCOPED_TRACE(bRename ? "renaming" : "replacing");
+        AssertCatcher reports;
+        FeSetEditStable(pStable);
+        FeSetEditTeamIndex(1);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->OpenGrubsScreen(bRename);
+        Finish();
+        const Gui::GridItem grubs(pEdit->GetGrubsScreen());
+        EXPECT_EQ(pEdit->CountShownCards(), 3u);
+        EXPECT_EQ(TextOf(grubs, "PlayerCardGrub02.TextDescriptive"), "");
+        const Gui::MeshItem icon(grubs.FindItem("PlayerCardGrub02.BoxImage01"));
+        ASSERT_TRUE(icon.IsValid());
+        EXPECT_STREQ(icon->GetMeshName().Get(), "FEPlayerSlotEmpty");
+        EXPECT_FALSE(IsChildActive(grubs, "PlayerCardGrub02"));
+        EXPECT_TRUE(IsChildActive(grubs, "PlayerCardGrub03"));
+        EXPECT_EQ(TextOf(grubs, "PlayerCardGrub03.TextDescriptive"), "C");
+        const int32_t nDepth = FeGetStackDepth();
+        pEdit->SelectGrubCard(1);
+        Press(grubs, "PlayerCardGrub02");
+        Pump(grubs);
+        Finish();
+        EXPECT_FALSE(pEdit->IsWaiting());
+        EXPECT_FALSE(KeyboardOpened());
+        EXPECT_EQ(FeGetStackDepth(), nDepth);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenEditTeamGrubs"));
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// An opener whose target is already on top gets no handler from
+// FeGotoScreen: it sets nothing up, waits for nothing, and a second try
+// finds it as idle as before.
+TEST_F(StableFixture, AnOpenerWhoseTargetIsAlreadyOnTopSetsNothingUp)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Soldier", true, 0}, {"Hugo", "Heavy", false, 100}},
+                                          {{0, 1, 2, 3}});
+    ASSERT_NE(pStable, nullptr);
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        const char* pszName;
+        const char* pszOpener;
+        const char* pszTarget;
+        std::function<void(FeBaseScreenHandler*)> setup;
+        std::function<void(FeBaseScreenHandler*)> open;
+        std::function<bool(FeBaseScreenHandler*)> idle;
+    };
+    const Case cases[] = {
+        {"the grub list's purchase entry",
+         "ScreenManageGrubs",
+         "BuyGrubClass",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(Gamer()); },
+         [](FeBaseScreenHandler* p) {
+             static_cast<ScreenManageGrubsHandler*>(p)->OnListEntry(ScreenManageGrubsHandler::kPurchaseEntry);
+         },
+         [](FeBaseScreenHandler* p) {
+             auto* pGrubs = static_cast<ScreenManageGrubsHandler*>(p);
+             return !pGrubs->IsWaiting() && pGrubs->GetPurchaseScreen() == nullptr;
+         }},
+        {"the grub list's teams",
+         "ScreenManageGrubs",
+         "ScreenOrganiseTeam",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(Gamer()); },
+         [](FeBaseScreenHandler* p) { Press(p->GetScreen(), "MyTeams"); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenManageGrubsHandler*>(p)->IsWaiting(); }},
+        {"the team list's team",
+         "ScreenOrganiseTeam",
+         "ScreenEditTeam",
+         [&](FeBaseScreenHandler* p) {
+             static_cast<ScreenOrganiseTeamHandler*>(p)->Setup(Gamer(), false, true, true, false);
+         },
+         [](FeBaseScreenHandler* p) { static_cast<ScreenOrganiseTeamHandler*>(p)->OnListEntry(0); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenOrganiseTeamHandler*>(p)->IsWaiting(); }},
+        {"a team card's grub",
+         "ScreenEditTeam",
+         "ScreenManageGrubs",
+         [&](FeBaseScreenHandler* p) {
+             static_cast<ScreenEditTeamHandler*>(p)->OpenGrubsScreen(false);
+             Finish();
+         },
+         [](FeBaseScreenHandler* p) { static_cast<ScreenEditTeamHandler*>(p)->SelectGrubCard(0); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenEditTeamHandler*>(p)->IsWaiting(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        AssertCatcher reports;
+        FeSetEditStable(pStable);
+        FeSetEditTeamIndex(0);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pOpener = Push<FeBaseScreenHandler>(c.pszOpener);
+        ASSERT_NE(pOpener, nullptr);
+        c.setup(pOpener);
+        ASSERT_NE(Push<FeBaseScreenHandler>(c.pszTarget), nullptr);
+        const int32_t nDepth = FeGetStackDepth();
+        for (int i = 0; i < 2; ++i)
+        {
+            c.open(pOpener);
+            Finish();
+            EXPECT_TRUE(c.idle(pOpener)) << "try " << i;
+            EXPECT_EQ(FeGetStackDepth(), nDepth);
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszTarget));
+        }
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
         FeClearScreens();
         Gui::Update();
     }
