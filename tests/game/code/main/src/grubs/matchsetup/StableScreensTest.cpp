@@ -495,6 +495,96 @@ TEST_F(PurchaseClassScreen, PricesFollowThePointsAndOnlyAConfirmedPurchaseReport
     }
 }
 
+// Yes on any class's question reports that class's code once and leaves.
+TEST_F(PurchaseClassScreen, YesReportsTheClassOfTheButtonPressed)
+{
+    CacheStable({{"Own", "Soldier", true, 0},
+                 {"Hugo", "Heavy", false, 100},
+                 {"Sid", "Scout", false, 100},
+                 {"Sal", "Scientist", false, 100}});
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        const char* pszButton;
+        int32_t nClass;
+    } const cases[] = {{"BuyScout", kPurchaseClass_Scout},
+                       {"BuyScientist", kPurchaseClass_Scientist},
+                       {"BuyHeavy", kPurchaseClass_Heavy}};
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszButton);
+        Heard heard;
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(Gamer());
+        pBuy->SetCallback(&heard, &Heard::On);
+        const Gui::GridItem screen(pBuy->GetScreen());
+        ASSERT_TRUE(IsChildActive(screen, c.pszButton));
+        Press(screen, c.pszButton);
+        ASSERT_TRUE(pBuy->GetDialog().IsActive());
+        Press(Gui::GridItem(pBuy->GetDialog().GetItem()), "ButtonA");
+        Pump(screen);
+        Finish();
+        EXPECT_EQ(heard.classes, std::vector<int32_t>{c.nClass});
+        EXPECT_EQ(FeGetStackDepth(), 1);
+    }
+}
+
+// Without a stable no class is for sale: each button reads "----" in the
+// not-for-sale colours and takes no press. Back leaves whether or not the
+// opener set a callback; one that did hears 0, one that did not is not
+// called (and nothing is reported).
+TEST_F(PurchaseClassScreen, WithoutAStableNothingIsForSaleAndBackLeavesWithOrWithoutACallback)
+{
+    CacheStable({{"Own", "Soldier", true, 0}, {"Hugo", "Heavy", false, 100}});
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        bool bStable;
+        bool bCallback;
+        std::vector<int32_t> heard;
+    } const cases[] = {{false, true, {0}}, {false, false, {}}, {true, false, {}}};
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.bStable ? "stable" : "no stable") + (c.bCallback ? ", callback" : ", none"));
+        AssertCatcher reports;
+        Heard heard;
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(c.bStable ? Gamer() : XPlatform::Gamer());
+        if (c.bCallback)
+            pBuy->SetCallback(&heard, &Heard::On);
+        const Gui::GridItem screen(pBuy->GetScreen());
+        if (!c.bStable)
+        {
+            for (const char* pszButton : {"BuyScout", "BuyScientist", "BuyHeavy"})
+            {
+                SCOPED_TRACE(pszButton);
+                const std::string path = std::string(pszButton) + ".TextDescriptivePointsValue";
+                EXPECT_EQ(TextOf(screen, path.c_str()), "----");
+                const Gui::TextItem price(screen.FindItem(path.c_str()));
+                ASSERT_TRUE(price.IsValid());
+                EXPECT_TRUE(price.GetColour() ==
+                            ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_NotForSale));
+                EXPECT_FALSE(IsChildActive(screen, pszButton));
+                Press(screen, pszButton);
+                EXPECT_FALSE(pBuy->GetDialog().IsActive());
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(IsChildActive(screen, "BuyHeavy"));
+        }
+        Back(screen);
+        Finish();
+        EXPECT_EQ(heard.classes, c.heard);
+        EXPECT_EQ(FeGetStackDepth(), 1);
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
+    }
+}
+
 // Choosing a grub for a team's slot lists the replaced grub but not the
 // team's other three; a computer team gets no purchase entry; a class's
 // purchase entry shows the first for-sale grub's price, drawn too
