@@ -687,6 +687,60 @@ TEST_F(ManageGrubsScreen, TheUnlockPopUpsAskTheProgressTracking)
     ProgressTracking::Initialise();
 }
 
+// The class mode is the program's, kept from one visit of the grub list to
+// the next; a choosing screen whose kept mode would show nothing (no grub
+// of the class owned, or only the team's own) starts on All instead.
+TEST_F(ManageGrubsScreen, TheClassModeIsKeptForTheNextVisitUnlessAChoiceWouldShowNothing)
+{
+    UserStableData* pStable = CacheStable(
+        {{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0}, {"D", "Soldier", true, 0}},
+        {{0, 1, 2}});
+    ASSERT_NE(pStable, nullptr);
+    auto labels = [](const ScreenManageGrubsHandler& grubs) {
+        std::vector<std::string> names;
+        for (uint32_t u = 0; u < grubs.GetItemCount(); ++u)
+            names.push_back(grubs.GetItem(u).text.Get() ? grubs.GetItem(u).text.Get() : "");
+        return names;
+    };
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pGrubs = Push<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    // "ArrowLeft" steps up: Soldier, then Heavy.
+    Press(pGrubs->GetScreen(), "ArrowLeft");
+    Press(pGrubs->GetScreen(), "ArrowLeft");
+    ASSERT_EQ(ScreenManageGrubsHandler::GetClassMode(), kClassMode_Heavy);
+    Back(pGrubs->GetScreen());
+    Pump(pGrubs->GetScreen(), 2);
+    Finish();
+    ASSERT_EQ(FeGetStackDepth(), 1);
+    pGrubs = Push<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    EXPECT_EQ(ScreenManageGrubsHandler::GetClassMode(), kClassMode_Heavy) << "kept for the next visit";
+    EXPECT_EQ(labels(*pGrubs), std::vector<std::string>{"B"});
+
+    // Choosing for slot 0 of the team (A): B and C are the team's others.
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    struct Case
+    {
+        eClassMode kept, start;
+        std::vector<std::string> labels;
+    } const cases[] = {
+        {kClassMode_Scientist, kClassMode_All, {"A", "D"}}, // none owned
+        {kClassMode_Heavy, kClassMode_All, {"A", "D"}},     // only the team's own
+        {kClassMode_Soldier, kClassMode_Soldier, {"A", "D"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kept);
+        ScreenManageGrubsHandler::SetClassMode(c.kept);
+        pGrubs->Setup(team, 0, true, false, false);
+        EXPECT_EQ(ScreenManageGrubsHandler::GetClassMode(), c.start);
+        EXPECT_EQ(labels(*pGrubs), c.labels);
+    }
+}
+
 // Nine teams with creating allowed: the create entry first, the current
 // team second with its marker and the focus; ten teams: no create entry,
 // the focus on the first button. Focus on an arrow or the create entry
@@ -731,6 +785,106 @@ TEST_F(OrganiseTeamScreen, TheCreateEntryAndTheFocusFollowTheTeamCount)
     UserStableData stable;
     EXPECT_STREQ(ScreenOrganiseTeamHandler::PreviewIcon(&stable, &broken, 0), "FEPlayerSlotEmpty");
     EXPECT_STREQ(ScreenOrganiseTeamHandler::PreviewIcon(nullptr, nullptr, 0), "FEPlayerSlotEmpty");
+}
+
+namespace
+{
+struct Closed
+{
+    int nHeard = 0;
+    static void On(void* p) { ++static_cast<Closed*>(p)->nHeard; }
+};
+} // namespace
+
+// Back from the team list writes the stable and saves, then leaves once
+// the save is done: a second Back while it saves changes nothing, and the
+// list pops once. A Back while another save runs is not taken. Choosing a
+// team (select mode) or a guest's list saves nothing and leaves at once.
+TEST_F(OrganiseTeamScreen, BackSavesOnceAndLeavesOnceAndNotWhenChoosingOrForAGuest)
+{
+    // A manager with no gamer registered: a triggered save runs until its
+    // next update, which finds nothing to write and is idle again.
+    SaveGameMan* pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+    ASSERT_NE(pSaves, nullptr);
+    pSaves->AddRef();
+    ASSERT_TRUE(pSaves->IsIdle());
+    struct Case
+    {
+        const char* pszName;
+        bool bSelect, bGuest, bSaves;
+        const char* pszTeam; // the team's new name, one per row
+    } const cases[] = {
+        {"editing", false, false, true, "Edited"},
+        {"choosing", true, false, false, "Chosen"},
+        {"a guest's", false, true, false, "Guested"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}}, {{0, 1}});
+        ASSERT_NE(pStable, nullptr);
+        // A change only a write of the stable would carry into the save.
+        UserStableLoadout renamed = *pStable->GetLoadout(0);
+        renamed.SetName(c.pszTeam);
+        pStable->SetLoadout(0, renamed);
+        std::string before, after;
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+        ASSERT_EQ(before.find(c.pszTeam), std::string::npos);
+
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+        ASSERT_NE(pTeams, nullptr);
+        pTeams->Setup(Gamer(), c.bSelect, true, true, c.bGuest);
+        Closed closed;
+        pTeams->AddObserver(&Closed::On, &closed);
+        const Gui::GridItem screen(pTeams->GetScreen());
+        Back(screen);
+        if (c.bSaves)
+        {
+            EXPECT_FALSE(pSaves->IsIdle()) << "the save is on its way";
+            Back(screen);
+            Pump(screen, 3);
+            Finish();
+            EXPECT_EQ(FeGetStackDepth(), 2) << "waits for the save";
+            EXPECT_EQ(closed.nHeard, 0);
+            pSaves->LogicalUpdate(0);
+            ASSERT_TRUE(pSaves->IsIdle());
+            Pump(screen);
+        }
+        else
+        {
+            EXPECT_TRUE(pSaves->IsIdle()) << "no save asked";
+        }
+        Finish();
+        EXPECT_EQ(FeGetStackDepth(), 1);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenCustomise"));
+        EXPECT_EQ(closed.nHeard, 1);
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+        EXPECT_EQ(after.find(c.pszTeam) != std::string::npos, c.bSaves);
+        FeClearScreens();
+        Gui::Update();
+        UserDataCache::RemoveAllUsers();
+    }
+
+    // Back while another save runs is not taken: the list stays, unsaved.
+    CacheStable({{"A", "Soldier", true, 0}}, {{0}});
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->Setup(Gamer(), false, true, true, false);
+    pSaves->TriggerSaveGame();
+    Back(pTeams->GetScreen());
+    Pump(pTeams->GetScreen(), 3);
+    Finish();
+    EXPECT_EQ(FeGetStackDepth(), 2);
+    EXPECT_FALSE(pTeams->IsClosing());
+    pSaves->LogicalUpdate(0);
+    EXPECT_TRUE(pSaves->IsIdle());
+    FeClearScreens();
+    Gui::Update();
+    // The manager's end shuts the progress tracking it started; the
+    // fixture's end shuts it again, which is harmless.
+    pSaves->Release();
 }
 
 // A new team takes the first four owned grubs; the team screen of the
