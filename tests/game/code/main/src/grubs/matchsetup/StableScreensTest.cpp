@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../shared/xplatform/Impl/RecordingAudio.h"
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
 #include "grubs/Gui/FeListControl.h"
@@ -55,7 +56,9 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "script/ScriptDatum.h"
+#include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
+#include "xbase/Rezur.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 using namespace StableScreens;
@@ -1941,6 +1944,54 @@ TEST_F(UniformItemScreens, ListeningKeepsOneBankAndLeavesTheLogicStreamAlone)
     FeClearScreens();
     Gui::Update();
     pSounds->Release();
+}
+
+// Over an audio manager that records group loads: listening loads the
+// bank once and keeps it while the same bank is played again, another
+// bank takes its place, and leaving the screen unloads the last one.
+TEST_F(UniformItemScreens, ABankListenedToIsLoadedOnceAndUnloadedOnLeaving)
+{
+    RecordingAudio audio;
+    ASSERT_EQ(QorGetRezur()->RegisterSingleton(CLSID_XAudioManager, &audio), S_OK);
+    SoundResourceMan* pSounds = new SoundResourceMan();
+    pSounds->AddRef();
+    ASSERT_EQ(pSounds->GetAudioManager(), &audio);
+    ASSERT_NE(Dress({"", "WiseGuy"}), nullptr);
+    const std::string classic = static_cast<const char*>(SoundResourceMan::SpeechBankPath("Classic"));
+    const std::string wiseGuy = static_cast<const char*>(SoundResourceMan::SpeechBankPath("WiseGuy"));
+    ASSERT_NE(classic, wiseGuy);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pScreen = Push<ScreenUniformItemHandler>("ScreenTeamUniformSoundbank");
+    ASSERT_NE(pScreen, nullptr);
+    FeScrollParent* pList = pScreen->GetList();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_TRUE(audio.groups.empty()) << "nothing loads before listening";
+    struct Step
+    {
+        const char* pszEntry;
+        std::vector<std::string> groups;
+    } const steps[] = {
+        {"Play1", {"load " + classic}},
+        {"Play1", {}},
+        {"Play0", {"unload " + classic, "load " + wiseGuy}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.pszEntry);
+        audio.groups.clear();
+        PressEntry(pScreen->GetScreen(), pList, step.pszEntry);
+        EXPECT_EQ(audio.groups, step.groups);
+    }
+    EXPECT_TRUE(pSounds->IsSpeechBankLoaded("WiseGuy"));
+    EXPECT_FALSE(pSounds->IsSpeechBankLoaded("Classic"));
+    audio.groups.clear();
+    Back(pScreen->GetScreen());
+    Finish();
+    Gui::Update();
+    EXPECT_EQ(audio.groups, std::vector<std::string>{"unload " + wiseGuy});
+    EXPECT_FALSE(pSounds->IsSpeechBankLoaded("WiseGuy"));
+    pSounds->Release();
+    QorGetRezur()->UnregisterSingleton(CLSID_XAudioManager, &audio);
 }
 
 // "Next" and "Prior" page the item lists sideways and give the list's
