@@ -306,6 +306,9 @@ int32_t ScreenManageGrubsHandler::GetPurchasePrice() const
 
 void ScreenManageGrubsHandler::StepClassMode(int32_t nStep)
 {
+    // A visit without a stable must not move the mode kept for the next.
+    if (!m_pStable)
+        return;
     FePlaySound("Fendle/Frontend/FE_HighlightShift");
     s_ClassMode = StepMode(s_ClassMode, nStep, [this](eClassMode mode) { return CountGrubsToDisplay(mode); });
     RefreshScreen();
@@ -323,6 +326,9 @@ void ScreenManageGrubsHandler::RefreshScreen()
     }
     StableScreens::ShowChild(m_Screen, "TextValueXP", m_bAllowPurchase);
     StableScreens::ShowChild(m_Screen, "TextDescriptivePoints", m_bAllowPurchase);
+    // Without a stable there is nothing to filter: only Back works.
+    for (const char* pszArrow : {"ArrowLeft", "ArrowRight"})
+        StableScreens::SetChildActive(m_Screen, pszArrow, m_pStable != nullptr);
     FillGrubList();
     StableScreens::ApplyLinks(m_NavLinks, m_Screen);
 }

@@ -1,7 +1,10 @@
 // An audio manager that records the voice calls it receives, one line
-// each, and does nothing else.
+// each, and the group loads and unloads apart; it does nothing else. It
+// answers for the audio manager interface, so a test can stand it in the
+// registry for the real one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@ class RecordingAudio final : public IXAudioManager
 {
 public:
     std::vector<std::string> calls;
+    // "load <path>" and "unload <path>", in order.
+    std::vector<std::string> groups;
 
     HRESULT StartVoice(uint32_t uVoiceId, uint32_t uValue, uint32_t uSampleRate) override
     {
@@ -37,11 +42,11 @@ public:
     void StopVoice(uint32_t uVoiceId) override { Note("stop " + std::to_string(uVoiceId)); }
 
     // Everything else does nothing; the object lives on the test's stack.
-    HRESULT QueryInterface(REFGUID, void** ppv) override
+    HRESULT QueryInterface(REFGUID riid, void** ppv) override
     {
         if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
+            *ppv = riid == IID_IXAudioManager ? static_cast<IXAudioManager*>(this) : nullptr;
+        return ppv && *ppv ? S_OK : E_NOINTERFACE;
     }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
@@ -63,10 +68,28 @@ public:
     IXListener* GetListener() override { return {}; }
     HRESULT SetCategoryVolume(uint32_t uCategory, float fVolume) override { return {}; }
     float GetCategoryVolume(uint32_t uCategory) override { return {}; }
-    HRESULT LoadGroup(const char* pszPath) override { return {}; }
-    HRESULT UnloadGroup(const char* pszPath) override { return {}; }
-    bool IsGroupLoaded(const char* pszPath) override { return {}; }
-    HRESULT UnloadAllGroups() override { return {}; }
+    HRESULT LoadGroup(const char* pszPath) override
+    {
+        groups.push_back(std::string("load ") + pszPath);
+        if (!IsGroupLoaded(pszPath))
+            m_Loaded.emplace_back(pszPath);
+        return S_OK;
+    }
+    HRESULT UnloadGroup(const char* pszPath) override
+    {
+        groups.push_back(std::string("unload ") + pszPath);
+        m_Loaded.erase(std::remove(m_Loaded.begin(), m_Loaded.end(), pszPath), m_Loaded.end());
+        return S_OK;
+    }
+    bool IsGroupLoaded(const char* pszPath) override
+    {
+        return std::find(m_Loaded.begin(), m_Loaded.end(), pszPath) != m_Loaded.end();
+    }
+    HRESULT UnloadAllGroups() override
+    {
+        m_Loaded.clear();
+        return S_OK;
+    }
     bool EventExists(const char* pszPath) override { return {}; }
     HRESULT Reserved27(uint32_t uValue) override { return {}; }
     float Reserved28() override { return {}; }
@@ -89,6 +112,8 @@ public:
     HRESULT Reserved52(uint32_t uValue) override { return {}; }
 
 private:
+    std::vector<std::string> m_Loaded;
+
     HRESULT Note(std::string line)
     {
         calls.push_back(std::move(line));

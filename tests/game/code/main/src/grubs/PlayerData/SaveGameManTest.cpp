@@ -279,9 +279,6 @@ struct RecordingIndicator : SaveIndicator
     void Show(bool bShow) override { shown += bShow ? "1" : "0"; }
 };
 
-// The indicator shows while the save is on its way; the update in which
-// the save's answer arrives is not yet idle, the next one hides the
-// indicator and is.
 // What the stable screens change (the points a purchase spends and the
 // class order it starts, a grub's new name, a new team, the uniform) is
 // saved and comes back whole when a fresh manager, over a fresh save tree,
@@ -341,6 +338,9 @@ TEST_F(ManagerFixture, TheStableScreensChangesComeBackThroughAFreshManager)
         EXPECT_STREQ(loaded.GetAppearance().Name(u), stable.GetAppearance().Name(u)) << u;
 }
 
+// The indicator shows while the save is on its way; the update in which
+// the save's answer arrives is not yet idle, the next one hides the
+// indicator and is.
 TEST_F(ManagerFixture, IdleComesOneUpdateAfterTheSavesAnswer)
 {
     SignIn(gamer);

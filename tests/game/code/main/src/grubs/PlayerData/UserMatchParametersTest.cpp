@@ -188,6 +188,51 @@ TEST_F(Build, ColoursFollowTheRoundTypeAndComputerTeamsAlwaysTakeAFreeOne)
     EXPECT_EQ(g_MatchTeamData.NumTeams, 4);
 }
 
+// Forts rounds are not drawn: every round takes the second Theme group,
+// and a build with a single one takes that one rather than reading past
+// the end. Each row: the Theme groups loaded, the theme every round takes.
+TEST_F(Build, FortsRoundsTakeTheSecondThemeOrTheOnlyOne)
+{
+    struct Case
+    {
+        const char* pszGroups;
+        const char* pszTheme;
+    } const cases[] = {
+        {c_Groups, "Mars"},
+        {"Groups = { Meadow = { Type = \"Theme\"; Theme = { Physics = { Friction = 0.5; GravityFactor = -300.0;"
+         " Restitution = 0.25; } } } }",
+         "Meadow"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszTheme);
+        // The groups the fixture read give way to the row's.
+        pGroups->Release();
+        pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        const std::string text = c.pszGroups;
+        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "groups");
+        ASSERT_NE(pRoot, nullptr);
+        ResourceGroupMan::ReadGroups("test:/", pRoot);
+        pRoot->Release();
+        MatchSpec::ResetForTests();
+        UMP::ClearTeams();
+        UMP::SetRoundType(kRoundType_Forts);
+        AssertCatcher reports;
+        BuildWith({0, 1});
+        ASSERT_GT(MatchSpec::GetNumRounds(), 1u);
+        for (uint32_t r = 0; r < MatchSpec::GetNumRounds(); ++r)
+            EXPECT_EQ(MatchSpec::GetRoundThemeHash(r), Script::Token::CalcHash(c.pszTheme)) << "round " << r;
+        // The fixture's short scheme reports its missing values; the theme
+        // pick and the group table must report nothing.
+        for (const std::string& report : reports.Reports())
+        {
+            EXPECT_EQ(report.find("ResourceGroupMan"), std::string::npos) << report;
+            EXPECT_EQ(report.find("UserMatchParameters"), std::string::npos) << report;
+        }
+    }
+}
+
 TEST_F(Build, RemovingAGamersSlotRemovesHisGuests)
 {
     Handle<GamerImpl> ann(new GamerImpl(nullptr, 1, "Ann", {}));

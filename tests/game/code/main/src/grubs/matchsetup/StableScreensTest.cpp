@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../../../shared/xplatform/Impl/RecordingAudio.h"
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "../frontend/FeTestSupport.h"
+#include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/ItemUnlockedDialog.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/UserMan.h"
@@ -52,7 +56,9 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "script/ScriptDatum.h"
+#include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
+#include "xbase/Rezur.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 using namespace StableScreens;
@@ -392,6 +398,23 @@ using ManageGrubsScreen = StableFixture;
 using OrganiseTeamScreen = StableFixture;
 using EditTeamScreen = StableFixture;
 
+// The reports of the stable screens, their list control and the stable
+// records they read. (The scene, the themes and the progress locks of
+// this bare front end report on their own at every screen change.)
+std::vector<std::string> OwnReports(const AssertCatcher& reports)
+{
+    std::vector<std::string> own;
+    for (const std::string& report : reports.Reports())
+        for (const char* pszSource : {"grubs/matchsetup/", "grubs/Gui/FeListControl", "PlayerData/UserStableData",
+                                      "PlayerData/UserDataCache"})
+            if (report.find(pszSource) != std::string::npos)
+            {
+                own.push_back(report);
+                break;
+            }
+    return own;
+}
+
 struct Heard
 {
     std::vector<int32_t> classes;
@@ -472,6 +495,96 @@ TEST_F(PurchaseClassScreen, PricesFollowThePointsAndOnlyAConfirmedPurchaseReport
         Finish();
         EXPECT_EQ(heard.classes, a.heard);
         EXPECT_EQ(FeGetStackDepth(), a.nDepthAfter);
+    }
+}
+
+// Yes on any class's question reports that class's code once and leaves.
+TEST_F(PurchaseClassScreen, YesReportsTheClassOfTheButtonPressed)
+{
+    CacheStable({{"Own", "Soldier", true, 0},
+                 {"Hugo", "Heavy", false, 100},
+                 {"Sid", "Scout", false, 100},
+                 {"Sal", "Scientist", false, 100}});
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        const char* pszButton;
+        int32_t nClass;
+    } const cases[] = {{"BuyScout", kPurchaseClass_Scout},
+                       {"BuyScientist", kPurchaseClass_Scientist},
+                       {"BuyHeavy", kPurchaseClass_Heavy}};
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszButton);
+        Heard heard;
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(Gamer());
+        pBuy->SetCallback(&heard, &Heard::On);
+        const Gui::GridItem screen(pBuy->GetScreen());
+        ASSERT_TRUE(IsChildActive(screen, c.pszButton));
+        Press(screen, c.pszButton);
+        ASSERT_TRUE(pBuy->GetDialog().IsActive());
+        Press(Gui::GridItem(pBuy->GetDialog().GetItem()), "ButtonA");
+        Pump(screen);
+        Finish();
+        EXPECT_EQ(heard.classes, std::vector<int32_t>{c.nClass});
+        EXPECT_EQ(FeGetStackDepth(), 1);
+    }
+}
+
+// Without a stable no class is for sale: each button reads "----" in the
+// not-for-sale colours and takes no press. Back leaves whether or not the
+// opener set a callback; one that did hears 0, one that did not is not
+// called (and nothing is reported).
+TEST_F(PurchaseClassScreen, WithoutAStableNothingIsForSaleAndBackLeavesWithOrWithoutACallback)
+{
+    CacheStable({{"Own", "Soldier", true, 0}, {"Hugo", "Heavy", false, 100}});
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        bool bStable;
+        bool bCallback;
+        std::vector<int32_t> heard;
+    } const cases[] = {{false, true, {0}}, {false, false, {}}, {true, false, {}}};
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.bStable ? "stable" : "no stable") + (c.bCallback ? ", callback" : ", none"));
+        AssertCatcher reports;
+        Heard heard;
+        auto* pBuy = Push<ScreenPurchaseClassHandler>("BuyGrubClass");
+        ASSERT_NE(pBuy, nullptr);
+        pBuy->SetGamer(c.bStable ? Gamer() : XPlatform::Gamer());
+        if (c.bCallback)
+            pBuy->SetCallback(&heard, &Heard::On);
+        const Gui::GridItem screen(pBuy->GetScreen());
+        if (!c.bStable)
+        {
+            for (const char* pszButton : {"BuyScout", "BuyScientist", "BuyHeavy"})
+            {
+                SCOPED_TRACE(pszButton);
+                const std::string path = std::string(pszButton) + ".TextDescriptivePointsValue";
+                EXPECT_EQ(TextOf(screen, path.c_str()), "----");
+                const Gui::TextItem price(screen.FindItem(path.c_str()));
+                ASSERT_TRUE(price.IsValid());
+                EXPECT_TRUE(price.GetColour() ==
+                            ScreenPurchaseClassHandler::MainColour(ScreenPurchaseClassHandler::kLook_NotForSale));
+                EXPECT_FALSE(IsChildActive(screen, pszButton));
+                Press(screen, pszButton);
+                EXPECT_FALSE(pBuy->GetDialog().IsActive());
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(IsChildActive(screen, "BuyHeavy"));
+        }
+        Back(screen);
+        Finish();
+        EXPECT_EQ(heard.classes, c.heard);
+        EXPECT_EQ(FeGetStackDepth(), 1);
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
     }
 }
 
@@ -577,6 +690,60 @@ TEST_F(ManageGrubsScreen, TheUnlockPopUpsAskTheProgressTracking)
     ProgressTracking::Initialise();
 }
 
+// The class mode is the program's, kept from one visit of the grub list to
+// the next; a choosing screen whose kept mode would show nothing (no grub
+// of the class owned, or only the team's own) starts on All instead.
+TEST_F(ManageGrubsScreen, TheClassModeIsKeptForTheNextVisitUnlessAChoiceWouldShowNothing)
+{
+    UserStableData* pStable = CacheStable(
+        {{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0}, {"D", "Soldier", true, 0}},
+        {{0, 1, 2}});
+    ASSERT_NE(pStable, nullptr);
+    auto labels = [](const ScreenManageGrubsHandler& grubs) {
+        std::vector<std::string> names;
+        for (uint32_t u = 0; u < grubs.GetItemCount(); ++u)
+            names.push_back(grubs.GetItem(u).text.Get() ? grubs.GetItem(u).text.Get() : "");
+        return names;
+    };
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pGrubs = Push<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    // "ArrowLeft" steps up: Soldier, then Heavy.
+    Press(pGrubs->GetScreen(), "ArrowLeft");
+    Press(pGrubs->GetScreen(), "ArrowLeft");
+    ASSERT_EQ(ScreenManageGrubsHandler::GetClassMode(), kClassMode_Heavy);
+    Back(pGrubs->GetScreen());
+    Pump(pGrubs->GetScreen(), 2);
+    Finish();
+    ASSERT_EQ(FeGetStackDepth(), 1);
+    pGrubs = Push<ScreenManageGrubsHandler>("ScreenManageGrubs");
+    ASSERT_NE(pGrubs, nullptr);
+    EXPECT_EQ(ScreenManageGrubsHandler::GetClassMode(), kClassMode_Heavy) << "kept for the next visit";
+    EXPECT_EQ(labels(*pGrubs), std::vector<std::string>{"B"});
+
+    // Choosing for slot 0 of the team (A): B and C are the team's others.
+    UserTeamData team;
+    team.SetGamer(Gamer());
+    pStable->SetTeamFromLoadoutSlot(team, 0);
+    struct Case
+    {
+        eClassMode kept, start;
+        std::vector<std::string> labels;
+    } const cases[] = {
+        {kClassMode_Scientist, kClassMode_All, {"A", "D"}}, // none owned
+        {kClassMode_Heavy, kClassMode_All, {"A", "D"}},     // only the team's own
+        {kClassMode_Soldier, kClassMode_Soldier, {"A", "D"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kept);
+        ScreenManageGrubsHandler::SetClassMode(c.kept);
+        pGrubs->Setup(team, 0, true, false, false);
+        EXPECT_EQ(ScreenManageGrubsHandler::GetClassMode(), c.start);
+        EXPECT_EQ(labels(*pGrubs), c.labels);
+    }
+}
+
 // Nine teams with creating allowed: the create entry first, the current
 // team second with its marker and the focus; ten teams: no create entry,
 // the focus on the first button. Focus on an arrow or the create entry
@@ -623,6 +790,106 @@ TEST_F(OrganiseTeamScreen, TheCreateEntryAndTheFocusFollowTheTeamCount)
     EXPECT_STREQ(ScreenOrganiseTeamHandler::PreviewIcon(nullptr, nullptr, 0), "FEPlayerSlotEmpty");
 }
 
+namespace
+{
+struct Closed
+{
+    int nHeard = 0;
+    static void On(void* p) { ++static_cast<Closed*>(p)->nHeard; }
+};
+} // namespace
+
+// Back from the team list writes the stable and saves, then leaves once
+// the save is done: a second Back while it saves changes nothing, and the
+// list pops once. A Back while another save runs is not taken. Choosing a
+// team (select mode) or a guest's list saves nothing and leaves at once.
+TEST_F(OrganiseTeamScreen, BackSavesOnceAndLeavesOnceAndNotWhenChoosingOrForAGuest)
+{
+    // A manager with no gamer registered: a triggered save runs until its
+    // next update, which finds nothing to write and is idle again.
+    SaveGameMan* pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+    ASSERT_NE(pSaves, nullptr);
+    pSaves->AddRef();
+    ASSERT_TRUE(pSaves->IsIdle());
+    struct Case
+    {
+        const char* pszName;
+        bool bSelect, bGuest, bSaves;
+        const char* pszTeam; // the team's new name, one per row
+    } const cases[] = {
+        {"editing", false, false, true, "Edited"},
+        {"choosing", true, false, false, "Chosen"},
+        {"a guest's", false, true, false, "Guested"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}}, {{0, 1}});
+        ASSERT_NE(pStable, nullptr);
+        // A change only a write of the stable would carry into the save.
+        UserStableLoadout renamed = *pStable->GetLoadout(0);
+        renamed.SetName(c.pszTeam);
+        pStable->SetLoadout(0, renamed);
+        std::string before, after;
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+        ASSERT_EQ(before.find(c.pszTeam), std::string::npos);
+
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+        ASSERT_NE(pTeams, nullptr);
+        pTeams->Setup(Gamer(), c.bSelect, true, true, c.bGuest);
+        Closed closed;
+        pTeams->AddObserver(&Closed::On, &closed);
+        const Gui::GridItem screen(pTeams->GetScreen());
+        Back(screen);
+        if (c.bSaves)
+        {
+            EXPECT_FALSE(pSaves->IsIdle()) << "the save is on its way";
+            Back(screen);
+            Pump(screen, 3);
+            Finish();
+            EXPECT_EQ(FeGetStackDepth(), 2) << "waits for the save";
+            EXPECT_EQ(closed.nHeard, 0);
+            pSaves->LogicalUpdate(0);
+            ASSERT_TRUE(pSaves->IsIdle());
+            Pump(screen);
+        }
+        else
+        {
+            EXPECT_TRUE(pSaves->IsIdle()) << "no save asked";
+        }
+        Finish();
+        EXPECT_EQ(FeGetStackDepth(), 1);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenCustomise"));
+        EXPECT_EQ(closed.nHeard, 1);
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+        EXPECT_EQ(after.find(c.pszTeam) != std::string::npos, c.bSaves);
+        FeClearScreens();
+        Gui::Update();
+        UserDataCache::RemoveAllUsers();
+    }
+
+    // Back while another save runs is not taken: the list stays, unsaved.
+    CacheStable({{"A", "Soldier", true, 0}}, {{0}});
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pTeams = Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam");
+    ASSERT_NE(pTeams, nullptr);
+    pTeams->Setup(Gamer(), false, true, true, false);
+    pSaves->TriggerSaveGame();
+    Back(pTeams->GetScreen());
+    Pump(pTeams->GetScreen(), 3);
+    Finish();
+    EXPECT_EQ(FeGetStackDepth(), 2);
+    EXPECT_FALSE(pTeams->IsClosing());
+    pSaves->LogicalUpdate(0);
+    EXPECT_TRUE(pSaves->IsIdle());
+    FeClearScreens();
+    Gui::Update();
+    // The manager's end shuts the progress tracking it started; the
+    // fixture's end shuts it again, which is harmless.
+    pSaves->Release();
+}
+
 // A new team takes the first four owned grubs; the team screen of the
 // current team cannot delete it, and a three-grub team shows three cards.
 TEST_F(EditTeamScreen, NewTeamsTakeOwnedGrubsAndTheScreensShowTheTeam)
@@ -659,6 +926,231 @@ TEST_F(EditTeamScreen, NewTeamsTakeOwnedGrubsAndTheScreensShowTheTeam)
         pEdit->OpenGrubsScreen(false);
         Finish();
         EXPECT_EQ(pEdit->CountShownCards(), c.uCards);
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// Without a stable (a player who is not signed in, a computer team whose
+// stable is not cached, no team being edited) the stable screens list
+// nothing, their other buttons do nothing when pressed, and Back leaves;
+// nothing is read through the missing stable and nothing is reported.
+TEST_F(StableFixture, WithoutAStableTheStableScreensListNothingAndOnlyBackWorks)
+{
+    UserTeamData uncached;
+    uncached.SetIsAI(true);
+    uncached.SetStableToken(uPeep + 7, UserDataToken::kNone);
+    struct Case
+    {
+        const char* pszName;
+        const char* pszScreen;
+        std::function<void(FeBaseScreenHandler*)> setup;
+        std::vector<const char*> dead; // hidden or inactive, and inert
+        const char* pszBackTo;
+    };
+    const std::vector<const char*> teamSlots = {"TeamSlot0", "TeamSlot1", "TeamSlot2", "TeamSlot3", "TeamSlot4"};
+    const std::vector<const char*> grubSlots = {"MyGrubsSlot0", "MyGrubsSlot1", "MyGrubsSlot2", "MyGrubsSlot3",
+                                                "MyGrubsSlot4", "ArrowLeft", "ArrowRight"};
+    const Case cases[] = {
+        {"team list",
+         "ScreenOrganiseTeam",
+         [](FeBaseScreenHandler* p) {
+             static_cast<ScreenOrganiseTeamHandler*>(p)->Setup(XPlatform::Gamer(), false, true, true, false);
+         },
+         teamSlots,
+         "ScreenCustomise"},
+        {"grub list",
+         "ScreenManageGrubs",
+         [](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(XPlatform::Gamer()); },
+         grubSlots,
+         "ScreenCustomise"},
+        {"grub choice of an uncached computer team",
+         "ScreenManageGrubs",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->Setup(uncached, 0, true, true, true); },
+         grubSlots,
+         "ScreenCustomise"},
+        {"team screen",
+         "ScreenEditTeam",
+         [](FeBaseScreenHandler* p) { static_cast<ScreenEditTeamHandler*>(p)->OnEnter(); },
+         {"SelectTeam", "RenameTeam", "ManageTeam", "RenameGrubs", "DeleteTeam"},
+         "ScreenOrganiseTeam"},
+        {"a new team's grubs",
+         "ScreenEditTeamGrubs",
+         [](FeBaseScreenHandler*) {},
+         {"PlayerCardGrub01", "PlayerCardGrub02", "PlayerCardGrub03", "PlayerCardGrub04"},
+         "ScreenOrganiseTeam"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        AssertCatcher reports;
+        FeResetTeamEdit();
+        std::string before, after;
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, before), S_OK);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        if (std::string(c.pszBackTo) == "ScreenOrganiseTeam")
+        {
+            ASSERT_NE(Push<ScreenOrganiseTeamHandler>("ScreenOrganiseTeam"), nullptr);
+        }
+        auto* pScreen = Push<FeBaseScreenHandler>(c.pszScreen);
+        ASSERT_NE(pScreen, nullptr);
+        c.setup(pScreen);
+        const Gui::GridItem screen(pScreen->GetScreen());
+        if (auto* pList = dynamic_cast<FeListControl*>(pScreen))
+        {
+            EXPECT_EQ(pList->GetItemCount(), 0u);
+        }
+        if (auto* pEdit = dynamic_cast<ScreenEditTeamHandler*>(pScreen))
+        {
+            EXPECT_EQ(pEdit->CountShownCards(), 0u);
+        }
+        const int32_t nDepth = FeGetStackDepth();
+        for (const char* pszDead : c.dead)
+        {
+            EXPECT_FALSE(Shown(screen, pszDead) && IsChildActive(screen, pszDead)) << pszDead;
+            // A hidden button takes no press; a shown one that is
+            // inactive must not act on one either.
+            if (!Shown(screen, pszDead))
+                continue;
+            Press(screen, pszDead);
+            Pump(screen);
+            Finish();
+            EXPECT_EQ(FeGetStackDepth(), nDepth) << pszDead;
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszScreen)) << pszDead;
+            EXPECT_FALSE(KeyboardOpened()) << pszDead;
+        }
+        Back(screen);
+        Pump(screen, 2);
+        Finish();
+        EXPECT_EQ(FeGetStackDepth(), nDepth - 1);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszBackTo));
+        ASSERT_EQ(SaveData::WriteMainFile(kGamer, after), S_OK);
+        EXPECT_EQ(after, before) << "nothing to write";
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// A team line naming no grub of the stable (255) keeps its card, drawn
+// as the empty slot with no name, and the card cannot be chosen: pressing
+// it neither opens the grub list nor the keyboard, renaming or replacing.
+TEST_F(EditTeamScreen, ALineNamingNoGrubShowsTheEmptySlotAndCannotBeChosen)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0}},
+                                          {{0, 1, 2}, {0, 255, 2}});
+    ASSERT_NE(pStable, nullptr);
+    for (const bool bRename : {false, true})
+    {
+        SCOPED_TRACE(bRename ? "renaming" : "replacing");
+        AssertCatcher reports;
+        FeSetEditStable(pStable);
+        FeSetEditTeamIndex(1);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pEdit = Push<ScreenEditTeamHandler>("ScreenEditTeam");
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->OpenGrubsScreen(bRename);
+        Finish();
+        const Gui::GridItem grubs(pEdit->GetGrubsScreen());
+        EXPECT_EQ(pEdit->CountShownCards(), 3u);
+        EXPECT_EQ(TextOf(grubs, "PlayerCardGrub02.TextDescriptive"), "");
+        const Gui::MeshItem icon(grubs.FindItem("PlayerCardGrub02.BoxImage01"));
+        ASSERT_TRUE(icon.IsValid());
+        EXPECT_STREQ(icon->GetMeshName().Get(), "FEPlayerSlotEmpty");
+        EXPECT_FALSE(IsChildActive(grubs, "PlayerCardGrub02"));
+        EXPECT_TRUE(IsChildActive(grubs, "PlayerCardGrub03"));
+        EXPECT_EQ(TextOf(grubs, "PlayerCardGrub03.TextDescriptive"), "C");
+        const int32_t nDepth = FeGetStackDepth();
+        pEdit->SelectGrubCard(1);
+        Press(grubs, "PlayerCardGrub02");
+        Pump(grubs);
+        Finish();
+        EXPECT_FALSE(pEdit->IsWaiting());
+        EXPECT_FALSE(KeyboardOpened());
+        EXPECT_EQ(FeGetStackDepth(), nDepth);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenEditTeamGrubs"));
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
+        FeClearScreens();
+        Gui::Update();
+    }
+}
+
+// An opener whose target is already on top gets no handler from
+// FeGotoScreen: it sets nothing up, waits for nothing, and a second try
+// finds it as idle as before.
+TEST_F(StableFixture, AnOpenerWhoseTargetIsAlreadyOnTopSetsNothingUp)
+{
+    UserStableData* pStable = CacheStable({{"A", "Soldier", true, 0}, {"B", "Heavy", true, 0}, {"C", "Scout", true, 0},
+                                           {"D", "Soldier", true, 0}, {"Hugo", "Heavy", false, 100}},
+                                          {{0, 1, 2, 3}});
+    ASSERT_NE(pStable, nullptr);
+    SaveGameHelper::SetCreditsEarned(kGamer, 500);
+    struct Case
+    {
+        const char* pszName;
+        const char* pszOpener;
+        const char* pszTarget;
+        std::function<void(FeBaseScreenHandler*)> setup;
+        std::function<void(FeBaseScreenHandler*)> open;
+        std::function<bool(FeBaseScreenHandler*)> idle;
+    };
+    const Case cases[] = {
+        {"the grub list's purchase entry",
+         "ScreenManageGrubs",
+         "BuyGrubClass",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(Gamer()); },
+         [](FeBaseScreenHandler* p) {
+             static_cast<ScreenManageGrubsHandler*>(p)->OnListEntry(ScreenManageGrubsHandler::kPurchaseEntry);
+         },
+         [](FeBaseScreenHandler* p) {
+             auto* pGrubs = static_cast<ScreenManageGrubsHandler*>(p);
+             return !pGrubs->IsWaiting() && pGrubs->GetPurchaseScreen() == nullptr;
+         }},
+        {"the grub list's teams",
+         "ScreenManageGrubs",
+         "ScreenOrganiseTeam",
+         [&](FeBaseScreenHandler* p) { static_cast<ScreenManageGrubsHandler*>(p)->SetupForGamer(Gamer()); },
+         [](FeBaseScreenHandler* p) { Press(p->GetScreen(), "MyTeams"); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenManageGrubsHandler*>(p)->IsWaiting(); }},
+        {"the team list's team",
+         "ScreenOrganiseTeam",
+         "ScreenEditTeam",
+         [&](FeBaseScreenHandler* p) {
+             static_cast<ScreenOrganiseTeamHandler*>(p)->Setup(Gamer(), false, true, true, false);
+         },
+         [](FeBaseScreenHandler* p) { static_cast<ScreenOrganiseTeamHandler*>(p)->OnListEntry(0); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenOrganiseTeamHandler*>(p)->IsWaiting(); }},
+        {"a team card's grub",
+         "ScreenEditTeam",
+         "ScreenManageGrubs",
+         [&](FeBaseScreenHandler* p) {
+             static_cast<ScreenEditTeamHandler*>(p)->OpenGrubsScreen(false);
+             Finish();
+         },
+         [](FeBaseScreenHandler* p) { static_cast<ScreenEditTeamHandler*>(p)->SelectGrubCard(0); },
+         [](FeBaseScreenHandler* p) { return !static_cast<ScreenEditTeamHandler*>(p)->IsWaiting(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        AssertCatcher reports;
+        FeSetEditStable(pStable);
+        FeSetEditTeamIndex(0);
+        Open<FeBaseScreenHandler>("ScreenCustomise");
+        auto* pOpener = Push<FeBaseScreenHandler>(c.pszOpener);
+        ASSERT_NE(pOpener, nullptr);
+        c.setup(pOpener);
+        ASSERT_NE(Push<FeBaseScreenHandler>(c.pszTarget), nullptr);
+        const int32_t nDepth = FeGetStackDepth();
+        for (int i = 0; i < 2; ++i)
+        {
+            c.open(pOpener);
+            Finish();
+            EXPECT_TRUE(c.idle(pOpener)) << "try " << i;
+            EXPECT_EQ(FeGetStackDepth(), nDepth);
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash(c.pszTarget));
+        }
+        EXPECT_EQ(OwnReports(reports), std::vector<std::string>());
         FeClearScreens();
         Gui::Update();
     }
@@ -1452,6 +1944,54 @@ TEST_F(UniformItemScreens, ListeningKeepsOneBankAndLeavesTheLogicStreamAlone)
     FeClearScreens();
     Gui::Update();
     pSounds->Release();
+}
+
+// Over an audio manager that records group loads: listening loads the
+// bank once and keeps it while the same bank is played again, another
+// bank takes its place, and leaving the screen unloads the last one.
+TEST_F(UniformItemScreens, ABankListenedToIsLoadedOnceAndUnloadedOnLeaving)
+{
+    RecordingAudio audio;
+    ASSERT_EQ(QorGetRezur()->RegisterSingleton(CLSID_XAudioManager, &audio), S_OK);
+    SoundResourceMan* pSounds = new SoundResourceMan();
+    pSounds->AddRef();
+    ASSERT_EQ(pSounds->GetAudioManager(), &audio);
+    ASSERT_NE(Dress({"", "WiseGuy"}), nullptr);
+    const std::string classic = static_cast<const char*>(SoundResourceMan::SpeechBankPath("Classic"));
+    const std::string wiseGuy = static_cast<const char*>(SoundResourceMan::SpeechBankPath("WiseGuy"));
+    ASSERT_NE(classic, wiseGuy);
+    Open<FeBaseScreenHandler>("ScreenCustomise");
+    auto* pScreen = Push<ScreenUniformItemHandler>("ScreenTeamUniformSoundbank");
+    ASSERT_NE(pScreen, nullptr);
+    FeScrollParent* pList = pScreen->GetList();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_TRUE(audio.groups.empty()) << "nothing loads before listening";
+    struct Step
+    {
+        const char* pszEntry;
+        std::vector<std::string> groups;
+    } const steps[] = {
+        {"Play1", {"load " + classic}},
+        {"Play1", {}},
+        {"Play0", {"unload " + classic, "load " + wiseGuy}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.pszEntry);
+        audio.groups.clear();
+        PressEntry(pScreen->GetScreen(), pList, step.pszEntry);
+        EXPECT_EQ(audio.groups, step.groups);
+    }
+    EXPECT_TRUE(pSounds->IsSpeechBankLoaded("WiseGuy"));
+    EXPECT_FALSE(pSounds->IsSpeechBankLoaded("Classic"));
+    audio.groups.clear();
+    Back(pScreen->GetScreen());
+    Finish();
+    Gui::Update();
+    EXPECT_EQ(audio.groups, std::vector<std::string>{"unload " + wiseGuy});
+    EXPECT_FALSE(pSounds->IsSpeechBankLoaded("WiseGuy"));
+    pSounds->Release();
+    QorGetRezur()->UnregisterSingleton(CLSID_XAudioManager, &audio);
 }
 
 // "Next" and "Prior" page the item lists sideways and give the list's
