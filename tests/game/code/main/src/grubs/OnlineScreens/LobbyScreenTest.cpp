@@ -454,6 +454,59 @@ TEST_F(Lobby, TheLinksStepOverTheHiddenSlotsAndFortsLeadsFromTeleportDownToBack)
     }
 }
 
+// Back from the match, an unranked lobby opens again as master; a ranked
+// one is over with its match and leaves for the online menu.
+TEST_F(Lobby, AfterTheMatchAnUnrankedLobbyOpensAgainAndARankedOneLeavesForTheOnlineMenu)
+{
+    for (const int32_t nType : {kNetGame_Unranked, kNetGame_Ranked})
+    {
+        const bool bRanked = nType == kNetGame_Ranked;
+        SCOPED_TRACE(bRanked ? "ranked" : "unranked");
+        TearDown();
+        nGameType = nType;
+        SetUp();
+        Join();
+        ReadyHost();
+        pGuest->protocol.ToggleReady(kGuest);
+        Exchange(2);
+        ASSERT_TRUE(Sent(pMember->session, "EnterMatch"));
+        net->Deliver();
+        for (int i = 0; i < 4; ++i)
+        {
+            Pump(Screen());
+            Settle();
+        }
+        XPlatform::Docket opened = pGuest->session.CreatePage("MatchOpened");
+        pGuest->session.Send(opened);
+        net->Deliver();
+        Pump(Screen());
+        ASSERT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart);
+        GameState* pState = GameState::GetInstance();
+        pState->Apply();
+        Pump(Screen());
+        ASSERT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_InMatch);
+
+        // The match is over: the game is back at the front end.
+        pState->Request(kGameState_FrontEnd);
+        pState->Apply();
+        Pump(Screen());
+        Settle();
+        if (bRanked)
+        {
+            EXPECT_TRUE(pLobby->IsClosing());
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOnline"));
+            EXPECT_EQ(platform->ends, 1u) << "the session and the search end";
+        }
+        else
+        {
+            EXPECT_FALSE(pLobby->IsClosing());
+            EXPECT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_Master);
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenNetworkGameLobby"));
+            EXPECT_EQ(platform->ends, 0u);
+        }
+    }
+}
+
 // A ranked forts match of two: the open slot is "Empty" and cannot be
 // chosen (nobody is invited into a ranked match), the two slots past the
 // session's are hidden, and forts has no random-map setting; in the
