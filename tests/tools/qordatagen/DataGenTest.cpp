@@ -74,14 +74,21 @@ DataGen::Settings BuildSettings()
 
 // The errors of a generation from a copy of the content in which one file
 // had its first "from" replaced by "to" ("from" missing: a failure); empty
-// when the generation succeeded.
+// when the generation succeeded. With anchors, the "from" replaced is the
+// first after them, each anchor found after the one before (to reach one
+// of many like items in a layout).
 ::testing::AssertionResult GenerateChanged(const char* pszFile, const std::string& from, const std::string& to,
-                                           std::string* pErrors)
+                                           std::string* pErrors, const std::vector<std::string>& anchors = {})
 {
     TempDir content, out;
     fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
     std::string text = content.Read(pszFile);
-    const size_t at = text.find(from);
+    size_t at = 0;
+    for (const std::string& anchor : anchors)
+        if (at != std::string::npos)
+            at = text.find(anchor, at);
+    if (at != std::string::npos)
+        at = text.find(from, at);
     if (at == std::string::npos)
         return ::testing::AssertionFailure() << pszFile << " lacks " << from;
     text.replace(at, from.size(), to);
@@ -377,6 +384,41 @@ TEST(DataRoot, CampaignDataTheMissionScreenCannotShowStopsTheBuild)
         std::string all;
         ASSERT_TRUE(GenerateChanged("groups/Campaigns.txt", c.from, c.to, &all)) << c.pszRow;
         EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+    }
+}
+
+// The online screens' handlers find their items by name: an item of one
+// lobby slot or of one mute list row that the layout lacks (here renamed,
+// its siblings in the other slots and rows kept) stops the build and is
+// named.
+TEST(DataRoot, AnItemTheOnlineScreensNeedMissingFromTheLayoutStopsTheBuild)
+{
+    const struct
+    {
+        const char* pszRow;
+        std::vector<std::string> anchors;
+        std::string from, to;
+        const char* pszError;
+    } cases[] = {
+        {"the second lobby slot's red ready box",
+         {"\nScreenNetworkGameLobby ", "    PlayerSlot02 FeTeamButton"},
+         "        BoxReadyRed MeshItemImpl",
+         "        BoxReadyRud MeshItemImpl",
+         "gui/FrontEnd.txt: the online screens need the item ScreenNetworkGameLobby.PlayerSlot02.BoxReadyRed\n"},
+        {"the second mute row's mute mark",
+         {"\nScreenMuteList ", "    Button1 FeButtonItemImpl"},
+         "        ChatMute MeshItemImpl",
+         "        ChatMuted MeshItemImpl",
+         "gui/FrontEnd.txt: the online screens need the item ScreenMuteList.Button1.ChatMute\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string all;
+        ASSERT_TRUE(GenerateChanged("gui/FrontEnd.txt", c.from, c.to, &all, c.anchors)) << c.pszRow;
+        EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+        // Only the renamed item is missing: the slots and rows are told
+        // apart.
+        EXPECT_EQ(all.find("need the item"), all.rfind("need the item")) << c.pszRow << "\n" << all;
     }
 }
 

@@ -90,6 +90,18 @@ void LocalIdentity::Read(const Script::Datum* pConfig)
     ReadText(pIdentity, "data_folder", dataFolder);
 }
 
+std::string LocalIdentity::GetRegistryPath() const
+{
+    if (registryFolder.empty())
+        return std::string();
+    bool bWritable = true;
+    const std::string path = QorUserDataPath(registryFolder, &bWritable);
+    // Unresolved, QorUserDataPath hands a relative path back unchanged.
+    if (path.empty() || path[0] != '/' || !bWritable)
+        return std::string();
+    return path;
+}
+
 void SystemLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 {
     m_pSwitch = pSwitch;
@@ -201,7 +213,7 @@ void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
     m_Folder.SetUserRoot(m_Identity.dataFolder);
     // The sockets read their settings from the target file.
     m_Session = std::make_unique<LocalSession>(*this, pSwitch, GetExtra(), m_Identity.session);
-    m_Finder = std::make_unique<LocalFinder>(*this, pSwitch, *m_Session, m_Identity.registryFolder);
+    m_Finder = std::make_unique<LocalFinder>(*this, pSwitch, *m_Session, m_Identity.GetRegistryPath());
 }
 
 void OnlineLocal::Pump()

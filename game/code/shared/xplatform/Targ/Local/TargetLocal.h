@@ -40,9 +40,12 @@ struct LocalIdentity
     // "impairment" ("loss", "reorder", "duplicate", "delay" in percent,
     // "delay_ms", "seed").
     LocalSessionSettings session;
-    // The registry folder of local matchmaking ("registry_folder"); empty:
-    // no matchmaking.
-    std::string registryFolder;
+    // The registry folder of local matchmaking ("registry_folder"). By
+    // default "Registry" in the user-data folder: two game processes of one
+    // user started with the default settings share that folder and so meet.
+    // Processes given user-data folders of their own ("/USERDATA:") are kept
+    // to them, and name one folder both share. Empty: no matchmaking.
+    std::string registryFolder = "Registry";
     // Names the text verification refuses ("refused_words": each entry's
     // value, or its name when it has none), compared without regard to
     // case; none by default.
@@ -50,6 +53,13 @@ struct LocalIdentity
 
     // Reads what the configuration gives; the rest keeps its default.
     void Read(const Script::Datum* pConfig);
+    // The registry folder the finder works in: a relative one below the
+    // user-data folder, as the player's files are, an absolute one as it
+    // is. Empty (no matchmaking) when matchmaking is off or the user-data
+    // folder is unresolved, cannot be named or cannot be written: a
+    // relative folder is never taken from the current folder, which is the
+    // data root.
+    std::string GetRegistryPath() const;
 };
 
 // The data folder of this machine through the storage layer: whole reads,

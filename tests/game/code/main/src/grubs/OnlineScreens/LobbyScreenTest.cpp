@@ -1,16 +1,22 @@
 // The lobby screen as master with one guest on another machine: the slots
 // and their ready marks, the way into the match (every member's network
 // game open first), a setting's change resetting the ready marks, and the
-// countdown with its rivals' watch.
+// countdown with its rivals' watch, its last millisecond and what still
+// acts during it, and the links past the hidden items.
 #include <string>
 #include <vector>
 
 #include "game/code/main/src/grubs/OnlineScreens/OnlineScreensTestSupport.h"
 #include "grubs/Gui/FeMultiStateButton.h"
 #include "grubs/Gui/FeTeamButton.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Input/InputSystem.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/Online/LobbyMatch.h"
+#include "grubs/OnlineScreens/OnlineScreensCommon.h"
 #include "grubs/OnlineScreens/ScreenNetworkLobbyHandler.h"
+#include "support/AssertCatcher.h"
 
 using namespace OnlineTest;
 
@@ -315,6 +321,190 @@ TEST_F(Lobby, TheCountdownRunsOutIntoTheMatchAndALeavingRivalCancelsIt)
         EXPECT_EQ(view.releases, 1);
     }
     g_uNow = 1000;
+}
+
+// At its last millisecond the countdown shows "0" and the match is not yet
+// asked for; the next millisecond asks for it. Until then the settings,
+// "Start", "Scheme" and "Back" are inactive and their presses do nothing,
+// while a slot's press and the "Ready" channel still act.
+TEST_F(Lobby, TheCountdownEndsAfterShowingZeroAndLeavesOnlyTheSlotsAndReadyActing)
+{
+    g_uNow = 1000;
+    Join();
+    ASSERT_TRUE(IsRed(1));
+    pLobby->BeginCountdown();
+    const uint32_t uStart = g_uNow;
+    Exchange(2);
+    ASSERT_TRUE(pLobby->IsCountingDown());
+    for (const char* pszItem : {"Start", "Scheme", "Round", "Turn", "Wins", "Teleport", "RandomMap", "Back"})
+        EXPECT_EQ(Flags(Screen(), pszItem) & Gui::kBaseFlag_Active, 0u) << pszItem;
+    {
+        // "Start" again would begin a second countdown (a report), a
+        // setting changed away from the scheme would reset the ready marks,
+        // "Back" would ask to leave.
+        AssertCatcher asserts;
+        auto* pTurn = Gui::Cast<FeMultiStateButton>(Screen().FindItem("Turn").Get());
+        ASSERT_NE(pTurn, nullptr);
+        pTurn->SetEntry(pTurn->GetEntry() == 0 ? 1u : 0u);
+        for (const char* pszItem : {"Start", "Turn", "Back"})
+            EXPECT_TRUE(Press(Screen(), pszItem)) << pszItem;
+        Exchange(2);
+        EXPECT_EQ(asserts.Count(), 0u);
+        EXPECT_FALSE(Sent(pMember->session, "ReadyRst"));
+        EXPECT_TRUE(IsGreen(0));
+        EXPECT_FALSE(pLobby->GetDialog().IsActive());
+    }
+    // The open third slot still invites.
+    platform->sent.clear();
+    EXPECT_TRUE(Press(Screen(), "PlayerSlot03"));
+    ASSERT_EQ(platform->sent.size(), 1u);
+    uint64_t uInviter = 0;
+    EXPECT_TRUE(platform->sent[0].GetUint64("GamerCode", uInviter));
+    EXPECT_EQ(uInviter, kGamer);
+    // The "Ready" channel still reaches the lobby: the host's press takes
+    // his ready mark back.
+    const int32_t nReady = InputSystem::FindChannel("Ready");
+    ASSERT_GE(nReady, 0);
+    Gui::InputEventImpl ready(OnlineScreens::kEvent_Input, Screen().Get(), User(), nReady, 1, 1.0f);
+    EXPECT_TRUE(Screen()->HandleEvent(&ready));
+    Exchange(2);
+    EXPECT_TRUE(IsRed(0));
+    EXPECT_TRUE(pLobby->IsCountingDown());
+
+    struct Moment
+    {
+        uint32_t uAfter;
+        const char* pszShown;
+        bool bCounting;
+    } const aMoments[] = {
+        {ScreenNetworkLobbyHandler::kCountdownMs - 1, "1", true},
+        {ScreenNetworkLobbyHandler::kCountdownMs, "0", true},
+        {ScreenNetworkLobbyHandler::kCountdownMs + 1, "0", false},
+    };
+    for (const Moment& m : aMoments)
+    {
+        SCOPED_TRACE(m.uAfter);
+        g_uNow = uStart + m.uAfter;
+        Pump(Screen());
+        EXPECT_EQ(view.texts.back(), m.pszShown);
+        EXPECT_EQ(pLobby->IsCountingDown(), m.bCounting);
+        EXPECT_EQ(Sent(pMember->session, "EnterMatch"), !m.bCounting);
+    }
+    EXPECT_EQ(view.releases, 1);
+    g_uNow = 1000;
+}
+
+// The lobby's links run to the first item that can take the focus: the
+// slots past the session's are hidden and stepped over, and forts, which
+// has no random-map setting, leads from "Teleport" down to "Back".
+TEST_F(Lobby, TheLinksStepOverTheHiddenSlotsAndFortsLeadsFromTeleportDownToBack)
+{
+    struct Link
+    {
+        const char* pszFrom;
+        Gui::FormLink eWay;
+        const char* pszTo;
+    };
+    struct Case
+    {
+        const char* pszRow;
+        eRoundType round;
+        int32_t nPublic, nPrivate;
+        std::vector<Link> links;
+    } const aCases[] = {
+        {"three slots",
+         kRoundType_DeathMatch,
+         2,
+         1,
+         {{"PlayerSlot03", Gui::kFormLink_Down, "Start"},
+          {"Start", Gui::kFormLink_Up, "PlayerSlot03"},
+          {"RandomMap", Gui::kFormLink_Right, "PlayerSlot03"}}},
+        {"two slots",
+         kRoundType_DeathMatch,
+         2,
+         0,
+         {{"PlayerSlot02", Gui::kFormLink_Down, "Start"},
+          {"Start", Gui::kFormLink_Up, "PlayerSlot02"},
+          {"Teleport", Gui::kFormLink_Right, "PlayerSlot02"},
+          {"RandomMap", Gui::kFormLink_Right, "Start"}}},
+        {"forts",
+         kRoundType_Forts,
+         2,
+         1,
+         {{"Teleport", Gui::kFormLink_Down, "Back"}, {"Back", Gui::kFormLink_Up, "Teleport"}}},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszRow);
+        TearDown();
+        roundType = c.round;
+        nPublicSlots = c.nPublic;
+        nPrivateSlots = c.nPrivate;
+        SetUp();
+        Join();
+        const auto* pForm = Gui::Cast<Gui::FormItemImpl>(Screen().Get());
+        ASSERT_NE(pForm, nullptr);
+        for (const Link& link : c.links)
+        {
+            const Gui::FormItemImpl::Links* pLinks = pForm->FindLinks(Gui::Hash(link.pszFrom));
+            ASSERT_NE(pLinks, nullptr) << link.pszFrom;
+            EXPECT_EQ(pLinks->auTargets[link.eWay], Gui::Hash(link.pszTo).Value())
+                << link.pszFrom << " " << link.eWay << " " << link.pszTo;
+        }
+    }
+}
+
+// Back from the match, an unranked lobby opens again as master; a ranked
+// one is over with its match and leaves for the online menu.
+TEST_F(Lobby, AfterTheMatchAnUnrankedLobbyOpensAgainAndARankedOneLeavesForTheOnlineMenu)
+{
+    for (const int32_t nType : {kNetGame_Unranked, kNetGame_Ranked})
+    {
+        const bool bRanked = nType == kNetGame_Ranked;
+        SCOPED_TRACE(bRanked ? "ranked" : "unranked");
+        TearDown();
+        nGameType = nType;
+        SetUp();
+        Join();
+        ReadyHost();
+        pGuest->protocol.ToggleReady(kGuest);
+        Exchange(2);
+        ASSERT_TRUE(Sent(pMember->session, "EnterMatch"));
+        net->Deliver();
+        for (int i = 0; i < 4; ++i)
+        {
+            Pump(Screen());
+            Settle();
+        }
+        XPlatform::Docket opened = pGuest->session.CreatePage("MatchOpened");
+        pGuest->session.Send(opened);
+        net->Deliver();
+        Pump(Screen());
+        ASSERT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_WaitMatchStart);
+        GameState* pState = GameState::GetInstance();
+        pState->Apply();
+        Pump(Screen());
+        ASSERT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_InMatch);
+
+        // The match is over: the game is back at the front end.
+        pState->Request(kGameState_FrontEnd);
+        pState->Apply();
+        Pump(Screen());
+        Settle();
+        if (bRanked)
+        {
+            EXPECT_TRUE(pLobby->IsClosing());
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenOnline"));
+            EXPECT_EQ(platform->ends, 1u) << "the session and the search end";
+        }
+        else
+        {
+            EXPECT_FALSE(pLobby->IsClosing());
+            EXPECT_EQ(pLobby->GetUpdateSub(), &ScreenNetworkLobbyHandler::UpdateSub_Master);
+            EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenNetworkGameLobby"));
+            EXPECT_EQ(platform->ends, 0u);
+        }
+    }
 }
 
 // A ranked forts match of two: the open slot is "Empty" and cannot be

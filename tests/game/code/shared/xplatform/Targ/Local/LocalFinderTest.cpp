@@ -3,17 +3,21 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
+#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "xbase/XUserData.h"
 #include "xplatform/Impl/CommonImpl.h"
 #include "xplatform/Targ/Local/LocalFinder.h"
 #include "xplatform/Targ/Local/LocalSession.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 
 using namespace XPlatform;
 
@@ -39,11 +43,19 @@ struct Side
     }
     // The notices since the last call: form, code and whether the game's
     // page came with it.
-    std::string Notices()
+    std::string Notices() { return TakeNotices(*sw, lastAddress, lastCode); }
+    Handle<ConfabTest::NetSwitch> sw;
+    Handle<CommonImpl> service;
+    std::unique_ptr<LocalSession> session;
+    std::unique_ptr<LocalFinder> finder;
+    uint64_t lastAddress = 0;
+    uint64_t lastCode = 0;
+
+    static std::string TakeNotices(ConfabTest::NetSwitch& sw, uint64_t& lastAddress, uint64_t& lastCode)
     {
         std::string text;
         Handle<DataPageImpl> page;
-        while (sw->PopMain(page))
+        while (sw.PopMain(page))
         {
             for (const char* psz : {"FinderOpenAck", "FinderKillAck", "FinderInsertMatch", "FinderUpdateMatch",
                                     "FinderRemoveMatch"})
@@ -71,12 +83,6 @@ struct Side
         }
         return text;
     }
-    Handle<ConfabTest::NetSwitch> sw;
-    Handle<CommonImpl> service;
-    std::unique_ptr<LocalSession> session;
-    std::unique_ptr<LocalFinder> finder;
-    uint64_t lastAddress = 0;
-    uint64_t lastCode = 0;
 };
 
 struct Fixture
@@ -319,5 +325,131 @@ TEST(LocalFinder, InviteChecksAreAnsweredFromTheRegistry)
     Check(10, 0xBAD);
     EXPECT_EQ(Answered(), "");
     EXPECT_TRUE(side.finder->IsInviteCheckHeld());
+}
+// The game runs in its data root, with the user-data folder set up as the
+// program does at start-up; both are undone at the end.
+struct InDataRoot
+{
+    InDataRoot(const std::filesystem::path& root, const std::filesystem::path& user)
+        : old(std::filesystem::current_path())
+    {
+        std::filesystem::create_directories(root);
+        std::filesystem::current_path(root);
+        QorSetUpUserData(user.c_str(), "zarvik");
+    }
+    ~InDataRoot()
+    {
+        std::filesystem::current_path(old);
+        QorResetUserData();
+    }
+    std::filesystem::path old;
+};
+
+Script::Datum* LoadText(const std::string& text, const char* pszName)
+{
+    return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszName);
+}
+
+// Two game processes of one user, started with the shipped local target
+// file and no folders of their own, share the user-data folder: the host
+// announces its match into the registry there and the other finds it.
+// Nothing lands in the data root they run in.
+TEST(LocalFinder, TwoDefaultTargetsMeetInTheUserDataFolderAndNeverInTheDataRoot)
+{
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    {
+        Fixture f;
+        const std::filesystem::path root = f.dir.Path() / "root";
+        const std::filesystem::path user = f.dir.Path() / "user";
+        InDataRoot in(root, user);
+        std::ifstream file(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformLocal.txt", std::ios::binary);
+        // The file's one entry, the target's block.
+        Script::Datum* pTarget = LoadText(std::string(std::istreambuf_iterator<char>(file), {}), "PlatformLocal.txt");
+        ASSERT_TRUE(pTarget);
+        ASSERT_STREQ(pTarget->GetName().GetText(), "PlatformLocal");
+        EXPECT_FALSE(pTarget->Find("registry_folder")) << "the shipped file leaves the folder to its default";
+        struct Player
+        {
+            Handle<ConfabTest::NetSwitch> sw;
+            Handle<TargetLocal> target;
+            uint64_t lastAddress = 0;
+            uint64_t lastCode = 0;
+            LocalFinder& Finder() { return *static_cast<OnlineLocal*>(target->GetOnline().Get())->GetFinder(); }
+            std::string Notices() { return Side::TakeNotices(*sw, lastAddress, lastCode); }
+        } host, seek;
+        for (Player* pPlayer : {&host, &seek})
+        {
+            pPlayer->sw = new ConfabTest::NetSwitch(f.dict.Get(), f.pSwitchConfig);
+            pPlayer->target = TargetLocal::Create(pTarget, f.dict.Get(), pPlayer->sw.Get());
+        }
+        EXPECT_EQ(host.Finder().GetFolder(), (user / "Registry").string());
+
+        EXPECT_TRUE(host.target->GetOnline()->Despatch(f.Page("FinderAnnounceReq")));
+        EXPECT_EQ(host.Notices(), "FinderOpenAck:running;FinderInsertMatch:nopage:own;");
+        const uint64_t uCode = host.Finder().GetAnnouncedCode();
+        ASSERT_NE(uCode, 0u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(user / "Registry" / LocalFinder::EntryName(uCode)));
+
+        EXPECT_TRUE(seek.target->GetOnline()->Despatch(f.Page("FinderDiscoverReq")));
+        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;FinderOpenAck:running;");
+        EXPECT_EQ(seek.lastCode, uCode);
+        EXPECT_TRUE(std::filesystem::is_empty(root)) << "nothing of the registry in the data root";
+
+        for (Player* pPlayer : {&host, &seek})
+        {
+            pPlayer->target.Reset();
+            pPlayer->Notices();
+        }
+        pTarget->Release();
+    }
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+}
+
+// Where "registry_folder" puts the registry: a relative folder below the
+// user-data folder, an absolute one as it is, and no registry at all
+// (matchmaking answers its failure) rather than one in the current folder
+// or below a folder saves cannot go to.
+TEST(LocalFinder, TheRegistryFolderResolvesBelowTheUserDataFolderOnly)
+{
+    TempDir dir;
+    dir.Write("file", "not a folder");
+    const std::filesystem::path user = dir.Path() / "user";
+    enum UserData
+    {
+        kUser_Usable,
+        kUser_Unresolved,
+        kUser_Unusable,
+    };
+    struct Case
+    {
+        const char* pszLine; // the target file's line; null: none
+        UserData eUser;
+        std::string expected;
+    } const aCases[] = {
+        {nullptr, kUser_Usable, (user / "Registry").string()},
+        {"registry_folder = \"Shared/Matches\";", kUser_Usable, (user / "Shared/Matches").string()},
+        {"registry_folder = \"/srv/matches\";", kUser_Usable, "/srv/matches"},
+        {"registry_folder = \"\";", kUser_Usable, ""},
+        {nullptr, kUser_Unresolved, ""},
+        {"registry_folder = \"Shared\";", kUser_Unresolved, ""},
+        {"registry_folder = \"/srv/matches\";", kUser_Unresolved, "/srv/matches"},
+        {nullptr, kUser_Unusable, ""},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszLine ? c.pszLine : "(none)") + " user data " + std::to_string(c.eUser));
+        QorResetUserData();
+        if (c.eUser == kUser_Usable)
+            QorSetUpUserData(user.c_str(), "zarvik");
+        else if (c.eUser == kUser_Unusable)
+            QorSetUpUserData(dir.File("file").c_str(), "zarvik");
+        Script::Datum* pConfig = LoadText(std::string("target = { ") + (c.pszLine ? c.pszLine : "") + " }", "target");
+        ASSERT_TRUE(pConfig);
+        LocalIdentity identity;
+        identity.Read(pConfig);
+        EXPECT_EQ(identity.GetRegistryPath(), c.expected);
+        pConfig->Release();
+    }
+    QorResetUserData();
 }
 } // namespace LocalFinderTest
