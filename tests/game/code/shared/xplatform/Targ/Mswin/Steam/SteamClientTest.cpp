@@ -1,6 +1,6 @@
 // The flat interface and the client behind it: delivery of callbacks and
-// call results, the sign-in's keys and caches, and a service that goes
-// away and comes back.
+// call results, the sign-in's keys and caches, a service that goes away
+// and comes back, and the pace of lobby lists.
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineService.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 
 namespace
 {
@@ -47,6 +48,13 @@ bool RunUntil(const std::function<bool()>& done, uint32_t uMs = 6000)
     }
     return true;
 }
+
+struct ListCounter
+{
+    // Stamped on the client's own clock.
+    void OnList(Steam::LobbyMatchList_t*) { arrived.push_back(XServiceConnection::NowMs()); }
+    std::vector<uint64_t> arrived;
+};
 
 Steam::ClientSettings ClientFor(const std::string& address, const std::string& account)
 {
@@ -233,5 +241,50 @@ TEST(SteamClient, AServiceRestartedMidRunIsReconnectedAndSignedInAgain)
     // (its keys went with it); the client keeps what the service says.
     EXPECT_TRUE(Steam::SteamUser()->GetSteamID().IsValid());
     EXPECT_EQ(Steam::SteamUser()->GetSteamID().GetKind(), id.GetKind());
+    Steam::SteamAPI_Shutdown();
+}
+
+// A caller that asks for the next lobby list as soon as one is answered
+// is answered no sooner than a second after that answer, so a search
+// that asks again at every answer costs the service one list a second.
+// Only the lower bound is checked, and over a window that can only be
+// wider than the client's own: from the start of the run of callbacks
+// that brought the first answer (the client read that answer within the
+// run) to the arrival of the second. A slow run on a loaded machine makes
+// the window longer, never shorter.
+TEST(SteamClient, ALobbyListIsAnsweredNoSoonerThanASecondAfterThePreviousAnswer)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    Steam::SetClientSettings(ClientFor(service.Address(), "grace"));
+    ASSERT_TRUE(Steam::SteamAPI_Init());
+    ListCounter lists;
+    Steam::CCallback<ListCounter, Steam::LobbyMatchList_t> listed(&lists, &ListCounter::OnList);
+    // The start of the run that brought the answers up to the count.
+    auto RunUntilAnswered = [&](size_t uCount, uint64_t* puRunStart) {
+        const uint64_t uDeadline = XServiceConnection::NowMs() + 15000;
+        while (XServiceConnection::NowMs() < uDeadline)
+        {
+            const uint64_t uStart = XServiceConnection::NowMs();
+            Steam::SteamAPI_RunCallbacks();
+            if (lists.arrived.size() >= uCount)
+            {
+                *puRunStart = uStart;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    Steam::ISteamMatchmaking* pMatchmaking = Steam::SteamMatchmaking();
+    ASSERT_NE(pMatchmaking, nullptr);
+    uint64_t uFirstRun = 0, uSecondRun = 0;
+    ASSERT_NE(pMatchmaking->RequestLobbyList(), Steam::k_uAPICallInvalid);
+    ASSERT_TRUE(RunUntilAnswered(1, &uFirstRun));
+    ASSERT_NE(pMatchmaking->RequestLobbyList(), Steam::k_uAPICallInvalid);
+    ASSERT_TRUE(RunUntilAnswered(2, &uSecondRun));
+    ASSERT_EQ(lists.arrived.size(), 2u);
+    EXPECT_GE(lists.arrived[1] - uFirstRun, 1000u);
     Steam::SteamAPI_Shutdown();
 }

@@ -1,15 +1,18 @@
 // What the online target takes from outside, case by case: datagrams and
-// voice packets from peers, lobby data written by other players ("_Blob"
-// and the counts), the service's answers to the poll and the list, and
-// the lobby scripts' own rules (who may join, what a search lets through,
-// how much a list answers). Each forged or oversized input is dropped or
+// voice packets from peers, lobby data written by other players ("_Blob",
+// the counts, a previous host's reservations), the service's answers to
+// the poll and the list, and the lobby scripts' own rules (who may join,
+// what a search lets through, how much a list answers). Each forged or oversized input is dropped or
 // read within its bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
@@ -17,11 +20,14 @@
 #include "platform/online/XServiceConnection.h"
 #include "platform/online/XServiceReply.h"
 #include "support/AssertCatcher.h"
+#include "support/CipherStart.h"
 #include "support/OnlineService.h"
 #include "support/ScriptsRoot.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Targ/Mswin/Steam/OnlineSteam.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/Targ/Mswin/Steam/SteamLobbies.h"
 #include "xplatform/Targ/Mswin/Steam/SteamLobbyBlob.h"
@@ -528,4 +534,161 @@ TEST(SteamLobbyScripts, AListFiltersBothSidesAsUnsignedAndStopsBeforeAMegabyte)
     EXPECT_EQ(lobbies.size(), 1u) << "each lobby's data is half a megabyte";
     ASSERT_FALSE(lobbies.empty());
     EXPECT_EQ(lobbies[0].data.size(), 64u);
+}
+
+// A host that took its lobby over starts its reserved counts again at 0,
+// but a reservation the previous host made stays in the lobby's data as
+// the player's slot type. A reset of that reservation, or that player's
+// arrival, then takes from a count of 0: it is reported and the count
+// stays "0". A "-1" there would let this host, and every host after it,
+// grant a reservation with no slot open.
+TEST(SteamLobbySlots, ATakeFromAReservedCountOfZeroIsReportedAndTheCountStaysZero)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    TempDir dir;
+    SteamTest::HandRig rig(SteamTest::SteamScripts(dir.Path(), service.Address(), "bob", "Bob"));
+    // The session hands the target its pages through the switch (the way
+    // to the host among them): the switch leads to the target while the
+    // test runs, and lets go of it before the rig ends.
+    struct Wired
+    {
+        explicit Wired(SteamTest::HandRig& r) : rig(r) { rig.sw->SetTarget(rig.target.Get()); }
+        ~Wired()
+        {
+            // Letting go of a target is reported, and meant here.
+            AssertCatcher letGo;
+            rig.sw->SetTarget(nullptr);
+        }
+        SteamTest::HandRig& rig;
+    } wired(rig);
+    // Signed in through the bridge, as the game does: the target knows its
+    // own identity from then on. The session's sockets encipher by class.
+    QorStartCiphersOnce();
+    ASSERT_TRUE(rig.Despatch(rig.Page("BridgeOpenReq")));
+    const Handle<DataPageImpl> login = rig.TickFor("BridgeInsertLogin");
+    ASSERT_TRUE(login);
+    const uint64_t uSelf = login->MustGetUint64("LoginCode");
+    ASSERT_EQ(uSelf, rig.User());
+
+    XServiceConnection direct;
+    ASSERT_TRUE(direct.SetAddress(service.Address()));
+    ASSERT_TRUE(direct.Connect());
+    auto Run = [&](const char* pszScript, const std::vector<std::string>& args) {
+        std::vector<std::string> command = {"EVAL", std::string(Steam::LobbyScripts::kCommon) + pszScript, "0", "qor"};
+        command.insert(command.end(), args.begin(), args.end());
+        return direct.Call(command);
+    };
+    auto SlotKey = [](uint64_t uRival) {
+        char aKey[40];
+        std::snprintf(aKey, sizeof(aKey), "0x%.8X%.8X_SlotType", static_cast<uint32_t>(uRival >> 32),
+                      static_cast<uint32_t>(uRival));
+        return std::string(aKey);
+    };
+
+    // The previous host's public lobby of 2 public and 2 private slots,
+    // all four reserved: its data as that host wrote it.
+    const std::string host = "0100000000000100";
+    direct.Call({"SET", "qor:alive:" + host, "x", "PX", "60000"});
+    direct.Call({"HSET", "qor:user:" + host, "name", "Host", "endpoint", "udp:127.0.0.1:9"});
+    XServiceReplyPtr made = Run(Steam::LobbyScripts::kCreate, {host, "2", "4"});
+    ASSERT_TRUE(made && made->At(0).nInteger == 1);
+    const std::string id(made->At(1).Text());
+    const Steam::CSteamID lobby(std::stoull(id, nullptr, 16));
+    const uint64_t uRivals[] = {0x0100000000000051ull, 0x0100000000000052ull, 0x0100000000000053ull,
+                                0x0100000000000054ull};
+    const std::vector<std::pair<std::string, std::string>> data = {
+        {"_NumSlots", "4"},
+        {"_PubSlots", "2"},
+        {"_PrivateSlots", "2"},
+        {"_OpenPubSlots", "2"},
+        {"_OpenPrivateSlots", "2"},
+        {"_ReservedPubSlots", "2"},
+        {"_ReservedPrivateSlots", "2"},
+        {SlotKey(uRivals[0]), "ReservedPublic"},
+        {SlotKey(uRivals[1]), "ReservedPrivate"},
+        {SlotKey(uRivals[2]), "ReservedPublic"},
+        {SlotKey(uRivals[3]), "ReservedPrivate"},
+    };
+    for (const auto& [key, value] : data)
+        ASSERT_EQ(Run(Steam::LobbyScripts::kSetData, {host, id, key, value})->nInteger, 1) << key;
+
+    // This player joins it and its session begins; then the host leaves,
+    // and this player takes the lobby over.
+    Handle<DataPageImpl> open = rig.Page("ConfabOpenReq");
+    open->MustSetUint64("ConfabCode", lobby.ConvertToUint64());
+    open->MustSetPage("TargetMatchData", rig.Page("TargetMatchData"));
+    open->MustSetBool("UsingInvite", false);
+    open->MustSetVector("GamerList", HandleVector<ObjectImpl>());
+    ASSERT_TRUE(rig.Despatch(open));
+    Steam::ISteamMatchmaking* pMatchmaking = Steam::SteamMatchmaking();
+    ASSERT_NE(pMatchmaking, nullptr);
+    auto Cached = [&](const std::string& key) { return std::string(pMatchmaking->GetLobbyData(lobby, key.c_str())); };
+    ASSERT_TRUE(SteamTest::WaitUntil([&] {
+        rig.Tick();
+        rig.Posted();
+        return rig.Online()->GetConfab() && Cached(SlotKey(uRivals[3])) == "ReservedPrivate";
+    }, 15000));
+    Run(Steam::LobbyScripts::kLeave, {host, id});
+    ASSERT_TRUE(SteamTest::WaitUntil([&] {
+        rig.Tick();
+        rig.Posted();
+        return rig.Online()->GetOwnerId().ConvertToUint64() == uSelf;
+    }, 15000));
+    ASSERT_EQ(Cached("_ReservedPubSlots"), "0");
+    ASSERT_EQ(Cached("_ReservedPrivateSlots"), "0");
+    ASSERT_EQ(Cached(SlotKey(uRivals[0])), "ReservedPublic");
+    const std::string openPub = Cached("_OpenPubSlots"), openPri = Cached("_OpenPrivateSlots");
+
+    auto Stored = [&](const std::string& key) {
+        XServiceReplyPtr reply = direct.Call({"HGET", "qor:lobby:" + id + ":data", key});
+        return reply ? std::string(reply->Text()) : std::string();
+    };
+    // Every way a count is taken from. The arrivals come last: the slot
+    // type each writes after its count is the sign that every write before
+    // it has reached the service.
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszForm;
+        bool bInvited;
+        const char* pszCount;
+        const char* pszThen;
+    };
+    const Case cases[] = {
+        {"a public reservation reset", "ConfabReservationRst", false, "_ReservedPubSlots", ""},
+        {"a private reservation reset", "ConfabReservationRst", true, "_ReservedPrivateSlots", ""},
+        {"a public reservation's arrival", "TargetInsertRival", false, "_ReservedPubSlots", "Public"},
+        {"a private reservation's arrival", "TargetInsertRival", true, "_ReservedPrivateSlots", "Private"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.pszWhat);
+        const std::string key = SlotKey(uRivals[i]);
+        Handle<DataPageImpl> page = rig.Page(c.pszForm);
+        page->MustSetUint64("RivalCode", uRivals[i]);
+        if (std::string(c.pszForm) == "TargetInsertRival")
+            page->MustSetBool("Invited", c.bInvited);
+        AssertCatcher reports;
+        ASSERT_TRUE(rig.Despatch(page));
+        EXPECT_EQ(reports.Count(), 1u);
+        EXPECT_TRUE(reports.Saw("GetLobbyDataAsInt(item) > 0"));
+        EXPECT_EQ(Cached(c.pszCount), "0");
+        EXPECT_EQ(Cached(key), c.pszThen);
+    }
+    EXPECT_TRUE(SteamTest::WaitUntil([&] {
+        rig.Tick();
+        rig.Posted();
+        return Stored(SlotKey(uRivals[3])) == "Private";
+    }, 15000));
+    EXPECT_EQ(Stored("_ReservedPubSlots"), "0");
+    EXPECT_EQ(Stored("_ReservedPrivateSlots"), "0");
+    EXPECT_EQ(Stored(SlotKey(uRivals[0])), "");
+    EXPECT_EQ(Stored(SlotKey(uRivals[1])), "");
+    EXPECT_EQ(Stored(SlotKey(uRivals[2])), "Public");
+    // The arrivals took their slots all the same.
+    EXPECT_EQ(Stored("_OpenPubSlots"), std::to_string(std::stoi(openPub) - 1));
+    EXPECT_EQ(Stored("_OpenPrivateSlots"), std::to_string(std::stoi(openPri) - 1));
 }
