@@ -48,12 +48,17 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/Dictionary.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/Property.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TaskObject.h"
+#include "grubs/frontend/ToyBase.h"
+#include "grubs/frontend/ToyMan.h"
 #include "landscape/BaseLandscape.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
@@ -77,7 +82,8 @@ std::string ItemName(const ::testing::TestParamInfo<int32_t>& info)
 // the computer player's own (its manager, pools, influence map): the
 // physics, the live payloads and their manager, the explosions, the grubs
 // with their bodies, the grub manager, the round's and turn's statistics,
-// the team logic, the logic random stream and the live story count.
+// the team logic, the logic random stream and the live story count; and,
+// with a match's toys loaded, the toy manager and every toy.
 class AIComputerTurnTest;
 AIComputerTurnTest* g_pTurnTest = nullptr;
 
@@ -110,6 +116,15 @@ protected:
         AIProcessor::SetCommandLog(nullptr);
         g_pTurnTest = nullptr;
         ReleaseThinking();
+        if (m_pToyGroups)
+        {
+            ToyMan::Destroy();
+            m_pTaskMan->SetRoot(nullptr);
+            if (m_pToyRoot)
+                m_pToyRoot->Release();
+            m_pToyGroups->Release();
+            Dictionary::Shutdown();
+        }
         if (m_pGrubs)
         {
             m_pTaskMan->RemoveChildren(m_pGrubs);
@@ -249,8 +264,60 @@ protected:
         {
             for (int32_t g = 0; g < int32_t(2 * m_uGrubs); ++g)
                 m_pGrubs->GetGrubByIndex(g)->LogicalUpdate(Now());
+            UpdateToys();
             Step();
         }
+    }
+
+    // A match's toys, as the game loads them for a round on the Meadow
+    // theme: the theme's toys and the moods they play, an in-game manager
+    // named by the theme, and explosions showing the toys their ID names.
+    // The theme's sudden-death toy is shown and plays in every live step;
+    // the explosion toy waits hidden for a real blast.
+    void LoadMatchToys()
+    {
+        const std::string root = QOR_DATA_ROOT;
+        m_pToyGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pToyGroups->AddRef();
+        for (const char* pszFile : {"Moods.txt", "Themes/GardenToys.txt"})
+        {
+            std::ifstream in(root + "/commondata/Scripts/" + pszFile, std::ios::binary);
+            ASSERT_TRUE(in) << pszFile;
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
+            ASSERT_NE(pRoot, nullptr) << pszFile;
+            ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+            pRoot->Release();
+        }
+        const uint32_t uMode = Property::g_Mode;
+        Property::SetMode(Property::kMode_Logical);
+        // The manager lives in the game's task tree, under the round's root.
+        m_pToyRoot = QorNewTask<BaseManager>();
+        m_pToyRoot->AddRef();
+        m_pTaskMan->SetRoot(m_pToyRoot);
+        ToyMan* pToys = ToyMan::CreateInGame(std::to_string(Script::Token::CalcHash("Meadow")).c_str());
+        ExplosionMan::GetHooks().RefreshToys = [](const char* pszId) {
+            if (ToyMan* p = ToyMan::GetInstance())
+                p->RefreshToysById(pszId);
+        };
+        ASSERT_NE(pToys, nullptr);
+        ASSERT_EQ(pToys->GetToyCount(), 3u);
+        pToys->RefreshToysById("SuddenDeath");
+        Property::SetMode(uMode);
+    }
+    // The shown toys' step, in the logical mode as the round runs them.
+    void UpdateToys()
+    {
+        ToyMan* pToys = ToyMan::GetInstance();
+        if (!pToys)
+            return;
+        const uint32_t uMode = Property::g_Mode;
+        Property::SetMode(Property::kMode_Logical);
+        pToys->LogicalUpdate(Now());
+        for (uint32_t i = 0; i < ToyMan::kMaxToys; ++i)
+            if (ToyBase* pToy = pToys->GetToy(i, true))
+                pToy->LogicalUpdate(Now());
+        Property::SetMode(uMode);
     }
 
     // The turn from StartTurn to the step that takes the shot: each step
@@ -315,6 +382,13 @@ protected:
         add(m_pTurnStats);
         add(m_pRound);
         add(m_pTeams);
+        if (ToyMan* pToys = ToyMan::GetInstance())
+        {
+            add(pToys);
+            for (uint32_t i = 0; i < ToyMan::kMaxToys; ++i)
+                if (ToyBase* pToy = pToys->GetToy(i, false))
+                    add(pToy);
+        }
         const uint64_t uPhysics = m_pWorld->Man().HashState();
         addRaw(&uPhysics, sizeof(uPhysics));
         uint32_t auRand[5];
@@ -356,6 +430,8 @@ protected:
     BaseRoundStats* m_pRound = nullptr;
     TeamLogic* m_pTeams = nullptr;
     GrubMan* m_pGrubs = nullptr;
+    ResourceGroupMan* m_pToyGroups = nullptr;
+    BaseManager* m_pToyRoot = nullptr;
 
     // Whether the live story count is part of the round's bytes (see the
     // gadget items' test).
@@ -440,6 +516,32 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
         words.push_back(rStack.Peek(-i));
     EXPECT_EQ(words, bazooka);
     rProcessor.Abort();
+}
+
+// The same turn over a match's toys: the trials' blasts go through the
+// round's explosion manager, which shows the toys of a real blast, and
+// the toys play between the thinking updates; no thinking update leaves
+// a trace in them, and a real blast afterwards does show its toy.
+TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueInTheMatchsToys)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartRound();
+    ASSERT_NO_FATAL_FAILURE(LoadMatchToys());
+    LiveSteps(3);
+    ToyMan* pToys = ToyMan::GetInstance();
+    ASSERT_TRUE(pToys->AreToysRunning("SuddenDeath"));
+    ASSERT_FALSE(pToys->AreToysRunning("Explosion"));
+    ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
+    ExpectNoResidue();
+    EXPECT_GT(std::count(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), 0);
+    EXPECT_FALSE(pToys->AreToysRunning("Explosion"));
+    AIProcessor::GetInstance()->Abort();
+
+    const float afAt[2] = {380.0f, Floor(380.0f)};
+    Property::SetMode(Property::kMode_Logical);
+    m_pExplosions->Explode(afAt, m_pStories->Make({}), "", false);
+    Property::SetMode(Property::kMode_Outside);
+    EXPECT_TRUE(pToys->AreToysRunning("Explosion"));
 }
 
 namespace

@@ -39,6 +39,7 @@
 #include "xbase/QorObject.h"
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/Win32Timer.h"
 #include "xbase/XMultiStorage.h"
 #include "xrender/SceneScript.h"
 
@@ -919,6 +920,117 @@ TEST_F(ToyFixture, MalformedStepsAreReportedAndSkipped)
     ASSERT_EQ(pMan->GetVariableText("Count", &value), S_OK);
     EXPECT_TRUE(value == "4.000000");
     EXPECT_EQ(pMan->GetVariableText("9Lives", &value), E_FAIL);
+}
+
+TEST_F(ToyFixture, AResolvedParameterTooLongIsCutBeforeTheCharacterItWouldSplit)
+{
+    // The variable's text is resolved into a 70-byte parameter: a longer
+    // one is cut, and the cut steps back over a sequence that byte 70 would
+    // split, so the toy never receives half a character.
+    Read(Mood("Play", "Action = { Do = \"PlayAnim Long\"; }"));
+    ToyMan* pMan = FrontEnd();
+    RecordingToy* pToy = AddRecording("A", "Play");
+    {
+        LogicalScope logical;
+        pMan->SetLayer("Any");
+    }
+    const std::string e = "\xC3\xA9";             // two bytes
+    const std::string euro = "\xE2\x82\xAC";      // three
+    const std::string face = "\xF0\x9F\x98\x80";  // four
+    const struct
+    {
+        std::string value;
+        size_t nKept;
+        bool bCut;
+    } rows[] = {
+        // The bytes of the sequence past the 70th: one, two, three; one
+        // with more after it; none (a plain cut); and no cut at all.
+        {std::string(69, 'a') + e, 69, true},
+        {std::string(69, 'a') + euro, 69, true},
+        {std::string(69, 'a') + face, 69, true},
+        {std::string(67, 'a') + face + "z", 67, true},
+        {std::string(70, 'a') + e, 70, true},
+        {std::string(68, 'a') + e, 70, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.value.size());
+        {
+            LogicalScope logical;
+            ASSERT_EQ(pMan->SetVariable("Long", row.value.c_str()), S_OK);
+        }
+        pToy->m_Calls.clear();
+        AssertCatcher reports;
+        Step();
+        ASSERT_FALSE(pToy->m_Calls.empty());
+        EXPECT_EQ(pToy->m_Calls.back(), "PlayAnim " + row.value.substr(0, row.nKept));
+        EXPECT_EQ(reports.Saw("A resolved toy parameter is too long and was cut"), row.bCut);
+    }
+}
+
+// The engine clock on a tick source of the test's, one tick a millisecond,
+// for as long as it lives: the clock a reseed reads.
+class FixedClock
+{
+public:
+    explicit FixedClock(uint32_t uMs)
+    {
+        s_nTicks = 1000000;
+        QorSetTickSource(&Ticks, 1000);
+        QorGetMilliseconds(); // starts the clock at this tick
+        s_nTicks += uMs;
+    }
+    ~FixedClock() { QorSetTickSource(nullptr, 0); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+
+private:
+    static uint64_t Ticks() { return s_nTicks; }
+    static inline uint64_t s_nTicks = 0;
+};
+
+TEST_F(ToyFixture, ResetRandomNumberReseedsFromTheClockInTheFrontEndAndIsIgnoredInAMatch)
+{
+    // A match's logic stream is part of its hashed state: reseeding it from
+    // the clock would make two machines or a replay differ, so only the
+    // front end's toys may do it.
+    Read(Mood("Reset", "StartAction = { Do = \"ResetRandomNumber\"; Do = \"PlayAnim Done\"; }"));
+    constexpr uint32_t kClockMs = 4321;
+    uint32_t auClockSeeded[5];
+    {
+        uint32_t auKeep[5];
+        QorGetLogicRandState(auKeep);
+        QorSeedLogicRand(kClockMs);
+        QorGetLogicRandState(auClockSeeded);
+        QorSetLogicRandState(auKeep);
+    }
+    const FixedClock clock(kClockMs);
+    ASSERT_EQ(QorGetMilliseconds(), kClockMs);
+    for (const bool bFrontEnd : {true, false})
+    {
+        SCOPED_TRACE(bFrontEnd ? "front end" : "in a match");
+        ToyMan* pMan = bFrontEnd ? FrontEnd() : InGame("Arena");
+        ASSERT_NE(pMan, nullptr);
+        RecordingToy* pToy = AddRecording("A", "Reset");
+        {
+            LogicalScope logical;
+            pMan->SetLayer("Any");
+        }
+        uint32_t auBefore[5];
+        InStep([&] {
+            QorSeedLogicRand(1234);
+            QorGetLogicRandState(auBefore);
+        });
+        Steps(3);
+        uint32_t auAfter[5];
+        InStep([&] { QorGetLogicRandState(auAfter); });
+        EXPECT_EQ(pToy->m_Calls, (std::vector<std::string>{"PlayAnim Done"})) << "the start action ran past the reset";
+        if (bFrontEnd)
+            EXPECT_EQ(std::memcmp(auAfter, auClockSeeded, sizeof(auAfter)), 0) << "reseeded from the clock";
+        else
+            EXPECT_EQ(std::memcmp(auAfter, auBefore, sizeof(auAfter)), 0) << "the match's stream untouched";
+        ToyMan::Destroy();
+    }
 }
 
 TEST_F(ToyFixture, TwoRunsOnOneSeedGiveTheSameTrace)
