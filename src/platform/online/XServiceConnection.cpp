@@ -252,6 +252,24 @@ bool XServiceConnection::WaitFor(bool bWrite, uint32_t uMs)
     return n > 0;
 }
 
+bool XServiceConnection::WaitForReply(uint32_t uMs)
+{
+    if (!m_pContext)
+        return false;
+    // A command longer than the socket's buffer (a stored file of some
+    // hundred kilobytes) goes out in parts, and its reply cannot come before
+    // its last part: while some is unsent, room to send more ends the wait
+    // as well.
+    pollfd fd{};
+    fd.fd = m_pContext->fd;
+    fd.events = static_cast<short>(POLLIN | (m_uOutDone < m_Out.size() ? POLLOUT : 0));
+    int n = 0;
+    do
+        n = poll(&fd, 1, static_cast<int>(uMs));
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
 bool XServiceConnection::Flush()
 {
     while (m_uOutDone < m_Out.size())
@@ -484,7 +502,7 @@ XServiceReplyPtr XServiceConnection::Call(const std::vector<std::string>& args, 
         const uint64_t uNow = NowMs();
         if (uNow >= uDeadline)
             break;
-        if (WaitFor(false, static_cast<uint32_t>(uDeadline - uNow)))
+        if (WaitForReply(static_cast<uint32_t>(uDeadline - uNow)))
             Receive();
     }
     if (!m_bWaitedDone)
@@ -560,7 +578,7 @@ bool XServiceConnection::Connect(uint32_t uWaitMs)
             Drop("the service did not answer in time");
             return false;
         }
-        if (WaitFor(false, static_cast<uint32_t>(uDeadline - uNow)))
+        if (WaitForReply(static_cast<uint32_t>(uDeadline - uNow)))
             Receive();
     }
     return m_bReady;

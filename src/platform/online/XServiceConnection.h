@@ -158,6 +158,9 @@ private:
     // Waits for the socket (read or write) at most uMs; false on timeout
     // or a fault.
     bool WaitFor(bool bWrite, uint32_t uMs);
+    // Waits at most uMs for a reply to read, or for room to send the rest
+    // of what is queued; false on timeout or a fault.
+    bool WaitForReply(uint32_t uMs);
 
     std::string m_Address;
     std::string m_Password;

@@ -166,6 +166,29 @@ TEST(XServiceConnection, PipelinedCommandsCompleteOnceEachInOrderAndOnlyInsidePu
     EXPECT_EQ(earlier, "first");
 }
 
+// A synchronous call whose command is longer than the socket takes at once
+// (the stored files reach 1 MiB) is sent whole and answered, not left half
+// sent until its wait runs out.
+TEST(XServiceConnection, ACallLongerThanTheSocketsBufferIsSentWholeAndAnswered)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    XServiceConnection connection;
+    ASSERT_TRUE(connection.SetAddress(service.Address()));
+    ASSERT_TRUE(connection.Connect());
+    const std::string bytes(XServiceReader::kMaxString, 'q');
+    for (int i = 0; i < 3; ++i)
+    {
+        XServiceReplyPtr stored = connection.Call({"SET", "big", bytes});
+        ASSERT_TRUE(stored) << "call " << i;
+        EXPECT_EQ(stored->Text(), "OK");
+        XServiceReplyPtr size = connection.Call({"STRLEN", "big"});
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->nInteger, static_cast<int64_t>(bytes.size()));
+    }
+}
+
 TEST(XServiceConnection, ScriptsRunByDigestAndAreLoadedAgainWhenTheServiceForgetsThem)
 {
     QOR_REQUIRE_ONLINE_SERVICE();

@@ -15,6 +15,8 @@
 // boards).
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/online/XServiceLog.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
@@ -50,8 +52,10 @@ return gone
 )lua";
 
 // The board's handle, made at the first search of its name with its sort
-// and display; answers {handle, entry count}. ARGV: namespace, name, sort,
-// display.
+// and display; answers {handle, entry count, the board's own name}, the
+// name as the board keeps it, so that a name list pointing at another
+// board is seen by the caller rather than taking that board's scores.
+// ARGV: namespace, name, sort, display.
 const char* const c_pszFindBoardScript = R"lua(
 local ns, name = ARGV[1], ARGV[2]
 local h = redis.call('HGET', ns .. ':lb:names', name)
@@ -60,7 +64,8 @@ if not h then
   redis.call('HSET', ns .. ':lb:names', name, h)
   redis.call('HSET', ns .. ':lb:' .. h .. ':meta', 'name', name, 'sort', ARGV[3], 'display', ARGV[4])
 end
-return {tonumber(h), redis.call('ZCARD', ns .. ':lb:' .. h)}
+local board = ns .. ':lb:' .. h
+return {tonumber(h), redis.call('ZCARD', board), redis.call('HGET', board .. ':meta', 'name') or ''}
 )lua";
 
 // Keeps the better score by the board's sort, or any score when forced
@@ -339,9 +344,12 @@ SteamAPICall_t Client::FindOrCreateLeaderboard(const std::string& name, int32_t 
                                    auto it = std::find_if(m_Boards.begin(), m_Boards.end(), [&](const KnownBoard& b) {
                                        return b.hBoard == result.m_Leaderboard;
                                    });
+                                   // The name the board keeps, not the one searched
+                                   // for: the caller compares the two.
+                                   const std::string_view kept = pReply->At(2).Text();
                                    if (it == m_Boards.end())
-                                       it = m_Boards.insert(m_Boards.end(), KnownBoard{result.m_Leaderboard, name, 0});
-                                   it->name = name;
+                                       it = m_Boards.insert(m_Boards.end(), KnownBoard{result.m_Leaderboard, "", 0});
+                                   it->name.assign(kept.data(), kept.size());
                                    it->nEntries = nEntries;
                                }
                                FinishCall(hCall, result, pReply == nullptr);

@@ -1,6 +1,7 @@
 // The save manager against the local platform target: each gamer's data
 // goes through the file requests into the target's folder and comes back;
-// damaged, cut-short and unanswered files lose nothing that was saved.
+// damaged, cut-short and unanswered files lose nothing that was saved. Over
+// the online target, a save its service refuses loses nothing either.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
+#include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/PlayerData/Achievements.h"
@@ -30,12 +32,19 @@
 #include "grubs/PlayerData/SaveGameStable.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "platform/online/XServiceConnection.h"
+#include "platform/online/XServiceLog.h"
+#include "platform/online/XServiceReply.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
+#include "support/OnlineService.h"
 #include "support/TempDir.h"
+#include "xplatform/Impl/BridgeImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
 #include "xplatform/Impl/StorageImpl.h"
+#include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 
 using namespace XPlatform;
 
@@ -839,6 +848,153 @@ TEST_F(ManagerFixture, AnEarnedAchievementReachesTheAwardFile)
         text = ReadBytes(awards);
     }
     EXPECT_NE(text.find("achievement OldGuard"), std::string::npos) << text;
+}
+
+// The save manager over the online target, whose service holds at most 64
+// stored files a user: the bridge, the portal and the storage opened on the
+// real switch, as the game opens them with "/PLATFORM:Steam".
+struct OnlineSaveWorld
+{
+    explicit OnlineSaveWorld(const TestOnlineService& service)
+        : scripts(SteamTest::SteamScripts(dir.Path(), service.Address(), "alice", "Alice")), bInit(CopyInitSave()),
+          p(false, true, scripts)
+    {
+        p.bridge = new BridgeImpl;
+        p.bridge->Setup(p.matron.Get(), "Steam");
+        p.bridge->Open();
+        if (!p.PumpUntil([&] { return p.bridge->GetResult() != kResult_Pending && !p.bridge->GetLogins().empty(); }))
+            return;
+        p.portal = new PortalImpl;
+        p.portal->Setup({}, p.bridge.Get());
+        p.portal->Open();
+        if (!p.PumpUntil([&] { return !p.portal->GetGamers().empty(); }))
+            return;
+        gamer = Gamer(p.portal->GetGamers()[0].Get());
+        storage = new StorageImpl;
+        storage->Setup(p.portal.Get());
+        storage->Open();
+        if (!p.PumpUntil([&] { return storage->GetResult() != kResult_Pending; }) ||
+            storage->GetResult() != kResult_Running)
+            return;
+        g_pStorage = storage.Get();
+        SaveGameMan::SetStorageSource(&TestStorage);
+        pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        SaveGame::StartUp();
+        pMan = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+        pMan->AddRef();
+        bReady = direct.SetAddress(service.Address()) && direct.Connect();
+    }
+    ~OnlineSaveWorld()
+    {
+        if (pMan)
+            pMan->Release();
+        UserDataCache::RemoveAllUsers();
+        if (pGroups)
+        {
+            SaveGame::ShutDown();
+            pGroups->Release();
+        }
+        SaveGameMan::SetStorageSource(nullptr);
+        g_pStorage = nullptr;
+        storage.Reset();
+    }
+    OnlineSaveWorld(const OnlineSaveWorld&) = delete;
+    OnlineSaveWorld& operator=(const OnlineSaveWorld&) = delete;
+    bool CopyInitSave() const
+    {
+        WriteBytes(std::filesystem::path(scripts) / "InitSave.txt", ReadBytes(QOR_INIT_SAVE));
+        return true;
+    }
+    bool RunToIdle()
+    {
+        for (int i = 0; i < 3000 && !pMan->IsIdle(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            p.matron->Pump();
+            pMan->LogicalUpdate(0);
+        }
+        return pMan->IsIdle();
+    }
+    std::string Id() const { return Steam::Client::FormatId(Steam::GetClient()->GetId().ConvertToUint64()); }
+    // The stored bytes of the user's file, "<none>" when there are none.
+    std::string Stored(const std::string& name)
+    {
+        const XServiceReplyPtr reply = direct.Call({"GET", "qor:file:" + Id() + ":" + name});
+        return reply && reply->Is(XServiceReply::kString) ? std::string(reply->Text()) : std::string("<none>");
+    }
+
+    TempDir dir;
+    std::string scripts;
+    bool bInit;
+    PlatformTest::ProjectPlatform p;
+    Gamer gamer;
+    Handle<StorageImpl> storage;
+    ResourceGroupMan* pGroups = nullptr;
+    SaveGameMan* pMan = nullptr;
+    XServiceConnection direct;
+    bool bReady = false;
+};
+
+// The online service's lines while in scope. They come from the switch's
+// worker, one at a time under the log's own lock.
+struct ServiceLines
+{
+    ServiceLines() : previous(XServiceSetLogSink([this](const std::string& line) { text += line + "\n"; })) {}
+    ~ServiceLines() { XServiceSetLogSink(previous); }
+    ServiceLines(const ServiceLines&) = delete;
+    ServiceLines& operator=(const ServiceLines&) = delete;
+    std::string text;
+    XServiceLogSink previous;
+};
+
+// The user already holds the service's 64 files: the first save of his
+// "MainData" is refused, which turns his saving off with its report; what
+// he plays afterwards stays in the manager, changed and not saved, and
+// nothing is half stored. Once the service has room and saving is enabled
+// again, that data is what is stored.
+TEST(SaveGameManOnline, ARefusedSaveKeepsTheDataUntilSavingIsEnabledAgain)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    OnlineSaveWorld w(service);
+    ASSERT_TRUE(w.bReady);
+    const uint64_t uCode = w.gamer.GetCode();
+    const std::string files = "qor:files:" + w.Id();
+    for (int i = 0; i < 64; ++i)
+        w.direct.Call({"SADD", files, "Other" + std::to_string(i) + ".dat"});
+
+    {
+        LogCapture log;
+        ServiceLines service;
+        w.pMan->InitialiseGamerData(w.gamer);
+        w.pMan->TriggerLoadGame(w.gamer, true);
+        ASSERT_TRUE(w.RunToIdle());
+        EXPECT_FALSE(w.pMan->IsSaveEnabled(w.gamer));
+        EXPECT_EQ(Occurrences(log.Text(), "is off until it is enabled again: the stored file could not be written"), 1u)
+            << log.Text();
+        EXPECT_EQ(Occurrences(service.text, "a file was not stored: ERR too many files"), 1u) << service.text;
+    }
+    SaveGameHelper::SetMicMode(uCode, 1);
+    w.pMan->TriggerSaveGame();
+    ASSERT_TRUE(w.RunToIdle());
+    EXPECT_EQ(SaveGameHelper::GetMicMode(uCode), 1u);
+    EXPECT_TRUE(SaveData::IsMainDataChanged(uCode, nullptr)) << "the data is still to be saved";
+    for (const char* pszName : {"MainData.dat", "special.dat", "version.dat"})
+        EXPECT_EQ(w.Stored(pszName), "<none>") << pszName;
+
+    // Room for the save's three files ("MainData.dat", "special.dat",
+    // "version.dat"), and saving enabled again.
+    w.direct.Call({"SREM", files, "Other0.dat", "Other1.dat", "Other2.dat"});
+    LogCapture log;
+    w.pMan->ReEnableSaving(w.gamer, true);
+    ASSERT_TRUE(w.RunToIdle());
+    EXPECT_TRUE(w.pMan->IsSaveEnabled(w.gamer)) << log.Text();
+    EXPECT_FALSE(SaveData::IsMainDataChanged(uCode, nullptr));
+    const std::string stored = BlockText(w.Stored("MainData.dat"));
+    EXPECT_EQ(stored, MainText(uCode));
+    EXPECT_NE(stored.find("MicMode = 1;"), std::string::npos);
 }
 
 } // namespace SaveGameManTest

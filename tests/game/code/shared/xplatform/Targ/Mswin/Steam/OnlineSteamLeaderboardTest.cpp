@@ -1,8 +1,9 @@
 // The online target's leaderboards against a service of the test's own:
 // period names, keep-best and forced uploads, the ranges of the three
 // filters with their empty-board messages, the score cache while signed out
-// and in a lobby, two writes in flight, the in-match read failure, and the
-// cache file's restore.
+// and in a lobby, two writes in flight, a refused upload and a find that
+// answers another board, the in-match read failure, and the cache file's
+// restore.
 #include "xplatform/Targ/Mswin/Steam/OnlineSteamLeaderboard.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/online/XServiceConnection.h"
+#include "platform/online/XServiceReply.h"
 #include "support/AssertCatcher.h"
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
@@ -544,6 +546,82 @@ TEST(OnlineSteamLeaderboard, TwoWritesInFlightAreEachAnsweredAndAFailedReadInAMa
     for (const auto& page : rig.Posted())
         bMenu |= HandRig::Is(page, "InGameMenuReq");
     EXPECT_TRUE(bMenu);
+}
+
+TEST(OnlineSteamLeaderboard, ARefusedUploadKeepsItsScoreAndAFindNamingAnotherBoardFailsAtOnce)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    TempDir dir;
+    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Direct direct(service);
+    OnlineSteamLeaderboard& lb = rig.Lb();
+    const std::string user = Steam::Client::FormatId(rig.User());
+    // A read makes each board's handle; campaign board N is record N - 3.
+    uint32_t uGophid = 0;
+    auto handleOf = [&](const char* pszBoard) {
+        EXPECT_TRUE(rig.Despatch(rig.Read(++uGophid, pszBoard, "All")));
+        EXPECT_TRUE(rig.AnswerTo(uGophid));
+        return direct.Handle(pszBoard);
+    };
+
+    // The board found, the upload refused (a board without its sort): the
+    // write is answered with failure and its score kept, pending.
+    const std::string h23 = handleOf("CampaignMission23");
+    ASSERT_FALSE(h23.empty());
+    direct.connection.Call({"HDEL", "qor:lb:" + h23 + ":meta", "sort"});
+    rig.others.clear();
+    EXPECT_TRUE(rig.Despatch(rig.Write(++uGophid, "CampaignMission23", "Time", 7000)));
+    const Handle<DataPageImpl> refused = rig.AnswerTo(uGophid);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->MustGetUint32("Result"), kResult_Failure);
+    EXPECT_GE(rig.Count("XPlatformSaveReq"), 1u) << "the cache with the kept score is saved";
+    ASSERT_NE(lb.GetRecord(20), nullptr);
+    EXPECT_EQ(lb.GetRecord(20)->uPending, 1u);
+    EXPECT_EQ(lb.GetRecord(20)->nScore, 7000);
+    EXPECT_TRUE(lb.HasPendingScores());
+    // Once the board takes uploads again the kept score reaches it.
+    direct.connection.Call({"HSET", "qor:lb:" + h23 + ":meta", "sort", "1"});
+    ASSERT_TRUE(WaitUntil([&] {
+        rig.Tick();
+        rig.Posted();
+        return !lb.HasPendingScores();
+    }));
+    EXPECT_EQ(lb.GetRecord(20)->uPending, 0u);
+    const XServiceReplyPtr sent = direct.connection.Call({"ZSCORE", "qor:lb:" + h23, user});
+    ASSERT_TRUE(sent && sent->Is(XServiceReply::kString));
+    EXPECT_EQ(sent->Text(), "7000");
+
+    // The name list points board 24's name at board 25 (five scores of
+    // others): the find answers a board of another name, so neither the
+    // write nor the read goes on with it; each fails at once with the
+    // report, and board 25 neither takes the score nor shows its rows as
+    // board 24's.
+    const std::string h25 = handleOf("CampaignMission25");
+    ASSERT_FALSE(h25.empty());
+    handleOf("CampaignMission24");
+    direct.Fill(h25, 5, 0x0100000000ABCDEFull, 0, false);
+    direct.connection.Call({"HSET", "qor:lb:names", "CampaignMission24", h25});
+    AssertCatcher reports;
+    rig.others.clear();
+    EXPECT_TRUE(rig.Despatch(rig.Write(++uGophid, "CampaignMission24", "Time", 8000)));
+    const Handle<DataPageImpl> crossedWrite = rig.AnswerTo(uGophid);
+    ASSERT_TRUE(crossedWrite);
+    EXPECT_EQ(crossedWrite->MustGetUint32("Result"), kResult_Failure);
+    EXPECT_TRUE(reports.Saw("currOp.m_BoardSearchedFor==checkName"));
+    EXPECT_EQ(lb.GetRecord(21)->uPending, 1u);
+    EXPECT_EQ(lb.GetRecord(21)->nScore, 8000);
+    reports.Clear();
+    EXPECT_TRUE(rig.Despatch(rig.Read(++uGophid, "CampaignMission24", "All")));
+    const Handle<DataPageImpl> crossedRead = rig.AnswerTo(uGophid);
+    ASSERT_TRUE(crossedRead);
+    EXPECT_EQ(crossedRead->MustGetUint32("Result"), kResult_Failure);
+    EXPECT_EQ(Boards::Results(crossedRead)->MustGetUint32("NumRows"), 0u);
+    EXPECT_TRUE(reports.Saw("currOp.m_BoardSearchedFor==checkName"));
+    const XServiceReplyPtr taken = direct.connection.Call({"ZSCORE", "qor:lb:" + h25, user});
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->Is(XServiceReply::kNil)) << "board 25 took board 24's score";
 }
 
 TEST(OnlineSteamLeaderboard, TheCacheFileRestoresWholeRecordsAndIgnoresBadOnes)
