@@ -4,11 +4,16 @@
 // player, his save data and a cached stable: the player's team and the
 // guests the other teams get, the locked match spec, the finish that lets
 // the guests go and records the intro, and the starts that fail and leave
-// nothing behind.
+// nothing behind. Then the title over the same world: its sign-in and save
+// wait against the bridge's services (the recorded portal's), the switches
+// that choose the gamer's first load or save, the portal lost meanwhile, a
+// portal without a gamer, and the leave's end into an intro that is not
+// there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -16,6 +21,7 @@
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "FeTestSupport.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/BaseTurnEnder.h"
@@ -29,6 +35,13 @@
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/PlayerData/UserStableData.h"
+#include "grubs/Platform/PlatformInternal.h"
+#include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "grubs/frontend/PlayableIntroHelper.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "support/AssertCatcher.h"
@@ -39,6 +52,8 @@
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
 #include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Impl/StorageImpl.h"
 
 #ifdef QOR_DATA_ROOT
 
@@ -323,6 +338,283 @@ TEST_F(PlayableIntro, ANewMachineValueIsReportedOnceAndStored)
               (Reports{{"Faster Chip", "PC_CPU"}}));
     EXPECT_EQ(std::string(SaveGameHelper::GetSystemSpec(kPlayer, "CPU")), "Faster Chip") << "the new value kept";
     EXPECT_EQ(ScreenTitleHandler::TakeNewSystemSpec(kPlayer, "OS", "Linux"), (Reports{{"Linux", "PC_OS"}}));
+}
+
+namespace
+{
+// The title over the intro's world: the bridge's services are the recorded
+// portal's (its matron, bridge and portal, and a storage opened under the
+// portal), a save manager keeps the gamer's data, and the game is in the
+// front end. The script editor's switch claims the player at set-up,
+// standing in for his press of start (the press itself is discovery's,
+// tested there).
+struct TitleSignIn : PlayableIntro
+{
+    struct MatronOf : XPlatform::Matron
+    {
+        explicit MatronOf(XPlatform::MatronImpl* pMatron) { Assign(pMatron); }
+    };
+
+    XPlatform::Handle<XPlatform::StorageImpl> storage;
+    ResourceGroupMan* pGroups = nullptr;
+    SaveGameMan* pSaves = nullptr;
+    ScreenTitleHandler* pTitle = nullptr;
+    uint32_t uTimeTicket = 0;
+
+    void SetUp() override
+    {
+        PlayableIntro::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The gamer is new to the save manager: the title's sign-in gives
+        // him his data and chooses his first load or save.
+        SaveGame::ShutDown();
+        SaveGame::StartUp();
+        storage = new XPlatform::StorageImpl;
+        storage->Setup(platform.portal.Get());
+        storage->Open();
+        platform.matron->Pump();
+        platform.Sent();
+        ASSERT_TRUE(platform.Answer("StorageOpenAck", XPlatform::kResult_Running));
+        platform.matron->Pump();
+        ASSERT_EQ(storage->GetResult(), XPlatform::kResult_Running);
+        Platform::Internal::State& s = Platform::Internal::S();
+        s.matron = MatronOf(platform.matron.Get());
+        s.bridge = XPlatform::Bridge(platform.bridge.Get());
+        s.portal = XPlatform::Portal(platform.portal.Get());
+        s.storage = XPlatform::Storage(storage.Get());
+        pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+        pSaves->AddRef();
+        GameState* pState = GameState::GetInstance();
+        pState->Request(kGameState_FrontEnd);
+        pState->Apply();
+        const std::string title = "    Title TextItemImpl at 0 -190 {\n        flags 0x1\n        size 600 40\n"
+                                  "        textId -\n        fontSize 28\n        colour 255 0 0 0\n"
+                                  "        colour2 255 0 0 0\n        backColour 0 0 0 0\n        align -\n    }\n";
+        const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" + title +
+                                  FeTest::Panel() + "    }\n";
+        ASSERT_TRUE(FeTest::LoadTree(FeTest::Screen("ScreenTitle", "BackgroundGeneric", false, start) +
+                                     FeTest::Screen("ScreenMain", "-")));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
+        GameOptions::Init();
+        GameOptions::SetTrue("ScriptEditor");
+    }
+    void TearDown() override
+    {
+        FeClearScreens();
+        Gui::Update();
+        EXPECT_EQ(ScreenTitleHandler::GetInstance(), nullptr);
+        GameOptions::Term();
+        if (pSaves)
+            pSaves->Release();
+        if (pGroups)
+            pGroups->Release();
+        Platform::Internal::S() = Platform::Internal::State();
+        storage.Reset();
+        GameState* pState = GameState::GetInstance();
+        pState->~GameState();
+        new (pState) GameState();
+        PlayableIntro::TearDown();
+    }
+
+    void StartTitle()
+    {
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
+        pTitle = ScreenTitleHandler::GetInstance();
+        ASSERT_NE(pTitle, nullptr);
+        ASSERT_NE(pTitle->GetPeep(), ScreenTitleHandler::kInvalidPeep);
+    }
+    // Frames until the title is in the state, at most the count.
+    bool FramesUntil(ScreenTitleHandler::State state, int nMost = 10)
+    {
+        for (int i = 0; i < nMost && pTitle->GetState() != state; ++i)
+            pTitle->Frame();
+        return pTitle->GetState() == state;
+    }
+    // The ticket of the services' time the sign-in asked for, taken off
+    // what went to the target; 0 when none was asked.
+    uint32_t TakeTimeRequest()
+    {
+        uint32_t uGophid = 0;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("ServerTimeReq"))
+                uGophid = page->MustGetUint32("Gophid");
+        return uGophid;
+    }
+    // The services' answer: their clock, seconds since 1970.
+    bool AnswerTime(uint32_t uGophid, uint64_t uSeconds)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> time = platform.Page("ServerTime");
+        time->MustSetUint64("Time", uSeconds);
+        XPlatform::HandleVector<XPlatform::ObjectImpl> answers;
+        answers.PushBack(XPlatform::Handle<XPlatform::ObjectImpl>(std::move(time)));
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("TargetAnswer");
+        page->MustSetUint32("Gophid", uGophid);
+        page->MustSetUint32("Result", XPlatform::kResult_Success);
+        page->MustSetVector("Answer", answers);
+        const bool bDelivered = platform.Deliver(page);
+        platform.matron->Pump();
+        return bDelivered;
+    }
+    // A switch as the command line gives it ("true" or "false").
+    static void SetSwitch(const char* pszName, const char* pszValue)
+    {
+        Script::Token value;
+        ASSERT_TRUE(XSUCCEEDED(Script::Token::PrintF(value, Script::kToken_Identifier, "%s", pszValue)));
+        Script::Datum::Add(GameOptions::GetRoot(), pszName, value);
+    }
+    bool IsTitleTextShown() const
+    {
+        Gui::GridItem screen(pTitle->GetScreen());
+        return screen.FindItem("Start.Title").IsValid() &&
+               screen.FindItem("Start.Title")->AreAnyFlags(Gui::kBaseFlag_Visible);
+    }
+};
+} // namespace
+
+// A new gamer's first data: "?AutoLoad" (on unless it says otherwise) asks
+// for his stored file, "?ForceSaveOnBoot" writes his data at once in its
+// place; with neither nothing is asked. The title waits while the save
+// manager works and for the services' time, and then begins its leave.
+TEST_F(TitleSignIn, TheSwitchesChooseTheFirstLoadOrSaveAndTheTitleWaitsForIt)
+{
+    const struct
+    {
+        const char* pszRow;
+        const char* pszAutoLoad; // null: not set
+        bool bForceSave;
+        bool bBusy;     // the save manager has work
+        bool bBootSave; // the data counts as changed for a save at once
+    } rows[] = {
+        {"no switch: the stored file is loaded", nullptr, false, true, false},
+        {"AutoLoad on", "true", false, true, false},
+        {"AutoLoad off: nothing", "false", false, false, false},
+        {"ForceSaveOnBoot wins over AutoLoad", "true", true, true, true},
+        {"ForceSaveOnBoot alone", "false", true, true, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszRow);
+        if (row.pszAutoLoad)
+            SetSwitch("AutoLoad", row.pszAutoLoad);
+        if (row.bForceSave)
+            GameOptions::SetTrue("ForceSaveOnBoot");
+        StartTitle();
+        ASSERT_FALSE(pSaves->IsRegistered(kPlayer));
+        platform.Sent();
+        ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+        EXPECT_TRUE(pSaves->IsRegistered(kPlayer));
+        EXPECT_EQ(UserMan::GetMainPeep(), pTitle->GetPeep());
+        EXPECT_FALSE(IsTitleTextShown()) << "signed in";
+        EXPECT_EQ(!pSaves->IsIdle(), row.bBusy);
+        EXPECT_EQ(SaveData::GetStoredDigest(kPlayer) == "not", row.bBootSave);
+        const uint32_t uTicket = TakeTimeRequest();
+        EXPECT_NE(uTicket, 0u) << "the services' time is asked at sign-in";
+        for (int i = 0; i < 5; ++i)
+            pTitle->Frame();
+        EXPECT_EQ(pTitle->GetState(), ScreenTitleHandler::kState_WaitForSave) << "the time is still to come";
+        ASSERT_TRUE(AnswerTime(uTicket, 0));
+        for (int i = 0; i < 5; ++i)
+            pTitle->Frame();
+        // A manager with work holds the title; an idle one lets it go.
+        EXPECT_EQ(pTitle->GetState(),
+                  row.bBusy ? ScreenTitleHandler::kState_WaitForSave : ScreenTitleHandler::kState_Leaving);
+        EXPECT_EQ(g_UiLock != 0, !row.bBusy) << "the leave holds the interface";
+        FeClearScreens();
+        Gui::Update();
+        g_UiLock = 0;
+        // The next row's gamer is new again, to a manager of its own.
+        pSaves->Release();
+        SaveGame::ShutDown();
+        SaveGame::StartUp();
+        pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+        pSaves->AddRef();
+        GameOptions::Term();
+        GameOptions::Init();
+        GameOptions::SetTrue("ScriptEditor");
+    }
+}
+
+// The portal lost while the save is waited for: the prompt shows again,
+// the players start again from nobody (discovery waits for a press) and
+// the title waits for the services.
+TEST_F(TitleSignIn, ThePortalLostWhileTheSaveIsWaitedForSendsTheTitleBackToTheStart)
+{
+    StartTitle();
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+    ASSERT_FALSE(pSaves->IsIdle()) << "the load holds the title";
+    EXPECT_FALSE(IsTitleTextShown());
+    XPlatform::Handle<XPlatform::PortalImpl> lost(new XPlatform::PortalImpl);
+    lost->Fail(XPlatform::kResult_Failure);
+    lost->SetState(XPlatform::MethodImpl::kState_Ended);
+    Platform::Internal::S().portal = XPlatform::Portal(lost.Get());
+    pTitle->Frame();
+    EXPECT_EQ(pTitle->GetState(), ScreenTitleHandler::kState_WaitForServices);
+    EXPECT_TRUE(IsTitleTextShown());
+    EXPECT_EQ(pTitle->GetPeep(), ScreenTitleHandler::kInvalidPeep) << "discovery waits for a press";
+    for (uint32_t u = 0; u < UserMan::kMaxPeeps; ++u)
+        EXPECT_EQ(UserMan::GetPeepFlags(u) & UserMan::kPeep_Active, 0u) << u;
+    EXPECT_EQ(g_UiLock, 0);
+    Platform::Internal::S().portal = XPlatform::Portal(platform.portal.Get());
+}
+
+// A portal that lists no gamer signs nobody in: the title waits for the
+// services again instead of going on with an empty gamer.
+TEST_F(TitleSignIn, APortalWithNoGamerSendsTheTitleBackToWaitForTheServices)
+{
+    XPlatform::Handle<XPlatform::DataPageImpl> removed = platform.Page("PortalRemoveGamer");
+    removed->MustSetUint32("Result", XPlatform::kResult_Success);
+    removed->MustSetUint64("GamerCode", kPlayer);
+    ASSERT_TRUE(platform.Deliver(removed));
+    platform.matron->Pump();
+    ASSERT_TRUE(platform.portal->GetGamers().empty());
+    StartTitle();
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForStorage));
+    pTitle->Frame();
+    EXPECT_EQ(pTitle->GetState(), ScreenTitleHandler::kState_WaitForServices);
+    EXPECT_FALSE(pSaves->IsRegistered(kPlayer));
+    EXPECT_EQ(TakeTimeRequest(), 0u) << "nothing asked for nobody";
+    EXPECT_TRUE(IsTitleTextShown());
+}
+
+// The leave's end: the camera's 45 frames, then the fade's 1500 ms (at
+// 33 ms a frame: on frame 46); the title goes still and hidden and gives
+// the interface back. A gamer who has not played the intro starts it; when it
+// cannot start (no intro file) he goes to the main menu, with no match
+// asked for and the intro still to be played.
+TEST_F(TitleSignIn, TheLeaveEndsAfterItsFadeAndAMissingIntroGoesToTheMainMenu)
+{
+    SetSwitch("AutoLoad", "false");
+    StartTitle();
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+    ASSERT_TRUE(AnswerTime(TakeTimeRequest(), 0));
+    // The frame that begins the leave is its first.
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_Leaving));
+    ASSERT_EQ(pTitle->GetCameraMove(), ScreenTitleHandler::kCamera_Leave);
+    const float fStartY = pTitle->GetOffset()[1];
+    for (int i = 0; i < 44; ++i)
+        pTitle->Frame();
+    EXPECT_EQ(pTitle->GetCameraMove(), ScreenTitleHandler::kCamera_Leave) << "the fade still runs";
+    EXPECT_EQ(pTitle->GetState(), ScreenTitleHandler::kState_Leaving);
+    EXPECT_GT(pTitle->GetOffset()[1], fStartY + (5.0f - fStartY) * 0.9f) << "the camera nearly at its end";
+    EXPECT_NE(g_UiLock, 0);
+    pTitle->Frame();
+    EXPECT_EQ(pTitle->GetCameraMove(), ScreenTitleHandler::kCamera_Still);
+    EXPECT_EQ(pTitle->GetState(), ScreenTitleHandler::kState_Idle);
+    EXPECT_FALSE(Gui::GridItem(pTitle->GetScreen())->AreAnyFlags(Gui::kBaseFlag_Visible)) << "the title hides";
+    const GameState* pState = GameState::GetInstance();
+    EXPECT_EQ(pState->GetGoal(), static_cast<uint32_t>(kGameState_FrontEnd)) << "no match asked for";
+    EXPECT_FALSE(pState->IsPending());
+    EXPECT_FALSE(SaveGameHelper::IsIntroCompleted(kPlayer));
+    EXPECT_EQ(pState->GetObserverCount(), 0u);
+    for (int i = 0; i < 400 && FeIsTransitioning(); ++i)
+        FeUpdateTransition(33.0f), FeUpdateAnimations(33.0f);
+    // The title's own hold let go; the change of screen took and gave back
+    // its own.
+    EXPECT_EQ(g_UiLock, 0);
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenMain"));
 }
 
 #endif
