@@ -8,7 +8,8 @@
 // wait against the bridge's services (the recorded portal's), the switches
 // that choose the gamer's first load or save, the portal lost meanwhile, a
 // portal without a gamer, and the leave's end into an intro that is not
-// there.
+// there; and help and options for the player signed in there, whose saving
+// an aborted load has turned off.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "FeTestSupport.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/Input/UserMan.h"
@@ -42,7 +44,9 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
+#include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/PlayableIntroHelper.h"
+#include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
@@ -395,9 +399,21 @@ struct TitleSignIn : PlayableIntro
                                   "        colour2 255 0 0 0\n        backColour 0 0 0 0\n        align -\n    }\n";
         const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" + title +
                                   FeTest::Panel() + "    }\n";
+        // Help and options with every entry usable as written.
+        std::string entries;
+        int y = 250;
+        for (const char* pszEntry : ScreenHelpAndOptionsHandler::c_apszEntries)
+        {
+            entries += std::string("    ") + pszEntry + " FeButtonItemImpl at 0 " + std::to_string(y) +
+                       " {\n        flags 0x7\n        size 300 40\n        target -\n        noNavigation 0\n"
+                       "        chatTopic -\n        silent 0\n    }\n";
+            y -= 46;
+        }
         ASSERT_TRUE(FeTest::LoadTree(FeTest::Screen("ScreenTitle", "BackgroundGeneric", false, start) +
-                                     FeTest::Screen("ScreenMain", "-")));
+                                     FeTest::Screen("ScreenMain", "-") +
+                                     FeTest::Screen("ScreenHelpAndOptions", "-", false, entries)));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create));
         GameOptions::Init();
         GameOptions::SetTrue("ScriptEditor");
     }
@@ -615,6 +631,141 @@ TEST_F(TitleSignIn, TheLeaveEndsAfterItsFadeAndAMissingIntroGoesToTheMainMenu)
     // its own.
     EXPECT_EQ(g_UiLock, 0);
     EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenMain"));
+}
+
+namespace
+{
+using HelpAndOptionsSaving = TitleSignIn;
+
+// The entries of the help screen's up and down chain, top to bottom.
+std::string Chain(const Gui::GridItem& screen)
+{
+    const auto* pForm = Gui::Cast<Gui::FormItemImpl>(screen.Get());
+    std::string chain;
+    if (!pForm)
+        return chain;
+    for (const char* pszEntry : ScreenHelpAndOptionsHandler::c_apszEntries)
+    {
+        const Gui::FormItemImpl::Links* pLinks = pForm->FindLinks(Gui::Hash(pszEntry));
+        if (pLinks && (!Gui::Hash::IsEmptyValue(pLinks->auTargets[Gui::kFormLink_Up]) ||
+                       !Gui::Hash::IsEmptyValue(pLinks->auTargets[Gui::kFormLink_Down])))
+            chain += std::string(pszEntry) + ";";
+    }
+    return chain;
+}
+} // namespace
+
+// "ReEnableSave" is offered while the gamer's saving is off: in a match
+// its press turns saving on at once and the entry goes at the next pump; in
+// the front end the press saves too, and the entry stays until the save
+// manager is idle again. "PlayableIntro" is disabled in a match.
+TEST_F(HelpAndOptionsSaving, ReEnableSaveShowsWhileSavingIsOffAndThePlayableIntroIsOffInAMatch)
+{
+    // The player signed in at the title, which asked for his first load.
+    StartTitle();
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+    const int32_t nUser = UserMan::GetGuiUser(pTitle->GetPeep());
+    FeClearScreens();
+    Gui::Update();
+    const XPlatform::Gamer signedIn(gamer.Get());
+    ASSERT_TRUE(pSaves->IsRegistered(kPlayer));
+    ASSERT_GE(nUser, 0);
+    ASSERT_EQ(UserMan::GetGamerByGuiUser(nUser).Get(), gamer.Get());
+    // A load whose listing of the stored files is aborted turns saving off.
+    const auto stopSaving = [&](bool bAskLoad) {
+        if (bAskLoad)
+            pSaves->TriggerLoadGame(signedIn, false);
+        platform.Sent();
+        uint32_t uEnum = 0;
+        for (int i = 0; i < 5 && uEnum == 0; ++i)
+        {
+            pSaves->LogicalUpdate(33);
+            for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+                if (page->GetFormCode() == XPlatform::HashName("StorageEnumReq"))
+                    uEnum = page->MustGetUint32("Gophid");
+        }
+        ASSERT_NE(uEnum, 0u);
+        ASSERT_TRUE(platform.Ticket(uEnum, XPlatform::kResult_Aborted));
+        platform.matron->Pump();
+        for (int i = 0; i < 5 && (pSaves->IsSaveEnabled(signedIn) || !pSaves->IsIdle()); ++i)
+            pSaves->LogicalUpdate(33);
+        ASSERT_FALSE(pSaves->IsSaveEnabled(signedIn));
+        ASSERT_TRUE(pSaves->IsIdle());
+    };
+    // The screen entered by the player's GUI user.
+    const auto enter = [&] {
+        FeStack().nUser = nUser;
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenHelpAndOptions"));
+        FeBaseScreenHandler* pHandler = FeGetScreenHandler(0);
+        EXPECT_NE(dynamic_cast<ScreenHelpAndOptionsHandler*>(pHandler), nullptr);
+        EXPECT_EQ(pHandler ? pHandler->GetGuiUser() : -1, nUser);
+        return Gui::GridItem(pHandler ? pHandler->GetScreen() : Gui::GridItem());
+    };
+    const auto pump = [](Gui::GridItem& screen) {
+        Gui::ItemEventImpl event(Gui::kGuiEvent_Pump, screen.Get());
+        screen->HandleEvent(&event);
+    };
+    const auto shown = [](Gui::GridItem& screen, const char* pszEntry) {
+        return screen.FindItem(pszEntry)->AreAnyFlags(Gui::kBaseFlag_Visible);
+    };
+    const auto press = [](Gui::GridItem& screen, const char* pszEntry) {
+        Gui::ItemEventImpl pressed(29, screen.FindItem(pszEntry).Get());
+        EXPECT_TRUE(screen->HandleEvent(&pressed)) << pszEntry;
+    };
+    const std::string full = "HowToPlay;Controls;PadControls;AudioSettings;VideoSettings;";
+
+    // In a match.
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_InMatch);
+    pState->Apply();
+    stopSaving(false);
+    {
+        Gui::GridItem screen = enter();
+        EXPECT_TRUE(shown(screen, "ReEnableSave"));
+        EXPECT_FALSE(screen.FindItem("PlayableIntro")->AreAnyFlags(Gui::kBaseFlag_Active));
+        EXPECT_TRUE(screen.FindItem("AudioSettings")->AreAnyFlags(Gui::kBaseFlag_Active)) << "a gamer keeps them";
+        EXPECT_EQ(Chain(screen), full + "Credits;ReEnableSave;Quillbarrow;Back;");
+        press(screen, "ReEnableSave");
+        EXPECT_TRUE(pSaves->IsSaveEnabled(signedIn));
+        EXPECT_TRUE(pSaves->IsIdle()) << "no save in a match";
+        pump(screen);
+        EXPECT_FALSE(shown(screen, "ReEnableSave"));
+        EXPECT_EQ(Chain(screen), full + "Credits;Quillbarrow;Back;");
+        FeClearScreens();
+        Gui::Update();
+    }
+
+    // In the front end.
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    stopSaving(true);
+    {
+        Gui::GridItem screen = enter();
+        EXPECT_TRUE(shown(screen, "ReEnableSave"));
+        EXPECT_TRUE(screen.FindItem("PlayableIntro")->AreAnyFlags(Gui::kBaseFlag_Active));
+        EXPECT_EQ(Chain(screen), full + "PlayableIntro;Credits;ReEnableSave;Quillbarrow;Back;");
+        press(screen, "ReEnableSave");
+        EXPECT_TRUE(pSaves->IsSaveEnabled(signedIn));
+        ASSERT_FALSE(pSaves->IsIdle()) << "the front end saves at once";
+        for (int i = 0; i < 3; ++i)
+            pump(screen);
+        EXPECT_TRUE(shown(screen, "ReEnableSave")) << "until the save manager is idle";
+        // The save goes its way: every storage request answered.
+        for (int i = 0; i < 20 && !pSaves->IsIdle(); ++i)
+        {
+            pSaves->LogicalUpdate(33);
+            for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+                if (page->GetFormCode() == XPlatform::HashName("StorageEnumReq") ||
+                    page->GetFormCode() == XPlatform::HashName("StorageSaveReq"))
+                    platform.Ticket(page->MustGetUint32("Gophid"), XPlatform::kResult_Success);
+            platform.matron->Pump();
+        }
+        ASSERT_TRUE(pSaves->IsIdle());
+        pump(screen);
+        EXPECT_FALSE(shown(screen, "ReEnableSave"));
+        EXPECT_EQ(Chain(screen), full + "PlayableIntro;Credits;Quillbarrow;Back;");
+    }
+    FeStack().nUser = -1;
 }
 
 #endif
