@@ -8,8 +8,9 @@
 // wait against the bridge's services (the recorded portal's), the switches
 // that choose the gamer's first load or save, the portal lost meanwhile, a
 // portal without a gamer, and the leave's end into an intro that is not
-// there; and help and options for the player signed in there, whose saving
-// an aborted load has turned off.
+// there; and, for the player signed in there, help and options while an
+// aborted load has turned his saving off, and the credits' presence and
+// music over the generated event project.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,6 +40,7 @@
 #include "grubs/PlayerData/UserStableData.h"
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -46,11 +48,18 @@
 #include "script/ScriptToken.h"
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/PlayableIntroHelper.h"
+#include "grubs/frontend/ScreenCreditsHandler.h"
 #include "grubs/frontend/ScreenHelpAndOptionsHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "platform/audio/XAudioEventSystem.h"
+#include "sound/IXAudioManager.h"
+#include "sound/XAudioManager.h"
+#include "sound/XListener.h"
+#include "sound/XSoundInstance.h"
 #include "xbase/QorPtr.h"
+#include "xbase/Rezur.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMemStorage.h"
@@ -409,9 +418,14 @@ struct TitleSignIn : PlayableIntro
                        "        chatTopic -\n        silent 0\n    }\n";
             y -= 46;
         }
+        const std::string roll = "    Credits FeCredits at 0 0 {\n        flags 0x1\n        size 300 200\n"
+                                 "        headingSize 32\n        normalSize 16\n        gap 60\n"
+                                 "        creditsKey -\n    }\n";
         ASSERT_TRUE(FeTest::LoadTree(FeTest::Screen("ScreenTitle", "BackgroundGeneric", false, start) +
                                      FeTest::Screen("ScreenMain", "-") +
-                                     FeTest::Screen("ScreenHelpAndOptions", "-", false, entries)));
+                                     FeTest::Screen("ScreenHelpAndOptions", "-", false, entries) +
+                                     FeTest::Screen("ScreenCredits", "-", false, roll)));
+        ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenCredits"), &ScreenCreditsHandler::Create));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenHelpAndOptions"), &ScreenHelpAndOptionsHandler::Create));
         GameOptions::Init();
@@ -764,6 +778,126 @@ TEST_F(HelpAndOptionsSaving, ReEnableSaveShowsWhileSavingIsOffAndThePlayableIntr
         pump(screen);
         EXPECT_FALSE(shown(screen, "ReEnableSave"));
         EXPECT_EQ(Chain(screen), full + "PlayableIntro;Credits;Quillbarrow;Back;");
+    }
+    FeStack().nUser = -1;
+}
+
+namespace
+{
+// The credits in the front end, for the player signed in at the title,
+// with the sound resources over the generated event project.
+struct CreditsInTheFrontEnd : TitleSignIn
+{
+    SoundResourceMan* pSounds = nullptr;
+    std::vector<QorClass*> ownClasses;
+
+    void SetUp() override
+    {
+        TitleSignIn::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::copy(std::filesystem::path(QOR_DATA_ROOT) / "Audio", data.Path() / "audio",
+                              std::filesystem::copy_options::recursive);
+        pMulti->AddRoot("audio", "./audio", nullptr);
+        // The audio layer's classes (no output device) for this test alone.
+        const std::pair<const GUID*, QorClass*> classes[] = {{&CLSID_XAudioManager, &XAudioManager::c_class},
+                                                             {&CLSID_XListener, &XListener::c_class},
+                                                             {&CLSID_XSoundInstance, &XSoundInstance::c_class}};
+        for (const auto& entry : classes)
+            if (!QorGetRezur()->FindClass(entry.first) && XSUCCEEDED(QorGetRezur()->RegisterClass(entry.second)))
+                ownClasses.push_back(entry.second);
+        pSounds = new SoundResourceMan();
+        pSounds->AddRef();
+        ASSERT_NE(pSounds->GetAudioManager(), nullptr);
+        ASSERT_TRUE(pSounds->GetAudioManager()->IsProjectLoaded("Fendle"));
+    }
+    void TearDown() override
+    {
+        // The scenery's ambience is an instance of the audio layer's: the
+        // background is left (the test's front end never entered it) before
+        // the layer goes.
+        FeBackgroundLeave();
+        TitleSignIn::TearDown();
+        if (pSounds)
+        {
+            // The title's music still plays: the audio layer lets it go
+            // once it is stopped.
+            pSounds->GetAudioManager()->StopAllSounds();
+            pSounds->Release();
+        }
+        EXPECT_EQ(SoundResourceMan::GetInstance(), nullptr);
+        QorGetRezur()->ReleaseSingleton(CLSID_XAudioManager);
+        EXPECT_EQ(XSoundInstance::GetLiveCount(), 0u);
+        for (QorClass* pClass : ownClasses)
+            QorGetRezur()->UnregisterClass(pClass);
+    }
+    uint32_t CreditsPlaying() const
+    {
+        return static_cast<XAudioManager*>(pSounds->GetAudioManager())->GetEventSystem()->CountPlaying(
+            "Fendle/Music/Credits");
+    }
+    // The front-end areas and presence modes sent to the target since the
+    // last call, in order.
+    std::string Presence()
+    {
+        std::string sent;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("TargetSetNamedValue") &&
+                std::string(page->MustGetString("Name").Begin()) == "FrontEndArea")
+                sent += std::string(page->MustGetString("Value").Begin()) + ";";
+            else if (page->GetFormCode() == XPlatform::HashName("PortalSetOnlinePresence"))
+                sent += "presence " + std::string(page->MustGetString("PresenceMode").Begin()) + ";";
+        return sent;
+    }
+};
+} // namespace
+
+// Entered from the main menu, the credits publish their area and take
+// their own music, which starts once as the screen comes in; back
+// publishes the general area again and stops the music. From a match's
+// pause menu they do neither.
+TEST_F(CreditsInTheFrontEnd, TheCreditsPublishTheirAreaAndPlayTheirMusicUntilBack)
+{
+    StartTitle();
+    ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+    const int32_t nUser = UserMan::GetGuiUser(pTitle->GetPeep());
+    ASSERT_GE(nUser, 0);
+    FeClearScreens();
+    Gui::Update();
+    for (const bool bInMatch : {false, true})
+    {
+        SCOPED_TRACE(bInMatch ? "in a match" : "in the front end");
+        GameState* pState = GameState::GetInstance();
+        pState->Request(bInMatch ? kGameState_InMatch : kGameState_FrontEnd);
+        pState->Apply();
+        FeStack().nUser = nUser;
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenMain"));
+        Presence();
+        auto* pCredits = dynamic_cast<ScreenCreditsHandler*>(FePushScreen(Main(), Gui::Hash("ScreenCredits")));
+        ASSERT_NE(pCredits, nullptr);
+        EXPECT_EQ(Presence(), bInMatch ? "" : "FrontEndCredits;presence FrontEnd;");
+        EXPECT_EQ(pCredits->HasMusic(), !bInMatch);
+        for (int i = 0; i < 200 && FeIsTransitioning(); ++i)
+            FeUpdateTransition(33.0f), FeUpdateAnimations(33.0f);
+        ASSERT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenCredits"));
+        EXPECT_EQ(pCredits->GetMusicStarts(), bInMatch ? 0u : 1u);
+        EXPECT_EQ(CreditsPlaying(), bInMatch ? 0u : 1u);
+        // Coming in again while it plays starts nothing more.
+        Gui::GridItem screen(pCredits->GetScreen());
+        Gui::UserEventImpl comingIn(38, screen.Get(), static_cast<uint32_t>(nUser));
+        screen->HandleEvent(&comingIn);
+        EXPECT_EQ(pCredits->GetMusicStarts(), bInMatch ? 0u : 1u);
+        EXPECT_EQ(CreditsPlaying(), bInMatch ? 0u : 1u);
+
+        Gui::UserEventImpl back(30, screen.Get(), static_cast<uint32_t>(nUser));
+        EXPECT_TRUE(screen->HandleEvent(&back));
+        EXPECT_EQ(Presence(), bInMatch ? "" : "FrontEndGeneral;presence FrontEnd;");
+        EXPECT_EQ(CreditsPlaying(), 0u) << "stopped at the leave";
+        for (int i = 0; i < 200 && FeIsTransitioning(); ++i)
+            FeUpdateTransition(33.0f), FeUpdateAnimations(33.0f);
+        EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenMain"));
+        FeClearScreens();
+        Gui::Update();
     }
     FeStack().nUser = -1;
 }
