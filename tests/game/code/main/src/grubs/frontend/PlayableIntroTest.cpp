@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "../../../../shared/xplatform/PlatformTestSupport.h"
+#include "analytics/XAnalyticsManager.h"
 #include "FeTestSupport.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
@@ -449,6 +452,15 @@ struct TitleSignIn : PlayableIntro
         PlayableIntro::TearDown();
     }
 
+    // The gamer new again, to a save manager of its own (for the next row).
+    void FreshSaves()
+    {
+        pSaves->Release();
+        SaveGame::ShutDown();
+        SaveGame::StartUp();
+        pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+        pSaves->AddRef();
+    }
     void StartTitle()
     {
         FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
@@ -555,12 +567,7 @@ TEST_F(TitleSignIn, TheSwitchesChooseTheFirstLoadOrSaveAndTheTitleWaitsForIt)
         FeClearScreens();
         Gui::Update();
         g_UiLock = 0;
-        // The next row's gamer is new again, to a manager of its own.
-        pSaves->Release();
-        SaveGame::ShutDown();
-        SaveGame::StartUp();
-        pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
-        pSaves->AddRef();
+        FreshSaves();
         GameOptions::Term();
         GameOptions::Init();
         GameOptions::SetTrue("ScriptEditor");
@@ -900,6 +907,122 @@ TEST_F(CreditsInTheFrontEnd, TheCreditsPublishTheirAreaAndPlayTheirMusicUntilBac
         Gui::Update();
     }
     FeStack().nUser = -1;
+}
+
+namespace
+{
+// The analytics kit's custom reports, as "[group] name".
+std::vector<std::string> g_Reports;
+class ReportKit : public IXAnalyticsKit
+{
+public:
+    void StartSession() override {}
+    void AddTime(float) override {}
+    void View() override {}
+    void Play() override {}
+    void Custom(const char* pszGroup, const char* pszName, uint8_t) override
+    {
+        g_Reports.push_back("[" + std::string(pszGroup) + "] " + pszName);
+    }
+    void LevelCounter(const char*, const char*, uint8_t) override {}
+    void LevelAverage(const char*, const char*, int32_t, uint8_t) override {}
+    void LevelRange(const char*, const char*, int32_t, uint8_t) override {}
+};
+IXAnalyticsManager* g_pReports = nullptr;
+IXAnalyticsManager* Reports()
+{
+    return g_pReports;
+}
+
+struct TitleUsage : TitleSignIn
+{
+    void SetUp() override
+    {
+        TitleSignIn::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_Reports.clear();
+        XPlaytomicAnalyticsManager::SetKitFactory([](int32_t, const char*) -> IXAnalyticsKit* { return new ReportKit; });
+        g_pReports = static_cast<IXAnalyticsManager*>(XPlaytomicAnalyticsManager::c_class.GetCreateFunction()());
+        g_pReports->AddRef();
+        ASSERT_EQ(g_pReports->Start(1, "usage"), S_OK);
+        ScreenTitleHandler::SetLinks({nullptr, nullptr, nullptr, &Reports});
+        SetSwitch("AutoLoad", "false");
+    }
+    void TearDown() override
+    {
+        ScreenTitleHandler::SetLinks({});
+        if (g_pReports)
+        {
+            g_pReports->Stop();
+            g_pReports->Release();
+            g_pReports = nullptr;
+            QorGetRezur()->ReleaseSingleton(CLSID_XPlaytomicAnalyticsManager);
+        }
+        XPlaytomicAnalyticsManager::SetKitFactory(nullptr);
+        TitleSignIn::TearDown();
+    }
+};
+} // namespace
+
+// The usage report at the leave: the machine's new values, the local hour,
+// the global hour from the services' clock in UTC (none when the services
+// gave no time), and "StartPressed" with no group, last.
+TEST_F(TitleUsage, TheReportGivesTheGlobalHourInUtcFromTheServicesAndEndsWithStartPressed)
+{
+    // 2023-11-14 22:40:00 UTC: 22:40 reads as the next hour. The machine's
+    // own zone is nine hours ahead, so that a global hour read in local
+    // time would show.
+    constexpr uint64_t kServerTime = 1700001600ull;
+    const char* pszZone = std::getenv("TZ");
+    const std::string zone = pszZone ? pszZone : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    for (const bool bAnswered : {true, false})
+    {
+        SCOPED_TRACE(bAnswered ? "the services' time" : "no time");
+        g_Reports.clear();
+        StartTitle();
+        ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_WaitForSave));
+        const uint32_t uTicket = TakeTimeRequest();
+        ASSERT_NE(uTicket, 0u);
+        if (bAnswered)
+        {
+            ASSERT_TRUE(AnswerTime(uTicket, kServerTime));
+        }
+        else
+        {
+            ASSERT_TRUE(platform.Ticket(uTicket, XPlatform::kResult_Failure));
+            platform.matron->Pump();
+        }
+        EXPECT_TRUE(g_Reports.empty()) << "nothing before the leave";
+        ASSERT_TRUE(FramesUntil(ScreenTitleHandler::kState_Leaving));
+        ASSERT_GE(g_Reports.size(), bAnswered ? 3u : 2u);
+        EXPECT_EQ(g_Reports.back(), "[] StartPressed");
+        const std::string local = g_Reports[g_Reports.size() - (bAnswered ? 3 : 2)];
+        EXPECT_EQ(local.rfind("[LocalPlayTime] ", 0), 0u) << local;
+        if (bAnswered)
+        {
+            EXPECT_EQ(g_Reports[g_Reports.size() - 2], "[GlobalPlayTime] 23:00");
+        }
+        size_t uGlobal = 0, uMachine = 0;
+        for (const std::string& report : g_Reports)
+        {
+            uGlobal += report.rfind("[GlobalPlayTime]", 0) == 0 ? 1u : 0u;
+            uMachine += report.rfind("[PC_", 0) == 0 ? 1u : 0u;
+        }
+        EXPECT_EQ(uGlobal, bAnswered ? 1u : 0u);
+        EXPECT_EQ(uMachine + (bAnswered ? 3u : 2u), g_Reports.size()) << "the machine's values come first";
+        FeClearScreens();
+        Gui::Update();
+        g_UiLock = 0;
+        FreshSaves();
+    }
+    if (pszZone)
+        setenv("TZ", zone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 #endif
