@@ -4,7 +4,8 @@
 // through its flow to the front end's idle step; the frames it presents are
 // read back from the window. The title screen's panel draws over the
 // scenery, leaves the picture when the screens are hidden, and a dimmed form
-// draws darker. Before the front end, the boot's legal and loading screens
+// draws darker; Return at the title leaves it through a black picture to the
+// main menu. Before the front end, the boot's legal and loading screens
 // draw their texts. A screen of the checks' own, added to the layout, is
 // pushed and drawn with its scenery, grid pages and credits roll.
 #include "FrontEndWindowRun.h"
