@@ -4,7 +4,8 @@
 // through its flow to the front end's idle step; the frames it presents are
 // read back from the window. The title screen's panel draws over the
 // scenery, leaves the picture when the screens are hidden, and a dimmed form
-// draws darker. Before the front end, the boot's legal and loading screens
+// draws darker; Return at the title leaves it through a black picture to the
+// main menu. Before the front end, the boot's legal and loading screens
 // draw their texts. A screen of the checks' own, added to the layout, is
 // pushed and drawn with its scenery, grid pages and credits roll.
 #include "FrontEndWindowRun.h"
@@ -124,6 +125,61 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
         const double dAgain = again.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop);
         EXPECT_LT(dDimmed, 0.9 * dAgain);
         EXPECT_GT(dDimmed, 0.2 * dAgain);
+    });
+}
+
+// Return at the title signs the local gamer in and the title leaves: the
+// picture is black once the camera's move and the fade have ended (the
+// first frame after them), and the main menu follows (the intro skipped)
+// and fades in over it.
+TEST(FrontEndWindow, TheTitlesLeaveEndsInBlackAndTheMainMenuFadesInOverIt)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture before, black, menu;
+        bool bLeaving = false;
+        // The first frame after the leave's end, read as it was presented.
+        const auto everyFrame = [&](WindowApp& app) {
+            const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+            const bool bMoving = pTitle && pTitle->GetCameraMove() == ScreenTitleHandler::kCamera_Leave;
+            if (bMoving)
+                bLeaving = true;
+            else if (bLeaving && black.Empty())
+                black = app.Read();
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp& app) {
+                         // Return at the title once the local target's gamer is listed.
+                         if (Platform::GetPortal().GetResult() != XPlatform::kResult_Running ||
+                             Platform::GetPortal().GetGamers().GetTailSize() == 0)
+                         {
+                             --app.m_uNext;
+                             return;
+                         }
+                         before = app.Read();
+                         PushKey(SDL_SCANCODE_RETURN, true);
+                     },
+                     [&](WindowApp&) { PushKey(SDL_SCANCODE_RETURN, false); },
+                     [&](WindowApp& app) {
+                         if (FeGetTopScreenName() != Gui::Hash("ScreenMain"))
+                         {
+                             --app.m_uNext;
+                             return;
+                         }
+                         menu = app.Read();
+                     }},
+                    false, everyFrame, {"/NOPLAYABLEINTRO"});
+        ASSERT_FALSE(before.Empty() || black.Empty() || menu.Empty());
+        EXPECT_TRUE(bLeaving);
+        const int32_t nW = black.nWidth / 2, nH = black.nHeight / 2;
+        EXPECT_GT(before.MeanBrightness(-nW, -nH, nW, nH), 150.0) << "the title's scenery";
+        EXPECT_LT(black.MeanBrightness(-nW, -nH, nW, nH), 6.0) << "black at the leave's end";
+        // The main menu fades in over the black.
+        EXPECT_GT(menu.MeanBrightness(-nW, -nH, nW, nH), 150.0) << "the main menu's scenery";
     });
 }
 

@@ -91,7 +91,7 @@ float GraphicalRandom()
 
 // The server's time: null asks the platform's services (the ticket sent
 // at sign-in).
-ScreenTitleHandler::Links g_Links{&WallClock, nullptr, &GraphicalRandom};
+ScreenTitleHandler::Links g_Links{&WallClock, nullptr, &GraphicalRandom, nullptr};
 
 bool ReadSwitch(const char* pszKey, bool bDefault)
 {
@@ -125,6 +125,7 @@ void ScreenTitleHandler::SetLinks(const Links& links)
     g_Links.pfnLocalTime = links.pfnLocalTime ? links.pfnLocalTime : &WallClock;
     g_Links.pfnServerTime = links.pfnServerTime;
     g_Links.pfnRandom = links.pfnRandom ? links.pfnRandom : &GraphicalRandom;
+    g_Links.pfnAnalytics = links.pfnAnalytics;
 }
 
 ScreenTitleHandler::ScreenTitleHandler(const Gui::Object& parent, Gui::Hash screenId)
@@ -615,7 +616,9 @@ bool ScreenTitleHandler::ServerTime(int64_t* pnSeconds) const
 
 void ScreenTitleHandler::ReportUsage()
 {
-    IXAnalyticsManager* pAnalytics = GameApp::Get() ? GameApp::Get()->GetAnalyticsManager() : nullptr;
+    IXAnalyticsManager* pAnalytics = g_Links.pfnAnalytics ? g_Links.pfnAnalytics()
+                                     : GameApp::Get()    ? GameApp::Get()->GetAnalyticsManager()
+                                                         : nullptr;
     const uint64_t uGamer = m_Gamer.IsValid() ? m_Gamer.GetCode() : 0;
     // The machine's values, reported when new or changed.
     const XString os = QorGetOsVersionString(), cpu = QorGetCpuBrandString();

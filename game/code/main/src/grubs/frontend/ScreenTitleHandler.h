@@ -25,6 +25,7 @@
 #include "xplatform/XPlatformServices.h"
 
 struct FeScreenArgument;
+class IXAnalyticsManager;
 class IXCamera;
 class XMeshInstance;
 
@@ -105,14 +106,17 @@ public:
     static std::vector<std::pair<std::string, std::string>> TakeNewSystemSpec(uint64_t uGamer, const char* pszKey,
                                                                               const char* pszValue);
 
-    // Where the title reads the clock and draws its drift (tests fix them):
-    // seconds since 1970, and the graphical random draw in [0, 1]. A null
-    // server time asks the platform's services at sign-in.
+    // Where the title reads the clock, draws its drift and reports its
+    // usage values (tests fix them): seconds since 1970, the graphical
+    // random draw in [0, 1], and the analytics manager. A null server time
+    // asks the platform's services at sign-in; a null manager is the
+    // application's.
     struct Links
     {
         int64_t (*pfnLocalTime)() = nullptr;
         int64_t (*pfnServerTime)() = nullptr;
         float (*pfnRandom)() = nullptr;
+        IXAnalyticsManager* (*pfnAnalytics)() = nullptr;
     };
     static void SetLinks(const Links& links);
 
