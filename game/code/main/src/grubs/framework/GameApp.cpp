@@ -1515,7 +1515,7 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
             // after the frame that ran their step.
             QorTaskAppBase::Frame(uElapsed);
             if (ScriptedMarks::IsActive())
-                ScriptedMarks::AfterFrame(GetRenderManager());
+                ScriptedMarks::AfterFrame(GetRenderManager(), true);
             return;
         }
         // A run with a front-end script keeps the real clock but for the
@@ -1532,7 +1532,7 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
             ScriptedMarks::SetFrameUnpaced(false);
             SetFixedStep(0);
             QorTaskAppBase::Frame(uElapsed);
-            ScriptedMarks::AfterFrame(GetRenderManager());
+            ScriptedMarks::AfterFrame(GetRenderManager(), true);
             return;
         }
         m_bMatchFramesLast = true;

@@ -126,12 +126,16 @@ uint32_t StepsForNextFrame(uint32_t uMax)
     return uUntil < uMax ? uUntil : uMax;
 }
 
-uint32_t AfterFrame(IXRenderManager* pRender)
+uint32_t AfterFrame(IXRenderManager* pRender, bool bOnePerFrame)
 {
     uint32_t uSaved = 0;
+    bool bTaken = false;
     for (const Mark* pShot = g_State.bActive ? NextShot() : nullptr; pShot && g_State.uStepsRun > pShot->uStep;
          pShot = NextShot())
     {
+        if (bOnePerFrame && bTaken)
+            break;
+        bTaken = true;
         XString file = pShot->name;
         file += ".bmp";
         const HRESULT hr = pRender ? pRender->SaveScreenshot(file, nullptr) : E_FAIL;

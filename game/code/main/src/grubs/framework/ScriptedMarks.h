@@ -65,9 +65,12 @@ void BeginStep(uint32_t uStep);
 // screenshot not yet taken (its own, or kLeadSteps), else up to the lead's
 // start.
 uint32_t StepsForNextFrame(uint32_t uMax);
-// After a frame was drawn: saves every screenshot whose step has run.
-// The number saved.
-uint32_t AfterFrame(IXRenderManager* pRender);
+// After a frame was drawn: saves every screenshot whose step has run, or
+// with bOnePerFrame only the first of them, the others after the frames
+// that follow. The number saved. Frames on the real clock (a front-end
+// script's) may run several steps each: two marks a step apart would
+// otherwise be two copies of one picture.
+uint32_t AfterFrame(IXRenderManager* pRender, bool bOnePerFrame = false);
 
 // How a pause mark takes and gives back its pause of in-game time (the
 // in-game library installs it; without it a pause mark does nothing).

@@ -96,6 +96,36 @@ TEST(ScriptedMarks, AScreenshotIsTakenOnceAfterTheFrameThatRanItsStep)
     ScriptedMarks::Stop();
 }
 
+// Frames on the real clock may run several steps: marks a step apart that
+// fell due in one frame are each taken after a frame of their own, not as
+// copies of one picture; the fixed-step frames take every due mark.
+TEST(ScriptedMarks, OnTheRealClockEachDueScreenshotWaitsForAFrameOfItsOwn)
+{
+    ScriptedMarks::Start({Shot(3, "A"), Shot(4, "B"), Shot(5, "C")});
+    for (uint32_t s = 0; s < 8; ++s)
+        ScriptedMarks::BeginStep(s);
+    std::vector<std::string> frames;
+    for (uint32_t f = 0; f < 4; ++f)
+    {
+        testing::internal::CaptureStdout();
+        ScriptedMarks::AfterFrame(nullptr, true);
+        frames.push_back(testing::internal::GetCapturedStdout());
+    }
+    // No render manager here: each attempt is reported as failed.
+    EXPECT_EQ(frames, (std::vector<std::string>{"Screenshot A failed\n", "Screenshot B failed\n",
+                                                "Screenshot C failed\n", ""}));
+
+    ScriptedMarks::Start({Shot(3, "A"), Shot(4, "B")});
+    for (uint32_t s = 0; s < 8; ++s)
+        ScriptedMarks::BeginStep(s);
+    testing::internal::CaptureStdout();
+    ScriptedMarks::AfterFrame(nullptr);
+    const std::string all = testing::internal::GetCapturedStdout();
+    EXPECT_NE(all.find("Screenshot A failed"), std::string::npos) << all;
+    EXPECT_NE(all.find("Screenshot B failed"), std::string::npos) << all;
+    ScriptedMarks::Stop();
+}
+
 TEST(ScriptedMarks, PausesBeginAndEndAtTheirStepsAndAStopGivesThemBack)
 {
     g_Pauses.clear();
