@@ -11,7 +11,9 @@
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
+#include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/Hud/HudDefs.h"
 #include "grubs/Gui/FeAudioButton.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
@@ -35,6 +37,16 @@ constexpr Box kTitle = {-350, -140, 350, -80};
 constexpr Box kPrompt = {-300, -210, 300, -170};
 } // namespace
 
+namespace
+{
+// The logical clock: the pointer's actions are paced by it (below).
+uint32_t LogicalClock()
+{
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    return pTasks ? pTasks->GetGameClock() : 0u;
+}
+} // namespace
+
 // The title screen draws in the window: its panel over the generic scenery,
 // where the cleared picture would be one colour; the title hides the front
 // end's foreground (the vignette and its shade), so no dark frame; with the
@@ -42,7 +54,14 @@ constexpr Box kPrompt = {-300, -210, 300, -170};
 // panel comes back; dimmed as a form losing focus is, the panel draws
 // darker under its see-through cover. The title and the prompt draw over
 // the panel in their own colours (the prompt pulsing toward white).
-TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
+// Then the pointer alone drives the front end, from the window's event
+// queue: its left button signs the player in; once the title's leave has
+// faded, the picture is black; the main menu draws every entry's text and
+// its version; a click on "Help and Options" opens that screen, one on
+// its "Credits" the roll, and from it (left by the Escape key: the roll has
+// no button, and the pointer no back) a click on "Back" returns to the main
+// menu.
+TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
 {
     TempDir root;
     if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
@@ -53,11 +72,41 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
         Picture shown, hidden, again, dimmed, pulse0, pulse18;
         int32_t nDepth = 0;
         bool bTitleOnTop = false;
+        // The title's leave: its fade runs on the wall clock, its camera
+        // move by logical steps, and the leave ends once both have. While
+        // the fade runs, the steps are slowed to a crawl (a millisecond a
+        // frame), so that whatever the machine's speed a frame is drawn with
+        // the fade over and the title still leaving.
+        Picture faded;
+        bool bLeaving = false, bLeftAfterFade = false;
+        // An event pushed after a frame is taken from the queue in the next
+        // frame, after its logical steps: the pointer's actions wait for two
+        // steps after that, so that a move, a press and its release are each
+        // read by steps of their own, however many steps a frame runs.
+        uint32_t uPushFrame = 0, uPumpedClock = 0;
         // The prompt's pulse at its low and at its high (white around frame
         // 18; a frame may run more than one step, so near those frames).
         const auto everyFrame = [&](WindowApp& app) {
-            // Not while the screens are hidden or dimmed.
+            if (app.m_uFrames == uPushFrame + 1)
+                uPumpedClock = LogicalClock();
             const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+            const bool bLeave = pTitle && pTitle->GetCameraMove() == ScreenTitleHandler::kCamera_Leave;
+            if (bLeave && !bLeaving)
+            {
+                bLeaving = true;
+                app.SetFixedStep(1);
+            }
+            else if (bLeave && faded.Empty() && !FeIsFading())
+            {
+                faded = app.Read();
+                app.SetFixedStep(0);
+            }
+            else if (bLeaving && !bLeave && !bLeftAfterFade)
+            {
+                bLeftAfterFade = !faded.Empty();
+                app.SetFixedStep(0);
+            }
+            // Not while the screens are hidden or dimmed.
             if (!pTitle || (!hidden.Empty() && again.Empty()) || !dimmed.Empty())
                 return;
             const uint32_t uPulse = pTitle->GetPulseFrame();
@@ -66,25 +115,121 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
             else if (uPulse >= 16 && uPulse <= 21 && !pulse0.Empty() && pulse18.Empty())
                 pulse18 = app.Read();
         };
-        RunFrontEnd(root, user,
-                    {[&](WindowApp& app) {
-                         shown = app.Read();
-                         nDepth = FeGetStackDepth();
-                         bTitleOnTop = FeGetTopScreenName() == Gui::Hash("ScreenTitle");
-                         InLogicalStep([] { FeHideScreens(Gui::GetMainItem().Get()); });
-                     },
-                     [&](WindowApp& app) {
-                         hidden = app.Read();
-                         InLogicalStep([] { FeRestoreScreens(Gui::GetMainItem().Get()); });
-                     },
-                     [&](WindowApp& app) {
-                         again = app.Read();
-                         InLogicalStep([] {
-                             FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
-                         });
-                     },
-                     [&](WindowApp& app) { dimmed = app.Read(); }},
-                    false, everyFrame);
+        std::vector<WindowApp::Action> actions = {
+            [&](WindowApp& app) {
+                shown = app.Read();
+                nDepth = FeGetStackDepth();
+                bTitleOnTop = FeGetTopScreenName() == Gui::Hash("ScreenTitle");
+                InLogicalStep([] { FeHideScreens(Gui::GetMainItem().Get()); });
+            },
+            [&](WindowApp& app) {
+                hidden = app.Read();
+                InLogicalStep([] { FeRestoreScreens(Gui::GetMainItem().Get()); });
+            },
+            [&](WindowApp& app) {
+                again = app.Read();
+                InLogicalStep([] {
+                    FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
+                });
+            },
+            [&](WindowApp& app) {
+                dimmed = app.Read();
+                InLogicalStep([] { FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, 0.0f); });
+            }};
+
+        // The pointer's part: its actions are paced by the steps that read
+        // them rather than by the usual few frames.
+        Picture menu, help, credits, back;
+        std::string version;
+        std::vector<std::string> tops, hovered;
+        uint32_t uUser = 0;
+        Gui::Vector2 corner{};
+        float afUnits[2] = {};
+        const auto paced = [&](std::function<void(WindowApp&)> fn) {
+            actions.push_back([&, fn](WindowApp& app) {
+                app.m_uWait = 0;
+                if (app.m_uFrames < uPushFrame + 2 || LogicalClock() - uPumpedClock < 2u * TaskMan::kStepMs)
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                fn(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        // Repeats, frame after frame, until the screen is on top and still.
+        const auto waitFor = [&](const char* pszScreen, std::function<void(WindowApp&)> then) {
+            actions.push_back([&, pszScreen, then](WindowApp& app) {
+                app.m_uWait = 0;
+                if (FeGetTopScreenName() != Gui::Hash(pszScreen))
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                tops.push_back(pszScreen);
+                then(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        // The pointer onto an entry of the top screen (layout units from the
+        // centre), short of it and then a little on (a screen follows the
+        // pointer once it moves over an item), and a click there.
+        const auto clickOn = [&](const char* pszItem, float fX, float fY) {
+            paced([&, fX, fY](WindowApp&) {
+                const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+                if (afUnits[0] > 0.0f && afUnits[1] > 0.0f)
+                    PushMouseMove(int32_t((fX - 10.0f - at.x) / afUnits[0]), -int32_t((fY - at.y) / afUnits[1]));
+            });
+            paced([&](WindowApp&) {
+                if (afUnits[0] > 0.0f)
+                    PushMouseMove(int32_t(10.0f / afUnits[0]), 0);
+            });
+            paced([&, pszItem](WindowApp&) {
+                const Gui::BaseItemImpl* pHover = Gui::GetUserHoverImpl(uUser);
+                if (pHover && pHover->GetName() == Gui::Hash(pszItem))
+                    hovered.push_back(pszItem);
+                PushLeftButton(true);
+            });
+            paced([](WindowApp&) { PushLeftButton(false); });
+        };
+        paced([](WindowApp&) { PushLeftButton(true); });
+        paced([](WindowApp&) { PushLeftButton(false); });
+        waitFor("ScreenMain", [&](WindowApp& app) {
+            menu = app.Read();
+            version = static_cast<const char*>(
+                Gui::TextItem(Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem("Version")).GetText());
+            // The signed-in player's GUI user; the pointer far down and left,
+            // where it stops at the GUI's corner whatever its start.
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+                {
+                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+                    break;
+                }
+            PushMouseMove(-4000, 4000);
+        });
+        paced([&](WindowApp&) {
+            corner = Gui::GetUserPointer(uUser);
+            PushMouseMove(100, -100);
+        });
+        // The GUI units a window pixel moves the pointer, from that move.
+        paced([&](WindowApp&) {
+            const Gui::Vector2 moved = Gui::GetUserPointer(uUser);
+            afUnits[0] = (moved.x - corner.x) / 100.0f;
+            afUnits[1] = (moved.y - corner.y) / 100.0f;
+        });
+        clickOn("HelpAndOptions", 0.0f, -150.0f);
+        waitFor("ScreenHelpAndOptions", [&](WindowApp& app) { help = app.Read(); });
+        clickOn("Credits", 0.0f, -26.0f);
+        waitFor("ScreenCredits", [&](WindowApp& app) {
+            credits = app.Read();
+            PushKey(SDL_SCANCODE_ESCAPE, true);
+        });
+        paced([](WindowApp&) { PushKey(SDL_SCANCODE_ESCAPE, false); });
+        waitFor("ScreenHelpAndOptions", [](WindowApp&) {});
+        clickOn("Back", 0.0f, -210.0f);
+        waitFor("ScreenMain", [&](WindowApp& app) { back = app.Read(); });
+        RunFrontEnd(root, user, std::move(actions), false, everyFrame);
         ASSERT_FALSE(shown.Empty() || hidden.Empty() || again.Empty() || dimmed.Empty());
         ASSERT_FALSE(pulse0.Empty() || pulse18.Empty());
         // The pulse changes the prompt's pixels between its low and its high.
@@ -125,6 +270,48 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
         const double dAgain = again.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop);
         EXPECT_LT(dDimmed, 0.9 * dAgain);
         EXPECT_GT(dDimmed, 0.2 * dAgain);
+
+        // The title's leave: once its fade is over, and before the leave
+        // ends, the picture is black.
+        EXPECT_TRUE(bLeftAfterFade) << "the leave ended before its fade";
+        ASSERT_FALSE(faded.Empty());
+        const Box whole = {-faded.nWidth / 2, -faded.nHeight / 2, faded.nWidth / 2, faded.nHeight / 2};
+        EXPECT_LT(faded.MeanBrightness(whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), 3.0);
+        EXPECT_EQ(CountBright(faded, whole), 0u);
+
+        // The pointer's road, each screen on top in turn, each entry under
+        // the pointer when clicked.
+        EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits",
+                                                  "ScreenHelpAndOptions", "ScreenMain"}));
+        EXPECT_EQ(hovered, (std::vector<std::string>{"HelpAndOptions", "Credits", "Back"}));
+        ASSERT_FALSE(menu.Empty() || help.Empty() || credits.Empty() || back.Empty());
+        // The main menu's nine entries (300 x 44, 50 apart down from 200)
+        // each draw their text: dark on the body, white on the highlighted
+        // one.
+        for (int32_t k = 0; k < 9; ++k)
+        {
+            const Box text = Scaled(menu, {-140, 200 - 50 * k - 16, 140, 200 - 50 * k + 16});
+            EXPECT_GT(CountColour(menu, text, 30, 30, 40) + CountColour(menu, text, 255, 255, 255), 200u)
+                << "entry " << k;
+        }
+        // The version (160 x 24 at 420, -260) draws in its colour on the
+        // main menu only.
+        EXPECT_EQ(version.rfind("Ver#", 0), 0u) << version;
+        const Box versionBox = Scaled(menu, {340, -272, 500, -248});
+        EXPECT_GT(CountColour(menu, versionBox, 200, 200, 210), 200u);
+        EXPECT_GT(CountColour(back, versionBox, 200, 200, 210), 200u);
+        EXPECT_EQ(CountColour(help, versionBox, 200, 200, 210), 0u);
+        EXPECT_EQ(CountColour(credits, versionBox, 200, 200, 210), 0u);
+        // Help and options draws its own column of entries where the main
+        // menu's stood; the roll takes the column away; back, the main
+        // menu's upper entries draw as they did.
+        const Box column = Scaled(menu, {-150, -230, 150, 270});
+        const uint32_t uColumn = uint32_t(column.nRight - column.nLeft) * uint32_t(column.nTop - column.nBottom);
+        EXPECT_GT(help.Changed(menu, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 10);
+        EXPECT_GT(credits.Changed(help, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 3);
+        const Box upper = Scaled(menu, {-150, -25, 150, 225});
+        EXPECT_LT(back.Changed(menu, upper.nLeft, upper.nBottom, upper.nRight, upper.nTop),
+                  uint32_t(upper.nRight - upper.nLeft) * uint32_t(upper.nTop - upper.nBottom) / 50);
     });
 }
 
