@@ -5,9 +5,11 @@
 // read back from the window. The title screen's panel draws over the
 // scenery, leaves the picture when the screens are hidden, and a dimmed form
 // draws darker; Return at the title leaves it through a black picture to the
-// main menu. Before the front end, the boot's legal and loading screens
-// draw their texts. A screen of the checks' own, added to the layout, is
-// pushed and drawn with its scenery, grid pages and credits roll.
+// main menu, and the pointer alone signs in there and clicks its way through
+// the main menu, help and options and the credits and back. Before the front
+// end, the boot's legal and loading screens draw their texts. A screen of the
+// checks' own, added to the layout, is pushed and drawn with its scenery,
+// grid pages and credits roll.
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
