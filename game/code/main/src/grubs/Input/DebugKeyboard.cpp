@@ -13,6 +13,7 @@ namespace
 {
 constexpr float kDown = 0.9f;
 constexpr float kUp = 0.1f;
+uint32_t (*g_pfnRepeatClock)() = nullptr;
 
 // The UTF-8 bytes packed first byte lowest; 0 for none or more than 3.
 uint32_t Pack(const char* pszText)
@@ -28,6 +29,11 @@ uint32_t Pack(const char* pszText)
     return u;
 }
 } // namespace
+
+void DebugKeyboard::SetRepeatClock(uint32_t (*pfnMilliseconds)())
+{
+    g_pfnRepeatClock = pfnMilliseconds;
+}
 
 DebugKeyboard::DebugKeyboard() : m_pSource(InputSystem::FindSource("Keyboard")) {}
 
@@ -101,7 +107,7 @@ void DebugKeyboard::Update()
     m_bCapsLock = pLayout && pLayout->IsCapsLockOn();
     m_bShift = GetValue("Lshift") > kDown || GetValue("Rshift") > kDown;
 
-    const uint32_t uNow = QorGetMilliseconds();
+    const uint32_t uNow = g_pfnRepeatClock ? g_pfnRepeatClock() : QorGetMilliseconds();
     for (uint32_t i = 0; i < m_uKeyCount && m_uTextLength < kTextCapacity; ++i)
     {
         if (!(m_Current[i] > kDown && m_Previous[i] < kUp))

@@ -29,6 +29,12 @@ public:
     void BuildCharacterMaps();
     // Once per frame.
     void Update();
+    // The clock a held key's repeat counts on, in milliseconds: the engine's
+    // wall clock, or (not null) the one a scripted player's keys follow. A
+    // script holds its keys for steps, and a step of a loaded machine's frame
+    // can take longer than the repeat's delay on the wall clock, so that a key
+    // held for a few steps would type its character several times.
+    static void SetRepeatClock(uint32_t (*pfnMilliseconds)());
     // The text typed since the last call (terminated); the buffer empties.
     const char* TakeText();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "grubs/Input/DebugKeyboard.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
@@ -441,6 +442,15 @@ namespace
 std::vector<SourceEvent>* g_pFrontEndEvents = nullptr;
 size_t g_uFrontEndNext = 0;
 uint32_t g_uFrontEndStep = 0;
+// Every logical step the feed has seen, those a GUI line held too: the
+// clock its keys' repeat counts on, so that a key held for a few steps
+// types one character whatever the steps take on the wall clock.
+uint32_t g_uFrontEndStepsSeen = 0;
+constexpr uint32_t kStepMs = 33;
+uint32_t FrontEndKeyClock()
+{
+    return g_uFrontEndStepsSeen * kStepMs;
+}
 } // namespace
 
 namespace
@@ -809,6 +819,8 @@ bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
     g_pFrontEndEvents = pEvents;
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
+    g_uFrontEndStepsSeen = 0;
+    DebugKeyboard::SetRepeatClock(&FrontEndKeyClock);
     g_Playing = Playing();
     g_uMarksBegun = 0xFFFFFFFFu;
     g_FrontEndMarks = marks;
@@ -818,6 +830,7 @@ bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize)
 
 void StopFrontEndFeed()
 {
+    const bool bHadEvents = g_pFrontEndEvents != nullptr;
     if (g_pFrontEndEvents && !g_pFeed)
         ScriptedMarks::Stop();
     if (g_Playing.bPressing)
@@ -829,12 +842,15 @@ void StopFrontEndFeed()
     g_FrontEndMarks.clear();
     g_uFrontEndNext = 0;
     g_uFrontEndStep = 0;
+    if (bHadEvents)
+        DebugKeyboard::SetRepeatClock(nullptr);
 }
 
 void StepFrontEndFeed()
 {
     if (!g_pFrontEndEvents)
         return;
+    ++g_uFrontEndStepsSeen;
     // A GUI line holds the script's step until it is done: the marks and
     // the lines after it keep their steps relative to it.
     if (g_Playing.pEvent)

@@ -7,6 +7,7 @@
 
 #include "TranslatorFixture.h"
 #include "grubs/Input/DebugKeyboard.h"
+#include "grubs/Input/InputScript.h"
 #include "platform/input/XKeyboardLayout.h"
 #include "support/FakeTicks.h"
 #include "xbase/Win32Timer.h"
@@ -132,6 +133,39 @@ TEST_F(DebugKeyboardTest, HeldKeysRepeatAfterHalfASecondThenEvery75Ms)
     }
     EXPECT_EQ(presses, (std::vector<uint64_t>{1000, 1500, 1575, 1650}));
     EXPECT_STREQ(m_pKeyboard->TakeText(), "");
+}
+
+// A front-end script holds its keys for steps. On a loaded machine each
+// step here takes 400 ms of the wall clock: a key held six steps still types
+// one character, and one held thirty (990 ms of the script's 33 ms steps)
+// repeats as a held key does, after 500 ms and then every 75 ms of steps.
+// Once the script stops, the repeat counts the wall clock again.
+TEST_F(DebugKeyboardTest, AScriptsKeysRepeatByItsStepsNotByTheWallClock)
+{
+    const std::string script = "0 Keyboard a 1\n6 Keyboard a 0\n20 Keyboard a 1\n50 Keyboard a 0\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(script.data()),
+                                               static_cast<uint32_t>(script.size())));
+    std::string shortHold, longHold;
+    for (uint64_t uStep = 0; uStep < 60; ++uStep)
+    {
+        InputScript::StepFrontEndFeed();
+        Frame(uStep * 400);
+        (uStep < 20 ? shortHold : longHold) += m_pKeyboard->TakeText();
+    }
+    InputScript::StopFrontEndFeed();
+    EXPECT_EQ(shortHold, "a");
+    // Down from step 20 to step 50: at once, then in steps 36, 39, 42, 45 and 48.
+    EXPECT_EQ(longHold, "aaaaaa");
+
+    Key("a", 1.0f);
+    std::string wall;
+    for (uint64_t t = 30000; t <= 30700; t += 100)
+    {
+        Frame(t);
+        wall += m_pKeyboard->TakeText();
+    }
+    Key("a", 0.0f);
+    EXPECT_EQ(wall, "aaaa") << "at once, then at 500, 600 and 700 ms of the wall clock";
 }
 
 TEST_F(DebugKeyboardTest, TheBufferKeepsThirtyTwoBytesAndWholeCharactersOnly)
