@@ -103,16 +103,16 @@ std::string EditorScript()
     w.Gui("Activate LandscapeEditor");
     editorReady();
     // The paint panel opens on the brush in use; Return takes it. The
-    // stroke goes from the middle of the view to the right, high in the
-    // sky, then the tool goes and a navigation key ends the pointer's mode.
+    // stroke goes up the whole height of the map, through its caves, then
+    // the tool goes and a navigation key ends the pointer's mode.
     w.Gui("Activate Construction");
     w.Gui("Activate Paint");
     w.Key("Return", 6, 24);
-    w.Pointer("X", "0.5", 0);
-    w.Pointer("Y", "0.8", 10);
+    w.Pointer("X", "0.4", 0);
+    w.Pointer("Y", "0.25", 10);
     w.Set("Mouse MouseLeft", "1", 10);
-    w.Pointer("X", "0.55", 10);
-    w.Pointer("X", "0.6", 10);
+    for (const char* pszY : {"0.35", "0.45", "0.55", "0.65", "0.75"})
+        w.Pointer("Y", pszY, 10);
     w.Set("Mouse MouseLeft", "0", 10);
     w.Key("Escape", 6, 24);
     w.Gui("Press NavigateDown");
@@ -248,11 +248,17 @@ TEST(LandEditorPlayRun, TheSavedLandscapeIsTheLandOfTheFiringRangeTheEditorAndAV
     const std::string log = StopOnceLogged(pid, logFile, "Landscape editor: back from the firing range",
                                            "Landscape editor: the editor's landscape is back");
 
-    // The editor saves the stroke's landscape and loads it back.
-    size_t uAt = log.find(std::string("Landscape editor: saved ") + kPath);
+    // The editor saves the stroke's landscape, not the one it generated,
+    // and loads it back.
+    size_t uAt = log.find("LandscapeEditor: landscape generated, ");
+    ASSERT_NE(uAt, std::string::npos) << log;
+    const std::string before = CrcAfter(log, "a collision map of CRC-32 ", &uAt);
+    ASSERT_EQ(before.size(), 8u) << log;
+    uAt = log.find(std::string("Landscape editor: saved ") + kPath, uAt);
     ASSERT_NE(uAt, std::string::npos) << log;
     const std::string file = CrcAfter(log, std::string("user landscape ") + kPath + " loaded: land image CRC-32 ", &uAt);
     ASSERT_EQ(file.size(), 8u) << log;
+    EXPECT_NE(file, before) << "the stroke painted no land";
     uAt = log.find(std::string("Landscape editor: loaded ") + kPath, uAt);
     ASSERT_NE(uAt, std::string::npos) << log;
 
