@@ -290,15 +290,6 @@ void WriteTeams(uint32_t uGuiUser)
     }
 }
 
-// The collision map's CRC-32 in the user landscape file's image form, for
-// the logs that hold a round's land against a file's.
-uint32_t CollisionMapCrc(const BaseLandscape& rLand)
-{
-    std::vector<uint8_t> image(UserLandscapeFile::kMaxImageSize);
-    image.resize(rLand.GetCollisionMap().WriteSnapshot(image.data(), UserLandscapeFile::kMaxImageSize));
-    return DataSnapshot::Crc32(image.data(), static_cast<uint32_t>(image.size()));
-}
-
 class FiringRangeRoundLink final : public RoundLogicHooksChain
 {
 public:
@@ -334,11 +325,18 @@ private:
     static void LogCollisionMap(const char* pszWhen)
     {
         if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
-            QorPrintf("Round: %s a collision map of CRC-32 %08x\n", pszWhen, CollisionMapCrc(*pLand));
+            QorPrintf("Round: %s a collision map of CRC-32 %08x\n", pszWhen, LandEditorCollisionMapCrc(*pLand));
     }
 };
 FiringRangeRoundLink g_RoundLink;
 } // namespace
+
+uint32_t LandEditorCollisionMapCrc(const BaseLandscape& rLand)
+{
+    std::vector<uint8_t> image(UserLandscapeFile::kMaxImageSize);
+    image.resize(rLand.GetCollisionMap().WriteSnapshot(image.data(), UserLandscapeFile::kMaxImageSize));
+    return DataSnapshot::Crc32(image.data(), static_cast<uint32_t>(image.size()));
+}
 
 namespace LandEditorFiringRange
 {
@@ -547,7 +545,7 @@ void RestoreCopy(LandscapeEditor& rEditor)
     // The editor's landscape again, as the test took it.
     if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
         QorPrintf("Landscape editor: the editor's landscape is back, a collision map of CRC-32 %08x\n",
-                  CollisionMapCrc(*pLand));
+                  LandEditorCollisionMapCrc(*pLand));
 }
 
 void FillMakers(LandEditorToolMakers& rMakers)

@@ -47,6 +47,11 @@ LandEditorClock& GetLandEditorClock();
 uint32_t LandEditorMilliseconds();
 uint32_t LandEditorCounter();
 
+class BaseLandscape;
+// The collision map's CRC-32 in the user landscape file's image form, for
+// the logs that hold a landscape against a file's land image.
+uint32_t LandEditorCollisionMapCrc(const BaseLandscape& rLand);
+
 // The renderer's viewport (x, y, width, height in pixels); left as given
 // when there is none.
 void GetEditorViewport(float afViewport[4]);

@@ -303,8 +303,11 @@ void LandscapeEditor::StateWaitForGeneration()
     }
     g_bLandscapeChanged = true;
     g_bObstructionMapDirty = true;
-    QorPrintf("LandscapeEditor: landscape generated, type %u, cavern %s\n", m_LandData.GetLandType(),
-              m_Cavern ? "on" : "off");
+    // With its collision map's CRC-32, which a run holds against what the
+    // editor saves after its strokes.
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    QorPrintf("LandscapeEditor: landscape generated, type %u, cavern %s, a collision map of CRC-32 %08x\n",
+              m_LandData.GetLandType(), m_Cavern ? "on" : "off", pLand ? LandEditorCollisionMapCrc(*pLand) : 0u);
     m_pfnState = &LandscapeEditor::StateIdle;
 }
 
