@@ -24,6 +24,7 @@
 #include "grubs/Platform/Platform.h"
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineService.h"
+#include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/XPlatformResult.h"
