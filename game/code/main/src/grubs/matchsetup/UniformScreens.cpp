@@ -802,9 +802,9 @@ void ScreenSpeechbankHandler::PlaySample(uint32_t uNameId)
         return;
     }
     float afCamera[3] = {};
-    XVector3f position(0.0f, 0.0f, 0.0f);
+    XVector3f position{0.0f, 0.0f, 0.0f};
     if (BackgroundMan::GetHooks().GetCameraPosition(afCamera))
-        position = XVector3f(afCamera[0], afCamera[1], afCamera[2] + 10.0f);
+        position = XVector3f{afCamera[0], afCamera[1], afCamera[2] + 10.0f};
     m_pSpeechEvent->SetPosition(&position);
     m_pSpeechEvent->Start();
 }
