@@ -4,6 +4,7 @@
 // Header-only: the fuzz programs include it without the tests' library.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,5 +41,17 @@ inline XPlatform::Handle<XPlatform::DataDictImpl> Load(const std::string& strFol
     if (!LoadInto(*dict.Get(), strFolder, pszFile, pszGroup))
         return XPlatform::Handle<XPlatform::DataDictImpl>();
     return dict;
+}
+
+// The forms of a fuzz program's one script file, loaded at its first call
+// and kept; a file that does not load ends the program, since every input
+// would then test nothing.
+inline XPlatform::DataDictImpl* LoadOnceOrAbort(const std::string& strFolder, const char* pszFile,
+                                                const char* pszGroup = "Matron")
+{
+    static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = Load(strFolder, pszFile, pszGroup);
+    if (!s_Dict.Get())
+        std::abort();
+    return s_Dict.Get();
 }
 } // namespace PlatformForms

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grubs/InGame/TextChatPage.h"
+#include "support/FuzzBytes.h"
 #include "support/PlatformForms.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -22,27 +23,12 @@ namespace
 {
 XPlatform::DataDictImpl* Dict()
 {
-    static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = [] {
-        XPlatform::Handle<XPlatform::DataDictImpl> dict =
-            PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
-        if (!dict.Get())
-            std::abort();
-        return dict;
-    }();
-    return s_Dict.Get();
+    return PlatformForms::LoadOnceOrAbort(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
 }
 
-struct Cursor
+struct Cursor : FuzzBytes
 {
-    const uint8_t* p;
-    size_t n;
-    uint8_t Byte()
-    {
-        if (!n)
-            return 0;
-        --n;
-        return *p++;
-    }
+    using FuzzBytes::FuzzBytes;
     uint64_t Code() { return Byte() % 4 + 10; }
     // Up to 300 bytes: the first byte the length, the bytes after either the
     // input's own or one repeated character.

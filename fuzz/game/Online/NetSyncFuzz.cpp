@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "grubs/Online/NetSync.h"
+#include "support/FuzzBytes.h"
 #include "support/PlatformForms.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -32,13 +33,7 @@ constexpr uint64_t kStranger = 3;
 
 XPlatform::DataDictImpl* Dict()
 {
-    static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = [] {
-        XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
-        if (!dict.Get())
-            std::abort();
-        return dict;
-    }();
-    return s_Dict.Get();
+    return PlatformForms::LoadOnceOrAbort(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
 }
 
 class Link final : public NetSession
@@ -135,18 +130,9 @@ struct Hooks final : NetSyncHooks
     std::vector<uint8_t> land = std::vector<uint8_t>(2100, 0xA5);
 };
 
-struct Cursor
+struct Cursor : FuzzBytes
 {
-    const uint8_t* p;
-    size_t n;
-    uint8_t Byte()
-    {
-        if (!n)
-            return 0;
-        --n;
-        return *p++;
-    }
-    uint32_t Word() { return Byte() | uint32_t(Byte()) << 8 | uint32_t(Byte()) << 16 | uint32_t(Byte()) << 24; }
+    using FuzzBytes::FuzzBytes;
     // Small sizes and offsets mostly, any value now and then.
     uint32_t Size()
     {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "grubs/OnlineScreens/OnlineMatchDetails.h"
+#include "support/FuzzBytes.h"
 #include "support/PlatformForms.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -20,27 +21,12 @@ namespace
 {
 XPlatform::DataDictImpl* Dict()
 {
-    static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = [] {
-        XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformMatron.txt");
-        if (!dict.Get())
-            std::abort();
-        return dict;
-    }();
-    return s_Dict.Get();
+    return PlatformForms::LoadOnceOrAbort(QOR_PLATFORM_SCRIPTS_DIR, "PlatformMatron.txt");
 }
 
-struct Cursor
+struct Cursor : FuzzBytes
 {
-    const uint8_t* p;
-    size_t n;
-    uint8_t Byte()
-    {
-        if (!n)
-            return 0;
-        --n;
-        return *p++;
-    }
-    uint32_t Word() { return Byte() | uint32_t(Byte()) << 8 | uint32_t(Byte()) << 16 | uint32_t(Byte()) << 24; }
+    using FuzzBytes::FuzzBytes;
     // Up to 255 bytes of the input itself (zeros and high bytes included),
     // so lengths on both sides of the bound.
     std::string Text()
