@@ -602,15 +602,7 @@ void LandscapeEditor::LeaveForTest()
             pMan->DestroyLandscape();
             pMan->SetActive(false);
         }
-    TaskMan* pTaskMan = TaskMan::GetInstance();
-    for (TaskObject** ppChild : {&m_pPhysicsMan, &m_pPostmaster, &m_pDynamicWater})
-        if (*ppChild)
-        {
-            if (pTaskMan)
-                pTaskMan->RemoveChild(this, *ppChild);
-            (*ppChild)->Release();
-            *ppChild = nullptr;
-        }
+    RemoveSessionChildren();
     m_pfnState = nullptr;
     m_pfnOverlay = nullptr;
     m_pfnTool = nullptr;

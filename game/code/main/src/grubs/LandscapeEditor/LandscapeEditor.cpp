@@ -71,6 +71,15 @@ LandscapeEditor::~LandscapeEditor()
         c_pTheInstance = nullptr;
 }
 
+void LandscapeEditor::RemoveSessionChildren()
+{
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    for (TaskObject* pChild : {m_pPhysicsMan, m_pPostmaster, m_pDynamicWater})
+        if (pChild && pTaskMan)
+            pTaskMan->RemoveChild(this, pChild);
+    ReleaseChildReferences();
+}
+
 void LandscapeEditor::ReleaseChildReferences()
 {
     for (TaskObject** ppChild : {&m_pPhysicsMan, &m_pPostmaster, &m_pDynamicWater})
@@ -460,21 +469,7 @@ void LandscapeEditor::StateLeaveEditor()
         m_pCurrentTool->Leave(*this);
     DeleteTools();
     c_SnapshotBuffer.Free();
-    if (m_pPhysicsMan)
-    {
-        if (TaskMan* pTaskMan = TaskMan::GetInstance())
-            pTaskMan->RemoveChild(this, m_pPhysicsMan);
-        m_pPhysicsMan->Release();
-        m_pPhysicsMan = nullptr;
-    }
-    for (TaskObject** ppChild : {&m_pPostmaster, &m_pDynamicWater})
-        if (*ppChild)
-        {
-            if (TaskMan* pTaskMan = TaskMan::GetInstance())
-                pTaskMan->RemoveChild(this, *ppChild);
-            (*ppChild)->Release();
-            *ppChild = nullptr;
-        }
+    RemoveSessionChildren();
     if (m_Dialog.IsActive())
         m_Dialog.Close();
     ReleaseScreens();

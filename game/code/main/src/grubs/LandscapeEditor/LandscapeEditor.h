@@ -392,8 +392,11 @@ public:
 
 private:
     void ClearSession();
-    // Lets go of the references held on the physics manager, the postmaster
-    // and the water manager (the tree's own are the task manager's).
+    // Takes the physics manager, the postmaster and the water manager out of
+    // the task tree and lets them go (leaving the session, or for a test).
+    void RemoveSessionChildren();
+    // Lets go of the references held on them (the tree's own are the task
+    // manager's).
     void ReleaseChildReferences();
     void ActivateTool(LandEditorToolId id, const LandEditorToolArgs& args, bool bShowOverlay);
     void ActivateBrushTool(LandEditorToolId id, int32_t nSizeIndex, int32_t nShape, bool bChoose);
