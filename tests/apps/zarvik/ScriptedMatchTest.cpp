@@ -787,7 +787,10 @@ TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
                                             [](const CommittedSeam& c) { return c.bOwed; }),
                                committed.end(), ByName));
     std::sort(names.begin(), names.end());
-    ASSERT_FALSE(run.seamsAtDefault.empty()) << run.log;
+    // Every subsystem has come, so the list may be empty: the audit's own
+    // line shows it ran all the same.
+    ASSERT_NE(run.log.find("SeamAudit match: " + std::to_string(run.seamsAtDefault.size()) + " of "), std::string::npos)
+        << run.log;
     EXPECT_EQ(run.seamsAtDefault, names) << Differences(run.seamsAtDefault, names);
 
     // turnsim runs the program's set-up, not a round.

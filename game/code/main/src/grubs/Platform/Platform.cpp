@@ -11,6 +11,7 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 #include "xplatform/XPlatformRealm.h"
 
@@ -613,6 +614,14 @@ void HookFrame()
 {
     Update();
 }
+// The online service's player chose the language they run the game in;
+// without it (the local target, or a service not reached) the game keeps
+// its own.
+const char* HookGetLanguage()
+{
+    Steam::ISteamApps* pApps = Steam::SteamApps();
+    return pApps ? pApps->GetCurrentGameLanguage() : nullptr;
+}
 } // namespace
 
 void InstallHooks()
@@ -622,6 +631,7 @@ void InstallHooks()
     hooks.pfnSetPendingLobby = &SetPendingLobby;
     hooks.pfnStartShutdown = &HookShutdown;
     hooks.pfnUpdate = &HookUpdate;
+    hooks.pfnGetLanguage = &HookGetLanguage;
     SetGamePlatformHooks(hooks);
     TaskManHooks::SetPlatformUpdate(&HookFrame);
 }

@@ -66,6 +66,7 @@ Steam::ClientSettings ReadClientSettings(const Script::Datum* pConfig)
     const Script::Datum* pIdentity = pConfig ? pConfig->Find("identity") : nullptr;
     settings.account = TextOf(pIdentity, "account", settings.account);
     settings.persona = TextOf(pIdentity, "persona", settings.account);
+    settings.language = TextOf(pIdentity, "language", settings.language);
     if (const Script::Datum* pFriends = pIdentity ? pIdentity->Find("friends") : nullptr)
         for (int32_t i = 0; i < pFriends->GetCount(); ++i)
             settings.friends.emplace_back(pFriends->GetChild(i)->GetName().GetText());

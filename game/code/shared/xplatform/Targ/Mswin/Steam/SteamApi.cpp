@@ -55,6 +55,7 @@ bool IsRegisteredCallback(CCallbackBase* pCallback, int32_t iCallback)
 ISteamUser s_User;
 ISteamFriends s_Friends;
 ISteamUtils s_Utils;
+ISteamApps s_Apps;
 ISteamMatchmaking s_Matchmaking;
 ISteamNetworking s_Networking;
 ISteamUserStats s_UserStats;
@@ -235,6 +236,10 @@ ISteamUtils* SteamUtils()
 {
     return WhileStarted(s_Utils);
 }
+ISteamApps* SteamApps()
+{
+    return WhileStarted(s_Apps);
+}
 ISteamMatchmaking* SteamMatchmaking()
 {
     return WhileStarted(s_Matchmaking);
@@ -308,6 +313,11 @@ void ISteamUtils::SetOverlayNotificationPosition(int32_t iPosition)
     static const char* const c_apszPositions[] = {"top left", "top right", "bottom left", "bottom right"};
     XServiceLog(std::string("no overlay here; its notifications would show at the ") +
                 (iPosition >= 0 && iPosition < 4 ? c_apszPositions[iPosition] : "top right"));
+}
+
+const char* ISteamApps::GetCurrentGameLanguage()
+{
+    return GetClient() ? GetClient()->GetSettings().language.c_str() : "english";
 }
 
 // ---------------------------------------------------------------- not served yet

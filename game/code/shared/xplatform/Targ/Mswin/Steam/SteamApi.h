@@ -347,6 +347,14 @@ public:
     void SetOverlayNotificationPosition(int32_t iPosition);
 };
 
+class ISteamApps
+{
+public:
+    // The language the player chose to run the game in ("english" unless
+    // the target file's identity names another).
+    const char* GetCurrentGameLanguage();
+};
+
 class ISteamMatchmaking
 {
 public:
@@ -415,6 +423,7 @@ public:
 ISteamUser* SteamUser();
 ISteamFriends* SteamFriends();
 ISteamUtils* SteamUtils();
+ISteamApps* SteamApps();
 ISteamMatchmaking* SteamMatchmaking();
 ISteamNetworking* SteamNetworking();
 ISteamUserStats* SteamUserStats();

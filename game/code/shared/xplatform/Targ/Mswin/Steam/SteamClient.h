@@ -49,6 +49,9 @@ struct ClientSettings
     std::string persona;
     // Account names.
     std::vector<std::string> friends;
+    // The language the player runs the game in (a lower-case English name
+    // of the language, as the game's language table writes it).
+    std::string language = "english";
     // Seconds added to the service's time (tests of time-dependent screens).
     int64_t nTimeOffset = 0;
     uint32_t uLivenessMs = 6000;

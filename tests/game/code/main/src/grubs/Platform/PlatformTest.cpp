@@ -211,6 +211,8 @@ TEST_F(BridgeWorld, TheApplicationsSeamsDriveTheBridge)
     root = std::make_unique<ScriptsRoot>(scripts);
     const GamePlatformHooks& hooks = GetGamePlatformHooks();
     ASSERT_NE(hooks.pfnInit, nullptr);
+    ASSERT_NE(hooks.pfnGetLanguage, nullptr);
+    EXPECT_EQ(hooks.pfnGetLanguage(), nullptr) << "the local target leaves the game its own language";
     hooks.pfnSetPendingLobby(5);
     hooks.pfnInit();
     TaskManHooks frame;

@@ -41,7 +41,8 @@ inline void Replace(std::string& text, const std::string& from, const std::strin
 // "scripts:".
 inline std::string SteamScripts(const std::filesystem::path& folder, const std::string& address,
                                 const std::string& account, const std::string& persona,
-                                const std::string& passwordFile = std::string(), int32_t nTimeOffset = 0)
+                                const std::string& passwordFile = std::string(), int32_t nTimeOffset = 0,
+                                const std::string& language = "english")
 {
     const std::filesystem::path to = folder / "scripts";
     std::filesystem::create_directories(to);
@@ -57,6 +58,7 @@ inline std::string SteamScripts(const std::filesystem::path& folder, const std::
             Replace(text, "time_offset = 0;", "time_offset = " + std::to_string(nTimeOffset) + ";");
             Replace(text, "account = \"player1\";", "account = \"" + account + "\";");
             Replace(text, "persona = \"Player One\";", "persona = \"" + persona + "\";");
+            Replace(text, "language = \"english\";", "language = \"" + language + "\";");
         }
         std::ofstream(to / entry.path().filename(), std::ios::binary) << text;
     }

@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Targ/Mswin/Steam/OnlineSteam.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
 #include "xplatform/Targ/Mswin/Steam/SystemSteam.h"
@@ -78,6 +79,27 @@ TEST(TargetSteam, TheBridgeSignsInAtTheServiceAndKillingItShutsTheClientDown)
     const Handle<DataPageImpl> dialog = again->MustGetPage("Dialog");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(TextField(*dialog, "TitleIdent"), "Gui.Platform.SteamNotRunning.Title");
+}
+
+// The game runs in the language the target file gives its player, read
+// only while the client is signed in.
+TEST(TargetSteam, TheGamesLanguageIsTheIdentitysWhileTheClientRuns)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    TempDir dir;
+    for (const char* pszLanguage : {"french", "english"})
+    {
+        {
+            SteamRig rig(SteamScripts(dir.Path() / pszLanguage, service.Address(), "alice", "Alice", std::string(), 0,
+                                      pszLanguage));
+            ASSERT_TRUE(rig.Online()->IsSteamStarted());
+            ASSERT_NE(Steam::SteamApps(), nullptr);
+            EXPECT_STREQ(Steam::SteamApps()->GetCurrentGameLanguage(), pszLanguage);
+        }
+        EXPECT_EQ(Steam::SteamApps(), nullptr) << "gone with the client";
+    }
 }
 
 TEST(TargetSteam, ABridgeWithoutAServiceToReachReportsTheClientNotRunning)
