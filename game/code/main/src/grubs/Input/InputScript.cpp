@@ -447,6 +447,11 @@ namespace
 {
 Source* g_pFeed = nullptr;
 uint32_t g_uFeedStep = 0;
+// The running match script's bytes and part, for a start again after a
+// hold (HoldMatchFeed).
+std::vector<uint8_t> g_FeedBytes;
+uint32_t g_uFeedPart = 0;
+bool g_bFeedHeld = false;
 uint32_t (*g_pfnStepClock)() = nullptr;
 // The last step a clock named (marks are begun once a step).
 uint32_t g_uClockStep = 0xFFFFFFFFu;
@@ -475,12 +480,45 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
         return false;
     }
     g_uFeedStep = 0;
+    g_FeedBytes.assign(pData, pData + uSize);
+    g_uFeedPart = uPart;
+    g_bFeedHeld = false;
+    ScriptedMarks::SetMatchHeldByFrontEnd(false);
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
 
+void HoldMatchFeed(bool bHold)
+{
+    // Online runs count the network game's steps; a view plays its log.
+    if (!g_pFrontEndEvents || g_pfnStepClock)
+        return;
+    if (bHold && g_pFeed && !g_bFeedHeld)
+    {
+        std::vector<uint8_t> bytes = std::move(g_FeedBytes);
+        const uint32_t uPart = g_uFeedPart;
+        StopFeed();
+        g_FeedBytes = std::move(bytes);
+        g_uFeedPart = uPart;
+        g_bFeedHeld = true;
+        ScriptedMarks::SetMatchHeldByFrontEnd(true);
+        QorPrintf("input script: the match's script stands while its front-end screen is open\n");
+    }
+    else if (!bHold && g_bFeedHeld)
+    {
+        g_bFeedHeld = false;
+        ScriptedMarks::SetMatchHeldByFrontEnd(false);
+        const std::vector<uint8_t> bytes = std::move(g_FeedBytes);
+        if (StartFeed(bytes.data(), static_cast<uint32_t>(bytes.size()), g_uFeedPart))
+            QorPrintf("input script: the match's script starts again at its step 0\n");
+    }
+}
+
 void StopFeed()
 {
+    g_FeedBytes.clear();
+    g_bFeedHeld = false;
+    ScriptedMarks::SetMatchHeldByFrontEnd(false);
     const bool bHadFeed = g_pFeed != nullptr;
     if (bHadFeed)
         ScriptedMarks::Stop();

@@ -1521,7 +1521,7 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
         // A run with a front-end script keeps the real clock but for the
         // match itself, as a run without a match script does.
         const GameFlow* pFlow = GameFlow::GetInstance();
-        if (m_bFrontEndScripted && !(pFlow && pFlow->IsMatchPlaying()))
+        if (m_bFrontEndScripted && (!(pFlow && pFlow->IsMatchPlaying()) || ScriptedMarks::IsMatchHeldByFrontEnd()))
         {
             // The match's last unpaced frame may have given the clock more
             // time than its steps used: the rest is not the front end's to
@@ -1560,7 +1560,7 @@ void GameApp::Update(uint32_t uMilliseconds)
     if (m_bScriptedRun && !m_bOnlineRun)
     {
         const GameState* pState = GameState::GetInstance();
-        Pace(!pState || pState->GetCurrent() != kGameState_InMatch);
+        Pace(!pState || pState->GetCurrent() != kGameState_InMatch || ScriptedMarks::IsMatchHeldByFrontEnd());
     }
     // A replay's view plays its match up to the recording's first step as
     // fast as the machine allows (a frame runs the steps still to go, up to

@@ -16,6 +16,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/Trackable.h"
@@ -254,7 +255,14 @@ class ScriptedRunLog : public TurnTraceLog
 public:
     void OnTurnBegin() override;
     // Written as it happens: "TurnEvent <name>".
-    void OnTurnEvent(const char* pszEvent) override { QorPrintf("TurnEvent %s\n", pszEvent); }
+    void OnTurnEvent(const char* pszEvent) override
+    {
+        QorPrintf("TurnEvent %s\n", pszEvent);
+        // Where the turn's player takes over (past the hot seat), as the
+        // match's script counts its steps.
+        if (std::strcmp(pszEvent, "OnEnterTurn") == 0)
+            QorPrintf("TurnPlays step %u\n", ScriptedMarks::GetStep());
+    }
     void OnLine(const char* pszLine) override { QorPrintf("%s\n", pszLine); }
 };
 
@@ -281,6 +289,9 @@ uint32_t g_uScriptedMatches = 0;
 
 void ScriptedRunLog::OnTurnBegin()
 {
+    // The step of the match's script, so that a script's lines for a turn
+    // can be placed by its start.
+    QorPrintf("TurnBegins step %u\n", ScriptedMarks::GetStep());
     g_Run.bTurnBegan = g_Run.bSnapshotTurns;
 }
 

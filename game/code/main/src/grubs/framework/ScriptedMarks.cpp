@@ -78,7 +78,24 @@ bool IsActive()
 namespace
 {
 bool g_bFrameUnpaced = false;
+bool g_bMatchHeld = false;
+uint32_t g_uStepBegun = 0;
 } // namespace
+
+uint32_t GetStep()
+{
+    return g_uStepBegun;
+}
+
+void SetMatchHeldByFrontEnd(bool bHeld)
+{
+    g_bMatchHeld = bHeld;
+}
+
+bool IsMatchHeldByFrontEnd()
+{
+    return g_bMatchHeld;
+}
 
 void SetFrameUnpaced(bool bUnpaced)
 {
@@ -92,6 +109,7 @@ bool IsFrameUnpaced()
 
 void BeginStep(uint32_t uStep)
 {
+    g_uStepBegun = uStep;
     if (!g_State.bActive)
         return;
     for (size_t i = 0; i < g_State.pauseEnds.size();)

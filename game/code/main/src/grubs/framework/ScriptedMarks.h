@@ -58,9 +58,17 @@ bool IsActive();
 // front end's steps by the real clock, not these.
 void SetFrameUnpaced(bool bUnpaced);
 bool IsFrameUnpaced();
+// A match of a run with a front-end script waits on a front-end screen of
+// its own (the landscape chooser): its script stands, and the frames keep
+// the front end's pace while the front-end script walks that screen.
+void SetMatchHeldByFrontEnd(bool bHeld);
+bool IsMatchHeldByFrontEnd();
 // Called at the start of each step the player runs, before the step's
 // input: pauses begin and end here.
 void BeginStep(uint32_t uStep);
+// The step last begun (0 before any), marks or not: a script's writer reads
+// where a turn began from the log.
+uint32_t GetStep();
 // The steps the next frame may run, 1 to uMax: 1 within the lead of a
 // screenshot not yet taken (its own, or kLeadSteps), else up to the lead's
 // start.

@@ -12,6 +12,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "xbase/XDebug.h"
@@ -22,15 +23,17 @@ constexpr uint32_t kUsable = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gu
 
 // Settled: no change of screens runs and nothing holds the interface (the
 // title's way out, a transition, the flow leaving the front end), and the
-// game is not on its way into or out of a match. A front-end screen left
-// standing under a match (the lobby waits there for the match's end) is
-// not shown: a wait for its items holds until the match is over.
+// game is not on its way into or out of a match, unless the match on its
+// way waits on a screen of its own (the landscape chooser), which the
+// script then walks. A front-end screen left standing under a match (the
+// lobby waits there for the match's end) is not shown: a wait for its
+// items holds until the match is over.
 bool IsSettled()
 {
     if (FeIsTransitioning() || g_UiLock != 0)
         return false;
     const GameState* pState = GameState::GetInstance();
-    if (pState && pState->GetGoal() != pState->GetCurrent())
+    if (pState && pState->GetGoal() != pState->GetCurrent() && !ScriptedMarks::IsMatchHeldByFrontEnd())
         return false;
     return FeGetStackDepth() == 0 || !FeUsesInMatchPlacement(FeGetScreenItem(FeGetStackDepth() - 1));
 }
@@ -50,13 +53,17 @@ bool IsShownInTree(const Gui::BaseItemImpl* pItem)
 }
 
 // The item below the top screen, else below the newest pop-up of the main
-// item that holds it (the dialogs and the results list stand there).
+// item that holds it (the dialogs and the results list stand there). A top
+// screen hidden under a manager's own menus (the landscape editor hides the
+// front end's) is not what the player sees: its items, a "Back" of its own
+// among them, give way to the menus that are shown.
 Gui::BaseItemImpl* FindScriptItem(const char* pszPath)
 {
     if (FeGetStackDepth() > 0)
         if (Gui::GridItemImpl* pTop = Gui::Cast<Gui::GridItemImpl>(FeGetScreenItem(FeGetStackDepth() - 1)))
-            if (Gui::BaseItemImpl* pItem = pTop->FindItem(pszPath))
-                return pItem;
+            if (pTop->AreAllFlags(Gui::kBaseFlag_Visible))
+                if (Gui::BaseItemImpl* pItem = pTop->FindItem(pszPath))
+                    return pItem;
     Gui::ListItemImpl* pMain = Gui::Cast<Gui::ListItemImpl>(Gui::GetMainItem().Get());
     for (int32_t n = pMain ? pMain->GetCount() - 1 : -1; n >= 0; --n)
     {

@@ -19,6 +19,7 @@
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Input/InputScript.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
@@ -183,7 +184,10 @@ ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
     if (m_FileList.IsOpen())
         m_FileList.Close();
     if (c_pOpen == this)
+    {
         c_pOpen = nullptr;
+        InputScript::HoldMatchFeed(false);
+    }
     if (m_Session)
         m_Session->SetRoam(true);
 }
@@ -207,6 +211,9 @@ ScreenRandomLandscapeHandler* ScreenRandomLandscapeHandler::Open()
         delete pHandler;
         return nullptr;
     }
+    // A run's front-end script walks the chooser, and its match's script
+    // counts from the round's play.
+    InputScript::HoldMatchFeed(true);
     return pChooser;
 }
 
