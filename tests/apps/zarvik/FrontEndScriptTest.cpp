@@ -3,8 +3,11 @@
 // The keyboard's Return at the title signs the player in; the title leaves
 // for the main menu (the intro is not in the data yet, so a new player goes
 // there too); Return opens help and options and then the credits, Escape
-// goes back twice, Escape on the main menu asks to quit and Return on "Yes"
-// ends the program with 0. Screenshots taken by the script are read back.
+// goes back twice; the main menu's "Leaderboards" leads through the mode
+// choice to the campaign's first board, which lists this machine's rows,
+// and back twice returns; Escape on the main menu asks to quit and Return
+// on "Yes" ends the program with 0. Screenshots taken by the script are
+// read back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,7 +33,7 @@ namespace
 // The steps, counted from the front end's first. Presses are held 20 steps
 // and come well after each screen has settled: a slow frame may run several
 // steps, and the GUI must see the key down and up in different frames.
-const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, quit\n"
+const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, leaderboards, quit\n"
                                 "40 Screenshot Title\n"
                                 "60 Keyboard Return 1\n"
                                 "80 Keyboard Return 0\n"
@@ -45,6 +48,20 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "630 Keyboard Escape 0\n"
                                 "730 Keyboard Escape 1\n"
                                 "750 Keyboard Escape 0\n"
+                                "# the leaderboards through the main menu: the campaign's first board\n"
+                                "# (the mode choice's fourth button, \"Classic\", holds the campaign); its\n"
+                                "# first read is the player's own row, second behind the rival's time\n"
+                                "760 Activate Leaderboards\n"
+                                "760 WaitScreen LeaderboardGameMode\n"
+                                "760 Activate Classic\n"
+                                "760 WaitScreen ScreenLeaderboardsALT\n"
+                                "760 WaitText Slot0.TextRank 0002\n"
+                                "760 WaitText Slot0.TextCriteriaValue1 01:01.50\n"
+                                "770 Screenshot Boards\n"
+                                "780 Back\n"
+                                "780 WaitScreen LeaderboardGameMode\n"
+                                "780 Back\n"
+                                "780 WaitScreen ScreenMain\n"
                                 "850 Keyboard Escape 1\n"
                                 "870 Keyboard Escape 0\n"
                                 "930 Screenshot Prompt\n"
@@ -140,6 +157,15 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const std::string runtime = (logs.Path() / "rt").string();
     const std::string user = (logs.Path() / "user").string();
     std::filesystem::create_directories(runtime);
+    // This machine's first campaign board, as the local target keeps it in
+    // the user-data folder: a rival's time and the player's own (the local
+    // identity's gamer 4096), second on a board where the lower time wins.
+    {
+        const std::filesystem::path boards = std::filesystem::path(user) / "LocalData/Leaderboards";
+        std::filesystem::create_directories(boards);
+        std::ofstream out(boards / "CampaignMission9.txt", std::ios::binary);
+        out << "leaderboard 1\nrow 5001 Time 60000\nrow 4096 Time 61500\n";
+    }
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user);
     ASSERT_GT(pid, 0);
     // A guard against a hang, not a speed check.
@@ -148,7 +174,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_EQ(nExit, 0) << log;
     EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
-    for (const char* pszScreen : {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits"})
+    for (const char* pszScreen :
+         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
@@ -161,7 +188,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame help = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Help.bmp"));
     const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt})
+    const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -182,6 +210,18 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(CountDiffering(help, credits), uSome);
     EXPECT_GT(CountDiffering(main, prompt), uSome);
     EXPECT_GT(CountDiffering(credits, prompt), uSome);
+    // The player's row is drawn: its light body (640 x 28 GUI units at y
+    // 76, right of its time's text); the rows the read did not fill stay
+    // hidden over the screen's dark panel.
+    const auto rowBody = [&](const BmpFrame& frame, int nRow) {
+        const int32_t nY = 76 - 32 * nRow;
+        return CountLight(frame, w / 2 + w * 280 / 1024, h / 2 - h * (nY + 10) / 576, w / 2 + w * 315 / 1024,
+                          h / 2 - h * (nY - 10) / 576, 200);
+    };
+    const uint32_t uBody = static_cast<uint32_t>((w * 35 / 1024) * (h * 20 / 576) / 2);
+    EXPECT_GT(rowBody(boards, 0), uBody) << "the player's row is drawn";
+    for (int nRow : {1, 2, 9})
+        EXPECT_LT(rowBody(boards, nRow), uBody / 4) << "row " << nRow << " is hidden";
 }
 
 // The road of a local match: "Play" on the main menu, "Deathmatch" on the
