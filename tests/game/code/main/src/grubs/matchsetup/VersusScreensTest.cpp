@@ -5,6 +5,8 @@
 // round type; the add list, its computer teams and its refusals; when
 // "Start" may start and what the no-humans case leaves alone.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -853,4 +855,89 @@ TEST_F(Versus, ThePlayerCardsBackWritesItsChoicesAndRemovalSignsOutOnlyOthers)
     EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Bots");
     FeClearScreens();
     Gui::Update();
+}
+
+// A guest's look is drawn from the look groups before his first match and
+// kept for the matches after: a look changed between two matches (as the
+// player sees it after the first) is the look of the second. A guest who
+// joins later gets his own draw before his own first match.
+TEST_F(Versus, AGuestsLookIsDrawnBeforeHisFirstMatchAndKeptForTheNext)
+{
+    PrepareMatchSpec();
+    for (const char* pszFile : {"GrubAttachments.txt", "GraveStones.txt", "VictoryDances.txt", "Speech.txt"})
+    {
+        std::ifstream in(std::string(QOR_CONTENT_GROUPS) + "/" + pszFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
+        ASSERT_NE(pRoot, nullptr) << pszFile;
+        ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+        pRoot->Release();
+    }
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    XPlatform::Handle<XPlatform::GamerImpl> host(new XPlatform::GamerImpl(nullptr, 0x4321, "Ann", {}));
+    ASSERT_NE(UserMan::AddPeepWithGamer(host), UserMan::kInvalidPeep);
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(host.Get()), TeamOfThree("Hosts", 0, false));
+    // A guest's team with a look of names no group holds.
+    const auto addGuest = [&](uint8_t uColour) {
+        ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                               ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+        const uint32_t uSlot = g_MatchTeamData.NumTeams - 1;
+        UserTeamData team = *UserMatchParameters::GetTeamData(uSlot);
+        team.SetColourIndex(uColour);
+        UserMatchGrub grub;
+        grub.SetName("Bo");
+        grub.SetClass("Soldier");
+        team.AddGrub(grub);
+        UserTeamAppearance look = team.GetAppearance();
+        look.m_GravestoneGID = "NoStone";
+        look.m_VictoryDanceAnimGID = "NoDance";
+        look.m_SpeechBankGID = "NoVoice";
+        team.SetAppearance(look);
+        UserMatchParameters::SetTeamData(uSlot, team);
+    };
+    const auto look = [](uint32_t uSlot) { return UserMatchParameters::GetTeamData(uSlot)->GetAppearance(); };
+    const auto playMatch = [&] {
+        ASSERT_TRUE(pSetup->StartMatch());
+        pState->Apply();
+        pState->Request(kGameState_FrontEnd);
+        pState->Apply();
+        Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, pSetup->GetScreen().Get());
+        pSetup->GetScreen()->HandleEvent(&focus);
+        // The game flow takes the match spec down at the match's end.
+        MatchSpec::ResetForTests();
+    };
+    addGuest(1);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    playMatch();
+    const UserTeamAppearance drawn = look(1);
+    for (const XString* pName : {&drawn.m_GravestoneGID, &drawn.m_VictoryDanceAnimGID, &drawn.m_SpeechBankGID})
+        EXPECT_NE(std::string(*pName).rfind("No", 0), 0u) << "drawn from the groups: " << *pName;
+
+    // The look as the guest has it now (any change shows whether a second
+    // draw is made), and a second guest with his own first match ahead.
+    UserTeamData first = *UserMatchParameters::GetTeamData(1);
+    UserTeamAppearance kept = first.GetAppearance();
+    kept.m_GravestoneGID = "KeptStone";
+    kept.m_VictoryDanceAnimGID = "KeptDance";
+    kept.m_SpeechBankGID = "KeptVoice";
+    first.SetAppearance(kept);
+    UserMatchParameters::SetTeamData(1, first);
+    addGuest(2);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+    playMatch();
+    EXPECT_STREQ(look(1).m_GravestoneGID, "KeptStone");
+    EXPECT_STREQ(look(1).m_VictoryDanceAnimGID, "KeptDance");
+    EXPECT_STREQ(look(1).m_SpeechBankGID, "KeptVoice");
+    EXPECT_STRNE(look(2).m_GravestoneGID, "NoStone") << "the new guest's own draw";
+    EXPECT_STRNE(look(2).m_SpeechBankGID, "NoVoice");
+    FeClearScreens();
+    Gui::Update();
+    ReleaseMatchSpec();
 }
