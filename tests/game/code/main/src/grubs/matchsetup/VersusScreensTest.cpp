@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/code/main/src/grubs/frontend/FeTestSupport.h"
@@ -37,6 +38,10 @@
 #include "xplatform/Impl/GamerImpl.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "xplatform/Impl/ConfabImpl.h"
+#include "xplatform/Impl/MatchImpl.h"
+#include "grubs/Platform/PlatformInternal.h"
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
 
 using namespace FeTest;
 
@@ -146,7 +151,9 @@ protected:
             false);
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
         const std::string dialog =
-            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA"));
+            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA")) +
+            Screen("StandardDialog2", "POSITION", true,
+                   Text("Title") + Text("Body") + Button("ButtonA") + Button("ButtonB"));
         ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + CardScreen() + dialog));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create));
@@ -940,4 +947,125 @@ TEST_F(Versus, AGuestsLookIsDrawnBeforeHisFirstMatchAndKeptForTheNext)
     FeClearScreens();
     Gui::Update();
     ReleaseMatchSpec();
+}
+
+// Another machine's team on the card of the session's master, in a session
+// of the test's own (this machine's gamer 10 and the far gamer 500, the
+// test playing the platform's target): "Kick" asks first, and the kick
+// goes out (through this machine's gamer) only when the question is
+// answered with its first button; the second button, a back out of the
+// question and the card's own focus send nothing.
+TEST_F(Versus, TheCardsKickGoesOutOnlyOnTheQuestionsFirstButton)
+{
+    PlatformTest::RecordedPortal platform;
+    ASSERT_TRUE(platform.Insert(10, 1, "Ten"));
+    platform.matron->Pump();
+    platform.Sent();
+    XPlatform::Handle<XPlatform::MatchImpl> match(new XPlatform::MatchImpl(0xABC));
+    match->SetTargetMatchData(platform.Page("TargetConfabData"));
+    XPlatform::Handle<XPlatform::ConfabImpl> confab(new XPlatform::ConfabImpl);
+    confab->Setup(platform.portal.Get(), match);
+    confab->Open();
+    platform.matron->Pump();
+    platform.Next();
+    XPlatform::Handle<XPlatform::DataPageImpl> ack = platform.Page("ConfabOpenAck");
+    ack->MustSetUint32("Result", XPlatform::kResult_Running);
+    ack->MustSetUint64("DeviceCode", 77);
+    ack->MustSetBool("Master", true);
+    ASSERT_TRUE(platform.Deliver(ack));
+    platform.matron->Pump();
+    ASSERT_EQ(confab->GetResult(), XPlatform::kResult_Running);
+    for (const auto& [uCode, uDevice, pszName] :
+         {std::tuple<uint64_t, uint64_t, const char*>{10, 77, "Ten"}, {500, 5, "Far"}})
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("ConfabInsertRival");
+        page->MustSetUint64("RivalCode", uCode);
+        page->MustSetUint64("DeviceCode", uDevice);
+        page->MustSetText("RivalName", pszName);
+        ASSERT_TRUE(platform.Deliver(page));
+    }
+    platform.matron->Pump();
+    Platform::Internal::S().confab = XPlatform::Confab(confab.Get());
+    const XPlatform::Rival far = Platform::GetConfab().FindRival(500);
+    ASSERT_TRUE(far.IsValid());
+    ASSERT_TRUE(Platform::GetConfab().FindRival(10).GetGamer().IsValid()) << "this machine's gamer";
+    // The kicks sent to the target since the last look, as "kicked<kicker".
+    const auto kicks = [&] {
+        platform.matron->Pump();
+        std::string sent;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("ConfabRivalKickReq"))
+                sent += std::to_string(page->MustGetUint64("RivalKick")) + "<" +
+                        std::to_string(page->MustGetUint64("RivalKicker")) + ";";
+        return sent;
+    };
+
+    UserTeamData team = TeamOfThree("Fars", 1, false);
+    team.SetRival(far);
+    ASSERT_TRUE(UserMatchParameters::AddTeam(team));
+    auto* pCard = Open<ScreenVersusPlayerCardHandler>("ScreenVersusPlayerCard");
+    ASSERT_NE(pCard, nullptr);
+    pCard->SetupOnline(0, false, true, false, false);
+    ASSERT_EQ(pCard->GetRival().GetCode(), 500u);
+    const Gui::GridItem& card = pCard->GetScreen();
+    const auto pump = [&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            Gui::ItemEventImpl pumped(Gui::kGuiEvent_Pump, card.Get());
+            card->HandleEvent(&pumped);
+        }
+    };
+    // An answer to the question: a button of the dialog, or back (null).
+    const auto answer = [&](const char* pszButton) {
+        ASSERT_TRUE(pCard->GetDialog().IsActive());
+        const Gui::GridItem dialog(pCard->GetDialog().GetItem());
+        if (pszButton)
+        {
+            Gui::ItemEventImpl pressed(29, dialog.FindItem(pszButton).Get());
+            dialog->HandleEvent(&pressed);
+        }
+        else
+        {
+            Gui::UserEventImpl back(30, dialog.Get(), 0);
+            dialog->HandleEvent(&back);
+        }
+        Finish();
+        pump();
+    };
+    // The card's focus, and the kick button's, ask nothing and send nothing.
+    for (const Gui::BaseItem& item : {Gui::BaseItem(card), card.FindItem("KickPlayer")})
+    {
+        Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, item.Get());
+        card->HandleEvent(&focus);
+    }
+    pump();
+    EXPECT_FALSE(pCard->GetDialog().IsActive());
+    EXPECT_EQ(kicks(), "");
+    for (const char* pszNo : {"ButtonB", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(pszNo ? pszNo : "back");
+        EXPECT_TRUE(Press(pCard, "KickPlayer"));
+        pump();
+        answer(pszNo);
+        EXPECT_FALSE(pCard->GetDialog().IsActive());
+        EXPECT_EQ(kicks(), "");
+        EXPECT_EQ(FeGetScreenHandler(0), pCard) << "the card stays";
+    }
+    EXPECT_TRUE(Press(pCard, "KickPlayer"));
+    pump();
+    answer("ButtonA");
+    EXPECT_EQ(kicks(), "500<10;");
+    Finish();
+    EXPECT_EQ(kicks(), "") << "one kick";
+
+    FeClearScreens();
+    Gui::Update();
+    Platform::Internal::S().confab = XPlatform::Confab();
+    confab->Kill();
+    platform.PumpUntil([&] {
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("ConfabKillReq"))
+                platform.Answer("ConfabKillAck", XPlatform::kResult_Success);
+        return confab->IsEnded();
+    });
 }
