@@ -21,6 +21,9 @@
 #include "grubs/Match/Scheme.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
@@ -38,6 +41,8 @@
 #include "xplatform/Impl/GamerImpl.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "support/ScriptsRoot.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
 #include "grubs/Platform/PlatformInternal.h"
@@ -1068,4 +1073,122 @@ TEST_F(Versus, TheCardsKickGoesOutOnlyOnTheQuestionsFirstButton)
                 platform.Answer("ConfabKillAck", XPlatform::kResult_Success);
         return confab->IsEnded();
     });
+}
+
+// Profiles signed in on the portal without a player at this machine: a
+// pick gives the profile a player and loads its save, and its team joins
+// only once the save manager is idle again; a second pick waits behind the
+// first and loads after it, so the teams come in the order picked. With
+// every player slot taken a pick adds nobody and loads nothing.
+TEST_F(Versus, PickedProfilesJoinOnceTheirSavesAreLoadedInTheOrderPicked)
+{
+    // First: its "scripts:" root is then replaced by the save data's.
+    PlatformTest::RecordedPortal platform;
+    TempDir dir;
+    {
+        std::ifstream in(QOR_INIT_SAVE, std::ios::binary);
+        dir.Write("InitSave.txt", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    ScriptsRoot root{dir.Path().string()};
+    SaveGame::StartUp();
+    ProgressTracking::Initialise();
+    const struct
+    {
+        uint64_t uCode;
+        uint64_t uLogin;
+        const char* pszName;
+    } profiles[] = {{20, 1, "Bea"}, {30, 2, "Cy"}};
+    for (const auto& profile : profiles)
+        ASSERT_TRUE(platform.Insert(profile.uCode, profile.uLogin, profile.pszName));
+    platform.matron->Pump();
+    platform.Sent();
+    ASSERT_EQ(platform.portal->GetGamers().size(), 2u);
+    Platform::Internal::S().portal = XPlatform::Portal(platform.portal.Get());
+    SaveGameMan* pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+    ASSERT_NE(pSaves, nullptr);
+    pSaves->AddRef();
+    ASSERT_TRUE(pSaves->IsIdle());
+
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    const Gui::GridItem screen(pSetup->GetScreen());
+    const auto pump = [&] {
+        Gui::ItemEventImpl pumped(Gui::kGuiEvent_Pump, screen.Get());
+        screen->HandleEvent(&pumped);
+    };
+    const auto pick = [&](uint64_t uCode) {
+        ScreenVsGameSetupHandler::OnSlotPicked(static_cast<uint32_t>(uCode), static_cast<uint32_t>(uCode >> 32),
+                                               FePickList::kButtonLeft, pSetup);
+    };
+    const auto peepOf = [&](size_t uProfile) {
+        return UserMan::FindPeepByGamer(platform.portal->GetGamers()[uProfile]);
+    };
+    // The save manager runs until it is idle (no storage here: each load
+    // ends at once, the save then made from the initial data).
+    const auto loadSaves = [&] {
+        for (int i = 0; i < 50 && !pSaves->IsIdle(); ++i)
+            pSaves->LogicalUpdate(33);
+        ASSERT_TRUE(pSaves->IsIdle());
+    };
+
+    pick(20);
+    pick(30);
+    ASSERT_LT(peepOf(0), UserMan::kMaxPeeps) << "the first profile has his player";
+    EXPECT_GE(peepOf(1), UserMan::kMaxPeeps) << "the second waits for the first's load";
+    EXPECT_FALSE(pSaves->IsIdle()) << "the first profile's save is loading";
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 0u) << "no team while the save loads";
+    loadSaves();
+    pump();
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 1u);
+    EXPECT_EQ(UserMatchParameters::GetSlotGamer(0).GetCode(), 20u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Bea") << "his stable, named after him";
+    ASSERT_LT(peepOf(1), UserMan::kMaxPeeps) << "the second profile's load began";
+    EXPECT_FALSE(pSaves->IsIdle());
+    pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 1u);
+    loadSaves();
+    pump();
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    EXPECT_EQ(UserMatchParameters::GetSlotGamer(1).GetCode(), 30u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[1].GetName(), "Cy");
+    // The set-up answers again: the free slot opens the add list.
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    ASSERT_NE(pSetup->GetPickList(), nullptr);
+    ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+    pSetup->GetPickList()->GetImpl()->Pick(0, FePickList::kButtonCancel);
+    Finish();
+
+    // The second profile leaves his slot and his player; with every
+    // player slot taken his pick is refused and nothing loads.
+    const uint32_t uSecond = peepOf(1);
+    UserMatchParameters::RemoveSlot(1);
+    UserMan::RemovePeep(uSecond);
+    std::vector<uint32_t> taken;
+    for (uint32_t uPeep = UserMan::AddPeep(); uPeep != UserMan::kInvalidPeep; uPeep = UserMan::AddPeep())
+        taken.push_back(uPeep);
+    pick(30);
+    EXPECT_TRUE(pSaves->IsIdle()) << "no load";
+    pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 1u);
+    EXPECT_GE(peepOf(1), UserMan::kMaxPeeps);
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot02")) << "nothing waits: the list opens";
+    ASSERT_NE(pSetup->GetPickList(), nullptr);
+    ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+    pSetup->GetPickList()->GetImpl()->Pick(0, FePickList::kButtonCancel);
+    Finish();
+    for (uint32_t uPeep : taken)
+        UserMan::RemovePeep(uPeep);
+
+    FeClearScreens();
+    Gui::Update();
+    loadSaves();
+    pSaves->Release();
+    Platform::Internal::S().portal = XPlatform::Portal();
+    ProgressTracking::Shutdown();
+    SaveGame::ShutDown();
 }
