@@ -10,6 +10,7 @@
 // read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -93,6 +94,20 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
     return n;
 }
 
+// The pixels of the frame's right half (the set-up's team slots) near the
+// colour.
+uint32_t CountNearOnTheRight(const BmpFrame& frame, int nRed, int nGreen, int nBlue)
+{
+    uint32_t n = 0;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = frame.nWidth / 2; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            n += std::abs(p[0] - nRed) + std::abs(p[1] - nGreen) + std::abs(p[2] - nBlue) < 90 ? 1u : 0u;
+        }
+    return n;
+}
+
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
 // presses come as soon as each screen's 1.5 s swing has ended. On the main
 // menu "Play" is activated by name (the menu's entries change as the game
@@ -101,7 +116,10 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 // on its first entry (a guest of the owner), down reaches the first
 // computer stable; back on the set-up, down twice (the third slot, then
 // past the hidden fourth) reaches "Start". The match's picture comes some
-// 150 steps after its start (loading takes the rest).
+// 150 steps after its start (loading takes the rest). The pause menu is
+// asked for some 900 steps after the start: asked in the match's first
+// turn (the computer's, in the runs seen) it did not open. Its quit, once
+// answered, ends the match; the set-up's picture is taken once it is back.
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
@@ -124,7 +142,13 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "545 Keyboard Down 0\n"
                                       "554 Keyboard Return 1\n"
                                       "569 Keyboard Return 0\n"
-                                      "719 Screenshot Match\n";
+                                      "719 Screenshot Match\n"
+                                      "1500 Press UserMenu\n"
+                                      "1501 WaitItem ExitGame Visible\n"
+                                      "1502 Activate ExitGame\n"
+                                      "1503 Activate StandardDialog2.ButtonA\n"
+                                      "1504 WaitScreen ScreenVersusDeathMatch\n"
+                                      "1604 Screenshot Again\n";
 
 // The single player's road: "Single Player" activated on the main menu;
 // its list starts on "Campaign", the selection on the
@@ -226,9 +250,9 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
 
 // The road of a local match: "Play" on the main menu, "Deathmatch" on the
 // game mode; on the set-up the second slot opens the add list, whose first
-// computer stable joins; "Start" starts the match. The run is stopped once
-// the match has run and its picture is taken: the check is the way in, not
-// a whole match.
+// computer stable joins; "Start" starts the match. Once it has run and its
+// picture is taken, the pause menu's quit ends it, and the set-up comes
+// back with the same line-up; the run is stopped there.
 
 TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
 {
@@ -250,10 +274,12 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
                                         {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
     ASSERT_GT(pid, 0);
-    // The match's picture ends the run; the deadline guards against a hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // The set-up's picture after the match ends the run; the deadline
+    // guards against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     const std::filesystem::path match = root.Path() / "Match.bmp";
-    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(match))
+    const std::filesystem::path again = root.Path() / "Again.bmp";
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(again))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The file is written whole before the frame after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -267,16 +293,40 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     EXPECT_NE(log.find("GameFlow::StepMatchRunning"), std::string::npos) << log;
     EXPECT_NE(log.find("Versus set-up: the match starts with 2 team(s)"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+    // The pause menu's quit ends the match and the set-up comes back with
+    // the line-up that went into it: the same teams in the same slots and
+    // alliances, the computer's player given back.
+    const auto lineUp = [&log](const char* pszWhen) {
+        std::string lines;
+        const std::string prefix = std::string("Versus set-up: ") + pszWhen + ", slot ";
+        for (size_t uAt = log.find(prefix); uAt != std::string::npos; uAt = log.find(prefix, uAt + 1))
+            lines += log.substr(uAt + prefix.size(), log.find('\n', uAt) - uAt - prefix.size()) + ";";
+        return lines;
+    };
+    const std::string into = lineUp("into the match");
+    EXPECT_NE(into.find("1: \"Mudlarks\", alliance 1, computer;"), std::string::npos) << into;
+    EXPECT_EQ(std::count(into.begin(), into.end(), ';'), 2) << into;
+    EXPECT_EQ(lineUp("after the match"), into) << log;
+    const size_t back = log.find("Versus set-up: back from the match with 2 team(s)");
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_GT(back, log.find("GameFlow::StepMatchOver")) << log;
 
     const BmpFrame setup = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Setup.bmp"));
     const BmpFrame added = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Added.bmp"));
     const BmpFrame played = BmpFrame::FromBmp(ScriptedMatch::ReadFile(match));
-    for (const BmpFrame* pFrame : {&setup, &added, &played})
+    const BmpFrame shown = BmpFrame::FromBmp(ScriptedMatch::ReadFile(again));
+    for (const BmpFrame* pFrame : {&setup, &added, &played, &shown})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
-    // The match draws its own picture, not the front end's.
+    // The match draws its own picture, not the front end's; afterwards the
+    // set-up's picture is back, the computer's team in its slot with its
+    // name in its alliance's blue (64, 100, 255), which the set-up had
+    // nowhere before the team was added.
     const uint32_t uSome = static_cast<uint32_t>(played.nWidth * played.nHeight / 10);
     EXPECT_GT(CountDiffering(added, played), uSome);
     EXPECT_GT(CountDiffering(setup, played), uSome);
+    EXPECT_GT(CountDiffering(shown, played), uSome);
+    EXPECT_GT(CountNearOnTheRight(shown, 64, 100, 255), 10u);
+    EXPECT_EQ(CountNearOnTheRight(setup, 64, 100, 255), 0u);
 }
 
 // The road of a mission: "Single Player", "Campaign", the training group
