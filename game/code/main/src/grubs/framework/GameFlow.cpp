@@ -698,10 +698,12 @@ bool GameFlow::ViewReplay(uint32_t uSlot)
         return false;
     g_View = ReplayView();
     g_View.bPending = true;
-    g_View.log = pSeg->m_MatchLog;
     g_View.uFirstStep = pSeg->m_uFirstStep;
     g_View.uEndStep = pSeg->m_uEndStep;
     pReplay->SetViewing(true);
+    // The values objects logged are read back by them; the players' lines
+    // go to the input feed.
+    g_View.log = pReplay->TakeLoggedValues(pSeg->m_MatchLog);
     pState->Request(kGameState_InMatch);
     return true;
 }
