@@ -667,6 +667,9 @@ bool StartScriptedView()
     bool bOk = pReplay != nullptr;
     if (bOk && uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
     {
+        // The recording the match ended with moves on as the next one's
+        // start would have moved it, so a run may view its last turn too.
+        pReplay->KeepCurrentAsTemporary();
         // Kept, written and read back, as the replays screen keeps one.
         bOk = XSUCCEEDED(pReplay->MoveReplay(uSlot, ReplayMan::kFirstKept)) &&
               XSUCCEEDED(pReplay->SaveReplayFile());
