@@ -155,7 +155,18 @@ namespace
 {
 ReplayHooks* g_pInputHooks = nullptr;
 ReplayMan::StopObserver g_pfnStopObserver = nullptr;
+bool (*g_pfnIsHeld)() = nullptr;
 } // namespace
+
+void ReplayMan::SetHoldQuery(bool (*pfnIsHeld)())
+{
+    g_pfnIsHeld = pfnIsHeld;
+}
+
+bool ReplayMan::IsLiveGameHeld()
+{
+    return g_pfnIsHeld && g_pfnIsHeld();
+}
 
 void ReplayMan::SetStopObserver(StopObserver pfnObserver)
 {
@@ -352,7 +363,7 @@ void ReplayMan::WriteValue(uint32_t Key, uint32_t Value)
 {
     if (m_Mode == kMode_Record && !IsSuspended())
         m_pActive->AddValue(Key, Value);
-    if (!m_bMatchLog || m_bMatchLogFull)
+    if (!m_bMatchLog || m_bMatchLogFull || IsLiveGameHeld())
         return;
     char aLine[48];
     const int n = std::snprintf(aLine, sizeof(aLine), "%u = %u %u\n", m_uMatchStep, Key, Value);
@@ -364,7 +375,7 @@ bool ReplayMan::ReadValue(uint32_t Key, uint32_t* pValue)
 {
     if (m_Mode != kMode_Playback)
     {
-        if (!m_bViewing)
+        if (!m_bViewing || IsLiveGameHeld())
             return false;
         // The log's values stand in step order: none past the step in play
         // is given, so each comes back in the step it was written in.
@@ -459,7 +470,7 @@ void ReplayMan::EndMatchLog()
 
 void ReplayMan::LogInput(uint32_t uPeep, const char* pszChannel, float fValue)
 {
-    if (!m_bMatchLog || m_bMatchLogFull || !pszChannel || !*pszChannel || std::isnan(fValue))
+    if (!m_bMatchLog || m_bMatchLogFull || !pszChannel || !*pszChannel || std::isnan(fValue) || IsLiveGameHeld())
         return;
     // The input feed takes values within its bound; a channel's value past
     // it (none of the game's channels reach it) is logged at the bound.
@@ -538,7 +549,7 @@ std::string ReplayMan::TakeLoggedValues(const std::string& matchLog)
 
 void ReplayMan::EndMatchStep()
 {
-    if (!m_bMatchLog && !m_bViewing)
+    if ((!m_bMatchLog && !m_bViewing) || IsLiveGameHeld())
         return;
     ++m_uMatchStep;
     if (m_bViewing && m_pfnViewEnd && m_uMatchStep == m_uViewEnd)

@@ -245,6 +245,16 @@ public:
     // step (a scripted run logs the state there); null: nobody.
     using StopObserver = void (*)(uint32_t uEndStep);
     static void SetStopObserver(StopObserver pfnObserver);
+    // Whether something holds the live game that the match log counts:
+    // an instant replay's show, from its start until it has given the live
+    // state back, replays or stands while the match waits. Such steps are
+    // not match steps: they are neither counted nor logged, no logged value
+    // is read in them, and an input feed holds its events meanwhile, so a
+    // view (whose show is shorter: it has nothing recorded to play) and the
+    // match it repeats meet again at the same live steps. Null: nothing
+    // ever holds it.
+    static void SetHoldQuery(bool (*pfnIsHeld)());
+    static bool IsLiveGameHeld();
     void SetViewing(bool bViewing);
     // A view's match is entered: the match steps count from 0 again, as the
     // log's do. The observer (may be null) is told in the users' update of

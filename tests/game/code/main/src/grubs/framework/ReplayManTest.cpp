@@ -425,6 +425,14 @@ TEST_F(ReplayManTest, ValuesLoggedInAMatchReadBackInAViewInTheStepsTheyWereWritt
                    "2 0 Fire 0\n");
     uint32_t uValue = 0;
     EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue)) << "not while logging";
+    // Held steps log nothing and do not count.
+    ReplayMan::SetHoldQuery([] { return true; });
+    m_pReplay->LogInput(0, "Fire", 1.0f);
+    m_pReplay->WriteValue(ReplayMan::kValue_EquipPick, 8);
+    m_pReplay->EndMatchStep();
+    ReplayMan::SetHoldQuery(nullptr);
+    EXPECT_EQ(m_pReplay->GetMatchLog(), log);
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 3u);
     m_pReplay->EndMatchLog();
 
     m_pReplay->SetViewing(true);
@@ -449,6 +457,18 @@ TEST_F(ReplayManTest, ValuesLoggedInAMatchReadBackInAViewInTheStepsTheyWereWritt
     EXPECT_EQ(uValue, 12u);
     for (uint32_t uKey : {1u, 2u, 3u})
         EXPECT_FALSE(m_pReplay->ReadValue(uKey, &uValue)) << uKey;
+    // While something holds the live game its steps are no match steps:
+    // they do not count and no value is read in them.
+    m_pReplay->SetViewing(true);
+    EXPECT_EQ(m_pReplay->TakeLoggedValues("0 = 1 5\n"), "");
+    m_pReplay->BeginView();
+    ReplayMan::SetHoldQuery([] { return true; });
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    m_pReplay->EndMatchStep();
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 0u);
+    ReplayMan::SetHoldQuery(nullptr);
+    EXPECT_TRUE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    EXPECT_EQ(uValue, 5u);
     // The view's end forgets them.
     m_pReplay->SetViewing(false);
     m_pReplay->SetViewing(true);
