@@ -226,8 +226,9 @@ public:
     float GetSourceValue(uint32_t uChannel) const;
 
     // The match log: a local match's start and every playing peep's channel
-    // changes, step by step, which a finished recording takes with it when
-    // it enters a temporary slot. Begin when the match is entered (the
+    // changes, step by step, with the values objects write among them
+    // ("<step> = <key> <value>"), which a finished recording takes with it
+    // when it enters a temporary slot. Begin when the match is entered (the
     // start as locked; nothing while viewing); the log then counts match
     // steps: LogInput writes a change into the step in play, EndMatchStep
     // closes it. A log that would grow past kMaxMatchLogBytes stops
