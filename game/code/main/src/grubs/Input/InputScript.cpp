@@ -10,6 +10,7 @@
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "platform/input/XKeyboardLayout.h"
 #include "script/ScriptNumber.h"
@@ -447,6 +448,9 @@ namespace
 {
 Source* g_pFeed = nullptr;
 uint32_t g_uFeedStep = 0;
+// The feed's steps in which the live game was held: its events wait them
+// out (its marks do not: they picture what the steps show).
+uint32_t g_uHeldSteps = 0;
 uint32_t (*g_pfnStepClock)() = nullptr;
 // The last step a clock named (marks are begun once a step).
 uint32_t g_uClockStep = 0xFFFFFFFFu;
@@ -475,6 +479,7 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
         return false;
     }
     g_uFeedStep = 0;
+    g_uHeldSteps = 0;
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
@@ -487,6 +492,7 @@ void StopFeed()
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
+    g_uHeldSteps = 0;
     if (bHadFeed)
         GiveFrontEndMarksBack();
 }
@@ -507,7 +513,9 @@ void StepFeed()
         return;
     }
     ScriptedMarks::BeginStep(g_uFeedStep);
-    g_pFeed->Step(g_uFeedStep++);
+    if (ReplayMan::IsLiveGameHeld())
+        ++g_uHeldSteps;
+    g_pFeed->Step(g_uFeedStep++ - g_uHeldSteps);
 }
 
 void SetStepClock(uint32_t (*pfnStep)())

@@ -667,6 +667,9 @@ bool StartScriptedView()
     bool bOk = pReplay != nullptr;
     if (bOk && uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
     {
+        // The recording the match ended with moves on as the next one's
+        // start would have moved it, so a run may view its last turn too.
+        pReplay->KeepCurrentAsTemporary();
         // Kept, written and read back, as the replays screen keeps one.
         bOk = XSUCCEEDED(pReplay->MoveReplay(uSlot, ReplayMan::kFirstKept)) &&
               XSUCCEEDED(pReplay->SaveReplayFile());
@@ -698,10 +701,12 @@ bool GameFlow::ViewReplay(uint32_t uSlot)
         return false;
     g_View = ReplayView();
     g_View.bPending = true;
-    g_View.log = pSeg->m_MatchLog;
     g_View.uFirstStep = pSeg->m_uFirstStep;
     g_View.uEndStep = pSeg->m_uEndStep;
     pReplay->SetViewing(true);
+    // The values objects logged are read back by them; the players' lines
+    // go to the input feed.
+    g_View.log = pReplay->TakeLoggedValues(pSeg->m_MatchLog);
     pState->Request(kGameState_InMatch);
     return true;
 }
