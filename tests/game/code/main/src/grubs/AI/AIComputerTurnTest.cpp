@@ -39,6 +39,8 @@
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicalEntity.h"
@@ -91,6 +93,19 @@ class HelperlessStories : public RecordingStories
 {
 public:
     StoryHelper* GetHelper() override { return nullptr; }
+    // A magnet's story gives its health and life span, as the game's
+    // grammar does: without them a magnet set down has no health and
+    // blows up at its first update.
+    bool GetNumber(const char* pszName, float& rValue) override
+    {
+        const std::string name = pszName ? pszName : "";
+        if (HasWord("ElectromagnetRound") && (name == "InitialHealth" || name == "TurnLifeSpan"))
+        {
+            rValue = name == "InitialHealth" ? 60.0f : 3.0f;
+            return true;
+        }
+        return RecordingStories::GetNumber(pszName, rValue);
+    }
 };
 
 class AIComputerTurnTest : public AIThinkingFixture
@@ -353,6 +368,26 @@ protected:
                                         << m_Residues.front();
     }
 
+    // The item's search ran at least one trial in the turn, so its row
+    // watched trials and not only a search that gave up. Some items' set-ups
+    // find nothing to try in these rounds, and their rows show only that
+    // the rest of the turn leaves no trace: the kamikaze has no payload kind
+    // the pools fly; the drill does not reach through this floor; no node
+    // lies under water for the plug, and no target in a hollow for the
+    // water bomb; the cave's roof leaves no open sky for the bolt; the
+    // mine, the dynamite and the magnet find no node to be set down on;
+    // and with the grubs 45 apart no enemy touches a node for a swing.
+    void ExpectTrials(int32_t EquipID) const
+    {
+        static constexpr int32_t kNothingToTry[] = {
+            kEquip_Kamikaze, kEquip_PneumaticDrill, kEquip_PlugHole,     kEquip_WaterBomb,   kEquip_LightningStrike,
+            kEquip_Mine,     kEquip_Dynamite,       kEquip_Electromagnet, kEquip_BaseballBat, kEquip_Prod,
+            kEquip_FlameFist};
+        if (std::find(std::begin(kNothingToTry), std::end(kNothingToTry), EquipID) != std::end(kNothingToTry))
+            return;
+        EXPECT_GT(m_auMostTrials[EquipID], 0u) << "the item's search tried nothing";
+    }
+
     std::vector<uint8_t> WorldBytes()
     {
         std::vector<uint8_t> bytes;
@@ -413,6 +448,9 @@ protected:
             return;
         }
         ++t.m_uBrackets;
+        const int32_t EquipID = t.m_pShots->GetEquipUnderTest();
+        if (EquipID >= 0 && EquipID < kEquip_Max)
+            t.m_auMostTrials[EquipID] = std::max(t.m_auMostTrials[EquipID], t.m_pShots->GetTestsRun());
         if (t.WorldBytes() != t.m_Before)
             t.m_Residues.push_back(t.m_uUpdate);
     }
@@ -439,6 +477,8 @@ protected:
     std::vector<uint8_t> m_Before;
     uint32_t m_uUpdate = 0;
     uint32_t m_uBrackets = 0;
+    // Per item, the most trials its search had run by the end of a bracket.
+    uint32_t m_auMostTrials[kEquip_Max] = {};
     std::vector<uint32_t> m_Residues;
     std::vector<uint32_t> m_Words;
     std::vector<uint32_t> m_WordUpdates;
@@ -551,24 +591,36 @@ class AIComputerTurnItems : public AIComputerTurnTest, public ::testing::WithPar
 };
 } // namespace
 
-// A busy round, four grubs a side, a mine, a health crate and a barrel
-// beside them, and a whole computer turn with each item whose candidates
-// the shot search fires in its pools: no thinking update leaves a trace.
+// A busy round, four grubs a side, a mine, a health crate, an explosive
+// barrel, a live electromagnet over the enemy and a plain box beside them,
+// and a whole computer turn with each item the shot search knows (the
+// weapons whose candidates fly in its pools, and the utilities whose
+// trials move, place or plan): no thinking update leaves a trace.
 TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
     PAYLOAD_NEEDS_DATA();
     StartRound(GetParam(), 4);
     ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 380.0f, Floor(380.0f) + 4.0f))));
-    PayloadDrop crate;
-    crate.m_StoryID = m_pStories->Make({});
-    Script::Datum* pCrateDatum = PayloadData::GetDatum(kSP_HealthCrate);
-    crate.m_Array = pCrateDatum;
-    crate.m_Time = Now();
-    crate.m_Position[0] = 640.0f;
-    crate.m_Position[1] = Floor(640.0f) + 6.0f;
-    if (pCrateDatum)
-        pCrateDatum->Release(); // the loaded data keeps it
-    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(crate)));
+    // The scenery's own drops, by their payload data.
+    auto dropScenery = [&](int32_t Kind, float x, float fHeight) {
+        PayloadDrop drop;
+        drop.m_StoryID = m_pStories->Make({});
+        Script::Datum* pDatum = PayloadData::GetDatum(Kind);
+        drop.m_Array = pDatum;
+        drop.m_Time = Now();
+        drop.m_Position[0] = x;
+        drop.m_Position[1] = Floor(x) + fHeight;
+        if (pDatum)
+            pDatum->Release(); // the loaded data keeps it
+        return m_pMan->Drop(drop);
+    };
+    ASSERT_TRUE(XSUCCEEDED(dropScenery(kSP_HealthCrate, 640.0f, 6.0f)));
+    // The barrel between the two sides, where the trials' blasts reach it.
+    ASSERT_TRUE(XSUCCEEDED(dropScenery(kSP_Barrel, 440.0f, 5.0f)));
+    // The magnet hangs over the enemy, pulling what flies past.
+    PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 540.0f, Floor(540.0f) + 60.0f);
+    magnet.m_Mode[1] = 1;
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
     PhysicalEntity* pBarrel = new PhysicalEntity();
     pBarrel->AddRef();
     pBarrel->CreateAvatar(kAS_Box);
@@ -577,11 +629,24 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     pBarrel->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
     pBarrel->GetAvatar().SetMass(7.5f);
     LiveSteps(5);
+    // The barrel and the magnet are in play when the turn starts.
+    auto inPlay = [&](int32_t Kind) {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+            n += m_pMan->GetPoolPayload(Kind, i)->IsInPlay() ? 1u : 0u;
+        return n;
+    };
+    ASSERT_EQ(inPlay(kPayload_Barrel), 1u);
+    ASSERT_EQ(inPlay(kPayload_Electromagnet), 1u);
 
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
     ExpectNoResidue();
     EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
+    ExpectTrials(GetParam());
+    // Whatever the trials did to them, the barrel and the magnet stand.
+    EXPECT_EQ(inPlay(kPayload_Barrel), 1u);
+    EXPECT_EQ(inPlay(kPayload_Electromagnet), 1u);
     AIProcessor::GetInstance()->Abort();
 
     if (pBarrel->GetAvatar().IsOwner())
@@ -595,7 +660,11 @@ INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                                            kEquip_RocketYak, kEquip_LightningStrike, kEquip_BomberBird,
                                            kEquip_Monolith, kEquip_BunkerBuster, kEquip_HomingMissile,
                                            kEquip_WaterBomb, kEquip_Mine, kEquip_Dynamite, kEquip_FlameOrb,
-                                           kEquip_Electromagnet, kEquip_SentryGun),
+                                           kEquip_Electromagnet, kEquip_SentryGun, kEquip_Kamikaze,
+                                           kEquip_BlowTorch, kEquip_PneumaticDrill, kEquip_Girder,
+                                           kEquip_Teleport, kEquip_ClimbingRope, kEquip_JetPack,
+                                           kEquip_GrubSelect, kEquip_Doomsday, kEquip_PlugHole,
+                                           kEquip_PassTurn),
                          ItemName);
 
 namespace
@@ -851,8 +920,8 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
     EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
 }
 
-// The items whose trials drive the round's real gadgets (guns, strikes,
-// melee weapons), in a whole computer turn of four grubs a side: no
+// The items whose trials drive the round's real gadgets (guns, the air,
+// napalm and water strikes, melee weapons), in a whole computer turn of four grubs a side: no
 // thinking update leaves a trace in the round.
 TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
@@ -867,10 +936,12 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
     ExpectNoResidue();
+    ExpectTrials(GetParam());
     AIProcessor::GetInstance()->Abort();
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
                          ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
-                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist),
+                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist,
+                                           kEquip_WaterStrike),
                          ItemName);
