@@ -1,9 +1,10 @@
 // A computer turn in-process: a round of two teams of one grub on flat
 // ground, the second played by the computer with the bazooka only; the
 // turn processor thinks and acts step after step, as the round's children
-// run it, until it takes its shot. Every thinking update is watched: the
-// world outside the computer player's own objects is the same before and
-// after it, and the words it ran come in the turn's order.
+// run it, until it takes its shot, and on until the shell it fired bursts.
+// Every thinking update is watched: the world outside the computer
+// player's own objects is the same before and after it, and the words it
+// ran come in the turn's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "GrubTestLand.h"
 #include "grubs/AI/AICommands.h"
 #include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AILinks.h"
 #include "grubs/AI/AIMan.h"
@@ -30,15 +33,20 @@
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/GrubGadgetLink.h"
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/UISettings.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
@@ -106,6 +114,35 @@ public:
         }
         return RecordingStories::GetNumber(pszName, rValue);
     }
+    // Each story made, with the story it was opened from.
+    void Open(StoryHelper* pHelper, StoryId Base) override
+    {
+        m_OpenBase = Base;
+        RecordingStories::Open(pHelper, Base);
+    }
+    StoryId Close(StoryHelper* pHelper) override
+    {
+        const StoryId id = RecordingStories::Close(pHelper);
+        m_Bases[id] = m_OpenBase;
+        return id;
+    }
+    // Whether the story was told from the other, directly or through the
+    // stories between.
+    bool ComesFrom(StoryId Story, StoryId From) const
+    {
+        for (uint32_t u = 0; u < 64 && Story != ~0u; ++u)
+        {
+            if (Story == From)
+                return true;
+            const auto it = m_Bases.find(Story);
+            Story = it == m_Bases.end() ? ~0u : it->second;
+        }
+        return false;
+    }
+
+private:
+    std::map<StoryId, StoryId> m_Bases;
+    StoryId m_OpenBase = ~0u;
 };
 
 class AIComputerTurnTest : public AIThinkingFixture
@@ -131,6 +168,13 @@ protected:
         AIProcessor::SetCommandLog(nullptr);
         g_pTurnTest = nullptr;
         ReleaseThinking();
+        if (m_bInput)
+        {
+            UserMan::Term();
+            InputSystem::Clear();
+        }
+        if (m_pSettings)
+            m_pSettings->Release();
         if (m_pToyGroups)
         {
             ToyMan::Destroy();
@@ -269,6 +313,9 @@ protected:
             aafWeights[m][EquipID] = 100.0f;
         afTests[EquipID] = 10.0f;
         MakeThinking(aafWeights, afTests);
+        // The computer's hands bound to its team's player.
+        if (m_bInput)
+            m_pAi->PrepareTeams();
         // The grubs come to rest and the land enters the broadphase.
         LiveSteps(5);
     }
@@ -461,7 +508,23 @@ protected:
         t.m_WordUpdates.push_back(t.m_uUpdate);
     }
 
+    // The game's channels and a local player for each team, for the
+    // computer's hands to have a source to press (before StartRound).
+    void MakeInput()
+    {
+        // The HUD's settings, where the gadget shows the power it charges.
+        m_pSettings = QorNewTask<UISettings>();
+        m_pSettings->AddRef();
+        InputSystem::Init();
+        UserMan::Init();
+        for (uint32_t t = 0; t < 2; ++t)
+            UserMan::SetPeepSlot(UserMan::AddPeep(), t);
+        m_bInput = true;
+    }
+
     std::vector<QorClass*> m_Registered;
+    bool m_bInput = false;
+    UISettings* m_pSettings = nullptr;
     bool m_bOptions = false;
     uint32_t m_uGrubs = 1;
     GrubStats* m_pClassValues = nullptr;
@@ -488,14 +551,115 @@ bool IsThink(uint32_t uCommand)
 {
     return GetAICommandGroup(uCommand) == kAICommandGroup_Think;
 }
+
+// A round whose gadgets are made as the game makes them, the grubs reaching
+// them and the gadgets the payloads through the game's links, and their
+// weapons leaving from the generated launch points.
+class AIGadgetRound : public AIComputerTurnTest
+{
+protected:
+    void MakeGadgets()
+    {
+        m_pGadgets = QorNewTask<GadgetMan>();
+        m_pGadgets->AddRef();
+        {
+            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
+            m_pGadgets->Initialise();
+        }
+        GrubGadgetLink::Install(true);
+        // The gadgets' drops reach the payloads, and the node store's probe
+        // knows grubs, through the payloads' links, as in the game.
+        PayloadLinks::Install(true);
+        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
+        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
+        GrubStats::Data data;
+        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
+        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
+        for (int32_t& rRow : data.m_LaunchRows)
+            rRow = nRow;
+        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    }
+    // One trial of the item from the computer's grub's place, in the
+    // bracket the processor opens for a test of it (node store reset to the
+    // grub's place); fnTrial runs inside. The live physics is as before.
+    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
+    {
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        fnTrial();
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
+    void TearDown() override
+    {
+        GrubGadgetLink::Install(false);
+        PayloadLinks::Install(false);
+        if (m_pGadgets)
+        {
+            m_pTaskMan->RemoveChildren(m_pGadgets);
+            m_pGadgets->Shutdown();
+            m_pGadgets->Release();
+            m_pGadgets = nullptr;
+        }
+        AIComputerTurnTest::TearDown();
+    }
+    // The computer's hands reach the grub and its gadget as the game's
+    // input path delivers a player's keys: a value that changes is a press
+    // (or a let-go) showing for one step, then held. This bed has no
+    // players or GUI users to carry them.
+    void PassHands()
+    {
+        AIGrubMan* pHands = AIGrubMan::GetInstance();
+        Grub* pGrub = m_pGrubs->GetCurrentGrub();
+        if (!pHands || !pGrub)
+            return;
+        auto pass = [](auto& rInput, uint32_t uInput, float fNow, float& rLast) {
+            if (fNow == rLast)
+                return;
+            if (fNow > 0.0f)
+                rInput.SetPositive(uInput, fNow);
+            else if (fNow < 0.0f)
+                rInput.SetNegative(uInput, fNow);
+            else
+                rInput.SetReleased(uInput, 0.0f);
+            rLast = fNow;
+        };
+        GrubInputBlock& rGrub = pGrub->GetInputRecord();
+        rGrub.ClearEdges();
+        rGrub.SetEnabled(true);
+        pass(rGrub, kGrubInput_WalkLeftRight, pHands->GetInput(AIGrubMan::kSlot_WalkLeftRight), m_afHeld[0]);
+        pass(rGrub, kGrubInput_Jump, pHands->GetInput(AIGrubMan::kSlot_Jump), m_afHeld[1]);
+        if (BaseGadget* pGadget = m_pGadgets ? m_pGadgets->GetCurrentGadget() : nullptr)
+        {
+            PropertyInput<3>& rGadget = pGadget->GetInput();
+            rGadget.ClearEdges();
+            pass(rGadget, BaseGadget::kInput_Fire, pHands->GetInput(AIGrubMan::kSlot_Fire), m_afHeld[2]);
+        }
+    }
+    GadgetMan* m_pGadgets = nullptr;
+    float m_afHeld[3] = {};
+};
 } // namespace
 
 // A turn of one grub a side with the bazooka, from StartTurn to the step
-// that takes the shot.
-TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
+// that takes the shot, and played on until the shell bursts.
+TEST_F(AIGadgetRound, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
 {
     PAYLOAD_NEEDS_DATA();
+    MakeInput();
     StartRound();
+    MakeGadgets();
     ASSERT_EQ(m_pGrubs->GetCurrentGrub(), m_pGrubs->GetGrubByIndex(1));
     AIProcessor& rProcessor = *AIProcessor::GetInstance();
     ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
@@ -555,6 +719,67 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
     for (int32_t i = 0; i <= rStack.GetSp(); ++i)
         words.push_back(rStack.Peek(-i));
     EXPECT_EQ(words, bazooka);
+
+    // Played on, as the round's children run it: the acting pass walks the
+    // node path (jumps and all), equips, turns, aims and powers up, the
+    // grub fires through its gadget, and the shell flies in the live world
+    // until it bursts. (The aim keys reach no aim helper in this bed: Aim
+    // presses to its limit, and the exact angle is set after it.)
+    const AIShot chosen = *m_pShots->GetSelectedShot();
+    const size_t uShotAt = m_Words.size();
+    ASSERT_EQ(m_pExplosions->GetData().NumExplosions, 0u);
+    BasePayload* pShell = nullptr;
+    int32_t nOwnerTeam = -1, nOwnerGrub = -1;
+    uint32_t uShellStory = ~0u;
+    Property::SetMode(Property::kMode_Logical);
+    for (uint32_t n = 0; n < 900 && !(pShell && !pShell->IsInPlay()); ++n, ++m_uUpdate)
+    {
+        m_pAi->LogicalUpdate(Now());
+        rProcessor.LogicUpdate();
+        Property::SetMode(Property::kMode_Outside);
+        PassHands();
+        LiveSteps(1);
+        Property::SetMode(Property::kMode_Logical);
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Bazooka) && !pShell; ++i)
+            if (BasePayload* p = m_pMan->GetPoolPayload(kPayload_Bazooka, i); p->IsInPlay())
+            {
+                pShell = p;
+                nOwnerTeam = p->GetOwnerTeam();
+                nOwnerGrub = p->GetOwnerGrub();
+                uShellStory = p->GetStoryID();
+            }
+    }
+    Property::SetMode(Property::kMode_Outside);
+    ASSERT_NE(pShell, nullptr) << "no live shell";
+    EXPECT_EQ(nOwnerTeam, 1) << "the computer's team owns the shell";
+    EXPECT_EQ(nOwnerGrub, 1);
+    EXPECT_FALSE(pShell->IsInPlay()) << "the shell never burst";
+    // The sequence's words ran in its order, each taking over from the one
+    // before (the retreat thinks on after the shot).
+    std::vector<uint32_t> played;
+    for (size_t i = uShotAt; i < m_Words.size(); ++i)
+        if (played.empty() || played.back() != m_Words[i])
+            played.push_back(m_Words[i]);
+    std::vector<uint32_t> sequence(bazooka);
+    sequence.erase(std::unique(sequence.begin(), sequence.end()), sequence.end());
+    auto at = played.begin();
+    for (uint32_t w : sequence)
+    {
+        at = std::find(at, played.end(), w);
+        EXPECT_NE(at, played.end()) << "word " << w << " did not run in its place";
+    }
+    // The burst's story reached the explosion manager: the one blast of
+    // the turn, within 15 of where the chosen shot's trial ended, telling a
+    // story told from the shell's.
+    const ExplosionMan::Data& blasts = m_pExplosions->GetData();
+    ASSERT_EQ(blasts.NumExplosions, 1u);
+    EXPECT_NE(uShellStory, ~0u);
+    EXPECT_TRUE(static_cast<const HelperlessStories&>(*m_pStories).ComesFrom(blasts.Explosions[0].StoryId, uShellStory))
+        << "the blast tells story " << blasts.Explosions[0].StoryId << ", not one of the shell's " << uShellStory;
+    EXPECT_NEAR(blasts.Explosions[0].Position[0], chosen.m_afEndPosition[0], 15.0f);
+    EXPECT_NEAR(blasts.Explosions[0].Position[1], chosen.m_afEndPosition[1], 15.0f);
+    // Thinking after the shot left no trace either.
+    ExpectNoResidue();
     rProcessor.Abort();
 }
 
@@ -683,71 +908,6 @@ public:
         ShotWorldHooks::Explode(x, y, Story, pszEffect, bFlag);
     }
     std::vector<XVector2f> m_Bursts;
-};
-
-// A round whose gadgets are made as the game makes them, the grubs reaching
-// them and the gadgets the payloads through the game's links, and their
-// weapons leaving from the generated launch points.
-class AIGadgetRound : public AIComputerTurnTest
-{
-protected:
-    void MakeGadgets()
-    {
-        m_pGadgets = QorNewTask<GadgetMan>();
-        m_pGadgets->AddRef();
-        {
-            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
-            m_pGadgets->Initialise();
-        }
-        GrubGadgetLink::Install(true);
-        // The gadgets' drops reach the payloads, and the node store's probe
-        // knows grubs, through the payloads' links, as in the game.
-        PayloadLinks::Install(true);
-        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
-        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
-        GrubStats::Data data;
-        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
-        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
-        for (int32_t& rRow : data.m_LaunchRows)
-            rRow = nRow;
-        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
-    }
-    // One trial of the item from the computer's grub's place, in the
-    // bracket the processor opens for a test of it (node store reset to the
-    // grub's place); fnTrial runs inside. The live physics is as before.
-    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
-    {
-        LiveSteps(5);
-        const uint64_t uBefore = m_pWorld->Man().HashState();
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
-        Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Simulation);
-        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
-        AISimulationManager::GetInstance()->BeginSimulation();
-        AISimulationManager::GetInstance()->TakeSnapshot();
-        m_pNodes->Reset(sx, sy);
-        fnTrial();
-        AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
-    }
-    void TearDown() override
-    {
-        GrubGadgetLink::Install(false);
-        PayloadLinks::Install(false);
-        if (m_pGadgets)
-        {
-            m_pTaskMan->RemoveChildren(m_pGadgets);
-            m_pGadgets->Shutdown();
-            m_pGadgets->Release();
-            m_pGadgets = nullptr;
-        }
-        AIComputerTurnTest::TearDown();
-    }
-    GadgetMan* m_pGadgets = nullptr;
 };
 
 // A gadget round of the parameter's item, uGrubs a side; gives the item.
