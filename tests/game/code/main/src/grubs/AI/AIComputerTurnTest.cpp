@@ -422,8 +422,9 @@ protected:
     // the pools fly; the drill does not reach through this floor; no node
     // lies under water for the plug, and no target in a hollow for the
     // water bomb; the cave's roof leaves no open sky for the bolt; the
-    // mine, the dynamite and the magnet find no node to be set down on;
-    // and with the grubs 45 apart no enemy touches a node for a swing.
+    // mine and the dynamite find no node where another grub stands, and
+    // the magnet none it can be launched from; and no node the search
+    // finds lies within an enemy's touch for a swing.
     void ExpectTrials(int32_t EquipID) const
     {
         static constexpr int32_t kNothingToTry[] = {
