@@ -415,23 +415,59 @@ protected:
                                         << m_Residues.front();
     }
 
+    // The busy round's scenery: a health crate by the enemy, an explosive
+    // barrel between the two sides, where the trials' blasts reach it, and
+    // a live magnet over the enemy, pulling what flies past.
+    void DropScenery()
+    {
+        auto drop = [&](int32_t Kind, float x, float fHeight) {
+            PayloadDrop d;
+            d.m_StoryID = m_pStories->Make({});
+            Script::Datum* pDatum = PayloadData::GetDatum(Kind);
+            d.m_Array = pDatum;
+            d.m_Time = Now();
+            d.m_Position[0] = x;
+            d.m_Position[1] = Floor(x) + fHeight;
+            if (pDatum)
+                pDatum->Release(); // the loaded data keeps it
+            return m_pMan->Drop(d);
+        };
+        ASSERT_TRUE(XSUCCEEDED(drop(kSP_HealthCrate, 640.0f, 6.0f)));
+        ASSERT_TRUE(XSUCCEEDED(drop(kSP_Barrel, 440.0f, 5.0f)));
+        PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 540.0f, Floor(540.0f) + 60.0f);
+        magnet.m_Mode[1] = 1;
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
+    }
+    // The payloads of the kind in play.
+    uint32_t InPlay(int32_t Kind) const
+    {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+            n += m_pMan->GetPoolPayload(Kind, i)->IsInPlay() ? 1u : 0u;
+        return n;
+    }
+
     // The item's search ran at least one trial in the turn, so its row
     // watched trials and not only a search that gave up. Some items' set-ups
     // find nothing to try in these rounds, and their rows show only that
     // the rest of the turn leaves no trace: the kamikaze has no payload kind
     // the pools fly; the drill does not reach through this floor; no node
     // lies under water for the plug, and no target in a hollow for the
-    // water bomb; the cave's roof leaves no open sky for the bolt; the
-    // mine and the dynamite find no node where another grub stands, and
-    // the magnet none it can be launched from; and no node the search
-    // finds lies within an enemy's touch for a swing.
+    // water bomb; the cave's roof leaves no open sky for the bolt; and no
+    // node the search finds lies within an enemy's touch for a swing.
+    // Without the payloads' links (the gadget round has them, as the game
+    // does) no launch fits and the node probe sees no grubs: the magnet,
+    // the mine and the dynamite try nothing there either.
     void ExpectTrials(int32_t EquipID) const
     {
-        static constexpr int32_t kNothingToTry[] = {
-            kEquip_Kamikaze, kEquip_PneumaticDrill, kEquip_PlugHole,     kEquip_WaterBomb,   kEquip_LightningStrike,
-            kEquip_Mine,     kEquip_Dynamite,       kEquip_Electromagnet, kEquip_BaseballBat, kEquip_Prod,
-            kEquip_FlameFist};
-        if (std::find(std::begin(kNothingToTry), std::end(kNothingToTry), EquipID) != std::end(kNothingToTry))
+        static constexpr int32_t kNothingToTry[] = {kEquip_Kamikaze,    kEquip_PneumaticDrill, kEquip_PlugHole,
+                                                    kEquip_WaterBomb,   kEquip_LightningStrike, kEquip_BaseballBat,
+                                                    kEquip_Prod,        kEquip_FlameFist};
+        static constexpr int32_t kNeedLinks[] = {kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite};
+        auto in = [EquipID](const auto& list) {
+            return std::find(std::begin(list), std::end(list), EquipID) != std::end(list);
+        };
+        if (in(kNothingToTry) || (!m_bPayloadLinks && in(kNeedLinks)))
             return;
         EXPECT_GT(m_auMostTrials[EquipID], 0u) << "the item's search tried nothing";
     }
@@ -525,6 +561,8 @@ protected:
 
     std::vector<QorClass*> m_Registered;
     bool m_bInput = false;
+    // Whether the payloads' links are installed (the gadget round).
+    bool m_bPayloadLinks = false;
     UISettings* m_pSettings = nullptr;
     bool m_bOptions = false;
     uint32_t m_uGrubs = 1;
@@ -571,6 +609,7 @@ protected:
         // The gadgets' drops reach the payloads, and the node store's probe
         // knows grubs, through the payloads' links, as in the game.
         PayloadLinks::Install(true);
+        m_bPayloadLinks = true;
         GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
         std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -827,43 +866,18 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     PAYLOAD_NEEDS_DATA();
     StartRound(GetParam(), 4);
     ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 380.0f, Floor(380.0f) + 4.0f))));
-    // The scenery's own drops, by their payload data.
-    auto dropScenery = [&](int32_t Kind, float x, float fHeight) {
-        PayloadDrop drop;
-        drop.m_StoryID = m_pStories->Make({});
-        Script::Datum* pDatum = PayloadData::GetDatum(Kind);
-        drop.m_Array = pDatum;
-        drop.m_Time = Now();
-        drop.m_Position[0] = x;
-        drop.m_Position[1] = Floor(x) + fHeight;
-        if (pDatum)
-            pDatum->Release(); // the loaded data keeps it
-        return m_pMan->Drop(drop);
-    };
-    ASSERT_TRUE(XSUCCEEDED(dropScenery(kSP_HealthCrate, 640.0f, 6.0f)));
-    // The barrel between the two sides, where the trials' blasts reach it.
-    ASSERT_TRUE(XSUCCEEDED(dropScenery(kSP_Barrel, 440.0f, 5.0f)));
-    // The magnet hangs over the enemy, pulling what flies past.
-    PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 540.0f, Floor(540.0f) + 60.0f);
-    magnet.m_Mode[1] = 1;
-    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
-    PhysicalEntity* pBarrel = new PhysicalEntity();
-    pBarrel->AddRef();
-    pBarrel->CreateAvatar(kAS_Box);
-    pBarrel->GetAvatar().Enable();
-    pBarrel->GetAvatar().SetExtents(4.0f, 5.0f);
-    pBarrel->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
-    pBarrel->GetAvatar().SetMass(7.5f);
+    ASSERT_NO_FATAL_FAILURE(DropScenery());
+    PhysicalEntity* pBox = new PhysicalEntity();
+    pBox->AddRef();
+    pBox->CreateAvatar(kAS_Box);
+    pBox->GetAvatar().Enable();
+    pBox->GetAvatar().SetExtents(4.0f, 5.0f);
+    pBox->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
+    pBox->GetAvatar().SetMass(7.5f);
     LiveSteps(5);
     // The barrel and the magnet are in play when the turn starts.
-    auto inPlay = [&](int32_t Kind) {
-        uint32_t n = 0;
-        for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
-            n += m_pMan->GetPoolPayload(Kind, i)->IsInPlay() ? 1u : 0u;
-        return n;
-    };
-    ASSERT_EQ(inPlay(kPayload_Barrel), 1u);
-    ASSERT_EQ(inPlay(kPayload_Electromagnet), 1u);
+    ASSERT_EQ(InPlay(kPayload_Barrel), 1u);
+    ASSERT_EQ(InPlay(kPayload_Electromagnet), 1u);
 
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
@@ -871,13 +885,13 @@ TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
     ExpectTrials(GetParam());
     // Whatever the trials did to them, the barrel and the magnet stand.
-    EXPECT_EQ(inPlay(kPayload_Barrel), 1u);
-    EXPECT_EQ(inPlay(kPayload_Electromagnet), 1u);
+    EXPECT_EQ(InPlay(kPayload_Barrel), 1u);
+    EXPECT_EQ(InPlay(kPayload_Electromagnet), 1u);
     AIProcessor::GetInstance()->Abort();
 
-    if (pBarrel->GetAvatar().IsOwner())
-        pBarrel->GetAvatar().Destroy();
-    pBarrel->Release();
+    if (pBox->GetAvatar().IsOwner())
+        pBox->GetAvatar().Destroy();
+    pBox->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
@@ -1082,8 +1096,10 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
 }
 
 // The items whose trials drive the round's real gadgets (guns, the air,
-// napalm and water strikes, melee weapons), in a whole computer turn of four grubs a side: no
-// thinking update leaves a trace in the round.
+// napalm and water strikes, melee weapons) or need the payloads' links
+// (the magnet's launch, the charges' grub-side nodes), in a whole computer
+// turn of four grubs a side beside the busy round's crate, barrel and
+// magnet: no thinking update leaves a trace in the round.
 TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
     PAYLOAD_NEEDS_DATA();
@@ -1093,16 +1109,21 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     // restores its story archive with the bracket, this bed's story engine
     // is not part of it, so the count of its stories is left out here.
     m_bCountStories = false;
+    ASSERT_NO_FATAL_FAILURE(DropScenery());
     LiveSteps(5);
+    ASSERT_EQ(InPlay(kPayload_Barrel), 1u);
+    ASSERT_EQ(InPlay(kPayload_Electromagnet), 1u);
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
     ExpectNoResidue();
     ExpectTrials(GetParam());
+    EXPECT_EQ(InPlay(kPayload_Barrel), 1u);
+    EXPECT_EQ(InPlay(kPayload_Electromagnet), 1u);
     AIProcessor::GetInstance()->Abort();
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
                          ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
                                            kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist,
-                                           kEquip_WaterStrike),
+                                           kEquip_WaterStrike, kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite),
                          ItemName);
