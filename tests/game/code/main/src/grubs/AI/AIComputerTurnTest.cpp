@@ -1097,7 +1097,8 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
 
 // The items whose trials drive the round's real gadgets (guns, the air,
 // napalm and water strikes, melee weapons) or need the payloads' links
-// (the magnet's launch, the charges' grub-side nodes), in a whole computer
+// (the magnet's launch, the charges' grub-side nodes), and the utilities
+// with the links and gadgets as the game has them, in a whole computer
 // turn of four grubs a side beside the busy round's crate, barrel and
 // magnet: no thinking update leaves a trace in the round.
 TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
@@ -1125,5 +1126,7 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
                          ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
                                            kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist,
-                                           kEquip_WaterStrike, kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite),
+                                           kEquip_WaterStrike, kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite,
+                                           kEquip_BlowTorch, kEquip_Girder, kEquip_Teleport, kEquip_ClimbingRope,
+                                           kEquip_JetPack, kEquip_GrubSelect, kEquip_Doomsday, kEquip_PassTurn),
                          ItemName);
