@@ -34,6 +34,7 @@
 #include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/frontend/FeScreenFactory.h"
@@ -141,6 +142,12 @@ std::shared_ptr<const NetSession> ScreenRandomLandscapeHandler::Links::GetSessio
 uint32_t ScreenRandomLandscapeHandler::Links::Now()
 {
     return QorGetMilliseconds();
+}
+
+bool ScreenRandomLandscapeHandler::Links::IsGameEnding()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState && pState->GetGoal() == kGameState_Exit;
 }
 
 void ScreenRandomLandscapeHandler::SetLinks(Links* pLinks)
@@ -1100,6 +1107,11 @@ void ScreenRandomLandscapeHandler::Pump()
 {
     // A network match whose session has ended has nothing to choose for.
     if (MatchSpec::GetIsNetworkGame() && !ActiveSession())
+        c_bAbort = true;
+    // Nor has a game asked to end (a close request, the program told to
+    // stop): the round waits for this screen to go, and no turn runs yet to
+    // see the request.
+    if (g_pLinks->IsGameEnding())
         c_bAbort = true;
     if (c_bAbort && !IsGenerating())
     {

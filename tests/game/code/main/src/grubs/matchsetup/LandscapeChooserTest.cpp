@@ -387,6 +387,40 @@ TEST_F(LandscapeChooser, AnAbandonedChooserCommitsNothingAndTellsItsObserverOnce
     EXPECT_TRUE(ScreenRandomLandscapeLink::GetHooks().HasBackedOut() || !ScreenRandomLandscapeLink::GetHooks().IsInstalled());
 }
 
+// The game asked to end while the chooser stands (the program told to
+// stop): the round waits on this screen and no turn runs to see the
+// request, so the screen abandons itself at its next pump, and the round
+// takes its way out.
+TEST_F(LandscapeChooser, AGameAskedToEndAbandonsTheChooser)
+{
+    struct Ending : ScreenRandomLandscapeHandler::Links
+    {
+        bool IsGameEnding() override { return bEnding; }
+        bool bEnding = false;
+    } links;
+    ScreenRandomLandscapeHandler::SetLinks(&links);
+    struct Uninstall
+    {
+        ~Uninstall() { ScreenRandomLandscapeHandler::SetLinks(nullptr); }
+    } uninstall;
+    int nHeard = 0;
+    ScreenRandomLandscapeHandler::SetObserver([](void* pContext) { ++*static_cast<int*>(pContext); }, &nHeard);
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    Gui::Update();
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), p) << "a game not ending keeps its chooser";
+    EXPECT_FALSE(ScreenRandomLandscapeHandler::IsAbortSet());
+    links.bEnding = true;
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(nHeard, 1);
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_TRUE(ScreenRandomLandscapeHandler::IsAbortSet());
+    EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
+}
+
 TEST_F(LandscapeChooser, TheSampleLoadsAndLocksTheGeneratorsButtons)
 {
     const std::string sample = Sample();
