@@ -3,10 +3,14 @@
 // The keyboard's Return at the title signs the player in; the title leaves
 // for the main menu (the intro is not in the data yet, so a new player goes
 // there too); Return opens help and options and then the credits, Escape
-// goes back twice, Escape on the main menu asks to quit and Return on "Yes"
-// ends the program with 0. Screenshots taken by the script are read back.
+// goes back twice; the main menu's "Leaderboards" leads through the mode
+// choice to the campaign's first board, which lists this machine's rows,
+// and back twice returns; Escape on the main menu asks to quit and Return
+// on "Yes" ends the program with 0. Screenshots taken by the script are
+// read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -30,7 +34,7 @@ namespace
 // The steps, counted from the front end's first. Presses are held 20 steps
 // and come well after each screen has settled: a slow frame may run several
 // steps, and the GUI must see the key down and up in different frames.
-const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, quit\n"
+const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, leaderboards, quit\n"
                                 "40 Screenshot Title\n"
                                 "60 Keyboard Return 1\n"
                                 "80 Keyboard Return 0\n"
@@ -45,6 +49,20 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "630 Keyboard Escape 0\n"
                                 "730 Keyboard Escape 1\n"
                                 "750 Keyboard Escape 0\n"
+                                "# the leaderboards through the main menu: the campaign's first board\n"
+                                "# (the mode choice's fourth button, \"Classic\", holds the campaign); its\n"
+                                "# first read is the player's own row, second behind the rival's time\n"
+                                "760 Activate Leaderboards\n"
+                                "760 WaitScreen LeaderboardGameMode\n"
+                                "760 Activate Classic\n"
+                                "760 WaitScreen ScreenLeaderboardsALT\n"
+                                "760 WaitText Slot0.TextRank 0002\n"
+                                "760 WaitText Slot0.TextCriteriaValue1 01:01.50\n"
+                                "770 Screenshot Boards\n"
+                                "780 Back\n"
+                                "780 WaitScreen LeaderboardGameMode\n"
+                                "780 Back\n"
+                                "780 WaitScreen ScreenMain\n"
                                 "850 Keyboard Escape 1\n"
                                 "870 Keyboard Escape 0\n"
                                 "930 Screenshot Prompt\n"
@@ -76,6 +94,20 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
     return n;
 }
 
+// The pixels of the frame's right half (the set-up's team slots) near the
+// colour.
+uint32_t CountNearOnTheRight(const BmpFrame& frame, int nRed, int nGreen, int nBlue)
+{
+    uint32_t n = 0;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = frame.nWidth / 2; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            n += std::abs(p[0] - nRed) + std::abs(p[1] - nGreen) + std::abs(p[2] - nBlue) < 90 ? 1u : 0u;
+        }
+    return n;
+}
+
 // Navigation keys are held 6 steps, under the GUI's half-second repeat;
 // presses come as soon as each screen's 1.5 s swing has ended. On the main
 // menu "Play" is activated by name (the menu's entries change as the game
@@ -84,7 +116,10 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 // on its first entry (a guest of the owner), down reaches the first
 // computer stable; back on the set-up, down twice (the third slot, then
 // past the hidden fourth) reaches "Start". The match's picture comes some
-// 150 steps after its start (loading takes the rest).
+// 150 steps after its start (loading takes the rest). The pause menu is
+// asked for some 900 steps after the start: asked in the match's first
+// turn (the computer's, in the runs seen) it did not open. Its quit, once
+// answered, ends the match; the set-up's picture is taken once it is back.
 const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add a computer team, Start\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
@@ -107,7 +142,13 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "545 Keyboard Down 0\n"
                                       "554 Keyboard Return 1\n"
                                       "569 Keyboard Return 0\n"
-                                      "719 Screenshot Match\n";
+                                      "719 Screenshot Match\n"
+                                      "1500 Press UserMenu\n"
+                                      "1501 WaitItem ExitGame Visible\n"
+                                      "1502 Activate ExitGame\n"
+                                      "1503 Activate StandardDialog2.ButtonA\n"
+                                      "1504 WaitScreen ScreenVersusDeathMatch\n"
+                                      "1604 Screenshot Again\n";
 
 // The single player's road: "Single Player" activated on the main menu;
 // its list starts on "Campaign", the selection on the
@@ -140,6 +181,15 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const std::string runtime = (logs.Path() / "rt").string();
     const std::string user = (logs.Path() / "user").string();
     std::filesystem::create_directories(runtime);
+    // This machine's first campaign board, as the local target keeps it in
+    // the user-data folder: a rival's time and the player's own (the local
+    // identity's gamer 4096), second on a board where the lower time wins.
+    {
+        const std::filesystem::path boards = std::filesystem::path(user) / "LocalData/Leaderboards";
+        std::filesystem::create_directories(boards);
+        std::ofstream out(boards / "CampaignMission9.txt", std::ios::binary);
+        out << "leaderboard 1\nrow 5001 Time 60000\nrow 4096 Time 61500\n";
+    }
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user);
     ASSERT_GT(pid, 0);
     // A guard against a hang, not a speed check.
@@ -148,7 +198,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_EQ(nExit, 0) << log;
     EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
-    for (const char* pszScreen : {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits"})
+    for (const char* pszScreen :
+         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
@@ -161,7 +212,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame help = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Help.bmp"));
     const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt})
+    const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -182,13 +234,25 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(CountDiffering(help, credits), uSome);
     EXPECT_GT(CountDiffering(main, prompt), uSome);
     EXPECT_GT(CountDiffering(credits, prompt), uSome);
+    // The player's row is drawn: its light body (640 x 28 GUI units at y
+    // 76, right of its time's text); the rows the read did not fill stay
+    // hidden over the screen's dark panel.
+    const auto rowBody = [&](const BmpFrame& frame, int nRow) {
+        const int32_t nY = 76 - 32 * nRow;
+        return CountLight(frame, w / 2 + w * 280 / 1024, h / 2 - h * (nY + 10) / 576, w / 2 + w * 315 / 1024,
+                          h / 2 - h * (nY - 10) / 576, 200);
+    };
+    const uint32_t uBody = static_cast<uint32_t>((w * 35 / 1024) * (h * 20 / 576) / 2);
+    EXPECT_GT(rowBody(boards, 0), uBody) << "the player's row is drawn";
+    for (int nRow : {1, 2, 9})
+        EXPECT_LT(rowBody(boards, nRow), uBody / 4) << "row " << nRow << " is hidden";
 }
 
 // The road of a local match: "Play" on the main menu, "Deathmatch" on the
 // game mode; on the set-up the second slot opens the add list, whose first
-// computer stable joins; "Start" starts the match. The run is stopped once
-// the match has run and its picture is taken: the check is the way in, not
-// a whole match.
+// computer stable joins; "Start" starts the match. Once it has run and its
+// picture is taken, the pause menu's quit ends it, and the set-up comes
+// back with the same line-up; the run is stopped there.
 
 TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
 {
@@ -210,10 +274,12 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
                                         {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
     ASSERT_GT(pid, 0);
-    // The match's picture ends the run; the deadline guards against a hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // The set-up's picture after the match ends the run; the deadline
+    // guards against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     const std::filesystem::path match = root.Path() / "Match.bmp";
-    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(match))
+    const std::filesystem::path again = root.Path() / "Again.bmp";
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(again))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The file is written whole before the frame after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -227,16 +293,40 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     EXPECT_NE(log.find("GameFlow::StepMatchRunning"), std::string::npos) << log;
     EXPECT_NE(log.find("Versus set-up: the match starts with 2 team(s)"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+    // The pause menu's quit ends the match and the set-up comes back with
+    // the line-up that went into it: the same teams in the same slots and
+    // alliances, the computer's player given back.
+    const auto lineUp = [&log](const char* pszWhen) {
+        std::string lines;
+        const std::string prefix = std::string("Versus set-up: ") + pszWhen + ", slot ";
+        for (size_t uAt = log.find(prefix); uAt != std::string::npos; uAt = log.find(prefix, uAt + 1))
+            lines += log.substr(uAt + prefix.size(), log.find('\n', uAt) - uAt - prefix.size()) + ";";
+        return lines;
+    };
+    const std::string into = lineUp("into the match");
+    EXPECT_NE(into.find("1: \"Mudlarks\", alliance 1, computer;"), std::string::npos) << into;
+    EXPECT_EQ(std::count(into.begin(), into.end(), ';'), 2) << into;
+    EXPECT_EQ(lineUp("after the match"), into) << log;
+    const size_t back = log.find("Versus set-up: back from the match with 2 team(s)");
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_GT(back, log.find("GameFlow::StepMatchOver")) << log;
 
     const BmpFrame setup = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Setup.bmp"));
     const BmpFrame added = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Added.bmp"));
     const BmpFrame played = BmpFrame::FromBmp(ScriptedMatch::ReadFile(match));
-    for (const BmpFrame* pFrame : {&setup, &added, &played})
+    const BmpFrame shown = BmpFrame::FromBmp(ScriptedMatch::ReadFile(again));
+    for (const BmpFrame* pFrame : {&setup, &added, &played, &shown})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
-    // The match draws its own picture, not the front end's.
+    // The match draws its own picture, not the front end's; afterwards the
+    // set-up's picture is back, the computer's team in its slot with its
+    // name in its alliance's blue (64, 100, 255), which the set-up had
+    // nowhere before the team was added.
     const uint32_t uSome = static_cast<uint32_t>(played.nWidth * played.nHeight / 10);
     EXPECT_GT(CountDiffering(added, played), uSome);
     EXPECT_GT(CountDiffering(setup, played), uSome);
+    EXPECT_GT(CountDiffering(shown, played), uSome);
+    EXPECT_GT(CountNearOnTheRight(shown, 64, 100, 255), 10u);
+    EXPECT_EQ(CountNearOnTheRight(setup, 64, 100, 255), 0u);
 }
 
 // The road of a mission: "Single Player", "Campaign", the training group

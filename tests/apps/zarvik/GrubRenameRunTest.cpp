@@ -1,7 +1,7 @@
 // The game program driven through its stable screens by a "FrontEndScript":
 // headless, on a copy of the generated root, with its own user-data folder.
-// From the main menu the player goes up to "Customisation", down to "My
-// Grubs", chooses his first grub, takes one letter off its name on the
+// From the main menu the player activates "Customisation", goes down to
+// "My Grubs", chooses his first grub, takes one letter off its name on the
 // keyboard, ends the typing with Return and accepts with Return; back
 // stores the stable (the run is stopped there). A second program run over
 // the same user-data folder offers the stored name on the keyboard: the
@@ -26,19 +26,15 @@ bool CopyGeneratedRoot(const TempDir& root);
 
 namespace
 {
-// Steps counted from the front end's first. The main menu's focus starts on
-// help and options, two up (past "Replays") is "Customisation"; the
-// customise menu's starts on "My Teams", one down is "My Grubs"; the grub
+// Steps counted from the front end's first. On the main menu
+// "Customisation" is activated by name (the menu's entries change as the
+// game grows; the line waits for the menu and holds the steps after it);
+// the customise menu's focus starts on "My Teams", one down is "My Grubs"; the grub
 // list's starts on the purchase entry, one down is the first grub. Presses come once each
 // screen's swing has ended and are held under the GUI's key repeat.
 const char* const c_pszRename = "40 Keyboard Return 1\n"
                                 "60 Keyboard Return 0\n"
-                                "200 Keyboard Up 1\n"
-                                "208 Keyboard Up 0\n"
-                                "211 Keyboard Up 1\n"
-                                "219 Keyboard Up 0\n"
-                                "225 Keyboard Return 1\n"
-                                "239 Keyboard Return 0\n"
+                                "200 Activate Customisation\n"
                                 "301 Keyboard Down 1\n"
                                 "309 Keyboard Down 0\n"
                                 "315 Keyboard Return 1\n"

@@ -1181,7 +1181,10 @@ int ActivePage(const BmpFrame& frame)
 // "Select" on the pointer's cell picks its item: the turn fires the
 // shotgun. With "?InstantReplay" on, the turn is shown again after it ends
 // under the replay's pop-up, and the match ends in the trace and hash of
-// the run without it.
+// the run without it. That run then views its recording of the second turn
+// (kept in temporary slot 1 once the match is over): the view plays the
+// match again from its log, the panel's pointer pick among it, and ends in
+// the state the recording stopped in.
 TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1195,7 +1198,7 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     lines.push_back({kReplayPicture, "Screenshot Replay"});
     if (!MakeHudFolder(driven, HudScript(lines)))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(InsertGameOptions(driven.Path(), "    InstantReplay = true;\n"));
+    ASSERT_TRUE(InsertGameOptions(driven.Path(), "    InstantReplay = true;\n    ViewReplay = 1;\n"));
     ASSERT_TRUE(MakeHudFolder(plain, HudScript(lines)));
     const std::vector<HudRun> runs = RunHudGames({&driven, &plain});
     const HudRun& run = runs[0];
@@ -1245,6 +1248,21 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_GT(prompts.n * 100, w * h) << "no prompts";
     const StandingDisplays hidden = FindStandingDisplays(replay);
     EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
+
+    // The view's end state is the recording's stop.
+    std::vector<std::string> stops, views;
+    std::istringstream in(run.log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("ReplayStop step ", 0) == 0)
+            stops.push_back(line.substr(16));
+        else if (line.rfind("ReplayView step ", 0) == 0)
+            views.push_back(line.substr(16));
+    }
+    ASSERT_EQ(stops.size(), 1u) << run.log;
+    ASSERT_EQ(views.size(), 1u) << run.log;
+    EXPECT_EQ(views[0], stops[0]);
+    EXPECT_EQ(run.log.find("replay view:"), std::string::npos);
 }
 
 namespace

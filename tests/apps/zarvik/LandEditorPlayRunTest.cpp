@@ -4,23 +4,28 @@
 // the editor the player paints a stroke with the mouse, saves the landscape
 // as "T1" through the file list (the name typed on the keyboard), loads it
 // back and tests it in the firing range, whose pause menu quits back to the
-// editor, and the run stops there. The next run's versus set-up has its
-// round choose its landscape: the chooser lists and loads "T1", and the run
-// stops once that round's play begins. The log's CRC-32s hold the land the firing range plays on, the
-// editor's land when it is back and the land the versus round builds
-// against the land image of the file.
+// editor; leaving the editor then brings back the customise screen, drawn
+// and answering its back, and the run stops on the main menu. The next
+// run's versus set-up has its round choose its landscape: the chooser lists
+// and loads "T1", and the run stops once that round's play begins. The
+// log's CRC-32s hold the land the firing range plays on, the editor's land
+// when it is back and the land the versus round builds against the land
+// image of the file.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "grubs/Gui/GuiHash.h"
+#include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -100,6 +105,9 @@ std::string EditorScript()
     w.Gui("WaitScreen ScreenMain");
     w.Gui("Activate Customisation");
     w.Gui("WaitScreen ScreenCustomise");
+    w.Gui("WaitItem LandscapeEditor Visible");
+    w.Pass(30);
+    w.Set("Screenshot", "Customise", 4);
     w.Gui("Activate LandscapeEditor");
     editorReady();
     // The paint panel opens on the brush in use; Return takes it. The
@@ -144,6 +152,20 @@ std::string EditorScript()
     quitMatch();
     w.Pass(1);
     editorReady();
+    // Out of the editor the range came back to: the customise screen is
+    // drawn again as it was, and its back answers. The editor's "Back" is
+    // reached from its neighbour on the bar ("Redo", with nothing to redo):
+    // a script's item is looked for on the customise screen first, which
+    // has a "Back" of its own.
+    w.Gui("Activate Redo");
+    w.Gui("Press NavigateRight");
+    w.Gui("WaitItem Redo Unfocused");
+    w.Gui("Press Select");
+    w.Gui("WaitItem LandscapeEditor Visible");
+    w.Pass(30);
+    w.Set("Screenshot", "CustomiseAgain", 4);
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenMain");
     return w.Text();
 }
 
@@ -245,8 +267,8 @@ TEST(LandEditorPlayRun, TheSavedLandscapeIsTheLandOfTheFiringRangeTheEditorAndAV
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime.string(), user.string(),
                                         SmallWindow());
     ASSERT_GT(pid, 0);
-    const std::string log = StopOnceLogged(pid, logFile, "Landscape editor: back from the firing range",
-                                           "Landscape editor: the editor's landscape is back");
+    const std::string log =
+        StopOnceLogged(pid, logFile, "Landscape editor: the editor's landscape is back", "WaitScreen ScreenMain done");
 
     // The editor saves the stroke's landscape, not the one it generated,
     // and loads it back.
@@ -276,8 +298,40 @@ TEST(LandEditorPlayRun, TheSavedLandscapeIsTheLandOfTheFiringRangeTheEditorAndAV
     ASSERT_NE(uAt, std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
 
+    // Out of the editor: the customise screen is shown (its entry stands in
+    // the tree shown) and its back leads to the main menu.
+    char szBack[80];
+    std::snprintf(szBack, sizeof(szBack), "LandscapeEditor: left the editor for the screen %08x",
+                  static_cast<uint32_t>(Gui::Hash("ScreenCustomise")));
+    EXPECT_NE(log.find(szBack, uAt), std::string::npos) << log;
+    uAt = log.find("WaitItem LandscapeEditor Visible done", uAt);
+    ASSERT_NE(uAt, std::string::npos) << log;
+    EXPECT_NE(log.find("WaitScreen ScreenMain done", uAt), std::string::npos) << log;
+    // The screen's entries are light boxes down the middle of the picture:
+    // the share of light pixels there, drawn as before the editor (the
+    // entry in focus and the scenery's light aside), not the bare backdrop
+    // the range's way back once left.
+    const auto entries = [](const BmpFrame& frame) {
+        uint32_t uLight = 0, uAll = 0;
+        for (int32_t y = frame.nHeight * 28 / 100; y < frame.nHeight * 80 / 100; ++y)
+            for (int32_t x = frame.nWidth * 35 / 100; x < frame.nWidth * 65 / 100; ++x, ++uAll)
+            {
+                const uint8_t* p = frame.At(x, y);
+                uLight += p[0] >= 170 && p[1] >= 170 && p[2] >= 170 ? 1u : 0u;
+            }
+        return uAll ? static_cast<double>(uLight) / uAll : 0.0;
+    };
+    const BmpFrame shownBefore = BmpFrame::FromBmp(ScriptedMatch::ReadFile((root.Path() / "Customise.bmp").string()));
+    const BmpFrame shownAgain =
+        BmpFrame::FromBmp(ScriptedMatch::ReadFile((root.Path() / "CustomiseAgain.bmp").string()));
+    ASSERT_FALSE(shownBefore.IsEmpty() || shownAgain.IsEmpty()) << log;
+    std::printf("customise screen: entries %.2f of the middle before the editor, %.2f after\n", entries(shownBefore),
+                entries(shownAgain));
+    ASSERT_GT(entries(shownBefore), 0.3) << "the customise screen's picture shows its entries";
+    EXPECT_GT(entries(shownAgain), entries(shownBefore) * 0.8) << "the customise screen is drawn again";
+
     // The next run's versus round: its chooser lists and loads T1, and the
-    // round builds the file's land. It stops once play begins.
+    // round builds the file's land.
     {
         std::ofstream out(root.Path() / "commondata/FrontEndScript.txt", std::ios::binary);
         out << VersusScript();

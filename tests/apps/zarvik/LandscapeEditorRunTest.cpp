@@ -1,7 +1,7 @@
 // The game program driven by a "FrontEndScript" through the landscape
 // editor with a pad: headless, on a copy of the generated root, with its own
-// user-data folder. The player signs in with the pad's "Start", goes up to
-// "Customisation" and down to "Landscape Editor"; the editor generates a
+// user-data folder. The player signs in with the pad's "Start", activates
+// "Customisation" and goes down to "Landscape Editor"; the editor generates a
 // landscape (its seed is logged) and draws over the customise screen; the
 // pad opens and closes a sub-menu, steps to "Back", and the question about
 // the unsaved landscape is answered "No"; the customise screen comes back,
@@ -43,12 +43,17 @@ std::string PadScript()
         s += std::to_string(t) + " Screenshot " + pszName + "\n";
         t += 4;
     };
+    // A GUI line, played once its step has come; the script's step stands
+    // until it is done, so the presses after it keep their distance.
+    auto gui = [&](const char* pszLine, uint32_t uAfter) {
+        s += std::to_string(t) + " " + pszLine + "\n";
+        t += uAfter;
+    };
     press("Start", 20, 140);
-    // The main menu starts on help and options: two up is "Customisation";
-    // the customise menu starts on "My Teams": four down is the editor.
-    press("DpadUp", 8, 6);
-    press("DpadUp", 8, 6);
-    press("A", 14, 60);
+    // On the main menu "Customisation" is activated by name (the menu's
+    // entries change as the game grows; the line waits for the menu); the
+    // customise menu starts on "My Teams": four down is the editor.
+    gui("Activate Customisation", 60);
     for (int i = 0; i < 4; ++i)
         press("DpadDown", 8, 6);
     mark("Customise");

@@ -1,7 +1,10 @@
 // Two game processes walked by their front-end scripts through the online
-// screens over the platform's local target (one registry folder, no
-// server), each with its own copy of the data root, player, device and
-// user-data folder.
+// screens, each with its own copy of the data root, player and user-data
+// folder, over either platform target: the local one (one registry folder,
+// no server; each side its own device) and the online one (a service of the
+// test's own on a private socket, each side signed in as its own account,
+// the peers' datagrams between them on 127.0.0.1). The screens, the scripts
+// and what is checked are the same on both.
 //
 // A, the host: main menu, "Online" (the name check puts the player's team
 // into the match being set up), "Create Player Match" with four players and
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,6 +44,7 @@
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
 #include "support/LocalOnline.h"
+#include "support/OnlineService.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 
@@ -214,26 +219,54 @@ Box ReadyBox(int32_t n)
     const int32_t y = 150 - 70 * n + 8;
     return {390 - 12, y - 12, 390 + 12, y + 12};
 }
+
+// The platform target the two processes play over.
+enum class Target
+{
+    Local,
+    Service,
+};
 } // namespace OnlineLobbyRun
 
 using namespace OnlineLobbyRun;
 
-TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMatch)
+class OnlineLobbyRunTest : public ::testing::TestWithParam<Target>
+{
+};
+
+TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMatch)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "two whole game programs take too long under the address sanitizer";
 #endif
+    const bool bService = GetParam() == Target::Service;
+    std::unique_ptr<TestOnlineService> service;
+    if (bService)
+    {
+        QOR_REQUIRE_ONLINE_SERVICE();
+        service = std::make_unique<TestOnlineService>();
+    }
     TempDir roots[2], shared;
     namespace fs = std::filesystem;
     if (!CopyGeneratedRoot(roots[0]))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(CopyGeneratedRoot(roots[1]));
+    if (service)
+    {
+        ASSERT_TRUE(service->Start()) << "the test's online service did not answer";
+    }
     const fs::path registry = shared.Path() / "registry";
     fs::create_directories(registry);
     const char* const apszScripts[2] = {c_pszHost, c_pszJoiner};
     for (uint32_t i = 0; i < 2; ++i)
     {
-        ASSERT_TRUE(LocalOnline::SetIdentity(roots[i].Path(), registry, i));
+        // On the local target the side's player and device come from its
+        // target file; on the online one from its account, whose name is
+        // the persona the other side sees, as the local player's name is.
+        if (!bService)
+        {
+            ASSERT_TRUE(LocalOnline::SetIdentity(roots[i].Path(), registry, i));
+        }
         std::string options = "    FrontEndScript = \"common:/FrontEndScript.txt\";\n    ShowMovies = 0;\n";
         options += kNoLegalFloor;
         options += "    InputScript = \"common:/ScriptedInput.txt\";\n";
@@ -251,10 +284,13 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     const auto run = [&](uint32_t i) {
         const std::string runtime = (shared.Path() / ("rt" + std::to_string(i))).string();
         fs::create_directories(runtime);
+        std::vector<std::string> args = {"/LOG:ALL", "/WIN", "/W:" + std::to_string(kWidth),
+                                         "/H:" + std::to_string(kHeight)};
+        if (service)
+            args.insert(args.end(), {"/PLATFORM:Steam", "/ONLINESERVICE:" + service->Address(),
+                                     "/ONLINEACCOUNT:Side" + std::to_string(i + 1)});
         children.pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, roots[i].Path().string(), logs[i], runtime,
-                                                  (shared.Path() / ("user" + std::to_string(i))).string(),
-                                                  {"/LOG:ALL", "/WIN", "/W:" + std::to_string(kWidth),
-                                                   "/H:" + std::to_string(kHeight)}));
+                                                  (shared.Path() / ("user" + std::to_string(i))).string(), args));
     };
     run(0);
     // B searches once A's match is announced and its lobby open.
@@ -270,6 +306,11 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The picture's file is complete once its writer has let it go.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The logs of the run itself: once the first process is stopped the
+    // other sees its master go (at once over the service, which removes a
+    // leaving member), becomes master and refuses the pages the old one
+    // sent before it went, which is right and none of this run's business.
+    const std::string runLogs[2] = {ScriptedMatch::ReadFile(logs[0]), ScriptedMatch::ReadFile(logs[1])};
     for (pid_t& pid : children.pids)
     {
         kill(pid, SIGTERM);
@@ -280,6 +321,12 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     const std::string both = "---- A:\n" + a + "\n---- B:\n" + b;
     ASSERT_TRUE(bHostDone && bJoinerDone) << both;
     std::printf("the two processes took %.1f s\n", dSeconds);
+    if (service)
+    {
+        // Both signed in at the test's service, each as its own account.
+        EXPECT_NE(a.find("online service: signed in as 'Side1'"), std::string::npos) << a;
+        EXPECT_NE(b.find("online service: signed in as 'Side2'"), std::string::npos) << b;
+    }
 
     // A: the online menu's name check, the announce and the lobby.
     EXPECT_NE(a.find("Create-lobby dialog: announced Public game type 2, 3 public and 1 private slots"),
@@ -302,7 +349,7 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
         for (const char* pszLine : {"Lobby: the match runs", "item Surrender", "Lobby: back from the match",
                                     "Lobby: the countdown runs"})
             EXPECT_NE(log.find(pszLine), std::string::npos) << pszLine << "\n" << log;
-        EXPECT_EQ(log.find("was refused"), std::string::npos) << log;
+        EXPECT_EQ(runLogs[i].find("was refused"), std::string::npos) << runLogs[i];
         const char* const c_pszFirstSync = "SyncTest turn 1 device ";
         const size_t at = log.find(c_pszFirstSync);
         const size_t hash = at == std::string::npos ? at : log.find(" hash ", at);
@@ -361,3 +408,8 @@ TEST(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginTheMa
     EXPECT_TRUE(auDrawn[1] < auDrawn[0] || auDrawn[2] < auDrawn[1])
         << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, OnlineLobbyRunTest, ::testing::Values(Target::Local, Target::Service),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                             return info.param == Target::Local ? "LocalTarget" : "OnlineService";
+                         });

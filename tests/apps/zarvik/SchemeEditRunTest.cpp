@@ -1,6 +1,6 @@
 // The game program driven through the customise menu to the scheme editor
 // by a "FrontEndScript": headless, on a copy of the generated root, with its
-// own user-data folder. The player goes up to "Customisation", down to
+// own user-data folder. The player activates "Customisation", goes down to
 // "Schemes", takes "Deathmatch", goes down the scheme list to "create",
 // steps the first game option, leaves the page and the editor and answers
 // Yes: the new scheme is saved. A second run over the same user-data folder
@@ -27,15 +27,12 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace SchemeEditRun
 {
 // Steps counted from the front end's first; each press comes once the
-// screen before has swung in and is held under the GUI's key repeat.
+// screen before has swung in and is held under the GUI's key repeat. On
+// the main menu "Customisation" is activated by name (the menu's entries
+// change as the game grows; the line waits for the menu).
 const char* const c_pszToList = "40 Keyboard Return 1\n"
                                 "60 Keyboard Return 0\n"
-                                "200 Keyboard Up 1\n"
-                                "208 Keyboard Up 0\n"
-                                "211 Keyboard Up 1\n"
-                                "219 Keyboard Up 0\n"
-                                "225 Keyboard Return 1\n"
-                                "239 Keyboard Return 0\n"
+                                "200 Activate Customisation\n"
                                 "301 Keyboard Down 1\n"
                                 "309 Keyboard Down 0\n"
                                 "313 Keyboard Down 1\n"

@@ -1073,30 +1073,45 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
 // player's replay file (version 11, written and read back) and viewed, it
 // plays its match from the start and the log up to the step its recording
 // stopped in, where the state's hash is the one the match had there, and
-// the program leaves through its flow. The next start reads the kept
-// replay from the player's file and views it to the same state.
+// the program leaves through its flow. So too in a match whose turns are
+// shown again in instant replays as they end: the shows give the live
+// game back as it was, and the view repeats the match between them. The
+// next start reads the kept replay from the player's file and views it to
+// the same state.
 TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStoppedIn)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir root, logs;
+    TempDir root, shown, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(AskForMatch(root.Path(), InputScript(1, true), "    ShowMovies = 0;\n    ViewReplay = 2;\n", 4));
-    const std::vector<ScriptedRun> runs = RunAll({&root}, {kLogAll}, logs);
-    const ScriptedRun& r = runs[0];
-    ASSERT_EQ(r.nExitCode, 0) << r.log;
-    ASSERT_EQ(r.trace.size(), 4u) << r.log;
-    const std::vector<std::string> stops = After(r.log, "ReplayStop step ");
-    const std::vector<std::string> views = After(r.log, "ReplayView step ");
-    ASSERT_EQ(stops.size(), 3u) << r.log;
-    ASSERT_EQ(views.size(), 1u) << r.log;
-    EXPECT_EQ(views[0], stops[1]) << r.log;
-    // Neither match nor the way between them made a report.
-    EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
-    EXPECT_EQ(After(r.log, "GameFlow::StepEnterMatch").size(), 2u);
-    EXPECT_EQ(r.log.find("replay view:"), std::string::npos);
+    ASSERT_TRUE(CopyGeneratedRoot(shown));
+    ASSERT_TRUE(AskForMatch(shown.Path(), InputScript(1, true),
+                            "    ShowMovies = 0;\n    ViewReplay = 2;\n    InstantReplay = true;\n", 4));
+    const std::vector<ScriptedRun> runs = RunAll({&root, &shown}, {kLogAll, kLogAll}, logs);
+    std::vector<std::string> stops;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "plain" : "with instant replays");
+        const ScriptedRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        ASSERT_EQ(r.trace.size(), 4u) << r.log;
+        stops = After(r.log, "ReplayStop step ");
+        const std::vector<std::string> views = After(r.log, "ReplayView step ");
+        ASSERT_EQ(stops.size(), 3u) << r.log;
+        ASSERT_EQ(views.size(), 1u) << r.log;
+        EXPECT_EQ(views[0], stops[1]) << r.log;
+        // Neither match nor the way between them made a report.
+        EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+        EXPECT_EQ(After(r.log, "GameFlow::StepEnterMatch").size(), 2u);
+        EXPECT_EQ(r.log.find("replay view:"), std::string::npos);
+    }
+    // The shows change nothing the simulation decides: the input waits
+    // them out, so the turns play as they do without them.
+    EXPECT_EQ(runs[1].trace, runs[0].trace);
+    stops = After(runs[0].log, "ReplayStop step ");
     const std::string file = ReadFile(logs.Path() / "user0" / "replay_test.bin");
     ASSERT_GE(file.size(), 6u);
     EXPECT_EQ(file.substr(0, 6), std::string("\xFF\x00\x0B\x00\x00\x00", 6));
@@ -1114,6 +1129,7 @@ TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStopped
     ASSERT_EQ(viewed.nExitCode, 0) << viewed.log;
     const std::vector<std::string> later = After(viewed.log, "ReplayView step ");
     ASSERT_EQ(later.size(), 1u) << viewed.log;
+    ASSERT_EQ(stops.size(), 3u);
     EXPECT_EQ(later[0], stops[1]);
     EXPECT_EQ(After(viewed.log, "GameFlow::StepEnterMatch").size(), 1u);
     EXPECT_TRUE(viewed.assertions.empty()) << Joined(viewed.assertions);

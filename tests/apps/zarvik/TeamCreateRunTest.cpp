@@ -1,6 +1,6 @@
 // The game program driven to a new team by a "FrontEndScript": headless, on
 // a copy of the generated root, with its own user-data folder. From the main
-// menu the player goes up to "Customisation", into "My Teams", up to the
+// menu the player activates "Customisation", goes into "My Teams", up to the
 // create entry, names the team on the keyboard ("jet"), ends the typing
 // with Return and accepts it with Return; the new team's grubs open at once,
 // and backing out of them and of the team list stores the stable. The save
@@ -22,18 +22,14 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace
 {
 // Steps counted from the front end's first, each press once the screen's
-// swing has ended, held under the GUI's key repeat. The main menu's focus
-// starts on help and options, two up is "Customisation"; the customise
-// menu's starts on "My Teams"; the team list's on the current team, one up
+// swing has ended, held under the GUI's key repeat. On the main menu
+// "Customisation" is activated by name (the menu's entries change as the
+// game grows; the line waits for the menu); the customise menu's focus
+// starts on "My Teams"; the team list's on the current team, one up
 // is the create entry.
 const char* const c_pszCreateTeam = "40 Keyboard Return 1\n"
                                 "60 Keyboard Return 0\n"
-                                "200 Keyboard Up 1\n"
-                                "208 Keyboard Up 0\n"
-                                "211 Keyboard Up 1\n"
-                                "219 Keyboard Up 0\n"
-                                "225 Keyboard Return 1\n"
-                                "239 Keyboard Return 0\n"
+                                "200 Activate Customisation\n"
                                 "301 Keyboard Return 1\n"
                                 "315 Keyboard Return 0\n"
                                 "377 Keyboard Up 1\n"
@@ -57,12 +53,7 @@ const char* const c_pszCreateTeam = "40 Keyboard Return 1\n"
 // The next program run over the same user-data folder: to "My Teams".
 const char* const c_pszList = "40 Keyboard Return 1\n"
                               "60 Keyboard Return 0\n"
-                              "200 Keyboard Up 1\n"
-                              "208 Keyboard Up 0\n"
-                              "211 Keyboard Up 1\n"
-                              "219 Keyboard Up 0\n"
-                              "225 Keyboard Return 1\n"
-                              "239 Keyboard Return 0\n"
+                              "200 Activate Customisation\n"
                               "301 Keyboard Return 1\n"
                               "315 Keyboard Return 0\n";
 constexpr const char* kCreated = "Organise teams: team ";

@@ -1,6 +1,6 @@
 // The game program driven to a team's uniform by a "FrontEndScript":
 // headless, on a copy of the generated root, with its own user-data folder.
-// From the main menu the player goes up to "Customisation", down three
+// From the main menu the player activates "Customisation", goes down three
 // times (past the schemes) to "Team Uniform", opens the helmets, moves one entry right of the focused
 // one (the team wears a helmet, glasses and a face at the start, each
 // ticked) and chooses it; back on the uniform screen Back asks whether to
@@ -26,19 +26,15 @@ bool CopyGeneratedRoot(const TempDir& root);
 namespace
 {
 // Steps counted from the front end's first, each press once the screen's
-// swing has ended, held under the GUI's key repeat. The main menu's focus
-// starts on help and options, two up is "Customisation"; the customise
-// menu's starts on "My Teams", three down (past "Edit Scheme") is "Team
+// swing has ended, held under the GUI's key repeat. On the main menu
+// "Customisation" is activated by name (the menu's entries change as the
+// game grows; the line waits for the menu); the customise menu's focus
+// starts on "My Teams", three down (past "Edit Scheme") is "Team
 // Uniform"; the uniform's
 // starts on "Helmet"; the helmet list's on a worn entry.
 const char* const c_pszUniform = "40 Keyboard Return 1\n"
                                  "60 Keyboard Return 0\n"
-                                 "200 Keyboard Up 1\n"
-                                 "208 Keyboard Up 0\n"
-                                 "211 Keyboard Up 1\n"
-                                 "219 Keyboard Up 0\n"
-                                 "225 Keyboard Return 1\n"
-                                 "239 Keyboard Return 0\n"
+                                 "200 Activate Customisation\n"
                                  "301 Keyboard Down 1\n"
                                  "309 Keyboard Down 0\n"
                                  "315 Keyboard Down 1\n"

@@ -21,7 +21,14 @@
 #include "grubs/frontend/ToyGrubPoser.h"
 #include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyMesh.h"
+#include "grubs/Gui/FePickList.h"
+#include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/TeamColours.h"
+#include "grubs/PlayerData/UserMatchParameters.h"
+#include "grubs/PlayerData/UserStableData.h"
+#include "grubs/matchsetup/ScreenCampaignHandler.h"
 #include "grubs/matchsetup/ScreenManageGrubsHandler.h"
+#include "grubs/matchsetup/ScreenVsGameSetupHandler.h"
 #include "grubs/matchsetup/ScreenPurchaseClassHandler.h"
 #include "qorhelp/IXCamera.h"
 #include "xapp/TaskManager.h"
@@ -283,7 +290,11 @@ bool MeshAt(const char* pszToy, float* pfX, float* pfY)
 //   customisation grub's pixels and nothing else of the screen;
 // - on the player's grub list every entry's text box has text, and the
 //   Heavy's price draws in the too-expensive colour while the points fall
-//   short and in the affordable one once they do not.
+//   short and in the affordable one once they do not;
+// - on the versus set-up, two computer teams in the red and the blue
+//   alliance draw their names in their alliances' colours;
+// - the mission screen's medal is dark for a mission not yet played and
+//   gold once the player's best time is under the gold limit.
 TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
 {
     TempDir root;
@@ -306,6 +317,10 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         Gui::Vector2 corner{};
         bool bOverPlay = false;
         Picture grubs, expensive, affordable;
+        Picture lineUp, darkMedal, goldMedal;
+        std::string slotNames[2];
+        uint32_t uSetupTeams = 0;
+        bool bSlotFocused = false;
         int32_t nGrubEntries = 0, nPrice = -1;
         uint64_t uGamer = 0;
 
@@ -469,7 +484,85 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             if (pScreen)
                 InLogicalStep([pScreen] { pScreen->Refresh(); });
         });
-        actions.push_back([&](WindowApp& app) { affordable = app.Read(); });
+        actions.push_back([&](WindowApp& app) {
+            affordable = app.Read();
+            // The versus set-up of a deathmatch, as the game mode's pick
+            // leaves it.
+            UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+            UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+            const uint32_t uUser = PlayerGuiUser();
+            InLogicalStep([uUser] { FeGotoScreen(Gui::Hash("ScreenVersusDeathMatch"), 1.5f, uUser); });
+        });
+        // Two computer teams join the owner's, as the add list's picks add
+        // them, in the alliances red (0) and blue (1).
+        actions.push_back([&](WindowApp& app) {
+            if (!WaitFor(app, "ScreenVersusDeathMatch"))
+                return;
+            auto* pSetup = dynamic_cast<ScreenVsGameSetupHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+            if (!pSetup)
+                return;
+            if (UserDataCache::CountAIStables() == 0)
+                UserDataCache::LoadAIStables();
+            InLogicalStep([pSetup] {
+                uint32_t uAdded = 0;
+                for (uint32_t i = 0; i < UserDataCache::CountAIStables() && uAdded < 2; ++i)
+                {
+                    const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken::FromAIIndex(i));
+                    if (!pStable || !pStable->IsAvailableInNormal())
+                        continue;
+                    ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kCpuStable + i,
+                                                           ScreenVsGameSetupHandler::kNotAGamer,
+                                                           FePickList::kButtonLeft, pSetup);
+                    ++uAdded;
+                }
+                for (uint32_t s = 0; s < g_MatchTeamData.NumTeams; ++s)
+                {
+                    UserTeamData team = *UserMatchParameters::GetTeamData(s);
+                    team.SetColourIndex(static_cast<uint8_t>(s == 0 ? 3 : s - 1));
+                    UserMatchParameters::SetTeamData(s, team);
+                }
+                pSetup->RefreshSlots();
+            });
+        });
+        actions.push_back([](WindowApp&) {});
+        actions.push_back([&](WindowApp& app) {
+            lineUp = app.Read();
+            uSetupTeams = g_MatchTeamData.NumTeams;
+            auto* pSetup = dynamic_cast<ScreenVsGameSetupHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+            if (pSetup)
+                for (uint32_t s = 1; s < 3; ++s)
+                {
+                    const std::string item = "PlayerSlot0" + std::to_string(s + 1) + ".TextDescriptive";
+                    slotNames[s - 1] = static_cast<const char*>(
+                        Gui::TextItem(Gui::GridItem(pSetup->GetScreen()).FindItem(item.c_str())).GetText());
+                }
+            const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(PlayerGuiUser());
+            bSlotFocused = pFocus && (pFocus->GetName() == Gui::Hash("PlayerSlot02") ||
+                                      pFocus->GetName() == Gui::Hash("PlayerSlot03"));
+            // The first training mission, not played yet: the dark medal.
+            const uint32_t uUser = PlayerGuiUser();
+            InLogicalStep([uUser] {
+                ScreenCampaignHandler::SetCampaignGid("Training");
+                FeGotoScreen(Gui::Hash("ScreenCampaign"), 1.5f, uUser);
+            });
+        });
+        actions.push_back([](WindowApp& app) { WaitFor(app, "ScreenCampaign"); });
+        actions.push_back([](WindowApp&) {});
+        actions.push_back([&](WindowApp& app) {
+            darkMedal = app.Read();
+            auto* pMissions = dynamic_cast<ScreenCampaignHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+            if (!pMissions)
+                return;
+            // A best time under the gold limit in the player's save.
+            uGamer = 0;
+            if (const XPlatform::Handle<XPlatform::GamerImpl> gamer =
+                    UserMan::GetGamerByGuiUser(int32_t(PlayerGuiUser())))
+                uGamer = XPlatform::Gamer(gamer.Get()).GetCode();
+            SaveGameHelper::SetCampaignCompletion(uGamer, "Training01", 61234);
+            InLogicalStep([pMissions] { pMissions->UpdateMissionDisplay(); });
+        });
+        actions.push_back([](WindowApp&) {});
+        actions.push_back([&](WindowApp& app) { goldMedal = app.Read(); });
         RunFrontEnd(root, user, std::move(actions), false, [&](WindowApp& app) {
             tap.Frame();
             // A frame in the middle of the slider's clip, with the clip's
@@ -596,5 +689,41 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         EXPECT_EQ(NearerTo(expensive, price, canAfford, tooExpensive), 0u);
         EXPECT_GT(NearerTo(affordable, price, canAfford, tooExpensive), 20u);
         EXPECT_EQ(NearerTo(affordable, price, tooExpensive, canAfford), 0u);
+
+        // The versus set-up's line-up: the owner's team and two computer
+        // teams. The second and third slots (420 x 60 at x 220, y 60 and
+        // -10; their name 320 x 30, 40 left and 8 above the slot's middle)
+        // draw their names in their alliances' colours: red's pixels nearer
+        // red than blue, blue's nearer blue than red.
+        Dump(lineUp, "lineup");
+        Dump(darkMedal, "medaldark");
+        Dump(goldMedal, "medalgold");
+        ASSERT_FALSE(lineUp.Empty() || darkMedal.Empty() || goldMedal.Empty());
+        EXPECT_EQ(uSetupTeams, 3u);
+        EXPECT_FALSE(bSlotFocused) << "the slots checked draw their plain look";
+        const auto colourOf = [](uint32_t uAlliance) {
+            const uint8_t* p = TeamColours::GetColour(uAlliance);
+            return Gui::Colour{p[3], p[0], p[1], p[2]};
+        };
+        const Gui::Colour red = colourOf(0), blue = colourOf(1);
+        const Box names[2] = {Scaled(lineUp, {20, 53, 340, 83}), Scaled(lineUp, {20, -17, 340, 13})};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_FALSE(slotNames[i].empty()) << "slot " << i + 2;
+            EXPECT_GT(TextPixels(lineUp, names[i]), 30u) << "slot " << i + 2 << " draws its name";
+        }
+        EXPECT_GT(NearerTo(lineUp, names[0], red, blue), 20u);
+        EXPECT_EQ(NearerTo(lineUp, names[0], blue, red), 0u);
+        EXPECT_GT(NearerTo(lineUp, names[1], blue, red), 20u);
+        EXPECT_EQ(NearerTo(lineUp, names[1], red, blue), 0u);
+
+        // The mission screen's medal (60 x 60 at (-40, -100), its left part
+        // clear of the player's slot): dark for a mission not yet played,
+        // gold for a best time under the gold limit.
+        const Box medal = Scaled(darkMedal, {-68, -126, -52, -74});
+        const Gui::Colour gold{255, 255, 200, 30}, dark{255, 50, 50, 56};
+        EXPECT_GT(Changed(darkMedal, goldMedal, medal), uint32_t(medal.nRight - medal.nLeft) * 10u);
+        EXPECT_GT(NearerTo(goldMedal, medal, gold, dark), uint32_t(medal.nRight - medal.nLeft) * 10u);
+        EXPECT_EQ(NearerTo(darkMedal, medal, gold, dark), 0u);
     });
 }

@@ -88,6 +88,45 @@ bool EquipPanelState::IsReplayPlayingBack()
     return pReplay && pReplay->GetMode() == ReplayMan::kMode_Playback;
 }
 
+namespace
+{
+uint32_t ValueKey(EquipPanelState::Choice eChoice)
+{
+    switch (eChoice)
+    {
+    case EquipPanelState::kChoice_Pick:
+        return ReplayMan::kValue_EquipPick;
+    case EquipPanelState::kChoice_Purchase:
+        return ReplayMan::kValue_EquipPurchase;
+    case EquipPanelState::kChoice_Close:
+        break;
+    }
+    return ReplayMan::kValue_EquipClose;
+}
+} // namespace
+
+void EquipPanelState::LogChoice(Choice eChoice, int32_t nValue)
+{
+    if (ReplayMan* pReplay = ReplayMan::GetInstance())
+        pReplay->WriteValue(ValueKey(eChoice), static_cast<uint32_t>(nValue));
+}
+
+bool EquipPanelState::IsViewingReplay()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    return pReplay && pReplay->IsViewing();
+}
+
+bool EquipPanelState::ReadLoggedChoice(Choice eChoice, int32_t* pValue)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    uint32_t uValue = 0;
+    if (!pReplay || !pReplay->ReadValue(ValueKey(eChoice), &uValue))
+        return false;
+    *pValue = static_cast<int32_t>(uValue);
+    return true;
+}
+
 bool EquipPanelState::IsSessionBusy()
 {
     return Platform::GetConfab().IsBusy();

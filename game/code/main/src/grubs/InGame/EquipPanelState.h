@@ -33,6 +33,22 @@ public:
     // Whether the current player slot has a gamer (a purchase is reported).
     virtual bool HasCurrentGamer();
     virtual bool IsReplayPlayingBack();
+    // The match log. A pick, purchase or close enters the simulation where
+    // the panel applies it, and is logged there; while a replay is viewed
+    // they come back from the viewed match's log, each in its step, and the
+    // panel's own presses change nothing (a view's fed channels repeat the
+    // pointer's picks only in part: its cells are placed as they are drawn).
+    enum Choice : uint32_t
+    {
+        kChoice_Pick,
+        kChoice_Purchase,
+        kChoice_Close,
+    };
+    virtual void LogChoice(Choice eChoice, int32_t nValue);
+    virtual bool IsViewingReplay();
+    // The next logged choice of the kind whose step has come: true and its
+    // value, once each.
+    virtual bool ReadLoggedChoice(Choice eChoice, int32_t* pValue);
     // Whether the current online match session is busy (purchases travel).
     virtual bool IsSessionBusy();
     // A weapon was picked: from the third pick in a turn the team says its

@@ -294,10 +294,29 @@ bool HudEquipPanel::GetSelectPrompt(uint32_t uRow, XString* pText)
     return false;
 }
 
+namespace
+{
+// Whether the panel's choices go into the match log (and, in a view, come
+// from it) now: not in a simulated shot or an instant replay's playback,
+// which repeat steps the log has counted already.
+bool IsLoggedStep()
+{
+    return !HudIsSimulating() && !EquipPanelState::Get().IsReplayPlayingBack();
+}
+
+// While a replay is viewed its log decides the panel's choices.
+bool ChoicesComeFromLog()
+{
+    return IsLoggedStep() && EquipPanelState::Get().IsViewingReplay();
+}
+} // namespace
+
 void HudEquipPanel::ApplySelection(int32_t EquipID)
 {
     if (!IsEquip(EquipID))
         return;
+    if (IsLoggedStep())
+        EquipPanelState::Get().LogChoice(EquipPanelState::kChoice_Pick, EquipID);
     EquipFilter::RouteSelection(m_apStack, static_cast<uint32_t>(m_Top + 1), EquipID);
     if (!HudIsSimulating())
         EquipPanelState::Get().NoteWeaponPicked();
@@ -310,6 +329,8 @@ void HudEquipPanel::Purchase(int32_t EquipID)
     if (!IsEquip(EquipID) || !CanPurchase(EquipID))
         return;
     EquipPanelState& rState = EquipPanelState::Get();
+    if (IsLoggedStep())
+        rState.LogChoice(EquipPanelState::kChoice_Purchase, EquipID);
     const int32_t nCost = HudDefs::GetEquipMapping(EquipID).nCost;
     rState.AddAmmo(EquipID);
     rState.SetCoins(rState.GetCoins() - nCost);
@@ -340,11 +361,24 @@ void HudEquipPanel::LogicalUpdate(uint32_t)
         if (pGrub)
             SetFilter(pGrub);
     }
+    const bool bFromLog = ChoicesComeFromLog();
     if (m_PendingPick != kNoPick)
     {
-        if (!m_bShopActive)
+        if (!m_bShopActive && !bFromLog)
             ApplySelection(m_PendingPick);
         m_PendingPick = kNoPick;
+    }
+    if (bFromLog)
+    {
+        EquipPanelState& rState = EquipPanelState::Get();
+        m_bCloseRequested = false;
+        int32_t nLogged = kNoPick;
+        while (rState.ReadLoggedChoice(EquipPanelState::kChoice_Pick, &nLogged))
+            ApplySelection(nLogged);
+        while (rState.ReadLoggedChoice(EquipPanelState::kChoice_Purchase, &nLogged))
+            Purchase(nLogged);
+        while (rState.ReadLoggedChoice(EquipPanelState::kChoice_Close, &nLogged))
+            m_bCloseRequested = true;
     }
     EquipPanelNet& rNet = EquipPanelNet::Get();
     int32_t nPick = kNoPick;
@@ -363,6 +397,8 @@ void HudEquipPanel::LogicalUpdate(uint32_t)
         m_bCloseRequested = false;
         if (!HudIsSimulating())
         {
+            if (!bFromLog && IsLoggedStep())
+                EquipPanelState::Get().LogChoice(EquipPanelState::kChoice_Close, 0);
             if (HudMan* pHud = HudMan::GetInstance())
                 pHud->SetComponentShown(kHudComponent_EquipPanel, false, false);
             Hide(false);
@@ -694,7 +730,7 @@ void HudEquipPanel::PressToBuy(int32_t EquipID)
         return;
     if (EquipPanelState::Get().IsSessionBusy())
         EquipPanelNet::Get().SendPurchase(EquipID);
-    else
+    else if (!ChoicesComeFromLog())
         Purchase(EquipID);
 }
 

@@ -23,6 +23,7 @@
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/framework/GameFlow.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/PropertyInput.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -60,6 +61,13 @@ void ReleaseLeaderboardsRequest()
         g_pLeaderboards->Release();
     g_bLeaderboardsPending = false;
 }
+
+bool IsExitTheGoal()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState && pState->GetGoal() == kGameState_Exit;
+}
+bool (*g_pfnIsGameEnding)() = &IsExitTheGoal;
 
 // The helper's side.
 int32_t g_InGameMenuLock = 0;
@@ -298,6 +306,8 @@ void Open(uint32_t uGuiUser)
         pEffects->AddEffectRequest("Popup", 0);
     if (FadeMan* pFade = FadeMan::GetInstance())
         pFade->HideOverlay(true);
+    // The menu's pumps watch for the game being asked to end.
+    RequestPump();
 }
 
 void Close()
@@ -364,6 +374,15 @@ bool OnItemEvent(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
     const int32_t nType = pEvent->GetType();
     if (nType == Gui::kGuiEvent_Pump && g_pfnDeferred)
         g_pfnDeferred();
+    if (nType == Gui::kGuiEvent_Pump && g_bActive)
+    {
+        if (g_pfnIsGameEnding())
+        {
+            Leave();
+            return true;
+        }
+        RequestPump();
+    }
     if (nType == Gui::kGuiEvent_ButtonActivated)
     {
         Gui::BaseItemImpl* pChosen = EventItem(pEvent);
@@ -415,7 +434,11 @@ bool OnDialogResult(Gui::BaseItemImpl*, Gui::BaseEventImpl*)
     if (g_Dialog && g_Dialog->GetItem().Get() && g_Dialog->GetItem()->AreAnyFlags(Gui::kBaseFlag_Visible) &&
         g_Dialog->GetResult() == FeStandardDialog::kResult_Waiting)
     {
-        RequestPump();
+        // The question goes unanswered when the game is asked to end.
+        if (g_pfnIsGameEnding())
+            Leave();
+        else
+            RequestPump();
         return true;
     }
     if (g_Menu.Get())
@@ -506,6 +529,11 @@ void Leave()
     SetShown(g_Menu, false);
     g_Menu->SetHandler(&OnExitSaved);
     RequestPump();
+}
+
+void SetGameEndingQuery(bool (*pfnIsGameEnding)())
+{
+    g_pfnIsGameEnding = pfnIsGameEnding ? pfnIsGameEnding : &IsExitTheGoal;
 }
 
 const Gui::GridItem& GetMenuScreen()

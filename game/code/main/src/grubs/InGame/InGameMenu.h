@@ -87,6 +87,13 @@ bool IsLeaderboardsRequestPending();
 // the save is done.
 void Leave();
 
+// Whether the game has been asked to end (a close request, the program
+// told to stop): the game state's exit goal by default. While the menu
+// holds the match paused nothing in the match sees that request, so the
+// menu watches for it at its pumps and leaves the match as its exit does.
+// Null restores the default.
+void SetGameEndingQuery(bool (*pfnIsGameEnding)());
+
 // For tests and the drawn checks.
 const Gui::GridItem& GetMenuScreen();
 const Gui::GridItem& GetBlankScreen();

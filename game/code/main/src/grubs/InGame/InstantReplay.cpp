@@ -289,9 +289,11 @@ bool PopUpHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
 
 // Step 2 could not play the recording: the show goes straight to its
 // end, as a skip would, with the clock still halted.
+// Null: an end that is no fault, and is not reported.
 void Abort(const char* pszWhy)
 {
-    World().Report(pszWhy);
+    if (pszWhy)
+        World().Report(pszWhy);
     Unlock();
     g.bInterrupted = true;
     g.eNow = kStep_End;
@@ -310,6 +312,15 @@ void CleanUp()
     g.bSkip = false;
     g.uSave = 0;
     g.uSnapshotSteps = 0;
+}
+
+// The last fade ends at once and the show with it.
+void FinishNow()
+{
+    if (FadeMan* pFade = FadeMan::GetInstance())
+        pFade->Finish();
+    Unlock();
+    CleanUp();
 }
 
 void StepOnce()
@@ -345,8 +356,10 @@ void StepOnce()
         if (!g.bLiveSaved)
             return Abort("Replay: the live state was not saved; the replay is not played");
         ReplayMan* pRm = Manager();
+        // A viewed replay records nothing, so its shows have nothing to
+        // play: they hold the live game and give it back, as its match's did.
         if (!pRm || XFAILED(pRm->Start(ReplayMan::kMode_Playback)))
-            return Abort("Replay: there is no recording to play");
+            return Abort(pRm && pRm->IsViewing() ? nullptr : "Replay: there is no recording to play");
         g.bPlaying = true;
         g.eNow = kStep_Reveal;
         return;
@@ -416,10 +429,7 @@ void StepOnce()
     case kStep_Finish:
         if (WaitFade())
             return;
-        if (FadeMan* pFade = FadeMan::GetInstance())
-            pFade->Finish();
-        Unlock();
-        CleanUp();
+        FinishNow();
         return;
     }
 }
@@ -427,6 +437,12 @@ void StepOnce()
 
 bool Start(uint32_t uPeep)
 {
+    // A show fading back in runs on the live game already, and a quick next
+    // turn may end within its fade (a fade lasts wall-clock time, however
+    // many steps run meanwhile): the next turn's show takes over from it,
+    // so whether a turn is shown never depends on the frame rate.
+    if (g.eNow == kStep_Finish)
+        FinishNow();
     if (!QOR_CHECK(g.eNow == kStep_None, "g_pump == 0"))
         return false;
     g.uHost = uPeep;
@@ -456,6 +472,14 @@ bool IsActive()
 bool IsClockHalted()
 {
     return g.bHalted;
+}
+
+bool HoldsLiveGame()
+{
+    // From the show's start, which halts the live game, until the step that
+    // has the live state back and lets it run again; its last fade runs on
+    // the live game.
+    return g.bActive && g.eNow != kStep_None && g.eNow != kStep_Finish;
 }
 
 eStep GetStep()
@@ -603,10 +627,14 @@ void StartForTurn()
 void InstallStep(bool bInstall)
 {
     if (bInstall)
+    {
         TaskManHooks::SetInGameStep(&StepCallback, &IsClockHalted);
+        ReplayMan::SetHoldQuery(&HoldsLiveGame);
+    }
     else
     {
         Abandon();
+        ReplayMan::SetHoldQuery(nullptr);
         TaskManHooks::SetInGameStep(nullptr, nullptr);
         g_uTakenTurn = ~0u;
     }

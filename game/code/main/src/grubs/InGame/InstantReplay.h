@@ -95,6 +95,9 @@ bool Start(uint32_t uPeep);
 bool Pump();
 bool IsActive();
 bool IsClockHalted();
+// Whether the show holds the live game (the match log counts none of its
+// steps: ReplayMan::IsLiveGameHeld).
+bool HoldsLiveGame();
 eStep GetStep();
 // The peep that owns the pop-up (kNoPeep, reported, when there is none);
 // whether there is one, without the report.

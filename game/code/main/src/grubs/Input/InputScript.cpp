@@ -10,6 +10,7 @@
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "platform/input/XKeyboardLayout.h"
 #include "script/ScriptNumber.h"
@@ -452,6 +453,9 @@ uint32_t g_uFeedStep = 0;
 std::vector<uint8_t> g_FeedBytes;
 uint32_t g_uFeedPart = 0;
 bool g_bFeedHeld = false;
+// The feed's steps in which the live game was held: its events wait them
+// out (its marks do not: they picture what the steps show).
+uint32_t g_uHeldSteps = 0;
 uint32_t (*g_pfnStepClock)() = nullptr;
 // The last step a clock named (marks are begun once a step).
 uint32_t g_uClockStep = 0xFFFFFFFFu;
@@ -484,6 +488,7 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
     g_uFeedPart = uPart;
     g_bFeedHeld = false;
     ScriptedMarks::SetMatchHeldByFrontEnd(false);
+    g_uHeldSteps = 0;
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
@@ -525,6 +530,7 @@ void StopFeed()
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
+    g_uHeldSteps = 0;
     if (bHadFeed)
         GiveFrontEndMarksBack();
 }
@@ -541,11 +547,16 @@ void StepFeed()
         if (uStep != g_uClockStep)
             ScriptedMarks::BeginStep(uStep);
         g_uClockStep = uStep;
+        ScriptedMarks::NoteEventStep(uStep);
         g_pFeed->Step(uStep);
         return;
     }
     ScriptedMarks::BeginStep(g_uFeedStep);
-    g_pFeed->Step(g_uFeedStep++);
+    if (ReplayMan::IsLiveGameHeld())
+        ++g_uHeldSteps;
+    const uint32_t uEvents = g_uFeedStep++ - g_uHeldSteps;
+    ScriptedMarks::NoteEventStep(uEvents);
+    g_pFeed->Step(uEvents);
 }
 
 void SetStepClock(uint32_t (*pfnStep)())

@@ -31,6 +31,10 @@ void LogTarget::SetInput(int32_t nChannel, float fValue)
 {
     if (nChannel < 0 || static_cast<uint32_t>(nChannel) >= InputSystem::kChannelLimit)
         return;
+    // What reaches the channels while the live game is held never reaches
+    // the live game: it is not logged, nor taken as the channel's last value.
+    if (ReplayMan::IsLiveGameHeld())
+        return;
     const auto c = static_cast<uint32_t>(nChannel);
     if (c >= m_afLast.size())
         m_afLast.resize(c + 1, 0.0f);

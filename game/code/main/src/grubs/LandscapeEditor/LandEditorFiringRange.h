@@ -46,7 +46,8 @@ void FreeCopy();
 void WriteMatch(uint32_t uThemeHash, uint32_t uGuiUser);
 // The copy's images made; a copy still held is reported and kept (false).
 bool AllocateCopy();
-// The editor's landscape into the copy (AllocateCopy first).
+// The editor's landscape into the copy, whose images it makes (false, with
+// the report, while a copy is held).
 bool TakeCopy(LandscapeEditor& rEditor);
 // The menu's "Test": the match, the copy, the editor let go, the match
 // asked for and the way back watched for.

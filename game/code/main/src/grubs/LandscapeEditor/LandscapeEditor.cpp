@@ -347,6 +347,10 @@ void LandscapeEditor::StateBuildGui()
 
     const LandEditorToolMakers& makers = GetLandEditorToolMakers();
     const bool bTestCopy = makers.pfnIsTestCopyHeld && makers.pfnIsTestCopyHeld();
+    // Back from the firing range, the session that tested the landscape
+    // still holds the screens hidden (the flow's own hide and restore for
+    // the range's match nest inside it): this session's way out restores
+    // them.
     if (!bTestCopy)
         FeHideScreens(Gui::GetMainItem().Get());
     const FeStackLinks& links = FeGetStackLinks();

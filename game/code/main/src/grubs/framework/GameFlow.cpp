@@ -261,7 +261,7 @@ public:
         // Where the turn's player takes over (past the hot seat), as the
         // match's script counts its steps.
         if (std::strcmp(pszEvent, "OnEnterTurn") == 0)
-            QorPrintf("TurnPlays step %u\n", ScriptedMarks::GetStep());
+            QorPrintf("TurnPlays step %u\n", ScriptedMarks::GetEventStep());
     }
     void OnLine(const char* pszLine) override { QorPrintf("%s\n", pszLine); }
 };
@@ -291,7 +291,7 @@ void ScriptedRunLog::OnTurnBegin()
 {
     // The step of the match's script, so that a script's lines for a turn
     // can be placed by its start.
-    QorPrintf("TurnBegins step %u\n", ScriptedMarks::GetStep());
+    QorPrintf("TurnBegins step %u\n", ScriptedMarks::GetEventStep());
     g_Run.bTurnBegan = g_Run.bSnapshotTurns;
 }
 
@@ -678,6 +678,9 @@ bool StartScriptedView()
     bool bOk = pReplay != nullptr;
     if (bOk && uSlot >= ReplayMan::kFirstTemporary && uSlot <= ReplayMan::kLastTemporary)
     {
+        // The recording the match ended with moves on as the next one's
+        // start would have moved it, so a run may view its last turn too.
+        pReplay->KeepCurrentAsTemporary();
         // Kept, written and read back, as the replays screen keeps one.
         bOk = XSUCCEEDED(pReplay->MoveReplay(uSlot, ReplayMan::kFirstKept)) &&
               XSUCCEEDED(pReplay->SaveReplayFile());
@@ -709,10 +712,12 @@ bool GameFlow::ViewReplay(uint32_t uSlot)
         return false;
     g_View = ReplayView();
     g_View.bPending = true;
-    g_View.log = pSeg->m_MatchLog;
     g_View.uFirstStep = pSeg->m_uFirstStep;
     g_View.uEndStep = pSeg->m_uEndStep;
     pReplay->SetViewing(true);
+    // The values objects logged are read back by them; the players' lines
+    // go to the input feed.
+    g_View.log = pReplay->TakeLoggedValues(pSeg->m_MatchLog);
     pState->Request(kGameState_InMatch);
     return true;
 }

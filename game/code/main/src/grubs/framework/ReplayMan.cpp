@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -154,7 +155,18 @@ namespace
 {
 ReplayHooks* g_pInputHooks = nullptr;
 ReplayMan::StopObserver g_pfnStopObserver = nullptr;
+bool (*g_pfnIsHeld)() = nullptr;
 } // namespace
+
+void ReplayMan::SetHoldQuery(bool (*pfnIsHeld)())
+{
+    g_pfnIsHeld = pfnIsHeld;
+}
+
+bool ReplayMan::IsLiveGameHeld()
+{
+    return g_pfnIsHeld && g_pfnIsHeld();
+}
 
 void ReplayMan::SetStopObserver(StopObserver pfnObserver)
 {
@@ -351,11 +363,39 @@ void ReplayMan::WriteValue(uint32_t Key, uint32_t Value)
 {
     if (m_Mode == kMode_Record && !IsSuspended())
         m_pActive->AddValue(Key, Value);
+    if (!m_bMatchLog || m_bMatchLogFull || IsLiveGameHeld())
+        return;
+    char aLine[48];
+    const int n = std::snprintf(aLine, sizeof(aLine), "%u = %u %u\n", m_uMatchStep, Key, Value);
+    if (n > 0 && static_cast<size_t>(n) < sizeof(aLine))
+        AppendToLog(aLine, static_cast<size_t>(n));
 }
 
 bool ReplayMan::ReadValue(uint32_t Key, uint32_t* pValue)
 {
-    if (m_Mode != kMode_Playback || IsSuspended())
+    if (m_Mode != kMode_Playback)
+    {
+        if (!m_bViewing || IsLiveGameHeld())
+            return false;
+        // The log's values stand in step order: none past the step in play
+        // is given, so each comes back in the step it was written in.
+        for (size_t i = m_uFirstUnread; i < m_ViewValues.size(); ++i)
+        {
+            LoggedValue& rValue = m_ViewValues[i];
+            if (rValue.uStep > m_uMatchStep)
+                return false;
+            if (rValue.bRead || rValue.uKey != Key)
+                continue;
+            rValue.bRead = true;
+            if (pValue)
+                *pValue = rValue.uValue;
+            while (m_uFirstUnread < m_ViewValues.size() && m_ViewValues[m_uFirstUnread].bRead)
+                ++m_uFirstUnread;
+            return true;
+        }
+        return false;
+    }
+    if (IsSuspended())
         return false;
     ReplaySeg& rSeg = *m_pActive;
     if (rSeg.m_ValueCursor >= rSeg.m_ValueLimit || rSeg.m_Values[rSeg.m_ValueCursor].m_Key != Key)
@@ -430,7 +470,7 @@ void ReplayMan::EndMatchLog()
 
 void ReplayMan::LogInput(uint32_t uPeep, const char* pszChannel, float fValue)
 {
-    if (!m_bMatchLog || m_bMatchLogFull || !pszChannel || !*pszChannel || std::isnan(fValue))
+    if (!m_bMatchLog || m_bMatchLogFull || !pszChannel || !*pszChannel || std::isnan(fValue) || IsLiveGameHeld())
         return;
     // The input feed takes values within its bound; a channel's value past
     // it (none of the game's channels reach it) is logged at the bound.
@@ -445,19 +485,71 @@ void ReplayMan::LogInput(uint32_t uPeep, const char* pszChannel, float fValue)
                                 static_cast<double>(fValue));
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(aLine))
         return;
-    if (m_MatchLog.size() + static_cast<size_t>(n) > kMaxMatchLogBytes)
+    AppendToLog(aLine, static_cast<size_t>(n));
+}
+
+bool ReplayMan::AppendToLog(const char* pszLine, size_t n)
+{
+    if (m_MatchLog.size() + n > kMaxMatchLogBytes)
     {
         // A log cut short would view a different match: recordings from
         // here on are not viewable.
         m_bMatchLogFull = true;
-        return;
+        return false;
     }
-    m_MatchLog.append(aLine, static_cast<size_t>(n));
+    m_MatchLog.append(pszLine, n);
+    return true;
+}
+
+std::string ReplayMan::TakeLoggedValues(const std::string& matchLog)
+{
+    m_ViewValues.clear();
+    m_uFirstUnread = 0;
+    std::string input;
+    input.reserve(matchLog.size());
+    size_t uAt = 0;
+    while (uAt < matchLog.size())
+    {
+        size_t uEnd = matchLog.find('\n', uAt);
+        uEnd = uEnd == std::string::npos ? matchLog.size() : uEnd + 1;
+        const std::string line = matchLog.substr(uAt, uEnd - uAt);
+        uAt = uEnd;
+        const size_t uMark = line.find(" = ");
+        if (uMark == std::string::npos)
+        {
+            input += line;
+            continue;
+        }
+        // "<step> = <key> <value>": three unsigned 32-bit numbers, nothing
+        // else (the file the log came from may be damaged).
+        const auto readWord = [](const char* p, uint32_t* pWord) -> const char* {
+            if (*p < '0' || *p > '9')
+                return nullptr;
+            char* pEnd = nullptr;
+            const unsigned long long uWord = std::strtoull(p, &pEnd, 10);
+            if (uWord > 0xFFFFFFFFull)
+                return nullptr;
+            *pWord = static_cast<uint32_t>(uWord);
+            return pEnd;
+        };
+        uint32_t aWords[3] = {};
+        const char* const pLine = line.c_str();
+        const char* p = readWord(pLine, &aWords[0]);
+        p = p == pLine + uMark ? readWord(p + 3, &aWords[1]) : nullptr;
+        p = p && *p == ' ' ? readWord(p + 1, &aWords[2]) : nullptr;
+        if (!p || (*p != '\0' && std::strcmp(p, "\n") != 0))
+            continue;
+        // Values out of step order would never be reached: dropped.
+        if (!m_ViewValues.empty() && aWords[0] < m_ViewValues.back().uStep)
+            continue;
+        m_ViewValues.push_back(LoggedValue{aWords[0], aWords[1], aWords[2], false});
+    }
+    return input;
 }
 
 void ReplayMan::EndMatchStep()
 {
-    if (!m_bMatchLog && !m_bViewing)
+    if ((!m_bMatchLog && !m_bViewing) || IsLiveGameHeld())
         return;
     ++m_uMatchStep;
     if (m_bViewing && m_pfnViewEnd && m_uMatchStep == m_uViewEnd)
@@ -475,6 +567,8 @@ void ReplayMan::SetViewing(bool bViewing)
 {
     m_bViewing = bViewing;
     m_pfnViewEnd = nullptr;
+    m_ViewValues.clear();
+    m_uFirstUnread = 0;
     EndMatchLog();
 }
 

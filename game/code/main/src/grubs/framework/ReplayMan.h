@@ -175,6 +175,16 @@ public:
     static constexpr uint32_t kLastKept = 9;
     static constexpr const char* kFileName = "user:/replay_test.bin";
 
+    // The keys of the values objects record (WriteValue), one per kind of
+    // choice made outside the players' channels.
+    enum ValueKey : uint32_t
+    {
+        kValue_EquipPick = 1,     // a weapon-panel pick entering the simulation
+        kValue_EquipPurchase = 2, // a weapon-panel purchase
+        kValue_EquipClose = 3,    // the panel closing
+        kValue_LandChoice = 4,    // the landscape chooser's commit, word by word
+    };
+
     ReplayMan();
     ~ReplayMan() override;
     static ReplayMan* GetInstance() { return c_pTheInstance; }
@@ -193,6 +203,12 @@ public:
     void PlayStep();
     void EndStep();
     void RecordInputChange(uint32_t uChannel, float fValue);
+    // A value an object records: into the recording, and into the match log
+    // (in the step in play) while a match is logged. ReadValue gives the
+    // next one of that key back: from the recording while it plays back;
+    // while a replay is viewed, from the viewed match's log once the view
+    // has reached the step the value was written in (false before), each
+    // key in its own order.
     void WriteValue(uint32_t Key, uint32_t Value);
     bool ReadValue(uint32_t Key, uint32_t* pValue);
     void AddEvent(uint32_t Kind, int32_t a, int32_t b, int32_t c, int32_t d);
@@ -210,8 +226,9 @@ public:
     float GetSourceValue(uint32_t uChannel) const;
 
     // The match log: a local match's start and every playing peep's channel
-    // changes, step by step, which a finished recording takes with it when
-    // it enters a temporary slot. Begin when the match is entered (the
+    // changes, step by step, with the values objects write among them
+    // ("<step> = <key> <value>"), which a finished recording takes with it
+    // when it enters a temporary slot. Begin when the match is entered (the
     // start as locked; nothing while viewing); the log then counts match
     // steps: LogInput writes a change into the step in play, EndMatchStep
     // closes it. A log that would grow past kMaxMatchLogBytes stops
@@ -229,6 +246,16 @@ public:
     // step (a scripted run logs the state there); null: nobody.
     using StopObserver = void (*)(uint32_t uEndStep);
     static void SetStopObserver(StopObserver pfnObserver);
+    // Whether something holds the live game that the match log counts:
+    // an instant replay's show, from its start until it has given the live
+    // state back, replays or stands while the match waits. Such steps are
+    // not match steps: they are neither counted nor logged, no logged value
+    // is read in them, and an input feed holds its events meanwhile, so a
+    // view (whose show is shorter: it has nothing recorded to play) and the
+    // match it repeats meet again at the same live steps. Null: nothing
+    // ever holds it.
+    static void SetHoldQuery(bool (*pfnIsHeld)());
+    static bool IsLiveGameHeld();
     void SetViewing(bool bViewing);
     // A view's match is entered: the match steps count from 0 again, as the
     // log's do. The observer (may be null) is told in the users' update of
@@ -236,6 +263,11 @@ public:
     // a snapshot it asks for then holds the state the recording stopped in.
     void BeginView(uint32_t uEndStep = 0, void (*pfnAtEnd)() = nullptr);
     bool IsViewing() const { return m_bViewing; }
+    // While viewing: takes the values out of the viewed match's log (its
+    // lines "<step> = <key> <value>") for ReadValue, and returns the rest,
+    // the players' input lines, for the input feed. A value line that does
+    // not read is dropped.
+    std::string TakeLoggedValues(const std::string& matchLog);
 
     // Slots.
     bool GetReplayTime(uint32_t Id, int64_t* pTime) const;
@@ -289,6 +321,17 @@ private:
     std::string m_MatchLog;
     // The log's length when the current recording stopped.
     uint32_t m_uLogAtStop = 0;
+    // The viewed match's values, in log order, and the first not yet read.
+    struct LoggedValue
+    {
+        uint32_t uStep;
+        uint32_t uKey;
+        uint32_t uValue;
+        bool bRead;
+    };
+    std::vector<LoggedValue> m_ViewValues;
+    size_t m_uFirstUnread = 0;
+    bool AppendToLog(const char* pszLine, size_t n);
 
     static ReplayMan* c_pTheInstance;
 };

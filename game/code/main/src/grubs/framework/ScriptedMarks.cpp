@@ -79,12 +79,17 @@ namespace
 {
 bool g_bFrameUnpaced = false;
 bool g_bMatchHeld = false;
-uint32_t g_uStepBegun = 0;
+uint32_t g_uEventStep = 0;
 } // namespace
 
-uint32_t GetStep()
+void NoteEventStep(uint32_t uStep)
 {
-    return g_uStepBegun;
+    g_uEventStep = uStep;
+}
+
+uint32_t GetEventStep()
+{
+    return g_uEventStep;
 }
 
 void SetMatchHeldByFrontEnd(bool bHeld)
@@ -109,7 +114,6 @@ bool IsFrameUnpaced()
 
 void BeginStep(uint32_t uStep)
 {
-    g_uStepBegun = uStep;
     if (!g_State.bActive)
         return;
     for (size_t i = 0; i < g_State.pauseEnds.size();)

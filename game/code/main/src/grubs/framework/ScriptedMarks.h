@@ -66,9 +66,11 @@ bool IsMatchHeldByFrontEnd();
 // Called at the start of each step the player runs, before the step's
 // input: pauses begin and end here.
 void BeginStep(uint32_t uStep);
-// The step last begun (0 before any), marks or not: a script's writer reads
-// where a turn began from the log.
-uint32_t GetStep();
+// The step of the input script whose events were last applied (0 before
+// any; the steps an instant replay holds the game are not counted): a
+// script's writer reads where a turn began from the log.
+void NoteEventStep(uint32_t uStep);
+uint32_t GetEventStep();
 // The steps the next frame may run, 1 to uMax: 1 within the lead of a
 // screenshot not yet taken (its own, or kLeadSteps), else up to the lead's
 // start.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
@@ -528,6 +529,9 @@ void FeClearScreens()
     for (FeScreenStackEntry& entry : s.aStack)
         FeKillEntry(entry);
     s.nDepth = 0;
+    // No screen is left to bring back.
+    s.nHideDepth = 0;
+    std::fill(std::begin(s.aSavedVisible), std::end(s.aSavedVisible), uint8_t{0});
 }
 
 void FeResetScreens()
@@ -550,6 +554,12 @@ void FeResetScreens()
 void FeHideScreens(const Gui::BaseItemImpl* pParent)
 {
     FeStackState& s = FeStack();
+    // Hides nest: the flow leaves the front end for a match while the
+    // landscape editor holds the screens hidden for its firing range. A
+    // second hide would find every screen hidden and mark them so, and the
+    // editor's way out would bring back none of them.
+    if (s.nHideDepth++ > 0)
+        return;
     for (int32_t i = 0; i < s.nDepth; ++i)
     {
         Gui::BaseItemImpl* pItem = s.aStack[i].pItem;
@@ -573,6 +583,10 @@ void FeRestoreScreens(const Gui::BaseItemImpl* pParent)
     const uint32_t uMainPeep = UserMan::GetMainPeep();
     const int32_t nGuiUser = uMainPeep == 100 ? 0 : UserMan::MapUserToGui(uMainPeep);
     const uint32_t uUser = nGuiUser >= 0 ? static_cast<uint32_t>(nGuiUser) : 0u;
+    // Only the restore that pairs with the outermost hide shows anything;
+    // one with no hide before it shows what the last one saved.
+    if (s.nHideDepth > 0 && --s.nHideDepth > 0)
+        return;
     for (int32_t i = 0; i < s.nDepth; ++i)
     {
         Gui::BaseItemImpl* pItem = s.aStack[i].pItem;

@@ -30,6 +30,9 @@ struct FeStackState
     bool bLockedAll = true;
     uint32_t uSavedUserMask = 255;
     uint8_t aSavedVisible[kMaxScreenDepth] = {};
+    // Hides not yet restored: only the outermost pair saves and brings
+    // back the marks above (see FeHideScreens).
+    int32_t nHideDepth = 0;
 };
 FeStackState& FeStack();
 

@@ -15,6 +15,7 @@
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -287,13 +288,15 @@ void ScreenCampaignHandler::UpdateMissionDisplay()
                                 m_CampaignData.CameraRotation.z};
         FeBackgroundMoveCamera(afPos, afRot, m_CameraMoveTime);
     }
-    // The photo is a texture of the front end's own: the mission names it.
+    // The photo is a sprite set of the front end's own, which the group
+    // names: an icon item draws it (a mesh item would look for a mesh of
+    // that name and draw nothing).
     const bool bPhoto = m_CampaignData.PhotoName && m_CampaignData.PhotoName[0] != '\0';
     const Gui::BaseItem photo = m_Screen.FindItem("ImagePhoto");
     SetVisible(photo, bPhoto);
     if (bPhoto)
-        if (const Gui::MeshItem mesh(Gui::Cast<Gui::MeshItemImpl>(photo.Get())); mesh.IsValid())
-            mesh.SetMeshName(m_CampaignData.PhotoName);
+        if (const Gui::IconItem icon(Gui::Cast<Gui::IconItemImpl>(photo.Get())); icon.IsValid())
+            icon.SetImageName(m_CampaignData.PhotoName);
 
     char szPage[32];
     std::snprintf(szPage, sizeof(szPage), "%d/%u", m_MissionIndex + 1, static_cast<unsigned>(m_CampaignData.MissionCount));

@@ -1,9 +1,12 @@
 #include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,8 @@
 #include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScrollItems.h"
@@ -140,6 +145,12 @@ uint32_t ScreenRandomLandscapeHandler::Links::Now()
     return QorGetMilliseconds();
 }
 
+bool ScreenRandomLandscapeHandler::Links::IsGameEnding()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState && pState->GetGoal() == kGameState_Exit;
+}
+
 void ScreenRandomLandscapeHandler::SetLinks(Links* pLinks)
 {
     g_pLinks = pLinks ? pLinks : &g_DefaultLinks;
@@ -166,10 +177,148 @@ ScreenRandomLandscapeHandler::ScreenRandomLandscapeHandler(const Gui::Object& pa
     OnEnter();
 }
 
+namespace
+{
+// The chooser's outcome in the match log, as the values of one key: 1 and
+// the live round's fields the commit sets, or 0 and whether the player
+// backed out. A view reads them back in the step the screen closed in and
+// opens no screen: the choice was made on it, outside the players'
+// channels.
+//
+// Visits the commit's fields in their log order; the counts are clamped as
+// the commit clamps them, so a damaged log never reaches past the arrays.
+template <typename Visit>
+bool VisitCommittedFields(LandRoundRecord& r, Visit visit)
+{
+    bool bOk = visit(r.uSeed) && visit(r.uLandType) && visit(r.uMaskVariant) && visit(r.uTheme) && visit(r.uForts);
+    for (uint8_t& rOption : r.auOption)
+        bOk = bOk && visit(rOption);
+    bOk = bOk && visit(r.uSolidOutside) && visit(r.uNumTeams);
+    r.uNumTeams = std::min(r.uNumTeams, LandRoundRecord::kMaxTeams);
+    for (uint32_t t = 0; bOk && t < r.uNumTeams; ++t)
+    {
+        bOk = visit(r.auNumGrubs[t]);
+        r.auNumGrubs[t] = std::min(r.auNumGrubs[t], LandRoundRecord::kMaxGrubs);
+        for (uint32_t g = 0; bOk && g < r.auNumGrubs[t]; ++g)
+            bOk = visit(r.auPlacement[t][g]) && visit(r.abHasPosition[t][g]) && visit(r.aPositions[t][g].x) &&
+                  visit(r.aPositions[t][g].y);
+    }
+    return bOk && visit(r.uMines) && visit(r.uBarrels) && visit(r.uPhysicsObjects) && visit(r.uMagnets) &&
+           visit(r.uWaterOn);
+}
+
+void LogChooserOutcome(const LandRoundRecord* pCommitted, bool bBackedOut)
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    if (!pReplay || !pReplay->IsLoggingMatch())
+        return;
+    const auto write = [pReplay](uint32_t uWord) { pReplay->WriteValue(ReplayMan::kValue_LandChoice, uWord); };
+    write(pCommitted ? 1 : 0);
+    if (!pCommitted)
+    {
+        write(bBackedOut ? 1 : 0);
+        return;
+    }
+    LandRoundRecord copy = *pCommitted;
+    VisitCommittedFields(copy, [&](auto& rField) {
+        using Field = std::remove_reference_t<decltype(rField)>;
+        uint32_t uWord = 0;
+        if constexpr (std::is_same_v<Field, float>)
+            std::memcpy(&uWord, &rField, sizeof(uWord));
+        else
+            uWord = static_cast<uint32_t>(rField);
+        write(uWord);
+        return true;
+    });
+}
+
+// A view's chooser round: the outcome is read once its step has come.
+struct ViewedChooser
+{
+    bool bWaiting = false;
+    bool bBackedOut = false;
+};
+ViewedChooser g_ViewedChooser;
+
+bool IsViewingReplay()
+{
+    const ReplayMan* pReplay = ReplayMan::GetInstance();
+    return pReplay && pReplay->IsViewing();
+}
+
+// True once the logged outcome has been read (and a commit applied to the
+// live round, as the screen's commit applies it).
+bool ReadChooserOutcome()
+{
+    ReplayMan* pReplay = ReplayMan::GetInstance();
+    uint32_t uWord = 0;
+    const auto read = [&]() { return pReplay && pReplay->ReadValue(ReplayMan::kValue_LandChoice, &uWord); };
+    if (!read())
+        return false;
+    if (uWord == 0)
+    {
+        // Nothing committed; the second word says whether the player backed
+        // out (one that does not read counts as backing out).
+        g_ViewedChooser.bBackedOut = !read() || uWord != 0;
+        return true;
+    }
+    if (uWord != 1)
+    {
+        // A damaged outcome: the view backs out there.
+        g_ViewedChooser.bBackedOut = true;
+        return true;
+    }
+    LandRoundSource& rSource = LandRounds::Get();
+    LandRoundRecord live = rSource.GetLiveRound();
+    const LandRoundRecord& rCurrent = rSource.GetCurrentRound();
+    const bool bRead = VisitCommittedFields(live, [&](auto& rField) {
+        using Field = std::remove_reference_t<decltype(rField)>;
+        if (!read())
+            return false;
+        if constexpr (std::is_same_v<Field, float>)
+            std::memcpy(&rField, &uWord, sizeof(uWord));
+        else if constexpr (std::is_same_v<Field, bool>)
+        {
+            if (uWord > 1)
+                return false;
+            rField = uWord != 0;
+        }
+        else
+        {
+            if (uWord > std::numeric_limits<Field>::max())
+                return false;
+            rField = static_cast<Field>(uWord);
+        }
+        return true;
+    });
+    if (!bRead)
+    {
+        QorPrintf("Landscape chooser: the viewed match's choice does not read\n");
+        g_ViewedChooser.bBackedOut = true;
+        return true;
+    }
+    // What the commit takes from the round itself, the view's round holds.
+    live.strLandscapeName = rCurrent.strLandscapeName;
+    live.fSetting = rCurrent.fSetting;
+    live.uIndestructible = rCurrent.uIndestructible;
+    rSource.GetLiveRound() = live;
+    if (MatchSpec::GetCurrentRoundIndex() >= 0)
+        MatchSpec::StoreLandLiveRound();
+    g_LandData = &g_LandGenData;
+    g_pPlacementLandData = g_LandData;
+    return true;
+}
+} // namespace
+
 ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
 {
     if (!c_bAbort && !m_bAbandoned)
+    {
         CommitLandscape();
+        LogChooserOutcome(&LandRounds::Get().GetLiveRound(), false);
+    }
+    else
+        LogChooserOutcome(nullptr, c_bAbort);
     // The generator and the object placement may still point at the
     // previews, which die with the screen: an abandoned screen leaves them
     // the round's own description too.
@@ -966,6 +1115,11 @@ void ScreenRandomLandscapeHandler::Pump()
     // A network match whose session has ended has nothing to choose for.
     if (MatchSpec::GetIsNetworkGame() && !ActiveSession())
         c_bAbort = true;
+    // Nor has a game asked to end (a close request, the program told to
+    // stop): the round waits for this screen to go, and no turn runs yet to
+    // see the request.
+    if (g_pLinks->IsGameEnding())
+        c_bAbort = true;
     if (c_bAbort && !IsGenerating())
     {
         if (c_CallbackFunc)
@@ -1138,16 +1292,28 @@ class ChooserRoundLink : public RoundLogicHooksChain
 public:
     void OpenGeneratorScreen() override
     {
+        // A view reads the choice its match made; the round waits for it as
+        // it waited for the screen.
+        g_ViewedChooser = ViewedChooser();
+        if (IsViewingReplay())
+        {
+            g_ViewedChooser.bWaiting = !ReadChooserOutcome();
+            return;
+        }
         if (!ScreenRandomLandscapeHandler::Open())
             RoundLogicHooksChain::OpenGeneratorScreen();
     }
     bool IsGeneratorScreenOpen() override
     {
-        return ScreenRandomLandscapeHandler::GetOpen() != nullptr || RoundLogicHooksChain::IsGeneratorScreenOpen();
+        if (g_ViewedChooser.bWaiting)
+            g_ViewedChooser.bWaiting = !ReadChooserOutcome();
+        return g_ViewedChooser.bWaiting || ScreenRandomLandscapeHandler::GetOpen() != nullptr ||
+               RoundLogicHooksChain::IsGeneratorScreenOpen();
     }
     bool HasBackedOut() override
     {
-        return ScreenRandomLandscapeHandler::IsAbortSet() || RoundLogicHooksChain::HasBackedOut();
+        return g_ViewedChooser.bBackedOut || ScreenRandomLandscapeHandler::IsAbortSet() ||
+               RoundLogicHooksChain::HasBackedOut();
     }
 };
 ChooserRoundLink g_RoundLink;

@@ -73,16 +73,18 @@ public:
 
     using ObserverFunc = void (*)(void* pContext);
 
-    // The online session the chooser follows and the clock of the host's
-    // deadline: the platform's session and the program's milliseconds by
-    // default; tests install their own. A session is active while it is
-    // pending or running.
+    // The online session the chooser follows, the clock of the host's
+    // deadline and whether the game is ending: the platform's session, the
+    // program's milliseconds and the game state's exit goal by default;
+    // tests install their own. A session is active while it is pending or
+    // running.
     class Links
     {
     public:
         virtual ~Links() = default;
         virtual std::shared_ptr<const NetSession> GetSession();
         virtual uint32_t Now();
+        virtual bool IsGameEnding();
     };
     static void SetLinks(Links* pLinks);
 

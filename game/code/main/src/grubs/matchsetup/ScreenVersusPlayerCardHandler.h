@@ -59,6 +59,7 @@ public:
     std::vector<const char*> OfferedOptions() const;
     const UserTeamData& GetTeam() const { return m_TeamData; }
     uint8_t GetSlot() const { return m_Slot; }
+    const FeStandardDialog& GetDialog() const { return m_Dialog; }
 
     // Reports of the team screens the card opened.
     static void TeamSelectClosedCallback(void* pContext);

@@ -854,6 +854,7 @@ bool ScreenVsGameSetupHandler::StartMatch()
 
     GameState* pState = GameState::GetInstance();
     QorPrintf("Versus set-up: the match starts with %u team(s)\n", static_cast<unsigned>(g_MatchTeamData.NumTeams));
+    LogLineUp("into the match");
     pState->Request(kGameState_InMatch);
     if (pState->AddObserver(&ScreenVsGameSetupHandler::OnMatchOver, this) >= 0)
         m_bObserving = true;
@@ -986,6 +987,21 @@ void ScreenVsGameSetupHandler::MatchOver()
         GameState::GetInstance()->RemoveObserver(&ScreenVsGameSetupHandler::OnMatchOver);
     m_bObserving = false;
     RefreshSlots();
+    QorPrintf("Versus set-up: back from the match with %u team(s)\n", static_cast<unsigned>(g_MatchTeamData.NumTeams));
+    LogLineUp("after the match");
+}
+
+void ScreenVsGameSetupHandler::LogLineUp(const char* pszWhen)
+{
+    for (uint32_t s = 0; s < g_MatchTeamData.NumTeams; ++s)
+    {
+        const UserTeamData& team = g_MatchTeamData.Teams[s];
+        const char* pszKind = UserMatchParameters::IsSlotAI(s)      ? "computer"
+                              : UserMatchParameters::IsSlotGuest(s) ? "guest"
+                                                                    : "player";
+        QorPrintf("Versus set-up: %s, slot %u: \"%s\", alliance %u, %s\n", pszWhen, static_cast<unsigned>(s),
+                  static_cast<const char*>(team.GetName()), static_cast<unsigned>(team.GetColourIndex()), pszKind);
+    }
 }
 
 bool ScreenVsGameSetupHandler::HandleSetupEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)

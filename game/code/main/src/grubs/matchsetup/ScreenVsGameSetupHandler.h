@@ -124,6 +124,9 @@ private:
     // names come back afterwards.
     void NameGuestGrubs();
     void RestoreGuestNames();
+    // The line-up in the log, a line a slot: what went into the match and
+    // what the screen shows once it is back.
+    static void LogLineUp(const char* pszWhen);
 
     eRoundType m_GameType = kRoundType_DeathMatch;
     FePickList* m_pPickList = nullptr; // one reference

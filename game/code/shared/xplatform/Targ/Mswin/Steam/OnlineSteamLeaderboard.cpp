@@ -177,6 +177,13 @@ bool OnlineSteamLeaderboard::IsBusy() const
                        [](const Operation& op) { return op.bInUse; });
 }
 
+int32_t OnlineSteamLeaderboard::GetSlotState(int32_t nSlot) const
+{
+    if (nSlot < 0 || nSlot >= kSlots || !m_LeaderBoardOps[nSlot].bInUse)
+        return kState_New;
+    return m_LeaderBoardOps[nSlot].nState;
+}
+
 const Script::Datum* OnlineSteamLeaderboard::FindBoard(const std::string& name, int32_t* pnIndex) const
 {
     const Script::Datum* pIds = m_pConfig ? m_pConfig->Find("LeaderboardInfo.LeaderboardIds") : nullptr;

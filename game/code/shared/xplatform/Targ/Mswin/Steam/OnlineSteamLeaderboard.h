@@ -108,6 +108,9 @@ public:
     bool IsNoLobby() const { return m_bNoLobby; }
     // An operation is in a slot.
     bool IsBusy() const;
+    // The state of the slot's operation, kState_New for a free slot or one
+    // out of range: the moves between two service calls can be watched.
+    int32_t GetSlotState(int32_t nSlot) const;
 
     // ---- the score cache
     // Builds the records, once: one new record per board.

@@ -1,9 +1,10 @@
 // A computer turn in-process: a round of two teams of one grub on flat
 // ground, the second played by the computer with the bazooka only; the
 // turn processor thinks and acts step after step, as the round's children
-// run it, until it takes its shot. Every thinking update is watched: the
-// world outside the computer player's own objects is the same before and
-// after it, and the words it ran come in the turn's order.
+// run it, until it takes its shot, and on until the shell it fired bursts.
+// Every thinking update is watched: the world outside the computer
+// player's own objects is the same before and after it, and the words it
+// ran come in the turn's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "GrubTestLand.h"
 #include "grubs/AI/AICommands.h"
 #include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AILinks.h"
 #include "grubs/AI/AIMan.h"
@@ -30,15 +33,22 @@
 #include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/GrubGadgetLink.h"
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/UISettings.h"
+#include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicalEntity.h"
@@ -91,6 +101,48 @@ class HelperlessStories : public RecordingStories
 {
 public:
     StoryHelper* GetHelper() override { return nullptr; }
+    // A magnet's story gives its health and life span, as the game's
+    // grammar does: without them a magnet set down has no health and
+    // blows up at its first update.
+    bool GetNumber(const char* pszName, float& rValue) override
+    {
+        const std::string name = pszName ? pszName : "";
+        if (HasWord("ElectromagnetRound") && (name == "InitialHealth" || name == "TurnLifeSpan"))
+        {
+            rValue = name == "InitialHealth" ? 60.0f : 3.0f;
+            return true;
+        }
+        return RecordingStories::GetNumber(pszName, rValue);
+    }
+    // Each story made, with the story it was opened from.
+    void Open(StoryHelper* pHelper, StoryId Base) override
+    {
+        m_OpenBase = Base;
+        RecordingStories::Open(pHelper, Base);
+    }
+    StoryId Close(StoryHelper* pHelper) override
+    {
+        const StoryId id = RecordingStories::Close(pHelper);
+        m_Bases[id] = m_OpenBase;
+        return id;
+    }
+    // Whether the story was told from the other, directly or through the
+    // stories between.
+    bool ComesFrom(StoryId Story, StoryId From) const
+    {
+        for (uint32_t u = 0; u < 64 && Story != ~0u; ++u)
+        {
+            if (Story == From)
+                return true;
+            const auto it = m_Bases.find(Story);
+            Story = it == m_Bases.end() ? ~0u : it->second;
+        }
+        return false;
+    }
+
+private:
+    std::map<StoryId, StoryId> m_Bases;
+    StoryId m_OpenBase = ~0u;
 };
 
 class AIComputerTurnTest : public AIThinkingFixture
@@ -116,6 +168,13 @@ protected:
         AIProcessor::SetCommandLog(nullptr);
         g_pTurnTest = nullptr;
         ReleaseThinking();
+        if (m_bInput)
+        {
+            UserMan::Term();
+            InputSystem::Clear();
+        }
+        if (m_pSettings)
+            m_pSettings->Release();
         if (m_pToyGroups)
         {
             ToyMan::Destroy();
@@ -254,6 +313,9 @@ protected:
             aafWeights[m][EquipID] = 100.0f;
         afTests[EquipID] = 10.0f;
         MakeThinking(aafWeights, afTests);
+        // The computer's hands bound to its team's player.
+        if (m_bInput)
+            m_pAi->PrepareTeams();
         // The grubs come to rest and the land enters the broadphase.
         LiveSteps(5);
     }
@@ -353,6 +415,63 @@ protected:
                                         << m_Residues.front();
     }
 
+    // The busy round's scenery: a health crate by the enemy, an explosive
+    // barrel between the two sides, where the trials' blasts reach it, and
+    // a live magnet over the enemy, pulling what flies past.
+    void DropScenery()
+    {
+        auto drop = [&](int32_t Kind, float x, float fHeight) {
+            PayloadDrop d;
+            d.m_StoryID = m_pStories->Make({});
+            Script::Datum* pDatum = PayloadData::GetDatum(Kind);
+            d.m_Array = pDatum;
+            d.m_Time = Now();
+            d.m_Position[0] = x;
+            d.m_Position[1] = Floor(x) + fHeight;
+            if (pDatum)
+                pDatum->Release(); // the loaded data keeps it
+            return m_pMan->Drop(d);
+        };
+        ASSERT_TRUE(XSUCCEEDED(drop(kSP_HealthCrate, 640.0f, 6.0f)));
+        ASSERT_TRUE(XSUCCEEDED(drop(kSP_Barrel, 440.0f, 5.0f)));
+        PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 540.0f, Floor(540.0f) + 60.0f);
+        magnet.m_Mode[1] = 1;
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
+    }
+    // The payloads of the kind in play.
+    uint32_t InPlay(int32_t Kind) const
+    {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+            n += m_pMan->GetPoolPayload(Kind, i)->IsInPlay() ? 1u : 0u;
+        return n;
+    }
+
+    // The item's search ran at least one trial in the turn, so its row
+    // watched trials and not only a search that gave up. Some items' set-ups
+    // find nothing to try in these rounds, and their rows show only that
+    // the rest of the turn leaves no trace: the kamikaze has no payload kind
+    // the pools fly; the drill does not reach through this floor; no node
+    // lies under water for the plug, and no target in a hollow for the
+    // water bomb; the cave's roof leaves no open sky for the bolt; and no
+    // node the search finds lies within an enemy's touch for a swing.
+    // Without the payloads' links (the gadget round has them, as the game
+    // does) no launch fits and the node probe sees no grubs: the magnet,
+    // the mine and the dynamite try nothing there either.
+    void ExpectTrials(int32_t EquipID) const
+    {
+        static constexpr int32_t kNothingToTry[] = {kEquip_Kamikaze,    kEquip_PneumaticDrill, kEquip_PlugHole,
+                                                    kEquip_WaterBomb,   kEquip_LightningStrike, kEquip_BaseballBat,
+                                                    kEquip_Prod,        kEquip_FlameFist};
+        static constexpr int32_t kNeedLinks[] = {kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite};
+        auto in = [EquipID](const auto& list) {
+            return std::find(std::begin(list), std::end(list), EquipID) != std::end(list);
+        };
+        if (in(kNothingToTry) || (!m_bPayloadLinks && in(kNeedLinks)))
+            return;
+        EXPECT_GT(m_auMostTrials[EquipID], 0u) << "the item's search tried nothing";
+    }
+
     std::vector<uint8_t> WorldBytes()
     {
         std::vector<uint8_t> bytes;
@@ -413,6 +532,9 @@ protected:
             return;
         }
         ++t.m_uBrackets;
+        const int32_t EquipID = t.m_pShots->GetEquipUnderTest();
+        if (EquipID >= 0 && EquipID < kEquip_Max)
+            t.m_auMostTrials[EquipID] = std::max(t.m_auMostTrials[EquipID], t.m_pShots->GetTestsRun());
         if (t.WorldBytes() != t.m_Before)
             t.m_Residues.push_back(t.m_uUpdate);
     }
@@ -423,7 +545,25 @@ protected:
         t.m_WordUpdates.push_back(t.m_uUpdate);
     }
 
+    // The game's channels and a local player for each team, for the
+    // computer's hands to have a source to press (before StartRound).
+    void MakeInput()
+    {
+        // The HUD's settings, where the gadget shows the power it charges.
+        m_pSettings = QorNewTask<UISettings>();
+        m_pSettings->AddRef();
+        InputSystem::Init();
+        UserMan::Init();
+        for (uint32_t t = 0; t < 2; ++t)
+            UserMan::SetPeepSlot(UserMan::AddPeep(), t);
+        m_bInput = true;
+    }
+
     std::vector<QorClass*> m_Registered;
+    bool m_bInput = false;
+    // Whether the payloads' links are installed (the gadget round).
+    bool m_bPayloadLinks = false;
+    UISettings* m_pSettings = nullptr;
     bool m_bOptions = false;
     uint32_t m_uGrubs = 1;
     GrubStats* m_pClassValues = nullptr;
@@ -439,6 +579,8 @@ protected:
     std::vector<uint8_t> m_Before;
     uint32_t m_uUpdate = 0;
     uint32_t m_uBrackets = 0;
+    // Per item, the most trials its search had run by the end of a bracket.
+    uint32_t m_auMostTrials[kEquip_Max] = {};
     std::vector<uint32_t> m_Residues;
     std::vector<uint32_t> m_Words;
     std::vector<uint32_t> m_WordUpdates;
@@ -448,14 +590,116 @@ bool IsThink(uint32_t uCommand)
 {
     return GetAICommandGroup(uCommand) == kAICommandGroup_Think;
 }
+
+// A round whose gadgets are made as the game makes them, the grubs reaching
+// them and the gadgets the payloads through the game's links, and their
+// weapons leaving from the generated launch points.
+class AIGadgetRound : public AIComputerTurnTest
+{
+protected:
+    void MakeGadgets()
+    {
+        m_pGadgets = QorNewTask<GadgetMan>();
+        m_pGadgets->AddRef();
+        {
+            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
+            m_pGadgets->Initialise();
+        }
+        GrubGadgetLink::Install(true);
+        // The gadgets' drops reach the payloads, and the node store's probe
+        // knows grubs, through the payloads' links, as in the game.
+        PayloadLinks::Install(true);
+        m_bPayloadLinks = true;
+        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
+        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
+        GrubStats::Data data;
+        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
+        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
+        for (int32_t& rRow : data.m_LaunchRows)
+            rRow = nRow;
+        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    }
+    // One trial of the item from the computer's grub's place, in the
+    // bracket the processor opens for a test of it (node store reset to the
+    // grub's place); fnTrial runs inside. The live physics is as before.
+    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
+    {
+        LiveSteps(5);
+        const uint64_t uBefore = m_pWorld->Man().HashState();
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
+        AISimulationManager::GetInstance()->BeginSimulation();
+        AISimulationManager::GetInstance()->TakeSnapshot();
+        m_pNodes->Reset(sx, sy);
+        fnTrial();
+        AISimulationManager::GetInstance()->EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
+    }
+    void TearDown() override
+    {
+        GrubGadgetLink::Install(false);
+        PayloadLinks::Install(false);
+        if (m_pGadgets)
+        {
+            m_pTaskMan->RemoveChildren(m_pGadgets);
+            m_pGadgets->Shutdown();
+            m_pGadgets->Release();
+            m_pGadgets = nullptr;
+        }
+        AIComputerTurnTest::TearDown();
+    }
+    // The computer's hands reach the grub and its gadget as the game's
+    // input path delivers a player's keys: a value that changes is a press
+    // (or a let-go) showing for one step, then held. This bed has no
+    // players or GUI users to carry them.
+    void PassHands()
+    {
+        AIGrubMan* pHands = AIGrubMan::GetInstance();
+        Grub* pGrub = m_pGrubs->GetCurrentGrub();
+        if (!pHands || !pGrub)
+            return;
+        auto pass = [](auto& rInput, uint32_t uInput, float fNow, float& rLast) {
+            if (fNow == rLast)
+                return;
+            if (fNow > 0.0f)
+                rInput.SetPositive(uInput, fNow);
+            else if (fNow < 0.0f)
+                rInput.SetNegative(uInput, fNow);
+            else
+                rInput.SetReleased(uInput, 0.0f);
+            rLast = fNow;
+        };
+        GrubInputBlock& rGrub = pGrub->GetInputRecord();
+        rGrub.ClearEdges();
+        rGrub.SetEnabled(true);
+        pass(rGrub, kGrubInput_WalkLeftRight, pHands->GetInput(AIGrubMan::kSlot_WalkLeftRight), m_afHeld[0]);
+        pass(rGrub, kGrubInput_Jump, pHands->GetInput(AIGrubMan::kSlot_Jump), m_afHeld[1]);
+        if (BaseGadget* pGadget = m_pGadgets ? m_pGadgets->GetCurrentGadget() : nullptr)
+        {
+            PropertyInput<3>& rGadget = pGadget->GetInput();
+            rGadget.ClearEdges();
+            pass(rGadget, BaseGadget::kInput_Fire, pHands->GetInput(AIGrubMan::kSlot_Fire), m_afHeld[2]);
+        }
+    }
+    GadgetMan* m_pGadgets = nullptr;
+    float m_afHeld[3] = {};
+};
 } // namespace
 
 // A turn of one grub a side with the bazooka, from StartTurn to the step
-// that takes the shot.
-TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
+// that takes the shot, and played on until the shell bursts.
+TEST_F(AIGadgetRound, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
 {
     PAYLOAD_NEEDS_DATA();
+    MakeInput();
     StartRound();
+    MakeGadgets();
     ASSERT_EQ(m_pGrubs->GetCurrentGrub(), m_pGrubs->GetGrubByIndex(1));
     AIProcessor& rProcessor = *AIProcessor::GetInstance();
     ASSERT_TRUE(PlayTurn()) << m_Words.size() << " words in " << m_uUpdate << " updates";
@@ -515,6 +759,67 @@ TEST_F(AIComputerTurnTest, ATurnThinksWithoutResidueAndRunsItsWordsInOrder)
     for (int32_t i = 0; i <= rStack.GetSp(); ++i)
         words.push_back(rStack.Peek(-i));
     EXPECT_EQ(words, bazooka);
+
+    // Played on, as the round's children run it: the acting pass walks the
+    // node path (jumps and all), equips, turns, aims and powers up, the
+    // grub fires through its gadget, and the shell flies in the live world
+    // until it bursts. (The aim keys reach no aim helper in this bed: Aim
+    // presses to its limit, and the exact angle is set after it.)
+    const AIShot chosen = *m_pShots->GetSelectedShot();
+    const size_t uShotAt = m_Words.size();
+    ASSERT_EQ(m_pExplosions->GetData().NumExplosions, 0u);
+    BasePayload* pShell = nullptr;
+    int32_t nOwnerTeam = -1, nOwnerGrub = -1;
+    uint32_t uShellStory = ~0u;
+    Property::SetMode(Property::kMode_Logical);
+    for (uint32_t n = 0; n < 900 && !(pShell && !pShell->IsInPlay()); ++n, ++m_uUpdate)
+    {
+        m_pAi->LogicalUpdate(Now());
+        rProcessor.LogicUpdate();
+        Property::SetMode(Property::kMode_Outside);
+        PassHands();
+        LiveSteps(1);
+        Property::SetMode(Property::kMode_Logical);
+        for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Bazooka) && !pShell; ++i)
+            if (BasePayload* p = m_pMan->GetPoolPayload(kPayload_Bazooka, i); p->IsInPlay())
+            {
+                pShell = p;
+                nOwnerTeam = p->GetOwnerTeam();
+                nOwnerGrub = p->GetOwnerGrub();
+                uShellStory = p->GetStoryID();
+            }
+    }
+    Property::SetMode(Property::kMode_Outside);
+    ASSERT_NE(pShell, nullptr) << "no live shell";
+    EXPECT_EQ(nOwnerTeam, 1) << "the computer's team owns the shell";
+    EXPECT_EQ(nOwnerGrub, 1);
+    EXPECT_FALSE(pShell->IsInPlay()) << "the shell never burst";
+    // The sequence's words ran in its order, each taking over from the one
+    // before (the retreat thinks on after the shot).
+    std::vector<uint32_t> played;
+    for (size_t i = uShotAt; i < m_Words.size(); ++i)
+        if (played.empty() || played.back() != m_Words[i])
+            played.push_back(m_Words[i]);
+    std::vector<uint32_t> sequence(bazooka);
+    sequence.erase(std::unique(sequence.begin(), sequence.end()), sequence.end());
+    auto at = played.begin();
+    for (uint32_t w : sequence)
+    {
+        at = std::find(at, played.end(), w);
+        EXPECT_NE(at, played.end()) << "word " << w << " did not run in its place";
+    }
+    // The burst's story reached the explosion manager: the one blast of
+    // the turn, within 15 of where the chosen shot's trial ended, telling a
+    // story told from the shell's.
+    const ExplosionMan::Data& blasts = m_pExplosions->GetData();
+    ASSERT_EQ(blasts.NumExplosions, 1u);
+    EXPECT_NE(uShellStory, ~0u);
+    EXPECT_TRUE(static_cast<const HelperlessStories&>(*m_pStories).ComesFrom(blasts.Explosions[0].StoryId, uShellStory))
+        << "the blast tells story " << blasts.Explosions[0].StoryId << ", not one of the shell's " << uShellStory;
+    EXPECT_NEAR(blasts.Explosions[0].Position[0], chosen.m_afEndPosition[0], 15.0f);
+    EXPECT_NEAR(blasts.Explosions[0].Position[1], chosen.m_afEndPosition[1], 15.0f);
+    // Thinking after the shot left no trace either.
+    ExpectNoResidue();
     rProcessor.Abort();
 }
 
@@ -551,42 +856,42 @@ class AIComputerTurnItems : public AIComputerTurnTest, public ::testing::WithPar
 };
 } // namespace
 
-// A busy round, four grubs a side, a mine, a health crate and a barrel
-// beside them, and a whole computer turn with each item whose candidates
-// the shot search fires in its pools: no thinking update leaves a trace.
+// A busy round, four grubs a side, a mine, a health crate, an explosive
+// barrel, a live electromagnet over the enemy and a plain box beside them,
+// and a whole computer turn with each item the shot search knows (the
+// weapons whose candidates fly in its pools, and the utilities whose
+// trials move, place or plan): no thinking update leaves a trace.
 TEST_P(AIComputerTurnItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
     PAYLOAD_NEEDS_DATA();
     StartRound(GetParam(), 4);
     ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 380.0f, Floor(380.0f) + 4.0f))));
-    PayloadDrop crate;
-    crate.m_StoryID = m_pStories->Make({});
-    Script::Datum* pCrateDatum = PayloadData::GetDatum(kSP_HealthCrate);
-    crate.m_Array = pCrateDatum;
-    crate.m_Time = Now();
-    crate.m_Position[0] = 640.0f;
-    crate.m_Position[1] = Floor(640.0f) + 6.0f;
-    if (pCrateDatum)
-        pCrateDatum->Release(); // the loaded data keeps it
-    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(crate)));
-    PhysicalEntity* pBarrel = new PhysicalEntity();
-    pBarrel->AddRef();
-    pBarrel->CreateAvatar(kAS_Box);
-    pBarrel->GetAvatar().Enable();
-    pBarrel->GetAvatar().SetExtents(4.0f, 5.0f);
-    pBarrel->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
-    pBarrel->GetAvatar().SetMass(7.5f);
+    ASSERT_NO_FATAL_FAILURE(DropScenery());
+    PhysicalEntity* pBox = new PhysicalEntity();
+    pBox->AddRef();
+    pBox->CreateAvatar(kAS_Box);
+    pBox->GetAvatar().Enable();
+    pBox->GetAvatar().SetExtents(4.0f, 5.0f);
+    pBox->GetAvatar().SetPosition({700.0f, Floor(700.0f) + 5.5f});
+    pBox->GetAvatar().SetMass(7.5f);
     LiveSteps(5);
+    // The barrel and the magnet are in play when the turn starts.
+    ASSERT_EQ(InPlay(kPayload_Barrel), 1u);
+    ASSERT_EQ(InPlay(kPayload_Electromagnet), 1u);
 
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
     ExpectNoResidue();
     EXPECT_NE(std::find(m_Words.begin(), m_Words.end(), uint32_t(kAICommand_Think_TestEquip)), m_Words.end());
+    ExpectTrials(GetParam());
+    // Whatever the trials did to them, the barrel and the magnet stand.
+    EXPECT_EQ(InPlay(kPayload_Barrel), 1u);
+    EXPECT_EQ(InPlay(kPayload_Electromagnet), 1u);
     AIProcessor::GetInstance()->Abort();
 
-    if (pBarrel->GetAvatar().IsOwner())
-        pBarrel->GetAvatar().Destroy();
-    pBarrel->Release();
+    if (pBox->GetAvatar().IsOwner())
+        pBox->GetAvatar().Destroy();
+    pBox->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
@@ -595,7 +900,11 @@ INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnItems,
                                            kEquip_RocketYak, kEquip_LightningStrike, kEquip_BomberBird,
                                            kEquip_Monolith, kEquip_BunkerBuster, kEquip_HomingMissile,
                                            kEquip_WaterBomb, kEquip_Mine, kEquip_Dynamite, kEquip_FlameOrb,
-                                           kEquip_Electromagnet, kEquip_SentryGun),
+                                           kEquip_Electromagnet, kEquip_SentryGun, kEquip_Kamikaze,
+                                           kEquip_BlowTorch, kEquip_PneumaticDrill, kEquip_Girder,
+                                           kEquip_Teleport, kEquip_ClimbingRope, kEquip_JetPack,
+                                           kEquip_GrubSelect, kEquip_Doomsday, kEquip_PlugHole,
+                                           kEquip_PassTurn),
                          ItemName);
 
 namespace
@@ -614,71 +923,6 @@ public:
         ShotWorldHooks::Explode(x, y, Story, pszEffect, bFlag);
     }
     std::vector<XVector2f> m_Bursts;
-};
-
-// A round whose gadgets are made as the game makes them, the grubs reaching
-// them and the gadgets the payloads through the game's links, and their
-// weapons leaving from the generated launch points.
-class AIGadgetRound : public AIComputerTurnTest
-{
-protected:
-    void MakeGadgets()
-    {
-        m_pGadgets = QorNewTask<GadgetMan>();
-        m_pGadgets->AddRef();
-        {
-            AssertCatcher quiet; // items this bed's gadgets read and the world lacks
-            m_pGadgets->Initialise();
-        }
-        GrubGadgetLink::Install(true);
-        // The gadgets' drops reach the payloads, and the node store's probe
-        // knows grubs, through the payloads' links, as in the game.
-        PayloadLinks::Install(true);
-        GadgetLaunchPointCache& rLaunch = m_pClassValues->GetLaunchPointCache();
-        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(XSUCCEEDED(rLaunch.LoadFromBytes(bytes.data(), uint32_t(bytes.size()))));
-        GrubStats::Data data;
-        m_pClassValues->SaveData(reinterpret_cast<uint8_t*>(&data));
-        const int32_t nRow = int32_t(rLaunch.FindOrAddClass(Script::Token::CalcHash("Soldier")));
-        for (int32_t& rRow : data.m_LaunchRows)
-            rRow = nRow;
-        m_pClassValues->LoadData(reinterpret_cast<const uint8_t*>(&data));
-    }
-    // One trial of the item from the computer's grub's place, in the
-    // bracket the processor opens for a test of it (node store reset to the
-    // grub's place); fnTrial runs inside. The live physics is as before.
-    void Trial(int32_t EquipID, const std::function<void()>& fnTrial)
-    {
-        LiveSteps(5);
-        const uint64_t uBefore = m_pWorld->Man().HashState();
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        m_pGrubs->GetCurrentGrub()->GetPosition(sx, sy, sz);
-        Property::SetMode(Property::kMode_Outside);
-        Property::SetMode(Property::kMode_Simulation);
-        AISimulationManager::GetInstance()->SetEquipUnderTest(EquipID);
-        AISimulationManager::GetInstance()->BeginSimulation();
-        AISimulationManager::GetInstance()->TakeSnapshot();
-        m_pNodes->Reset(sx, sy);
-        fnTrial();
-        AISimulationManager::GetInstance()->EndSimulation();
-        Property::SetMode(Property::kMode_Outside);
-        EXPECT_EQ(m_pWorld->Man().HashState(), uBefore);
-    }
-    void TearDown() override
-    {
-        GrubGadgetLink::Install(false);
-        PayloadLinks::Install(false);
-        if (m_pGadgets)
-        {
-            m_pTaskMan->RemoveChildren(m_pGadgets);
-            m_pGadgets->Shutdown();
-            m_pGadgets->Release();
-            m_pGadgets = nullptr;
-        }
-        AIComputerTurnTest::TearDown();
-    }
-    GadgetMan* m_pGadgets = nullptr;
 };
 
 // A gadget round of the parameter's item, uGrubs a side; gives the item.
@@ -851,9 +1095,12 @@ TEST_F(AIGadgetRound, AChosenStrikeIsCalledInAgainWithoutFilingIt)
     EXPECT_FALSE(m_pShots->ResimulateSelectedStrike());
 }
 
-// The items whose trials drive the round's real gadgets (guns, strikes,
-// melee weapons), in a whole computer turn of four grubs a side: no
-// thinking update leaves a trace in the round.
+// The items whose trials drive the round's real gadgets (guns, the air,
+// napalm and water strikes, melee weapons) or need the payloads' links
+// (the magnet's launch, the charges' grub-side nodes), and the utilities
+// with the links and gadgets as the game has them, in a whole computer
+// turn of four grubs a side beside the busy round's crate, barrel and
+// magnet: no thinking update leaves a trace in the round.
 TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
 {
     PAYLOAD_NEEDS_DATA();
@@ -863,14 +1110,23 @@ TEST_P(AIComputerTurnGadgetItems, ABusyRoundIsAsBeforeAroundEveryThinkingUpdate)
     // restores its story archive with the bracket, this bed's story engine
     // is not part of it, so the count of its stories is left out here.
     m_bCountStories = false;
+    ASSERT_NO_FATAL_FAILURE(DropScenery());
     LiveSteps(5);
+    ASSERT_EQ(InPlay(kPayload_Barrel), 1u);
+    ASSERT_EQ(InPlay(kPayload_Electromagnet), 1u);
     const bool bTookShot = PlayTurn();
     EXPECT_TRUE(bTookShot) << m_Words.size() << " words in " << m_uUpdate << " updates";
     ExpectNoResidue();
+    ExpectTrials(GetParam());
+    EXPECT_EQ(InPlay(kPayload_Barrel), 1u);
+    EXPECT_EQ(InPlay(kPayload_Electromagnet), 1u);
     AIProcessor::GetInstance()->Abort();
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AIComputerTurnGadgetItems,
                          ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol, kEquip_AirStrike,
-                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist),
+                                           kEquip_NapalmStrike, kEquip_BaseballBat, kEquip_Prod, kEquip_FlameFist,
+                                           kEquip_WaterStrike, kEquip_Electromagnet, kEquip_Mine, kEquip_Dynamite,
+                                           kEquip_BlowTorch, kEquip_Girder, kEquip_Teleport, kEquip_ClimbingRope,
+                                           kEquip_JetPack, kEquip_GrubSelect, kEquip_Doomsday, kEquip_PassTurn),
                          ItemName);

@@ -13,7 +13,10 @@
 #include "grubs/InGame/EquipPanelState.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/framework/EquipFilter.h"
+#include "grubs/framework/ReplayMan.h"
 #include "support/AssertCatcher.h"
+#include "xapp/BaseTask.h"
+#include "xbase/QorPtr.h"
 
 namespace
 {
@@ -269,4 +272,62 @@ TEST_F(HudEquipPanelTest, ACloseIsSentOnceAndAFilterMayForbidIt)
     EXPECT_TRUE(m_Grub.TakeSelection(&n));
     EXPECT_EQ(n, kEquip_Dynamite);
     EXPECT_FALSE(m_Equip.IsCloseRequested());
+}
+
+// In a logged match the panel's pick, purchase and close go into the log in
+// the step the panel applies them; a view of that match applies them from
+// the log in the same steps, and the panel's own presses in the view
+// (which its fed channels may not repeat: the pointer's cells need their
+// frames) change nothing.
+TEST_F(HudEquipPanelTest, ALoggedMatchsPanelChoicesComeBackInAViewFromTheLogAlone)
+{
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    m_Panel.m_nCoins = 100;
+    m_Equip.SetCurrentEquip(kEquip_Shotgun);
+    // Step 0: the row key's pick, applied in the panel's update.
+    ASSERT_TRUE(m_Equip.GetSelectPrompt(0, nullptr));
+    const int32_t nPicked = m_Equip.GetPendingPick();
+    m_Equip.LogicalUpdate(0);
+    int32_t nTaken = 0;
+    ASSERT_TRUE(m_Grub.TakeSelection(&nTaken));
+    EXPECT_EQ(nTaken, nPicked);
+    pReplay->EndMatchStep();
+    // Step 1: a purchase, and the close the panel carries out.
+    m_Equip.Purchase(kEquip_ScatterBomb);
+    m_Equip.Show(false);
+    m_Equip.RequestClose();
+    m_Equip.LogicalUpdate(0);
+    EXPECT_FALSE(m_Equip.IsShown());
+    pReplay->EndMatchStep();
+    const std::string log = pReplay->GetMatchLog();
+    EXPECT_EQ(log, "0 = 1 " + std::to_string(nPicked) + "\n1 = 2 " + std::to_string(int32_t(kEquip_ScatterBomb)) +
+                       "\n1 = 3 0\n");
+    pReplay->EndMatchLog();
+
+    pReplay->SetViewing(true);
+    EXPECT_EQ(pReplay->TakeLoggedValues(log), "");
+    pReplay->BeginView();
+    m_Panel.m_nCoins = 100;
+    m_Panel.m_Added.clear();
+    // Step 0: the panel's own pick and close are dropped; the log's pick
+    // is applied.
+    m_Equip.Show(false);
+    ASSERT_TRUE(m_Equip.GetSelectPrompt(2, nullptr));
+    ASSERT_NE(m_Equip.GetPendingPick(), nPicked);
+    m_Equip.RequestClose();
+    m_Equip.LogicalUpdate(0);
+    ASSERT_TRUE(m_Grub.TakeSelection(&nTaken));
+    EXPECT_EQ(nTaken, nPicked);
+    EXPECT_FALSE(m_Grub.TakeSelection(&nTaken)) << "the panel's own pick went nowhere";
+    EXPECT_TRUE(m_Equip.IsShown()) << "the panel's own close waits for the log's";
+    EXPECT_EQ(m_Panel.m_nCoins, 100);
+    pReplay->EndMatchStep();
+    // Step 1: the log's purchase and close.
+    m_Equip.LogicalUpdate(0);
+    EXPECT_EQ(m_Panel.m_nCoins, 20);
+    EXPECT_EQ(m_Panel.m_Added, std::vector<int32_t>{kEquip_ScatterBomb});
+    EXPECT_FALSE(m_Equip.IsShown());
+    EXPECT_EQ(pReplay->GetMatchLog(), "") << "a view logs nothing";
+    pReplay->SetViewing(false);
 }

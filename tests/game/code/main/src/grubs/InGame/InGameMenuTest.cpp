@@ -264,6 +264,47 @@ TEST_F(InGameMenuTest, LeavingTheMatchEndsTheTurnThroughTheMenusExit)
     }
 }
 
+// The game asked to end (the program told to stop) while the menu holds
+// the match paused: nothing in the paused match sees the request, so the
+// menu's pumps leave the match as its exit does, with the menu alone or
+// with its question up and unanswered.
+TEST_F(InGameMenuTest, AGameAskedToEndLeavesThePausedMatchThroughTheMenusExit)
+{
+    static bool s_bEnding = false;
+    InGameMenu::SetGameEndingQuery([] { return s_bEnding; });
+    struct Restore
+    {
+        ~Restore() { InGameMenu::SetGameEndingQuery(nullptr); }
+    } restore;
+    InGameHelper::LockInGameMenu(true);
+    for (const bool bAsked : {false, true})
+    {
+        s_bEnding = false;
+        BaseTurnEnder* pTurn = QorNewTask<BaseTurnEnder>();
+        pTurn->AddRef();
+        InGameHelper::OpenInGameMenu(0);
+        ASSERT_TRUE(InGameMenu::IsActive());
+        if (bAsked)
+            Choose("ExitGame");
+        for (int i = 0; i < 3; ++i)
+            Pump();
+        EXPECT_TRUE(InGameMenu::IsActive()) << bAsked;
+        EXPECT_TRUE(InGameHelper::IsPaused()) << bAsked << ": a game not ending stays paused";
+        EXPECT_EQ(pTurn->GetSignal(), BaseFlowEnder::kSignal_None) << bAsked;
+
+        s_bEnding = true;
+        for (int i = 0; i < 4; ++i)
+            Pump();
+        EXPECT_EQ(pTurn->GetSignal(), BaseFlowEnder::kSignal_Abort) << bAsked;
+        EXPECT_FALSE(InGameMenu::IsActive()) << bAsked;
+        EXPECT_FALSE(InGameHelper::IsPaused()) << bAsked << ": the match runs on to its end";
+        const Gui::GridItem& dialog = InGameMenu::GetDialog()->GetItem();
+        EXPECT_FALSE(dialog.Get() && dialog->AreAnyFlags(Gui::kBaseFlag_Visible)) << bAsked;
+        EXPECT_EQ(InGameMenu::GetMenuScreen()->GetHandler(), &InGameMenu::OnItemEvent) << bAsked;
+        pTurn->Release();
+    }
+}
+
 namespace
 {
 // A platform of the test's own: whether the leaderboards can be shown, and

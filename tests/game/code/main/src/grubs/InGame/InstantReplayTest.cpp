@@ -460,6 +460,28 @@ TEST_F(InstantReplayTest, ASecondStartIsRefusedAndStuckFadesAndSnapshotsTimeOut)
     EXPECT_EQ(InGameTime::GetRefs(), 0);
 }
 
+// The next turn's show may be asked for while the last one still fades
+// back in on the live game (the fade lasts wall-clock time, the steps run
+// as fast as they may): it takes over at once, the first one's locks and
+// pauses given back, rather than being refused.
+TEST_F(InstantReplayTest, ANextShowTakesOverFromOneThatIsFadingBackIn)
+{
+    RecordTurn(5);
+    ASSERT_TRUE(Replay::Start(0));
+    StepUntil(Replay::kStep_Finish);
+    EXPECT_EQ(InGameTime::GetRefs(), 0);
+    AssertCatcher catcher;
+    ASSERT_TRUE(Replay::Start(0));
+    EXPECT_FALSE(catcher.Saw("g_pump == 0"));
+    EXPECT_EQ(Replay::GetStep(), Replay::kStep_FadeOut);
+    EXPECT_EQ(InGameTime::GetRefs(), 1);
+    RunShow();
+    EXPECT_EQ(Replay::GetStep(), Replay::kStep_None);
+    EXPECT_EQ(InGameHelper::GetInGameMenuLock(), 0);
+    EXPECT_EQ(InGameTime::GetRefs(), 0);
+    EXPECT_TRUE(m_World.m_Reports.empty());
+}
+
 TEST_F(InstantReplayTest, WithNothingRecordedTheShowEndsWithoutPlaying)
 {
     ASSERT_TRUE(Replay::Start(0));
@@ -471,6 +493,14 @@ TEST_F(InstantReplayTest, WithNothingRecordedTheShowEndsWithoutPlaying)
     EXPECT_EQ(InGameTime::GetRefs(), 0);
     EXPECT_FALSE(m_World.m_bPopUp);
     EXPECT_FALSE(Replay::HasTempUser());
+
+    // A viewed replay records nothing: its shows end the same way, and that
+    // is no fault to report.
+    m_pReplay->SetViewing(true);
+    ASSERT_TRUE(Replay::Start(0));
+    EXPECT_EQ(Path(RunShow()), (Steps{2, 9, 10, 11, 12, 0}));
+    EXPECT_EQ(m_World.m_Reports.size(), 1u);
+    m_pReplay->SetViewing(false);
 }
 
 // A match of two teams: team 0 a local person's (its peep on slot 0),
@@ -592,4 +622,49 @@ TEST_F(InstantReplayTest, ASuggestedReplayRecordsALocalPlayersTurnAndTheShowPlay
     EXPECT_EQ(m_pReplay->GetTemporarySet().Find(1), pPlayed);
     EXPECT_NE(m_pReplay->GetCurrent(), pPlayed);
     m_pReplay->Stop();
+}
+
+// The show holds the live game from its start until it has the live state
+// back: the match log counts none of those steps and logs nothing in them,
+// so a view (whose show has nothing to play and is shorter) meets the
+// match it repeats at the same live steps. Its last fade runs on the live
+// game and counts.
+TEST_F(InstantReplayTest, TheMatchLogCountsNoneOfTheStepsTheShowHoldsTheLiveGame)
+{
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    RecordTurn(10);
+    const uint32_t uBefore = m_pReplay->GetMatchStep();
+    const size_t uLogBefore = m_pReplay->GetMatchLog().size();
+    ASSERT_TRUE(Replay::Start(0));
+    uint32_t uSteps = 0, uCounted = 0;
+    bool bFinishSeen = false;
+    for (; Replay::GetStep() != Replay::kStep_None && uSteps < 600; ++uSteps)
+    {
+        // As the users' update of each step: a change and a value, then the
+        // step closes.
+        const bool bHeld = ReplayMan::IsLiveGameHeld();
+        EXPECT_EQ(bHeld, Replay::GetStep() != Replay::kStep_Finish) << Replay::GetStep();
+        bFinishSeen = bFinishSeen || !bHeld;
+        m_pReplay->LogInput(0, "Fire", float(uSteps % 2));
+        m_pReplay->WriteValue(ReplayMan::kValue_EquipPick, uSteps);
+        m_pReplay->EndMatchStep();
+        uCounted += bHeld ? 0 : 1;
+        Step();
+    }
+    ASSERT_EQ(Replay::GetStep(), Replay::kStep_None);
+    EXPECT_TRUE(bFinishSeen);
+    EXPECT_GT(uSteps, uCounted + 10);
+    EXPECT_EQ(m_pReplay->GetMatchStep(), uBefore + uCounted);
+    // Two lines (the change and the value) for each counted step only.
+    const std::string shown = m_pReplay->GetMatchLog().substr(uLogBefore);
+    EXPECT_EQ(static_cast<uint32_t>(std::count(shown.begin(), shown.end(), '\n')), 2 * uCounted) << shown;
+    EXPECT_FALSE(ReplayMan::IsLiveGameHeld());
+    m_pReplay->EndMatchLog();
+
+    // Without the show's step installed nothing holds the live game.
+    ASSERT_TRUE(Replay::Start(0));
+    EXPECT_TRUE(ReplayMan::IsLiveGameHeld());
+    Replay::InstallStep(false);
+    EXPECT_FALSE(ReplayMan::IsLiveGameHeld());
+    Replay::InstallStep(true);
 }

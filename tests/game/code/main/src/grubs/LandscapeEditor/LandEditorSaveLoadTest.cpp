@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../frontend/FeTestSupport.h"
 #include "grubs/frontend/FeScrollItems.h"
@@ -34,12 +35,15 @@
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/LandscapeEditor/LandscapeEditorInternal.h"
+#include "grubs/LandscapeEditor/UserLandscapeData.h"
+#include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/DynamicWaterMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/Script.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/Win32Storage.h"
@@ -238,6 +242,74 @@ TEST_F(LandEditorSaveLoadTest, ARefusedFileShowsLoadFailedAndLeavesTheEditorAsIt
     m_pEditor->GetUserLandscapeData().Write(&after);
     EXPECT_EQ(after, records);
     EXPECT_EQ(m_pEditor->GetUndo().GetCount(), -1) << "no step was pushed";
+}
+
+// Other refused files through the editor's "Load": each one says why in
+// the log, shows the failure and loses nothing of the landscape, its
+// objects, its unsaved mark or its undo steps.
+TEST_F(LandEditorSaveLoadTest, BadOversizedAndEmptyFilesAreRefusedAndLoseNothing)
+{
+    LandEditorBrush brush;
+    brush.SetCavern(true);
+    brush.Stamp(false, kStroke_DrawLand, {300.0f, 100.0f});
+    m_pEditor->GetObjectTool()->LoadFromData([] {
+        UserLandscapeData data;
+        data.AddObject(UserLandscapeObject::kType_Mine)->SetPosition({120.0f, 80.0f});
+        return data;
+    }());
+    LandEditorFiles::MakeFolder();
+    ASSERT_TRUE(LandEditorSaveLoad::SaveLandscape(*m_pEditor, LandEditorFiles::PathOfName("Bad").c_str()));
+    const std::vector<uint8_t> good = LandEditorSaveLoadTests::FileBytes(Folder() / "Bad.gul");
+    ASSERT_GT(good.size(), 8u);
+    brush.Stamp(false, kStroke_DrawLand, {500.0f, 100.0f});
+    m_pEditor->SetUnsavedChanges(true);
+
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint8_t> bytes;
+        const char* pszReason;
+    };
+    std::vector<uint8_t> version2 = good;
+    version2[0] = 2;
+    std::vector<uint8_t> oversized = good;
+    oversized.resize(UserLandscapeFile::kMaxFileSize + 1, 0);
+    std::vector<uint8_t> trailing = good;
+    trailing.push_back(0);
+    const Case cases[] = {{"version 2", version2, "version"},
+                          {"larger than any landscape", oversized, "larger than a landscape"},
+                          {"empty", {}, "cut short"},
+                          {"cut to its first word", std::vector<uint8_t>(good.begin(), good.begin() + 4), "not loaded"},
+                          {"a byte after its end", trailing, "not loaded"}};
+    for (const Case& c : cases)
+    {
+        std::ofstream(Folder() / "Bad.gul", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const std::vector<uint8_t> solid = SolidMask();
+        std::vector<uint8_t> records;
+        UserLandscapeData objects;
+        m_pEditor->GetObjectTool()->StoreToData(&objects);
+        objects.Write(&records);
+        const int32_t nSteps = m_pEditor->GetUndo().GetCount();
+        LogCapture log;
+        LandEditorSaveLoad::OpenLoadScreen(*m_pEditor);
+        PressScreen("Button0");
+        PressScreen("ButtonConfirm");
+        Step();
+        EXPECT_TRUE(m_pEditor->GetDialog().IsActive()) << c.pszName << ": the failure is shown";
+        EXPECT_TRUE(log.Saw("not loaded")) << c.pszName << log.Text();
+        EXPECT_TRUE(log.Saw(c.pszReason)) << c.pszName << log.Text();
+        EXPECT_TRUE(m_pEditor->HasUnsavedChanges()) << c.pszName;
+        EXPECT_TRUE(SolidMask() == solid) << c.pszName;
+        UserLandscapeData objectsAfter;
+        m_pEditor->GetObjectTool()->StoreToData(&objectsAfter);
+        std::vector<uint8_t> after;
+        objectsAfter.Write(&after);
+        EXPECT_EQ(after, records) << c.pszName;
+        EXPECT_EQ(m_pEditor->GetUndo().GetCount(), nSteps) << c.pszName << ": no step was pushed";
+        Answer(FeStandardDialog::kResult_ButtonA);
+        EXPECT_FALSE(m_pEditor->GetDialog().IsActive()) << c.pszName;
+    }
 }
 
 TEST_F(LandEditorSaveLoadTest, ASaveThatCannotBeWrittenShowsSaveFailedAndKeepsTheOldFile)

@@ -15,6 +15,7 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMask.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
+#include "grubs/LandscapeEditor/LandEditorFiringRange.h"
 #include "grubs/LandscapeEditor/LandEditorTool.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
@@ -27,6 +28,7 @@
 #include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
+#include "xs/XCamera.h"
 
 namespace
 {
@@ -375,4 +377,131 @@ TEST_F(LandscapeEditorSession, AnOverrideBeatsTheToolAndAnOverlayTheMainState)
     EXPECT_EQ(m_pEditor->GetToolState(), nullptr);
     EXPECT_EQ(m_pEditor->GetCameraState(), nullptr);
     EXPECT_TRUE(m_pEditor->IsIdle());
+}
+
+// The line tool with each of its four kinds: the stroke is drawn on the
+// release, and each line, however long it was held, is one step to undo;
+// undoing the four steps back brings back the landscape before each.
+TEST_F(LandscapeEditorSession, EachLineKindIsOneUndoStep)
+{
+    GetLandEditorToolMakers().pfnMake[static_cast<uint32_t>(LandEditorToolId::Line)] =
+        m_Saved.pfnMake[static_cast<uint32_t>(LandEditorToolId::Line)];
+    ASSERT_NE(GetLandEditorToolMakers().pfnMake[static_cast<uint32_t>(LandEditorToolId::Line)], nullptr);
+    m_pEditor->CreateTools();
+    // The cursor under the pointer: the detail camera's projection, whose
+    // centre is the middle of the map.
+    XCamera* pCamera = new XCamera();
+    pCamera->AddRef();
+    pCamera->SetFrustum({-0.64f, 0.64f, -0.36f, 0.36f, 30.0f, 4200.0f, 0});
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    SetEditorCameraForTests(pCamera);
+    struct Uninstall
+    {
+        LandscapeEditor* pEditor;
+        XCamera* pCamera;
+        ~Uninstall()
+        {
+            pEditor->RestoreSavedProjection();
+            SetEditorCameraForTests(nullptr);
+            pCamera->Release();
+        }
+    } uninstall{m_pEditor, pCamera};
+    m_pEditor->SetUpCameras();
+    m_pEditor->UseDetailCamera(false);
+
+    Generate(2, 3);
+    m_pEditor->SelectLineBrush(10, 0);
+    LandEditorTool* pLine = m_pEditor->GetCurrentTool();
+    ASSERT_EQ(pLine, m_pEditor->GetTool(LandEditorToolId::Line));
+    struct Kind
+    {
+        const char* pszName;
+        bool bDraw, bErase, bBackground;
+        bool bChangesLand;
+    } const kinds[] = {{"land", true, false, false, true},
+                       {"backdrop over that land", true, false, true, false},
+                       {"erased to the backdrop", false, true, true, true},
+                       {"erased", false, true, false, false}};
+    std::vector<std::vector<uint8_t>> before;
+    for (const Kind& k : kinds)
+    {
+        const int32_t nPosition = m_pEditor->GetUndo().GetPosition();
+        before.push_back(LandImage());
+        LandEditorInput& in = m_pEditor->GetInputFlags();
+        // Pressed at the middle, dragged right for five steps, let go.
+        m_pEditor->UpdateCursor(0.0f, 0.0f);
+        in.bDraw = k.bDraw;
+        in.bErase = k.bErase;
+        in.bBackground = k.bBackground;
+        for (int i = 0; i < 5; ++i)
+        {
+            m_pEditor->UpdateCursor(20.0f * static_cast<float>(i), 0.0f);
+            pLine->Update(*m_pEditor);
+        }
+        EXPECT_EQ(m_pEditor->GetUndo().GetPosition(), nPosition) << k.pszName << ": nothing while held";
+        m_pEditor->ClearInput();
+        pLine->Update(*m_pEditor);
+        EXPECT_EQ(m_pEditor->GetUndo().GetPosition(), nPosition + 1) << k.pszName;
+        EXPECT_EQ(m_pEditor->GetUndo().GetCount(), nPosition + 1) << k.pszName;
+        EXPECT_EQ(LandImage() != before.back(), k.bChangesLand) << k.pszName;
+        pLine->Update(*m_pEditor);
+        EXPECT_EQ(m_pEditor->GetUndo().GetPosition(), nPosition + 1) << k.pszName << ": one step a line";
+    }
+    for (size_t i = before.size(); i-- > 0;)
+    {
+        m_pEditor->Undo();
+        EXPECT_EQ(LandImage(), before[i]) << "undoing " << kinds[i].pszName;
+    }
+}
+
+// The firing range's way back: the editor's landscape is taken into the
+// copy, the range's match replaces the land, and the session that starts
+// again when the game is back in the front end has the editor's landscape
+// with its undo steps (their count and the step shown) while the copy's
+// images are let go.
+TEST_F(LandscapeEditorSession, TheWayBackFromTheFiringRangeRestoresTheLandscapeAndItsStepsAndFreesTheCopy)
+{
+    LandEditorToolMakers& makers = GetLandEditorToolMakers();
+    makers.pfnIsTestCopyHeld = m_Saved.pfnIsTestCopyHeld;
+    makers.pfnRestoreTestCopy = m_Saved.pfnRestoreTestCopy;
+    makers.pfnFreeTestCopy = m_Saved.pfnFreeTestCopy;
+    ASSERT_TRUE(makers.pfnIsTestCopyHeld && makers.pfnRestoreTestCopy && makers.pfnFreeTestCopy);
+    struct FreeCopy
+    {
+        ~FreeCopy() { LandEditorFiringRange::FreeCopy(); }
+    } freeCopy;
+
+    Generate(2, 3);
+    // Three steps, one undone: a count of 2 with step 1 shown.
+    Paint(600, 640, 100, 160);
+    m_pEditor->PushSnapshot();
+    Paint(900, 940, 100, 160);
+    m_pEditor->PushSnapshot();
+    m_pEditor->Undo();
+    const std::vector<uint8_t> tested = LandImage();
+    const int32_t nCount = m_pEditor->GetUndo().GetCount();
+    const int32_t nPosition = m_pEditor->GetUndo().GetPosition();
+    ASSERT_EQ(nCount, 2);
+    ASSERT_EQ(nPosition, 1);
+    Objects().m_Data.AddObject(UserLandscapeObject::kType_Mine)->SetPosition({100.0f, 50.0f});
+
+    ASSERT_TRUE(LandEditorFiringRange::TakeCopy(*m_pEditor));
+    ASSERT_TRUE(LandEditorFiringRange::IsCopyHeld());
+    // The range's match: other land, no objects.
+    Paint(200, 260, 300, 500);
+    Objects().m_Data.ClearObjects();
+    ASSERT_NE(LandImage(), tested);
+
+    m_pEditor->StateEnter();
+    EXPECT_EQ(m_pEditor->GetMainState(), &LandscapeEditor::StateIdle);
+    EXPECT_EQ(LandImage(), tested);
+    EXPECT_EQ(Objects().m_Data.GetNumObjects(UserLandscapeObject::kType_Mine), 1u);
+    EXPECT_EQ(m_pEditor->GetUndo().GetCount(), nCount);
+    EXPECT_EQ(m_pEditor->GetUndo().GetPosition(), nPosition);
+    EXPECT_FALSE(LandEditorFiringRange::IsCopyHeld());
+    EXPECT_FALSE(LandEditorFiringRange::GetCopy().m_Snapshot.HasImages()) << "the copy's images are let go";
+    // The steps still undo and redo as before the test.
+    m_pEditor->Redo();
+    EXPECT_EQ(m_pEditor->GetUndo().GetPosition(), 2);
+    EXPECT_NE(LandImage(), tested);
 }

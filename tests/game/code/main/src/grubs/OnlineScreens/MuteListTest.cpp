@@ -8,6 +8,7 @@
 
 #include "game/code/main/src/grubs/OnlineScreens/OnlineScreensTestSupport.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Online/VoiceChatState.h"
 #include "grubs/matchsetup/ScreenMuteListHandler.h"
 
@@ -197,6 +198,52 @@ TEST_F(MuteList, RowsFollowTheLeavingPlayersAndTheLastOneTakesTheListBackOnce)
     ++net->uChange;
     Pump(Screen());
     EXPECT_TRUE(pList->IsLeaving());
+    Settle();
+    EXPECT_EQ(FeGetStackDepth(), nDepth - 1);
+    EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenMain"));
+}
+
+// The last remote player leaving rebuilds the list once (the selection back
+// on the first row for every GUI user, as on entry) and only then goes back;
+// later changes of the rival list while it goes neither rebuild it again
+// (every user's selection, moved to "Back", stays there) nor go back again.
+TEST_F(MuteList, TheLastRemotePlayerLeavingRebuildsTheListOnceThenGoesBackOnce)
+{
+    const Gui::ListItem list(Screen().Get());
+    ASSERT_TRUE(list.IsValid());
+    const int32_t nFirstRow = list->IndexOf(Screen().FindItem("Button0").Get());
+    const int32_t nBack = list->IndexOf(Screen().FindItem("Back").Get());
+    ASSERT_GE(nFirstRow, 0);
+    ASSERT_GE(nBack, 0);
+    const auto SelectedOfEveryUser = [&] {
+        std::vector<int32_t> selected;
+        for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)
+            selected.push_back(list->GetSelectedIndex(u));
+        return selected;
+    };
+    const auto Every = [](int32_t nIndex) { return std::vector<int32_t>(Gui::kMaxUsers, nIndex); };
+    Focus("Back");
+    for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)
+        list->SetSelectedIndex(u, nBack);
+    ASSERT_EQ(pList->GetSelection(), -1);
+
+    const int32_t nDepth = FeGetStackDepth();
+    pMember->session.Rival(kFirst)->SetResult(XPlatform::kResult_Failure);
+    pMember->session.Rival(kSecond)->SetResult(XPlatform::kResult_Failure);
+    ++net->uChange;
+    Pump(Screen());
+    EXPECT_TRUE(pList->IsLeaving());
+    EXPECT_EQ(pList->GetSelection(), 0);
+    EXPECT_EQ(SelectedOfEveryUser(), Every(nFirstRow));
+
+    for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)
+        list->SetSelectedIndex(u, nBack);
+    for (int i = 0; i < 3; ++i)
+    {
+        ++net->uChange;
+        Pump(Screen());
+    }
+    EXPECT_EQ(SelectedOfEveryUser(), Every(nBack));
     Settle();
     EXPECT_EQ(FeGetStackDepth(), nDepth - 1);
     EXPECT_EQ(FeGetTopScreenName(), Gui::Hash("ScreenMain"));

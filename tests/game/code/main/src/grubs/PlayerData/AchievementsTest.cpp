@@ -17,11 +17,14 @@
 #include "grubs/PlayerData/TallyAnalytics.h"
 #include "grubs/PlayerData/TallyMan.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/ReplayMan.h"
 #include "support/AssertCatcher.h"
 #include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TallyMatch.h"
 #include "support/TempDir.h"
+#include "xapp/BaseTask.h"
+#include "xbase/QorPtr.h"
 
 namespace AchievementsTest
 {
@@ -200,6 +203,14 @@ TEST_F(AchievementWorld, AnAwardIsRecordedOnceAndNothingInDevelopmentRuns)
     EXPECT_TRUE(pMan->CheckAchievement(kGamer, 25));
     Achievements::AchvManImpl nulls{Achievements::AchvCheckNullFactory()};
     EXPECT_FALSE(nulls.CheckAchievement(kGamer, 25));
+    // Nor a viewed replay, which plays a match already counted once.
+    {
+        QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+        pReplay->SetViewing(true);
+        EXPECT_FALSE(pMan->CheckAchievement(kGamer, 25));
+        pReplay->SetViewing(false);
+        EXPECT_TRUE(pMan->CheckAchievement(kGamer, 25));
+    }
     EXPECT_EQ(analytics.m_Events.size(), 1u);
 }
 

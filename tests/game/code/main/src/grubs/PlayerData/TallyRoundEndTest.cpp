@@ -15,10 +15,13 @@
 #include "grubs/PlayerData/TallyMan.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/ReplayMan.h"
 #include "support/FileBytes.h"
 #include "support/ScriptsRoot.h"
 #include "support/TallyMatch.h"
 #include "support/TempDir.h"
+#include "xapp/BaseTask.h"
+#include "xbase/QorPtr.h"
 
 namespace TallyRoundEndTest
 {
@@ -197,17 +200,25 @@ TEST_F(RoundEnd, AProdKillCountsOnlyInTheDecidingTurnAndFortsCountInFortRounds)
     EXPECT_EQ(uForts, 1u);
 }
 
-TEST_F(RoundEnd, DevelopmentRunsAndTheFiringRangeUploadNothingButStillMerge)
+// A viewed replay plays a match already counted once: its round counts
+// within the match, as the match did, but saves and sends nothing.
+TEST_F(RoundEnd, DevelopmentRunsTheFiringRangeAndAViewedReplayUploadNothingButStillMerge)
 {
-    for (int i = 0; i < 2; ++i)
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    for (int i = 0; i < 3; ++i)
     {
         Events events;
         if (i == 0)
             GameOptions::SetTrue("AutoExec");
-        else
+        else if (i == 1)
         {
             GameOptions::Init();
             MatchSpec::SetRoundKind(0, 5);
+        }
+        else
+        {
+            MatchSpec::SetRoundKind(0, 0);
+            pReplay->SetViewing(true);
         }
         pTally->StartRound();
         pTally->StartTurn();
@@ -217,6 +228,13 @@ TEST_F(RoundEnd, DevelopmentRunsAndTheFiringRangeUploadNothingButStillMerge)
         EXPECT_TRUE(events.m_Lines.empty()) << i;
         EXPECT_EQ(pTally->GetData().m_MatchGrubs[pMatch->Grub(0, 0)].m_EnemyKills, uint32_t(i + 1));
     }
+    // Once the view is over, rounds save again.
+    pReplay->SetViewing(false);
+    pTally->StartRound();
+    pTally->StartTurn();
+    Kill(1);
+    pTally->EndRound();
+    EXPECT_EQ(Saved("GrubsKilledEnemy"), 1u);
 }
 
 TEST_F(RoundEnd, ARestartFromTheMenuSendsTheSecondsSinceTheLastStartAndCountsARetry)

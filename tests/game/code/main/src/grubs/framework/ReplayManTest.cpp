@@ -400,3 +400,78 @@ TEST_F(ReplayManTest, AMatchLogGoesWithTheRecordingsMadeInItAndAViewRecordsNothi
     EXPECT_FALSE(m_pReplay->GetCurrent()->IsViewable());
     m_pReplay->EndMatchLog();
 }
+
+// The values objects record go into the match log in the step in play,
+// among the players' lines; a view takes them out of the log (the input
+// feed gets only the players' lines) and gives each back once the view
+// reaches its step, each key in its own order. Damaged value lines are
+// dropped, and outside a view nothing reads.
+TEST_F(ReplayManTest, ValuesLoggedInAMatchReadBackInAViewInTheStepsTheyWereWrittenIn)
+{
+    m_pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    m_pReplay->LogInput(0, "Fire", 1.0f);
+    m_pReplay->WriteValue(ReplayMan::kValue_EquipPick, 7);
+    m_pReplay->EndMatchStep();
+    m_pReplay->EndMatchStep();
+    m_pReplay->WriteValue(ReplayMan::kValue_EquipPurchase, 12);
+    m_pReplay->WriteValue(ReplayMan::kValue_EquipPick, 0xFFFFFFFFu);
+    m_pReplay->LogInput(0, "Fire", 0.0f);
+    m_pReplay->EndMatchStep();
+    const std::string log = m_pReplay->GetMatchLog();
+    EXPECT_EQ(log, "0 0 Fire 1\n"
+                   "0 = 1 7\n"
+                   "2 = 2 12\n"
+                   "2 = 1 4294967295\n"
+                   "2 0 Fire 0\n");
+    uint32_t uValue = 0;
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue)) << "not while logging";
+    // Held steps log nothing and do not count.
+    ReplayMan::SetHoldQuery([] { return true; });
+    m_pReplay->LogInput(0, "Fire", 1.0f);
+    m_pReplay->WriteValue(ReplayMan::kValue_EquipPick, 8);
+    m_pReplay->EndMatchStep();
+    ReplayMan::SetHoldQuery(nullptr);
+    EXPECT_EQ(m_pReplay->GetMatchLog(), log);
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 3u);
+    m_pReplay->EndMatchLog();
+
+    m_pReplay->SetViewing(true);
+    const std::string damaged = "1 = 1\n"              // a word short
+                                "1 = 1 2 3\n"          // a word too many
+                                "1 = 1 4294967296\n"   // past 32 bits
+                                "1 = -1 2\n"           // a sign
+                                "x = 1 2\n";           // no step
+    EXPECT_EQ(m_pReplay->TakeLoggedValues(log + damaged + "5 1 Jump 1"), "0 0 Fire 1\n2 0 Fire 0\n5 1 Jump 1");
+    m_pReplay->BeginView();
+    // Step 0: the first pick; the purchase waits for its step.
+    ASSERT_TRUE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    EXPECT_EQ(uValue, 7u);
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPurchase, &uValue));
+    m_pReplay->EndMatchStep();
+    m_pReplay->EndMatchStep();
+    // Step 2: the pick is read before the purchase written ahead of it.
+    ASSERT_TRUE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    EXPECT_EQ(uValue, 0xFFFFFFFFu);
+    ASSERT_TRUE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPurchase, &uValue));
+    EXPECT_EQ(uValue, 12u);
+    for (uint32_t uKey : {1u, 2u, 3u})
+        EXPECT_FALSE(m_pReplay->ReadValue(uKey, &uValue)) << uKey;
+    // While something holds the live game its steps are no match steps:
+    // they do not count and no value is read in them.
+    m_pReplay->SetViewing(true);
+    EXPECT_EQ(m_pReplay->TakeLoggedValues("0 = 1 5\n"), "");
+    m_pReplay->BeginView();
+    ReplayMan::SetHoldQuery([] { return true; });
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    m_pReplay->EndMatchStep();
+    EXPECT_EQ(m_pReplay->GetMatchStep(), 0u);
+    ReplayMan::SetHoldQuery(nullptr);
+    EXPECT_TRUE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    EXPECT_EQ(uValue, 5u);
+    // The view's end forgets them.
+    m_pReplay->SetViewing(false);
+    m_pReplay->SetViewing(true);
+    EXPECT_FALSE(m_pReplay->ReadValue(ReplayMan::kValue_EquipPick, &uValue));
+    m_pReplay->SetViewing(false);
+}

@@ -368,3 +368,62 @@ TEST_F(Stack, ASlideKeepsItsItemsWhenANewTransitionReplacesTheSlots)
     g_UiLock = 0;
     Gui::LockInputAllUsers(false);
 }
+
+// The landscape editor hides the screens; its firing range leaves the front
+// end (the flow hides them again) and comes back (the flow restores them)
+// to a new editor session, whose way out restores them last. Only that
+// last restore brings back the screens as the editor found them.
+TEST_F(Stack, HidesNestAndOnlyTheOutermostRestoreBringsTheScreensBack)
+{
+    static int32_t s_nReleased = 0;
+    static int32_t s_nRebuilt = 0;
+    s_nReleased = s_nRebuilt = 0;
+    FeStackLinks links = FakeLinks();
+    links.pfnReleaseBackground = [] { ++s_nReleased; };
+    links.pfnRebuildBackground = [] { ++s_nRebuilt; };
+    FeSetStackLinks(links);
+    FeSetBaseScreen(Main(), Gui::Hash("A"));
+    g_nKind = 8;
+    FeGotoScreen(Gui::Hash("B"), 0.0f, 0);
+    Finish();
+    FeGotoScreen(Gui::Hash("C"), 0.0f, 0);
+    Finish();
+    ASSERT_EQ(FeGetStackDepth(), 3);
+    const auto shown = [] {
+        std::string s;
+        for (int32_t i = 0; i < FeGetStackDepth(); ++i)
+            s += FeGetScreenItem(i)->AreAnyFlags(Gui::kBaseFlag_Visible) ? '1' : '0';
+        return s;
+    };
+    const std::string before = shown();
+    ASSERT_EQ(before.back(), '1') << "the top screen is shown";
+    const Gui::BaseItemImpl* pMain = Gui::GetMainItem().Get();
+
+    Log().clear();
+    FeHideScreens(pMain); // the editor's session
+    EXPECT_EQ(shown(), "000");
+    FeHideScreens(pMain); // the flow, leaving for the range's match
+    EXPECT_EQ(shown(), "000");
+    EXPECT_EQ(s_nReleased, 1) << "the background is let go once";
+    FeRestoreScreens(pMain); // the flow, back in the front end
+    EXPECT_EQ(shown(), "000") << "the new editor session stands over hidden screens";
+    EXPECT_EQ(s_nRebuilt, 0);
+    EXPECT_EQ(Of("C"), "");
+    FeRestoreScreens(pMain); // the new session's way out
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(s_nRebuilt, 1);
+    EXPECT_EQ(Of("C"), "50 ") << "the top screen hears it is back";
+
+    // A pair after that is a pair of its own; cleared screens leave no hide
+    // standing for the next front end.
+    FeHideScreens(pMain);
+    FeRestoreScreens(pMain);
+    EXPECT_EQ(shown(), before);
+    FeHideScreens(pMain);
+    FeClearScreens();
+    FeSetBaseScreen(Main(), Gui::Hash("A"));
+    FeHideScreens(pMain);
+    EXPECT_EQ(shown(), "0");
+    FeRestoreScreens(pMain);
+    EXPECT_EQ(shown(), "1");
+}

@@ -29,6 +29,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
@@ -38,6 +39,8 @@
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "xapp/BaseTask.h"
+#include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
 
@@ -384,6 +387,40 @@ TEST_F(LandscapeChooser, AnAbandonedChooserCommitsNothingAndTellsItsObserverOnce
     EXPECT_TRUE(ScreenRandomLandscapeLink::GetHooks().HasBackedOut() || !ScreenRandomLandscapeLink::GetHooks().IsInstalled());
 }
 
+// The game asked to end while the chooser stands (the program told to
+// stop): the round waits on this screen and no turn runs to see the
+// request, so the screen abandons itself at its next pump, and the round
+// takes its way out.
+TEST_F(LandscapeChooser, AGameAskedToEndAbandonsTheChooser)
+{
+    struct Ending : ScreenRandomLandscapeHandler::Links
+    {
+        bool IsGameEnding() override { return bEnding; }
+        bool bEnding = false;
+    } links;
+    ScreenRandomLandscapeHandler::SetLinks(&links);
+    struct Uninstall
+    {
+        ~Uninstall() { ScreenRandomLandscapeHandler::SetLinks(nullptr); }
+    } uninstall;
+    int nHeard = 0;
+    ScreenRandomLandscapeHandler::SetObserver([](void* pContext) { ++*static_cast<int*>(pContext); }, &nHeard);
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    Gui::Update();
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), p) << "a game not ending keeps its chooser";
+    EXPECT_FALSE(ScreenRandomLandscapeHandler::IsAbortSet());
+    links.bEnding = true;
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(nHeard, 1);
+    EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    EXPECT_TRUE(ScreenRandomLandscapeHandler::IsAbortSet());
+    EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
+}
+
 TEST_F(LandscapeChooser, TheSampleLoadsAndLocksTheGeneratorsButtons)
 {
     const std::string sample = Sample();
@@ -448,6 +485,101 @@ TEST_F(LandscapeChooser, ADamagedUserLandscapeShowsTheErrorAndLeavesThePreview)
 // The chooser in an online session of two machines (this one device 1):
 // the session's pages through the tests' own session, which hands every
 // page to every member, the sender included.
+// A match that logs its input logs the chooser's outcome as the screen
+// closes; a view of it opens no screen, keeps the round waiting until the
+// step the screen closed in, and then gives the live round the commit gave
+// (or backs out where the player backed out).
+TEST_F(LandscapeChooser, AViewReadsTheLoggedCommitInItsStepAndOpensNoScreen)
+{
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    RoundLogicHooksChain& rHooks = ScreenRandomLandscapeLink::GetHooks();
+    LandRoundRecord& rCurrent = LandRounds::Get().m_Current;
+    rCurrent.auPlacement[0][0] = 2;
+    rCurrent.fSetting = 0.5f;
+    const auto chooseAndView = [&](bool bBackOut, LandRoundRecord* pCommitted) {
+        LandRounds::Get().m_Live = LandRoundRecord();
+        pReplay->BeginMatchLog({0xFF, 0x00, 1});
+        rHooks.OpenGeneratorScreen();
+        ScreenRandomLandscapeHandler* p = ScreenRandomLandscapeHandler::GetOpen();
+        if (!p)
+            return std::string();
+        Pump(p);
+        p->EditLand().SetNumGrubs(0, 2);
+        p->EditLand().SetGrubPosition(0, 1, {30.0f, -40.5f});
+        p->EditLand().SetMinesQuantity(3);
+        p->EditLand().SetWaterOn(false);
+        p->ApplyChange();
+        Pump(p);
+        // The player chooses for two steps.
+        pReplay->EndMatchStep();
+        pReplay->EndMatchStep();
+        if (bBackOut)
+            p->Abandon();
+        else
+            Press(p, "Continue");
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+        EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+        *pCommitted = LandRounds::Get().m_Live;
+        const std::string log = pReplay->GetMatchLog();
+        pReplay->EndMatchLog();
+
+        // The view, with the live round as the match entered it.
+        LandRounds::Get().m_Live = LandRoundRecord();
+        ScreenRandomLandscapeHandler::ClearAbort();
+        pReplay->SetViewing(true);
+        EXPECT_EQ(pReplay->TakeLoggedValues(log), "") << "the outcome is values only";
+        pReplay->BeginView();
+        rHooks.OpenGeneratorScreen();
+        EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "a view opens no screen";
+        EXPECT_TRUE(rHooks.IsGeneratorScreenOpen()) << "the round waits as it waited for the screen";
+        pReplay->EndMatchStep();
+        EXPECT_TRUE(rHooks.IsGeneratorScreenOpen());
+        pReplay->EndMatchStep();
+        EXPECT_FALSE(rHooks.IsGeneratorScreenOpen());
+        EXPECT_EQ(rHooks.HasBackedOut(), bBackOut);
+        pReplay->SetViewing(false);
+        return log;
+    };
+
+    LandRoundRecord committed;
+    const std::string log = chooseAndView(false, &committed);
+    ASSERT_FALSE(log.empty());
+    const LandRoundRecord& rLive = LandRounds::Get().m_Live;
+    EXPECT_EQ(rLive.uSeed, committed.uSeed);
+    EXPECT_EQ(rLive.uTheme, committed.uTheme);
+    EXPECT_EQ(rLive.uLandType, committed.uLandType);
+    EXPECT_EQ(rLive.uMaskVariant, committed.uMaskVariant);
+    EXPECT_EQ(rLive.uMines, committed.uMines);
+    EXPECT_EQ(rLive.uMines, 6u);
+    EXPECT_EQ(rLive.uWaterOn, committed.uWaterOn);
+    EXPECT_EQ(rLive.uWaterOn, 0u);
+    EXPECT_FLOAT_EQ(rLive.fSetting, 0.5f);
+    ASSERT_EQ(rLive.uNumTeams, committed.uNumTeams);
+    for (uint32_t t = 0; t < rLive.uNumTeams; ++t)
+    {
+        ASSERT_EQ(rLive.auNumGrubs[t], committed.auNumGrubs[t]);
+        for (uint32_t g = 0; g < rLive.auNumGrubs[t]; ++g)
+        {
+            SCOPED_TRACE(testing::Message() << "team " << t << " grub " << g);
+            EXPECT_EQ(rLive.auPlacement[t][g], committed.auPlacement[t][g]);
+            EXPECT_EQ(rLive.abHasPosition[t][g], committed.abHasPosition[t][g]);
+            EXPECT_EQ(rLive.aPositions[t][g].x, committed.aPositions[t][g].x);
+            EXPECT_EQ(rLive.aPositions[t][g].y, committed.aPositions[t][g].y);
+        }
+    }
+    EXPECT_EQ(rLive.auPlacement[0][0], 2u);
+    EXPECT_TRUE(rLive.abHasPosition[0][1]);
+    EXPECT_EQ(rLive.aPositions[0][1].y, -40.5f);
+    EXPECT_EQ(g_LandData, &g_LandGenData);
+
+    // Backing out commits nothing, and the view backs out too.
+    LandRoundRecord none;
+    ASSERT_FALSE(chooseAndView(true, &none).empty());
+    EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed in the view";
+}
+
 class LandscapeChooserOnline : public LandscapeChooser
 {
 protected:

@@ -21,6 +21,7 @@
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
@@ -476,6 +477,10 @@ TEST_F(MissionScreens, StepsWrapALockedMissionDoesNotStartAndAGidMustFit)
     EXPECT_NE(std::find(FeTest::Log().begin(), FeTest::Log().end(), "Fendle/Frontend/FE_Reject"), FeTest::Log().end())
         << "no page to turn to";
     EXPECT_EQ(Flags(pScreen, "ImagePhoto") & 0x1u, 0x1u) << "the group's photo";
+    // The photo is a sprite set: the layout's icon item draws it by name.
+    const auto* pPhoto = Gui::Cast<Gui::IconItemImpl>(Item(pScreen, "ImagePhoto"));
+    ASSERT_NE(pPhoto, nullptr);
+    EXPECT_STREQ(pPhoto->GetImageName().Get(), pScreen->GetCampaignData().PhotoName);
     Press(pScreen, "ArrowLeft");
     EXPECT_EQ(pScreen->GetMissionIndex(), 1);
     Press(pScreen, "ArrowRight");

@@ -5,7 +5,10 @@
 // round type; the add list, its computer teams and its refusals; when
 // "Start" may start and what the no-humans case leaves alone.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/code/main/src/grubs/frontend/FeTestSupport.h"
@@ -18,6 +21,9 @@
 #include "grubs/Match/Scheme.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/UserDataCache.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
@@ -35,6 +41,12 @@
 #include "xplatform/Impl/GamerImpl.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "support/ScriptsRoot.h"
+#include "support/TempDir.h"
+#include "xplatform/Impl/ConfabImpl.h"
+#include "xplatform/Impl/MatchImpl.h"
+#include "grubs/Platform/PlatformInternal.h"
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
 
 using namespace FeTest;
 
@@ -144,7 +156,9 @@ protected:
             false);
         ASSERT_TRUE(Gui::TextLibImplLoadFrom(0, texts.data(), static_cast<uint32_t>(texts.size()), "texts"));
         const std::string dialog =
-            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA"));
+            Screen("StandardDialog1", "POSITION", true, Text("Title") + Text("Body") + Button("ButtonA")) +
+            Screen("StandardDialog2", "POSITION", true,
+                   Text("Title") + Text("Body") + Button("ButtonA") + Button("ButtonB"));
         ASSERT_TRUE(LoadTree(GameModeScreen() + SetupScreen() + PickScreen() + CardScreen() + dialog));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVsGameMode"), &ScreenVsGameModeHandler::Create));
         ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenVersusDeathMatch"), &ScreenVsGameSetupHandler::Create));
@@ -853,4 +867,328 @@ TEST_F(Versus, ThePlayerCardsBackWritesItsChoicesAndRemovalSignsOutOnlyOthers)
     EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Bots");
     FeClearScreens();
     Gui::Update();
+}
+
+// A guest's look is drawn from the look groups before his first match and
+// kept for the matches after: a look changed between two matches (as the
+// player sees it after the first) is the look of the second. A guest who
+// joins later gets his own draw before his own first match.
+TEST_F(Versus, AGuestsLookIsDrawnBeforeHisFirstMatchAndKeptForTheNext)
+{
+    PrepareMatchSpec();
+    for (const char* pszFile : {"GrubAttachments.txt", "GraveStones.txt", "VictoryDances.txt", "Speech.txt"})
+    {
+        std::ifstream in(std::string(QOR_CONTENT_GROUPS) + "/" + pszFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
+        ASSERT_NE(pRoot, nullptr) << pszFile;
+        ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+        pRoot->Release();
+    }
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    pState->Apply();
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    XPlatform::Handle<XPlatform::GamerImpl> host(new XPlatform::GamerImpl(nullptr, 0x4321, "Ann", {}));
+    ASSERT_NE(UserMan::AddPeepWithGamer(host), UserMan::kInvalidPeep);
+    UserMatchParameters::AddGamerTeam(XPlatform::Gamer(host.Get()), TeamOfThree("Hosts", 0, false));
+    // A guest's team with a look of names no group holds.
+    const auto addGuest = [&](uint8_t uColour) {
+        ScreenVsGameSetupHandler::OnSlotPicked(ScreenVsGameSetupHandler::kGuestOfSlot + 0,
+                                               ScreenVsGameSetupHandler::kNotAGamer, FePickList::kButtonLeft, pSetup);
+        const uint32_t uSlot = g_MatchTeamData.NumTeams - 1;
+        UserTeamData team = *UserMatchParameters::GetTeamData(uSlot);
+        team.SetColourIndex(uColour);
+        UserMatchGrub grub;
+        grub.SetName("Bo");
+        grub.SetClass("Soldier");
+        team.AddGrub(grub);
+        UserTeamAppearance look = team.GetAppearance();
+        look.m_GravestoneGID = "NoStone";
+        look.m_VictoryDanceAnimGID = "NoDance";
+        look.m_SpeechBankGID = "NoVoice";
+        team.SetAppearance(look);
+        UserMatchParameters::SetTeamData(uSlot, team);
+    };
+    const auto look = [](uint32_t uSlot) { return UserMatchParameters::GetTeamData(uSlot)->GetAppearance(); };
+    const auto playMatch = [&] {
+        ASSERT_TRUE(pSetup->StartMatch());
+        pState->Apply();
+        pState->Request(kGameState_FrontEnd);
+        pState->Apply();
+        Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, pSetup->GetScreen().Get());
+        pSetup->GetScreen()->HandleEvent(&focus);
+        // The game flow takes the match spec down at the match's end.
+        MatchSpec::ResetForTests();
+    };
+    addGuest(1);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    playMatch();
+    const UserTeamAppearance drawn = look(1);
+    for (const XString* pName : {&drawn.m_GravestoneGID, &drawn.m_VictoryDanceAnimGID, &drawn.m_SpeechBankGID})
+        EXPECT_NE(std::string(*pName).rfind("No", 0), 0u) << "drawn from the groups: " << *pName;
+
+    // The look as the guest has it now (any change shows whether a second
+    // draw is made), and a second guest with his own first match ahead.
+    UserTeamData first = *UserMatchParameters::GetTeamData(1);
+    UserTeamAppearance kept = first.GetAppearance();
+    kept.m_GravestoneGID = "KeptStone";
+    kept.m_VictoryDanceAnimGID = "KeptDance";
+    kept.m_SpeechBankGID = "KeptVoice";
+    first.SetAppearance(kept);
+    UserMatchParameters::SetTeamData(1, first);
+    addGuest(2);
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 3u);
+    playMatch();
+    EXPECT_STREQ(look(1).m_GravestoneGID, "KeptStone");
+    EXPECT_STREQ(look(1).m_VictoryDanceAnimGID, "KeptDance");
+    EXPECT_STREQ(look(1).m_SpeechBankGID, "KeptVoice");
+    EXPECT_STRNE(look(2).m_GravestoneGID, "NoStone") << "the new guest's own draw";
+    EXPECT_STRNE(look(2).m_SpeechBankGID, "NoVoice");
+    FeClearScreens();
+    Gui::Update();
+    ReleaseMatchSpec();
+}
+
+// Another machine's team on the card of the session's master, in a session
+// of the test's own (this machine's gamer 10 and the far gamer 500, the
+// test playing the platform's target): "Kick" asks first, and the kick
+// goes out (through this machine's gamer) only when the question is
+// answered with its first button; the second button, a back out of the
+// question and the card's own focus send nothing.
+TEST_F(Versus, TheCardsKickGoesOutOnlyOnTheQuestionsFirstButton)
+{
+    PlatformTest::RecordedPortal platform;
+    ASSERT_TRUE(platform.Insert(10, 1, "Ten"));
+    platform.matron->Pump();
+    platform.Sent();
+    XPlatform::Handle<XPlatform::MatchImpl> match(new XPlatform::MatchImpl(0xABC));
+    match->SetTargetMatchData(platform.Page("TargetConfabData"));
+    XPlatform::Handle<XPlatform::ConfabImpl> confab(new XPlatform::ConfabImpl);
+    confab->Setup(platform.portal.Get(), match);
+    confab->Open();
+    platform.matron->Pump();
+    platform.Next();
+    XPlatform::Handle<XPlatform::DataPageImpl> ack = platform.Page("ConfabOpenAck");
+    ack->MustSetUint32("Result", XPlatform::kResult_Running);
+    ack->MustSetUint64("DeviceCode", 77);
+    ack->MustSetBool("Master", true);
+    ASSERT_TRUE(platform.Deliver(ack));
+    platform.matron->Pump();
+    ASSERT_EQ(confab->GetResult(), XPlatform::kResult_Running);
+    for (const auto& [uCode, uDevice, pszName] :
+         {std::tuple<uint64_t, uint64_t, const char*>{10, 77, "Ten"}, {500, 5, "Far"}})
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Page("ConfabInsertRival");
+        page->MustSetUint64("RivalCode", uCode);
+        page->MustSetUint64("DeviceCode", uDevice);
+        page->MustSetText("RivalName", pszName);
+        ASSERT_TRUE(platform.Deliver(page));
+    }
+    platform.matron->Pump();
+    Platform::Internal::S().confab = XPlatform::Confab(confab.Get());
+    const XPlatform::Rival far = Platform::GetConfab().FindRival(500);
+    ASSERT_TRUE(far.IsValid());
+    ASSERT_TRUE(Platform::GetConfab().FindRival(10).GetGamer().IsValid()) << "this machine's gamer";
+    // The kicks sent to the target since the last look, as "kicked<kicker".
+    const auto kicks = [&] {
+        platform.matron->Pump();
+        std::string sent;
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("ConfabRivalKickReq"))
+                sent += std::to_string(page->MustGetUint64("RivalKick")) + "<" +
+                        std::to_string(page->MustGetUint64("RivalKicker")) + ";";
+        return sent;
+    };
+
+    UserTeamData team = TeamOfThree("Fars", 1, false);
+    team.SetRival(far);
+    ASSERT_TRUE(UserMatchParameters::AddTeam(team));
+    auto* pCard = Open<ScreenVersusPlayerCardHandler>("ScreenVersusPlayerCard");
+    ASSERT_NE(pCard, nullptr);
+    pCard->SetupOnline(0, false, true, false, false);
+    ASSERT_EQ(pCard->GetRival().GetCode(), 500u);
+    const Gui::GridItem& card = pCard->GetScreen();
+    const auto pump = [&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            Gui::ItemEventImpl pumped(Gui::kGuiEvent_Pump, card.Get());
+            card->HandleEvent(&pumped);
+        }
+    };
+    // An answer to the question: a button of the dialog, or back (null).
+    const auto answer = [&](const char* pszButton) {
+        ASSERT_TRUE(pCard->GetDialog().IsActive());
+        const Gui::GridItem dialog(pCard->GetDialog().GetItem());
+        if (pszButton)
+        {
+            Gui::ItemEventImpl pressed(29, dialog.FindItem(pszButton).Get());
+            dialog->HandleEvent(&pressed);
+        }
+        else
+        {
+            Gui::UserEventImpl back(30, dialog.Get(), 0);
+            dialog->HandleEvent(&back);
+        }
+        Finish();
+        pump();
+    };
+    // The card's focus, and the kick button's, ask nothing and send nothing.
+    for (const Gui::BaseItem& item : {Gui::BaseItem(card), card.FindItem("KickPlayer")})
+    {
+        Gui::ItemEventImpl focus(Gui::kGuiEvent_FocusGained, item.Get());
+        card->HandleEvent(&focus);
+    }
+    pump();
+    EXPECT_FALSE(pCard->GetDialog().IsActive());
+    EXPECT_EQ(kicks(), "");
+    for (const char* pszNo : {"ButtonB", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(pszNo ? pszNo : "back");
+        EXPECT_TRUE(Press(pCard, "KickPlayer"));
+        pump();
+        answer(pszNo);
+        EXPECT_FALSE(pCard->GetDialog().IsActive());
+        EXPECT_EQ(kicks(), "");
+        EXPECT_EQ(FeGetScreenHandler(0), pCard) << "the card stays";
+    }
+    EXPECT_TRUE(Press(pCard, "KickPlayer"));
+    pump();
+    answer("ButtonA");
+    EXPECT_EQ(kicks(), "500<10;");
+    Finish();
+    EXPECT_EQ(kicks(), "") << "one kick";
+
+    FeClearScreens();
+    Gui::Update();
+    Platform::Internal::S().confab = XPlatform::Confab();
+    confab->Kill();
+    platform.PumpUntil([&] {
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = platform.Next(); page; page = platform.Next())
+            if (page->GetFormCode() == XPlatform::HashName("ConfabKillReq"))
+                platform.Answer("ConfabKillAck", XPlatform::kResult_Success);
+        return confab->IsEnded();
+    });
+}
+
+// Profiles signed in on the portal without a player at this machine: a
+// pick gives the profile a player and loads its save, and its team joins
+// only once the save manager is idle again; a second pick waits behind the
+// first and loads after it, so the teams come in the order picked. With
+// every player slot taken a pick adds nobody and loads nothing.
+TEST_F(Versus, PickedProfilesJoinOnceTheirSavesAreLoadedInTheOrderPicked)
+{
+    // First: its "scripts:" root is then replaced by the save data's.
+    PlatformTest::RecordedPortal platform;
+    TempDir dir;
+    {
+        std::ifstream in(QOR_INIT_SAVE, std::ios::binary);
+        dir.Write("InitSave.txt", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    ScriptsRoot root{dir.Path().string()};
+    SaveGame::StartUp();
+    ProgressTracking::Initialise();
+    const struct
+    {
+        uint64_t uCode;
+        uint64_t uLogin;
+        const char* pszName;
+    } profiles[] = {{20, 1, "Bea"}, {30, 2, "Cy"}};
+    for (const auto& profile : profiles)
+        ASSERT_TRUE(platform.Insert(profile.uCode, profile.uLogin, profile.pszName));
+    platform.matron->Pump();
+    platform.Sent();
+    ASSERT_EQ(platform.portal->GetGamers().size(), 2u);
+    Platform::Internal::S().portal = XPlatform::Portal(platform.portal.Get());
+    SaveGameMan* pSaves = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
+    ASSERT_NE(pSaves, nullptr);
+    pSaves->AddRef();
+    ASSERT_TRUE(pSaves->IsIdle());
+
+    AddSchemes("deathmatch", 1);
+    UserMatchParameters::SetRoundType(kRoundType_DeathMatch);
+    UserMatchParameters::SetScheme(SchemeMan::GetScheme(kRoundType_DeathMatch, 0));
+    auto* pSetup = Open<ScreenVsGameSetupHandler>("ScreenVersusDeathMatch");
+    ASSERT_NE(pSetup, nullptr);
+    const Gui::GridItem screen(pSetup->GetScreen());
+    const auto pump = [&] {
+        Gui::ItemEventImpl pumped(Gui::kGuiEvent_Pump, screen.Get());
+        screen->HandleEvent(&pumped);
+    };
+    const auto pick = [&](uint64_t uCode) {
+        ScreenVsGameSetupHandler::OnSlotPicked(static_cast<uint32_t>(uCode), static_cast<uint32_t>(uCode >> 32),
+                                               FePickList::kButtonLeft, pSetup);
+    };
+    const auto peepOf = [&](size_t uProfile) {
+        return UserMan::FindPeepByGamer(platform.portal->GetGamers()[uProfile]);
+    };
+    // The save manager runs until it is idle (no storage here: each load
+    // ends at once, the save then made from the initial data).
+    const auto loadSaves = [&] {
+        for (int i = 0; i < 50 && !pSaves->IsIdle(); ++i)
+            pSaves->LogicalUpdate(33);
+        ASSERT_TRUE(pSaves->IsIdle());
+    };
+
+    pick(20);
+    pick(30);
+    ASSERT_LT(peepOf(0), UserMan::kMaxPeeps) << "the first profile has his player";
+    EXPECT_GE(peepOf(1), UserMan::kMaxPeeps) << "the second waits for the first's load";
+    EXPECT_FALSE(pSaves->IsIdle()) << "the first profile's save is loading";
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 0u) << "no team while the save loads";
+    loadSaves();
+    pump();
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 1u);
+    EXPECT_EQ(UserMatchParameters::GetSlotGamer(0).GetCode(), 20u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[0].GetName(), "Bea") << "his stable, named after him";
+    ASSERT_LT(peepOf(1), UserMan::kMaxPeeps) << "the second profile's load began";
+    EXPECT_FALSE(pSaves->IsIdle());
+    pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 1u);
+    loadSaves();
+    pump();
+    ASSERT_EQ(g_MatchTeamData.NumTeams, 2u);
+    EXPECT_EQ(UserMatchParameters::GetSlotGamer(1).GetCode(), 30u);
+    EXPECT_STREQ(g_MatchTeamData.Teams[1].GetName(), "Cy");
+    // The set-up answers again: the free slot opens the add list.
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot03"));
+    ASSERT_NE(pSetup->GetPickList(), nullptr);
+    ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+    pSetup->GetPickList()->GetImpl()->Pick(0, FePickList::kButtonCancel);
+    Finish();
+
+    // The second profile leaves his slot and his player; with every
+    // player slot taken his pick is refused and nothing loads.
+    const uint32_t uSecond = peepOf(1);
+    UserMatchParameters::RemoveSlot(1);
+    UserMan::RemovePeep(uSecond);
+    std::vector<uint32_t> taken;
+    for (uint32_t uPeep = UserMan::AddPeep(); uPeep != UserMan::kInvalidPeep; uPeep = UserMan::AddPeep())
+        taken.push_back(uPeep);
+    pick(30);
+    EXPECT_TRUE(pSaves->IsIdle()) << "no load";
+    pump();
+    EXPECT_EQ(g_MatchTeamData.NumTeams, 1u);
+    EXPECT_GE(peepOf(1), UserMan::kMaxPeeps);
+    EXPECT_TRUE(Press(pSetup, "PlayerSlot02")) << "nothing waits: the list opens";
+    ASSERT_NE(pSetup->GetPickList(), nullptr);
+    ASSERT_NE(pSetup->GetPickList()->GetImpl(), nullptr);
+    pSetup->GetPickList()->GetImpl()->Pick(0, FePickList::kButtonCancel);
+    Finish();
+    for (uint32_t uPeep : taken)
+        UserMan::RemovePeep(uPeep);
+
+    FeClearScreens();
+    Gui::Update();
+    loadSaves();
+    pSaves->Release();
+    Platform::Internal::S().portal = XPlatform::Portal();
+    ProgressTracking::Shutdown();
+    SaveGame::ShutDown();
 }

@@ -1,9 +1,9 @@
 // The online target's leaderboards against a service of the test's own:
 // period names, keep-best and forced uploads, the ranges of the three
 // filters with their empty-board messages, the score cache while signed out
-// and in a lobby, two writes in flight, a refused upload and a find that
-// answers another board, the in-match read failure, and the cache file's
-// restore.
+// and in a lobby, two writes in flight, a refused upload, an upload whose
+// connection is lost after its find and a find that answers another board,
+// the in-match read failure, and the cache file's restore.
 #include "xplatform/Targ/Mswin/Steam/OnlineSteamLeaderboard.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 #include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
 #include "xplatform/XPlatformResult.h"
 
@@ -622,6 +623,68 @@ TEST(OnlineSteamLeaderboard, ARefusedUploadKeepsItsScoreAndAFindNamingAnotherBoa
     const XServiceReplyPtr taken = direct.connection.Call({"ZSCORE", "qor:lb:" + h25, user});
     ASSERT_TRUE(taken);
     EXPECT_TRUE(taken->Is(XServiceReply::kNil)) << "board 25 took board 24's score";
+}
+
+// The board found, then the service gone before the upload is answered:
+// the upload fails on its connection, the write is answered with failure
+// and its score kept (a lost score would never reach the board), and once
+// the service is back the kept score is sent.
+TEST(OnlineSteamLeaderboard, AnUploadWhoseConnectionIsLostAfterTheFindKeepsItsScoreUntilTheServiceIsBack)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    TempDir dir;
+    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    OnlineSteamLeaderboard& lb = rig.Lb();
+    lb.CreateCache();
+    rig.Posted();
+
+    EXPECT_TRUE(rig.Despatch(rig.Write(1, "CampaignMission23", "Time", 7000)));
+    // The call results and the leaderboard's steps one at a time, so that
+    // the service can go between the find's answer and the upload's call.
+    ASSERT_TRUE(WaitUntil([&] {
+        Steam::SteamAPI_RunCallbacks();
+        if (lb.GetSlotState(0) == OnlineSteamLeaderboard::kState_FoundForWrite)
+            return true;
+        lb.Tick();
+        return false;
+    }));
+    service.Kill();
+    lb.Tick();
+    // The client has not seen the loss yet: the upload is sent, and fails.
+    ASSERT_EQ(lb.GetSlotState(0), OnlineSteamLeaderboard::kState_Uploading);
+    const Handle<DataPageImpl> failed = rig.AnswerTo(1);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->MustGetUint32("Result"), kResult_Failure);
+    EXPECT_GE(rig.Count("XPlatformSaveReq"), 1u) << "the cache with the kept score is saved";
+    EXPECT_FALSE(lb.IsBusy());
+    ASSERT_NE(lb.GetRecord(20), nullptr);
+    EXPECT_EQ(lb.GetRecord(20)->uPending, 1u);
+    EXPECT_EQ(lb.GetRecord(20)->nScore, 7000);
+
+    // Back: the client signs in again and the kept score reaches the board.
+    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(WaitUntil([&] {
+                    rig.Tick();
+                    rig.Posted();
+                    return Steam::SteamUser()->BLoggedOn();
+                },
+                8000));
+    ASSERT_TRUE(WaitUntil([&] {
+        rig.Tick();
+        rig.Posted();
+        return !lb.HasPendingScores() && !lb.IsBusy();
+    }));
+    EXPECT_EQ(lb.GetRecord(20)->uPending, 0u);
+    EXPECT_TRUE(rig.Despatch(rig.Read(2, "CampaignMission23", "MyScore")));
+    const Handle<DataPageImpl> read = rig.AnswerTo(2);
+    ASSERT_TRUE(read);
+    const HandleVector<ObjectImpl> rows = Boards::Results(read)->MustGetVector("Rows");
+    ASSERT_EQ(rows.GetTailSize(), 1u);
+    const HandleVector<ObjectImpl> columns = static_cast<DataPageImpl*>(rows[0].Get())->MustGetVector("Columns");
+    ASSERT_GE(columns.GetTailSize(), 1u);
+    EXPECT_EQ(static_cast<DataPageImpl*>(columns[0].Get())->MustGetSint64("Value"), 7000);
 }
 
 TEST(OnlineSteamLeaderboard, TheCacheFileRestoresWholeRecordsAndIgnoresBadOnes)
