@@ -416,6 +416,66 @@ TEST_F(InputScriptTest, FrontEndMarksStillToComeOutliveAMatchScript)
     EXPECT_FALSE(ScriptedMarks::IsActive());
 }
 
+// A match's own front-end screen (the landscape chooser) takes the run's
+// front-end script: while it is held the match's script has let its
+// players go and the front end's steps count again; once the screen has
+// gone the match's script starts over, its step 0 the first step after.
+// Without a front-end script a hold changes nothing.
+TEST_F(InputScriptTest, AHeldMatchScriptLetsTheFrontEndScriptPlayAndStartsAgainFromItsStepZero)
+{
+    const uint32_t uPeep = UserMan::AddPeep();
+    ASSERT_NE(uPeep, UserMan::kInvalidPeep);
+    const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
+    const std::string match = "0 0 Fire 1\n2 0 Fire 0\n";
+    const auto start = [&] {
+        return InputScript::StartFeed(reinterpret_cast<const uint8_t*>(match.data()), static_cast<uint32_t>(match.size()));
+    };
+
+    ASSERT_TRUE(start());
+    InputScript::HoldMatchFeed(true);
+    EXPECT_NE(InputScript::GetFeed(), nullptr) << "no front-end script: nothing to hand the screen to";
+    EXPECT_FALSE(ScriptedMarks::IsMatchHeldByFrontEnd());
+    InputScript::StopFeed();
+
+    const std::string frontEnd = "0 Keyboard Return 0\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(frontEnd.data()),
+                                               static_cast<uint32_t>(frontEnd.size())));
+    ASSERT_TRUE(start());
+    InputScript::StepFrontEndFeed();
+    InputScript::StepFeed(); // the match's step 0: Fire down
+    InputScript::StepFeed();
+    const uint32_t uFrontEnd = InputScript::GetFrontEndFeedStep();
+    InputScript::HoldMatchFeed(true);
+    EXPECT_EQ(InputScript::GetFeed(), nullptr);
+    EXPECT_TRUE(ScriptedMarks::IsMatchHeldByFrontEnd());
+    XString key;
+    uint32_t uAction = 0;
+    EXPECT_TRUE(InputScript::FindChannelKey(uPeep, "Fire", &key, &uAction)) << "the player's own keys drive the screen";
+    for (int i = 0; i < 5; ++i)
+    {
+        InputScript::StepFrontEndFeed();
+        InputScript::StepFeed(); // nothing while held
+    }
+    EXPECT_EQ(InputScript::GetFrontEndFeedStep(), uFrontEnd + 5) << "the front end's steps count while it is held";
+    InputScript::HoldMatchFeed(true); // a second hold changes nothing
+    InputScript::HoldMatchFeed(false);
+    EXPECT_FALSE(ScriptedMarks::IsMatchHeldByFrontEnd());
+    ASSERT_NE(InputScript::GetFeed(), nullptr);
+    InputSource* pSource = InputScript::GetFeed()->GetPlayerSource(0);
+    InputScript::StepFeed(); // step 0 again
+    EXPECT_EQ(pSource->GetValue(uFire), 1.0f);
+    EXPECT_EQ(ScriptedMarks::GetEventStep(), 0u);
+    InputScript::StepFeed();
+    InputScript::StepFeed();
+    EXPECT_EQ(pSource->GetValue(uFire), 0.0f);
+    EXPECT_EQ(ScriptedMarks::GetEventStep(), 2u);
+    InputScript::HoldMatchFeed(false); // not held: nothing
+    EXPECT_NE(InputScript::GetFeed(), nullptr);
+    InputScript::StopFeed();
+    InputScript::StopFrontEndFeed();
+    UserMan::RemovePeep(uPeep);
+}
+
 namespace
 {
 // The screens as the GUI lines' hooks see them.
