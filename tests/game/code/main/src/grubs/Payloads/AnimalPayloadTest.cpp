@@ -946,7 +946,7 @@ TEST_F(AnimalTest, TheBisonRamsRecoilsAndGoes)
 
 // The mole in the cave's floor: digging down it heads pi along (0, -1) and
 // a turn to the right wraps its heading to -pi + rate; without a fuse it
-// burrows on; a grub in its way ends it (the firing one too), as do a
+// burrows on, two craters a step (where it is and ahead of it); a grub in its way ends it (the firing one too), as do a
 // gravestone and a barrel, while a crate, a trigger zone and land it can
 // dig do not; indestructible terrain ends it at once and so does a second
 // Fire. In the leap-up mode "Fire" while it prepares or leaps does nothing.
@@ -1044,6 +1044,17 @@ TEST_F(AnimalTest, TheMoleBurrows)
         {
             EXPECT_NEAR(p->GetAvatarPosition().x, v.x, 1e-3f);
             EXPECT_NEAR(p->GetAvatarPosition().y, v.y - 21.0f * 1.32f, 0.01f) << "down through the land";
+            // Two craters a step, of radius 5: one where it is and one twice
+            // its stride ahead, which alone reaches 7.6 below it.
+            if (c.eTrial == kNothing)
+                if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+                {
+                    const XVector2f m = p->GetAvatarPosition();
+                    EXPECT_FALSE(pLand->IsPointSolid(m.x, m.y - 4.5f));
+                    EXPECT_FALSE(pLand->IsPointSolid(m.x, m.y - 7.0f)) << "the crater ahead";
+                    EXPECT_TRUE(pLand->IsPointSolid(m.x, m.y - 9.0f)) << "beyond both";
+                    EXPECT_TRUE(pLand->IsPointSolid(m.x + 8.0f, m.y)) << "beside its burrow";
+                }
         }
         strike.m_bIndestructible = false;
     }
