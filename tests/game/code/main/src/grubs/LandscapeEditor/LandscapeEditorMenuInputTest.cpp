@@ -90,8 +90,11 @@ protected:
     }
     void TearDown() override
     {
-        m_pEditor->GetDialog().Close();
-        m_pEditor->Release();
+        if (m_pEditor)
+        {
+            m_pEditor->GetDialog().Close();
+            m_pEditor->Release();
+        }
         Gui::Update();
         Gui::Update();
         MatchSpec::ResetForTests();
