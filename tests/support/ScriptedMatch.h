@@ -115,12 +115,12 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // and sentry gun after the shotgun; the fourth's the air strike and bunker
 // buster; the fifth's the yak, mole, skunk, tortoise, rocket yak, bison and
 // monolith; the eighth's the electromagnet, the ninth's the plug hole and
-// the tenth's the pass-turn item. The first team sets a magnet down at its
-// grub's feet.
+// the tenth's the pass-turn item, the seventh's the girder. The first team
+// sets a magnet down at its grub's feet.
 // Each turn begins after the crate of the turn before has dropped (the
 // first after the round's own), so its lines come later than the plain
 // match's and further apart.
-constexpr uint32_t kPayloadTurns = 27;
+constexpr uint32_t kPayloadTurns = 31;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
 constexpr uint32_t kPayloadTurnSteps = 800;
 
@@ -131,7 +131,10 @@ enum class PayloadUse
     kPlace,   // walk, aim, Fire once; walk back off it
     kStrike,  // the cursor moved over the other team's island, then confirmed
     kRelease, // Fire once where the grub stands (an animal or a utility),
-              // and once more later for an animal that goes off on it
+              // and once more later for an animal that goes off on it (or
+              // takes off), then steered toward the other team
+    kGirder,  // the girder held over the grub as it is taken, the cursor
+              // raised and confirmed
 };
 
 struct PayloadTurn
@@ -140,12 +143,15 @@ struct PayloadTurn
     const char* pszRowKey; // the weapon panel's row key that takes it
     uint32_t uPresses;     // the presses of that key
     PayloadUse eUse;
-    uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike: the cursor's
+    uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike, kGirder: the
+                           // cursor's; kRelease: the steps steered after the second Fire
     uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none)
     uint32_t uAim;         // kThrow/kPlace: the presses of aim up
     // What the turn's blast, cloud or drain names in the log (see the
     // effect checks), or null when it is not checked so.
     const char* pszEffect;
+    // A further line the turn's log shows (its start), or null.
+    const char* pszAlso = nullptr;
 };
 // The fifth turn's grub (the first team's first) takes a health crate in
 // its walk. The thrown weapons fly their real range and their bombs wait
@@ -178,11 +184,26 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Tortoise", "ToggleGadget5", 4, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Tortoise"},
     {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 0, 150, 3, "PayloadBlast RocketYak"},
     {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
+    // The second team sets a girder down over its grub (the gadget takes up
+    // the next girder and the turn runs out on its clock), and later lets a
+    // second rocket yak go that takes off soon after (its fuse is a second),
+    // once it has walked clear of its grub, and steers its flight toward the
+    // first team until the fuse ends it. The first team passes between, so
+    // that each team's grubs take their turns in the order they did.
+    {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    {"Girder", "ToggleGadget7", 1, PayloadUse::kGirder, 40, 0, 0, "GirderPlaced"},
+    // (The row's key last took the pass: pressed once it would take the
+    // surrender that follows, twice it comes round to the pass.)
+    {"PassTurn", "ToggleGadget10", 2, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 10, 93, 3, "PayloadBlast RocketYak",
+     "RocketYakSteer left"},
     // The plug hole set down at the grub's feet, the turn passed, and two
     // turns later the same team's water bomb, fired almost straight up,
     // comes down by it: the plug hole drains the water.
     {"PlugHole", "ToggleGadget9", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    // The water bomb's water settles for a long while after its turn: it
+    // stays the last.
     {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 6, "PlugHoleDrain"}};
 // The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;
@@ -243,6 +264,21 @@ inline std::string PayloadScript()
                 line(s + turn.uHold, "Fire", 1);
                 line(s + turn.uHold + 2, "Fire", 0);
             }
+            if (turn.uHold > 0 && turn.uSteps > 0)
+            {
+                line(s + turn.uHold + 3, "WalkLeftRight", nWalk);
+                line(s + turn.uHold + 3 + turn.uSteps, "WalkLeftRight", 0);
+            }
+            flush();
+            continue;
+        }
+        if (turn.eUse == PayloadUse::kGirder)
+        {
+            const uint32_t uAt = s + 20 + 10 * turn.uPresses;
+            line(uAt + 10, "TargetUpDown", 1);
+            line(uAt + 10 + turn.uSteps, "TargetUpDown", 0);
+            line(uAt + 20 + turn.uSteps, "TargetSelect", 1);
+            line(uAt + 22 + turn.uSteps, "TargetSelect", 0);
             flush();
             continue;
         }

@@ -11,7 +11,7 @@
 // ("common:/Levels/PayloadMatch.txt") is the scripted match with weapon and
 // health crates dropping, a few mines and barrels on the landscape and the
 // rest of the arsenal (thrown, fused, fired, placed and dropped weapons,
-// strikes, animals, fire, poison and the objects set down) in place of the
+// strikes, animals, fire, poison, the objects set down and the girder) in place of the
 // bazooka; its grubs start with 400 health, so that they live through them.
 // The debriefed match ("common:/Levels/DebriefedMatch.txt") is the scripted
 // match whose round ends with the tally screen; the others name no round-end screen, so that
@@ -68,13 +68,14 @@ const int32_t c_ComputerItems[] = {kEquip_Bazooka,      kEquip_HomingMissile, kE
 // and the sentry gun; the fourth's the air strike and then the bunker
 // buster; the fifth's the six animals and then the monolith, in the panel's
 // order (yak, mole, skunk, tortoise, rocket yak, bison); the eighth row's
-// takes the electromagnet and the ninth's the plug hole.
+// takes the electromagnet, the seventh's the girder and the ninth's the
+// plug hole.
 const int32_t c_PayloadItems[] = {kEquip_Shotgun,      kEquip_Grenade,     kEquip_ClusterBomb, kEquip_Dynamite,
                                   kEquip_Mine,         kEquip_AirStrike,   kEquip_PassTurn,    kEquip_Surrender,
                                   kEquip_SentryGun,    kEquip_Electromagnet, kEquip_PetrolBomb, kEquip_FlameThrower,
                                   kEquip_PoisonGun,    kEquip_BunkerBuster, kEquip_Monolith,   kEquip_PlugHole,
                                   kEquip_Yak,          kEquip_Mole,        kEquip_Skunk,       kEquip_Tortoise,
-                                  kEquip_RocketYak,    kEquip_RagingBison,  kEquip_WaterBomb};
+                                  kEquip_RocketYak,    kEquip_RagingBison,  kEquip_WaterBomb,    kEquip_Girder};
 
 enum class Kind
 {

@@ -985,8 +985,9 @@ TEST(ScriptedMatch, LongRunEachComputerCharacterBeatsAnIdleSideInNineMatchesOfTe
 // turns. The later items show what they do in their turn's log: a grenade
 // thrown past the magnet is pulled, the petrol bomb, flame thrower, bunker
 // buster, monolith and the animals go off, the skunk's gas and the poison
-// gun's cloud poison a grub, and the plug hole drains the water a water
-// bomb brings down by it. Two runs of the script and a run that takes and
+// gun's cloud poison a grub, the plug hole drains the water a water
+// bomb brings down by it, a girder is set down and a second rocket yak's
+// flight is steered by the keys that walk. Two runs of the script and a run that takes and
 // restores the whole state at every turn start log the same trace and the
 // same hash, without an assertion report from the match's entry on.
 TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroughTurnSnapshots)
@@ -1035,15 +1036,23 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
             EXPECT_EQ(r.trace[t].find(" damage 0"), std::string::npos) << r.trace[t];
         }
     }
-    // Each later item's effect shows in its own turn.
+    // Each later item's effect shows in its own turn: a line that is the
+    // effect, or begins with it and goes on after a space.
     const std::vector<std::string> lines = TurnLines(r.log);
     ASSERT_GE(lines.size(), kPayloadTurns) << r.log;
+    const auto shows = [](const std::string& turn, const std::string& effect) {
+        std::istringstream in(turn);
+        for (std::string line; std::getline(in, line);)
+            if (line == effect || line.rfind(effect + " ", 0) == 0)
+                return true;
+        return false;
+    };
     for (uint32_t t = 0; t < kPayloadTurns; ++t)
-        if (const char* pszEffect = c_PayloadTurns[t].pszEffect)
-        {
-            EXPECT_NE(lines[t].find(std::string(pszEffect) + "\n"), std::string::npos)
-                << "turn " << t + 1 << ": " << lines[t];
-        }
+        for (const char* pszEffect : {c_PayloadTurns[t].pszEffect, c_PayloadTurns[t].pszAlso})
+            if (pszEffect)
+            {
+                EXPECT_TRUE(shows(lines[t], pszEffect)) << "turn " << t + 1 << ": " << pszEffect << "\n" << lines[t];
+            }
     // A magnet set down pulls nothing before it is down.
     {
         std::istringstream in(r.log);

@@ -160,7 +160,9 @@ FePickListImpl::~FePickListImpl()
 {
     if (m_pOwner)
         m_pOwner->m_Impl = nullptr;
-    if (m_Popup.Get())
+    // A front end left with the list open has emptied the screen stack
+    // under the pop-up already: there is nothing left to pop.
+    if (m_Popup.Get() && FeGetScreenDepth() > 0)
         FePopPopupScreen(m_Popup->GetName());
     Gui::BaseItem popup(m_Popup.Get());
     m_Popup = nullptr;

@@ -371,18 +371,27 @@ void LandscapeEditor::StateBuildGui()
 
 void LandscapeEditor::StateOpenEditorRound()
 {
+    // The round's construction graphics and the landscape's preview
+    // textures come from the editor's bundle and the themes' previews: they
+    // are loaded before the round that makes them opens.
+    LoadEditorBundle();
     OpenEditorRound();
-    if (!m_bEditorBundleLoaded)
-        m_pfnOverlay = &LandscapeEditor::StateLoadEditorBundle;
     m_pfnState = &LandscapeEditor::StateEnter;
 }
 
 void LandscapeEditor::StateLoadEditorBundle()
 {
+    LoadEditorBundle();
+    m_pfnOverlay = nullptr;
+}
+
+void LandscapeEditor::LoadEditorBundle()
+{
+    if (m_bEditorBundleLoaded)
+        return;
     QorHelp::GrmLoadBundle(kEditorBundle);
     ThemeMan::LoadPreviewResources();
     m_bEditorBundleLoaded = true;
-    m_pfnOverlay = nullptr;
 }
 
 void LandscapeEditor::StateEnter()

@@ -333,6 +333,8 @@ public:
     void StateBuildGui();
     void StateOpenEditorRound();
     void StateLoadEditorBundle();
+    // The editor's bundle and the themes' previews, once a session.
+    void LoadEditorBundle();
     void StateEnter();
     void StateEnterWaitFade();
     void StateGenerateRandomLandscape();

@@ -11,9 +11,11 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClass.h"
 #include "xbase/Rezur.h"
@@ -138,6 +140,18 @@ void Girder::Place()
     if (h.IsValid())
         Postmaster::ClassifyAvatar("<Girder> <Object>", h);
     m_Ld.m_Flags |= kIsPlaced;
+    // A scripted run's log names each girder set down, where it stands, so
+    // that a run shows the beam the turn built; the computer player's trials
+    // build nothing.
+    if (!WorldIsSimulating())
+    {
+        const XVector2f p =
+            h.IsValid() ? h.GetAvatar().m_vPos : XVector2f{m_Ld.PlacePosition[0], m_Ld.PlacePosition[1]};
+        char szLine[64];
+        std::snprintf(szLine, sizeof(szLine), "GirderPlaced %d %d", static_cast<int32_t>(p.x),
+                      static_cast<int32_t>(p.y));
+        TurnTrace::NoteLine(szLine);
+    }
 }
 
 void Girder::CancelPlacement()

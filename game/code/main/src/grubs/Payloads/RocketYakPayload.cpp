@@ -70,6 +70,7 @@ HRESULT RocketYakPayload::Activate(const PayloadDrop& rDrop)
     if (XFAILED(hr))
         return hr;
     m_Rd.m_Heading = rDrop.m_Rotation[2];
+    m_uSteerNotedTurn = ~0u;
     Land();
     return hr;
 }
@@ -98,6 +99,17 @@ void RocketYakPayload::UpdateOrientation()
 
 void RocketYakPayload::OnContact(const PhysicsInteraction& rContact)
 {
+    // A flight ends on what the yak flies into, not on the ground it took off
+    // from: the step after the take-off still finds it resting there (it has
+    // not moved yet), a contact behind it along its flight.
+    if (m_Rd.m_State == kRocketYak_Flying)
+    {
+        const XVector2f p = GetAvatarPosition();
+        const float fAhead =
+            (rContact.m_vPoint.x - p.x) * m_Rd.m_Direction[0] + (rContact.m_vPoint.y - p.y) * m_Rd.m_Direction[1];
+        if (fAhead < 0.0f)
+            return;
+    }
     if (m_Rd.m_State == kRocketYak_Flying || m_Rd.m_State == kRocketYak_Falling)
     {
         Explode();
@@ -258,6 +270,11 @@ void RocketYakPayload::GetGadgetStatus(PayloadGadgetStatus& rStatus)
         AddHeading(fRate);
     if (uSteer & kInputState_Negative)
         AddHeading(-fRate);
+    // A scripted run's log shows that the player's keys turned the flight
+    // (a key held this step; both at once would turn nothing).
+    const bool bRight = (uSteer & kInputState_Positive) != 0, bLeft = (uSteer & kInputState_Negative) != 0;
+    if (bRight != bLeft)
+        PayloadCommon::NoteOncePerTurn(m_uSteerNotedTurn, bRight ? "RocketYakSteer right" : "RocketYakSteer left");
 }
 
 // The computer ---------------------------------------------------------------------

@@ -88,6 +88,9 @@ private:
     AnimalInput<2, 2> m_Link;
     QorPtr<BaseSound> m_pRunLoop;
     QorPtr<BaseSound> m_pFlyLoop;
+    // The turn whose log last heard the player steer (presentation, not
+    // saved).
+    uint32_t m_uSteerNotedTurn = ~0u;
 };
 
 static_assert(sizeof(RocketYakPayload::RocketYakData) == RocketYakPayload::kRocketYakDataSize,

@@ -395,6 +395,10 @@ const PostmasterRule g_aClassifyRules[] = {
     {"LocationExplorer", "<Object>", "Object"},
     {"LocationExplorer", "<Barrel>", "Barrel"},
     {"LocationExplorer", "<Crate>", "Crate"},
+    // A gravestone stands in the explorer's way as its category says: the
+    // walking animals, the mole, a sentry gun's head, a girder's place and a
+    // rope's reel all ask for it by that bit.
+    {"LocationExplorer", "<Gravestone>", "Gravestone"},
     {"LocationExplorer", "<Trigger>", "Trigger"},
     {"LocationExplorer", "<NoCrateTrigger>", "Trigger"},
     {"AIVicinityExplorer", "<Grub>", "Grub"},

@@ -1315,12 +1315,11 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         SetFixedStep(kScriptedFrameMs);
         m_bScriptedFrames = 1;
     }
-    // A scripted run checks the game: every assertion report from here on
-    // is written to its log, where a run that should make none shows any it
-    // made. Other runs send the reports nowhere; a run whose menus a script
-    // plays is not yet held to none (its roads through the editor, the
-    // chooser and the campaign still make some).
-    if (m_bScriptedRun)
+    // A scripted run checks the game, and so does a run whose menus a
+    // script plays: every assertion report from here on is written to its
+    // log, where a run that should make none shows any it made. Other runs
+    // send the reports nowhere.
+    if (IsRepeatableRun())
         QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
 
     Step("engine");

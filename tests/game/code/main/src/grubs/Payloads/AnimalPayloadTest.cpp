@@ -267,6 +267,13 @@ TEST_F(AnimalTest, WalkingOverTheGround)
          fFlatX - 0.1f, fFlatX + 0.1f, kStartY - 3.0f, 1},
         {"a crate is walked through", {kGround, {225.0f, 110.0f, 3.0f, 10.0f, "<Crate>"}}, 1, fFlatX - 0.1f,
          fFlatX + 0.1f, kStartY, 1},
+        {"a trigger zone is walked through", {kGround, {225.0f, 110.0f, 3.0f, 10.0f, "<Trigger>"}}, 1,
+         fFlatX - 0.1f, fFlatX + 0.1f, kStartY, 1},
+        {"a crate's trigger zone is walked through", {kGround, {225.0f, 110.0f, 3.0f, 10.0f, "<NoCrateTrigger>"}}, 1,
+         fFlatX - 0.1f, fFlatX + 0.1f, kStartY, 1},
+        {"a gravestone stops it as a wall does",
+         {kGround, {230.0f, 130.0f, 3.0f, 30.0f, "<Gravestone>"}, {224.0f, 115.0f, 2.0f, 3.0f, "<Object>"}}, 1,
+         150.0f, 222.0f, kStartY, 0},
         {"no facing: it stays", {kGround}, 2, kStartX - 0.01f, kStartX + 0.01f, kStartY, 2},
         {"a wall under a low ceiling: the hurdle ray is blocked, it turns",
          {kGround, {230.0f, 130.0f, 3.0f, 30.0f, "<Object>"}, {224.0f, 115.0f, 2.0f, 3.0f, "<Object>"}}, 1, 150.0f,
@@ -803,6 +810,62 @@ TEST_F(AnimalTest, TheRocketYakFliesAndFalls)
     SetStrikeHooks(pPreviousStrike);
 }
 
+// The rocket yak's steering keys, one look of its gadget a case: a level
+// held turns its flight by pi x 0.033 its way; a released key turns
+// nothing, and a second level replaces the first rather than adding to it
+// (a channel holds one level at a time: the two keys never add up); a yak still walking is not
+// steered.
+TEST_F(AnimalTest, TheRocketYaksSteeringKeys)
+{
+    PAYLOAD_NEEDS_DATA();
+    CameraRecorder camera;
+    StrikeHooks* pPreviousStrike = SetStrikeHooks(&camera);
+    WriteEquipFile("RocketYak.txt", kRocketYakFile);
+    auto Send = [](int32_t nType, int32_t nChannel) {
+        LogicalGuiInput::DispatchToChannel(AnimalInputLink::kChannel, {nType, nChannel, 1.0f}, LogicalGuiInput::kNoUser);
+    };
+    const float fRate = 3.14159265f * 0.033f;
+    const struct
+    {
+        const char* pszCase;
+        bool bFlying;
+        std::vector<int32_t> events; // on "WalkLeftRight", in order
+        float fTurn;
+    } kCases[] = {
+        {"right held", true, {kInputEvent_LevelPositive}, fRate},
+        {"left held", true, {kInputEvent_LevelNegative}, -fRate},
+        {"right, then released", true, {kInputEvent_LevelPositive, kInputEvent_LevelReleased}, 0.0f},
+        {"right, then left", true, {kInputEvent_LevelPositive, kInputEvent_LevelNegative}, -fRate},
+        {"left, then right", true, {kInputEvent_LevelNegative, kInputEvent_LevelPositive}, fRate},
+        {"right held while it walks", false, {kInputEvent_LevelPositive}, 0.0f},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        StartWorld({kGround});
+        PayloadDrop drop = ItemDrop(kEquip_RocketYak, kStartX, kStartY);
+        drop.m_Facing = 1;
+        auto* p = static_cast<RocketYakPayload*>(DropAndFind(drop));
+        ASSERT_NE(p, nullptr);
+        PayloadGadgetStatus status{Now(), {true, true, true, true}};
+        if (c.bFlying)
+        {
+            Send(kInputEvent_LevelPositive, 0);
+            p->GetGadgetStatus(status);
+            Send(kInputEvent_StepBegun, 0);
+            Send(kInputEvent_LevelReleased, 0);
+            ASSERT_EQ(p->GetState(), RocketYakPayload::kRocketYak_Flying);
+        }
+        const float fBefore = p->GetHeading();
+        for (int32_t nEvent : c.events)
+            Send(nEvent, 1);
+        p->GetGadgetStatus(status);
+        EXPECT_NEAR(p->GetHeading() - fBefore, c.fTurn, 1e-5f);
+        Send(kInputEvent_LevelReleased, 1);
+    }
+    SetStrikeHooks(pPreviousStrike);
+}
+
 // The bison charges at a wall: "NumExplosions" 0 ends it at the first ram
 // (its own blast only), 2 gives two ram blasts 15 above the contact, each
 // with a recoil, and the third ram ends it. Land its horn meets within
@@ -883,8 +946,9 @@ TEST_F(AnimalTest, TheBisonRamsRecoilsAndGoes)
 
 // The mole in the cave's floor: digging down it heads pi along (0, -1) and
 // a turn to the right wraps its heading to -pi + rate; without a fuse it
-// burrows on; a grub in its way ends it, a crate does not, nor land it can
-// dig, while indestructible terrain ends it at once and so does a second
+// burrows on, two craters a step (where it is and ahead of it); a grub in its way ends it (the firing one too), as do a
+// gravestone and a barrel, while a crate, a trigger zone and land it can
+// dig do not; indestructible terrain ends it at once and so does a second
 // Fire. In the leap-up mode "Fire" while it prepares or leaps does nothing.
 TEST_F(AnimalTest, TheMoleBurrows)
 {
@@ -925,8 +989,7 @@ TEST_F(AnimalTest, TheMoleBurrows)
     enum Trial
     {
         kNothing,
-        kGrub,
-        kCrate,
+        kInItsWay, // a box of the tags below its nose
         kIndestructible,
         kSecondFire,
     };
@@ -935,9 +998,16 @@ TEST_F(AnimalTest, TheMoleBurrows)
         const char* pszCase;
         Trial eTrial;
         bool bInPlay;
+        const char* pszTags = nullptr;
     } kCases[] = {
-        {"no fuse: it burrows on", kNothing, true},     {"a grub in its way", kGrub, false},
-        {"a crate in its way", kCrate, true},          {"indestructible terrain", kIndestructible, false},
+        {"no fuse: it burrows on", kNothing, true},
+        {"a grub in its way", kInItsWay, false, "<Alliance1> <Grub>"},
+        {"the firing grub in its way", kInItsWay, false, "<Alliance0> <ActiveGrub>"},
+        {"a gravestone in its way", kInItsWay, false, "<Gravestone>"},
+        {"a barrel in its way", kInItsWay, false, "<Barrel>"},
+        {"a crate in its way", kInItsWay, true, "<Crate>"},
+        {"a trigger zone in its way", kInItsWay, true, "<Trigger>"},
+        {"indestructible terrain", kIndestructible, false},
         {"a second Fire", kSecondFire, false},
     };
     for (const auto& c : kCases)
@@ -952,12 +1022,12 @@ TEST_F(AnimalTest, TheMoleBurrows)
         ASSERT_EQ(p->GetState(), MolePayload::kMole_Burrowing);
         EXPECT_NEAR(p->GetHeading(), 3.14159265f, 1e-3f);
         EXPECT_NEAR(p->GetDirection().y, -1.0f, 1e-6f);
-        if (c.eTrial == kGrub || c.eTrial == kCrate)
+        if (c.eTrial == kInItsWay)
         {
             AvatarHandle& h = m_aBoxes[m_nBoxes++];
             h.Create(kAS_Box, -1);
             h.SetExtents(3.0f, 3.0f);
-            Postmaster::ClassifyAvatar(c.eTrial == kGrub ? "<Alliance1> <Grub>" : "<Crate>", h);
+            Postmaster::ClassifyAvatar(c.pszTags, h);
             h.SetPosition({v.x, v.y - 15.0f});
             h.GetAvatar().MakeImmovable();
             h.Enable();
@@ -974,6 +1044,17 @@ TEST_F(AnimalTest, TheMoleBurrows)
         {
             EXPECT_NEAR(p->GetAvatarPosition().x, v.x, 1e-3f);
             EXPECT_NEAR(p->GetAvatarPosition().y, v.y - 21.0f * 1.32f, 0.01f) << "down through the land";
+            // Two craters a step, of radius 5: one where it is and one twice
+            // its stride ahead, which alone reaches 7.6 below it.
+            if (c.eTrial == kNothing)
+                if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+                {
+                    const XVector2f m = p->GetAvatarPosition();
+                    EXPECT_FALSE(pLand->IsPointSolid(m.x, m.y - 4.5f));
+                    EXPECT_FALSE(pLand->IsPointSolid(m.x, m.y - 7.0f)) << "the crater ahead";
+                    EXPECT_TRUE(pLand->IsPointSolid(m.x, m.y - 9.0f)) << "beyond both";
+                    EXPECT_TRUE(pLand->IsPointSolid(m.x + 8.0f, m.y)) << "beside its burrow";
+                }
         }
         strike.m_bIndestructible = false;
     }

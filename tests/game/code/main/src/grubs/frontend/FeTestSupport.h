@@ -88,7 +88,8 @@ struct Fixture : ::testing::Test
                        [](const char* psz) {
                            Log().push_back(std::string("unload ") + psz);
                            return true;
-                       }});
+                       }},
+                      m_GuiConfig);
     }
     void TearDown() override
     {
@@ -98,5 +99,8 @@ struct Fixture : ::testing::Test
     }
     Gui::Object Main() const { return Gui::Object(Gui::GetMainItem().Get()); }
     int32_t m_nLive = 0;
+    // A test that plays the GUI through the input channels sets the game's
+    // configuration before SetUp.
+    Gui::Config m_GuiConfig;
 };
 } // namespace FeTest

@@ -54,13 +54,15 @@ inline bool LoadTreeText(const std::string& text, bool bReversed, std::string* p
 }
 
 // The GUI up with the fakes, the front end installed with its item classes,
-// the sounds and audio groups going to the hooks given.
-inline void StartFrontEnd(FeSoundHook pfnSound, const FeAudioGroupLinks& links)
+// the sounds and audio groups going to the hooks given; the GUI's
+// configuration names no channels unless a test gives the game's.
+inline void StartFrontEnd(FeSoundHook pfnSound, const FeAudioGroupLinks& links,
+                          const Gui::Config& config = Gui::Config())
 {
     Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new NullText; });
     Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new NullMesh; });
     FeSetMeshBoxSource(&Box);
-    Gui::Init(Gui::Config());
+    Gui::Init(config);
     // The users start locked; the front end's stack takes its own locks.
     Gui::LockInputAllUsers(false);
     FeInstallFrontEnd();

@@ -1070,3 +1070,26 @@ TEST_F(SchemeEditor, TheHowToPlayWeaponPanelShowsEnabledItemsAndDescribesTheHigh
     // (The fixture's front end has no scenery to show: its reports aside.)
     EXPECT_FALSE(reports.Saw("EquipChecks")) << ::testing::PrintToString(reports.Reports());
 }
+
+// A player may quit while the customise menu's scheme list is open: the
+// front end empties its screen stack first, and the list let go after it
+// has no entry left to take off.
+TEST_F(SchemeEditor, TheFrontEndClearedWithTheSchemeListOpenReportsNothing)
+{
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenCustomise"));
+    auto* pMenu = dynamic_cast<ScreenCustomiseHandler*>(FeGetScreenHandler(FeGetStackDepth() - 1));
+    ASSERT_NE(pMenu, nullptr);
+    Press(pMenu->GetScreen(), "EditScheme");
+    Finish();
+    const Gui::GridItem menu(pMenu->GetSubMenu());
+    ASSERT_TRUE(menu.IsValid());
+    Press(menu, "Deathmatch");
+    ASSERT_NE(pMenu->GetPickList(), nullptr);
+    Finish();
+    AssertCatcher reports;
+    FeClearScreens();
+    Gui::Update();
+    Gui::Update();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() ? reports.Reports()[0] : std::string());
+    EXPECT_EQ(FeGetStackDepth(), 0);
+}
