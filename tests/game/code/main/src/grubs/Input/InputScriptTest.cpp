@@ -419,14 +419,14 @@ TEST_F(InputScriptTest, FrontEndMarksStillToComeOutliveAMatchScript)
 // A match's own front-end screen (the landscape chooser) takes the run's
 // front-end script: while it is held the match's script has let its
 // players go and the front end's steps count again; once the screen has
-// gone the match's script starts over, its step 0 the first step after.
-// Without a front-end script a hold changes nothing.
-TEST_F(InputScriptTest, AHeldMatchScriptLetsTheFrontEndScriptPlayAndStartsAgainFromItsStepZero)
+// gone the match's script goes on from the step it stood at, its held
+// keys held again. Without a front-end script a hold changes nothing.
+TEST_F(InputScriptTest, AHeldMatchScriptLetsTheFrontEndScriptPlayAndGoesOnFromWhereItStood)
 {
     const uint32_t uPeep = UserMan::AddPeep();
     ASSERT_NE(uPeep, UserMan::kInvalidPeep);
     const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
-    const std::string match = "0 0 Fire 1\n2 0 Fire 0\n";
+    const std::string match = "0 0 Fire 1\n3 0 Fire 0\n";
     const auto start = [&] {
         return InputScript::StartFeed(reinterpret_cast<const uint8_t*>(match.data()), static_cast<uint32_t>(match.size()));
     };
@@ -462,13 +462,12 @@ TEST_F(InputScriptTest, AHeldMatchScriptLetsTheFrontEndScriptPlayAndStartsAgainF
     EXPECT_FALSE(ScriptedMarks::IsMatchHeldByFrontEnd());
     ASSERT_NE(InputScript::GetFeed(), nullptr);
     InputSource* pSource = InputScript::GetFeed()->GetPlayerSource(0);
-    InputScript::StepFeed(); // step 0 again
+    InputScript::StepFeed(); // step 2: Fire is still down
     EXPECT_EQ(pSource->GetValue(uFire), 1.0f);
-    EXPECT_EQ(ScriptedMarks::GetEventStep(), 0u);
-    InputScript::StepFeed();
+    EXPECT_EQ(ScriptedMarks::GetEventStep(), 2u);
     InputScript::StepFeed();
     EXPECT_EQ(pSource->GetValue(uFire), 0.0f);
-    EXPECT_EQ(ScriptedMarks::GetEventStep(), 2u);
+    EXPECT_EQ(ScriptedMarks::GetEventStep(), 3u);
     InputScript::HoldMatchFeed(false); // not held: nothing
     EXPECT_NE(InputScript::GetFeed(), nullptr);
     InputScript::StopFeed();

@@ -241,15 +241,26 @@ TEST_F(LandscapeEditorCamera, ARayThatMissesThePlaneKeepsThePreviousCursor)
     m_pEditor->UpdateCursor(0.0f, 0.0f);
     float x0 = 0.0f, y0 = 0.0f;
     m_pEditor->GetCursorWorldPos(&x0, &y0);
-    // A camera looking level over the plane: the ray under the pointer
-    // runs parallel to it and meets it nowhere, so the cursor stays put.
-    float x = 0.0f, y = 0.0f;
-    m_pCamera->SetPosition(384.0f, 192.0f, 700.0f);
-    m_pCamera->SetTarget(384.0f, 900.0f, 700.0f);
     ASSERT_TRUE(std::isfinite(x0) && std::isfinite(y0));
-    m_pEditor->UpdateViewBasis();
-    m_pEditor->UpdateCursor(0.0f, 0.0f);
-    m_pEditor->GetCursorWorldPos(&x, &y);
-    EXPECT_EQ(x, x0);
-    EXPECT_EQ(y, y0);
+    // A camera looking level over the plane (the ray under the pointer runs
+    // parallel to it), and one looking away from it (the ray would meet it
+    // behind the camera): either way it meets the plane nowhere ahead, so
+    // the cursor stays put.
+    const struct
+    {
+        const char* pszWhat;
+        float fTargetZ;
+    } c_Cases[] = {{"parallel", 700.0f}, {"leaving", 1400.0f}};
+    for (const auto& c : c_Cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        float x = 0.0f, y = 0.0f;
+        m_pCamera->SetPosition(384.0f, 192.0f, 700.0f);
+        m_pCamera->SetTarget(384.0f, 900.0f, c.fTargetZ);
+        m_pEditor->UpdateViewBasis();
+        m_pEditor->UpdateCursor(0.0f, 0.0f);
+        m_pEditor->GetCursorWorldPos(&x, &y);
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(y, y0);
+    }
 }
