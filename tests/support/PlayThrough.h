@@ -1,6 +1,10 @@
 // The play-through of the whole game, as the tests, the peak-memory
-// benchmark and scripts/screenshot run it: the scripts and game options
-// written into a fresh copy of the data root, and the time limit of one run.
+// benchmark and scripts/screenshot run it: a new player's first run from
+// the title through the playable intro, the landscape editor, the team
+// screens, a local match against the computer on a landscape the chooser
+// generates, its debriefing and the way out; and the next run on the same
+// user-data folder, which finds what the first kept. The scripts and game
+// options are written into a fresh copy of the data root.
 #pragma once
 
 #include <cstdint>
@@ -16,30 +20,276 @@ namespace PlayThrough
 // minutes to walk the menus and play the match.
 inline constexpr uint32_t kTimeLimitSeconds = 600;
 
-// The match's input script: the human team's first turn surrenders.
-inline std::string MatchScript()
+// Where a run is asked to end (as a desktop's logout asks, SIGTERM): the
+// first run once the second round's chooser stands (the second time the
+// match's script stands for a chooser), the next run once its chooser has
+// loaded the landscape.
+inline constexpr const char* kChooserStands = "input script: the match's script stands while its front-end screen is open";
+inline constexpr const char* kNextRunLoaded = "Landscape chooser: loaded";
+inline bool HasReachedItsEnd(const std::string& log, bool bNextRun)
 {
-    return "# the local match: the first turn's player surrenders\n"
-           "200 0 ToggleGadget10 1\n"
-           "202 0 ToggleGadget10 0\n"
-           "220 0 ToggleGadget10 1\n"
-           "222 0 ToggleGadget10 0\n"
-           "260 0 Fire 1\n"
-           "262 0 Fire 0\n";
+    const size_t uAt = log.find(bNextRun ? kNextRunLoaded : kChooserStands);
+    return uAt != std::string::npos && (bNextRun || log.find(kChooserStands, uAt + 1) != std::string::npos);
 }
 
-// Writes the scripts into the data root (a copy of the generated one) and
-// names them in its game options; false when they cannot be written.
-inline bool Prepare(const std::filesystem::path& root)
+// The names the first run gives and the next run finds.
+inline constexpr const char* kLandscape = "Hill";
+inline constexpr const char* kTeam = "Hilltop";
+
+// A front-end script's lines in step order, from step 40 on. A GUI line
+// holds the script's step until it is done, so the lines after it keep
+// their distance from it; a key is held a few steps and followed by the
+// steps a screen's swing takes.
+class FrontEndWriter
+{
+public:
+    explicit FrontEndWriter(const char* pszTitle) : m_Text(std::string("# ") + pszTitle + "\n") {}
+    void Gui(const std::string& line) { Line(line); }
+    void Key(const char* pszKey, uint32_t uHold, uint32_t uAfter)
+    {
+        Line(std::string("Keyboard ") + pszKey + " 1");
+        m_uStep += uHold;
+        Line(std::string("Keyboard ") + pszKey + " 0");
+        m_uStep += uAfter;
+    }
+    // A screenshot a few steps on from the lines before it (a mark at the
+    // step of a GUI line that still waits would be taken before it is done).
+    void Shot(const char* pszName)
+    {
+        m_uStep += 10;
+        Line(std::string("Screenshot ") + pszName);
+        m_uStep += 10;
+    }
+    void Pass(uint32_t uSteps) { m_uStep += uSteps; }
+    const std::string& Text() const { return m_Text; }
+
+private:
+    void Line(const std::string& line) { m_Text += std::to_string(m_uStep) + " " + line + "\n"; }
+
+    std::string m_Text;
+    uint32_t m_uStep = 40;
+};
+
+// The versus set-up from the main menu: Deathmatch, the first computer
+// stable of the add list in the second slot (down to the add entry, its
+// pick list, down to the first computer stable), the round's landscape
+// chosen by the chooser, "Start".
+inline void ToTheChooser(FrontEndWriter& w, const char* pszShot)
+{
+    w.Gui("Activate Play");
+    w.Gui("WaitScreen ScreenVsGameMode");
+    w.Gui("Activate Deathmatch");
+    w.Gui("WaitScreen ScreenVersusDeathMatch");
+    w.Pass(25);
+    w.Key("Down", 6, 9);
+    w.Key("Return", 15, 35);
+    w.Key("Down", 6, 9);
+    w.Key("Return", 15, 55);
+    if (pszShot)
+        w.Shot(pszShot);
+    w.Gui("Activate RandomMap");
+    w.Gui("Activate Start");
+    // The chooser stands once its first landscape is generated.
+    w.Gui("WaitItem LoadButton Visible");
+    w.Gui("WaitItem BuildingLandscape Hidden");
+    w.Pass(20);
+}
+
+// The first run (runs A and B): the title, the intro (the match script's
+// first part), the editor's landscape saved as "Hill", the current team
+// renamed "Hilltop", and the local match's first round (the match script's
+// second part) and its debriefing; the run is stopped in the second round's
+// chooser.
+inline std::string FirstRunScript()
+{
+    FrontEndWriter w("the first run: intro, editor, team, a match against the computer, the way out");
+    w.Gui("WaitScreen ScreenTitle");
+    w.Shot("Title");
+    w.Key("Return", 20, 40);
+    // The intro's match plays here; the main menu follows it.
+    w.Gui("WaitScreen ScreenMain");
+    w.Shot("Main");
+    w.Gui("Activate Customisation");
+    w.Gui("WaitScreen ScreenCustomise");
+    w.Gui("Activate LandscapeEditor");
+    // The editor's menus once its generated landscape is built.
+    w.Gui("WaitItem MainButton Visible");
+    w.Gui("WaitItem TextLoading Hidden");
+    w.Gui("WaitItem BuildingLandscape Hidden");
+    w.Pass(30);
+    // Save: the list's focus starts on its cancel, up is the name's entry;
+    // Return ends the name and moves to confirm.
+    w.Gui("Activate MainButton");
+    w.Gui("Activate Save");
+    w.Gui("WaitItem ButtonCancel Focused");
+    w.Gui("Press NavigateUp");
+    w.Gui("WaitItem TextInput Focused");
+    w.Gui(std::string("Type ") + kLandscape);
+    w.Gui("Press Select");
+    w.Gui("WaitItem ButtonConfirm Focused");
+    w.Gui("Activate ButtonConfirm");
+    w.Pass(30);
+    // Saved, the editor leaves without a question.
+    w.Gui("Activate Back");
+    w.Gui("WaitScreen ScreenCustomise");
+    // The team list's focus starts on the current team; its screen renames
+    // it through the keyboard, whose entry holds the old name: sixteen
+    // backspaces (a name's most) clear it.
+    w.Gui("Activate MyTeams");
+    w.Gui("WaitScreen ScreenOrganiseTeam");
+    w.Pass(20);
+    w.Gui("Press Select");
+    w.Gui("WaitScreen ScreenEditTeam");
+    w.Gui("Activate RenameTeam");
+    w.Pass(60);
+    for (int i = 0; i < 16; ++i)
+        w.Key("Backspace", 6, 6);
+    w.Gui(std::string("Type ") + kTeam);
+    w.Key("Return", 14, 16);
+    w.Key("Return", 14, 60);
+    w.Gui("WaitScreen ScreenOrganiseTeam");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenCustomise");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenMain");
+    ToTheChooser(w, "SetUp");
+    // The chooser's load list (which lists "Hill" and the first run's
+    // sample) is cancelled, and the generated landscape taken.
+    w.Gui("Activate LoadButton");
+    w.Gui("WaitItem ButtonCancel Focused");
+    w.Pass(20);
+    w.Gui("Activate ButtonCancel");
+    w.Pass(30);
+    w.Gui("Activate Continue");
+    // The first round and its debriefing play here; the run is stopped in
+    // the second round's chooser.
+    return w.Text();
+}
+
+// The next run (run C), on the first run's user-data folder: the title
+// leads straight to the main menu, the team list lists "Hilltop", the
+// chooser's list offers "Hill" and loads it; the run is stopped there.
+inline std::string NextRunScript()
+{
+    FrontEndWriter w("the next run: the team, the landscape, the way out");
+    w.Gui("WaitScreen ScreenTitle");
+    w.Key("Return", 20, 40);
+    w.Gui("WaitScreen ScreenMain");
+    w.Gui("Activate Customisation");
+    w.Gui("WaitScreen ScreenCustomise");
+    w.Gui("Activate MyTeams");
+    w.Gui("WaitScreen ScreenOrganiseTeam");
+    w.Pass(20);
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenCustomise");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenMain");
+    ToTheChooser(w, nullptr);
+    // The list's first name is "Hill" (before "Sample"); its press moves
+    // the focus to confirm.
+    w.Gui("Activate LoadButton");
+    w.Gui("WaitItem ButtonCancel Focused");
+    w.Gui(std::string("WaitText Button0.TextDescriptive ") + kLandscape);
+    w.Gui("Activate Button0");
+    w.Gui("WaitItem ButtonConfirm Focused");
+    w.Gui("Activate ButtonConfirm");
+    // The run is stopped once the chooser has loaded it.
+    return w.Text();
+}
+
+// A line of the match script for every player slot: the keyboard's player
+// is whichever slot the title's discovery gave it.
+inline void EveryPlayer(std::string& out, uint32_t uStep, const char* pszChannel, int nValue)
+{
+    for (uint32_t p = 0; p < 7; ++p)
+        out += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
+}
+
+// The surrender, from the step the turn's player takes over: the tenth
+// row's key pressed until its last item (the intro's row holds the
+// pass-turn item and the surrender, a versus scheme's the swap, the grub
+// choice and the pass-turn item before it), each press once the panel has
+// taken the one before, then fire.
+inline uint32_t Surrender(std::string& out, uint32_t uPlays, uint32_t uPresses)
+{
+    uint32_t uAt = uPlays + 25;
+    for (uint32_t u = 0; u < uPresses; ++u, uAt += 44)
+    {
+        EveryPlayer(out, uAt, "ToggleGadget10", 1);
+        EveryPlayer(out, uAt + 2, "ToggleGadget10", 0);
+    }
+    uAt = uAt - 44 + 35;
+    EveryPlayer(out, uAt, "Fire", 1);
+    EveryPlayer(out, uAt + 2, "Fire", 0);
+    return uAt;
+}
+
+// A round's debriefing closed: "Select" every second from uFirst steps
+// after the surrender up to uUntil (the screen stands once the round's last
+// motions have settled, some 600 to 900 steps after it; the first press
+// after that closes it), with a picture before the first press.
+inline void CloseDebriefing(std::string& out, uint32_t uSurrendered, uint32_t uFirst, uint32_t uUntil,
+                            const char* pszShot)
+{
+    if (pszShot)
+        out += std::to_string(uSurrendered + uFirst - 20) + " Screenshot " + pszShot + "\n";
+    for (uint32_t uAt = uSurrendered + uFirst; uAt + 2 < uUntil; uAt += 30)
+    {
+        EveryPlayer(out, uAt, "Select", 1);
+        EveryPlayer(out, uAt + 2, "Select", 0);
+    }
+}
+
+// Where the lines of the turns go (a few steps before the turns' "TurnPlays"
+// lines, 92, 2324 and 3344): the run's draws are seeded with 0 and the
+// chooser's time is not counted, so every run plays the same match. The
+// computer's team plays the round's first turn.
+inline constexpr uint32_t kIntroTurnPlays = 92;
+inline constexpr uint32_t kBazookaTurnPlays = 2318;
+inline constexpr uint32_t kSurrenderTurnPlays = 3334;
+
+// The match script: the intro's part (its first turn surrendered), then the
+// local match's first round: the computer's turn, the player's bazooka,
+// charged and let go, the computer's second turn, the player's surrender
+// and the round's debriefing, pictured and closed.
+inline std::string MatchScript()
+{
+    std::string s = "# the intro: the first turn's player surrenders\n";
+    Surrender(s, kIntroTurnPlays, 2);
+    s += "NextMatch\n# the local match's first round: the computer's turn, then the player's bazooka\n";
+    EveryPlayer(s, kBazookaTurnPlays + 12, "ToggleGadget1", 1);
+    EveryPlayer(s, kBazookaTurnPlays + 14, "ToggleGadget1", 0);
+    s += std::to_string(kBazookaTurnPlays + 40) + " Screenshot ChargeEarly\n";
+    EveryPlayer(s, kBazookaTurnPlays + 42, "Fire", 1);
+    s += std::to_string(kBazookaTurnPlays + 64) + " Screenshot ChargeLate\n";
+    EveryPlayer(s, kBazookaTurnPlays + 68, "Fire", 0);
+    s += "# the computer's second turn, then the player surrenders the round\n";
+    const uint32_t uEnd = Surrender(s, kSurrenderTurnPlays, 4);
+    CloseDebriefing(s, uEnd, 1000, uEnd + 3000, "Debriefing");
+    return s;
+}
+
+// Writes a run's scripts into the data root (a copy of the generated one,
+// the playable intro kept) and names them in its game options; false when
+// they cannot be written. The next run's match script gives no input: its
+// round is given up in the chooser.
+inline bool Prepare(const std::filesystem::path& root, bool bNextRun = false)
 {
     {
+        std::ofstream out(root / "commondata/PlayThroughFrontEnd.txt", std::ios::binary);
+        out << (bNextRun ? NextRunScript() : FirstRunScript());
+        if (!out)
+            return false;
+    }
+    {
         std::ofstream out(root / "commondata/PlayThroughMatch.txt", std::ios::binary);
-        out << MatchScript();
+        out << (bNextRun ? std::string("# the next run plays no match\n") : MatchScript());
         if (!out)
             return false;
     }
     return InsertGameOptions(root, std::string(kNoLegalFloor) +
-                                       "    ShowMovies = 0;\n    AutoExec = true;\n    QuickVersus = 1;\n"
-                                       "    InputScript = \"common:/PlayThroughMatch.txt\";\n    PlayTurns = 3;\n");
+                                       "    ShowMovies = 0;\n"
+                                       "    FrontEndScript = \"common:/PlayThroughFrontEnd.txt\";\n"
+                                       "    InputScript = \"common:/PlayThroughMatch.txt\";\n");
 }
 } // namespace PlayThrough

@@ -628,9 +628,12 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_GT(m_pManager->GetBundleResourceCount(strPath.c_str()), 0u) << strPath;
     }
     EXPECT_EQ(asserts.Count(), 0u);
-    // Every resource name is under 32 characters and no two fold to one.
+    // Every resource name is under 32 characters and no two fold to one,
+    // but the theme's physics objects, which its preview bundle holds under
+    // their match names: a round unloads the previews before it loads the
+    // theme, so the two are never loaded together.
     std::set<std::string> names;
-    uint32_t uResources = 0;
+    uint32_t uResources = 0, uPreviewCopies = 0;
     for (const std::string& strBundle : bundles)
     {
         const std::string strPath = "bundles:/" + strBundle + ".bdl";
@@ -642,12 +645,18 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
             EXPECT_LT(strName.size(), 32u) << strName;
             for (char& c : strName)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            EXPECT_TRUE(names.insert(strName).second) << strName;
+            const bool bPreviewCopy = strBundle == "MeadowPreview" && strName.rfind("meadowphysobj", 0) == 0;
+            const bool bNew = names.insert(strName).second;
+            if (bPreviewCopy)
+                uPreviewCopies += bNew ? 0u : 1u;
+            else
+                EXPECT_TRUE(bNew) << strName;
             EXPECT_NE(m_pManager->FindDescriptor(strName.c_str()), nullptr) << strName;
         }
     }
-    EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 368u);
+    EXPECT_EQ(names.size() + uPreviewCopies, uResources);
+    EXPECT_EQ(uPreviewCopies, 5u);
+    EXPECT_EQ(uResources, 376u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);

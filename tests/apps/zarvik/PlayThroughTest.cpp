@@ -1,0 +1,266 @@
+// The whole game as a new player meets it, through its menus: the game
+// program driven by the play-through's front-end and match scripts
+// (tests/support/PlayThrough.h), headless, each run on a fresh copy of the
+// generated root with its own user-data folder. Two first runs side by side
+// play the intro, save a landscape in the editor, rename the team and play
+// a local match's first round against the computer on a landscape the
+// chooser generates, to its debriefing, alike to the step; asked to end in
+// the second round's chooser, each leaves with 0. Their pictures show the
+// title, the set-up's two teams, the charge, the HUD and the debriefing;
+// the save keeps the team, the intro and the landscape. A next run on the
+// first run's folder finds them.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/BmpFrame.h"
+#include "support/HeadlessGame.h"
+#include "support/PlayThrough.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRootWithIntro(const TempDir& root);
+
+// A namespace of its own: the program tests are compiled in batches.
+namespace PlayThroughRun
+{
+struct PlayRun
+{
+    int nExit = -1;
+    std::string log;
+    std::filesystem::path root;
+};
+
+// The lines of a kind, in order.
+std::vector<std::string> Lines(const std::string& log, const char* pszPrefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(pszPrefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Every file of the folder whose bytes hold the text.
+bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text)
+{
+    if (!std::filesystem::is_directory(folder))
+        return false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (bytes.str().find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+BmpFrame Picture(const PlayRun& run, const char* pszName)
+{
+    return BmpFrame::FromBmp(ScriptedMatch::ReadFile(run.root / (std::string(pszName) + ".bmp")));
+}
+
+// The pixels of a box (fractions of the frame, x0 y0 x1 y1 from the top
+// left) that pass the test.
+template <class Test>
+uint32_t CountIn(const BmpFrame& f, float x0, float y0, float x1, float y1, Test test)
+{
+    uint32_t n = 0;
+    for (int32_t y = static_cast<int32_t>(y0 * f.nHeight); y < static_cast<int32_t>(y1 * f.nHeight); ++y)
+        for (int32_t x = static_cast<int32_t>(x0 * f.nWidth); x < static_cast<int32_t>(x1 * f.nWidth); ++x)
+            n += test(f.At(x, y)) ? 1u : 0u;
+    return n;
+}
+bool Red(const uint8_t* p)
+{
+    return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
+}
+bool Blue(const uint8_t* p)
+{
+    return p[2] > 120 && p[2] > 2 * p[0] && 2 * p[2] > 3 * p[1];
+}
+bool Light(const uint8_t* p)
+{
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+bool Lit(const uint8_t* p)
+{
+    return p[0] > 24 || p[1] > 24 || p[2] > 24;
+}
+
+// The window the runs draw in (the GUI and the HUD scale with it, a small
+// one draws quicker on the processor), and the whole log, with the seam
+// audit's lines.
+std::vector<std::string> Window()
+{
+    return {"/WIN", "/W:512", "/H:288", "/LOG:ALL"};
+}
+
+// Starts a run of the scripts in a fresh copy of the root on the user-data
+// folder; the pid, or 0 when it could not start.
+pid_t Start(const TempDir& root, const std::filesystem::path& logs, const char* pszName, bool bNextRun,
+            const std::filesystem::path& user)
+{
+    if (!CopyGeneratedRootWithIntro(root) || !PlayThrough::Prepare(root.Path(), bNextRun))
+        return 0;
+    // Each run its own runtime folder: the game keeps one instance a folder.
+    const std::filesystem::path runtime = logs / (std::string("rt") + pszName);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(user);
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(),
+                                        (logs / (std::string(pszName) + ".txt")).string(), runtime.string(),
+                                        user.string(), Window());
+    return pid > 0 ? pid : 0;
+}
+
+// Once the log shows the run at its end, it is asked to end as a desktop's
+// logout asks, and its exit code kept.
+PlayRun Finish(pid_t pid, const TempDir& root, const std::filesystem::path& logs, const char* pszName, bool bNextRun,
+               std::chrono::steady_clock::time_point deadline)
+{
+    PlayRun run;
+    run.root = root.Path();
+    const std::filesystem::path logFile = logs / (std::string(pszName) + ".txt");
+    while (std::chrono::steady_clock::now() < deadline &&
+           !PlayThrough::HasReachedItsEnd(ScriptedMatch::ReadFile(logFile), bNextRun))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGTERM);
+    run.nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    run.log = ScriptedMatch::ReadFile(logFile);
+    return run;
+}
+
+} // namespace PlayThroughRun
+
+TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWhatTheyKept)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the whole game through its menus takes too long under the address sanitizer";
+#endif
+    using namespace PlayThroughRun;
+    TempDir rootA, rootB, rootC, logs;
+    const std::filesystem::path userA = logs.Path() / "userA";
+    const pid_t pidA = Start(rootA, logs.Path(), "A", false, userA);
+    if (pidA == 0 && !std::filesystem::exists(rootA.Path() / "commondata"))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_GT(pidA, 0);
+    const pid_t pidB = Start(rootB, logs.Path(), "B", false, logs.Path() / "userB");
+    ASSERT_GT(pidB, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds);
+    const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", false, deadline);
+    const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", false, deadline);
+
+    for (const PlayRun* pRun : {&a, &b})
+    {
+        const std::string& log = pRun->log;
+        EXPECT_EQ(pRun->nExit, 0) << log;
+        EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+        EXPECT_EQ(log.find("waited too long"), std::string::npos) << log;
+        // The intro first, then the editor's save, the team's new name and
+        // the chooser's list of the saved landscape and the sample.
+        const size_t uIntro = log.find("PlayableIntro: completed");
+        ASSERT_NE(uIntro, std::string::npos) << log;
+        const size_t uSaved = log.find("Landscape editor: saved \"user:/UserLandscapes/Hill.gul\"", uIntro);
+        EXPECT_NE(uSaved, std::string::npos) << log;
+        EXPECT_NE(log.find("teams listed: \"Hilltop\"", uIntro), std::string::npos) << log;
+        EXPECT_NE(log.find("Landscape chooser: the load list lists 2 landscape(s)", uIntro), std::string::npos) << log;
+        EXPECT_NE(log.find("Landscape chooser: continue with a generated landscape", uIntro), std::string::npos) << log;
+    }
+    // The intro's turn, and the local match's first round: the computer's
+    // turn, the player's bazooka, the computer's again and the player's
+    // surrender, the round's tallies the computer's. Asked to end in the
+    // second round's chooser, the match is given up (a draw) and its trace
+    // and hash are written. Both runs play the local match alike, to the
+    // step each turn began and to its hash.
+    const std::vector<std::string> traceA = Lines(a.log, "TurnTrace ");
+    ASSERT_EQ(traceA.size(), 5u) << a.log;
+    const auto teamAndItem = [](const std::string& line, const char* pszTeam, const char* pszItem) {
+        return line.find(std::string(" team ") + pszTeam + " ") != std::string::npos &&
+               (!pszItem || line.find(std::string(" item ") + pszItem + " ") != std::string::npos);
+    };
+    EXPECT_TRUE(teamAndItem(traceA[0], "0", "Surrender")) << traceA[0];
+    EXPECT_TRUE(teamAndItem(traceA[1], "1", nullptr)) << traceA[1];
+    EXPECT_EQ(traceA[1].find(" item - "), std::string::npos) << "the computer played an item: " << traceA[1];
+    EXPECT_TRUE(teamAndItem(traceA[2], "0", "Bazooka")) << traceA[2];
+    EXPECT_TRUE(teamAndItem(traceA[3], "1", nullptr)) << traceA[3];
+    EXPECT_TRUE(teamAndItem(traceA[4], "0", "Surrender")) << traceA[4];
+    EXPECT_EQ(Lines(a.log, "MatchWinner "), (std::vector<std::string>{"MatchWinner alliance 1", "MatchWinner alliance -1"}));
+    EXPECT_EQ(Lines(b.log, "TurnTrace "), traceA);
+    const std::vector<std::string> hashes = Lines(a.log, "FinalStateHash ");
+    const std::vector<std::string> hashesB = Lines(b.log, "FinalStateHash ");
+    ASSERT_EQ(hashes.size(), 2u) << a.log;
+    ASSERT_EQ(hashesB.size(), 2u) << b.log;
+    EXPECT_EQ(hashesB[1], hashes[1]) << "the local match";
+    const size_t uMatch = a.log.find("Landscape chooser: continue with a generated landscape");
+    ASSERT_NE(uMatch, std::string::npos) << a.log;
+    const std::string round = a.log.substr(uMatch);
+    const std::vector<std::string> turns = Lines(round, "TurnPlays ");
+    ASSERT_GE(turns.size(), 4u) << round;
+    EXPECT_EQ(Lines(round, "TurnEvent OnLeavePlay").size(), 1u) << "the surrender ends the round";
+    EXPECT_NE(round.find("TallyTeam 1 kills 1 "), std::string::npos) << round;
+    EXPECT_NE(round.find("RoundEndScreen shown 1"), std::string::npos) << round;
+    EXPECT_NE(round.find("RoundEndScreen closed"), std::string::npos) << round;
+    const std::string roundB = b.log.substr(std::min(b.log.size(), b.log.find("Landscape chooser: continue with")));
+    for (const char* pszKind : {"TurnBegins ", "TurnPlays ", "TallyTeam "})
+        EXPECT_EQ(Lines(roundB, pszKind), Lines(round, pszKind)) << pszKind;
+
+    // The pictures: the title's logo and text box on the cleared frame; the
+    // set-up's two teams in their alliances' colours; the power bar longer
+    // late in the charge; the HUD's timer and team bars along the bottom;
+    // the debriefing's boxes over the match.
+    const BmpFrame title = Picture(a, "Title");
+    const BmpFrame setUp = Picture(a, "SetUp");
+    const BmpFrame early = Picture(a, "ChargeEarly");
+    const BmpFrame late = Picture(a, "ChargeLate");
+    const BmpFrame debriefing = Picture(a, "Debriefing");
+    for (const BmpFrame* pFrame : {&title, &setUp, &early, &late, &debriefing})
+        ASSERT_FALSE(pFrame->IsEmpty()) << a.log;
+    const uint32_t uAll = static_cast<uint32_t>(title.nWidth * title.nHeight);
+    EXPECT_GT(CountIn(title, 0, 0, 1, 1, Lit), uAll / 20);
+    // The player's name in the red alliance's colour, the computer's team in
+    // the focused second slot with its name in light letters.
+    EXPECT_GT(CountIn(setUp, 0.5f, 0.2f, 1, 0.35f, Red), 50u);
+    EXPECT_GT(CountIn(setUp, 0.5f, 0.33f, 1, 0.47f, Light), 20u);
+    EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, Red), CountIn(early, 0, 0, 1, 0.8f, Red) + 10);
+    EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Red), 30u) << "the timer and the red team's bar";
+    EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Blue), 30u) << "the blue team's bar";
+    EXPECT_GT(CountIn(debriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the debriefing's title";
+
+    // The save: the team, the intro played, the landscape.
+    EXPECT_TRUE(AnyFileHolds(userA, "Hilltop"));
+    EXPECT_TRUE(AnyFileHolds(userA, "IntroCompleted"));
+    EXPECT_GT(std::filesystem::file_size(userA / "UserLandscapes" / "Hill.gul"), 0u);
+
+    // The next run on the first run's folder.
+    const pid_t pidC = Start(rootC, logs.Path(), "C", true, userA);
+    ASSERT_GT(pidC, 0);
+    const PlayRun c = Finish(pidC, rootC, logs.Path(), "C", true,
+                             std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds));
+    EXPECT_EQ(c.nExit, 0) << c.log;
+    EXPECT_EQ(c.log.find("AssertionReport"), std::string::npos) << c.log;
+    EXPECT_EQ(c.log.find("PlayableIntro:"), std::string::npos) << c.log;
+    EXPECT_NE(c.log.find("teams listed: \"Hilltop\""), std::string::npos) << c.log;
+    EXPECT_NE(c.log.find("Landscape chooser: loaded \"user:/UserLandscapes/Hill.gul\""), std::string::npos) << c.log;
+    // Every seam answered in the match (the next run's round is given up
+    // before it is set up, and its audit with it).
+    EXPECT_NE(a.log.find("SeamAudit match: 0 of "), std::string::npos) << a.log;
+    for (const PlayRun* pRun : {&a, &c})
+        EXPECT_EQ(pRun->log.find("SeamAtDefault match "), std::string::npos) << pRun->log;
+}
