@@ -453,6 +453,9 @@ uint32_t g_uFeedStep = 0;
 std::vector<uint8_t> g_FeedBytes;
 uint32_t g_uFeedPart = 0;
 bool g_bFeedHeld = false;
+// Where a held feed stood: its steps counted and those a show held.
+uint32_t g_uHeldAtStep = 0;
+uint32_t g_uHeldAtShowSteps = 0;
 // The feed's steps in which the live game was held: its events wait them
 // out (its marks do not: they picture what the steps show).
 uint32_t g_uHeldSteps = 0;
@@ -462,7 +465,21 @@ uint32_t g_uClockStep = 0xFFFFFFFFu;
 void GiveFrontEndMarksBack();
 } // namespace
 
+namespace
+{
+// Starts the part's feed as from step uFrom, of which uShowSteps were held
+// by a show (0 and 0: its start); the marks before uFrom are gone.
+bool StartFeedAt(const uint8_t* pData, uint32_t uSize, uint32_t uPart, uint32_t uFrom, uint32_t uShowSteps);
+} // namespace
+
 bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
+{
+    return StartFeedAt(pData, uSize, uPart, 0, 0);
+}
+
+namespace
+{
+bool StartFeedAt(const uint8_t* pData, uint32_t uSize, uint32_t uPart, uint32_t uFrom, uint32_t uShowSteps)
 {
     StopFeed();
     std::vector<Event> events;
@@ -483,15 +500,19 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize, uint32_t uPart)
         StopFeed();
         return false;
     }
-    g_uFeedStep = 0;
+    g_uFeedStep = uFrom;
     g_FeedBytes.assign(pData, pData + uSize);
     g_uFeedPart = uPart;
     g_bFeedHeld = false;
     ScriptedMarks::SetMatchHeldByFrontEnd(false);
-    g_uHeldSteps = 0;
+    g_uHeldSteps = uShowSteps;
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [uFrom](const ScriptedMarks::Mark& mark) { return mark.uStep < uFrom; }),
+                marks.end());
     ScriptedMarks::Start(std::move(marks));
     return true;
 }
+} // namespace
 
 void HoldMatchFeed(bool bHold)
 {
@@ -502,9 +523,12 @@ void HoldMatchFeed(bool bHold)
     {
         std::vector<uint8_t> bytes = std::move(g_FeedBytes);
         const uint32_t uPart = g_uFeedPart;
+        const uint32_t uAt = g_uFeedStep, uShowSteps = g_uHeldSteps;
         StopFeed();
         g_FeedBytes = std::move(bytes);
         g_uFeedPart = uPart;
+        g_uHeldAtStep = uAt;
+        g_uHeldAtShowSteps = uShowSteps;
         g_bFeedHeld = true;
         ScriptedMarks::SetMatchHeldByFrontEnd(true);
         QorPrintf("input script: the match's script stands while its front-end screen is open\n");
@@ -514,8 +538,11 @@ void HoldMatchFeed(bool bHold)
         g_bFeedHeld = false;
         ScriptedMarks::SetMatchHeldByFrontEnd(false);
         const std::vector<uint8_t> bytes = std::move(g_FeedBytes);
-        if (StartFeed(bytes.data(), static_cast<uint32_t>(bytes.size()), g_uFeedPart))
-            QorPrintf("input script: the match's script starts again at its step 0\n");
+        // The events up to where it stood are applied again at once: each
+        // channel takes the value it had, none is pressed twice.
+        if (StartFeedAt(bytes.data(), static_cast<uint32_t>(bytes.size()), g_uFeedPart, g_uHeldAtStep,
+                        g_uHeldAtShowSteps))
+            QorPrintf("input script: the match's script goes on at its step %u\n", g_uHeldAtStep - g_uHeldAtShowSteps);
     }
 }
 

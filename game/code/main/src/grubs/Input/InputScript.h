@@ -204,11 +204,11 @@ void SetFrontEndScriptHooks(const FrontEndScriptHooks& hooks);
 // to the channel; false when it maps none.
 bool FindChannelKey(uint32_t uPeep, const char* pszChannel, XString* pSource, uint32_t* puAction);
 // A match's front-end screen (the landscape chooser) opens and closes: in a
-// run with a front-end script the match's script is given up while it
-// stands (its players' own bindings back, so the front-end script's keys
-// drive the screen) and started again from its part's step 0 once it has
-// gone, so the match's steps count from the round's play, whatever the
-// screen took. Nothing without a front-end script or a match script.
+// run with a front-end script the match's script stands while it is up
+// (given up, its players' own bindings back, so the front-end script's
+// keys drive the screen) and goes on from the step it stood at once it has
+// gone, so the match's steps do not count what the screen took on the wall
+// clock. Nothing without a front-end script or a match script.
 void HoldMatchFeed(bool bHold);
 bool StartFrontEndFeed(const uint8_t* pData, uint32_t uSize);
 void StopFrontEndFeed();

@@ -261,7 +261,7 @@ public:
         // Where the turn's player takes over (past the hot seat), as the
         // match's script counts its steps.
         if (std::strcmp(pszEvent, "OnEnterTurn") == 0)
-            QorPrintf("TurnPlays step %u\n", ScriptedMarks::GetEventStep());
+            QorPrintf("TurnPlays step %u mark %u\n", ScriptedMarks::GetEventStep(), ScriptedMarks::GetMarkStep());
     }
     void OnLine(const char* pszLine) override { QorPrintf("%s\n", pszLine); }
 };
@@ -291,7 +291,7 @@ void ScriptedRunLog::OnTurnBegin()
 {
     // The step of the match's script, so that a script's lines for a turn
     // can be placed by its start.
-    QorPrintf("TurnBegins step %u\n", ScriptedMarks::GetEventStep());
+    QorPrintf("TurnBegins step %u mark %u\n", ScriptedMarks::GetEventStep(), ScriptedMarks::GetMarkStep());
     g_Run.bTurnBegan = g_Run.bSnapshotTurns;
 }
 

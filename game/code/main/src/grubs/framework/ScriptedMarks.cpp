@@ -80,7 +80,13 @@ namespace
 bool g_bFrameUnpaced = false;
 bool g_bMatchHeld = false;
 uint32_t g_uEventStep = 0;
+uint32_t g_uMarkStep = 0;
 } // namespace
+
+uint32_t GetMarkStep()
+{
+    return g_uMarkStep;
+}
 
 void NoteEventStep(uint32_t uStep)
 {
@@ -114,6 +120,7 @@ bool IsFrameUnpaced()
 
 void BeginStep(uint32_t uStep)
 {
+    g_uMarkStep = uStep;
     if (!g_State.bActive)
         return;
     for (size_t i = 0; i < g_State.pauseEnds.size();)

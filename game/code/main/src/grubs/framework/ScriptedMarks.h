@@ -71,6 +71,8 @@ void BeginStep(uint32_t uStep);
 // script's writer reads where a turn began from the log.
 void NoteEventStep(uint32_t uStep);
 uint32_t GetEventStep();
+// The step the marks last began (they count every step, held or not).
+uint32_t GetMarkStep();
 // The steps the next frame may run, 1 to uMax: 1 within the lead of a
 // screenshot not yet taken (its own, or kLeadSteps), else up to the lead's
 // start.
