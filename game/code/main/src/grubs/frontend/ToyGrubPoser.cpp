@@ -157,6 +157,11 @@ HRESULT ToyGrubPoser::AttachToScene(const char* pszNode, bool bShareLighting, bo
     MeshView* pScene = links.pfnGetSceneView ? links.pfnGetSceneView(bInGame, pszScene, pszNode) : nullptr;
     if (bInGame && !QOR_CHECK(pScene != nullptr, "BackgroundMan not created yet"))
         return E_FAIL;
+    // The front end's scene is made again when it comes back from a match:
+    // a toy placed before it is there stands unattached, as one placed on
+    // the title's scene before it is there does, without a report.
+    if (!pScene)
+        return E_FAIL;
     return AttachMeshTo(pScene, pszNode, bShareLighting);
 }
 
