@@ -211,11 +211,13 @@ std::vector<std::string> SmallWindow()
 }
 
 // The log of a run stopped once it holds the first text and the second
-// after it (or after 300 s, a guard against a hang rather than a speed
-// check).
-std::string StopOnceLogged(pid_t pid, const std::string& logFile, const char* pszFirst, const char* pszThen)
+// after it (or after uSeconds, a guard against a hang rather than a speed
+// check: a loaded machine takes minutes; the two runs share the test's
+// ten minutes).
+std::string StopOnceLogged(pid_t pid, const std::string& logFile, const char* pszFirst, const char* pszThen,
+                           uint32_t uSeconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(uSeconds);
     const auto logged = [&] {
         const std::string log = ScriptedMatch::ReadFile(logFile);
         const size_t uAt = log.find(pszFirst);
@@ -268,7 +270,7 @@ TEST(LandEditorPlayRun, TheSavedLandscapeIsTheLandOfTheFiringRangeTheEditorAndAV
                                         SmallWindow());
     ASSERT_GT(pid, 0);
     const std::string log =
-        StopOnceLogged(pid, logFile, "Landscape editor: the editor's landscape is back", "WaitScreen ScreenMain done");
+        StopOnceLogged(pid, logFile, "Landscape editor: the editor's landscape is back", "WaitScreen ScreenMain done", 400);
 
     // The editor saves the stroke's landscape, not the one it generated,
     // and loads it back.
@@ -341,7 +343,7 @@ TEST(LandEditorPlayRun, TheSavedLandscapeIsTheLandOfTheFiringRangeTheEditorAndAV
         StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), versusFile, runtime.string(), user.string(), SmallWindow());
     ASSERT_GT(versusPid, 0);
     const std::string versus = StopOnceLogged(versusPid, versusFile, "Landscape chooser: continue with a user landscape",
-                                              "Round: play begins on a collision map");
+                                              "Round: play begins on a collision map", 180);
     uAt = versus.find("Landscape chooser: the load list lists 1 landscape(s)");
     ASSERT_NE(uAt, std::string::npos) << versus;
     EXPECT_EQ(CrcAfter(versus, std::string("user landscape ") + kPath + " loaded: land image CRC-32 ", &uAt), file)

@@ -163,7 +163,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     ASSERT_GT(pidA, 0);
     const pid_t pidB = Start(rootB, logs.Path(), "B", false, logs.Path() / "userB");
     ASSERT_GT(pidB, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds);
+    // The two first runs and the next share the test's own limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(330);
     const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", false, deadline);
     const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", false, deadline);
 
@@ -252,7 +253,7 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     const pid_t pidC = Start(rootC, logs.Path(), "C", true, userA);
     ASSERT_GT(pidC, 0);
     const PlayRun c = Finish(pidC, rootC, logs.Path(), "C", true,
-                             std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds));
+                             std::chrono::steady_clock::now() + std::chrono::seconds(180));
     EXPECT_EQ(c.nExit, 0) << c.log;
     EXPECT_EQ(c.log.find("AssertionReport"), std::string::npos) << c.log;
     EXPECT_EQ(c.log.find("PlayableIntro:"), std::string::npos) << c.log;

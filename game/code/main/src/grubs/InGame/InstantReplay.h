@@ -80,8 +80,11 @@ enum eStep : uint32_t
 
 inline constexpr uint32_t kFadeMs = 500;
 inline constexpr uint32_t kHoldMs = 500;
-// How long past a fade's own length a wait for it lasts.
-inline constexpr uint32_t kFadeGraceMs = 1000;
+// How long past a fade's own length a wait for it lasts: a guard against a
+// fade that never ends, long enough for the frames of a slow machine (a
+// processor-drawn frame of a loaded one takes over a second, and a fade
+// ends only with a frame).
+inline constexpr uint32_t kFadeGraceMs = 4000;
 // How many steps a wait for a snapshot request lasts.
 inline constexpr uint32_t kSnapshotSteps = 8;
 inline constexpr uint32_t kNoPeep = 100;

@@ -434,12 +434,14 @@ TEST_F(InstantReplayTest, ASecondStartIsRefusedAndStuckFadesAndSnapshotsTimeOut)
         EXPECT_TRUE(catcher.Saw("g_pump == 0"));
     }
     EXPECT_EQ(InGameTime::GetRefs(), 1); // the pauses stay paired
-    // The fades never get a frame: each wait ends after 500 + 1000 ms.
+    // The fades never get a frame: each wait ends after the fade's length
+    // and its grace.
     m_bRunFades = false;
-    const std::vector<StepRecord> records = RunShow();
+    constexpr uint32_t kWaitSteps = (Replay::kFadeMs + Replay::kFadeGraceMs) / 33u + 2u;
+    const std::vector<StepRecord> records = RunShow(4u * kWaitSteps + 400u);
     EXPECT_EQ(Replay::GetStep(), Replay::kStep_None);
     EXPECT_EQ(m_World.m_Reports.size(), 4u); // fade out, reveal, end, fade in
-    EXPECT_LT(records.size(), 4u * 50u + 200u);
+    EXPECT_LT(records.size(), 4u * kWaitSteps + 200u);
     EXPECT_EQ(InGameHelper::GetInGameMenuLock(), 0);
     EXPECT_EQ(InGameTime::GetRefs(), 0);
 
