@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/BmpFrame.h"
+#include "support/FileBytes.h"
 #include "support/HeadlessGame.h"
 #include "support/PlayThrough.h"
 #include "support/ScriptedMatch.h"
@@ -54,23 +55,6 @@ std::vector<std::string> Lines(const std::string& log, const char* pszPrefix)
     return lines;
 }
 
-// Every file of the folder whose bytes hold the text.
-bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text)
-{
-    if (!std::filesystem::is_directory(folder))
-        return false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (bytes.str().find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
 
 BmpFrame Picture(const PlayRun& run, const char* pszName)
 {
@@ -245,8 +229,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_GT(CountIn(debriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the debriefing's title";
 
     // The save: the team, the intro played, the landscape.
-    EXPECT_TRUE(AnyFileHolds(userA, "Hilltop"));
-    EXPECT_TRUE(AnyFileHolds(userA, "IntroCompleted"));
+    EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "Hilltop"));
+    EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "IntroCompleted"));
     EXPECT_GT(std::filesystem::file_size(userA / "UserLandscapes" / "Hill.gul"), 0u);
 
     // The next run on the first run's folder.

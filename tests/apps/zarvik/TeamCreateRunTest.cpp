@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/FileBytes.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -60,23 +61,6 @@ constexpr const char* kCreated = "Organise teams: team ";
 constexpr const char* kListed = "teams listed:";
 constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
 
-// Every stored file of the user-data folder whose bytes hold the text.
-bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text)
-{
-    if (!std::filesystem::is_directory(folder))
-        return false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (bytes.str().find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
@@ -94,7 +78,7 @@ TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
     EXPECT_NE(log.find("Organise teams: team 1 \"jet\" created"), std::string::npos) << log;
     EXPECT_NE(log.find(kSaved, log.find(kCreated)), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
-    EXPECT_TRUE(AnyFileHolds(logs.Path() / "user", "\"jet\"")) << "the stored stable holds the team";
+    EXPECT_TRUE(TestFiles::AnyFileHolds(logs.Path() / "user", "\"jet\"")) << "the stored stable holds the team";
 
     // Started again on the same user-data folder, the game lists the team.
     const std::string next =
