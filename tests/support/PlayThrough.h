@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/FrontEndScriptWriter.h"
 #include "support/HeadlessGame.h"
 
 namespace PlayThrough
@@ -36,45 +37,12 @@ inline bool HasReachedItsEnd(const std::string& log, bool bNextRun)
 inline constexpr const char* kLandscape = "Hill";
 inline constexpr const char* kTeam = "Hilltop";
 
-// A front-end script's lines in step order, from step 40 on. A GUI line
-// holds the script's step until it is done, so the lines after it keep
-// their distance from it; a key is held a few steps and followed by the
-// steps a screen's swing takes.
-class FrontEndWriter
-{
-public:
-    explicit FrontEndWriter(const char* pszTitle) : m_Text(std::string("# ") + pszTitle + "\n") {}
-    void Gui(const std::string& line) { Line(line); }
-    void Key(const char* pszKey, uint32_t uHold, uint32_t uAfter)
-    {
-        Line(std::string("Keyboard ") + pszKey + " 1");
-        m_uStep += uHold;
-        Line(std::string("Keyboard ") + pszKey + " 0");
-        m_uStep += uAfter;
-    }
-    // A screenshot a few steps on from the lines before it (a mark at the
-    // step of a GUI line that still waits would be taken before it is done).
-    void Shot(const char* pszName)
-    {
-        m_uStep += 10;
-        Line(std::string("Screenshot ") + pszName);
-        m_uStep += 10;
-    }
-    void Pass(uint32_t uSteps) { m_uStep += uSteps; }
-    const std::string& Text() const { return m_Text; }
-
-private:
-    void Line(const std::string& line) { m_Text += std::to_string(m_uStep) + " " + line + "\n"; }
-
-    std::string m_Text;
-    uint32_t m_uStep = 40;
-};
 
 // The versus set-up from the main menu: Deathmatch, the first computer
 // stable of the add list in the second slot (down to the add entry, its
 // pick list, down to the first computer stable), the round's landscape
 // chosen by the chooser, "Start".
-inline void ToTheChooser(FrontEndWriter& w, const char* pszShot)
+inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
 {
     w.Gui("Activate Play");
     w.Gui("WaitScreen ScreenVsGameMode");
@@ -102,7 +70,7 @@ inline void ToTheChooser(FrontEndWriter& w, const char* pszShot)
 // chooser.
 inline std::string FirstRunScript()
 {
-    FrontEndWriter w("the first run: intro, editor, team, a match against the computer, the way out");
+    FrontEndScriptWriter w("the first run: intro, editor, team, a round against the computer");
     w.Gui("WaitScreen ScreenTitle");
     w.Shot("Title");
     w.Key("Return", 20, 40);
@@ -171,7 +139,7 @@ inline std::string FirstRunScript()
 // chooser's list offers "Hill" and loads it; the run is stopped there.
 inline std::string NextRunScript()
 {
-    FrontEndWriter w("the next run: the team, the landscape, the way out");
+    FrontEndScriptWriter w("the next run: the team, the landscape, the way out");
     w.Gui("WaitScreen ScreenTitle");
     w.Key("Return", 20, 40);
     w.Gui("WaitScreen ScreenMain");
@@ -212,16 +180,15 @@ inline void EveryPlayer(std::string& out, uint32_t uStep, const char* pszChannel
 // taken the one before, then fire.
 inline uint32_t Surrender(std::string& out, uint32_t uPlays, uint32_t uPresses)
 {
-    uint32_t uAt = uPlays + 25;
-    for (uint32_t u = 0; u < uPresses; ++u, uAt += 44)
+    for (uint32_t u = 0; u < uPresses; ++u)
     {
-        EveryPlayer(out, uAt, "ToggleGadget10", 1);
-        EveryPlayer(out, uAt + 2, "ToggleGadget10", 0);
+        EveryPlayer(out, uPlays + 25 + 44 * u, "ToggleGadget10", 1);
+        EveryPlayer(out, uPlays + 27 + 44 * u, "ToggleGadget10", 0);
     }
-    uAt = uAt - 44 + 35;
-    EveryPlayer(out, uAt, "Fire", 1);
-    EveryPlayer(out, uAt + 2, "Fire", 0);
-    return uAt;
+    const uint32_t uFire = uPlays + 25 + 44 * (uPresses - 1) + 35;
+    EveryPlayer(out, uFire, "Fire", 1);
+    EveryPlayer(out, uFire + 2, "Fire", 0);
+    return uFire;
 }
 
 // A round's debriefing closed: "Select" every second from uFirst steps

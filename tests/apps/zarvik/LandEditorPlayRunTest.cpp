@@ -26,6 +26,7 @@
 
 #include "grubs/Gui/GuiHash.h"
 #include "support/BmpFrame.h"
+#include "support/FrontEndScriptWriter.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -44,47 +45,12 @@ constexpr const char* kPath = "\"user:/UserLandscapes/T1.gul\"";
 // and in the landscape chooser (which stands while the game goes into the
 // match) no wait is done: there the lines come after fixed steps.
 
-// A script's lines in step order, from step 40 on.
-class Writer
-{
-public:
-    explicit Writer(const char* pszTitle) : m_Text(std::string("# ") + pszTitle + "\n") {}
-    // A GUI line at the step reached (it holds the step until it is done).
-    void Gui(const std::string& line) { Line(line); }
-    // A source's value, then the steps until the next line.
-    void Set(const std::string& sourceAction, const char* pszValue, uint32_t uAfter)
-    {
-        Line(sourceAction + " " + pszValue);
-        m_uStep += uAfter;
-    }
-    // A key held, let go, and the steps after it.
-    void Key(const char* pszKey, uint32_t uHold, uint32_t uAfter)
-    {
-        Set(std::string("Keyboard ") + pszKey, "1", uHold);
-        Set(std::string("Keyboard ") + pszKey, "0", uAfter);
-    }
-    // The mouse moves every pointer source alike.
-    void Pointer(const char* pszAxis, const char* pszValue, uint32_t uAfter)
-    {
-        for (int i = 0; i < 8; ++i)
-            Line("Pointer" + std::to_string(i) + " GuiPos" + pszAxis + " " + pszValue);
-        m_uStep += uAfter;
-    }
-    void Pass(uint32_t uSteps) { m_uStep += uSteps; }
-    const std::string& Text() const { return m_Text; }
-
-private:
-    void Line(const std::string& line) { m_Text += std::to_string(m_uStep) + " " + line + "\n"; }
-
-    std::string m_Text;
-    uint32_t m_uStep = 40;
-};
 
 // The editor: a stroke, "Save" as T1, "Load" T1, "Test", and the range
 // quit back to the editor.
 std::string EditorScript()
 {
-    Writer w("editor: stroke, save T1, load T1, firing range, back in the editor");
+    FrontEndScriptWriter w("editor: stroke, save T1, load T1, firing range, back in the editor");
     // The editor's menus once its landscape is ready: the loading screen
     // goes once the editor has made (or brought back) its landscape, and
     // the busy mark once a generated one is built.
@@ -153,14 +119,9 @@ std::string EditorScript()
     w.Pass(1);
     editorReady();
     // Out of the editor the range came back to: the customise screen is
-    // drawn again as it was, and its back answers. The editor's "Back" is
-    // reached from its neighbour on the bar ("Redo", with nothing to redo):
-    // a script's item is looked for on the customise screen first, which
-    // has a "Back" of its own.
-    w.Gui("Activate Redo");
-    w.Gui("Press NavigateRight");
-    w.Gui("WaitItem Redo Unfocused");
-    w.Gui("Press Select");
+    // drawn again as it was, and its back answers. The customise screen the
+    // editor hides is passed over, so "Back" is the editor's own.
+    w.Gui("Activate Back");
     w.Gui("WaitItem LandscapeEditor Visible");
     w.Pass(30);
     w.Set("Screenshot", "CustomiseAgain", 4);
@@ -174,7 +135,7 @@ std::string EditorScript()
 // loaded, "Continue".
 std::string VersusScript()
 {
-    Writer w("versus: computer team, choose the landscape, load T1, continue");
+    FrontEndScriptWriter w("versus: computer team, choose the landscape, load T1, continue");
     w.Key("Return", 20, 40);
     w.Gui("WaitScreen ScreenMain");
     w.Gui("Activate Play");
