@@ -452,7 +452,6 @@ uint32_t g_uFeedStep = 0;
 // hold (HoldMatchFeed).
 std::vector<uint8_t> g_FeedBytes;
 uint32_t g_uFeedPart = 0;
-bool g_bFeedHeld = false;
 // Where a held feed stood: its steps counted and those a show held.
 uint32_t g_uHeldAtStep = 0;
 uint32_t g_uHeldAtShowSteps = 0;
@@ -503,7 +502,6 @@ bool StartFeedAt(const uint8_t* pData, uint32_t uSize, uint32_t uPart, uint32_t 
     g_uFeedStep = uFrom;
     g_FeedBytes.assign(pData, pData + uSize);
     g_uFeedPart = uPart;
-    g_bFeedHeld = false;
     ScriptedMarks::SetMatchHeldByFrontEnd(false);
     g_uHeldSteps = uShowSteps;
     marks.erase(std::remove_if(marks.begin(), marks.end(),
@@ -519,7 +517,10 @@ void HoldMatchFeed(bool bHold)
     // Online runs count the network game's steps; a view plays its log.
     if (!g_pFrontEndEvents || g_pfnStepClock)
         return;
-    if (bHold && g_pFeed && !g_bFeedHeld)
+    // The hold is the marks' flag, which the frame loop and the GUI lines
+    // read as well.
+    const bool bHeld = ScriptedMarks::IsMatchHeldByFrontEnd();
+    if (bHold && g_pFeed && !bHeld)
     {
         std::vector<uint8_t> bytes = std::move(g_FeedBytes);
         const uint32_t uPart = g_uFeedPart;
@@ -529,13 +530,11 @@ void HoldMatchFeed(bool bHold)
         g_uFeedPart = uPart;
         g_uHeldAtStep = uAt;
         g_uHeldAtShowSteps = uShowSteps;
-        g_bFeedHeld = true;
         ScriptedMarks::SetMatchHeldByFrontEnd(true);
         QorPrintf("input script: the match's script stands while its front-end screen is open\n");
     }
-    else if (!bHold && g_bFeedHeld)
+    else if (!bHold && bHeld)
     {
-        g_bFeedHeld = false;
         ScriptedMarks::SetMatchHeldByFrontEnd(false);
         const std::vector<uint8_t> bytes = std::move(g_FeedBytes);
         // The events up to where it stood are applied again at once: each
@@ -549,7 +548,6 @@ void HoldMatchFeed(bool bHold)
 void StopFeed()
 {
     g_FeedBytes.clear();
-    g_bFeedHeld = false;
     ScriptedMarks::SetMatchHeldByFrontEnd(false);
     const bool bHadFeed = g_pFeed != nullptr;
     if (bHadFeed)
