@@ -294,6 +294,7 @@ private:
     void CreateInformationImage();
     void CreateRenderObjects();
     void ReleaseRenderObjects();
+    static bool SectionHoldsLand(const SectionRecord& rRecord);
     void CullSections(IXCamera* pCamera, float fWaterLevel, bool bShadow);
     void RebuildDrawLists();
     // Binds a bitmap of the graphical resources to a texture reference;

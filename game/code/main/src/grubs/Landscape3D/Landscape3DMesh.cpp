@@ -376,6 +376,21 @@ void Landscape3D::SelectLod(float fCamPosZ)
     m_nCurrentLod = 0;
 }
 
+bool Landscape3D::SectionHoldsLand(const SectionRecord& rRecord)
+{
+    // Every pass discards what lies less than half a unit in front of the
+    // play plane, and air has a front height of 0: a section all of air
+    // draws nothing, yet the renderer would still shade its 4,225 vertices
+    // and set up its 8,192 triangles (a software renderer on the main
+    // thread). A read of its heights costs far less.
+    if (!rRecord.pVertices)
+        return true;
+    for (int32_t i = 0; i < kSectionVertices; ++i)
+        if (rRecord.pVertices[4 * i + 2] > 0)
+            return true;
+    return false;
+}
+
 void Landscape3D::CullSections(IXCamera* pCamera, float fWaterLevel, bool bShadow)
 {
     XMatrix4f viewProj;
@@ -388,6 +403,8 @@ void Landscape3D::CullSections(IXCamera* pCamera, float fWaterLevel, bool bShado
         // A section whose top lies 32 units or more below the water is
         // never seen.
         if (fWaterLevel >= rRecord.afCentre[1] + 64.0f)
+            continue;
+        if (!SectionHoldsLand(rRecord))
             continue;
         if (!pCamera)
         {

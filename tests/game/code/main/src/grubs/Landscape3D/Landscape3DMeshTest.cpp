@@ -237,6 +237,7 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
 {
     auto land = MakeBuiltLandscape();
     ASSERT_NE(land->GetMainShape(), nullptr);
+    FillWithLand(*land);
     land->SetVisible(true);
     struct Case
     {
@@ -251,6 +252,25 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
         EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), c.nDrawn);
         EXPECT_EQ(land->GetShadowShape()->m_Batches.GetCount(), c.nDrawn);
     }
+    // A section all of air draws nothing, in either pass; one vertex of
+    // land in it draws it again.
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, 20000), back(front.size(), 10000);
+    // Section (2, 0) samples map rows 2 to 130 and columns 256 to 385.
+    for (int32_t r = 0; r < 132; ++r)
+        for (int32_t c = 254; c < 388; ++c)
+            front[static_cast<size_t>(r) * W + c] = 0;
+    land->SetHeightMaps(front.data(), back.data(), W, H);
+    land->BuildMesh(0, false);
+    land->Update(nullptr, nullptr, 0.0f);
+    EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 71u);
+    EXPECT_EQ(land->GetShadowShape()->m_Batches.GetCount(), 71u);
+    Landscape3D::Vertex v;
+    land->GetVertex(&v, 140, 30);
+    v.zf = 10.0f;
+    land->SetVertex(140, 30, v);
+    land->Update(nullptr, nullptr, 0.0f);
+    EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 72u);
+
     // Invisible: nothing drawn.
     land->SetVisible(false);
     land->Update(nullptr, nullptr, 0.0f);

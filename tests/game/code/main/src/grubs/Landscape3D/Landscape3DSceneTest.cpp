@@ -169,6 +169,7 @@ TEST_F(Landscape3DScene, BuildHangsTheShapesUnderTheLandscapeInstance)
 
     // Hidden until visible; the draw lists follow.
     EXPECT_FALSE(land->GetInstance()->IsVisible());
+    FillWithLand(*land);
     land->SetVisible(true);
     land->Update();
     EXPECT_TRUE(land->GetInstance()->IsVisible());

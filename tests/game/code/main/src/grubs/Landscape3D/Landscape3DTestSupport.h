@@ -17,6 +17,16 @@ inline std::unique_ptr<Landscape3D> MakeBuiltLandscape(bool bFort = false)
     return p;
 }
 
+// Land in every section: a section all of air is never drawn, so the tests
+// of what is drawn give the whole world land first.
+inline void FillWithLand(Landscape3D& rLand)
+{
+    std::vector<uint16_t> front(static_cast<size_t>(Landscape3D::kMapWidth) * Landscape3D::kMapHeight, 20000);
+    std::vector<uint16_t> back(front.size(), 10000);
+    rLand.SetHeightMaps(front.data(), back.data(), Landscape3D::kMapWidth, Landscape3D::kMapHeight);
+    rLand.BuildMesh(0, false);
+}
+
 // A built landscape with the front map given and a level's back map.
 inline std::unique_ptr<Landscape3D> MakeLandscapeWithFront(const std::vector<uint16_t>& front)
 {

@@ -10,6 +10,7 @@
 #include "game/code/shared/landscape/LandscapeTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "LandGenTestSupport.h"
+#include "Landscape3DTestSupport.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
@@ -569,6 +570,7 @@ TEST_F(LandscapeManTest, TheFrameGetsTheLightTheCameraAndTheWater)
     Landscape3D* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);
     ASSERT_NE(pLand, nullptr);
     pLand->SetLodDistances(100.0f, 200.0f, 300.0f);
+    FillWithLand(*pLand);
     pLand->SetVisible(true);
     m_pMan->SetActive(true);
 
