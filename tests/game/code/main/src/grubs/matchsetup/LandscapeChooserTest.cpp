@@ -4,7 +4,9 @@
 // abandoned screen, and loading user landscapes good and damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -758,6 +760,63 @@ TEST_F(LandscapeChooserOnline, AMembersPreviewFollowsTheHostAndItsChoiceClosesTh
     Gui::Update();
     EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
     EXPECT_EQ(LandRounds::Get().m_Live.uSeed, 4242u);
+}
+
+// A member takes a host's preview page only when its buffer is one whole
+// description and it carries no land of its own: a page longer than the
+// description it holds (a host writes nothing after it), one cut short and
+// one saying a user landscape's land changed are each dropped and logged,
+// the preview left as it was; a good page after them is still taken.
+TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescription)
+{
+    net.uMasterDevice = 2;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const PreviewLandData before = p->GetEditLand();
+    PreviewLandData hosts = before;
+    hosts.SetSeed(31337);
+    hosts.SetMinesQuantity(3);
+    std::vector<uint8_t> bytes;
+    hosts.Write(&bytes);
+    ASSERT_GT(bytes.size(), 8u);
+    struct Case
+    {
+        const char* pszWhy;
+        size_t uSize;
+        uint8_t uCustom;
+    };
+    const Case aCases[] = {
+        {"oversized: bytes after the description", bytes.size() + 4096, 0},
+        {"one byte after the description", bytes.size() + 1, 0},
+        {"cut short", bytes.size() - 4, 0},
+        {"a user landscape's land, which does not travel", bytes.size(), 1},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        XPlatform::Docket page = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_All);
+        std::vector<uint8_t> sent = bytes;
+        sent.resize(c.uSize, 0xA5);
+        XtsVector<char> data;
+        std::memcpy(data.SetSize(static_cast<uint32_t>(sent.size())), sent.data(), sent.size());
+        page.SetBuffer("Data", data);
+        page.SetUint8("CustomLandChanged", c.uCustom);
+        SendFromThere(page);
+        AssertCatcher reports;
+        testing::internal::CaptureStdout();
+        Pump(p);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Landscape chooser: a preview page of the host was refused"), std::string::npos) << log;
+        EXPECT_TRUE(p->GetEditLand().SameAs(before));
+        EXPECT_FALSE(p->IsChangePending());
+        EXPECT_TRUE(Waiting().empty()) << "the page was taken, not left waiting";
+    }
+    XPlatform::Docket good = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_Mines);
+    SendFromThere(good);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(hosts));
+    EXPECT_TRUE(p->IsChangePending());
 }
 
 TEST_F(LandscapeChooserOnline, PagesFromAMachineThatDoesNotHostAreRefused)
