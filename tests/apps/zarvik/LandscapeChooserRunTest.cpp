@@ -5,32 +5,45 @@
 // switch turned on; the round opens the landscape chooser, whose load list
 // offers "Sample"; the player loads it and continues, and the chooser writes
 // the loaded landscape into the round. The run stops there: the round's
-// loading on a loaded machine takes longer than a test should.
+// loading on a loaded machine takes longer than a test should (the land a
+// round builds from a loaded file is held by the editor's play run).
+// Screenshots of the chooser, one on its generated landscape and one on
+// the loaded sample, with the game's notes of where the land lies on the
+// window, show the preview drawn and the theme's title written.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 
 bool CopyGeneratedRoot(const TempDir& root);
 
-namespace
+// A namespace of its own: the program tests are compiled in batches.
+namespace LandscapeChooserRun
 {
 // Navigation keys are held 6 steps, presses come once each screen's swing
 // has ended. To "Start" as the versus run goes; then left to "Back", up
 // to the random-map switch (Return turns it on), down and right back to
 // "Start". In the chooser the focus starts on "Random": left twice is
 // "Load"; the list's focus starts on cancel, up is the first name, whose
-// Return moves the focus to confirm; down from "Load" is "Continue".
+// Return moves the focus to confirm; down from "Load" is "Continue". The
+// chooser is shot once its first preview stands (the focus on "Load") and
+// once the sample is loaded.
 const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, random map on, Start, load Sample\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
@@ -65,6 +78,7 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
                                       "806 Keyboard Left 0\n"
                                       "815 Keyboard Left 1\n"
                                       "821 Keyboard Left 0\n"
+                                      "826 Screenshot ChooserGenerated\n"
                                       "830 Keyboard Return 1\n"
                                       "845 Keyboard Return 0\n"
                                       "900 Keyboard Up 1\n"
@@ -73,17 +87,115 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
                                       "930 Keyboard Return 0\n"
                                       "945 Keyboard Return 1\n"
                                       "960 Keyboard Return 0\n"
+                                      "1010 Screenshot ChooserLoaded\n"
                                       "1020 Keyboard Down 1\n"
                                       "1026 Keyboard Down 0\n"
                                       "1035 Keyboard Return 1\n"
                                       "1050 Keyboard Return 0\n";
-} // namespace
+
+// A screenshot and the notes the game writes beside it ("<name>.land"): a
+// grid of world points on the plane of play, each with the window pixel
+// (from the top left) the camera puts it on and whether the collision land
+// around it is all land ('L') or all air ('A').
+struct Shot
+{
+    struct Point
+    {
+        float px = 0.0f, py = 0.0f;
+        char kind = '?';
+    };
+    BmpFrame frame;
+    // Keyed by the world point, "x y".
+    std::map<std::string, Point> points;
+
+    static Shot Read(const std::filesystem::path& root, const char* pszName)
+    {
+        Shot shot;
+        shot.frame = BmpFrame::FromBmp(ScriptedMatch::ReadFile((root / (std::string(pszName) + ".bmp")).string()));
+        std::istringstream in(ScriptedMatch::ReadFile((root / (std::string(pszName) + ".land")).string()));
+        for (std::string line; std::getline(in, line);)
+        {
+            std::istringstream words(line);
+            std::string wx, wy;
+            Point p;
+            if (line.empty() || line[0] == '#' || line.rfind("window ", 0) == 0 || line.rfind("grub ", 0) == 0)
+                continue;
+            if (words >> wx >> wy >> p.px >> p.py >> p.kind)
+                shot.points[wx + " " + wy] = p;
+        }
+        return shot;
+    }
+    // The point's pixel, when it lies on the window above the chooser's
+    // buttons (the bottom row of the 1024 x 576 layout, fitted to the
+    // window's width, from 165 below its middle down).
+    const uint8_t* Above(const Point& p) const
+    {
+        const int32_t x = static_cast<int32_t>(p.px), y = static_cast<int32_t>(p.py);
+        const int32_t nButtons = frame.nHeight / 2 + 165 * frame.nWidth / 1024;
+        return x >= 0 && y >= 0 && x < frame.nWidth && y < nButtons ? frame.At(x, y) : nullptr;
+    }
+};
+
+// The preview draws the land light over the screen's dark grey.
+bool Light(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2] > 450;
+}
+bool Backdrop(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2] < 330;
+}
+
+// The share of the shot's points of the kind (above the buttons) whose
+// pixel passes the test.
+template <typename Test>
+double Share(const Shot& shot, char kind, Test test)
+{
+    uint32_t uPass = 0, uAll = 0;
+    for (const auto& point : shot.points)
+        if (const uint8_t* p = point.second.kind == kind ? shot.Above(point.second) : nullptr)
+        {
+            ++uAll;
+            uPass += test(p) ? 1u : 0u;
+        }
+    return uAll ? static_cast<double>(uPass) / uAll : 0.0;
+}
+
+// The theme's title ("TextHeaderThemeRLG", 600 x 32 at 0, 215 of the
+// layout, its colour 255 230 160): its written pixels, and the columns from
+// the first to the last of them.
+struct Title
+{
+    uint32_t uInk = 0;
+    int32_t nLeft = 0, nRight = -1;
+};
+Title ReadTitle(const BmpFrame& frame)
+{
+    Title title;
+    // The layout's units in pixels: the layout is fitted to the width.
+    const auto px = [&frame](int32_t nUnits) { return nUnits * frame.nWidth / 1024; };
+    title.nLeft = frame.nWidth;
+    for (int32_t y = frame.nHeight / 2 - px(229); y < frame.nHeight / 2 - px(201); ++y)
+        for (int32_t x = frame.nWidth / 2 - px(300); x < frame.nWidth / 2 + px(300); ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            if (p[0] > 200 && p[1] > 170 && p[0] - p[2] > 40)
+            {
+                ++title.uInk;
+                title.nLeft = std::min(title.nLeft, x);
+                title.nRight = std::max(title.nRight, x);
+            }
+        }
+    return title;
+}
+} // namespace LandscapeChooserRun
 
 TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a match of the game program takes too long to load under the address sanitizer";
 #endif
+    using namespace LandscapeChooserRun;
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";
@@ -98,4 +210,42 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     EXPECT_NE(log.find("Landscape chooser: continue with a user landscape"), std::string::npos) << log;
     EXPECT_NE(log.find("user landscape yes"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
+
+    // The first preview: the land's points drawn light, most of the air's
+    // the screen's grey around the land's shape (the land's drawn edges
+    // stand a little into the air beside it).
+    const Shot generated = Shot::Read(root.Path(), "ChooserGenerated");
+    const Shot loaded = Shot::Read(root.Path(), "ChooserLoaded");
+    ASSERT_FALSE(generated.frame.IsEmpty() || loaded.frame.IsEmpty()) << log;
+    ASSERT_GT(generated.points.size(), 1000u) << "the notes of the land on the window";
+    ASSERT_GT(loaded.points.size(), 1000u);
+    const double dLand = Share(generated, 'L', Light), dAir = Share(generated, 'A', Backdrop);
+    std::printf("generated preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
+    EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
+    EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
+    // The sample's preview: its land drawn, also where the generated
+    // landscape had air (a preview left as it was shows that air).
+    EXPECT_GT(Share(loaded, 'L', Light), 0.9) << "the loaded land is drawn";
+    uint32_t uNew = 0, uNewLight = 0;
+    for (const auto& point : loaded.points)
+    {
+        const uint8_t* p = point.second.kind == 'L' ? loaded.Above(point.second) : nullptr;
+        const auto before = generated.points.find(point.first);
+        if (p && before != generated.points.end() && before->second.kind == 'A')
+        {
+            ++uNew;
+            uNewLight += Light(p) ? 1u : 0u;
+        }
+    }
+    ASSERT_GT(uNew, 100u) << "the sample has land where the generated landscape has none";
+    EXPECT_GT(uNewLight, uNew * 9 / 10) << uNewLight << " of " << uNew;
+    // The theme's title is written, and on the loaded landscape it says
+    // so after the theme's name.
+    const Title first = ReadTitle(generated.frame), custom = ReadTitle(loaded.frame);
+    const int32_t nFirst = first.nRight - first.nLeft, nCustom = custom.nRight - custom.nLeft;
+    std::printf("theme title: %u pixels over %d columns, loaded %u over %d\n", first.uInk, nFirst, custom.uInk,
+                nCustom);
+    EXPECT_GT(first.uInk, 200u) << "the theme's title is written";
+    EXPECT_GT(nFirst, generated.frame.nWidth / 20);
+    EXPECT_GT(nCustom, nFirst + nFirst / 5) << "the loaded landscape's mark follows the theme's name";
 }

@@ -756,8 +756,18 @@ bool ScreenRandomLandscapeHandler::TakeSessionPage(const NetSession& session)
         PreviewLandData received = m_EditLand;
         uint8_t uCustom = 0;
         page.GetUint8("CustomLandChanged", uCustom);
-        if (!page.GetBuffer("Data", data) || uCustom != 0 ||
-            !received.Read(reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize()))
+        // A host writes one description and nothing after it: a buffer
+        // longer than the description it starts with is not the host's
+        // preview, however well its start reads.
+        bool bTaken = page.GetBuffer("Data", data) && uCustom == 0 &&
+                      received.Read(reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize());
+        if (bTaken)
+        {
+            std::vector<uint8_t> whole;
+            received.Write(&whole);
+            bTaken = whole.size() == data.GetTailSize();
+        }
+        if (!bTaken)
         {
             QorPrintf("Landscape chooser: a preview page of the host was refused\n");
             return false;

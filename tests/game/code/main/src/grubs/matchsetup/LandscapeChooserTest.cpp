@@ -1,20 +1,29 @@
 // The landscape chooser over the generated layout, the data root's themes
 // and mask file and its sample user landscape: the buttons' edits, the
 // sub-menus, the commit into the live round (placements and quantities), an
-// abandoned screen, and loading user landscapes good and damaged.
+// abandoned screen, loading user landscapes good and damaged, and the
+// online session's pages (over the tests' own session, and over the local
+// target's loopback made lossy).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "../Online/LobbyTestSupport.h"
 #include "../frontend/FeTestSupport.h"
+#include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -43,6 +52,9 @@
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
+#include "xplatform/Impl/CommonImpl.h"
+#include "xplatform/Impl/TargetImpl.h"
+#include "xplatform/Targ/Local/LocalSession.h"
 
 #ifdef QOR_DATA_ROOT
 namespace LandscapeChooserTest
@@ -760,6 +772,63 @@ TEST_F(LandscapeChooserOnline, AMembersPreviewFollowsTheHostAndItsChoiceClosesTh
     EXPECT_EQ(LandRounds::Get().m_Live.uSeed, 4242u);
 }
 
+// A member takes a host's preview page only when its buffer is one whole
+// description and it carries no land of its own: a page longer than the
+// description it holds (a host writes nothing after it), one cut short and
+// one saying a user landscape's land changed are each dropped and logged,
+// the preview left as it was; a good page after them is still taken.
+TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescription)
+{
+    net.uMasterDevice = 2;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const PreviewLandData before = p->GetEditLand();
+    PreviewLandData hosts = before;
+    hosts.SetSeed(31337);
+    hosts.SetMinesQuantity(3);
+    std::vector<uint8_t> bytes;
+    hosts.Write(&bytes);
+    ASSERT_GT(bytes.size(), 8u);
+    struct Case
+    {
+        const char* pszWhy;
+        size_t uSize;
+        uint8_t uCustom;
+    };
+    const Case aCases[] = {
+        {"oversized: bytes after the description", bytes.size() + 4096, 0},
+        {"one byte after the description", bytes.size() + 1, 0},
+        {"cut short", bytes.size() - 4, 0},
+        {"a user landscape's land, which does not travel", bytes.size(), 1},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        XPlatform::Docket page = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_All);
+        std::vector<uint8_t> sent = bytes;
+        sent.resize(c.uSize, 0xA5);
+        XtsVector<char> data;
+        std::memcpy(data.SetSize(static_cast<uint32_t>(sent.size())), sent.data(), sent.size());
+        page.SetBuffer("Data", data);
+        page.SetUint8("CustomLandChanged", c.uCustom);
+        SendFromThere(page);
+        AssertCatcher reports;
+        testing::internal::CaptureStdout();
+        Pump(p);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Landscape chooser: a preview page of the host was refused"), std::string::npos) << log;
+        EXPECT_TRUE(p->GetEditLand().SameAs(before));
+        EXPECT_FALSE(p->IsChangePending());
+        EXPECT_TRUE(Waiting().empty()) << "the page was taken, not left waiting";
+    }
+    XPlatform::Docket good = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_Mines);
+    SendFromThere(good);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(hosts));
+    EXPECT_TRUE(p->IsChangePending());
+}
+
 TEST_F(LandscapeChooserOnline, PagesFromAMachineThatDoesNotHostAreRefused)
 {
     net.uMasterDevice = 3; // a third machine hosts; device 2 only takes part
@@ -799,5 +868,354 @@ TEST_F(LandscapeChooserOnline, TheSessionEndingAbandonsTheScreen)
     EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
     EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed";
 }
+
+// The chooser's session over the local target's loopback, made lossy (a
+// tenth of the datagrams lost, a quarter held back behind later ones, a
+// twentieth sent twice): the host's and a member's session halves in this
+// process, each behind its own switch and real endpoint on 127.0.0.1,
+// pumped by the test between the chooser's pumps. The chooser sees each
+// device through a NetSession over its half: a page sent goes out as a
+// match message, and the match messages the session hands its game wait,
+// stamped with the device that sent them, until the chooser takes them.
+class LandscapeChooserLoopback : public LandscapeChooser
+{
+protected:
+    static constexpr uint64_t kHostDevice = 0x20;
+    static constexpr uint64_t kMemberDevice = 0x10;
+
+    // Hands the confab target's pages to the session half.
+    class Target final : public XPlatform::TargetImpl
+    {
+    public:
+        bool Despatch(const XPlatform::Handle<XPlatform::DataPageImpl>& page) override
+        {
+            return pSession && pSession->Despatch(page);
+        }
+        XPlatform::LocalSession* pSession = nullptr;
+    };
+    struct Message
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        uint64_t uSource = 0;
+    };
+    struct Device
+    {
+        Device(const XPlatform::Handle<XPlatform::DataDictImpl>& dict, Script::Datum* pSwitchConfig,
+               Script::Datum* pSocketSettings, uint64_t uDevice)
+        {
+            sw = new ConfabTest::NetSwitch(dict.Get(), pSwitchConfig);
+            service = new XPlatform::CommonImpl;
+            service->Init(pSwitchConfig, dict.Get());
+            XPlatform::LocalSessionSettings settings;
+            settings.uDeviceCode = uDevice;
+            settings.impairment.uLossPercent = 10;
+            settings.impairment.uReorderPercent = 25;
+            settings.impairment.uDuplicatePercent = 5;
+            settings.impairment.uSeed = uDevice;
+            session = std::make_unique<XPlatform::LocalSession>(*service, sw.Get(), pSocketSettings, settings);
+            target = new Target;
+            target->pSession = session.get();
+            sw->SetTarget(target.Get());
+        }
+        ~Device()
+        {
+            target->pSession = nullptr;
+            session.reset();
+            Drain();
+        }
+        // The pages for the game: match messages into the inbox.
+        void Drain()
+        {
+            XPlatform::Handle<XPlatform::DataPageImpl> page;
+            while (sw->PopMain(page))
+            {
+                const uint32_t uForm = page->GetFormCode();
+                if (uForm == XPlatform::HashName("ConfabOpenAck"))
+                    ++uOpenAcks;
+                else if (uForm == XPlatform::HashName("ConfabInsertRival"))
+                    ++uRivals;
+                else if (uForm == XPlatform::HashName("ConfabMatchMessage"))
+                {
+                    const XPlatform::Docket wrapped(page);
+                    XPlatform::Docket inner;
+                    Message message;
+                    wrapped.GetUint64("SourceDeviceCode", message.uSource);
+                    if (wrapped.GetDocket("Message", inner) && inner.IsValid())
+                    {
+                        message.page = XPlatform::Handle<XPlatform::DataPageImpl>(inner.Get());
+                        inbox.push_back(message);
+                    }
+                }
+            }
+        }
+        size_t Count(const char* pszForm) const
+        {
+            return static_cast<size_t>(std::count_if(inbox.begin(), inbox.end(), [&](const Message& m) {
+                return m.page->GetFormCode() == XPlatform::HashName(pszForm);
+            }));
+        }
+
+        XPlatform::Handle<ConfabTest::NetSwitch> sw;
+        XPlatform::Handle<XPlatform::CommonImpl> service;
+        XPlatform::Handle<Target> target;
+        std::unique_ptr<XPlatform::LocalSession> session;
+        std::deque<Message> inbox;
+        uint32_t uOpenAcks = 0;
+        uint32_t uRivals = 0;
+    };
+    class Session final : public NetSession
+    {
+    public:
+        Session(Device& rDevice, const XPlatform::Handle<XPlatform::DataDictImpl>& dict, bool bMaster)
+            : m_rDevice(rDevice), m_Dict(dict), m_bMaster(bMaster)
+        {
+        }
+        XPlatform::Docket CreatePage(const char* pszForm) const override
+        {
+            return XPlatform::Docket(m_Dict->CreatePage(pszForm));
+        }
+        void Send(XPlatform::Docket& page) const override
+        {
+            XPlatform::Handle<XPlatform::DataPageImpl> message = m_Dict->CreatePage("ConfabMatchMessage");
+            message->MustSetPage("Message", XPlatform::Handle<XPlatform::DataPageImpl>(page.Get()));
+            page.Reset();
+            EXPECT_TRUE(m_rDevice.session->Despatch(message));
+        }
+        bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) const override
+        {
+            for (auto it = m_rDevice.inbox.begin(); it != m_rDevice.inbox.end(); ++it)
+                if (it->page->GetFormCode() == XPlatform::HashName(pszForm))
+                {
+                    page = XPlatform::Docket(it->page);
+                    if (puSourceDevice)
+                        *puSourceDevice = it->uSource;
+                    m_rDevice.inbox.erase(it);
+                    return true;
+                }
+            return false;
+        }
+        bool IsMaster() const override { return m_bMaster; }
+        uint64_t GetMasterDeviceCode() const override { return kHostDevice; }
+        uint64_t GetDeviceCode() const override { return m_rDevice.session->GetDeviceCode(); }
+        void GetDeviceCodes(std::vector<uint64_t>& codes) const override { codes = {kHostDevice, kMemberDevice}; }
+        std::vector<XPlatform::Rival> GetRivals() const override { return {}; }
+        uint32_t GetChangeCount() const override { return 0; }
+        XPlatform::Result GetResult() const override { return XPlatform::kResult_Running; }
+        void Fail(XPlatform::Result) const override {}
+        float GetSendRate() const override { return 0.0f; }
+        void SetRoam(bool) const override {}
+        void SetLock(bool) const override {}
+        void SetMatchData(const XPlatform::Docket&) const override {}
+
+    private:
+        Device& m_rDevice;
+        XPlatform::Handle<XPlatform::DataDictImpl> m_Dict;
+        bool m_bMaster;
+    };
+    struct Links : ScreenRandomLandscapeHandler::Links
+    {
+        std::shared_ptr<const NetSession> GetSession() override { return session; }
+        uint32_t Now() override { return 5000; }
+        std::shared_ptr<const NetSession> session;
+    };
+
+    void SetUp() override
+    {
+        LandscapeChooser::SetUp();
+        SocketTest::StartCiphers();
+        m_Dict = ConfabTest::ProjectDict();
+        const std::string config = "switch = { auto_bridge = false; }";
+        m_pSwitchConfig = Script::Datum::LoadText(config.data(), static_cast<uint32_t>(config.size()), "switch");
+        m_pSocketSettings =
+            std::make_unique<SocketTest::Settings>("socket_lock_death = 4000; socket_recv_death = 1000;");
+        m_pHost = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kHostDevice);
+        m_pMember = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kMemberDevice);
+        m_pHost->session->Open(*Request(0, 0), {{201, "Hana"}}, 0xC0DE);
+        ASSERT_TRUE(RunUntil([&] { return m_pHost->uOpenAcks == 1; }));
+        m_pMember->session->Open(*Request(0xC0DE, m_pHost->session->GetAddress()), {{101, "Jo"}}, 0);
+        ASSERT_TRUE(RunUntil([&] { return m_pMember->uOpenAcks == 1 && m_pHost->uRivals == 2; }));
+        m_HostSession = std::make_shared<Session>(*m_pHost, m_Dict, true);
+        m_MemberSession = std::make_shared<Session>(*m_pMember, m_Dict, false);
+        ScreenRandomLandscapeHandler::SetLinks(&m_Links);
+        MatchSpec::SetIsNetworkGame(true);
+    }
+    void TearDown() override
+    {
+        Close();
+        ScreenRandomLandscapeHandler::SetLinks(nullptr);
+        MatchSpec::SetIsNetworkGame(false);
+        m_Links.session.reset();
+        m_HostSession.reset();
+        m_MemberSession.reset();
+        m_pMember.reset();
+        m_pHost.reset();
+        m_pSocketSettings.reset();
+        if (m_pSwitchConfig)
+            m_pSwitchConfig->Release();
+        m_Dict = XPlatform::Handle<XPlatform::DataDictImpl>();
+        LandscapeChooser::TearDown();
+    }
+    // The game's request: hosting without a match, joining with one.
+    XPlatform::Handle<XPlatform::DataPageImpl> Request(uint64_t uConfabCode, uint64_t uMasterAddress) const
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = m_Dict->CreatePage("ConfabOpenReq");
+        page->MustSetUint64("ConfabCode", uConfabCode);
+        if (uMasterAddress)
+        {
+            XPlatform::Handle<XPlatform::DataPageImpl> where = m_Dict->CreatePage("TargetConfabData");
+            where->MustSetUint64("ConfabCode", uConfabCode);
+            where->MustSetUint64("ConfabAddr", uMasterAddress);
+            XPlatform::Handle<XPlatform::DataPageImpl> match = m_Dict->CreatePage("TargetMatchData");
+            match->MustSetPage("TargetConfabData", where);
+            page->MustSetPage("TargetMatchData", match);
+        }
+        return page;
+    }
+    // Pumps both devices (about a millisecond apart) until the condition
+    // holds or ten seconds pass (the lost datagrams are sent again on the
+    // wall clock).
+    template <class F>
+    bool RunUntil(F done)
+    {
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < stop)
+        {
+            for (Device* pDevice : {m_pHost.get(), m_pMember.get()})
+            {
+                pDevice->session->Pump();
+                pDevice->Drain();
+            }
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    static std::vector<uint8_t> BytesOf(const PreviewLandData& land)
+    {
+        std::vector<uint8_t> bytes;
+        land.Write(&bytes);
+        return bytes;
+    }
+    static std::vector<uint8_t> BytesOf(const XPlatform::Handle<XPlatform::DataPageImpl>& page)
+    {
+        XtsVector<char> data;
+        if (!XPlatform::Docket(page).GetBuffer("Data", data))
+            return {};
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(data.Begin());
+        return std::vector<uint8_t>(p, p + data.GetTailSize());
+    }
+
+    XPlatform::Handle<XPlatform::DataDictImpl> m_Dict;
+    Script::Datum* m_pSwitchConfig = nullptr;
+    std::unique_ptr<SocketTest::Settings> m_pSocketSettings;
+    std::unique_ptr<Device> m_pHost;
+    std::unique_ptr<Device> m_pMember;
+    std::shared_ptr<Session> m_HostSession;
+    std::shared_ptr<Session> m_MemberSession;
+    Links m_Links;
+};
+
+// The host's screen sends a page for each change; over the lossy loopback
+// the member's device gets them all, in order, each holding the bytes the
+// host's preview held after that change, and then the host's choice. A
+// member's screen given those pages by the host's device holds the same
+// bytes after each, and closes on the choice with the host's landscape in
+// its live round.
+TEST_F(LandscapeChooserLoopback, HostAndMemberHoldTheSamePreviewBytesAfterEachChange)
+{
+    m_Links.session = m_HostSession;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsHost());
+    Pump(p);
+    std::vector<std::vector<uint8_t>> hostBytes;
+    std::vector<uint32_t> masks;
+    const auto change = [&](const char* pszButton) {
+        Press(p, pszButton);
+        hostBytes.push_back(BytesOf(p->GetEditLand()));
+        masks.push_back(p->GetObjectChangedMask());
+        Pump(p);
+    };
+    Press(p, "ObjectsButton");
+    for (const char* pszButton : {"O_MinesButton", "O_BarrelsButton", "O_PhysicsButton", "O_WaterButton"})
+        change(pszButton);
+    Back(p);
+    Press(p, "L_TemplateButton");
+    change("T_Cavern2Button");
+    Back(p);
+    change("RegenButton");
+    const size_t uChanges = hostBytes.size();
+    ASSERT_TRUE(RunUntil([&] { return m_pMember->Count("PreviewLandData") == uChanges; }))
+        << m_pMember->Count("PreviewLandData") << " of " << uChanges << " pages came";
+    std::vector<XPlatform::Handle<XPlatform::DataPageImpl>> pages;
+    for (const Message& message : m_pMember->inbox)
+    {
+        EXPECT_EQ(message.uSource, kHostDevice);
+        pages.push_back(message.page);
+    }
+    ASSERT_EQ(pages.size(), uChanges);
+    for (size_t i = 0; i < uChanges; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "change " << i);
+        EXPECT_EQ(BytesOf(pages[i]), hostBytes[i]);
+    }
+    Press(p, "Continue");
+    ASSERT_TRUE(
+        RunUntil([&] { return m_pMember->Count("LandscapeChosen") == 1 && m_pHost->Count("LandscapeChosen") == 1; }));
+    for (int i = 0; i < 4 && ScreenRandomLandscapeHandler::GetOpen(); ++i)
+    {
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+    }
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "the host's choice came back to it";
+    const LandRoundRecord hostsRound = LandRounds::Get().m_Live;
+
+    // The member: the host's device sends the pages again, then its choice.
+    m_pMember->inbox.clear();
+    m_pHost->inbox.clear();
+    LandRounds::Get().m_Live = LandRoundRecord();
+    m_Links.session = m_MemberSession;
+    p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->IsHost());
+    Pump(p);
+    for (size_t i = 0; i < uChanges; ++i)
+    {
+        XPlatform::Docket page = m_HostSession->CreatePage("PreviewLandData");
+        XtsVector<char> data;
+        std::memcpy(data.SetSize(static_cast<uint32_t>(hostBytes[i].size())), hostBytes[i].data(), hostBytes[i].size());
+        page.SetBuffer("Data", data);
+        page.SetUint8("CustomLandChanged", 0);
+        page.SetUint32("ObjectChangedMask", masks[i]);
+        m_HostSession->Send(page);
+    }
+    XPlatform::Docket chosen = m_HostSession->CreatePage("LandscapeChosen");
+    m_HostSession->Send(chosen);
+    ASSERT_TRUE(RunUntil([&] { return m_pMember->Count("LandscapeChosen") == 1; }));
+    ASSERT_EQ(m_pMember->Count("PreviewLandData"), uChanges);
+    for (size_t i = 0; i < uChanges; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "change " << i);
+        Pump(p);
+        EXPECT_EQ(BytesOf(p->GetEditLand()), hostBytes[i]);
+    }
+    for (int i = 0; i < 4 && ScreenRandomLandscapeHandler::GetOpen(); ++i)
+    {
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+    }
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "the host's choice closes the member's screen";
+    const LandRoundRecord& rMembers = LandRounds::Get().m_Live;
+    EXPECT_EQ(rMembers.uSeed, hostsRound.uSeed);
+    EXPECT_EQ(rMembers.uTheme, hostsRound.uTheme);
+    EXPECT_EQ(rMembers.uLandType, hostsRound.uLandType);
+    EXPECT_EQ(rMembers.uMaskVariant, hostsRound.uMaskVariant);
+    EXPECT_EQ(rMembers.uMines, hostsRound.uMines);
+    EXPECT_EQ(rMembers.uWaterOn, hostsRound.uWaterOn);
+}
+
 } // namespace LandscapeChooserTest
 #endif
