@@ -202,8 +202,8 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     // comes down by it: the plug hole drains the water.
     {"PlugHole", "ToggleGadget9", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
-    // The water bomb's water settles for a long while after its turn: it
-    // stays the last.
+    // The water bomb's water sloshes on after its turn: the turn ends once
+    // the options' water timeout (seconds) has passed.
     {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 6, "PlugHoleDrain"}};
 // The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;

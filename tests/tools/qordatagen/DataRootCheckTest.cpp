@@ -197,6 +197,13 @@ TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
     }
     int32_t nEscape = -1;
     EXPECT_EQ(Script::ToNumber(pRoot, "Replay_EscapeDeathDamage", &nEscape), S_OK);
+    // The turn waits out water that never calms for "WaterTimeout" seconds:
+    // a few, where a count of milliseconds would hold every turn that
+    // stirs the water for over an hour of play.
+    uint32_t uWaterTimeout = 0;
+    EXPECT_EQ(Script::ToNumber(pRoot, "WaterTimeout", &uWaterTimeout), S_OK);
+    EXPECT_GT(uWaterTimeout, 0u);
+    EXPECT_LE(uWaterTimeout, 10u);
     for (const char* pszRange : {"Close", "Mid", "Far"})
         EXPECT_GT(GameOptions::GetCameraFloat(nullptr, pszRange, "LandscapeOffsets", "LookAtWaterOffsetMult"), 0.0f)
             << pszRange;

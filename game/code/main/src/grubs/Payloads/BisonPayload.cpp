@@ -236,9 +236,19 @@ void BisonPayload::CheckAttached(AvatarHandle& rAttached, uint32_t uMask, bool b
     if (!rAttached.IsValid())
         return;
     PhysicsInteraction r;
+    // Only a charge rams: what the avatars meet in the leap, a fall or a
+    // recoil is let be, the ray to them too (a ram earlier in this step has
+    // set the bison recoiling, so its horn cannot ram a second time in it).
+    if (m_Bd.m_State != kBison_Charging)
+    {
+        while (rAttached.PopInteraction(r))
+        {
+        }
+        return;
+    }
     bool bRammed = false;
     while (rAttached.PopInteraction(r))
-        if (!bRammed && r.m_A.IsValid() && r.m_B.IsValid() && m_Bd.m_State == kBison_Charging)
+        if (!bRammed && r.m_A.IsValid() && r.m_B.IsValid())
         {
             Ram(r.m_vPoint.x, r.m_vPoint.y, bHitThing);
             bRammed = true;

@@ -22,6 +22,8 @@
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Payloads/BisonPayload.h"
 #include "grubs/Payloads/MolePayload.h"
+#include "grubs/Payloads/PayloadIds.h"
+#include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Payloads/RocketYakPayload.h"
 #include "grubs/Payloads/SkunkPayload.h"
 #include "grubs/Payloads/TortoisePayload.h"
@@ -29,6 +31,7 @@
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PropertyInput.h"
 #include "support/AssertCatcher.h"
 #include "landscape/BaseLandscape.h"
@@ -942,6 +945,129 @@ TEST_F(AnimalTest, TheBisonRamsRecoilsAndGoes)
     EXPECT_FALSE(p->IsInPlay()) << "stuck at the wall";
     EXPECT_EQ(s_Effects.size(), 1u) << "no ram: its own blast only";
     EXPECT_LT(p->GetAvatarPosition().x, 240.0f);
+}
+
+inline constexpr GUID CLSID_SinkingBisonForTests = {
+    0x5E2A9E01, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xCA}};
+
+// A bison whose sink clip plays for as long as the test holds it: the test
+// bed has no meshes, so a sinking animal would leave play at once.
+class SinkingBisonForTests : public BisonPayload
+{
+    QOR_DECLARE_TASK_CLASS(SinkingBisonForTests, XEntityClass)
+
+public:
+    void RemoveFromPlay() override
+    {
+        if (!(IsSinking() && m_bHold))
+            BisonPayload::RemoveFromPlay();
+    }
+    bool m_bHold = true;
+};
+QOR_IMPLEMENT_TASK_CLASS(SinkingBisonForTests, BisonPayload, XEntityClass, &CLSID_SinkingBisonForTests, &g_GameUnit)
+
+// Only a charge rams, as a table of the bison's states: charging, the wall
+// its circle meets rams; recoiling from that ram, land its horn's ray meets
+// does not, even with no "RecoilDelay" to guard the recoil; leaping out, an
+// obstacle its circle touches does not.
+TEST_F(AnimalTest, TheBisonRamsOnlyWhileItCharges)
+{
+    PAYLOAD_NEEDS_DATA();
+    std::string file = BisonFile(2);
+    const std::string delay = "RecoilDelay = 500;";
+    file.replace(file.find(delay), delay.size(), "RecoilDelay = 0;");
+    WriteEquipFile("RagingBison.txt", file);
+    // An obstacle wall ahead.
+    StartWorld({kLandGround, {240.0f, 130.0f, 3.0f, 30.0f, "<Object>"}});
+    PayloadDrop drop = ItemDrop(kEquip_RagingBison, kStartX, kStartY);
+    drop.m_Facing = 1;
+    BisonPayload* p = static_cast<BisonPayload*>(DropAndFind(drop));
+    ASSERT_NE(p, nullptr);
+    // Charging into the wall: its circle rams once, in a charging step, and
+    // leaves the bison recoiling.
+    uint32_t uRams = 0;
+    for (int i = 0; i < 300 && p->IsInPlay() && uRams == 0; ++i)
+    {
+        PayloadGadgetStatus status{Now(), {true, true, true, true}};
+        p->GetGadgetStatus(status);
+        const bool bCharging = p->GetState() == BisonPayload::kBison_Charging;
+        s_Effects.clear();
+        Step();
+        uRams = static_cast<uint32_t>(s_Effects.size());
+        if (uRams)
+        {
+            EXPECT_TRUE(bCharging) << "a ram in step " << i;
+        }
+    }
+    ASSERT_EQ(uRams, 1u) << "one ram in the step it met the wall";
+    EXPECT_EQ(p->GetExplosionsLeft(), 1u);
+    ASSERT_EQ(p->GetState(), BisonPayload::kBison_Recoiling);
+    // Recoiling, land between it and its horn: no ram.
+    AvatarHandle& land = m_aBoxes[m_nBoxes++];
+    land.Create(kAS_Box, -1);
+    land.SetExtents(0.5f, 10.0f);
+    Postmaster::ClassifyAvatar("<Landscape>", land);
+    const XVector2f at = p->GetAvatarPosition();
+    land.SetPosition({(at.x + p->GetHornAvatar().GetAvatar().m_vPos.x) * 0.5f, at.y});
+    land.GetAvatar().MakeImmovable();
+    land.Enable();
+    m_pWorld->Man().UpdateBroadphase(land.GetIdent());
+    s_Effects.clear();
+    p->CheckHornAvatar();
+    p->CheckCollisionAvatar();
+    EXPECT_TRUE(s_Effects.empty());
+    EXPECT_EQ(p->GetExplosionsLeft(), 1u);
+    EXPECT_EQ(p->GetState(), BisonPayload::kBison_Recoiling);
+    p->RemoveFromPlay();
+
+    // Leaping out against the obstacle.
+    StartWorld({kLandGround, {kStartX + 2.0f, kStartY, 1.0f, 10.0f, "<Object>"}});
+    drop = ItemDrop(kEquip_RagingBison, kStartX, kStartY);
+    drop.m_Facing = 1;
+    p = static_cast<BisonPayload*>(DropAndFind(drop));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetState(), BisonPayload::kBison_Jumping);
+    s_Effects.clear();
+    p->CheckCollisionAvatar();
+    EXPECT_TRUE(s_Effects.empty());
+    EXPECT_EQ(p->GetExplosionsLeft(), 2u);
+    EXPECT_EQ(p->GetState(), BisonPayload::kBison_Jumping);
+}
+
+// A charging bison snorts every "SnortTimer" plus up to 999 ms; sinking,
+// held in play as its sink clip would hold it, it snorts no more.
+TEST_F(AnimalTest, ASinkingBisonDoesNotSnort)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_RagingBison, &CLSID_SinkingBisonForTests);
+    WriteEquipFile("RagingBison.txt", BisonFile(2));
+    StartWorld({kLandGround});
+    PayloadDrop drop = ItemDrop(kEquip_RagingBison, kStartX, kStartY);
+    drop.m_Facing = 1;
+    auto* p = static_cast<SinkingBisonForTests*>(DropAndFind(drop));
+    ASSERT_NE(p, nullptr);
+    // Charging, the snort's time moves on once it has come.
+    Step(30);
+    ASSERT_EQ(p->GetState(), BisonPayload::kBison_Charging);
+    const uint32_t uFirst = p->GetNextSnort();
+    while (Now() <= uFirst + 33u)
+        Step();
+    ASSERT_TRUE(p->IsInPlay());
+    const uint32_t uSecond = p->GetNextSnort();
+    EXPECT_GE(uSecond, uFirst + 2000u);
+    EXPECT_LE(uSecond, uFirst + 33u + 2000u + 999u);
+
+    SetWaterLevel(kStartY + 20.0f);
+    Step();
+    ASSERT_TRUE(p->IsInPlay());
+    ASSERT_EQ(p->GetState(), BisonPayload::kBison_Sinking);
+    const uint32_t uSinking = p->GetNextSnort();
+    while (Now() <= uSinking + 2000u + 999u + 33u)
+        Step();
+    EXPECT_TRUE(p->IsInPlay());
+    EXPECT_EQ(p->GetNextSnort(), uSinking) << "no snort while sinking";
+    p->m_bHold = false;
+    p->RemoveFromPlay();
 }
 
 // The mole in the cave's floor: digging down it heads pi along (0, -1) and

@@ -6,19 +6,25 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "GrubTestLand.h"
 #include "PayloadTestSupport.h"
 #include "grubs/Gadgets/EquipChecks.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/Girder.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
 #include "support/AssertCatcher.h"
@@ -338,4 +344,87 @@ TEST_F(GirderTest, TheSnapshotHoldsTheGirderRecordThenThePhysicsObjectBlock)
     EXPECT_EQ(pOther->SaveData(again.data()), 105u);
     EXPECT_EQ(again, image);
     pObject->Release();
+}
+
+// A girder set down is solid, as the land is: a grub dropped over it comes
+// to rest standing on it, and a bazooka shell fired down at it bursts on
+// it, well above the cave's floor. A ghost still being placed stops
+// neither: the shell passes through it to the floor.
+TEST_F(GirderTest, APlacedGirderStopsAFallingGrubAndAShellAndItsGhostDoesNot)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartGirders();
+    SetWaterLevel(-1000.0f);
+    MatchSpec::ClearMatchFlag(2);
+    MatchSpec::SetRoundGravityFactor(0, GrubTestWorld::kGravity);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    MatchSpec::SetRoundGrubCanMove(0, 0, 0, true);
+    GameOptions::Init();
+    GrubStats* pStats = QorNewTask<GrubStats>();
+    pStats->AddRef();
+    GrubTestWorld::LoadClassValues(*pStats);
+    struct Cleanup
+    {
+        GrubStats* pStats;
+        ~Cleanup()
+        {
+            pStats->Release();
+            GameOptions::Term();
+        }
+    } cleanup{pStats};
+
+    // A shell fired straight down from above the beam's place: where it
+    // burst ("x,y"), or "none".
+    constexpr float kBeamX = 320.0f, kBeamY = 300.0f;
+    const auto burst = [&]() -> std::string {
+        s_Effects.clear();
+        BasePayload* pShell = DropAndFind(ItemDrop(kEquip_Bazooka, kBeamX, kBeamY + 30.0f, 0.0f, -300.0f));
+        if (!pShell)
+            return "no shell";
+        for (int n = 0; n < 200 && pShell->IsInPlay(); ++n)
+            Step();
+        for (const std::string& e : s_Effects)
+            if (e.rfind("BazookaExplosionFX@", 0) == 0)
+                return e.substr(19);
+        return "none";
+    };
+    const auto burstY = [](const std::string& at) {
+        float x = 0.0f, y = -1.0e9f;
+        return std::sscanf(at.c_str(), "%f,%f", &x, &y) == 2 ? y : -1.0e9f;
+    };
+
+    // The ghost first: the shell falls through it to the floor.
+    Girder* pGirder = m_pGirders->GetGirder(0);
+    pGirder->StartPlacement({kBeamX, kBeamY}, {kBeamX, kBeamY}, 50.0f);
+    StepGirders();
+    ASSERT_TRUE(pGirder->IsInValidPlace());
+    const std::string throughGhost = burst();
+    EXPECT_LT(burstY(throughGhost), kBeamY - 20.0f) << "the ghost is no obstacle: " << throughGhost;
+    EXPECT_GT(burstY(throughGhost), 0.0f) << throughGhost;
+
+    pGirder->Place();
+    ASSERT_TRUE(pGirder->IsPlaced());
+    // The beam is 3 thick about its centre.
+    const float fBeamTop = kBeamY + 1.5f;
+
+    // A grub dropped over the beam lands on it and stands still there.
+    Grub* pGrub = GrubTestWorld::MakeGrub(0);
+    const float fHalf = pGrub->GetAvatar().GetAvatar().m_vHalfExtents.y;
+    pGrub->PlaceAt(false, kBeamX, kBeamY + 25.0f);
+    for (int n = 0; n < 90; ++n)
+    {
+        pGrub->LogicalUpdate(Now());
+        StepGirders();
+    }
+    const PhysicsAvatar& rBody = pGrub->GetAvatar().GetAvatar();
+    EXPECT_NEAR(rBody.m_vPos.y - fHalf, fBeamTop, 1.0f) << "the grub stands on the beam";
+    EXPECT_NEAR(rBody.m_vPos.x, kBeamX, 2.0f);
+    EXPECT_LT(rBody.m_vVel.LengthSquared(), 0.01f) << "at rest";
+    pGrub->GetAvatar().Destroy();
+    pGrub->Release();
+
+    // The shell bursts on the beam.
+    const std::string onBeam = burst();
+    EXPECT_NEAR(burstY(onBeam), fBeamTop, 3.0f) << "the shell bursts on the beam: " << onBeam;
 }
