@@ -1,11 +1,16 @@
 // Match specs built in code for the match flow's tests, fuzz seeds
 // and benchmarks: a valid one of any size (teams, grubs, rounds, name
-// length), with every list filled and values that differ field to field.
+// length), with every list filled and values that differ field to field;
+// and a match spec file of the data root read as the game reads it.
 #pragma once
 
 #include <string>
 
 #include "grubs/Match/MatchSpec.h"
+#include "support/FileBytes.h"
+#include "xbase/QorPtr.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
 
 namespace MatchSpecBuild
 {
@@ -160,4 +165,21 @@ inline void Fill(uint32_t Teams, uint32_t Grubs, uint32_t Rounds, uint32_t NameL
 
 // The largest match spec: 4 teams of 16 grubs, 17 rounds, every list full.
 inline void FillMaximal() { Fill(MatchSpec::kMaxTeamsPerRound, MatchSpec::kMaxGrubsPerTeam, MatchSpec::kMaxRounds, 24, true); }
+
+// Reads the binary match spec file (a generated mission's, say) into the
+// live match spec, which is left open as the mission screen finds it.
+inline HRESULT ReadFile(const std::string& path)
+{
+    const std::string bytes = TestFiles::ReadFile(path);
+    if (bytes.empty())
+        return E_FAIL;
+    MatchSpec::ResetForTests();
+    QorPtr<XMemoryStream> pStream(XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    StreamReader reader;
+    HRESULT hr = reader.Attach(pStream.Get());
+    if (XSUCCEEDED(hr))
+        hr = MatchSpec::ReadBinary(reader);
+    reader.Close();
+    return hr;
+}
 } // namespace MatchSpecBuild

@@ -6,8 +6,10 @@
 // team when the mission starts) against one computer team playing as
 // "Veteran", one round on the level the span file stands, the grubs
 // placed at random on its land. A group that lacks a key the mission
-// screen reads, a text key it shows that the language table lacks, or a
-// mission this table does not write, stops the build.
+// screen reads, a text key it shows that the language table lacks, a
+// mission this table does not write, or one not named by its place in the
+// game's numbering (the name a won mission's leaderboard is found by),
+// stops the build.
 //
 // The playable intro ("common:/Missions/PlayableIntro/PlayableIntro") is
 // written the same way from its readable source
@@ -15,6 +17,8 @@
 // source the match spec's reader refuses, or one whose match the intro
 // cannot play (not a round of the intro's kind, no human team first, no
 // computer team after it, no surrender for the player), stops the build.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -47,9 +51,9 @@ struct Mission
     uint32_t uSeed;
 };
 const Mission c_Missions[] = {
-    {"Training", "Training01", 0x7A110001u},
-    {"Training", "Training02", 0x7A110002u},
-    {"Beach", "Beach01", 0x7A110003u},
+    {"Training", "Campaign01", 0x7A110001u},
+    {"Training", "Campaign02", 0x7A110002u},
+    {"Beach", "Campaign09", 0x7A110003u},
     {"Puzzles", "Puzzle01", 0x7A110004u},
 };
 // The level every mission stands on: the playable intro's span file.
@@ -235,6 +239,28 @@ std::string IntroFault()
     return {};
 }
 
+// The name of the group's mission at the index: "Campaign<nn>" in a
+// campaign group, nn = index + 8 x set + 1, "Puzzle<nn>" in a puzzle
+// group, nn = index + 5 x set + 1 (as the mission screen numbers them);
+// empty for a group of neither type or without a set number.
+std::string NameByPlace(const Script::Datum* pData, uint32_t uIndex)
+{
+    const Script::Datum* pType = pData ? pData->Find("Type") : nullptr;
+    const Script::Datum* pSet = pData ? pData->Find("GlobalCampaignSetNumber") : nullptr;
+    if (!pType || !pSet)
+        return std::string();
+    const uint32_t uSet = static_cast<uint32_t>(std::strtoul(pSet->GetValue().GetText(), nullptr, 10));
+    const std::string strType = pType->GetValue().GetText();
+    char szName[32];
+    if (strType == "Campaign")
+        std::snprintf(szName, sizeof(szName), "Campaign%02u", static_cast<unsigned>(uIndex + uSet * 8 + 1));
+    else if (strType == "Puzzle")
+        std::snprintf(szName, sizeof(szName), "Puzzle%02u", static_cast<unsigned>(uIndex + uSet * 5 + 1));
+    else
+        return std::string();
+    return szName;
+}
+
 // "common:/Missions/Training" gives "Training".
 std::string FolderOf(const char* pszMappedPath)
 {
@@ -333,6 +359,15 @@ bool WriteMissions(Context& context)
             {
                 context.Error("campaign group " + strGroup + ": no mission file or medals for " +
                               pMission->GetName().GetText());
+                bDone = false;
+                continue;
+            }
+            const std::string strExpected = NameByPlace(pData, static_cast<uint32_t>(j));
+            if (strExpected != pM->pszName)
+            {
+                context.Error("campaign group " + strGroup + ": mission " + pM->pszName + " stands where " +
+                              (strExpected.empty() ? std::string("no mission can") : strExpected + " does") +
+                              " (its leaderboard, saved time and presence go by that name)");
                 bDone = false;
                 continue;
             }

@@ -363,7 +363,7 @@ TEST(FrontEndScript, SinglePlayerTrainingAndStartPlayTheFirstMission)
     for (const char* pszScreen : {"ScreenSinglePlayerGame", "ScreenCampaignSelection", "ScreenCampaign"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
-    EXPECT_NE(log.find("Mission screen: mission \"Training01\" of \"Training\" starts with 2 team(s)"),
+    EXPECT_NE(log.find("Mission screen: mission \"Campaign01\" of \"Training\" starts with 2 team(s)"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("GameFlow::StepMatchRunning"), std::string::npos) << log;

@@ -558,7 +558,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             if (const XPlatform::Handle<XPlatform::GamerImpl> gamer =
                     UserMan::GetGamerByGuiUser(int32_t(PlayerGuiUser())))
                 uGamer = XPlatform::Gamer(gamer.Get()).GetCode();
-            SaveGameHelper::SetCampaignCompletion(uGamer, "Training01", 61234);
+            SaveGameHelper::SetCampaignCompletion(uGamer, "Campaign01", 61234);
             InLogicalStep([pMissions] { pMissions->UpdateMissionDisplay(); });
         });
         actions.push_back([](WindowApp&) {});

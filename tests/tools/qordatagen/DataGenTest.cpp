@@ -364,7 +364,8 @@ TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
 }
 
 // The single player's groups: a key the mission screen reads, a text it
-// shows or a mission's files missing stop the build.
+// shows or a mission's files missing, or a mission not named by its place,
+// stop the build.
 TEST(DataRoot, CampaignDataTheMissionScreenCannotShowStopsTheBuild)
 {
     const struct
@@ -378,6 +379,9 @@ TEST(DataRoot, CampaignDataTheMissionScreenCannotShowStopsTheBuild)
          "Title = \"Gui.SinglePlayer.Beach09.Title\";", "lacks the text Gui.SinglePlayer.Beach09.Title"},
         {"a mission without its files", "            Puzzle01 =\n", "            Puzzle02 =\n",
          "no mission file or medals for Puzzle02"},
+        // Its number is the set's: the board its winner's time goes to.
+        {"a mission off its place", "            GlobalCampaignSetNumber = 1;\n",
+         "            GlobalCampaignSetNumber = 2;\n", "mission Campaign09 stands where Campaign17 does"},
     };
     for (const auto& c : cases)
     {

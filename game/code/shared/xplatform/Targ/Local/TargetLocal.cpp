@@ -774,6 +774,7 @@ void OnlineLocal::WriteLeaderboard(const DataPageImpl& request)
     const uint64_t uGamer = request.MustGetUint64("GamerCode");
     const HandleVector<ObjectImpl> columns = request.MustGetVector("Columns");
     // Every column or none: a bad one leaves the board as it was.
+    std::vector<LocalLeaderboardFile::Column> values;
     for (uint32_t i = 0; bWritten && i < columns.GetTailSize(); ++i)
     {
         const ObjectImpl* pColumn = columns[i].Get();
@@ -782,14 +783,51 @@ void OnlineLocal::WriteLeaderboard(const DataPageImpl& request)
         bWritten = pColumn && pColumn->IsKindOf(kClassId_DataPage) &&
                    static_cast<const DataPageImpl*>(pColumn)->GetString("ColumnName", name) == kResult_Success &&
                    static_cast<const DataPageImpl*>(pColumn)->GetSint64("Value", nValue) == kResult_Success &&
-                   name.Begin() && board.Set(uGamer, name.Begin(), nValue);
+                   name.Begin() && LocalLeaderboardFile::IsColumnName(name.Begin());
+        if (bWritten)
+            values.emplace_back(name.Begin(), nValue);
     }
+    if (bWritten && KeepsStoredScore(request, board, values))
+    {
+        AnswerTicket(request, kResult_Success, {});
+        return;
+    }
+    for (size_t i = 0; bWritten && i < values.size(); ++i)
+        bWritten = board.Set(uGamer, values[i].first, values[i].second);
     if (bWritten)
     {
         const std::string text = board.Format();
         bWritten = m_Folder.Save(path, text.data(), static_cast<uint32_t>(text.size()));
     }
     AnswerTicket(request, bWritten ? kResult_Success : kResult_Failure, {});
+}
+
+bool OnlineLocal::KeepsStoredScore(const DataPageImpl& request, const LocalLeaderboardFile& board,
+                                   const std::vector<LocalLeaderboardFile::Column>& values)
+{
+    const XtsVector<char> nameText = request.MustGetString("Leaderboard");
+    const Script::Datum* pInfo = GetExtra() ? GetExtra()->Find("LeaderboardInfo") : nullptr;
+    const Script::Datum* pIds = pInfo ? pInfo->Find("LeaderboardIds") : nullptr;
+    const Script::Datum* pColumnIds = pInfo ? pInfo->Find("ColumnsIds") : nullptr;
+    const Script::Datum* pId = pIds && nameText.Begin() && nameText.Begin()[0] ? pIds->GetChild(nameText.Begin()) : nullptr;
+    const LocalLeaderboardFile::Row* pRow = board.Find(request.MustGetUint64("GamerCode"));
+    if (!pId || !pColumnIds || !pRow)
+        return false;
+    const Script::Datum* pSort = pId->GetChild("sort");
+    const Script::Datum* pAlways = pId->GetChild("always");
+    const int32_t nSort = pSort ? std::clamp(std::atoi(pSort->GetValue().GetText()), -1, 1) : 1;
+    if (nSort == 0 || (pAlways && std::atoi(pAlways->GetValue().GetText()) > 0))
+        return false;
+    for (const auto& [column, nValue] : values)
+    {
+        const Script::Datum* pColumnId = pColumnIds->GetChild(column.c_str());
+        if (!pColumnId || std::strcmp(pColumnId->GetValue().GetText(), "-1") != 0)
+            continue;
+        for (const auto& [stored, nStored] : pRow->columns)
+            if (stored == column)
+                return nSort < 0 ? nValue >= nStored : nValue <= nStored;
+    }
+    return false;
 }
 
 bool OnlineLocal::IsVoiceRequest(const DataPageImpl& page) const

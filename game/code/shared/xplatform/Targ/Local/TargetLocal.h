@@ -181,8 +181,17 @@ private:
     // "LeaderboardsEnumReq": the boards of the target file's
     // "LeaderboardInfo", one "LeaderboardsEnumData" each.
     void ListLeaderboards(const DataPageImpl& request);
-    // Sets the gamer's columns of the board and saves it.
+    // Sets the gamer's columns of the board and saves it; a score no better
+    // than the gamer's stored one leaves the board as it was.
     void WriteLeaderboard(const DataPageImpl& request);
+    // Whether the write's score (its column of id -1 in "ColumnsIds") loses
+    // to the gamer's stored score on a board the target file lists, by the
+    // board's sort (-1: lower is better, 1: higher): a slower time of a
+    // mission played again leaves the best standing, as the online
+    // service's boards keep it. A board whose sort is 0 (the latest wins)
+    // or that says "always", one not listed, or no stored score: false.
+    bool KeepsStoredScore(const DataPageImpl& request, const LocalLeaderboardFile& board,
+                          const std::vector<std::pair<std::string, int64_t>>& values);
     // The board of the request's "Leaderboard"; false for a name that is not
     // a board's, or a damaged file (reported).
     bool LoadLeaderboard(const DataPageImpl& request, std::string& path, LocalLeaderboardFile& board) const;

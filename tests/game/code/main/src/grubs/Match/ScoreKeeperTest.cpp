@@ -1,9 +1,10 @@
 // The score keeper against the local platform target: ranked points and
 // mission times written to its leaderboard files, the failure, time-out and
 // damaged-answer paths, the leaderboard names and the round-end screen's
-// page helpers.
+// page helpers; the generated campaign missions' times on their boards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "MatchFlowTestSupport.h"
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchSpecCheck.h"
 #include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/Match/ScoreKeeper.h"
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameState.h"
 #include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
 #include "support/TempDir.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
@@ -344,6 +348,82 @@ TEST_F(Keeper, MissionTimesGoToTheMissionsBoard)
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.Path()) / "Leaderboards" / "CampaignMission32.txt"));
     }
 }
+
+#ifdef QOR_DATA_ROOT
+// The generated campaign's own missions, played as a won or a lost match:
+// a won mission numbered 9 to 32 (the beach's first, "Campaign09") puts the
+// player's time on its board, which the local target lists and ranks; a
+// mission the computer wins, and the training's (1 and 2, on no board),
+// put nothing anywhere.
+TEST_F(Keeper, AWonGeneratedMissionsTimeLandsOnItsListedBoardAndALostOneNowhere)
+{
+    struct Case
+    {
+        const char* pszSpec;
+        uint32_t uWinner;
+        const char* pszBoard;
+    } const aCases[] = {
+        {"Beach/Campaign09/Campaign09", 0, "CampaignMission9"},
+        {"Beach/Campaign09/Campaign09", 1, nullptr},
+        {"Training/Campaign01/Campaign01", 0, nullptr},
+        {"Training/Campaign02/Campaign02", 0, nullptr},
+    };
+    const std::filesystem::path boards = std::filesystem::path(dir.Path()) / "Leaderboards";
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszSpec) + " won by alliance " + std::to_string(c.uWinner));
+        Destroy();
+        const std::string spec = std::string(QOR_DATA_ROOT) + "/commondata/Missions/" + c.pszSpec;
+        ASSERT_EQ(MatchSpecBuild::ReadFile(spec), S_OK) << spec << ": " << MatchSpec::GetLastRefusal();
+        ASSERT_EQ(MatchSpec::GetNumAlliances(), 2u);
+        ASSERT_FALSE(MatchSpec::AllianceHasHumanTeam(1)) << "the mission's rivals are the computer's";
+        MatchSpec::LockMatch();
+        MatchSpec::OpenRound();
+        Create();
+        m_pRound->SetRoundTimeElapsed(61050);
+        tally.uAlliance = c.uWinner;
+        ScoreKeeper::SetMatchKind(ScoreKeeper::kMatchKind_Mission);
+        ScoreKeeper::Begin();
+        StepUntil("Finish");
+        ScoreKeeper::SetResultReady();
+        Step();
+        EXPECT_FALSE(ScoreKeeper::IsRunning());
+        Flush();
+        std::vector<std::string> written;
+        if (std::filesystem::exists(boards))
+            for (const auto& entry : std::filesystem::directory_iterator(boards))
+                written.push_back(entry.path().filename().string());
+        if (!c.pszBoard)
+        {
+            EXPECT_EQ(written, std::vector<std::string>{}) << "no board written";
+            continue;
+        }
+        ASSERT_EQ(written, std::vector<std::string>{std::string(c.pszBoard) + ".txt"});
+        EXPECT_EQ(Board(c.pszBoard), "leaderboard 1\nrow 1000 Time 61050\n") << "the player's team 0";
+        // The screen's read of everyone's rows finds it: the board is one
+        // the target lists (it refuses any other), the time ranked first.
+        Handle<DataPageImpl> page = p.Page("PortalReadLeaderboard");
+        page->MustSetUint64("GamerCode", 1000);
+        page->MustSetText("Leaderboard", c.pszBoard);
+        page->MustSetText("Filter", "All");
+        page->MustSetUint32("StartRank", 1);
+        Handle<GopherImpl> read = p.portal->Send(page);
+        ASSERT_TRUE(p.PumpUntil([&] { return read->GetResult() != kResult_Pending; }));
+        ASSERT_EQ(read->GetResult(), kResult_Success);
+        ASSERT_EQ(read->GetLength(), 1u);
+        const auto* pAnswer = static_cast<const DataPageImpl*>(read->GetAnswer(0).Get());
+        const HandleVector<ObjectImpl> rows = pAnswer->MustGetVector("Rows");
+        ASSERT_EQ(rows.GetTailSize(), 1u);
+        const auto* pRow = static_cast<const DataPageImpl*>(rows[0].Get());
+        EXPECT_EQ(pRow->MustGetUint32("Rank"), 1u);
+        EXPECT_EQ(pRow->MustGetUint64("GamerCode"), 1000u);
+        const HandleVector<ObjectImpl> columns = pRow->MustGetVector("Columns");
+        ASSERT_EQ(columns.GetTailSize(), 1u);
+        EXPECT_EQ(static_cast<const DataPageImpl*>(columns[0].Get())->MustGetSint64("Value"), 61050);
+        std::filesystem::remove_all(boards);
+    }
+}
+#endif
 
 TEST_F(Keeper, AFailedReadEndsTheTurnAndAsksForTheFrontEndAStepLater)
 {

@@ -4,25 +4,38 @@
 // acts while a read is busy, the time scale's skipping, the texts of ranks,
 // counts and values, the empty read's message, a player's details, the
 // presence, and the mode choice's categories. The boards' configuration and
-// the page forms are the generated data root's.
+// the page forms are the generated data root's. Last, the whole way of a
+// score on this machine: a won generated mission's time written by the
+// score keeper to the local target's board, and read back and shown by the
+// screen.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../../../shared/xplatform/PlatformTestSupport.h"
 #include "FeTestSupport.h"
 #include "grubs/Gui/FeMultiStateButton.h"
 #include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/ScoreKeeper.h"
+#include "grubs/Platform/PlatformInternal.h"
+#include "grubs/Stats/BaseRoundStats.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/frontend/FeValueMaps.h"
 #include "grubs/frontend/LeaderboardGameModeHandler.h"
 #include "grubs/frontend/LeaderboardServices.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "script/ScriptDatum.h"
+#include "support/MatchSpecBuild.h"
 #include "support/PlatformForms.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "xapp/BaseTask.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
@@ -590,3 +603,134 @@ TEST_F(LeaderboardScreens, TheModeChoiceMovesTheTextsWithTheCategoriesWhichOutli
     Choose(pBoards, "GameMode", ScreenLeaderboardsHandler::kCategory_OnlineDeathmatch);
     EXPECT_EQ(ScreenLeaderboardsHandler::c_Category, ScreenLeaderboardsHandler::kCategory_OnlineDeathmatch);
 }
+
+namespace LeaderboardScreensTest
+{
+// The screens' platform as the game gives it (pages, tickets and
+// configuration through the platform bridge, the mission from the match
+// spec), in a match, with the test's clock and the signed-in gamer.
+struct InMatchServices : LeaderboardServices
+{
+    uint32_t GetMilliseconds() override { return uNow; }
+    XPlatform::Gamer GetGamer(int32_t) override { return gamer; }
+    bool IsInMatch() override { return true; }
+    bool IsInFrontEnd() override { return false; }
+    void PlaySound(const char*) override {}
+    void SetFrontEndArea(const XPlatform::Gamer&, const char*) override {}
+    uint32_t uNow = 1000;
+    XPlatform::Gamer gamer;
+};
+
+// The player of match slot 0 is the signed-in gamer; there is no session.
+struct MissionKeeperServices : ScoreKeeperServices
+{
+    MissionKeeperServices() { pPrevious = ScoreKeeper::SetServices(this); }
+    ~MissionKeeperServices() override { ScoreKeeper::SetServices(pPrevious); }
+    uint64_t GetSlotGamerCode(int32_t nSlot) override { return nSlot == 0 ? uGamerCode : 0; }
+    void OpenUmpire(XPlatform::Umpire&) override {}
+    uint64_t uGamerCode = 0;
+    ScoreKeeperServices* pPrevious = nullptr;
+};
+
+// The player's team, alliance 0, wins.
+struct PlayerWins : TallyManHooks
+{
+    PlayerWins() { pPrevious = SetTallyMan(this); }
+    ~PlayerWins() override { SetTallyMan(pPrevious); }
+    uint32_t GetWinningAlliance() override { return 0; }
+    TallyManHooks* pPrevious = nullptr;
+};
+
+struct MatronOf : XPlatform::Matron
+{
+    explicit MatronOf(XPlatform::MatronImpl* pMatron) { Assign(pMatron); }
+};
+
+// The local target signed in behind the platform bridge, its data folder
+// (the user-data folder's) a test folder, and the generated beach mission
+// won: the score keeper writes its time, the screen then reads it.
+struct LocalBoardAfterAMission : LeaderboardScreens
+{
+    TempDir dir;
+    std::string scripts = PlatformTest::LocalScripts(dir.Path(), dir.Path());
+    PlatformTest::ProjectPlatform p{false, true, scripts};
+    XPlatform::Handle<XPlatform::GamerImpl> signedIn = p.SignIn();
+    InMatchServices services;
+    MissionKeeperServices keeper;
+    PlayerWins winner;
+    BaseRoundStats* pRound = nullptr;
+
+    void SetUp() override
+    {
+        LeaderboardScreens::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(signedIn);
+        Platform::Internal::State& s = Platform::Internal::S();
+        s.matron = MatronOf(p.matron.Get());
+        s.portal = XPlatform::Portal(p.portal.Get());
+        services.gamer = XPlatform::Gamer(signedIn.Get());
+        keeper.uGamerCode = services.gamer.GetCode();
+        LeaderboardServices::Set(&services);
+    }
+    void TearDown() override
+    {
+        LeaderboardScreens::TearDown();
+        ScoreKeeper::Reset();
+        if (pRound)
+            pRound->Release();
+        MatchSpec::ResetForTests();
+        Platform::Internal::S() = Platform::Internal::State();
+    }
+    // Pumps the platform and the screen until the condition holds.
+    bool PumpScreenUntil(ScreenLeaderboardsHandler* pHandler, const std::function<bool()>& done)
+    {
+        return p.PumpUntil([&] {
+            Pump(pHandler);
+            return done();
+        });
+    }
+};
+
+TEST_F(LocalBoardAfterAMission, AWonMissionsTimeIsReadBackByTheScreenFromThisMachinesBoard)
+{
+    // The mission as the mission screen reads it from the data root, won
+    // in 61.05 s.
+    const std::string spec = std::string(QOR_DATA_ROOT) + "/commondata/Missions/Beach/Campaign09/Campaign09";
+    ASSERT_EQ(MatchSpecBuild::ReadFile(spec), S_OK) << spec;
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    pRound = QorNewTask<BaseRoundStats>();
+    pRound->AddRef();
+    pRound->SetRoundTimeElapsed(61050);
+    ScoreKeeper::SetMatchKind(ScoreKeeper::kMatchKind_Mission);
+    ScoreKeeper::Begin();
+    for (int i = 0; i < 10 && ScoreKeeper::IsRunning() && std::string(ScoreKeeper::GetStepName()) != "Finish"; ++i)
+        ScoreKeeper::Update();
+    ASSERT_STREQ(ScoreKeeper::GetStepName(), "Finish");
+    ScoreKeeper::SetResultReady();
+    ScoreKeeper::Update();
+    EXPECT_FALSE(ScoreKeeper::IsRunning());
+    const std::string board = (std::filesystem::path(dir.Path()) / "Leaderboards" / "CampaignMission9.txt").string();
+    ASSERT_TRUE(p.PumpUntil([&] { return std::filesystem::exists(board); })) << "the keeper's write";
+
+    // Still in the match, the screen's campaign category prefers the
+    // mission's own board and reads the player's row from the target.
+    ScreenLeaderboardsHandler* pHandler = Enter();
+    ASSERT_NE(pHandler, nullptr);
+    ASSERT_TRUE(PumpScreenUntil(pHandler, [&] { return !pHandler->GetBoards().empty(); }));
+    EXPECT_EQ(pHandler->GetBoards().size(), 30u) << "the target's list";
+    ASSERT_GE(pHandler->GetCurrentBoardIndex(), 0);
+    EXPECT_EQ(static_cast<const char*>(pHandler->GetBoards()[static_cast<size_t>(pHandler->GetCurrentBoardIndex())].m_Name),
+              std::string("CampaignMission9"));
+    ASSERT_TRUE(PumpScreenUntil(pHandler, [&] { return Visible(pHandler, "Slot0"); })) << "the read's row";
+    services.uNow += ScreenLeaderboardsHandler::kBusyMs + 1;
+    Pump(pHandler);
+    EXPECT_FALSE(pHandler->HasBusyMessage());
+    EXPECT_EQ(TextAt(pHandler, "Slot0.TextRank"), "0001");
+    EXPECT_EQ(TextAt(pHandler, "Slot0.TextPlayerName"), static_cast<const char*>(services.gamer.GetName()));
+    EXPECT_EQ(TextAt(pHandler, "Slot0.TextCriteriaValue1"), "01:01.05");
+    EXPECT_EQ(TextAt(pHandler, "NumEntries"), "0000001");
+    EXPECT_EQ(Shown(pHandler).substr(Shown(pHandler).find(';')), ";-;-;-;-;-;-;-;-;-;") << "one row only";
+}
+} // namespace LeaderboardScreensTest

@@ -429,8 +429,8 @@ TEST_F(MissionScreens, ABestTimeShowsAsMinutesAndEarnsTheMedalOfItsLimit)
         EXPECT_STREQ(ScreenCampaignHandler::MedalFor(c.uMs, pScreen->GetCampaignData()), c.pszMedal) << c.uMs;
     }
     // The screen reads the player's save: a time there earns its medal.
-    SaveGameHelper::SetCampaignCompletion(kPlayer, "Training01", 61234);
-    ASSERT_EQ(SaveGameHelper::FindCampaignEntry(kPlayer, "Training01"), 61234u);
+    SaveGameHelper::SetCampaignCompletion(kPlayer, "Campaign01", 61234);
+    ASSERT_EQ(SaveGameHelper::FindCampaignEntry(kPlayer, "Campaign01"), 61234u);
     pScreen->UpdateMissionDisplay();
     const auto* pMedal = Gui::Cast<Gui::MeshItemImpl>(Item(pScreen, "MedalEmpty"));
     ASSERT_NE(pMedal, nullptr);
@@ -611,7 +611,7 @@ TEST_F(MissionScreens, AWonMissionLeadsOnToTheNextMissionOrTheNextSet)
     Send(pScreen, 50);
     EXPECT_STREQ(ScreenCampaignHandler::GetCampaignGid(), "Beach");
     EXPECT_EQ(pScreen->GetMissionIndex(), 0);
-    EXPECT_STREQ(pScreen->GetCampaignData().MissionName, "Beach01");
+    EXPECT_STREQ(pScreen->GetCampaignData().MissionName, "Campaign09");
     EXPECT_TRUE(pScreen->GetCongratDialog().IsActive()) << "the training's page";
     EXPECT_TRUE(pScreen->IsWaitingForCongrat()) << "and then back";
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "support/TempDir.h"
@@ -180,6 +181,32 @@ TEST_F(LocalLeaderboards, TheScreensFiltersReadThisMachinesBoardsRankedByTheirSo
         order += std::to_string(static_cast<const DataPageImpl*>(rows[i].Get())->MustGetUint64("GamerCode")) + ";";
     EXPECT_EQ(order, "7;4096;8;");
     EXPECT_STREQ(static_cast<const DataPageImpl*>(rows[1].Get())->MustGetString("GamerName").Begin(), "Player One");
+}
+
+// A listed board keeps each gamer's best score by its sort: a mission won
+// again more slowly leaves the best time, ranked points that fall leave
+// the higher; every write is answered as done. A board the target file
+// does not list keeps the latest.
+TEST_F(LocalLeaderboards, AListedBoardKeepsTheGamersBestScoreByItsSort)
+{
+    ASSERT_TRUE(gamer);
+    struct Case
+    {
+        const char* pszBoard;
+        const char* pszColumn;
+        std::vector<int64_t> writes;
+        int64_t nKept;
+    };
+    for (const Case& c : {Case{"CampaignMission9", "Time", {65000, 61000, 63000}, 61000},
+                          Case{"OnlineRankedForts_Weekly", "Points", {7, 9, 5}, 9},
+                          Case{"Unlisted", "Points", {7, 9, 5}, 5}})
+    {
+        SCOPED_TRACE(c.pszBoard);
+        for (const int64_t nScore : c.writes)
+            EXPECT_EQ(Settle(Write(c.pszBoard, {{c.pszColumn, nScore}})), kResult_Success) << nScore;
+        EXPECT_EQ(dir.Read(std::string("Leaderboards/") + c.pszBoard + ".txt"),
+                  "leaderboard 1\nrow 4096 " + std::string(c.pszColumn) + " " + std::to_string(c.nKept) + "\n");
+    }
 }
 
 TEST_F(LocalLeaderboards, TestSettingsHoldFailOrDelayTheAnswers)
