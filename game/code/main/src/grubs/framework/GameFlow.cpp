@@ -307,7 +307,8 @@ void ScriptedRunLog::OnTurnBegin()
 void ScriptedRunLog::OnRoundOver()
 {
     if (g_Run.bActive && !g_Run.bWritten && !g_Run.Snapshot.IsQueued())
-        g_Run.bRequested = XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+        g_Run.bRequested =
+            XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
 }
 
 void ScriptedRunLog::OnRoundBegin()
