@@ -192,6 +192,7 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     const std::vector<std::string> hashesB = Lines(b.log, "FinalStateHash ");
     ASSERT_EQ(hashes.size(), 2u) << a.log;
     ASSERT_EQ(hashesB.size(), 2u) << b.log;
+    EXPECT_EQ(hashesB[0], hashes[0]) << "the intro, as its last round left it";
     EXPECT_EQ(hashesB[1], hashes[1]) << "the local match";
     const size_t uMatch = a.log.find("Landscape chooser: continue with a generated landscape");
     ASSERT_NE(uMatch, std::string::npos) << a.log;

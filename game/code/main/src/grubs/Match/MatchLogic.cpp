@@ -16,6 +16,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/Script.h"
 #include "script/ScriptReport.h"
 #include "xbase/Rezur.h"
@@ -267,6 +268,7 @@ void BaseMatchLogic::CreateRound()
         pTaskMan->SetGameClock(0);
         pTaskMan->SetGraphicalClock(0);
     }
+    TurnTrace::NoteRoundBegin();
     const bool bStories = BuildStorySystem();
 
     QOR_CHECK(m_MatchStory == ~0u, "m_StoryId == ~0u");

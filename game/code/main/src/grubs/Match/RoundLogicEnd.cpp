@@ -10,6 +10,7 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/Script.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
@@ -366,6 +367,9 @@ void BaseRoundLogic::Update_WaitRoundEndScreen()
     {
         StopFanfare();
         m_bFanfareStopped = 1;
+        // The round's play ends here in the same step in every run; the
+        // wait for the save below lasts as long as the real clock says.
+        TurnTrace::NoteRoundOver();
     }
     if (!rHooks.IsSaveIdle())
         return;

@@ -264,6 +264,8 @@ public:
             QorPrintf("TurnPlays step %u mark %u\n", ScriptedMarks::GetEventStep(), ScriptedMarks::GetMarkStep());
     }
     void OnLine(const char* pszLine) override { QorPrintf("%s\n", pszLine); }
+    void OnRoundBegin() override;
+    void OnRoundOver() override;
 };
 
 struct ScriptedRun
@@ -293,6 +295,26 @@ void ScriptedRunLog::OnTurnBegin()
     // can be placed by its start.
     QorPrintf("TurnBegins step %u mark %u\n", ScriptedMarks::GetEventStep(), ScriptedMarks::GetMarkStep());
     g_Run.bTurnBegan = g_Run.bSnapshotTurns;
+}
+
+// The match's end state is the one its last round's play left: once a
+// round's play and end screen are over, the round waits for the save on the
+// real clock and then tears down, and those steps (the game clock, the
+// flows' step counts, the speech the clock lets through) would make two
+// runs of the same match hash apart. So the end's snapshot is queued here,
+// and taken again at the match's end only when a round has begun since (a
+// match given up in a later round) or none ended.
+void ScriptedRunLog::OnRoundOver()
+{
+    if (g_Run.bActive && !g_Run.bWritten && !g_Run.Snapshot.IsQueued())
+        g_Run.bRequested =
+            XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc));
+}
+
+void ScriptedRunLog::OnRoundBegin()
+{
+    if (g_Run.bActive && !g_Run.bWritten && !g_Run.Snapshot.IsQueued())
+        g_Run.bRequested = false;
 }
 
 // Between two steps: the turn-start snapshot taken and restored at once.
@@ -377,7 +399,7 @@ void StartFrontEndScript(GameFlowHooks* pHooks)
 }
 
 // True once the run's end is written (or there is no run); until then it
-// queues the snapshot and waits for it.
+// queues the snapshot (unless the last round's end has) and waits for it.
 bool FinishScriptedRun(GameFlowHooks* pHooks)
 {
     if (!g_Run.bActive || g_Run.bWritten)

@@ -73,6 +73,16 @@ void NoteLine(const char* pszLine)
         g_pSink->OnLine(pszLine);
 }
 
+void NoteRoundBegin()
+{
+    g_pSink->OnRoundBegin();
+}
+
+void NoteRoundOver()
+{
+    g_pSink->OnRoundOver();
+}
+
 void NoteDamage(int32_t nDamage)
 {
     g_nTurnDamage += nDamage;

@@ -33,6 +33,12 @@ public:
     // A line of the match's own to log as it happens (the tallies' team
     // counts at each round's end).
     virtual void OnLine(const char* pszLine) {}
+    // A round is set up (its clock zeroed, before its play).
+    virtual void OnRoundBegin() {}
+    // A round's play and its end screen are over (the round logic calls it
+    // during its update). What the round does after it, the wait for the
+    // save and the tear-down, takes the steps the real clock gives it.
+    virtual void OnRoundOver() {}
 };
 
 // Keeps every entry and writes them to the log.
@@ -67,6 +73,9 @@ void NoteDamage(int32_t nDamage);
 // Passes a script event the turn logic raises to the sink.
 void NoteEvent(const char* pszEvent);
 void NoteLine(const char* pszLine);
+// Pass the round's set-up and the end of its play to the sink.
+void NoteRoundBegin();
+void NoteRoundOver();
 void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub);
 // The hash of the whole simulated state: a snapshot of everything the
 // logical steps decide (kFlag_Simulation) taken now (call it between

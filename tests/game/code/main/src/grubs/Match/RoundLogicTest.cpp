@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MatchSpecTestSupport.h"
@@ -32,6 +33,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "script/Script.h"
@@ -848,6 +850,46 @@ TEST_F(RoundLogicTest, RoundEndScreenWaitsForTheSave)
     EXPECT_EQ(m_pRound->GetBriefLogic(), nullptr);
     EXPECT_EQ(m_Hooks.Count("StopFanfare"), 1u);
     EXPECT_EQ(Children(m_pRound), (std::vector<std::string>{"UISettings", "BaseRoundStats", "BaseTurnEnder", "TestTurnLogic"}));
+}
+
+// The end of the round's play reaches the turn trace's sink once, in the
+// update that finds the end screen gone and before the wait for the save: a
+// scripted run takes the match's end state there, so however long the save
+// takes on the real clock, the state is the same.
+TEST_F(RoundLogicTest, TheEndOfPlayIsNotedOnceBeforeTheWaitForTheSave)
+{
+    struct EndSink : TurnTraceSink
+    {
+        const uint32_t* puSteps = nullptr;
+        const uint32_t* puBusy = nullptr;
+        std::vector<std::pair<uint32_t, uint32_t>> notes; // the steps run, the save's busy updates left
+        void OnRoundOver() override { notes.emplace_back(*puSteps, *puBusy); }
+    };
+    struct Installed
+    {
+        explicit Installed(TurnTraceSink* pSink) { TurnTrace::SetSink(pSink); }
+        ~Installed() { TurnTrace::SetSink(nullptr); }
+    };
+    m_Hooks.m_uSaveBusyUpdates = 10;
+    uint32_t uSteps = 0;
+    EndSink sink;
+    sink.puSteps = &uSteps;
+    sink.puBusy = &m_Hooks.m_uSaveBusyUpdates;
+    const Installed installed(&sink);
+    StartRound();
+    PlayTo(0, BaseFlowEnder::kSignal_Done);
+    ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_WaitRoundEndScreen));
+    EXPECT_TRUE(sink.notes.empty());
+    while (m_pRound->GetUpdateMain() == BaseRoundLogic::kUpdateMain_WaitRoundEndScreen && uSteps < 100)
+    {
+        Step();
+        ++uSteps;
+    }
+    // The screen takes three updates to die; the fourth finds it dead,
+    // with the save's ten busy updates all still to come, and none after
+    // it notes the end again.
+    EXPECT_EQ(sink.notes, (std::vector<std::pair<uint32_t, uint32_t>>{{3u, 10u}}));
+    EXPECT_EQ(uSteps, 3u + 10u + 1u);
 }
 
 // A round that names no end screen (a level played without the front end)

@@ -1059,6 +1059,67 @@ TEST_F(GameFlowTest, EachMatchAScriptedRunEntersPlaysTheNextPartAndWritesItsEnd)
     EXPECT_EQ(s_Parts, (std::vector<uint32_t>{0, 1}));
 }
 
+// A scripted match's end state is the one its last round's play left: the
+// steps the round then takes to wait for the save (as many as the real clock
+// gives) do not reach the hash, and a round begun after that end has its
+// state taken at the match's end again. Each row is a match the front end
+// starts: whether its round ends, whether a later round then begins, and
+// the steps the match still runs before it finishes.
+TEST_F(GameFlowTest, AScriptedMatchHashesTheStateItsLastRoundsPlayLeftWhateverTheWaitAfterIt)
+{
+    TempDir dir;
+    dir.Write("levels/Input.txt", "0 0 Fire 1\n");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    Script::Datum::Add(GameOptions::GetRoot(), "InputScript", "root:/levels/Input.txt");
+    GameFlowInput input;
+    input.pfnStartInputScript = [](const uint8_t*, uint32_t, uint32_t) { return true; };
+    SetGameFlowInput(input);
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    const struct
+    {
+        bool bRoundOver;
+        bool bRoundAfter;
+        uint32_t uStepsAfter;
+    } c_Matches[] = {{true, false, 1}, {true, false, 40}, {false, false, 1}, {false, false, 40}, {true, true, 40}};
+    std::vector<std::string> hashes;
+    for (const auto& match : c_Matches)
+    {
+        SCOPED_TRACE(hashes.size());
+        g_LogicState = 3;
+        GameState::GetInstance()->Request(kGameState_InMatch);
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+        TurnTrace::Append(1, 0, 0, "Surrender", 0);
+        for (uint32_t u = 0; u < 5; ++u)
+            Step();
+        if (match.bRoundOver)
+            TurnTrace::NoteRoundOver();
+        Step();
+        if (match.bRoundAfter)
+            TurnTrace::NoteRoundBegin();
+        for (uint32_t u = 0; u < match.uStepsAfter; ++u)
+            Step();
+        testing::internal::CaptureStdout();
+        g_LogicState = 7;
+        const bool bBack = RunTo(&GameFlow::StepFrontEndIdle);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bBack) << m_pFlow->GetStepName();
+        const size_t uAt = out.find("FinalStateHash ");
+        ASSERT_NE(uAt, std::string::npos) << out;
+        hashes.push_back(out.substr(uAt, 23));
+    }
+    SetGameFlowInput(GameFlowInput());
+    // The rounds that ended hash alike, whatever came after; without a
+    // round's end (or with a round begun since) the match's own end counts,
+    // its clock further on the longer it ran.
+    EXPECT_EQ(hashes[1], hashes[0]);
+    EXPECT_NE(hashes[3], hashes[2]);
+    EXPECT_EQ(hashes[4], hashes[3]);
+    EXPECT_NE(hashes[2], hashes[0]);
+}
+
 // Viewing a replay: the kept start goes into the match spec, the match is
 // entered with the kept log as its input script, fast-forwarded to the
 // recording's first step, and left at its end step (or on Cancel) for the
