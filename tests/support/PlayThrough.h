@@ -68,7 +68,7 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
 // menu, Escape and "Yes" (the dialog's focus), and the program exits.
 inline std::string FirstRunScript()
 {
-    FrontEndScriptWriter w("the first run: intro, editor, team, a round against the computer");
+    FrontEndScriptWriter w("the first run: intro, editor, team, a match against the computer, the way out");
     w.Gui("WaitScreen ScreenTitle");
     w.Shot("Title");
     w.Key("Return", 20, 40);
@@ -144,6 +144,7 @@ inline std::string FirstRunScript()
     w.Gui("Back");
     w.Gui("WaitScreen ScreenMain");
     w.Pass(20);
+    // Escape asks whether to leave, its focus on "Yes".
     w.Key("Escape", 6, 90);
     w.Key("Return", 6, 60);
     return w.Text();
