@@ -21,16 +21,13 @@ namespace PlayThrough
 // minutes to walk the menus and play the match.
 inline constexpr uint32_t kTimeLimitSeconds = 600;
 
-// Where a run is asked to end (as a desktop's logout asks, SIGTERM): the
-// first run once the second round's chooser stands (the second time the
-// match's script stands for a chooser), the next run once its chooser has
+// The first run leaves by its menus and exits by itself; the next run is
+// asked to end (as a desktop's logout asks, SIGTERM) once its chooser has
 // loaded the landscape.
-inline constexpr const char* kChooserStands = "input script: the match's script stands while its front-end screen is open";
 inline constexpr const char* kNextRunLoaded = "Landscape chooser: loaded";
-inline bool HasReachedItsEnd(const std::string& log, bool bNextRun)
+inline bool HasReachedItsEnd(const std::string& log)
 {
-    const size_t uAt = log.find(bNextRun ? kNextRunLoaded : kChooserStands);
-    return uAt != std::string::npos && (bNextRun || log.find(kChooserStands, uAt + 1) != std::string::npos);
+    return log.find(kNextRunLoaded) != std::string::npos;
 }
 
 // The names the first run gives and the next run finds.
@@ -65,12 +62,13 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
 
 // The first run (runs A and B): the title, the intro (the match script's
 // first part), the editor's landscape saved as "Hill", the current team
-// renamed "Hilltop", and the local match's first round (the match script's
-// second part) and its debriefing; the run is stopped in the second round's
-// chooser.
+// renamed "Hilltop", the local match (the match script's second part) with
+// a generated landscape for each of its two rounds, its debriefing, the
+// set-up again with the same line-up, and the way out: back to the main
+// menu, Escape and "Yes" (the dialog's focus), and the program exits.
 inline std::string FirstRunScript()
 {
-    FrontEndScriptWriter w("the first run: intro, editor, team, a round against the computer");
+    FrontEndScriptWriter w("the first run: intro, editor, team, a match against the computer, the way out");
     w.Gui("WaitScreen ScreenTitle");
     w.Shot("Title");
     w.Key("Return", 20, 40);
@@ -129,8 +127,26 @@ inline std::string FirstRunScript()
     w.Gui("Activate ButtonCancel");
     w.Pass(30);
     w.Gui("Activate Continue");
-    // The first round and its debriefing play here; the run is stopped in
-    // the second round's chooser.
+    // The first round and its debriefing play here; the second round's
+    // chooser (its back disabled in a later round) takes its generated
+    // landscape.
+    w.Gui("WaitItem Back Disabled");
+    w.Gui("WaitItem BuildingLandscape Hidden");
+    w.Pass(20);
+    w.Gui("Activate Continue");
+    // The second round and the match's debriefing play here; the set-up
+    // comes back with the same line-up.
+    w.Gui("WaitScreen ScreenVersusDeathMatch");
+    w.Pass(30);
+    w.Shot("SetUpAgain");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenVsGameMode");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenMain");
+    w.Pass(20);
+    // Escape asks whether to leave, its focus on "Yes".
+    w.Key("Escape", 6, 90);
+    w.Key("Return", 6, 60);
     return w.Text();
 }
 
@@ -208,17 +224,24 @@ inline void CloseDebriefing(std::string& out, uint32_t uSurrendered, uint32_t uF
 }
 
 // Where the lines of the turns go (a few steps before the turns' "TurnPlays"
-// lines, 92, 2324 and 3344): the run's draws are seeded with 0 and the
-// chooser's time is not counted, so every run plays the same match. The
-// computer's team plays the round's first turn.
+// lines, 92, 2324, 3344 and 7652): the run's draws are seeded with 0 and
+// the choosers' time is not counted, so every run plays the same match. The
+// computer's team plays the first round's first turn, the player's team the
+// second's (whose steps go on from where the first round's chooser held the
+// script, 4599).
 inline constexpr uint32_t kIntroTurnPlays = 92;
 inline constexpr uint32_t kBazookaTurnPlays = 2318;
 inline constexpr uint32_t kSurrenderTurnPlays = 3334;
+inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
 
 // The match script: the intro's part (its first turn surrendered), then the
-// local match's first round: the computer's turn, the player's bazooka,
+// local match: its first round, the computer's turn, the player's bazooka,
 // charged and let go, the computer's second turn, the player's surrender
-// and the round's debriefing, pictured and closed.
+// and the round's debriefing, pictured and closed before the second round's
+// chooser holds the script (a press left over would reach the next round);
+// its second round, the player's turn run out on its clock, the computer's
+// turn, the player's surrender, which wins the computer its second round and
+// the match, and the match's debriefing, pictured and closed.
 inline std::string MatchScript()
 {
     std::string s = "# the intro: the first turn's player surrenders\n";
@@ -232,7 +255,10 @@ inline std::string MatchScript()
     EveryPlayer(s, kBazookaTurnPlays + 68, "Fire", 0);
     s += "# the computer's second turn, then the player surrenders the round\n";
     const uint32_t uEnd = Surrender(s, kSurrenderTurnPlays, 4);
-    CloseDebriefing(s, uEnd, 1000, uEnd + 3000, "Debriefing");
+    CloseDebriefing(s, uEnd, 1000, uEnd + 1060, "Debriefing");
+    s += "# the second round: the player's turn runs out, the computer's turn, then the player surrenders the match\n";
+    const uint32_t uMatchEnd = Surrender(s, kSecondSurrenderTurnPlays, 4);
+    CloseDebriefing(s, uMatchEnd, 1000, uMatchEnd + 3000, "MatchDebriefing");
     return s;
 }
 

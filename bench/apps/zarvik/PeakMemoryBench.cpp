@@ -36,12 +36,9 @@ struct Peak
 };
 
 // Waits for the child within the limit (killed after it) and reads its peak
-// resident set; a play-through's run is asked to end once its log shows it
-// at its end.
-Peak WaitForPeak(pid_t pid, std::chrono::seconds limit, const std::string& logPath = std::string())
+// resident set; the play-through's run leaves by its menus.
+Peak WaitForPeak(pid_t pid, std::chrono::seconds limit)
 {
-    bool bAsked = false;
-    uint32_t uPolls = 0;
     Peak peak;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int nStatus = 0;
@@ -53,13 +50,6 @@ Peak WaitForPeak(pid_t pid, std::chrono::seconds limit, const std::string& logPa
             break;
         if (done < 0)
             return peak;
-        // The log is read about once a second.
-        if (!logPath.empty() && !bAsked && ++uPolls % 50 == 0 &&
-            PlayThrough::HasReachedItsEnd(ReadFile(logPath), false))
-        {
-            kill(pid, SIGTERM);
-            bAsked = true;
-        }
         if (std::chrono::steady_clock::now() > deadline)
         {
             kill(pid, SIGKILL);
@@ -112,7 +102,7 @@ Peak GamePeak(std::string* pFailure)
         *pFailure = "cannot start the game program";
         return {};
     }
-    const Peak peak = WaitForPeak(pid, std::chrono::seconds(PlayThrough::kTimeLimitSeconds), logPath);
+    const Peak peak = WaitForPeak(pid, std::chrono::seconds(PlayThrough::kTimeLimitSeconds));
     if (peak.nExit != 0)
         *pFailure = "the play-through did not end with 0 (" + std::to_string(peak.nExit) + "): see " + logPath;
     else

@@ -3,12 +3,13 @@
 // (tests/support/PlayThrough.h), headless, each run on a fresh copy of the
 // generated root with its own user-data folder. Two first runs side by side
 // play the intro, save a landscape in the editor, rename the team and play
-// a local match's first round against the computer on a landscape the
-// chooser generates, to its debriefing, alike to the step; asked to end in
-// the second round's chooser, each leaves with 0. Their pictures show the
-// title, the set-up's two teams, the charge, the HUD and the debriefing;
-// the save keeps the team, the intro and the landscape. A next run on the
-// first run's folder finds them.
+// a local match of two rounds against the computer, each on a landscape the
+// chooser generates, to the match's debriefing, alike to the step; back in
+// the set-up with the same line-up, each leaves by the menus and exits with
+// 0 by itself. Their pictures show the title, the set-up's two teams before
+// the match and after it, the charge, the HUD and both debriefings; the
+// save keeps the team, the intro and the landscape. A next run on the first
+// run's folder finds them.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -114,16 +115,23 @@ pid_t Start(const TempDir& root, const std::filesystem::path& logs, const char* 
     return pid > 0 ? pid : 0;
 }
 
-// Once the log shows the run at its end, it is asked to end as a desktop's
-// logout asks, and its exit code kept.
+// A first run leaves by its menus: its exit code once it has ended (killed
+// at the deadline). The next run, once its log shows it at its end, is
+// asked to end as a desktop's logout asks.
 PlayRun Finish(pid_t pid, const TempDir& root, const std::filesystem::path& logs, const char* pszName, bool bNextRun,
                std::chrono::steady_clock::time_point deadline)
 {
     PlayRun run;
     run.root = root.Path();
     const std::filesystem::path logFile = logs / (std::string(pszName) + ".txt");
+    if (!bNextRun)
+    {
+        run.nExit = ScriptedMatch::WaitOrKill(pid, deadline);
+        run.log = ScriptedMatch::ReadFile(logFile);
+        return run;
+    }
     while (std::chrono::steady_clock::now() < deadline &&
-           !PlayThrough::HasReachedItsEnd(ScriptedMatch::ReadFile(logFile), bNextRun))
+           !PlayThrough::HasReachedItsEnd(ScriptedMatch::ReadFile(logFile)))
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGTERM);
     run.nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
@@ -148,7 +156,7 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     const pid_t pidB = Start(rootB, logs.Path(), "B", false, logs.Path() / "userB");
     ASSERT_GT(pidB, 0);
     // The two first runs and the next share the test's own limit.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(330);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(380);
     const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", false, deadline);
     const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", false, deadline);
 
@@ -166,16 +174,35 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
         EXPECT_NE(uSaved, std::string::npos) << log;
         EXPECT_NE(log.find("teams listed: \"Hilltop\"", uIntro), std::string::npos) << log;
         EXPECT_NE(log.find("Landscape chooser: the load list lists 2 landscape(s)", uIntro), std::string::npos) << log;
-        EXPECT_NE(log.find("Landscape chooser: continue with a generated landscape", uIntro), std::string::npos) << log;
+        // Each round's chooser continues with its generated landscape, the
+        // second's over the running match.
+        const size_t uFirst = log.find("Landscape chooser: continue with a generated landscape", uIntro);
+        ASSERT_NE(uFirst, std::string::npos) << log;
+        EXPECT_NE(log.find("Landscape chooser: continue with a generated landscape", uFirst + 1), std::string::npos)
+            << log;
+        // Back in the set-up the line-up is the one that went into the
+        // match; then the main menu and the way out.
+        std::vector<std::string> into, after;
+        for (const std::string& line : Lines(log, "Versus set-up: "))
+        {
+            if (line.rfind("Versus set-up: into the match, ", 0) == 0)
+                into.push_back(line.substr(std::string("Versus set-up: into the match, ").size()));
+            if (line.rfind("Versus set-up: after the match, ", 0) == 0)
+                after.push_back(line.substr(std::string("Versus set-up: after the match, ").size()));
+        }
+        EXPECT_EQ(into.size(), 2u) << log;
+        EXPECT_EQ(after, into) << log;
+        EXPECT_NE(log.find("WaitScreen ScreenMain done", log.find("Versus set-up: after the match")), std::string::npos)
+            << log;
     }
-    // The intro's turn, and the local match's first round: the computer's
-    // turn, the player's bazooka, the computer's again and the player's
-    // surrender, the round's tallies the computer's. Asked to end in the
-    // second round's chooser, the match is given up (a draw) and its trace
-    // and hash are written. Both runs play the local match alike, to the
-    // step each turn began and to its hash.
+    // The intro's turn, and the local match: its first round, the
+    // computer's turn, the player's bazooka, the computer's again and the
+    // player's surrender, the round's tallies the computer's; its second,
+    // the player's turn run out, the computer's and the player's surrender,
+    // which gives the computer's alliance the match. Both runs play the
+    // local match alike, to the step each turn began and to its hash.
     const std::vector<std::string> traceA = Lines(a.log, "TurnTrace ");
-    ASSERT_EQ(traceA.size(), 5u) << a.log;
+    ASSERT_EQ(traceA.size(), 8u) << a.log;
     const auto teamAndItem = [](const std::string& line, const char* pszTeam, const char* pszItem) {
         return line.find(std::string(" team ") + pszTeam + " ") != std::string::npos &&
                (!pszItem || line.find(std::string(" item ") + pszItem + " ") != std::string::npos);
@@ -186,7 +213,13 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_TRUE(teamAndItem(traceA[2], "0", "Bazooka")) << traceA[2];
     EXPECT_TRUE(teamAndItem(traceA[3], "1", nullptr)) << traceA[3];
     EXPECT_TRUE(teamAndItem(traceA[4], "0", "Surrender")) << traceA[4];
-    EXPECT_EQ(Lines(a.log, "MatchWinner "), (std::vector<std::string>{"MatchWinner alliance 1", "MatchWinner alliance -1"}));
+    EXPECT_TRUE(teamAndItem(traceA[5], "0", "-")) << "the player's turn runs out: " << traceA[5];
+    EXPECT_TRUE(teamAndItem(traceA[6], "1", nullptr)) << traceA[6];
+    EXPECT_EQ(traceA[6].find(" item - "), std::string::npos) << "the computer played an item: " << traceA[6];
+    EXPECT_TRUE(teamAndItem(traceA[7], "0", "Surrender")) << traceA[7];
+    for (const PlayRun* pRun : {&a, &b})
+        EXPECT_EQ(Lines(pRun->log, "MatchWinner "),
+                  (std::vector<std::string>{"MatchWinner alliance 1", "MatchWinner alliance 1"}));
     EXPECT_EQ(Lines(b.log, "TurnTrace "), traceA);
     const std::vector<std::string> hashes = Lines(a.log, "FinalStateHash ");
     const std::vector<std::string> hashesB = Lines(b.log, "FinalStateHash ");
@@ -194,29 +227,40 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     ASSERT_EQ(hashesB.size(), 2u) << b.log;
     EXPECT_EQ(hashesB[0], hashes[0]) << "the intro, as its last round left it";
     EXPECT_EQ(hashesB[1], hashes[1]) << "the local match";
-    const size_t uMatch = a.log.find("Landscape chooser: continue with a generated landscape");
+    // Each round from its chooser's "Continue" on: its turns, one surrender
+    // ending it, its tallies and its debriefing shown and closed.
+    const char* const pszContinue = "Landscape chooser: continue with a generated landscape";
+    const size_t uMatch = a.log.find(pszContinue);
     ASSERT_NE(uMatch, std::string::npos) << a.log;
-    const std::string round = a.log.substr(uMatch);
-    const std::vector<std::string> turns = Lines(round, "TurnPlays ");
-    ASSERT_GE(turns.size(), 4u) << round;
-    EXPECT_EQ(Lines(round, "TurnEvent OnLeavePlay").size(), 1u) << "the surrender ends the round";
-    EXPECT_NE(round.find("TallyTeam 1 kills 1 "), std::string::npos) << round;
-    EXPECT_NE(round.find("RoundEndScreen shown 1"), std::string::npos) << round;
-    EXPECT_NE(round.find("RoundEndScreen closed"), std::string::npos) << round;
-    const std::string roundB = b.log.substr(std::min(b.log.size(), b.log.find("Landscape chooser: continue with")));
+    const size_t uSecond = a.log.find(pszContinue, uMatch + 1);
+    ASSERT_NE(uSecond, std::string::npos) << a.log;
+    const std::string rounds[2] = {a.log.substr(uMatch, uSecond - uMatch), a.log.substr(uSecond)};
+    for (const std::string& round : rounds)
+    {
+        EXPECT_GE(Lines(round, "TurnPlays ").size(), 3u) << round;
+        EXPECT_EQ(Lines(round, "TurnEvent OnLeavePlay").size(), 1u) << "the surrender ends the round";
+        EXPECT_NE(round.find("RoundEndScreen shown 1"), std::string::npos) << round;
+        EXPECT_NE(round.find("RoundEndScreen closed"), std::string::npos) << round;
+    }
+    EXPECT_NE(rounds[0].find("TallyTeam 1 kills 1 "), std::string::npos) << rounds[0];
+    EXPECT_NE(rounds[1].find("TallyTeam 0 kills 0 "), std::string::npos) << rounds[1];
+    const std::string match = a.log.substr(uMatch);
+    const std::string matchB = b.log.substr(std::min(b.log.size(), b.log.find(pszContinue)));
     for (const char* pszKind : {"TurnBegins ", "TurnPlays ", "TallyTeam "})
-        EXPECT_EQ(Lines(roundB, pszKind), Lines(round, pszKind)) << pszKind;
+        EXPECT_EQ(Lines(matchB, pszKind), Lines(match, pszKind)) << pszKind;
 
     // The pictures: the title's logo and text box on the cleared frame; the
-    // set-up's two teams in their alliances' colours; the power bar longer
-    // late in the charge; the HUD's timer and team bars along the bottom;
-    // the debriefing's boxes over the match.
+    // set-up's two teams in their alliances' colours, before the match and
+    // after it; the power bar longer late in the charge; the HUD's timer and
+    // team bars along the bottom; each debriefing's boxes over the match.
     const BmpFrame title = Picture(a, "Title");
     const BmpFrame setUp = Picture(a, "SetUp");
+    const BmpFrame setUpAgain = Picture(a, "SetUpAgain");
     const BmpFrame early = Picture(a, "ChargeEarly");
     const BmpFrame late = Picture(a, "ChargeLate");
     const BmpFrame debriefing = Picture(a, "Debriefing");
-    for (const BmpFrame* pFrame : {&title, &setUp, &early, &late, &debriefing})
+    const BmpFrame matchDebriefing = Picture(a, "MatchDebriefing");
+    for (const BmpFrame* pFrame : {&title, &setUp, &setUpAgain, &early, &late, &debriefing, &matchDebriefing})
         ASSERT_FALSE(pFrame->IsEmpty()) << a.log;
     const uint32_t uAll = static_cast<uint32_t>(title.nWidth * title.nHeight);
     EXPECT_GT(CountIn(title, 0, 0, 1, 1, Lit), uAll / 20);
@@ -224,10 +268,15 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     // the focused second slot with its name in light letters.
     EXPECT_GT(CountIn(setUp, 0.5f, 0.2f, 1, 0.35f, Red), 50u);
     EXPECT_GT(CountIn(setUp, 0.5f, 0.33f, 1, 0.47f, Light), 20u);
+    // After the match the same two slots, the focus gone from the second to
+    // "Start": the computer's team's name in the blue alliance's colour.
+    EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.2f, 1, 0.35f, Red), 50u) << "the player's team in its slot";
+    EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.33f, 1, 0.47f, Blue), 20u) << "the computer's team in its slot";
     EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, Red), CountIn(early, 0, 0, 1, 0.8f, Red) + 10);
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Red), 30u) << "the timer and the red team's bar";
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Blue), 30u) << "the blue team's bar";
     EXPECT_GT(CountIn(debriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the debriefing's title";
+    EXPECT_GT(CountIn(matchDebriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the match's debriefing's title";
 
     // The save: the team, the intro played, the landscape.
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "Hilltop"));

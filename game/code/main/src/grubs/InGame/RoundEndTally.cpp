@@ -20,6 +20,7 @@
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/StatsHooks.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PropertyInput.h"
 #include "xbase/StandardWrappers.h"
@@ -191,6 +192,12 @@ int32_t RoundEndScreenWithTally::LogicalUpdate(uint32_t uClock)
         // A network match whose portal has stopped cannot go on; a local
         // one has no portal to lose.
         if (IsNetworkMatch() && !RoundEndServices::Get().IsPortalRunning())
+            QueueClose();
+        // Nor is a game asked to end (a close request, the program told to
+        // stop) read any more: the round waits for this screen to go before
+        // the match and the program can end.
+        const GameState* pState = GameState::GetInstance();
+        if (pState && pState->GetGoal() == kGameState_Exit)
             QueueClose();
     }
     return 33;

@@ -916,7 +916,13 @@ void StepFrontEndFeed()
         const SourceEvent& ev = *g_Playing.pEvent;
         if (!StepPlaying())
         {
-            if (g_pFrontEndEvents && QorGetMilliseconds() - g_Playing.uStartMs >= kWaitLimitMs)
+            // The limit guards the front end's screens: while a match plays
+            // its own script under the line (a later round's chooser waited
+            // for), the time is the match's, and the wait counts from the
+            // match's end or hold.
+            if (g_pFeed)
+                g_Playing.uStartMs = QorGetMilliseconds();
+            else if (g_pFrontEndEvents && QorGetMilliseconds() - g_Playing.uStartMs >= kWaitLimitMs)
             {
                 char szWhy[192];
                 std::snprintf(szWhy, sizeof(szWhy), "front-end script line %u: %s %s waited too long", ev.uLine,

@@ -21,26 +21,38 @@ namespace
 {
 constexpr uint32_t kUsable = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable;
 
+// The top of the front end's stack is a screen left standing under a
+// running match (the set-up a local match was started from, the online
+// lobby), not one the player walks.
+bool IsTopUnderMatch()
+{
+    return FeGetStackDepth() > 0 && FeUsesInMatchPlacement(FeGetScreenItem(FeGetStackDepth() - 1));
+}
+
 // Settled: no change of screens runs and nothing holds the interface (the
 // title's way out, a transition, the flow leaving the front end), and the
-// game is not on its way into or out of a match, unless the match on its
-// way waits on a screen of its own (the landscape chooser), which the
-// script then walks. A front-end screen left standing under a match (the
-// lobby waits there for the match's end) is not shown: a wait for its
-// items holds until the match is over.
+// game is not on its way into or out of a match, unless the match waits on
+// a screen of its own (the landscape chooser), which the script then walks:
+// the first round's on the way in, a later round's over the running match.
+// Otherwise a front-end screen left standing under a match (the lobby waits
+// there for the match's end) is not shown: a wait for its items holds until
+// the match is over.
 bool IsSettled()
 {
     if (FeIsTransitioning() || g_UiLock != 0)
         return false;
+    const bool bHeld = ScriptedMarks::IsMatchHeldByFrontEnd();
     const GameState* pState = GameState::GetInstance();
-    if (pState && pState->GetGoal() != pState->GetCurrent() && !ScriptedMarks::IsMatchHeldByFrontEnd())
+    if (pState && pState->GetGoal() != pState->GetCurrent() && !bHeld)
         return false;
-    return FeGetStackDepth() == 0 || !FeUsesInMatchPlacement(FeGetScreenItem(FeGetStackDepth() - 1));
+    return bHeld || !IsTopUnderMatch();
 }
 
+// A screen under the match is not shown even while the match's own screen
+// stands over it (the set-up under a later round's chooser).
 bool IsScreenShown(const char* pszScreen)
 {
-    return IsSettled() && FeGetStackDepth() > 0 && FeGetTopScreenName() == Gui::Hash(pszScreen);
+    return IsSettled() && FeGetStackDepth() > 0 && !IsTopUnderMatch() && FeGetTopScreenName() == Gui::Hash(pszScreen);
 }
 
 // Shown with every parent up to the main item.
@@ -56,10 +68,12 @@ bool IsShownInTree(const Gui::BaseItemImpl* pItem)
 // item that holds it (the dialogs and the results list stand there). A top
 // screen hidden under a manager's own menus (the landscape editor hides the
 // front end's) is not what the player sees: its items, a "Back" of its own
-// among them, give way to the menus that are shown.
+// among them, give way to the menus that are shown; so do the items of a
+// screen left standing under a running match to the match's own screens.
 Gui::BaseItemImpl* FindScriptItem(const char* pszPath)
 {
-    if (FeGetStackDepth() > 0)
+    const Gui::BaseItemImpl* pTopScreen = FeGetStackDepth() > 0 ? FeGetScreenItem(FeGetStackDepth() - 1) : nullptr;
+    if (pTopScreen && !IsTopUnderMatch())
         if (Gui::GridItemImpl* pTop = Gui::Cast<Gui::GridItemImpl>(FeGetScreenItem(FeGetStackDepth() - 1)))
             if (pTop->AreAllFlags(Gui::kBaseFlag_Visible))
                 if (Gui::BaseItemImpl* pItem = pTop->FindItem(pszPath))
@@ -67,8 +81,10 @@ Gui::BaseItemImpl* FindScriptItem(const char* pszPath)
     Gui::ListItemImpl* pMain = Gui::Cast<Gui::ListItemImpl>(Gui::GetMainItem().Get());
     for (int32_t n = pMain ? pMain->GetCount() - 1 : -1; n >= 0; --n)
     {
+        // The top screen was searched above, or is passed over.
         Gui::GridItemImpl* pChild = Gui::Cast<Gui::GridItemImpl>(pMain->GetChild(n));
-        if (!pChild || !pChild->AreAllFlags(Gui::kBaseFlag_Visible) || pChild->AreAnyFlags(Gui::kBaseFlag_KillPending))
+        if (!pChild || pChild == pTopScreen || !pChild->AreAllFlags(Gui::kBaseFlag_Visible) ||
+            pChild->AreAnyFlags(Gui::kBaseFlag_KillPending))
             continue;
         if (Gui::BaseItemImpl* pItem = pChild->FindItem(pszPath))
             return pItem;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/PropertyInput.h"
 #include "support/AssertCatcher.h"
 #include "support/MatchSpecBuild.h"
@@ -930,6 +932,32 @@ TEST_F(RoundEndTest, ANetworkDebriefingClosesAfterThirtySecondsALocalOneWaits)
     Gui::Update();
     EXPECT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Dead);
     QorSetTickSource(nullptr, 0);
+}
+
+// A game asked to end (a close request, the program told to stop) has no
+// player left to read the debriefing: the screen closes at its next step,
+// so the round and the match can end and the program leave.
+TEST_F(RoundEndTest, ADebriefingClosesOnceTheGameIsAskedToEnd)
+{
+    GameState* pState = GameState::GetInstance();
+    ASSERT_NE(pState, nullptr);
+    const uint32_t uCurrent = pState->GetCurrent(), uGoal = pState->GetGoal();
+    auto* p = Open<RoundEndScreenWithTally>();
+    p->LogicalUpdate(0);
+    Gui::Update();
+    ASSERT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Over);
+    pState->Request(kGameState_Exit);
+    p->LogicalUpdate(0);
+    Gui::Update();
+    EXPECT_EQ(p->GetSignal(), BaseFlowLogic::kSignal_Dead);
+    EXPECT_EQ(p->GetScreenItem().Get(), nullptr);
+    // The exit is for good once asked: the state is made afresh for the
+    // tests after this one.
+    pState->~GameState();
+    new (pState) GameState();
+    pState->Request(uCurrent);
+    pState->Apply();
+    pState->Request(uGoal);
 }
 
 TEST_F(RoundEndTest, GamerDetailsGoOutWithBothCodesOrNotAtAll)

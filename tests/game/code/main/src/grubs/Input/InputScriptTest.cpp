@@ -1,6 +1,7 @@
 // The input script: the reader's table of good and bad lines, and the
 // script source feeding a local player's channels at the scripted steps
 // through the player's own binder.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "grubs/Input/InputScript.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "platform/input/XKeyboardLayout.h"
+#include "xbase/Win32Timer.h"
 
 namespace
 {
@@ -638,6 +640,73 @@ TEST_F(InputScriptTest, GuiLinesWaitForTheScreensAndPressThroughThePlayersBinder
     InputScript::StopFrontEndFeed();
     EXPECT_EQ(pCancel->GetValue(uCancel), 0.0f) << "a stopped feed lets its key go";
     InputScript::SetFrontEndScriptHooks(InputScript::FrontEndScriptHooks());
+}
+
+namespace
+{
+uint64_t g_uWaitTicks = 0;
+uint64_t WaitTicks()
+{
+    return g_uWaitTicks;
+}
+} // namespace
+
+// A GUI line's wall-clock limit guards the front end's screens: a wait for a
+// later round's chooser stands through the whole round before it (the
+// match's own script stepping, the front end's steps standing) without
+// giving up, and counts again from the match's hold or end.
+TEST_F(InputScriptTest, AWaitCountsItsLimitOnlyWhileNoMatchScriptPlaysUnderIt)
+{
+    QorSetTickSource(&WaitTicks, 1000);
+    g_uWaitTicks = 0;
+    QorGetMilliseconds(); // the clock starts at 0
+    InputScript::SetFrontEndScriptHooks(FakeScreens::Hooks());
+    const std::string script = "0 WaitScreen ScreenVersusDeathMatch\n";
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(script.data()),
+                                               static_cast<uint32_t>(script.size())));
+    InputScript::StepFrontEndFeed(); // the wait begins at 0 ms
+    const std::string match = "0 0 Fire 0\n";
+    const auto step = [](uint64_t uMs, int nSteps) {
+        for (int i = 0; i < nSteps; ++i)
+        {
+            g_uWaitTicks += uMs;
+            InputScript::StepFrontEndFeed();
+            InputScript::StepFeed();
+        }
+    };
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(match.data()), static_cast<uint32_t>(match.size())));
+    step(1000, 400); // a round of 400 s
+    EXPECT_TRUE(FakeScreens::why.empty()) << FakeScreens::why;
+    ASSERT_TRUE(InputScript::IsFrontEndFeedRunning());
+    // The round's chooser holds the match's script: its screen's time counts.
+    InputScript::HoldMatchFeed(true);
+    ASSERT_TRUE(ScriptedMarks::IsMatchHeldByFrontEnd());
+    step(1000, 149);
+    EXPECT_TRUE(FakeScreens::why.empty()) << FakeScreens::why;
+    InputScript::HoldMatchFeed(false);
+    step(1000, 400);
+    InputScript::StopFeed(); // the match's end
+    step(1000, 149);
+    EXPECT_TRUE(FakeScreens::why.empty()) << FakeScreens::why;
+    step(1000, 2);
+    EXPECT_NE(FakeScreens::why.find("line 1: WaitScreen ScreenVersusDeathMatch waited too long"), std::string::npos)
+        << FakeScreens::why;
+    EXPECT_FALSE(InputScript::IsFrontEndFeedRunning());
+
+    // Held for the chooser, the wait's limit is the screen's own.
+    ASSERT_TRUE(InputScript::StartFrontEndFeed(reinterpret_cast<const uint8_t*>(script.data()),
+                                               static_cast<uint32_t>(script.size())));
+    FakeScreens::why.clear();
+    InputScript::StepFrontEndFeed();
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(match.data()), static_cast<uint32_t>(match.size())));
+    step(1000, 10);
+    InputScript::HoldMatchFeed(true);
+    step(1000, 151);
+    EXPECT_NE(FakeScreens::why.find("waited too long"), std::string::npos) << "a chooser that never shows the line's screen";
+    InputScript::StopFeed();
+    InputScript::StopFrontEndFeed();
+    InputScript::SetFrontEndScriptHooks(InputScript::FrontEndScriptHooks());
+    QorSetTickSource(nullptr, 0);
 }
 
 namespace
