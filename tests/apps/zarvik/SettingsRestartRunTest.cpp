@@ -57,10 +57,9 @@ void Quit(FrontEndScriptWriter& w)
     w.Key("Return", 6, 60);
 }
 
-// The controls screen's arrow scrolls a channel a press, except the first
-// press, which passes over the hidden channel the list starts at: 15
-// presses show "Prior" on the last of its 11 rows.
-constexpr int kPressesToPrior = 15;
+// The controls screen's arrow scrolls a channel a press: 14 presses show
+// "Prior" on the last of its 11 rows.
+constexpr int kPressesToPrior = 14;
 
 std::string FirstScript()
 {
