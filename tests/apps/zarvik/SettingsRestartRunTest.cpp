@@ -169,6 +169,17 @@ int32_t MusicBarLevel(const BmpFrame& frame)
     return nRuns - 2;
 }
 
+// The gamer's stored main file in the user-data folder (its folder is the
+// platform's name of the gamer), or an empty path.
+std::filesystem::path FindSave(const std::filesystem::path& user)
+{
+    if (std::filesystem::is_directory(user))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(user))
+            if (entry.is_regular_file() && entry.path().filename() == "MainData.dat")
+                return entry.path();
+    return {};
+}
+
 // The number the save holds for a key ("MusicVolume = 0.300000;"), or -1.
 double SaveNumber(const std::string& save, const char* pszKey)
 {
@@ -206,7 +217,8 @@ TEST(SettingsRestartRun, TheKeyTheMusicAndTheDisplayChosenInTheMenusAreTheNextRu
     for (const char* pszLine : {"/WIN\r\n", "/W:800\r\n", "/H:600\r\n"})
         EXPECT_NE(config.find(pszLine), std::string::npos) << pszLine << config;
     EXPECT_EQ(config.find("/FS"), std::string::npos) << config;
-    const std::filesystem::path saveFile = user / "LocalData/4096/MainData.dat";
+    const std::filesystem::path saveFile = FindSave(user);
+    ASSERT_FALSE(saveFile.empty()) << "the gamer's save is written";
     const std::string save = ScriptedMatch::ReadFile(saveFile);
     EXPECT_NEAR(SaveNumber(save, "MusicVolume"), 0.3, 1e-6) << save;
     const size_t uPrior = save.find("Prior = ");
