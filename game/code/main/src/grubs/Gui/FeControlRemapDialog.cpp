@@ -1,5 +1,6 @@
 #include "grubs/Gui/FeControlRemapDialog.h"
 
+#include <cstring>
 #include <vector>
 
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -16,6 +17,13 @@
 namespace
 {
 constexpr int32_t kEvent_Back = 30;
+
+bool IsPad(const InputSource* pSource)
+{
+    const InputDevice* pDevice = pSource->GetDevice();
+    const char* pszDevice = pDevice ? pDevice->GetName().GetText() : nullptr;
+    return pszDevice && std::strcmp(pszDevice, "GamePad") == 0;
+}
 
 // The dialogs alive, so that an item's event finds the dialog that owns it.
 std::vector<FeControlRemapDialog*>& Dialogs()
@@ -177,9 +185,11 @@ void FeControlRemapDialog::Scan()
         if (!QOR_CHECK(pSource, "pInputSource != 0 && \"Control Remap has invalid input source\"") || !m_Values[u])
             continue;
         const uint32_t uCount = m_uNumValues[u];
-        if (pSource->GetStatus() != InputSource::kStatus_Connected)
+        // A pad pulled out forgets the movements of its actions. Only pads
+        // report their connection: nothing marks the keyboard's source
+        // connected, and its keys are read whatever its status.
+        if (IsPad(pSource) && pSource->GetStatus() != InputSource::kStatus_Connected)
         {
-            // A pad pulled out forgets the movements of its actions.
             for (uint32_t i = 0; i < uCount; ++i)
                 m_Values[u][i] = kState_Rest;
             continue;

@@ -128,9 +128,10 @@ void ApplyTo(uint64_t uCode, const UserDataToken& token, uint32_t uPeep, int32_t
     // the current binder).
     if (Datum* pBinder = SaveGameHelper::GetBinder(uCode))
     {
-        // A gamer who is no local player, or a player without a pad, has
-        // no pad to adapt to: his sources stay as saved.
-        if (QOR_CHECK(bLocal, "uPeepIndex < kMaxPeeps") && nPad >= 0)
+        // A gamer who is no local player (the stored gamer's save is read as
+        // the front end starts, before the title claims him), or a player
+        // without a pad, has no pad to adapt to: his sources stay as saved.
+        if (bLocal && nPad >= 0)
             for (int32_t i = 0; i < pBinder->GetCount(); ++i)
                 RemapGamePad(pBinder->GetChild(i), "GamePad", static_cast<uint32_t>(nPad));
         if (pTopBinder)

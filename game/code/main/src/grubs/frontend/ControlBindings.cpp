@@ -67,9 +67,12 @@ Datum* ActionOf(const Datum* pGet)
 }
 
 // A "Map" with its four numbers and its nested mapper.
+// Asked of a keyboard capture's pending datum too, which is a "Get"'s
+// action and no mapper: the type is compared quietly (TypeOf reports any
+// other text as a broken binder).
 bool IsWholeMap(const Datum* p)
 {
-    return TypeOf(p) == kMapper_Map && p->GetCount() > kNested;
+    return p && std::strcmp(TextOf(p), "Map") == 0 && p->GetCount() > kNested;
 }
 
 bool InputRangeIs(const Datum* pMap, float fMin, float fMax)

@@ -111,6 +111,9 @@ void ScreenControlsHandler::OnEnter()
         uChannel = 0;
     CopyBinder();
     CountRemappable();
+    // The list starts at its first shown channel: from a hidden one before
+    // it the first press down would show the same rows again.
+    m_FirstVisible = FirstShown();
     RefreshSlots();
     UpdateArrows();
 }
@@ -136,6 +139,15 @@ void ScreenControlsHandler::CountRemappable()
     for (int32_t i = 0; m_pBinderDatum && i < m_pBinderDatum->GetCount(); ++i)
         if (IsRemappable(NameOf(m_pBinderDatum->GetChild(i))))
             m_LastRemappable = static_cast<uint32_t>(i);
+}
+
+uint32_t ScreenControlsHandler::FirstShown() const
+{
+    const uint32_t uCount = m_pBinderDatum ? static_cast<uint32_t>(m_pBinderDatum->GetCount()) : 0u;
+    for (uint32_t u = 0; u < uCount; ++u)
+        if (IsShownChannel(u))
+            return u;
+    return 0;
 }
 
 bool ScreenControlsHandler::IsShownChannel(uint32_t uChannel) const
@@ -205,14 +217,15 @@ void ScreenControlsHandler::ShowSlot(uint32_t uRow, const Datum* pChannel)
 void ScreenControlsHandler::UpdateArrows()
 {
     if (FeButtonItemImpl* pUp = FeAsMenuButton(m_Screen.FindItem("ArrowUp").Get()))
-        pUp->SetLookEnabled(m_FirstVisible != 0);
+        pUp->SetLookEnabled(m_FirstVisible > FirstShown());
     if (FeButtonItemImpl* pDown = FeAsMenuButton(m_Screen.FindItem("ArrowDown").Get()))
         pDown->SetLookEnabled(m_bCanScrollDown);
 }
 
 bool ScreenControlsHandler::ScrollUp()
 {
-    if (m_FirstVisible == 0)
+    // Above the first shown channel there is nothing to show.
+    if (m_FirstVisible <= FirstShown())
         return false;
     do
         --m_FirstVisible;

@@ -60,6 +60,7 @@ private:
     bool ScrollUp();
     bool ScrollDown();
     bool IsShownChannel(uint32_t uChannel) const;
+    uint32_t FirstShown() const;
     void StartCapture(uint32_t uChannel);
     void ShowRemap();
     void UpdateRemap();

@@ -1,5 +1,6 @@
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "grubs/Input/InputSystem.h"
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/frontend/FeScreenFactory.h"
+#include "script/ScriptUtils.h"
 #include "xbase/IXUnknown.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
@@ -37,6 +40,11 @@ public:
     void GetModes(std::vector<Mode>* pModes) override
     {
         pModes->clear();
+        // A headless display (the tests' offscreen one) lists no modes; the
+        // game option "DisplayModes" lists some in place of the display's,
+        // so that a run of the program can choose one on this screen.
+        if (ReadOptionModes(pModes))
+            return;
         GameApp* pApp = GameApp::Get();
         IXRenderManager* pManager = pApp ? pApp->GetRenderManager() : nullptr;
         IXOpenGLRenderManager* pGl = nullptr;
@@ -126,7 +134,37 @@ public:
         return pApp ? pApp->DisableConfigValue(pszName) : E_FAIL;
     }
     uint32_t GetMilliseconds() override { return QorGetMilliseconds(); }
+
+private:
+    static bool ReadOptionModes(std::vector<Mode>* pModes);
 };
+
+// "<width>x<height>@<refresh>" words, 32 bits each; false without the
+// option. A word that is no mode is skipped.
+bool GameVideoSystem::ReadOptionModes(std::vector<Mode>* pModes)
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    const char* pszModes = nullptr;
+    if (!pOptions || XFAILED(Script::AsText(pOptions, "?DisplayModes", &pszModes)) || !pszModes)
+        return false;
+    for (const char* p = pszModes; *p;)
+    {
+        while (*p == ' ')
+            ++p;
+        const char* pEnd = p;
+        while (*pEnd && *pEnd != ' ')
+            ++pEnd;
+        Mode mode;
+        mode.uDepth = 32;
+        char acWord[32] = {};
+        std::memcpy(acWord, p, std::min<size_t>(static_cast<size_t>(pEnd - p), sizeof(acWord) - 1));
+        char cEnd = 0;
+        if (std::sscanf(acWord, "%ux%u@%u%c", &mode.uWidth, &mode.uHeight, &mode.uRefresh, &cEnd) == 3)
+            pModes->push_back(mode);
+        p = pEnd;
+    }
+    return true;
+}
 
 GameVideoSystem g_GameVideoSystem;
 FeVideoSystem* g_pVideoSystem = nullptr;

@@ -150,6 +150,31 @@ TEST_F(ControlRemapTest, APadPulledOutForgetsItsPushAndBackIsSwallowed)
     EXPECT_FALSE(FeControlRemapDialog::OnItemEvent(m_Dialog.GetItem().Get(), &other));
 }
 
+// The keyboard reports no connection (the game's keyboard source stays as
+// it was made, not connected): its keys are captured all the same, while a
+// pad that is not connected is passed over.
+TEST_F(ControlRemapTest, TheKeyboardIsReadWithoutAConnectionReportAndAPadIsNot)
+{
+    InputSystem::FindSource("Keyboard")->SetStatus(InputSource::kStatus_Disconnected, -1);
+    m_Dialog.Clear();
+    m_Dialog.AddScanSource("Keyboard");
+    m_Dialog.Show(0x1, "Gui.Controls.Title", "Gui.Controls.PressA", "Gui.Controls.PressB");
+    Gui::Update();
+    Feed("Keyboard", "j", {1.0f, 0.0f});
+    EXPECT_FALSE(m_Dialog.IsActive());
+    ASSERT_NE(m_Dialog.GetChosenAction(), nullptr);
+    EXPECT_STREQ(m_Dialog.GetChosenAction(), "j");
+    m_Dialog.FreeValues();
+    m_Dialog.Close();
+    Gui::Update();
+
+    InputSystem::FindSource("GamePad3")->SetStatus(InputSource::kStatus_Disconnected, -1);
+    ShowPads();
+    Feed("GamePad3", "A", {1.0f, 0.0f});
+    EXPECT_TRUE(m_Dialog.IsActive());
+    EXPECT_EQ(m_Dialog.GetChosenAction(), nullptr);
+}
+
 // The bounds the owner is trusted with are checked: a ninth source is
 // refused, a name that finds no source is passed over, a second Show without
 // FreeValues keeps the first arrays, and arrays still held go with the

@@ -215,3 +215,28 @@ TEST_F(Settings, TheSavedBindingsLoadOnThePlayersPad)
     }
     InputSystem::Clear();
 }
+
+// A gamer's save read before he is a local player (the stored gamer's, read
+// at the front end's start, before the title claims him): his saved
+// bindings are his own business, kept in the save and neither loaded nor
+// reported.
+TEST_F(Settings, SavedBindingsOfAGamerWhoIsNoLocalPlayerAreLeftUnreported)
+{
+    InputSystem::Init();
+    UserMan::RegisterChannels();
+    {
+        Datum* pSaved =
+            LoadedSettingsTest::Parse("Binder = { Prior = \"Get\" { Source = \"Keyboard\"; Action = \"j\"; } }");
+        ASSERT_NE(pSaved, nullptr);
+        SaveGameHelper::SetBinder(kGamer, pSaved);
+        pSaved->Release();
+        AssertCatcher reports;
+        LoadedSettings::ApplyTo(kGamer, token, UserMan::kMaxPeeps, -1, nullptr);
+        EXPECT_EQ(reports.Count(), 0u) << ::testing::PrintToString(reports.Reports());
+        Datum* pKept = SaveGameHelper::GetBinder(kGamer);
+        ASSERT_NE(pKept, nullptr);
+        EXPECT_NE(pKept->Find("Prior"), nullptr);
+        pKept->Release();
+    }
+    InputSystem::Clear();
+}

@@ -145,6 +145,9 @@ TEST(ControlBindings, CapturesWriteTheirKindsValuesAndTakeTheKeyFromOthers)
     const RemapRules remap(rules.Binder());
     Datum* pBinder = tree.Binder();
     Capture capture;
+    // A keyboard's pending datum is a key's action, not a mapper: no
+    // capture takes it for a broken binder.
+    AssertCatcher reports;
 
     // A full axis (kind 1): a button is refused, the stick pushed negative
     // writes Omin -1 and Omax 1.
@@ -190,6 +193,7 @@ TEST(ControlBindings, CapturesWriteTheirKindsValuesAndTakeTheKeyFromOthers)
     EXPECT_EQ(ApplyCapture(pBinder, pEmpty, remap, kKeyboard, "G", 1.0f, &capture), kCapture_Done);
     EXPECT_EQ(Text(pBinder, "Shoot.MapperB.Action"), "G");
     EXPECT_TRUE(HasInvalidBinding(pBinder->GetChild("Fire"), kKeyboard));
+    EXPECT_FALSE(reports.Saw("Controls screen failure, invalid mapper type"));
 
     // The changes of this device, then reset restores only this device.
     std::vector<std::string> changed;

@@ -17,6 +17,8 @@
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
+#include "support/ScriptsRoot.h"
+#include "support/TempDir.h"
 #include "xbase/QorPtr.h"
 
 using namespace FeTest;
@@ -176,6 +178,43 @@ TEST_F(ControlsScreen, BackWithAnEmptiedKeyShowsTheDialogWithThatChannelFirstAnd
     pKey->SetValueText("K");
     Back(pHandler);
     EXPECT_TRUE(pHandler->IsLeaving());
+}
+
+// With the binder's first channel hidden by the rules, the list starts at
+// the first shown one: each press of the down arrow moves the rows by one
+// channel, and up stops at that first shown channel (a press beyond is
+// refused and the up arrow is out of use there).
+TEST_F(ControlsScreen, TheArrowsScrollFromTheFirstShownChannelAndStopAtIt)
+{
+    TempDir dir;
+    dir.Write("scripts/ControlRemap.txt", "ControlRemap = { KeyboardNotRemappableList = { c0 = \"UserMenu\"; } }\n");
+    ScriptsRoot scripts(dir.Path().string());
+    ScreenControlsHandler* pHandler = Enter("ScreenControls");
+    ASSERT_NE(pHandler, nullptr);
+    ASSERT_NE(pHandler->GetWorkingBinder(), nullptr);
+    ASSERT_EQ(Index(pHandler, "UserMenu"), 0) << "the binder starts with the hidden channel";
+    EXPECT_EQ(pHandler->GetFirstVisible(), 1u);
+    EXPECT_EQ(pHandler->GetSlotChannel(0), 1u);
+    Gui::GridItem screen(pHandler->GetScreen());
+    const auto press = [&](const char* pszArrow) {
+        Gui::ItemEventImpl activated(29, screen.FindItem(pszArrow).Get());
+        screen->HandleEvent(&activated);
+    };
+    const auto upInUse = [&] {
+        const FeButtonItemImpl* pUp = FeAsMenuButton(screen.FindItem("ArrowUp").Get());
+        return pUp && pUp->IsLookEnabled();
+    };
+    EXPECT_FALSE(upInUse());
+    press("ArrowDown");
+    EXPECT_EQ(pHandler->GetSlotChannel(0), 2u);
+    EXPECT_TRUE(upInUse());
+    press("ArrowUp");
+    EXPECT_EQ(pHandler->GetSlotChannel(0), 1u);
+    EXPECT_EQ(pHandler->GetFirstVisible(), 1u);
+    EXPECT_FALSE(upInUse());
+    press("ArrowUp");
+    EXPECT_EQ(pHandler->GetFirstVisible(), 1u);
+    EXPECT_EQ(pHandler->GetSlotChannel(0), 1u);
 }
 
 TEST_F(ControlsScreen, ThePadScreenScrollsToATakenInputAndLeaves)
