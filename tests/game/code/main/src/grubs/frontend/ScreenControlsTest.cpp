@@ -13,6 +13,7 @@
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/frontend/ControlBindings.h"
 #include "grubs/frontend/FeSettingsLinks.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "script/ScriptDatum.h"
@@ -184,6 +185,54 @@ TEST_F(ControlsScreen, BackWithAnEmptiedKeyShowsTheDialogWithThatChannelFirstAnd
 // the first shown one: each press of the down arrow moves the rows by one
 // channel, and up stops at that first shown channel (a press beyond is
 // refused and the up arrow is out of use there).
+// The generated rules offer the keyboard's screen only channels a key can
+// be captured for: a channel the default bindings read from the mouse's
+// wheel alone has no keyboard entry to write a key into, so its pop-up
+// could never take one.
+TEST_F(ControlsScreen, EveryChannelTheGeneratedRulesOfferTheKeyboardCanTakeAKey)
+{
+#ifndef QOR_DATA_ROOT
+    GTEST_SKIP() << "this build generates no data root";
+#else
+    TempDir dir;
+    {
+        std::FILE* pIn = std::fopen((std::string(QOR_DATA_ROOT) + "/commondata/Scripts/ControlRemap.txt").c_str(), "rb");
+        ASSERT_NE(pIn, nullptr);
+        std::string text;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pIn)) > 0;)
+            text.append(buffer, n);
+        std::fclose(pIn);
+        dir.Write("scripts/ControlRemap.txt", text);
+    }
+    ScriptsRoot scripts(dir.Path().string());
+    ScreenControlsHandler* pHandler = Enter("ScreenControls");
+    ASSERT_NE(pHandler, nullptr);
+    Script::Datum* pBinder = Working(pHandler);
+    ASSERT_NE(pBinder, nullptr);
+    Script::Datum* pRulesFile = Script::Datum::Load(ScreenControlsHandler::kRemapPath);
+    ASSERT_NE(pRulesFile, nullptr);
+    const ControlBindings::RemapRules rules(pRulesFile);
+    const auto offered = [&](const char* pszName) { return rules.IsRemappable(pszName, ControlBindings::kKeyboard); };
+    uint32_t uOffered = 0;
+    for (int32_t i = 0; i < pBinder->GetCount(); ++i)
+    {
+        Script::Datum* pChannel = pBinder->GetChild(i);
+        const char* pszName = pChannel->GetName().GetText();
+        if (!offered(pszName))
+            continue;
+        ++uOffered;
+        ControlBindings::Capture capture;
+        ControlBindings::BeginCapture(pChannel, nullptr, ControlBindings::kKeyboard, &capture);
+        EXPECT_NE(capture.uKind, 0u) << pszName << " is offered but can take no key";
+    }
+    EXPECT_GT(uOffered, 10u);
+    EXPECT_FALSE(offered("NavigateScrollUp"));
+    EXPECT_FALSE(offered("CameraMouseZoomIn"));
+    pRulesFile->Release();
+#endif
+}
+
 TEST_F(ControlsScreen, TheArrowsScrollFromTheFirstShownChannelAndStopAtIt)
 {
     TempDir dir;
