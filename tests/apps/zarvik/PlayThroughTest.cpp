@@ -318,8 +318,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     ASSERT_FALSE(list.IsEmpty()) << a.log;
     const float fUnitX = 1.0f / 1024.0f, fUnitY = static_cast<float>(list.nWidth) / 1024.0f / list.nHeight;
     const float aEntry[4] = {0.5f - 190 * fUnitX, 0.5f - 142 * fUnitY, 0.5f + 190 * fUnitX, 0.5f - 118 * fUnitY};
-    const uint32_t uBox = static_cast<uint32_t>((aEntry[2] - aEntry[0]) * list.nWidth * (aEntry[3] - aEntry[1]) *
-                                                list.nHeight);
+    const uint32_t uBox =
+        static_cast<uint32_t>((aEntry[2] - aEntry[0]) * list.nWidth * (aEntry[3] - aEntry[1]) * list.nHeight);
     const uint32_t uInk = CountIn(list, aEntry[0], aEntry[1], aEntry[2], aEntry[3],
                                   [](const uint8_t* p) { return p[0] + p[1] + p[2] < 240; });
     const uint32_t uPaper = CountIn(list, aEntry[0], aEntry[1], aEntry[2], aEntry[3], Light);
