@@ -119,11 +119,13 @@ inline std::string FirstRunScript()
     w.Gui("Back");
     w.Gui("WaitScreen ScreenMain");
     ToTheChooser(w, "SetUp");
-    // The chooser's load list (which lists "Hill" and the first run's
-    // sample) is cancelled, and the generated landscape taken.
+    // The chooser's preview of its generated landscape, then its load list
+    // (which lists "Hill" and the first run's sample), pictured open, is
+    // cancelled, and the generated landscape taken.
+    w.Shot("Chooser");
     w.Gui("Activate LoadButton");
     w.Gui("WaitItem ButtonCancel Focused");
-    w.Pass(20);
+    w.Shot("ChooserList");
     w.Gui("Activate ButtonCancel");
     w.Pass(30);
     w.Gui("Activate Continue");
@@ -233,15 +235,21 @@ inline constexpr uint32_t kIntroTurnPlays = 92;
 inline constexpr uint32_t kBazookaTurnPlays = 2318;
 inline constexpr uint32_t kSurrenderTurnPlays = 3334;
 inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
+// The computer's second turn of the first round (its "TurnPlays" line at
+// 2788), pictured as soon after its player took over as the player's
+// charge is, while it still aims and the turn's clock stands (its first
+// turn has thrown and put its clock away long before its end).
+inline constexpr uint32_t kComputerTurnPlays = 2782;
 
 // The match script: the intro's part (its first turn surrendered), then the
 // local match: its first round, the computer's turn, the player's bazooka,
-// charged and let go, the computer's second turn, the player's surrender
-// and the round's debriefing, pictured and closed before the second round's
-// chooser holds the script (a press left over would reach the next round);
-// its second round, the player's turn run out on its clock, the computer's
-// turn, the player's surrender, which wins the computer its second round and
-// the match, and the match's debriefing, pictured and closed.
+// charged and let go, the computer's second turn, pictured, the player's
+// surrender and the round's debriefing, pictured and closed before the
+// second round's chooser holds the script (a press left over would reach
+// the next round); its second round, the player's turn run out on its
+// clock, the computer's turn, the player's surrender, which wins the
+// computer its second round and the match, and the match's debriefing,
+// pictured and closed.
 inline std::string MatchScript()
 {
     std::string s = "# the intro: the first turn's player surrenders\n";
@@ -253,7 +261,8 @@ inline std::string MatchScript()
     EveryPlayer(s, kBazookaTurnPlays + 42, "Fire", 1);
     s += std::to_string(kBazookaTurnPlays + 64) + " Screenshot ChargeLate\n";
     EveryPlayer(s, kBazookaTurnPlays + 68, "Fire", 0);
-    s += "# the computer's second turn, then the player surrenders the round\n";
+    s += "# the computer's second turn, pictured, then the player surrenders the round\n";
+    s += std::to_string(kComputerTurnPlays + 40) + " Screenshot ComputerTurn\n";
     const uint32_t uEnd = Surrender(s, kSurrenderTurnPlays, 4);
     CloseDebriefing(s, uEnd, 1000, uEnd + 1060, "Debriefing");
     s += "# the second round: the player's turn runs out, the computer's turn, then the player surrenders the match\n";

@@ -21,12 +21,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/BmpFrame.h"
+#include "support/ChooserShot.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -93,73 +92,8 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
                                       "1035 Keyboard Return 1\n"
                                       "1050 Keyboard Return 0\n";
 
-// A screenshot and the notes the game writes beside it ("<name>.land"): a
-// grid of world points on the plane of play, each with the window pixel
-// (from the top left) the camera puts it on and whether the collision land
-// around it is all land ('L') or all air ('A').
-struct Shot
-{
-    struct Point
-    {
-        float px = 0.0f, py = 0.0f;
-        char kind = '?';
-    };
-    BmpFrame frame;
-    // Keyed by the world point, "x y".
-    std::map<std::string, Point> points;
-
-    static Shot Read(const std::filesystem::path& root, const char* pszName)
-    {
-        Shot shot;
-        shot.frame = BmpFrame::FromBmp(ScriptedMatch::ReadFile((root / (std::string(pszName) + ".bmp")).string()));
-        std::istringstream in(ScriptedMatch::ReadFile((root / (std::string(pszName) + ".land")).string()));
-        for (std::string line; std::getline(in, line);)
-        {
-            std::istringstream words(line);
-            std::string wx, wy;
-            Point p;
-            if (line.empty() || line[0] == '#' || line.rfind("window ", 0) == 0 || line.rfind("grub ", 0) == 0)
-                continue;
-            if (words >> wx >> wy >> p.px >> p.py >> p.kind)
-                shot.points[wx + " " + wy] = p;
-        }
-        return shot;
-    }
-    // The point's pixel, when it lies on the window above the chooser's
-    // buttons (the bottom row of the 1024 x 576 layout, fitted to the
-    // window's width, from 165 below its middle down).
-    const uint8_t* Above(const Point& p) const
-    {
-        const int32_t x = static_cast<int32_t>(p.px), y = static_cast<int32_t>(p.py);
-        const int32_t nButtons = frame.nHeight / 2 + 165 * frame.nWidth / 1024;
-        return x >= 0 && y >= 0 && x < frame.nWidth && y < nButtons ? frame.At(x, y) : nullptr;
-    }
-};
-
-// The preview draws the land light over the screen's dark grey.
-bool Light(const uint8_t* p)
-{
-    return p[0] + p[1] + p[2] > 450;
-}
-bool Backdrop(const uint8_t* p)
-{
-    return p[0] + p[1] + p[2] < 330;
-}
-
-// The share of the shot's points of the kind (above the buttons) whose
-// pixel passes the test.
-template <typename Test>
-double Share(const Shot& shot, char kind, Test test)
-{
-    uint32_t uPass = 0, uAll = 0;
-    for (const auto& point : shot.points)
-        if (const uint8_t* p = point.second.kind == kind ? shot.Above(point.second) : nullptr)
-        {
-            ++uAll;
-            uPass += test(p) ? 1u : 0u;
-        }
-    return uAll ? static_cast<double>(uPass) / uAll : 0.0;
-}
+// The chooser's pictures with the game's notes of where the land lies.
+using Shot = ChooserShot;
 
 // The theme's title ("TextHeaderThemeRLG", 600 x 32 at 0, 215 of the
 // layout, its colour 255 230 160): its written pixels, and the columns from
@@ -219,13 +153,13 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     ASSERT_FALSE(generated.frame.IsEmpty() || loaded.frame.IsEmpty()) << log;
     ASSERT_GT(generated.points.size(), 1000u) << "the notes of the land on the window";
     ASSERT_GT(loaded.points.size(), 1000u);
-    const double dLand = Share(generated, 'L', Light), dAir = Share(generated, 'A', Backdrop);
+    const double dLand = generated.Share('L', Shot::Light), dAir = generated.Share('A', Shot::Backdrop);
     std::printf("generated preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
     EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
     EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
     // The sample's preview: its land drawn, also where the generated
     // landscape had air (a preview left as it was shows that air).
-    EXPECT_GT(Share(loaded, 'L', Light), 0.9) << "the loaded land is drawn";
+    EXPECT_GT(loaded.Share('L', Shot::Light), 0.9) << "the loaded land is drawn";
     uint32_t uNew = 0, uNewLight = 0;
     for (const auto& point : loaded.points)
     {
@@ -234,7 +168,7 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
         if (p && before != generated.points.end() && before->second.kind == 'A')
         {
             ++uNew;
-            uNewLight += Light(p) ? 1u : 0u;
+            uNewLight += Shot::Light(p) ? 1u : 0u;
         }
     }
     ASSERT_GT(uNew, 100u) << "the sample has land where the generated landscape has none";

@@ -7,9 +7,10 @@
 // chooser generates, to the match's debriefing, alike to the step; back in
 // the set-up with the same line-up, each leaves by the menus and exits with
 // 0 by itself. Their pictures show the title, the set-up's two teams before
-// the match and after it, the charge, the HUD and both debriefings; the
-// save keeps the team, the intro and the landscape. A next run on the first
-// run's folder finds them.
+// the match and after it, the chooser's preview and its load list, the
+// charge, the HUD in the player's turn and the computer's and both
+// debriefings; the save keeps the team, the intro, the round's counters and
+// the landscape. A next run on the first run's folder finds them.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "qordatagen/HudColours.h"
 #include "support/BmpFrame.h"
+#include "support/ChooserShot.h"
 #include "support/FileBytes.h"
 #include "support/HeadlessGame.h"
 #include "support/PlayThrough.h"
@@ -88,6 +93,15 @@ bool Light(const uint8_t* p)
 bool Lit(const uint8_t* p)
 {
     return p[0] > 24 || p[1] > 24 || p[2] > 24;
+}
+
+// The pixels of the box in a team's flat HUD colour.
+uint32_t TeamColourIn(const BmpFrame& f, float x0, float y0, float x1, float y1, int nTeam)
+{
+    const HudColours::Rgb& c = HudColours::kTeamColours[nTeam];
+    return CountIn(f, x0, y0, x1, y1, [&c](const uint8_t* p) {
+        return std::abs(p[0] - c.r) <= 6 && std::abs(p[1] - c.g) <= 6 && std::abs(p[2] - c.b) <= 6;
+    });
 }
 
 // The window the runs draw in (the GUI and the HUD scale with it, a small
@@ -275,12 +289,54 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, Red), CountIn(early, 0, 0, 1, 0.8f, Red) + 10);
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Red), 30u) << "the timer and the red team's bar";
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Blue), 30u) << "the blue team's bar";
+    // The turn's clock (the bottom-right corner) stands in the colour of
+    // the team whose turn it is: the player's red while it charges, the
+    // computer's blue on its turn.
+    const BmpFrame computerTurn = Picture(a, "ComputerTurn");
+    ASSERT_FALSE(computerTurn.IsEmpty()) << a.log;
+    const uint32_t auPlayer[2] = {TeamColourIn(early, 0.8f, 0.8f, 1, 1, 0), TeamColourIn(early, 0.8f, 0.8f, 1, 1, 1)};
+    const uint32_t auComputer[2] = {TeamColourIn(computerTurn, 0.8f, 0.8f, 1, 1, 0),
+                                    TeamColourIn(computerTurn, 0.8f, 0.8f, 1, 1, 1)};
+    std::printf("clock corner: player's turn %u red %u blue, computer's turn %u red %u blue\n", auPlayer[0],
+                auPlayer[1], auComputer[0], auComputer[1]);
+    EXPECT_GT(auPlayer[0], 200u) << "the clock in the player's colour on its turn";
+    EXPECT_EQ(auPlayer[1], 0u);
+    EXPECT_GT(auComputer[1], 200u) << "the clock in the computer's colour on its turn";
+    EXPECT_EQ(auComputer[0], 0u);
+    // The chooser's preview draws the generated land light and the air
+    // around its shape the backdrop's grey; the open load list writes its
+    // first name (dark letters) on its first entry's light box (the
+    // layout's 380 x 24 at 0, 130 above the middle, fitted to the width).
+    const ChooserShot chooser = ChooserShot::Read(a.root, "Chooser");
+    ASSERT_FALSE(chooser.frame.IsEmpty()) << a.log;
+    ASSERT_GT(chooser.points.size(), 200u) << "the notes of the land on the window";
+    const double dLand = chooser.Share('L', ChooserShot::Light), dAir = chooser.Share('A', ChooserShot::Backdrop);
+    std::printf("chooser preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
+    EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
+    EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
+    const BmpFrame list = Picture(a, "ChooserList");
+    ASSERT_FALSE(list.IsEmpty()) << a.log;
+    const float fUnitX = 1.0f / 1024.0f, fUnitY = static_cast<float>(list.nWidth) / 1024.0f / list.nHeight;
+    const float aEntry[4] = {0.5f - 190 * fUnitX, 0.5f - 142 * fUnitY, 0.5f + 190 * fUnitX, 0.5f - 118 * fUnitY};
+    const uint32_t uBox =
+        static_cast<uint32_t>((aEntry[2] - aEntry[0]) * list.nWidth * (aEntry[3] - aEntry[1]) * list.nHeight);
+    const uint32_t uInk = CountIn(list, aEntry[0], aEntry[1], aEntry[2], aEntry[3],
+                                  [](const uint8_t* p) { return p[0] + p[1] + p[2] < 240; });
+    const uint32_t uPaper = CountIn(list, aEntry[0], aEntry[1], aEntry[2], aEntry[3], Light);
+    std::printf("load list's first entry: %u of %u pixels ink, %u light\n", uInk, uBox, uPaper);
+    EXPECT_GT(uInk, 20u) << "the first entry's name is written";
+    EXPECT_GT(uPaper, uBox / 3) << "the first entry's box is drawn";
     EXPECT_GT(CountIn(debriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the debriefing's title";
     EXPECT_GT(CountIn(matchDebriefing, 0.2f, 0, 0.8f, 0.2f, Light), 20u) << "the match's debriefing's title";
 
-    // The save: the team, the intro played, the landscape.
+    // The save: the team, the intro played, the round's counters, the
+    // landscape.
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "Hilltop"));
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "IntroCompleted"));
+    // Each round's end adds the player's round counts to its saved
+    // counters (its kills, crates, special items) and saves: the counters
+    // stand in the save after the match, though the player killed nothing.
+    EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "GrubsKilledEnemy"));
     EXPECT_GT(std::filesystem::file_size(userA / "UserLandscapes" / "Hill.gul"), 0u);
 
     // The next run on the first run's folder.

@@ -1,0 +1,74 @@
+// A screenshot of the landscape chooser and the notes the game writes
+// beside it ("<name>.land"): a grid of world points on the plane of play,
+// each with the window pixel (from the top left) the camera puts it on and
+// whether the collision land around it is all land ('L') or all air ('A').
+// The chooser's preview draws the land light over the screen's dark grey,
+// so a check reads the picture at those pixels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/BmpFrame.h"
+#include "support/FileBytes.h"
+
+struct ChooserShot
+{
+    struct Point
+    {
+        float px = 0.0f, py = 0.0f;
+        char kind = '?';
+    };
+    BmpFrame frame;
+    // Keyed by the world point, "x y".
+    std::map<std::string, Point> points;
+
+    static ChooserShot Read(const std::filesystem::path& root, const char* pszName)
+    {
+        ChooserShot shot;
+        shot.frame = BmpFrame::FromBmp(TestFiles::ReadFile((root / (std::string(pszName) + ".bmp"))));
+        std::istringstream in(TestFiles::ReadFile((root / (std::string(pszName) + ".land"))));
+        for (std::string line; std::getline(in, line);)
+        {
+            std::istringstream words(line);
+            std::string wx, wy;
+            Point p;
+            if (line.empty() || line[0] == '#' || line.rfind("window ", 0) == 0 || line.rfind("grub ", 0) == 0)
+                continue;
+            if (words >> wx >> wy >> p.px >> p.py >> p.kind)
+                shot.points[wx + " " + wy] = p;
+        }
+        return shot;
+    }
+    // The point's pixel, when it lies on the window above the chooser's
+    // buttons (the bottom row of the 1024 x 576 layout, fitted to the
+    // window's width, from 165 below its middle down).
+    const uint8_t* Above(const Point& p) const
+    {
+        const int32_t x = static_cast<int32_t>(p.px), y = static_cast<int32_t>(p.py);
+        const int32_t nButtons = frame.nHeight / 2 + 165 * frame.nWidth / 1024;
+        return x >= 0 && y >= 0 && x < frame.nWidth && y < nButtons ? frame.At(x, y) : nullptr;
+    }
+
+    // The preview's land, light over the screen's dark grey backdrop.
+    static bool Light(const uint8_t* p) { return p[0] + p[1] + p[2] > 450; }
+    static bool Backdrop(const uint8_t* p) { return p[0] + p[1] + p[2] < 330; }
+
+    // The share of the points of the kind (above the buttons) whose pixel
+    // passes the test.
+    template <typename Test>
+    double Share(char kind, Test test) const
+    {
+        uint32_t uPass = 0, uAll = 0;
+        for (const auto& point : points)
+            if (const uint8_t* p = point.second.kind == kind ? Above(point.second) : nullptr)
+            {
+                ++uAll;
+                uPass += test(p) ? 1u : 0u;
+            }
+        return uAll ? static_cast<double>(uPass) / uAll : 0.0;
+    }
+};
