@@ -20,6 +20,15 @@ namespace XPlatform
 class DataDictImpl;
 class DataPageImpl;
 
+// A leaderboard's sort, as the target files give it: -1 the lower score is
+// better, 1 the higher, 0 the latest wins. Whether a new score loses to the
+// one already kept, so that the kept one stands (a mission played again
+// more slowly leaves its best time).
+inline bool ScoreLosesToKept(int32_t nSort, int64_t nScore, int64_t nKept)
+{
+    return nSort < 0 ? nScore >= nKept : nSort > 0 && nScore <= nKept;
+}
+
 // The forms every service recognises, in cache order.
 #define XPLATFORM_SERVICE_FORMS(X)                                                                                     \
     X(DialogAck) X(TranslationAck) X(BridgeOpenReq) X(BridgeKillReq) X(PortalOpenReq) X(PortalKillReq)                 \

@@ -272,6 +272,33 @@ uint32_t OnlineLocal::GetInvolved(uint64_t uGamerCode) const
 
 namespace
 {
+// A board's rules in the target file's "LeaderboardInfo": its row of
+// "LeaderboardIds" (sort, "always"), the column ids and its listed columns
+// (null when it lists none), and its sort clamped to -1..1 (1 when absent).
+struct BoardRules
+{
+    const Script::Datum* pId = nullptr;
+    const Script::Datum* pColumnIds = nullptr;
+    const Script::Datum* pColumns = nullptr;
+    int32_t nSort = 1;
+};
+
+// False for a board the file does not list.
+bool FindBoardRules(const Script::Datum* pExtra, const char* pszBoard, BoardRules* pOut)
+{
+    const Script::Datum* pInfo = pExtra ? pExtra->Find("LeaderboardInfo") : nullptr;
+    const Script::Datum* pIds = pInfo ? pInfo->Find("LeaderboardIds") : nullptr;
+    const Script::Datum* pBoards = pInfo ? pInfo->Find("Leaderboards") : nullptr;
+    if (!pszBoard || !pszBoard[0] || !pIds)
+        return false;
+    pOut->pId = pIds->GetChild(pszBoard);
+    pOut->pColumnIds = pInfo->Find("ColumnsIds");
+    pOut->pColumns = pBoards ? pBoards->Find((std::string(pszBoard) + ".Columns").c_str()) : nullptr;
+    const Script::Datum* pSort = pOut->pId ? pOut->pId->GetChild("sort") : nullptr;
+    pOut->nSort = pSort ? std::clamp(std::atoi(pSort->GetValue().GetText()), -1, 1) : 1;
+    return pOut->pId && pOut->pColumnIds;
+}
+
 // The value kept for the code, replacing an earlier one.
 template <class T>
 void Keep(std::vector<std::pair<uint64_t, T>>& list, uint64_t uCode, const T& value)
@@ -639,19 +666,16 @@ void OnlineLocal::ReadRankedLeaderboard(const DataPageImpl& request, const std::
     const std::string name = nameText.Begin() ? nameText.Begin() : "";
     // The board's sort, score column and shown columns from the target
     // file's "LeaderboardInfo"; a board it does not list is not read.
-    const Script::Datum* pInfo = GetExtra() ? GetExtra()->Find("LeaderboardInfo") : nullptr;
-    const Script::Datum* pIds = pInfo ? pInfo->Find("LeaderboardIds") : nullptr;
-    const Script::Datum* pColumnIds = pInfo ? pInfo->Find("ColumnsIds") : nullptr;
-    const Script::Datum* pBoards = pInfo ? pInfo->Find("Leaderboards") : nullptr;
-    const Script::Datum* pId = pIds && !name.empty() ? pIds->GetChild(name.c_str()) : nullptr;
-    const Script::Datum* pColumns = pBoards && !name.empty() ? pBoards->Find((name + ".Columns").c_str()) : nullptr;
-    if (!pId || !pColumns || !pColumnIds || !LoadLeaderboard(request, path, board))
+    BoardRules rules;
+    if (!FindBoardRules(GetExtra(), name.c_str(), &rules) || !rules.pColumns ||
+        !LoadLeaderboard(request, path, board))
     {
         AnswerTicket(request, kResult_Failure, {});
         return;
     }
-    const Script::Datum* pSort = pId->GetChild("sort");
-    const int32_t nSort = pSort ? std::clamp(std::atoi(pSort->GetValue().GetText()), -1, 1) : 1;
+    const Script::Datum* pColumns = rules.pColumns;
+    const Script::Datum* pColumnIds = rules.pColumnIds;
+    const int32_t nSort = rules.nSort;
     std::vector<std::string> columns;
     std::string scoreColumn;
     for (int32_t i = 0; i < pColumns->GetCount(); ++i)
@@ -806,26 +830,21 @@ bool OnlineLocal::KeepsStoredScore(const DataPageImpl& request, const LocalLeade
                                    const std::vector<LocalLeaderboardFile::Column>& values)
 {
     const XtsVector<char> nameText = request.MustGetString("Leaderboard");
-    const Script::Datum* pInfo = GetExtra() ? GetExtra()->Find("LeaderboardInfo") : nullptr;
-    const Script::Datum* pIds = pInfo ? pInfo->Find("LeaderboardIds") : nullptr;
-    const Script::Datum* pColumnIds = pInfo ? pInfo->Find("ColumnsIds") : nullptr;
-    const Script::Datum* pId = pIds && nameText.Begin() && nameText.Begin()[0] ? pIds->GetChild(nameText.Begin()) : nullptr;
+    BoardRules rules;
     const LocalLeaderboardFile::Row* pRow = board.Find(request.MustGetUint64("GamerCode"));
-    if (!pId || !pColumnIds || !pRow)
+    if (!FindBoardRules(GetExtra(), nameText.Begin(), &rules) || !pRow)
         return false;
-    const Script::Datum* pSort = pId->GetChild("sort");
-    const Script::Datum* pAlways = pId->GetChild("always");
-    const int32_t nSort = pSort ? std::clamp(std::atoi(pSort->GetValue().GetText()), -1, 1) : 1;
-    if (nSort == 0 || (pAlways && std::atoi(pAlways->GetValue().GetText()) > 0))
+    const Script::Datum* pAlways = rules.pId->GetChild("always");
+    if (pAlways && std::atoi(pAlways->GetValue().GetText()) > 0)
         return false;
     for (const auto& [column, nValue] : values)
     {
-        const Script::Datum* pColumnId = pColumnIds->GetChild(column.c_str());
+        const Script::Datum* pColumnId = rules.pColumnIds->GetChild(column.c_str());
         if (!pColumnId || std::strcmp(pColumnId->GetValue().GetText(), "-1") != 0)
             continue;
         for (const auto& [stored, nStored] : pRow->columns)
             if (stored == column)
-                return nSort < 0 ? nValue >= nStored : nValue <= nStored;
+                return ScoreLosesToKept(rules.nSort, nValue, nStored);
     }
     return false;
 }

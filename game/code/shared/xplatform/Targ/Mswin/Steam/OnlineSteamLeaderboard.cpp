@@ -829,13 +829,8 @@ void OnlineSteamLeaderboard::KeepScore(const Operation& op)
                    "leaderBoard<m_NumberOfBoards"))
         return;
     Record& record = m_Records[static_cast<size_t>(op.nBoardIndex)];
-    if (record.uPending)
-    {
-        if (op.nSort == -1 && op.nScore >= record.nScore)
-            return;
-        if (op.nSort == 1 && op.nScore <= record.nScore)
-            return;
-    }
+    if (record.uPending && ScoreLosesToKept(op.nSort, op.nScore, record.nScore))
+        return;
     record.uPending = 1;
     record.uForceUpdate = op.bForceUpdate ? 1 : 0;
     record.uBoardId = op.uBoardId;
