@@ -263,6 +263,8 @@ private:
         float afCentre[3] = {0.0f, 0.0f, 0.0f};
         bool bMainVisible = true;
         bool bShadowVisible = true;
+        // Read once a frame, before both passes are culled.
+        bool bHoldsLand = true;
     };
 
     void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);

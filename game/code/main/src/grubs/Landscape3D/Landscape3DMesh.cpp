@@ -404,7 +404,7 @@ void Landscape3D::CullSections(IXCamera* pCamera, float fWaterLevel, bool bShado
         // never seen.
         if (fWaterLevel >= rRecord.afCentre[1] + 64.0f)
             continue;
-        if (!SectionHoldsLand(rRecord))
+        if (!rRecord.bHoldsLand)
             continue;
         if (!pCamera)
         {

@@ -530,6 +530,8 @@ void Landscape3D::Update(IXCamera* pMainCamera, IXCamera* pShadowCamera, float f
         SetVector(m_pUniforms[kCamPos], pos.x, pos.y, pos.z, 1.0f);
         SelectLod(pos.z);
     }
+    for (SectionRecord& rRecord : m_Sections)
+        rRecord.bHoldsLand = SectionHoldsLand(rRecord);
     CullSections(pMainCamera, fWaterLevel, false);
     CullSections(pShadowCamera, fWaterLevel, true);
     RebuildDrawLists();
