@@ -18,6 +18,7 @@
 #include "grubs/frontend/ScreenControlsHandler.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
+#include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "xbase/QorPtr.h"
@@ -222,13 +223,21 @@ TEST_F(ControlsScreen, EveryChannelTheGeneratedRulesOfferTheKeyboardCanTakeAKey)
         if (!offered(pszName))
             continue;
         ++uOffered;
+        // The pop-up's capture of one key, as a player presses it: taken
+        // (or, for a two-key channel, the first of two), and no report.
+        AssertCatcher reports;
         ControlBindings::Capture capture;
         ControlBindings::BeginCapture(pChannel, nullptr, ControlBindings::kKeyboard, &capture);
-        EXPECT_NE(capture.uKind, 0u) << pszName << " is offered but can take no key";
+        const ControlBindings::CaptureResult result =
+            ControlBindings::ApplyCapture(pBinder, pChannel, rules, ControlBindings::kKeyboard, "F12", 1.0f, &capture);
+        EXPECT_NE(result, ControlBindings::kCapture_Rejected) << pszName << " is offered but takes no key";
+        EXPECT_EQ(reports.Count(), 0u) << pszName;
     }
     EXPECT_GT(uOffered, 10u);
-    EXPECT_FALSE(offered("NavigateScrollUp"));
-    EXPECT_FALSE(offered("CameraMouseZoomIn"));
+    // The wheel's channels are read from the mouse alone: the game's pop-up
+    // had no keyboard entry to give their key to.
+    for (const char* pszWheel : {"NavigateScrollUp", "NavigateScrollDown", "CameraMouseZoomIn", "CameraMouseZoomOut"})
+        EXPECT_FALSE(offered(pszWheel)) << pszWheel;
     pRulesFile->Release();
 #endif
 }
