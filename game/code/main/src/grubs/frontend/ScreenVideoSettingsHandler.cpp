@@ -1,6 +1,7 @@
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,29 +140,27 @@ private:
     static bool ReadOptionModes(std::vector<Mode>* pModes);
 };
 
-// "<width>x<height>@<refresh>" words, 32 bits each; false without the
-// option. A word that is no mode is skipped.
+// "<width>x<height>@<refresh>" words; false without the option. A word that
+// is no mode is skipped.
 bool GameVideoSystem::ReadOptionModes(std::vector<Mode>* pModes)
 {
     const Script::Datum* pOptions = GameOptions::GetRoot();
     const char* pszModes = nullptr;
     if (!pOptions || XFAILED(Script::AsText(pOptions, "?DisplayModes", &pszModes)) || !pszModes)
         return false;
-    for (const char* p = pszModes; *p;)
+    std::string_view rest(pszModes);
+    while (!rest.empty())
     {
-        while (*p == ' ')
-            ++p;
-        const char* pEnd = p;
-        while (*pEnd && *pEnd != ' ')
-            ++pEnd;
+        const size_t uStart = rest.find_first_not_of(' ');
+        if (uStart == std::string_view::npos)
+            break;
+        rest.remove_prefix(uStart);
+        const size_t uLength = std::min(rest.find(' '), rest.size());
         Mode mode;
         mode.uDepth = 32;
-        char acWord[32] = {};
-        std::memcpy(acWord, p, std::min<size_t>(static_cast<size_t>(pEnd - p), sizeof(acWord) - 1));
-        char cEnd = 0;
-        if (std::sscanf(acWord, "%ux%u@%u%c", &mode.uWidth, &mode.uHeight, &mode.uRefresh, &cEnd) == 3)
+        if (ScreenVideoSettingsHandler::ParseModeWord(rest.substr(0, uLength), &mode))
             pModes->push_back(mode);
-        p = pEnd;
+        rest.remove_prefix(uLength);
     }
     return true;
 }
@@ -348,6 +347,37 @@ uint32_t ScreenVideoSettingsHandler::AspectGroupOf(uint32_t uWidth, uint32_t uHe
     if (std::fabs(1.3333334f - fAspect) < 0.01f)
         return kAspect_4by3;
     return kAspect_Other;
+}
+
+bool ScreenVideoSettingsHandler::ParseModeWord(std::string_view word, FeVideoSystem::Mode* pMode)
+{
+    // from_chars, unlike the scanf family, reports a number too large for
+    // its type instead of leaving it undefined.
+    uint32_t auValue[3] = {};
+    const char acSeparator[3] = {'x', '@', 0};
+    const char* p = word.data();
+    const char* const pEnd = word.data() + word.size();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        if (p == pEnd || *p < '0' || *p > '9')
+            return false;
+        const std::from_chars_result result = std::from_chars(p, pEnd, auValue[i]);
+        if (result.ec != std::errc() || auValue[i] == 0)
+            return false;
+        p = result.ptr;
+        if (acSeparator[i] != 0)
+        {
+            if (p == pEnd || *p != acSeparator[i])
+                return false;
+            ++p;
+        }
+    }
+    if (p != pEnd)
+        return false;
+    pMode->uWidth = auValue[0];
+    pMode->uHeight = auValue[1];
+    pMode->uRefresh = auValue[2];
+    return true;
 }
 
 void ScreenVideoSettingsHandler::BuildNavLinks()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "grubs/Gui/FeListControl.h"
@@ -102,6 +103,9 @@ public:
     // "-DSHADOW_QUALITY=" less one, 1 without such a define.
     static uint32_t ParseShadowQuality(const std::vector<XString>& defines);
     static uint32_t AspectGroupOf(uint32_t uWidth, uint32_t uHeight);
+    // One "<width>x<height>@<refresh>" word of the "DisplayModes" option, in
+    // decimal, each number a nonzero 32-bit value; false for anything else.
+    static bool ParseModeWord(std::string_view word, FeVideoSystem::Mode* pMode);
 
     const std::vector<XDisplaySettings>& GetGroup(uint32_t uGroup) const { return m_DisplayModes[uGroup % kGroupCount]; }
     uint32_t GetAspectGroup() const { return m_AspectGroup; }

@@ -224,6 +224,44 @@ TEST(VideoSettingsParsing, ShadowQualityAndAspectGroups)
             << c.uWidth << "x" << c.uHeight;
 }
 
+TEST(VideoSettingsParsing, AModeWordIsThreeNonzeroDecimalNumbersOrNothing)
+{
+    struct WordCase
+    {
+        const char* pszWord;
+        bool bMode;
+        uint32_t uWidth, uHeight, uRefresh;
+    };
+    const WordCase aCases[] = {
+        {"1024x768@60", true, 1024, 768, 60},
+        {"4294967295x1@1", true, 4294967295u, 1, 1},
+        // A number past 32 bits was undefined to the scanf family.
+        {"4294967296x768@60", false, 0, 0, 0},
+        {"99999999999999999999x768@60", false, 0, 0, 0},
+        {"1024x768@60x", false, 0, 0, 0},
+        {"1024x768", false, 0, 0, 0},
+        {"0x768@60", false, 0, 0, 0},
+        {"-1x768@60", false, 0, 0, 0},
+        {"+1x768@60", false, 0, 0, 0},
+        {"1024X768@60", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        // Longer than any buffer a word was once copied into: not cut short
+        // into a mode.
+        {"1024x768@600000000000000000000000000000", false, 0, 0, 0},
+    };
+    for (const WordCase& c : aCases)
+    {
+        FeVideoSystem::Mode mode;
+        EXPECT_EQ(ScreenVideoSettingsHandler::ParseModeWord(c.pszWord, &mode), c.bMode) << c.pszWord;
+        if (c.bMode)
+        {
+            EXPECT_EQ(mode.uWidth, c.uWidth) << c.pszWord;
+            EXPECT_EQ(mode.uHeight, c.uHeight) << c.pszWord;
+            EXPECT_EQ(mode.uRefresh, c.uRefresh) << c.pszWord;
+        }
+    }
+}
+
 TEST_F(VideoScreen, ModesAreGroupedFilteredAndListedOnceWithTheDesktopMarked)
 {
     ScreenVideoSettingsHandler* pHandler = Enter();
