@@ -525,6 +525,21 @@ void FeKillScreens(int32_t nCount)
 void FeClearScreens()
 {
     FeStackState& s = FeStack();
+    // A transition still running has nothing left to move: it ends here
+    // with its lock (before the kills, while the stack's items can have
+    // their masks back), or no user's input would come back and the front
+    // end's next transition could not start.
+    if (s.pfnUpdate)
+    {
+        if (g_UiLock)
+            UnlockInterface();
+        ClearSlots();
+        FeClearTransitionWait();
+        s.pfnUpdate = nullptr;
+        s.nUser = -1;
+        s.nScreensToKill = 0;
+        s.bDialogToDialog = false;
+    }
     FeKillScreens(s.nDepth);
     for (FeScreenStackEntry& entry : s.aStack)
         FeKillEntry(entry);

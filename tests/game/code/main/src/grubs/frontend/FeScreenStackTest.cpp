@@ -318,6 +318,25 @@ TEST_F(Stack, TheLockIsHeldFromStartToFinishAndReleasedWhenNothingStarts)
     Finish();
     EXPECT_EQ(FeGetScreenItem(0)->GetUserMask(), 255u);
     MatchSpec::ResetForTests();
+
+    // The screens cleared mid-transition (the front end left while a
+    // screen swings in): the transition ends with its lock, and the next
+    // one locks and releases again.
+    FeClearScreens();
+    FeSetBaseScreen(Main(), Gui::Hash("A"));
+    FeGotoScreen(Gui::Hash("B"), 0.2f, 1);
+    ASSERT_TRUE(FeIsTransitioning());
+    FeClearScreens();
+    EXPECT_FALSE(FeIsTransitioning());
+    EXPECT_EQ(g_UiLock, 0);
+    EXPECT_FALSE(Gui::IsUserInputLocked(0));
+    FeSetBaseScreen(Main(), Gui::Hash("A"));
+    FeGotoScreen(Gui::Hash("B"), 0.2f, 1);
+    EXPECT_EQ(g_UiLock, 1);
+    EXPECT_TRUE(Gui::IsUserInputLocked(0)) << "the next transition takes the lock";
+    Finish();
+    EXPECT_EQ(g_UiLock, 0);
+    EXPECT_FALSE(Gui::IsUserInputLocked(0));
 }
 
 TEST_F(Stack, AFadeWaitEndsWithTheFadeOrASecondAfterIt)
