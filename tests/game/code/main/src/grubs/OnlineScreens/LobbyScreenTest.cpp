@@ -1,8 +1,9 @@
 // The lobby screen as master with one guest on another machine: the slots
 // and their ready marks, the way into the match (every member's network
 // game open first), a setting's change resetting the ready marks, and the
-// countdown with its rivals' watch, its last millisecond and what still
-// acts during it, and the links past the hidden items.
+// countdown with its rivals' watch, its last millisecond, what still acts
+// during it and "Start" shut from its press on, and the links past the
+// hidden items.
 #include <algorithm>
 #include <deque>
 #include <string>
