@@ -290,7 +290,7 @@ bool ScreenNetworkLobbyHandler::CanEditSettings() const
 {
     const GameState* pState = GameState::GetInstance();
     const int32_t nType = FeOnlineCache::GetGameType();
-    return (!pState || pState->GetGoal() != kGameState_InMatch) && !m_Countdown && IsMaster() &&
+    return (!pState || pState->GetGoal() != kGameState_InMatch) && !IsCountdownUnderWay() && IsMaster() &&
            (nType == kNetGame_Quick || nType == kNetGame_Unranked);
 }
 
@@ -360,6 +360,7 @@ void ScreenNetworkLobbyHandler::OnEnter()
     m_bPartyInvite = false;
     m_pProtocol->Enter();
     m_bEnteringMatch = false;
+    m_bCountdownAsked = false;
     RefreshPlayerSlots();
     const XPlatform::Gamer gamer = GamerOfUser(m_GuiUser);
     if (gamer.IsValid())
@@ -435,6 +436,7 @@ bool ScreenNetworkLobbyHandler::HandleLobbyEvent(Gui::BaseItemImpl* pItem, Gui::
         m_UpdateSub = nullptr;
         m_UpdateDialog = nullptr;
         m_Countdown = nullptr;
+        m_bCountdownAsked = false;
         m_bClosing = true;
         if (m_bCountdownText)
             g_pView->Release();
@@ -443,7 +445,7 @@ bool ScreenNetworkLobbyHandler::HandleLobbyEvent(Gui::BaseItemImpl* pItem, Gui::
             m_Dialog.Close();
         return true;
     }
-    if (m_Countdown)
+    if (IsCountdownUnderWay())
         // During the countdown the slots and the ready channel still act
         // (above); pointer and focus events go on, the rest is swallowed.
         return !(nType == kEvent_PointerA || nType == kEvent_PointerB || nType == kEvent_Focus);
@@ -642,6 +644,7 @@ void ScreenNetworkLobbyHandler::PrepareMatchPlayers()
     GetPlatform().SetFinderCanAdvertise(false);
     m_Session->SetLock(true);
     m_Countdown = nullptr;
+    m_bCountdownAsked = false;
     if (m_bCountdownText)
         g_pView->Release();
     m_bCountdownText = false;
@@ -764,8 +767,9 @@ void ScreenNetworkLobbyHandler::UpdateSub_InMatch()
 
 void ScreenNetworkLobbyHandler::BeginCountdown()
 {
-    if (!QOR_CHECK(m_Countdown == nullptr, "m_Countdown == 0"))
+    if (!QOR_CHECK(m_Countdown == nullptr, "m_Countdown == 0") || m_bCountdownAsked)
         return;
+    m_bCountdownAsked = true;
     for (const char* pszItem : {"Round", "Turn", "Wins", "Teleport", "RandomMap", "Start", "Scheme", "Back"})
         Enable(m_Screen, pszItem, false);
     GetPlatform().SetFinderCanAdvertise(false);
@@ -783,6 +787,11 @@ void ScreenNetworkLobbyHandler::ShowCountdown()
         return;
     m_CountdownEnd = Now() + kCountdownMs;
     m_Countdown = &ScreenNetworkLobbyHandler::UpdateCountdown;
+    m_bCountdownAsked = false;
+    // "Start" stays shut until the countdown is over or cancelled, whatever
+    // redraw came before the page.
+    if (IsMaster())
+        Enable(m_Screen, "Start", false);
     // The view's frame is 480 by 270, y up from its bottom: the number
     // stands low in the middle, between "Back" and "Start".
     m_bCountdownText = g_pView->Create(480.0f * 0.5f, 270.0f * 0.125f);
@@ -839,6 +848,7 @@ void ScreenNetworkLobbyHandler::CancelCountdown()
 {
     m_CountdownEnd = kNoDeadline;
     m_Countdown = nullptr;
+    m_bCountdownAsked = false;
     if (m_bCountdownText)
         g_pView->Release();
     m_bCountdownText = false;
@@ -866,7 +876,7 @@ void ScreenNetworkLobbyHandler::ConfirmLeaveLobby()
 
 void ScreenNetworkLobbyHandler::UpdateDialog_WaitConfirmLeaveLobby()
 {
-    if (m_Countdown)
+    if (IsCountdownUnderWay())
     {
         if (m_Dialog.IsActive())
             m_Dialog.Close();
@@ -909,6 +919,7 @@ void ScreenNetworkLobbyHandler::ExitLobby()
     m_UpdateSub = nullptr;
     m_UpdateDialog = nullptr;
     m_Countdown = nullptr;
+    m_bCountdownAsked = false;
     if (m_bCountdownText)
         g_pView->Release();
     m_bCountdownText = false;
@@ -1000,7 +1011,11 @@ void ScreenNetworkLobbyHandler::RefreshPlayerSlots()
     {
         UserMatchParameters::UpdateAlliances();
         Show(m_Screen, "Start", true);
-        Enable(m_Screen, "Start", UserMatchParameters::CountColours() >= 2 && !m_Countdown);
+        // Shut from the press of "Start" until the match is over: the pages
+        // that redraw the slots meanwhile (a ready answer, the match data)
+        // must not open it for a second countdown.
+        Enable(m_Screen, "Start",
+               UserMatchParameters::CountColours() >= 2 && !IsCountdownUnderWay() && !m_bEnteringMatch);
     }
     ApplyNavLinks();
 }

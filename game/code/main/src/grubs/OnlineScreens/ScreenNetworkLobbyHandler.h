@@ -92,6 +92,8 @@ public:
     void UpdateCountdown();
     void CancelCountdown();
     bool IsCountingDown() const { return m_Countdown != nullptr; }
+    // Counting down, or asked to by this machine's "Start".
+    bool IsCountdownUnderWay() const { return m_Countdown != nullptr || m_bCountdownAsked; }
     int32_t GetCountdownShown() const { return m_CountdownShown; }
     float GetCountdownScale() const { return m_CountdownScale; }
 
@@ -160,6 +162,12 @@ private:
     Sub m_UpdateSub = nullptr;
     Sub m_UpdateDialog = nullptr;
     Sub m_Countdown = nullptr;
+    // "Start" was pressed and the master's own "StartCountdown" is still on
+    // its way back through the session, which may hand over other pages
+    // first (the answer to the host's own ready request among them): the
+    // lobby already stands as in the countdown, so that no redraw in
+    // between opens "Start" or the settings again.
+    bool m_bCountdownAsked = false;
     uint8_t m_PlayerCardSlot = 0;
     FePickList* m_pPickList = nullptr; // one reference
     FeStandardDialog m_Dialog;

@@ -1,8 +1,11 @@
 // The lobby screen as master with one guest on another machine: the slots
 // and their ready marks, the way into the match (every member's network
 // game open first), a setting's change resetting the ready marks, and the
-// countdown with its rivals' watch, its last millisecond and what still
-// acts during it, and the links past the hidden items.
+// countdown with its rivals' watch, its last millisecond, what still acts
+// during it and "Start" shut from its press on, and the links past the
+// hidden items.
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -391,6 +394,92 @@ TEST_F(Lobby, TheCountdownEndsAfterShowingZeroAndLeavesOnlyTheSlotsAndReadyActin
         EXPECT_EQ(Sent(pMember->session, "EnterMatch"), !m.bCounting);
     }
     EXPECT_EQ(view.releases, 1);
+    g_uNow = 1000;
+}
+
+// The master's own "StartCountdown" comes back through the session, as
+// every member's does: a worker may hand it over in a later pump than the
+// answer to the host's own ready request, whose redraw of the slots comes
+// first. From the press of "Start" to the countdown's end "Start" stays
+// inactive, and a second press in between sends no second countdown, in
+// whichever pump the page comes back.
+TEST_F(Lobby, StartStaysShutFromItsPressThroughTheCountdownWhicheverPumpItsPageComesBackIn)
+{
+    const uint32_t uStartCountdown = XPlatform::HashName("StartCountdown");
+    const auto countdowns = [&] {
+        const std::vector<uint32_t>& sent = pMember->session.m_Sent;
+        return std::count(sent.begin(), sent.end(), uStartCountdown);
+    };
+    const auto isShut = [&] { return (Flags(Screen(), "Start") & Gui::kBaseFlag_Active) == 0u; };
+    // The rounds of pages that pass before the countdown's page comes back:
+    // none (with the ready request; "Start" pressed again meanwhile), one
+    // (with the ready answer, drained first in the same pump), three (the
+    // answer redrawn pumps before).
+    struct Case
+    {
+        int nHeld;
+        bool bPressAgain;
+    } const aCases[] = {{0, true}, {1, false}, {3, false}};
+    for (const Case& c : aCases)
+    {
+        const int nHeld = c.nHeld;
+        SCOPED_TRACE(nHeld);
+        if (&c != aCases)
+        {
+            TearDown();
+            SetUp();
+        }
+        g_uNow = 1000;
+        Join();
+        ASSERT_FALSE(isShut()) << "two teams of two colours may start";
+        pLobby->BeginCountdown();
+        std::deque<XPlatform::Docket>& outbox = pMember->session.m_Outbox;
+        std::vector<XPlatform::Docket> held;
+        for (auto it = outbox.begin(); it != outbox.end();)
+            if (it->Get()->GetFormCode() == uStartCountdown)
+            {
+                held.push_back(*it);
+                it = outbox.erase(it);
+            }
+            else
+                ++it;
+        ASSERT_EQ(held.size(), 1u);
+        for (int i = 0; i < nHeld; ++i)
+        {
+            Exchange(1);
+            EXPECT_TRUE(isShut()) << "round " << i;
+            EXPECT_FALSE(pLobby->IsCountingDown());
+        }
+        if (c.bPressAgain)
+        {
+            EXPECT_TRUE(Press(Screen(), "Start"));
+            EXPECT_EQ(countdowns(), 1);
+        }
+        outbox.insert(outbox.begin(), held.begin(), held.end());
+        Exchange(2);
+        ASSERT_TRUE(pLobby->IsCountingDown());
+        EXPECT_TRUE(IsGreen(0));
+        EXPECT_TRUE(isShut());
+        int nShutSeconds = 0;
+        for (int nSecond = 1; nSecond < 30; ++nSecond)
+        {
+            g_uNow += 1000;
+            Exchange(1);
+            ASSERT_TRUE(pLobby->IsCountingDown());
+            nShutSeconds += isShut() ? 1 : 0;
+        }
+        EXPECT_EQ(nShutSeconds, 29);
+        EXPECT_EQ(countdowns(), 1);
+        EXPECT_FALSE(Sent(pMember->session, "EnterMatch"));
+        g_uNow += 1001;
+        Pump(Screen());
+        EXPECT_FALSE(pLobby->IsCountingDown());
+        EXPECT_TRUE(Sent(pMember->session, "EnterMatch"));
+        // Until the match's own page comes back, a redraw of the slots
+        // leaves it shut too.
+        pLobby->RefreshPlayerSlots();
+        EXPECT_TRUE(isShut());
+    }
     g_uNow = 1000;
 }
 
