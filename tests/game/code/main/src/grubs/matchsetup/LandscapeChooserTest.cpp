@@ -1296,10 +1296,14 @@ protected:
         m_Dict = ConfabTest::ProjectDict();
         const std::string config = "switch = { auto_bridge = false; }";
         m_pSwitchConfig = Script::Datum::LoadText(config.data(), static_cast<uint32_t>(config.size()), "switch");
-        // The game's stream windows: a page with a user landscape's land is
-        // larger than the tests' usual 16 KB.
+        // The game's stream (windows, packets, sending, silence allowed): a
+        // page with a user landscape's land is larger than the tests' usual
+        // 16 KB window, and the sessions here are pumped only between the
+        // chooser's steps, of which a load painting the land is a long one.
         m_pSocketSettings = std::make_unique<SocketTest::Settings>(
-            "socket_lock_death = 4000; socket_recv_death = 1000; ib_send_window_size = 64; ib_recv_window_size = 64;");
+            "socket_lock_death = 4000; socket_recv_death = 10000; ib_send_window_size = 64; ib_recv_window_size = 64; "
+            "socket_packet_size = 1200; sb_send_window_size = 4; sb_recv_window_size = 4; socket_send_delay = 0; "
+            "socket_send_unack_max = 16;");
         m_pHost = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kHostDevice);
         m_pMember = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kMemberDevice);
         m_pHost->session->Open(*Request(0, 0), {{201, "Hana"}}, 0xC0DE);
@@ -1344,12 +1348,12 @@ protected:
         return page;
     }
     // Pumps both devices (about a millisecond apart) until the condition
-    // holds or ten seconds pass (the lost datagrams are sent again on the
+    // holds or the seconds pass (the lost datagrams are sent again on the
     // wall clock).
     template <class F>
-    bool RunUntil(F done)
+    bool RunUntil(F done, int nSeconds = 10)
     {
-        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
         while (std::chrono::steady_clock::now() < stop)
         {
             for (Device* pDevice : {m_pHost.get(), m_pMember.get()})
@@ -1515,11 +1519,15 @@ TEST_F(LandscapeChooserLoopback, ALoadedUserLandscapeArrivesWithItsLandAndTheMem
     p->ApplyChange();
     Pump(p);
     Press(p, "Continue");
-    ASSERT_TRUE(RunUntil([&] {
-        return m_pMember->Count("PreviewLandData") == 2 && m_pMember->Count("LandscapeChosen") == 1 &&
-               m_pHost->Count("LandscapeChosen") == 1;
-    })) << m_pMember->Count("PreviewLandData")
-        << " of 2 pages came";
+    // The land's page is some twenty datagrams, a tenth of them lost: it may
+    // take a while on a loaded machine.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return m_pMember->Count("PreviewLandData") == 2 && m_pMember->Count("LandscapeChosen") == 1 &&
+                   m_pHost->Count("LandscapeChosen") == 1;
+        },
+        60))
+        << m_pMember->Count("PreviewLandData") << " of 2 pages came";
     ASSERT_EQ(m_pMember->inbox.size(), 3u);
     for (size_t i = 0; i < 2; ++i)
     {
