@@ -829,6 +829,14 @@ bool ScreenRandomLandscapeHandler::TakeSessionPage(const NetSession& session)
             m_bCustomLandscape = true;
             QorPrintf("Landscape chooser: took the host's user landscape\n");
         }
+        else if (m_EditLand.IsLoadedLandscape() && !received.IsLoadedLandscape())
+        {
+            // The host went back to a generated landscape, which took the
+            // loaded one's water away there: it goes here too.
+            m_UserLandscape.GetWater().Reset();
+            m_UserLandscape.SetImages({}, {});
+            m_bCustomLandscape = false;
+        }
         m_EditLand = received;
         uint32_t uMask = kChanged_All;
         page.GetUint32("ObjectChangedMask", uMask);

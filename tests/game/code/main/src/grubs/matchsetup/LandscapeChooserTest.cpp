@@ -1097,6 +1097,16 @@ TEST_F(LandscapeChooserOnline, AMemberDropsADamagedLandPageAndKeepsItsLand)
     EXPECT_TRUE(p->IsCustomLandscape());
     EXPECT_EQ(live.Crc(), DataSnapshot::Crc32(good.front.data(), static_cast<uint32_t>(good.front.size())));
     EXPECT_EQ(p->GetUserLandscape().GetWater().GetBoxes().size(), sample.GetWater().GetBoxes().size());
+
+    // The host going back to a generated landscape takes the loaded one's
+    // water away here as well.
+    XPlatform::Docket generated = PreviewPage(before, ScreenRandomLandscapeHandler::kChanged_All);
+    SendFromThere(generated);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(before));
+    EXPECT_FALSE(p->GetUserLandscape().GetWater().HasWater());
+    EXPECT_TRUE(p->GetUserLandscape().GetLandImage().empty());
+    EXPECT_FALSE(p->IsCustomLandscape());
 }
 
 TEST_F(LandscapeChooserOnline, PagesFromAMachineThatDoesNotHostAreRefused)
