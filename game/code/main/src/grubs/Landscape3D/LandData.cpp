@@ -446,6 +446,11 @@ void PreviewLandData::Write(std::vector<uint8_t>* pOut) const
 
 bool PreviewLandData::Read(const uint8_t* pData, uint32_t uSize)
 {
+    return QOR_CHECK(ReadQuietly(pData, uSize), "Preview land data is shorter than its counts");
+}
+
+bool PreviewLandData::ReadQuietly(const uint8_t* pData, uint32_t uSize)
+{
     // Into a copy first: a buffer that fails leaves this description as it
     // was.
     PreviewLandData read;
@@ -485,7 +490,7 @@ bool PreviewLandData::Read(const uint8_t* pData, uint32_t uSize)
             read.m_PlacedPhysicsObjectRotations[i] = GetF32(reader);
         bOk = reader.Ok();
     }
-    if (!QOR_CHECK(bOk, "Preview land data is shorter than its counts"))
+    if (!bOk)
         return false;
     *this = read;
     return true;

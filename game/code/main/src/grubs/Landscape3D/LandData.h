@@ -270,6 +270,9 @@ public:
     // rejected whole (reported, the description unchanged) and false
     // returned.
     bool Read(const uint8_t* pData, uint32_t uSize);
+    // The same without the report: for another machine's bytes, which its
+    // caller refuses with a log line of its own.
+    bool ReadQuietly(const uint8_t* pData, uint32_t uSize);
 
     // Equal scalars and lists (the lists always compared).
     bool SameAs(const PreviewLandData& rOther) const;

@@ -24,9 +24,9 @@ constexpr uint32_t kMaxImageLines = 1536;
 // A node may end one row past the map's last row (768 rows), no further.
 constexpr uint32_t kMaxImageRow = 768;
 
-// One sized image: its size bounded by the largest image and by the bytes
-// left, then its header and every line checked against its node count, so
-// that loading it into a span array later cannot fail or read outside it.
+// One sized image: its size bounded by the bytes left, then checked whole
+// as an image, so that loading it into a span array later cannot fail or
+// read outside it.
 bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* pszWhich, std::string* pReason)
 {
     const uint32_t uSize = rReader.U32();
@@ -40,46 +40,13 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
         pOut->clear();
         return true;
     }
-    if (uSize > UserLandscapeFile::kMaxImageSize || !rReader.Has(uSize))
+    if (!rReader.Has(uSize))
     {
         *pReason = std::string("the ") + pszWhich + " image's size is more than the file holds";
         return false;
     }
-    XBoundedReader image(rReader.Here(), uSize);
-    const uint32_t uLines = image.U16();
-    const uint32_t uNodes = image.U16();
-    if (!image.Ok() || uLines > kMaxImageLines || uSize != 4 + 4 * (uLines + uNodes))
-    {
-        *pReason = std::string("the ") + pszWhich + " image's counts do not match its size";
+    if (!UserLandscapeFile::CheckImage(rReader.Here(), uSize, pszWhich, pReason))
         return false;
-    }
-    // The size is exactly the header, the lines and the nodes: the words
-    // are read straight from the bytes (little-endian, unaligned), each
-    // pair with one test.
-    const uint8_t* pWords = rReader.Here() + 4;
-    auto word = [](const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); };
-    bool bLinesInside = true;
-    for (uint32_t x = 0; x < uLines; ++x, pWords += 4)
-        bLinesInside &= word(pWords) + word(pWords + 2) <= uNodes;
-    if (!bLinesInside)
-    {
-        *pReason = std::string("a column of the ") + pszWhich + " image lies outside its nodes";
-        return false;
-    }
-    // The nodes' rows: the painters and the column masks walk the map's
-    // rows from them.
-    bool bRowsInside = true;
-    for (uint32_t n = 0; n < uNodes; ++n, pWords += 4)
-    {
-        const uint32_t uStart = word(pWords) & 0x7FFu;
-        const uint32_t uEnd = word(pWords + 2) & 0x7FFu;
-        bRowsInside &= uStart <= uEnd && uEnd <= kMaxImageRow;
-    }
-    if (!bRowsInside)
-    {
-        *pReason = std::string("a node of the ") + pszWhich + " image lies outside the map's rows";
-        return false;
-    }
     pOut->assign(rReader.Here(), rReader.Here() + uSize);
     rReader.Skip(uSize);
     return true;
@@ -130,6 +97,44 @@ void PaintCovered(const SpanArray& rSpans, uint16_t* pFront, uint16_t* pBack, in
 std::string UserLandscapeFile::MakePath(const std::string& strName)
 {
     return std::string("user:/") + kFolder + "/" + strName + kExtension;
+}
+
+bool UserLandscapeFile::CheckImage(const uint8_t* pImage, uint32_t uSize, const char* pszWhich, std::string* pReason)
+{
+    auto fail = [&](const std::string& strWhy) {
+        if (pReason)
+            *pReason = strWhy;
+        return false;
+    };
+    if (uSize > kMaxImageSize || (!pImage && uSize))
+        return fail(std::string("the ") + pszWhich + " image is larger than any map's");
+    XBoundedReader image(pImage, uSize);
+    const uint32_t uLines = image.U16();
+    const uint32_t uNodes = image.U16();
+    if (!image.Ok() || uLines > kMaxImageLines || uSize != 4 + 4 * (uLines + uNodes))
+        return fail(std::string("the ") + pszWhich + " image's counts do not match its size");
+    // The size is exactly the header, the lines and the nodes: the words
+    // are read straight from the bytes (little-endian, unaligned), each
+    // pair with one test.
+    const uint8_t* pWords = pImage + 4;
+    auto word = [](const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); };
+    bool bLinesInside = true;
+    for (uint32_t x = 0; x < uLines; ++x, pWords += 4)
+        bLinesInside &= word(pWords) + word(pWords + 2) <= uNodes;
+    if (!bLinesInside)
+        return fail(std::string("a column of the ") + pszWhich + " image lies outside its nodes");
+    // The nodes' rows: the painters and the column masks walk the map's
+    // rows from them.
+    bool bRowsInside = true;
+    for (uint32_t n = 0; n < uNodes; ++n, pWords += 4)
+    {
+        const uint32_t uStart = word(pWords) & 0x7FFu;
+        const uint32_t uEnd = word(pWords + 2) & 0x7FFu;
+        bRowsInside &= uStart <= uEnd && uEnd <= kMaxImageRow;
+    }
+    if (!bRowsInside)
+        return fail(std::string("a node of the ") + pszWhich + " image lies outside the map's rows");
+    return true;
 }
 
 bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* pReason)

@@ -43,6 +43,12 @@ public:
 
     // "user:/UserLandscapes/<name>.gul".
     static std::string MakePath(const std::string& strName);
+    // One image from outside (a file's, a peer's), checked whole: at most
+    // kMaxImageSize bytes, exactly the size its counts give, at most the
+    // map's columns, every column within the nodes and every node within
+    // the map's rows. False with the reason (naming the image as pszWhich)
+    // when it fails: an image that passes loads into a span array.
+    static bool CheckImage(const uint8_t* pImage, uint32_t uSize, const char* pszWhich, std::string* pReason);
 
     // Takes the file's bytes: true and the content kept when they read
     // whole; false, the content as it was, with the reason otherwise.

@@ -27,6 +27,8 @@
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
+#include "grubs/LandscapeEditor/PreviewLandPage.h"
+#include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/Match/MatchLandRounds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
@@ -401,10 +403,10 @@ void ScreenRandomLandscapeHandler::OnEnter()
         if (m_bIsHost)
             m_ChooseDeadline = g_pLinks->Now() + kChooseMilliseconds;
     }
-    // A user landscape's land does not travel with the session's pages: the
-    // list is not offered online.
+    // A loaded landscape's land travels with the host's pages, so the host
+    // may load one; a member's menu is hidden and edits nothing.
     m_bOnline = bOnline;
-    if (m_Screen.IsValid() && !bOnline)
+    if (m_Screen.IsValid() && m_bIsHost)
     {
         if (Gui::BaseItemImpl* pLoad = Find("LoadButton"))
             pLoad->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable);
@@ -417,6 +419,8 @@ void ScreenRandomLandscapeHandler::OnEnter()
     }
     else if (m_Screen.IsValid())
     {
+        if (Gui::BaseItemImpl* pLoad = Find("LoadButton"))
+            pLoad->ModifyFlags(Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable, 0);
         // Navigation steps over the list's button.
         const Gui::FormItem form(static_cast<Gui::FormItemImpl*>(m_Screen.Get()));
         form.SetNavRight(Gui::Hash("ObjectsButton"), Gui::Hash("L_TuneButton"));
@@ -543,14 +547,14 @@ void ScreenRandomLandscapeHandler::SetSubMenu(eSubMenu eMenu, bool bFocus, const
     {
         if (row.uSubMenu >= kSubMenu_Max)
             break;
-        const bool bOffered = !(m_bOnline && std::strcmp(row.pszName, "LoadButton") == 0);
+        const bool bOffered = IsLoadOffered() || std::strcmp(row.pszName, "LoadButton") != 0;
         StableScreens::ShowChild(m_Screen, row.pszName, bOffered && (row.uSubMenu == 0 || row.uSubMenu == eMenu));
     }
     const char* pszTarget = pszFocus ? pszFocus : pszDefault;
     if (bFocus && pszTarget && m_Screen.IsValid())
         Gui::ListItem(m_Screen.Get()).SetSelectedItem(GetUser(), Find(pszTarget));
     m_SubMenu = eMenu;
-    StableScreens::ShowChild(m_Screen, "LoadButton", !m_bOnline);
+    StableScreens::ShowChild(m_Screen, "LoadButton", IsLoadOffered());
 }
 
 bool ScreenRandomLandscapeHandler::OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
@@ -604,8 +608,9 @@ bool ScreenRandomLandscapeHandler::HandleLandscapeEvent(Gui::BaseItemImpl* pItem
         if (m_SubMenu != kSubMenu_Main)
         {
             const char* apszTo[] = {nullptr, "L_TemplateButton", "ObjectsButton",
-                                    !m_bOnline && StableScreens::IsChildActive(m_Screen, "LoadButton") ? "LoadButton"
-                                                                                          : "L_TuneButton"};
+                                    IsLoadOffered() && StableScreens::IsChildActive(m_Screen, "LoadButton")
+                                        ? "LoadButton"
+                                        : "L_TuneButton"};
             SetSubMenu(kSubMenu_Main, true, apszTo[m_SubMenu]);
             return true;
         }
@@ -621,7 +626,9 @@ bool ScreenRandomLandscapeHandler::HandleLandscapeEvent(Gui::BaseItemImpl* pItem
     case kEvent_ButtonActivated:
     {
         const Gui::BaseItemImpl* pFrom = FeEventItem(pEvent);
-        if (!pFrom || m_bLandscapeChosen || IsGenerating() || m_FileList.IsOpen() || m_Dialog.IsActive())
+        // A member's preview follows the host's pages only: it edits nothing.
+        if (!pFrom || m_bLandscapeChosen || IsGenerating() || m_FileList.IsOpen() || m_Dialog.IsActive() ||
+            (m_bOnline && !m_bIsHost))
             return pFrom != nullptr;
         if (pFrom->IsKindOf(FeScrollUniformItem::g_TypeId) || pItem != m_Screen.Get())
         {
@@ -728,7 +735,28 @@ void ScreenRandomLandscapeHandler::SendPreview(const NetSession& session)
     if (!bytes.empty())
         std::memcpy(data.SetSize(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
     page.SetBuffer("Data", data);
-    page.SetUint8("CustomLandChanged", 0);
+    // The land goes once for each load: later pages of the same landscape
+    // change only its preview's parameters.
+    const bool bLand = m_EditLand.IsLoadedLandscape() && m_bLandChanged;
+    if (bLand)
+    {
+        PreviewLandPage::Land land;
+        PreviewLandPage::ExportLand(m_UserLandscape, BaseLandscape::GetInstance(), &land);
+        const auto setBuffer = [&page](const char* pszField, const std::vector<uint8_t>& rBytes) {
+            XtsVector<char> buffer;
+            if (!rBytes.empty())
+                std::memcpy(buffer.SetSize(static_cast<uint32_t>(rBytes.size())), rBytes.data(), rBytes.size());
+            page.SetBuffer(pszField, buffer);
+        };
+        setBuffer("LandDataBack", land.back);
+        setBuffer("LandDataFront", land.front);
+        setBuffer("WaterData", land.water);
+        m_bLandChanged = false;
+        QorPrintf("Landscape chooser: the host sends a user landscape's land (%u + %u bytes, water %u bytes)\n",
+                  static_cast<uint32_t>(land.back.size()), static_cast<uint32_t>(land.front.size()),
+                  static_cast<uint32_t>(land.water.size()));
+    }
+    page.SetUint8("CustomLandChanged", bLand ? 1 : 0);
     page.SetUint32("ObjectChangedMask", m_ObjectChangedMask);
     session.Send(page);
 }
@@ -752,25 +780,62 @@ bool ScreenRandomLandscapeHandler::TakeSessionPage(const NetSession& session)
         // The host's own pages come back to it: it made the change already.
         if (m_bIsHost || uFrom != session.GetMasterDeviceCode())
             return false;
-        XtsVector<char> data;
-        PreviewLandData received = m_EditLand;
-        uint8_t uCustom = 0;
-        page.GetUint8("CustomLandChanged", uCustom);
-        // A host writes one description and nothing after it: a buffer
-        // longer than the description it starts with is not the host's
-        // preview, however well its start reads.
-        bool bTaken = page.GetBuffer("Data", data) && uCustom == 0 &&
-                      received.Read(reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize());
-        if (bTaken)
+        // Every buffer is another machine's: the page is read and checked
+        // whole before the preview or the land changes.
+        XtsVector<char> data, back, front, water;
+        PreviewLandPage::Bytes bytes;
+        const auto take = [&page](const char* pszField, XtsVector<char>& rBuffer, const uint8_t** ppOut,
+                                  uint32_t* puSize) {
+            if (page.GetBuffer(pszField, rBuffer) && rBuffer.GetTailSize() > 0)
+            {
+                *ppOut = reinterpret_cast<const uint8_t*>(rBuffer.Begin());
+                *puSize = rBuffer.GetTailSize();
+            }
+        };
+        take("Data", data, &bytes.pData, &bytes.uData);
+        page.GetUint8("CustomLandChanged", bytes.uCustomLandChanged);
+        if (bytes.uCustomLandChanged != 0)
         {
-            std::vector<uint8_t> whole;
-            received.Write(&whole);
-            bTaken = whole.size() == data.GetTailSize();
+            take("LandDataBack", back, &bytes.pBack, &bytes.uBack);
+            take("LandDataFront", front, &bytes.pFront, &bytes.uFront);
+            take("WaterData", water, &bytes.pWater, &bytes.uWater);
         }
-        if (!bTaken)
+        PreviewLandData received = m_EditLand;
+        UserLandscapeFile landscape;
+        bool bLand = false;
+        std::string strReason;
+        ThemeInfo theme{};
+        bool bRead = PreviewLandPage::Read(bytes, &received, &landscape, &bLand, &strReason);
+        if (bRead && XFAILED(ThemeMan::GetThemeInfoByHash(received.GetTheme(), &theme)))
         {
-            QorPrintf("Landscape chooser: a preview page of the host was refused\n");
+            bRead = false;
+            strReason = "its theme is not installed here";
+        }
+        if (!bRead)
+        {
+            QorPrintf("Landscape chooser: a preview page of the host was refused: %s\n", strReason.c_str());
             return false;
+        }
+        if (bLand)
+        {
+            // The host's land, as the load put it into the host's landscape:
+            // the backdrop and the land painted, the map rebuilt, the column
+            // masks redone and the water poured again.
+            m_UserLandscape.GetWater().Reset();
+            m_UserLandscape.SetImages(landscape.GetBackdropImage(), landscape.GetLandImage());
+            m_UserLandscape.GetWater() = std::move(landscape.GetWater());
+            if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+                m_UserLandscape.ApplyToLandscape(*pLand);
+            m_bCustomLandscape = true;
+            QorPrintf("Landscape chooser: took the host's user landscape\n");
+        }
+        else if (m_EditLand.IsLoadedLandscape() && !received.IsLoadedLandscape())
+        {
+            // The host went back to a generated landscape, which took the
+            // loaded one's water away there: it goes here too.
+            m_UserLandscape.GetWater().Reset();
+            m_UserLandscape.SetImages({}, {});
+            m_bCustomLandscape = false;
         }
         m_EditLand = received;
         uint32_t uMask = kChanged_All;
@@ -1060,6 +1125,15 @@ bool ScreenRandomLandscapeHandler::LoadUserLandscape(const char* pszPath)
     UserLandscapeFile loaded;
     if (!pszPath || !loaded.Load(pszPath))
         return false;
+    // Online the land goes to the other members in one page, which the
+    // session carries only up to a size: a landscape whose page could not
+    // go is refused rather than leave the members on other land.
+    if (ActiveSession() && PreviewLandPage::CountLandBytes(loaded) > PreviewLandPage::kMaxLandBytes)
+    {
+        QorPrintf("Landscape chooser: \"%s\" has too much land to send to the session (%u bytes)\n", pszPath,
+                  PreviewLandPage::CountLandBytes(loaded));
+        return false;
+    }
     ClearPlacedObjects();
     m_UserLandscape = std::move(loaded);
     m_UserLandscape.FillPreview(&m_EditLand);

@@ -16,8 +16,9 @@
 // previews follow (their menu is hidden), and its "Continue", or 90 seconds
 // after it opened the screen, sends "LandscapeChosen", which closes the
 // screen on every machine, the host's own when the session hands the page
-// back. A user landscape is not offered online: its land would have to
-// travel with the pages.
+// back. The host may load a user landscape: the page of that change also
+// carries its land and water (PreviewLandPage), which a member checks whole
+// and puts into its own landscape before its preview follows.
 //
 // Everything runs on the main thread inside GUI updates; the generator's
 // progress is only polled.
@@ -180,6 +181,8 @@ private:
     void Continue();
     void FinishLoad();
     bool IsThemeAllowed(uint32_t uHash) const;
+    // The load list is the host's (a member's preview follows the host).
+    bool IsLoadOffered() const { return !m_bOnline || m_bIsHost; }
     // The session while it is active, else null.
     std::shared_ptr<const NetSession> ActiveSession() const;
     void SendPreview(const NetSession& session);

@@ -34,15 +34,21 @@
 #include "grubs/Input/UserMan.h"
 #include "grubs/Landscape3D/LandData.h"
 #include "grubs/Landscape3D/LandGen.h"
+#include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/LandscapeEditor/PreviewLandPage.h"
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeValueMapping.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/matchsetup/MatchSetupUnit.h"
 #include "grubs/matchsetup/ScreenRandomLandscapeHandler.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
+#include "landscape/SpanArray.h"
 #include "script/Script.h"
 #include "script/ScriptToken.h"
 #include "support/AssertCatcher.h"
@@ -65,6 +71,68 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The round's live landscape while the chooser is open (the gameplay map
+// with its 3-D map), empty, for the tests that load land into it.
+class LiveLandscape
+{
+public:
+    LiveLandscape()
+    {
+        Landscape3D::InstallFactory();
+        m_pLand = std::make_unique<BaseLandscape>();
+        m_pLand->SetScale(0.5f);
+        m_pLand->InitLandscape(false);
+        Empty();
+    }
+    ~LiveLandscape()
+    {
+        m_pLand.reset();
+        delete g_pLodLand;
+        g_pLodLand = nullptr;
+        SetLodLandFactory(m_pFactory);
+    }
+    LiveLandscape(const LiveLandscape&) = delete;
+    LiveLandscape& operator=(const LiveLandscape&) = delete;
+    // No land in any column.
+    void Empty()
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(Landscape3D::kMapWidth) * Landscape3D::kMapHeight * 4, 0);
+        m_pLand->GetCollisionMap().BuildFromBitmap(pixels.data(), Landscape3D::kMapWidth, Landscape3D::kMapHeight);
+    }
+    // The CRC-32 of the collision map's snapshot, as the round logs the
+    // land it plays on.
+    uint32_t Crc() const
+    {
+        std::vector<uint8_t> image(UserLandscapeFile::kMaxImageSize);
+        image.resize(m_pLand->GetCollisionMap().WriteSnapshot(image.data(), UserLandscapeFile::kMaxImageSize));
+        return DataSnapshot::Crc32(image.data(), static_cast<uint32_t>(image.size()));
+    }
+    const SpanArray& Spans() const { return m_pLand->GetCollisionMap(); }
+
+private:
+    LodLandFactory m_pFactory = GetLodLandFactory();
+    std::unique_ptr<BaseLandscape> m_pLand;
+};
+
+XtsVector<char> Buffer(const std::vector<uint8_t>& bytes)
+{
+    XtsVector<char> buffer;
+    if (!bytes.empty())
+        std::memcpy(buffer.SetSize(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    return buffer;
+}
+
+void Put32(std::vector<uint8_t>& rBytes, size_t at, uint32_t uValue)
+{
+    for (size_t i = 0; i < 4; ++i)
+        rBytes[at + i] = static_cast<uint8_t>(uValue >> (8 * i));
+}
+// The column count of a span image.
+size_t ImageLines(const std::vector<uint8_t>& rImage)
+{
+    return rImage[0] | static_cast<size_t>(rImage[1]) << 8;
 }
 
 class LandscapeChooser : public FeTest::Fixture
@@ -655,7 +723,7 @@ protected:
 // kinds to place again) and drops its own page when it comes back; its
 // "Continue" announces the choice and blocks the buttons, and the screen
 // closes, committing the landscape, only when the announcement comes back.
-// A user landscape is not offered.
+// The host is offered its user landscapes.
 TEST_F(LandscapeChooserOnline, TheHostSendsItsChangesAndClosesWhenItsChoiceComesBack)
 {
     net.uMasterDevice = 1;
@@ -665,7 +733,7 @@ TEST_F(LandscapeChooserOnline, TheHostSendsItsChangesAndClosesWhenItsChoiceComes
     EXPECT_EQ(p->GetChooseDeadline(), 5000u + ScreenRandomLandscapeHandler::kChooseMilliseconds);
     EXPECT_EQ(pHere->session.m_Roams, std::vector<bool>{false});
     EXPECT_TRUE(Shown(p, "Continue"));
-    EXPECT_FALSE(Shown(p, "LoadButton"));
+    EXPECT_TRUE(Shown(p, "LoadButton")) << "the host may load a user landscape: its land travels";
     Pump(p);
     Press(p, "ObjectsButton");
     pHere->session.m_Sent.clear();
@@ -740,6 +808,78 @@ TEST_F(LandscapeChooserOnline, TheHostsDeadlineChoosesOnceAcrossTheClocksWrap)
     }
 }
 
+// Online a loaded landscape's land goes in one page, which a session
+// carries only up to a size: the host loads the sample (and sends its land)
+// but refuses a landscape with more land than a page holds, which loads
+// offline, leaving its preview as it was and sending nothing.
+TEST_F(LandscapeChooserOnline, TheHostRefusesAUserLandscapeWithMoreLandThanAPageCarries)
+{
+    const std::string sampleBytes = Sample();
+    UserLandscapeFile big;
+    ASSERT_TRUE(big.Read(reinterpret_cast<const uint8_t*>(sampleBytes.data()),
+                         static_cast<uint32_t>(sampleBytes.size()), nullptr));
+    // Five spans in each of the map's columns, in both images.
+    const uint32_t uLines = 1536, uSpans = 5;
+    std::vector<uint8_t> image(4 + 4 * uLines * (1 + uSpans));
+    const auto put16 = [&image](size_t at, uint32_t uValue) {
+        image[at] = static_cast<uint8_t>(uValue);
+        image[at + 1] = static_cast<uint8_t>(uValue >> 8);
+    };
+    put16(0, uLines);
+    put16(2, uLines * uSpans);
+    for (uint32_t x = 0; x < uLines; ++x)
+    {
+        put16(4 + 4 * x, x * uSpans);
+        put16(6 + 4 * x, uSpans);
+        for (uint32_t n = 0; n < uSpans; ++n)
+        {
+            const size_t at = 4 + 4 * (uLines + x * uSpans + n);
+            put16(at, 400 + 60 * n);
+            put16(at + 2, 430 + 60 * n);
+        }
+    }
+    big.SetImages(image, image);
+    ASSERT_GT(PreviewLandPage::CountLandBytes(big), PreviewLandPage::kMaxLandBytes);
+    std::vector<uint8_t> bigBytes;
+    big.Write(&bigBytes);
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    m_User.Write("UserLandscapes/Sample.gul", sampleBytes);
+    m_User.Write("UserLandscapes/Big.gul", std::string(bigBytes.begin(), bigBytes.end()));
+
+    net.uMasterDevice = 1;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const PreviewLandData before = p->GetEditLand();
+    pHere->session.m_Sent.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Big").c_str()));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("has too much land to send to the session"), std::string::npos) << log;
+    EXPECT_TRUE(p->GetEditLand().SameAs(before));
+    EXPECT_TRUE(pHere->session.m_Sent.empty());
+
+    ASSERT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Sample").c_str()));
+    ASSERT_TRUE(pHere->session.HasSent("PreviewLandData"));
+    net.Deliver();
+    ASSERT_FALSE(pThere->session.m_Inbox.empty());
+    const XPlatform::Docket sent = pThere->session.m_Inbox.back().page;
+    uint8_t uLand = 0;
+    EXPECT_TRUE(sent.GetUint8("CustomLandChanged", uLand));
+    EXPECT_EQ(uLand, 1u);
+    XtsVector<char> back;
+    ASSERT_TRUE(sent.GetBuffer("LandDataBack", back));
+    EXPECT_EQ(back.GetTailSize(), p->GetUserLandscape().GetBackdropImage().size());
+
+    Close();
+    MatchSpec::SetIsNetworkGame(false);
+    links.session.reset();
+    p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    EXPECT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Big").c_str())) << "offline it loads";
+}
+
 // A member's screen is hidden and its preview follows the host's pages;
 // a page from a machine that does not host is refused. With a preview page
 // and the choice both waiting, the preview is applied first and the screen
@@ -752,6 +892,7 @@ TEST_F(LandscapeChooserOnline, AMembersPreviewFollowsTheHostAndItsChoiceClosesTh
     EXPECT_FALSE(p->IsHost());
     EXPECT_EQ(p->GetChooseDeadline(), ScreenRandomLandscapeHandler::kNoDeadline);
     EXPECT_EQ(p->GetScreen()->GetFlags() & Gui::kBaseFlag_Visible, 0u);
+    EXPECT_FALSE(Active(p, "LoadButton")) << "a member loads nothing";
     Pump(p);
     PreviewLandData hosts = p->GetEditLand();
     hosts.SetSeed(4242);
@@ -773,10 +914,10 @@ TEST_F(LandscapeChooserOnline, AMembersPreviewFollowsTheHostAndItsChoiceClosesTh
 }
 
 // A member takes a host's preview page only when its buffer is one whole
-// description and it carries no land of its own: a page longer than the
-// description it holds (a host writes nothing after it), one cut short and
-// one saying a user landscape's land changed are each dropped and logged,
-// the preview left as it was; a good page after them is still taken.
+// description: a page longer than the description it holds (a host writes
+// nothing after it), one cut short and one announcing land for a preview
+// that is not a loaded landscape are each dropped and logged, the preview
+// left as it was; a good page after them is still taken.
 TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescription)
 {
     net.uMasterDevice = 2;
@@ -800,7 +941,7 @@ TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescriptio
         {"oversized: bytes after the description", bytes.size() + 4096, 0},
         {"one byte after the description", bytes.size() + 1, 0},
         {"cut short", bytes.size() - 4, 0},
-        {"a user landscape's land, which does not travel", bytes.size(), 1},
+        {"land for a preview that is not a loaded landscape", bytes.size(), 1},
     };
     for (const Case& c : aCases)
     {
@@ -818,6 +959,7 @@ TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescriptio
         Pump(p);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("Landscape chooser: a preview page of the host was refused"), std::string::npos) << log;
+        EXPECT_EQ(reports.Count(), 0u) << "a peer's bytes never trip an assertion";
         EXPECT_TRUE(p->GetEditLand().SameAs(before));
         EXPECT_FALSE(p->IsChangePending());
         EXPECT_TRUE(Waiting().empty()) << "the page was taken, not left waiting";
@@ -827,6 +969,144 @@ TEST_F(LandscapeChooserOnline, AMemberDropsAHostsPageThatIsNotOneWholeDescriptio
     Pump(p);
     EXPECT_TRUE(p->GetEditLand().SameAs(hosts));
     EXPECT_TRUE(p->IsChangePending());
+}
+
+// A host's page with a loaded landscape's land is another machine's bytes:
+// the member checks the whole page before its landscape changes. Each
+// damaged page of the table is dropped with its reason in the log, the
+// preview, the land and the water left as they were; the good page after
+// them is taken, and the member's map is then the page's land.
+TEST_F(LandscapeChooserOnline, AMemberDropsADamagedLandPageAndKeepsItsLand)
+{
+    LiveLandscape live;
+    const std::string sampleBytes = Sample();
+    UserLandscapeFile sample;
+    std::string reason;
+    ASSERT_TRUE(sample.Read(reinterpret_cast<const uint8_t*>(sampleBytes.data()),
+                            static_cast<uint32_t>(sampleBytes.size()), &reason))
+        << reason;
+    ASSERT_TRUE(sample.GetWater().HasWater());
+    net.uMasterDevice = 2;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    const PreviewLandData before = p->GetEditLand();
+    const uint32_t uLandBefore = live.Crc();
+    PreviewLandData hosts = before;
+    sample.FillPreview(&hosts);
+    PreviewLandPage::Land good;
+    PreviewLandPage::ExportLand(sample, nullptr, &good);
+    ASSERT_GT(good.front.size(), 8u);
+    ASSERT_GT(good.water.size(), 4u);
+
+    struct Case
+    {
+        const char* pszWhy;
+        // The land's buffers, the land flag and the preview's bytes.
+        void (*pfnDamage)(PreviewLandPage::Land& rLand, uint8_t& ruFlag, std::vector<uint8_t>& rData);
+        const char* pszReason; // in the log line
+    };
+    using Land = PreviewLandPage::Land;
+    const Case aCases[] = {
+        {"the water's stored length one more than its buffer's",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) { Put32(r.water, 0, static_cast<uint32_t>(r.water.size() + 1)); },
+         "its water's stored length differs from its buffer's"},
+        {"the water's stored length one less than its buffer's",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) { Put32(r.water, 0, static_cast<uint32_t>(r.water.size() - 1)); },
+         "its water's stored length differs from its buffer's"},
+        {"bytes after the water's block, counted in its length",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) {
+             r.water.resize(r.water.size() + 4, 0);
+             Put32(r.water, 0, static_cast<uint32_t>(r.water.size()));
+         },
+         "its water has bytes after its block"},
+        {"no water", [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.water.clear(); },
+         "its water's size is not that of a water block"},
+        {"the land layer cut short by a node",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.front.resize(r.front.size() - 4); },
+         "the land image's counts do not match its size"},
+        {"the backdrop cut to its counts", [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.back.resize(4); },
+         "the backdrop image's counts do not match its size"},
+        {"bytes after the land layer's nodes",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.front.resize(r.front.size() + 4, 0); },
+         "the land image's counts do not match its size"},
+        {"an oversized land layer",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.front.resize(UserLandscapeFile::kMaxImageSize + 4, 0); },
+         "the land image is larger than any map's"},
+        {"a land node below the map's rows",
+         [](Land& r, uint8_t&, std::vector<uint8_t>&) {
+             const size_t at = 4 + 4 * ImageLines(r.front) + 2;
+             r.front[at] = 0x84; // row 900
+             r.front[at + 1] = static_cast<uint8_t>((r.front[at + 1] & 0xF8) | 0x03);
+         },
+         "a node of the land image lies outside the map's rows"},
+        {"no backdrop", [](Land& r, uint8_t&, std::vector<uint8_t>&) { r.back.clear(); }, "its land lacks an image"},
+        {"a land flag of 2", [](Land&, uint8_t& ruFlag, std::vector<uint8_t>&) { ruFlag = 2; },
+         "its land flag is neither 0 nor 1"},
+        // The preview's header: the template at byte 4, the theme at 8, the
+        // mines at 17, the loaded flag at 38.
+        {"land for a generated preview", [](Land&, uint8_t&, std::vector<uint8_t>& rData) { rData[38] = 0; },
+         "it carries land for a preview that is not a loaded landscape"},
+        {"a template the host cannot choose", [](Land&, uint8_t&, std::vector<uint8_t>& rData) { Put32(rData, 4, 9); },
+         "its template is not one the host can choose"},
+        {"seven mines", [](Land&, uint8_t&, std::vector<uint8_t>& rData) { Put32(rData, 17, 7); },
+         "an object quantity is not one the host can choose"},
+        {"a theme not installed", [](Land&, uint8_t&, std::vector<uint8_t>& rData) { Put32(rData, 8, 0x1234567u); },
+         "its theme is not installed here"},
+    };
+    std::vector<uint8_t> hostsBytes;
+    hosts.Write(&hostsBytes);
+    ASSERT_EQ(hostsBytes[38], 1u) << "the loaded flag where the cases expect it";
+    const auto send = [&](const PreviewLandPage::Land& land, uint8_t uFlag, const std::vector<uint8_t>& data) {
+        XPlatform::Docket page = PreviewPage(hosts, ScreenRandomLandscapeHandler::kChanged_All);
+        page.SetBuffer("Data", Buffer(data));
+        page.SetUint8("CustomLandChanged", uFlag);
+        page.SetBuffer("LandDataBack", Buffer(land.back));
+        page.SetBuffer("LandDataFront", Buffer(land.front));
+        page.SetBuffer("WaterData", Buffer(land.water));
+        SendFromThere(page);
+    };
+    ASSERT_GT(good.front.size(), 4 + 4 * ImageLines(good.front) + 4) << "the land has a node";
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        PreviewLandPage::Land damaged = good;
+        uint8_t uFlag = 1;
+        std::vector<uint8_t> data = hostsBytes;
+        c.pfnDamage(damaged, uFlag, data);
+        send(damaged, uFlag, data);
+        AssertCatcher reports;
+        testing::internal::CaptureStdout();
+        Pump(p);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string("Landscape chooser: a preview page of the host was refused: ") + c.pszReason),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(reports.Count(), 0u) << "a peer's bytes never trip an assertion";
+        EXPECT_TRUE(p->GetEditLand().SameAs(before));
+        EXPECT_FALSE(p->IsChangePending());
+        EXPECT_EQ(live.Crc(), uLandBefore) << "the land stays";
+        EXPECT_FALSE(p->GetUserLandscape().GetWater().HasWater());
+        EXPECT_TRUE(Waiting().empty()) << "the page was taken, not left waiting";
+    }
+    send(good, 1, hostsBytes);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(hosts));
+    EXPECT_TRUE(p->GetEditLand().IsLoadedLandscape());
+    EXPECT_TRUE(p->IsChangePending());
+    EXPECT_TRUE(p->IsCustomLandscape());
+    EXPECT_EQ(live.Crc(), DataSnapshot::Crc32(good.front.data(), static_cast<uint32_t>(good.front.size())));
+    EXPECT_EQ(p->GetUserLandscape().GetWater().GetBoxes().size(), sample.GetWater().GetBoxes().size());
+
+    // The host going back to a generated landscape takes the loaded one's
+    // water away here as well.
+    XPlatform::Docket generated = PreviewPage(before, ScreenRandomLandscapeHandler::kChanged_All);
+    SendFromThere(generated);
+    Pump(p);
+    EXPECT_TRUE(p->GetEditLand().SameAs(before));
+    EXPECT_FALSE(p->GetUserLandscape().GetWater().HasWater());
+    EXPECT_TRUE(p->GetUserLandscape().GetLandImage().empty());
+    EXPECT_FALSE(p->IsCustomLandscape());
 }
 
 TEST_F(LandscapeChooserOnline, PagesFromAMachineThatDoesNotHostAreRefused)
@@ -1026,8 +1306,14 @@ protected:
         m_Dict = ConfabTest::ProjectDict();
         const std::string config = "switch = { auto_bridge = false; }";
         m_pSwitchConfig = Script::Datum::LoadText(config.data(), static_cast<uint32_t>(config.size()), "switch");
-        m_pSocketSettings =
-            std::make_unique<SocketTest::Settings>("socket_lock_death = 4000; socket_recv_death = 1000;");
+        // The game's stream (windows, packets, sending, silence allowed): a
+        // page with a user landscape's land is larger than the tests' usual
+        // 16 KB window, and the sessions here are pumped only between the
+        // chooser's steps, of which a load painting the land is a long one.
+        m_pSocketSettings = std::make_unique<SocketTest::Settings>(
+            "socket_lock_death = 4000; socket_recv_death = 10000; ib_send_window_size = 64; ib_recv_window_size = 64; "
+            "socket_packet_size = 1200; sb_send_window_size = 4; sb_recv_window_size = 4; socket_send_delay = 0; "
+            "socket_send_unack_max = 16;");
         m_pHost = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kHostDevice);
         m_pMember = std::make_unique<Device>(m_Dict, m_pSwitchConfig, m_pSocketSettings->pDatum, kMemberDevice);
         m_pHost->session->Open(*Request(0, 0), {{201, "Hana"}}, 0xC0DE);
@@ -1072,12 +1358,12 @@ protected:
         return page;
     }
     // Pumps both devices (about a millisecond apart) until the condition
-    // holds or ten seconds pass (the lost datagrams are sent again on the
+    // holds or the seconds pass (the lost datagrams are sent again on the
     // wall clock).
     template <class F>
-    bool RunUntil(F done)
+    bool RunUntil(F done, int nSeconds = 10)
     {
-        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
         while (std::chrono::steady_clock::now() < stop)
         {
             for (Device* pDevice : {m_pHost.get(), m_pMember.get()})
@@ -1215,6 +1501,110 @@ TEST_F(LandscapeChooserLoopback, HostAndMemberHoldTheSamePreviewBytesAfterEachCh
     EXPECT_EQ(rMembers.uMaskVariant, hostsRound.uMaskVariant);
     EXPECT_EQ(rMembers.uMines, hostsRound.uMines);
     EXPECT_EQ(rMembers.uWaterOn, hostsRound.uWaterOn);
+}
+
+// A user landscape the host loads travels with the page of that change,
+// once: over the lossy loopback the member's device gets the land with the
+// load's page and none with the later one. A member's screen given those
+// pages puts the host's land into its own (emptied) landscape, and the map
+// its round plays on when the screen closes is the host's, byte for byte.
+TEST_F(LandscapeChooserLoopback, ALoadedUserLandscapeArrivesWithItsLandAndTheMembersRoundPlaysOnIt)
+{
+    LiveLandscape live;
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    m_User.Write("UserLandscapes/Sample.gul", Sample());
+    m_Links.session = m_HostSession;
+    ScreenRandomLandscapeHandler* p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsHost());
+    EXPECT_TRUE(Shown(p, "LoadButton"));
+    Pump(p);
+    const uint32_t uEmpty = live.Crc();
+    ASSERT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Sample").c_str()));
+    const std::vector<uint8_t> hostBytes = BytesOf(p->GetEditLand());
+    const uint32_t uHostLand = live.Crc();
+    ASSERT_NE(uHostLand, uEmpty) << "the load put land into the host's map";
+    Pump(p);
+    // Any later change of the same landscape sends its preview only.
+    p->ApplyChange();
+    Pump(p);
+    Press(p, "Continue");
+    // The land's page is some twenty datagrams, a tenth of them lost: it may
+    // take a while on a loaded machine.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return m_pMember->Count("PreviewLandData") == 2 && m_pMember->Count("LandscapeChosen") == 1 &&
+                   m_pHost->Count("LandscapeChosen") == 1;
+        },
+        60))
+        << m_pMember->Count("PreviewLandData") << " of 2 pages came";
+    ASSERT_EQ(m_pMember->inbox.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "page " << i);
+        const XPlatform::Docket page(m_pMember->inbox[i].page);
+        uint8_t uLand = 0xFF;
+        EXPECT_TRUE(page.GetUint8("CustomLandChanged", uLand));
+        EXPECT_EQ(uLand, i == 0 ? 1 : 0) << "the land goes once for the load";
+        EXPECT_EQ(BytesOf(m_pMember->inbox[i].page), hostBytes);
+    }
+    {
+        const XPlatform::Docket page(m_pMember->inbox[0].page);
+        XtsVector<char> front, water;
+        ASSERT_TRUE(page.GetBuffer("LandDataFront", front));
+        EXPECT_EQ(DataSnapshot::Crc32(reinterpret_cast<const uint8_t*>(front.Begin()), front.GetTailSize()), uHostLand)
+            << "layer 1 is the host's collision map";
+        ASSERT_TRUE(page.GetBuffer("WaterData", water));
+        ASSERT_GE(water.GetTailSize(), 4u);
+        uint32_t uStored = 0;
+        std::memcpy(&uStored, water.Begin(), 4);
+        EXPECT_EQ(uStored, water.GetTailSize());
+    }
+    for (int i = 0; i < 4 && ScreenRandomLandscapeHandler::GetOpen(); ++i)
+    {
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+    }
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "the host's choice came back to it";
+    const LandRoundRecord hostsRound = LandRounds::Get().m_Live;
+
+    // The member, on a machine whose map holds nothing yet, takes the pages
+    // its device was given.
+    live.Empty();
+    ASSERT_EQ(live.Crc(), uEmpty);
+    m_pHost->inbox.clear();
+    LandRounds::Get().m_Live = LandRoundRecord();
+    m_Links.session = m_MemberSession;
+    p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->IsHost());
+    Pump(p);
+    EXPECT_TRUE(p->IsCustomLandscape());
+    EXPECT_EQ(BytesOf(p->GetEditLand()), hostBytes);
+    EXPECT_EQ(live.Crc(), uHostLand) << "the host's land is the member's";
+    for (int i = 0; i < 6 && ScreenRandomLandscapeHandler::GetOpen(); ++i)
+    {
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+    }
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "the host's choice closes the member's screen";
+    EXPECT_EQ(live.Crc(), uHostLand) << "the member's round plays on the host's land";
+    const LandRoundRecord& rMembers = LandRounds::Get().m_Live;
+    EXPECT_EQ(rMembers.uTheme, hostsRound.uTheme);
+    ASSERT_EQ(rMembers.uNumTeams, hostsRound.uNumTeams);
+    for (uint32_t t = 0; t < rMembers.uNumTeams; ++t)
+        for (uint32_t g = 0; g < rMembers.auNumGrubs[t]; ++g)
+        {
+            SCOPED_TRACE(testing::Message() << "team " << t << ", grub " << g);
+            ASSERT_EQ(rMembers.abHasPosition[t][g], hostsRound.abHasPosition[t][g]);
+            if (rMembers.abHasPosition[t][g])
+            {
+                EXPECT_EQ(rMembers.aPositions[t][g].x, hostsRound.aPositions[t][g].x);
+                EXPECT_EQ(rMembers.aPositions[t][g].y, hostsRound.aPositions[t][g].y);
+            }
+        }
 }
 
 } // namespace LandscapeChooserTest
