@@ -203,6 +203,12 @@ void SoundResourceMan::LoadFrontEndGroups()
     LoadGroup("Fendle/Narrator/MenuText", kMode_FrontEnd);
 }
 
+void SoundResourceMan::LoadFrontEndGroupsAhead()
+{
+    LoadFrontEndGroups();
+    LoadGroup(kFrontEndMusicGroup, kMode_Music);
+}
+
 void SoundResourceMan::UnloadFrontEndGroups()
 {
     UnloadGroup("Fendle/Frontend");
@@ -416,7 +422,7 @@ void SoundResourceMan::QueueMusic(const char* pszGroup, const char* pszTrack)
 
 void SoundResourceMan::PlayFrontEndMusic()
 {
-    SetMusic("Fendle/Music", "Fendle/Music/Frontend");
+    SetMusic(kFrontEndMusicGroup, "Fendle/Music/Frontend");
     StartMusic();
 }
 

@@ -39,6 +39,8 @@ public:
     static const char* const kBaseRoot;
     static const char* const kProjectFile;
     static const char* const kPackRoots[3];
+    // The group of the front end's music (the title's track).
+    static constexpr const char* kFrontEndMusicGroup = "Fendle/Music";
 
     SoundResourceMan();
     ~SoundResourceMan() override;
@@ -66,6 +68,10 @@ public:
     void LoadGameGroups();
     void LoadFrontEndGroups();
     void UnloadFrontEndGroups();
+    // The front end's groups and its music's, ahead of the title's entry,
+    // which finds them loaded instead of waiting for each (a wait draws the
+    // loading screen a frame at a time). Its leave unloads them as ever.
+    void LoadFrontEndGroupsAhead();
     void LoadThemeGroups(const char* pszAmbient, const char* pszPhysics);
     void UnloadThemeGroups(const char* pszAmbient, const char* pszPhysics);
     void LoadRoundNarration(const char* pszBank, bool bContingency);

@@ -55,7 +55,10 @@ template <void (LoadingScreen::*Fn)()> void FlowLoading()
 void FlowLoadSoundGroups()
 {
     if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+    {
         p->LoadGameGroups();
+        p->LoadFrontEndGroupsAhead();
+    }
 }
 
 void FlowStopFrontEndSound()

@@ -1060,6 +1060,8 @@ void GameFlow::StepLegalScreen()
         uLegalMs = kLegalMs;
     m_Deadline = g_pHooks->GetMilliseconds() + uLegalMs;
     m_SkipLatch = 1;
+    uint32_t uShow = 1;
+    m_bShowMovies = !(ReadOption("?ShowMovies", &uShow) && uShow == 0);
     QueueBundles(kBundle_SuperBundle);
     m_Step = &GameFlow::StepLegalWait;
 }
@@ -1071,7 +1073,16 @@ void GameFlow::StepLegalWait()
     // The deadline is compared by difference, so a timer that wraps during
     // the legal screen still ends it.
     const bool bExpired = static_cast<int32_t>(g_pHooks->GetMilliseconds() - m_Deadline) >= 0;
-    if (!bExpired && GameState::GetInstance()->GetGoal() != kGameState_Exit)
+    const bool bLeaving = GameState::GetInstance()->GetGoal() == kGameState_Exit;
+    if (!bExpired && !bLeaving && !m_bGameDataLoaded)
+    {
+        // The floor's time is the player's wait anyway: what the title
+        // needs loads behind it (its loads draw the legal screen on while
+        // they run), and the screen still stands its whole floor.
+        LoadGameData();
+        return;
+    }
+    if (!bExpired && !bLeaving)
         return;
     m_SkipLatch = 0;
     m_Step = &GameFlow::StepLegalDone;
@@ -1099,18 +1110,22 @@ void GameFlow::StepBootMovie()
     }
     g_pHooks->KillScreen();
     g_pHooks->CreateScreen("BootVideo");
-    g_pHooks->LoadingFadeFromBlack();
     g_pHooks->SetBootVideo(pszMovie, g_pHooks->GetAspect() >= 1.6f);
     ++g_MoviePosition;
-    m_Override = &GameFlow::OverrideWaitFade;
+    // A movie fades in from black; with movies off its screen stays empty
+    // and black, and half a second of fading would show nothing.
+    if (m_bShowMovies)
+    {
+        g_pHooks->LoadingFadeFromBlack();
+        m_Override = &GameFlow::OverrideWaitFade;
+    }
     m_Step = &GameFlow::StepCheckMovies;
 }
 
 void GameFlow::StepCheckMovies()
 {
     m_Drawn = 0;
-    uint32_t uShow = 1;
-    if (ReadOption("?ShowMovies", &uShow) && uShow == 0)
+    if (!m_bShowMovies)
         m_Step = &GameFlow::StepMoviesDone;
     else
         m_Step = &GameFlow::StepMovieWait;
@@ -1145,7 +1160,10 @@ void GameFlow::StepFadeToLoading()
 {
     UnloadBundles(kBundle_BootGui);
     g_pHooks->KillScreen();
-    g_pHooks->LoadingFadeToBlack();
+    // Only a movie's last picture needs fading out: without movies the
+    // picture has been black since the legal screen went.
+    if (m_bShowMovies)
+        g_pHooks->LoadingFadeToBlack();
     m_Override = &GameFlow::OverrideShowLoading;
     m_Step = &GameFlow::StepDrawLoading;
 }
@@ -1156,8 +1174,12 @@ void GameFlow::StepDrawLoading()
     m_Step = &GameFlow::StepLoadGameData;
 }
 
-void GameFlow::StepLoadGameData()
+void GameFlow::LoadGameData()
 {
+    if (m_bGameDataLoaded)
+        return;
+    m_bGameDataLoaded = true;
+    LoadBundles(kBundle_Weapons);
     const HRESULT Result = g_pHooks->CompileShaderLibrary();
     QOR_CHECK(XSUCCEEDED(Result), "((HRESULT)(Result) >= 0) Failed to compile shader program library!");
     GetOrCreateService("ParticleMan");
@@ -1176,6 +1198,11 @@ void GameFlow::StepLoadGameData()
         for (uint32_t i = 0; i < folder.uCount; ++i)
             ResourceGroupMan::LoadGroupFile(folder.pszFolder, folder.ppszFiles[i]);
     g_pHooks->LoadSchemeList("scripts:/Scripts/Schemes/", "SchemeList.txt");
+}
+
+void GameFlow::StepLoadGameData()
+{
+    LoadGameData();
     LoadBundles(kBundle_GuiBackMain);
     if (GameApp* pApp = GameApp::Get())
         g_pHooks->SetAntiAliasing(pApp->IsFxaaRequested());

@@ -288,6 +288,12 @@ private:
     TaskObject* CreateChild(QorClass* pClass, const QorClass* pKind, const char* pszAssert);
     void LoadAutoExecLevel();
     void StartQuickVersus();
+    // The game's data and managers the title needs (the weapons' bundle,
+    // the services, the player's save data, the sound and resource groups,
+    // the schemes): none of it is drawn, so it loads while the legal
+    // screen stands its floor, or at the loading step when the floor left
+    // no time (or the run is leaving). Once per run.
+    void LoadGameData();
 
     Step m_Step;
     Step m_Override = nullptr;
@@ -300,6 +306,11 @@ private:
     uint8_t m_ContinueCampaign = 0;
     uint8_t m_RetryMission = 0;
     bool m_bQuickVersusDone = false;
+    bool m_bGameDataLoaded = false;
+    // Decided while the legal screen stands ("?ShowMovies"): with movies
+    // off the picture after it stays black, so the fades around the boot
+    // movie and into the loading screen would only hold black.
+    bool m_bShowMovies = true;
     QorPtr<TaskObject> m_FlowLogic;
     QorPtr<TaskObject> m_FlowEnder;
     std::vector<uint32_t> m_BundleQueue;

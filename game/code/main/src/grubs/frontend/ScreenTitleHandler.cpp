@@ -317,7 +317,7 @@ void ScreenTitleHandler::SetUpScenery()
     {
         IXSoundInstance* pMusic = pSound->GetMusicInstance();
         const bool bPaused = pMusic && pMusic->IsPaused();
-        pSound->SetMusic("Fendle/Music", "Fendle/Music/Frontend");
+        pSound->SetMusic(SoundResourceMan::kFrontEndMusicGroup, "Fendle/Music/Frontend");
         if (!bPaused)
             pSound->StartMusic();
     }

@@ -248,7 +248,10 @@ TEST_F(LoadingScreenTest, TheGameFlowsHooksReachTheWorldServices)
         }
 
         hooks.LoadSoundGroups();
-        for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD"})
+        // The game's groups, and the front end's with its music's, which
+        // the title's entry would otherwise wait for.
+        for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD",
+                                     "Fendle/Frontend", "Fendle/Narrator/MenuText", "Fendle/Music"})
             EXPECT_EQ(m_pRes->IsGroupLoaded(pszGroup), r.bInstalled) << pszGroup;
         m_pRes->PlayFrontEndMusic();
         hooks.StopFrontEndSound();
@@ -256,6 +259,7 @@ TEST_F(LoadingScreenTest, TheGameFlowsHooksReachTheWorldServices)
         m_pRes->ReleaseMusic();
         for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD"})
             m_pRes->UnloadGroup(pszGroup);
+        m_pRes->UnloadFrontEndGroups();
 
         pFade->Release();
         pFlow->Release();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -141,6 +142,19 @@ public:
         m_Events.push_back(bOn && pRgba[3] == 1.0f && pRgba[0] == 0.0f ? "clear black" : "clear other");
     }
     void DrawFrameNow() override { m_Events.emplace_back("draw now"); }
+    // The player's save data is the last thing the flow's loads start and
+    // the title's entry the first it draws: their times show where the
+    // loads ran.
+    void InitSaveData() override
+    {
+        m_Events.emplace_back("save data");
+        m_SaveDataTimes.push_back(m_Now);
+    }
+    std::vector<uint32_t> m_SaveDataTimes;
+    void FeEnter() override { m_Events.emplace_back("title entered"); }
+    void LoadingShow() override { m_Events.emplace_back("loading shown"); }
+    void LoadingFadeFromBlack() override { m_Events.emplace_back("fade from black"); }
+    void LoadingFadeToBlack() override { m_Events.emplace_back("fade to black"); }
     HRESULT CompileShaderLibrary() override { return S_OK; }
     float GetAspect() override { return m_fAspect; }
     bool IsMoviePlaying() override { return m_bMoviePlaying; }
@@ -503,6 +517,116 @@ TEST_F(GameFlowTest, ShowMoviesZeroSkipsTheWaitAndKeepsTheListPosition)
     EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepMovieWait"), 0);
     EXPECT_EQ(GameFlow::GetMoviePosition(), 1u);
 }
+
+// What the title needs but nobody sees loading (the weapons' bundle, the
+// managers, the player's save data, the groups) loads behind the legal
+// screen while its floor runs, once; a floor too short for it, or a run
+// leaving during it, loads it at the loading step instead. The screen
+// stands its floor either way and the title is entered only after the
+// loading screen is up.
+struct GameDataCase
+{
+    const char* pszName;
+    const char* pszLegalMs; // null: the whole floor
+    bool bLeave;            // the run asked to end during the legal screen
+    bool bBehindTheLegalScreen;
+};
+class GameDataLoad : public GameFlowTest, public ::testing::WithParamInterface<GameDataCase>
+{
+};
+
+TEST_P(GameDataLoad, LoadsOnceBehindTheLegalScreenWhenItsFloorLeavesTime)
+{
+    const GameDataCase& c = GetParam();
+    if (c.pszLegalMs)
+    {
+        Script::Token value;
+        ASSERT_TRUE(XSUCCEEDED(Script::Token::PrintF(value, Script::kToken_Unsigned, "%s", c.pszLegalMs)));
+        Script::Datum::Add(GameOptions::GetRoot(), "LegalScreenMs", value);
+    }
+    if (c.bLeave)
+    {
+        ASSERT_TRUE(RunTo(&GameFlow::StepLegalWait));
+        GameState::GetInstance()->Request(kGameState_Exit);
+        ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+    }
+    else
+        ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    ASSERT_EQ(m_Hooks.m_SaveDataTimes.size(), 1u);
+    const uint32_t uLoaded = m_Hooks.m_SaveDataTimes[0];
+    const uint32_t uLegalDone = TimeOf("GameFlow::StepLegalDone");
+    if (c.bBehindTheLegalScreen)
+    {
+        EXPECT_GT(uLoaded, TimeOf("GameFlow::StepLegalScreen"));
+        EXPECT_LT(uLoaded, uLegalDone);
+        // Loaded before the legal screen's end, the floor still whole.
+        const uint32_t uFloor = c.pszLegalMs ? static_cast<uint32_t>(std::atoi(c.pszLegalMs)) : GameFlow::kLegalMs;
+        EXPECT_GE(uLegalDone - TimeOf("GameFlow::StepLegalScreen"), uFloor);
+    }
+    else
+        EXPECT_GE(uLoaded, TimeOf("GameFlow::StepLoadGameData"));
+    // The weapons' bundle comes with the data, once, and the boot screens'
+    // bundle still goes only once the legal screen is done.
+    EXPECT_EQ(std::count(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "+bundles:/Weapons.bdl"), 1);
+    const auto weapons = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "+bundles:/Weapons.bdl");
+    const auto bootGui = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "-bundles:/BootGui.bdl");
+    EXPECT_LT(weapons, bootGui);
+    // Whatever loaded when, the title comes after the loading screen.
+    const auto shown = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading shown");
+    const auto title = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "title entered");
+    ASSERT_NE(title, m_Hooks.m_Events.end());
+    EXPECT_LT(shown, title);
+    EXPECT_LT(std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "save data"), title);
+}
+INSTANTIATE_TEST_SUITE_P(GameFlowTest, GameDataLoad,
+                         ::testing::Values(GameDataCase{"WholeFloor", nullptr, false, true},
+                                           GameDataCase{"ShortFloor", "1000", false, true},
+                                           GameDataCase{"NoFloor", "0", false, false},
+                                           GameDataCase{"LeavingDuringTheFloor", nullptr, true, false}),
+                         [](const ::testing::TestParamInfo<GameDataCase>& info) { return info.param.pszName; });
+
+// With movies on, the boot movie fades in from black and its last picture
+// fades out before the loading screen fades in; with movies off the
+// picture is black from the legal screen's end, so only the loading
+// screen's own fade is left.
+struct MovieFadeCase
+{
+    const char* pszName;
+    const char* pszShowMovies; // null: the option unset (movies on)
+    std::vector<std::string> fades;
+};
+class MovieFades : public GameFlowTest, public ::testing::WithParamInterface<MovieFadeCase>
+{
+};
+
+TEST_P(MovieFades, OnlyAMovieIsFadedBetweenTheLegalScreenAndTheLoadingScreen)
+{
+    if (GetParam().pszShowMovies)
+    {
+        // As the options file would hold it (SetShowMovies only replaces
+        // an entry).
+        Script::Datum::Add(GameOptions::GetRoot(), "ShowMovies", GetParam().pszShowMovies);
+        GameOptions::SetShowMovies(static_cast<uint32_t>(std::atoi(GetParam().pszShowMovies)));
+    }
+    ASSERT_TRUE(RunTo(&GameFlow::StepEnterFrontEnd));
+    // From the legal screen's end to the front end's entry.
+    const auto from = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "skylight");
+    ASSERT_NE(from, m_Hooks.m_Events.end());
+    std::vector<std::string> fades;
+    for (auto it = from; it != m_Hooks.m_Events.end(); ++it)
+        if (it->rfind("fade ", 0) == 0 || *it == "loading shown")
+            fades.push_back(*it);
+    EXPECT_EQ(fades, GetParam().fades);
+    // The movie's screen is made either way.
+    EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
+}
+INSTANTIATE_TEST_SUITE_P(GameFlowTest, MovieFades,
+                         ::testing::Values(MovieFadeCase{"MoviesOn",
+                                                         nullptr,
+                                                         {"fade from black", "fade to black", "loading shown",
+                                                          "fade from black"}},
+                                           MovieFadeCase{"MoviesOff", "0", {"loading shown", "fade from black"}}),
+                         [](const ::testing::TestParamInfo<MovieFadeCase>& info) { return info.param.pszName; });
 
 // The game option "LegalScreenMs" (for programs started by tests about
 // something else) shortens the legal screen's floor and never lengthens it;
