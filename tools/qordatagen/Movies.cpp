@@ -60,6 +60,7 @@ std::vector<Picture> LogoFrames()
     for (uint32_t f = 0; f < kFrames; ++f)
     {
         Picture s;
+        s.reserve(kLumaSize + 2 * kChromaSize);
         const uint32_t uHalf = (kWidth / 2) * (f + 1) / kFrames;
         for (uint32_t y = 0; y < kHeight; ++y)
             for (uint32_t x = 0; x < kWidth; ++x)
@@ -84,6 +85,7 @@ std::vector<Picture> PageFrames(uint32_t uShade)
     for (uint32_t f = 0; f < kFrames; ++f)
     {
         Picture s;
+        s.reserve(kLumaSize + 2 * kChromaSize);
         const uint32_t uBar = kWidth * f / kFrames;
         for (uint32_t y = 0; y < kHeight; ++y)
             for (uint32_t x = 0; x < kWidth; ++x)
