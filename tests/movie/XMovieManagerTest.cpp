@@ -401,6 +401,56 @@ TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
     EXPECT_FALSE(decoder.HasNewFrame());
 }
 
+// The game may hold a frame while the decoder reaches the end: the frames
+// decoded meanwhile are dropped, but the last one still comes out once the
+// game lets go, and the end is reported only after it has been taken (a
+// player stops at the end, so a movie would otherwise end a frame short).
+// Paced, the clip's 8 frames span 0.28 s; the first is held for longer.
+TEST(XMovieDecoderTest, TheLastFrameComesOutAfterAHeldOneAndTheEndAfterIt)
+{
+    const Clip& clip = GetClips().Get(1);
+    const uint32_t uLastIndex = clip.FrameCount() - 1;
+    XMovieDecoder decoder;
+    ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.HasNewFrame() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint8_t* pPixels = nullptr;
+    uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+    ASSERT_TRUE(decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex));
+    std::vector<uint8_t> last(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+    uint32_t uLast = uIndex;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    bool bComplete = decoder.TakeCompleteEvent();
+    // On a machine slow enough to hand out the last frame first, the end
+    // may come at once; otherwise it waits for that frame.
+    if (uLast < uLastIndex)
+    {
+        EXPECT_FALSE(bComplete);
+    }
+    decoder.ReleaseFrame();
+
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            last.assign(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            uLast = uIndex;
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        // The end is never reported beside a frame not yet taken.
+        if (bComplete)
+        {
+            EXPECT_EQ(uLast, uLastIndex);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    EXPECT_EQ(uLast, uLastIndex);
+    EXPECT_LE(FrameDifference(last, clip, uLastIndex), 3);
+}
+
 #ifdef QOR_DATA_ROOT
 // A generated movie decoded to its end, as fast as it decodes: the frames
 // handed out, the size of the last, and its pixels.
