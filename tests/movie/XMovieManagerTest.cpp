@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -399,6 +401,108 @@ TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
     EXPECT_FALSE(decoder.HasNewFrame());
 }
 
+// The game may hold a frame while the decoder reaches the end: the frames
+// decoded meanwhile are dropped, but the last one still comes out once the
+// game lets go, and the end is reported only after it has been taken (a
+// player stops at the end, so a movie would otherwise end a frame short).
+// Paced, the clip's 8 frames span 0.28 s; the first is held for longer.
+TEST(XMovieDecoderTest, TheLastFrameComesOutAfterAHeldOneAndTheEndAfterIt)
+{
+    const Clip& clip = GetClips().Get(1);
+    const uint32_t uLastIndex = clip.FrameCount() - 1;
+    XMovieDecoder decoder;
+    ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.HasNewFrame() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint8_t* pPixels = nullptr;
+    uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+    ASSERT_TRUE(decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex));
+    std::vector<uint8_t> last(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+    uint32_t uLast = uIndex;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    bool bComplete = decoder.TakeCompleteEvent();
+    // On a machine slow enough to hand out the last frame first, the end
+    // may come at once; otherwise it waits for that frame.
+    if (uLast < uLastIndex)
+    {
+        EXPECT_FALSE(bComplete);
+    }
+    decoder.ReleaseFrame();
+
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            last.assign(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            uLast = uIndex;
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        // The end is never reported beside a frame not yet taken.
+        if (bComplete)
+        {
+            EXPECT_EQ(uLast, uLastIndex);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    EXPECT_EQ(uLast, uLastIndex);
+    EXPECT_LE(FrameDifference(last, clip, uLastIndex), 3);
+}
+
+#ifdef QOR_DATA_ROOT
+// A generated movie decoded to its end, as fast as it decodes: the frames
+// handed out, the size of the last, and its pixels.
+struct DecodedMovie
+{
+    bool bComplete = false;
+    uint32_t uFrames = 0;
+    uint32_t uWidth = 0, uHeight = 0;
+    std::vector<uint8_t> Last; // BGRA
+    // Green, which follows the luma closest, at a pixel of the last frame.
+    int Grey(uint32_t x, uint32_t y) const { return Last[(static_cast<size_t>(y) * uWidth + x) * 4 + 1]; }
+};
+DecodedMovie DecodeToEnd(const std::string& path)
+{
+    DecodedMovie movie;
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    EXPECT_TRUE(decoder.Open(path.c_str())) << path;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (decoder.IsOpen() && !movie.bComplete && std::chrono::steady_clock::now() < end)
+    {
+        const uint8_t* pPixels = nullptr;
+        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            movie.uWidth = uWidth;
+            movie.uHeight = uHeight;
+            movie.Last.assign(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            movie.uFrames = uIndex + 1;
+            decoder.ReleaseFrame();
+        }
+        movie.bComplete = decoder.TakeCompleteEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return movie;
+}
+
+// The generator encodes its movies as WMV2 in ASF: the file starts with
+// the ASF header object's identifier and is far smaller than its frames
+// uncompressed (15 of 64 x 36 at 12 bits a pixel).
+void ExpectEncoded(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    static const unsigned char c_AsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    ASSERT_GE(bytes.size(), sizeof(c_AsfHeader)) << path;
+    EXPECT_EQ(std::memcmp(bytes.data(), c_AsfHeader, sizeof(c_AsfHeader)), 0) << path;
+    EXPECT_LT(bytes.size(), 15u * 64u * 36u * 3u / 2u / 4u) << path;
+}
+#endif
+
 // The boot movie the data generator writes, where the boot movie screen
 // asks for it ("data:/Movies/" and the flow's name, with the back end's
 // extension): the decoder plays its 15 frames of 64 x 36 to the end, the
@@ -407,35 +511,66 @@ TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
 TEST(XMovieDecoderTest, TheGeneratedBootMoviePlaysToItsEnd)
 {
 #ifdef QOR_DATA_ROOT
-    XMovieDecoder decoder;
-    decoder.SetPaced(false);
     const std::string path = std::string(QOR_DATA_ROOT) + "/DataPC/Movies/ZarvikStudioLogo.wmv";
-    ASSERT_TRUE(decoder.Open(path.c_str())) << path;
-    uint32_t uFrames = 0;
-    std::vector<uint8_t> last;
-    bool bComplete = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!bComplete && std::chrono::steady_clock::now() < end)
+    ExpectEncoded(path);
+    const DecodedMovie movie = DecodeToEnd(path);
+    EXPECT_TRUE(movie.bComplete);
+    EXPECT_EQ(movie.uFrames, 15u);
+    EXPECT_EQ(movie.uWidth, 64u);
+    EXPECT_EQ(movie.uHeight, 36u);
+    ASSERT_EQ(movie.Last.size(), 64u * 36u * 4u);
+    EXPECT_GT(movie.Grey(32, 18), 150);
+    EXPECT_LT(movie.Grey(32, 2), 80);
+#else
+    GTEST_SKIP() << "this build generates no data root";
+#endif
+}
+
+// The eight clips of the how-to-play movie pages: each plays its 15 frames
+// of 64 x 36 to the end, its last frame showing the bar near the right
+// edge, lighter than the field; and every clip has a field of its own
+// colour, so the pages do not all show the same movie.
+TEST(XMovieDecoderTest, TheGeneratedHowToPlayClipsPlayAndDiffer)
+{
+#ifdef QOR_DATA_ROOT
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(fs::path(QOR_DATA_ROOT) / "DataPC" / "Movies"))
+        if (entry.path().extension() == ".wmv" && entry.path().filename() != "ZarvikStudioLogo.wmv")
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths.size(), 8u);
+    struct Field
     {
-        const uint8_t* pPixels = nullptr;
-        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
-        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        std::string path;
+        int b, g, r;
+    };
+    std::vector<Field> fields;
+    for (const std::string& path : paths)
+    {
+        ExpectEncoded(path);
+        const DecodedMovie movie = DecodeToEnd(path);
+        EXPECT_TRUE(movie.bComplete) << path;
+        EXPECT_EQ(movie.uFrames, 15u) << path;
+        EXPECT_EQ(movie.uWidth, 64u) << path;
+        EXPECT_EQ(movie.uHeight, 36u) << path;
+        if (movie.Last.size() != 64u * 36u * 4u)
         {
-            EXPECT_EQ(uWidth, 64u);
-            EXPECT_EQ(uHeight, 36u);
-            last.assign(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
-            uFrames = uIndex + 1;
-            decoder.ReleaseFrame();
+            ADD_FAILURE() << path << " gave no frame of 64 x 36";
+            continue;
         }
-        bComplete = decoder.TakeCompleteEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The last frame's bar covers columns 59 to 63; the field is left.
+        EXPECT_GT(movie.Grey(61, 18), 200) << path;
+        EXPECT_GT(movie.Grey(61, 18), movie.Grey(10, 18) + 40) << path;
+        const uint8_t* pField = &movie.Last[(18 * 64 + 10) * 4];
+        fields.push_back({path, pField[0], pField[1], pField[2]});
     }
-    EXPECT_TRUE(bComplete);
-    EXPECT_EQ(uFrames, 15u);
-    ASSERT_EQ(last.size(), 64u * 36u * 4u);
-    const auto Grey = [&](uint32_t x, uint32_t y) { return last[(static_cast<size_t>(y) * 64 + x) * 4 + 1]; };
-    EXPECT_GT(Grey(32, 18), 150);
-    EXPECT_LT(Grey(32, 2), 80);
+    for (size_t i = 0; i < fields.size(); ++i)
+        for (size_t j = i + 1; j < fields.size(); ++j)
+            EXPECT_GT(std::abs(fields[i].b - fields[j].b) + std::abs(fields[i].g - fields[j].g) +
+                          std::abs(fields[i].r - fields[j].r),
+                      15)
+                << fields[i].path << " and " << fields[j].path << " show the same field";
 #else
     GTEST_SKIP() << "this build generates no data root";
 #endif

@@ -59,9 +59,11 @@ struct XMovieDecoder::State
     double dDuration = 0.0;
     uint32_t uBackWidth = 0, uBackHeight = 0;
     uint32_t uIndex = 0, uBackIndex = 0;
-    double dPosition = 0.0;
+    double dPosition = 0.0, dBackPosition = 0.0;
     bool bNewFrame = false;
     bool bHeld = false;
+    // Back holds a frame that was dropped because Newest was held.
+    bool bBackPending = false;
     bool bComplete = false;
     std::atomic<float> fVolume{1.0f};
 
@@ -186,16 +188,26 @@ struct XMovieDecoder::State
     {
         std::lock_guard<std::mutex> lock(Lock);
         ++uBackIndex;
+        dBackPosition = dSeconds;
         // While the game thread holds the newest frame this one is dropped:
         // the next one will be newer still.
         if (bHeld)
+        {
+            bBackPending = true;
             return;
+        }
+        ShowBack();
+    }
+    // Under the lock: Back becomes the newest frame.
+    void ShowBack()
+    {
         Newest.swap(Back);
         uWidth = uBackWidth;
         uHeight = uBackHeight;
         uIndex = uBackIndex - 1;
-        dPosition = dSeconds;
+        dPosition = dBackPosition;
         bNewFrame = true;
+        bBackPending = false;
     }
 
     void DrainVideo(AVFrame* pFrame, Clock::time_point start)
@@ -245,6 +257,7 @@ struct XMovieDecoder::State
                     bEnded = false;
                     bComplete = false;
                     uBackIndex = 0;
+                    bBackPending = false;
                     lock.unlock();
                     av_seek_frame(pFormat, -1, 0, AVSEEK_FLAG_BACKWARD);
                     avcodec_flush_buffers(pVideo);
@@ -266,7 +279,13 @@ struct XMovieDecoder::State
                     avcodec_send_packet(pAudio, nullptr);
                     DrainSound(pFrame);
                 }
-                std::lock_guard<std::mutex> lock(Lock);
+                std::unique_lock<std::mutex> lock(Lock);
+                // No newer frame will replace a last one dropped while the
+                // game held the frame before it: it is handed out once the
+                // game lets go, or the movie would end a frame short.
+                Wake.wait(lock, [this] { return bStop || bRestart || !bBackPending || !bHeld; });
+                if (bBackPending && !bStop && !bRestart)
+                    ShowBack();
                 if (!bStop && !bRestart)
                 {
                     bComplete = true;
@@ -400,8 +419,12 @@ void XMovieDecoder::ReleaseFrame()
 {
     if (!m_pState)
         return;
-    std::lock_guard<std::mutex> lock(m_pState->Lock);
-    m_pState->bHeld = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pState->Lock);
+        m_pState->bHeld = false;
+    }
+    // The decode thread may wait at the end to hand out the last frame.
+    m_pState->Wake.notify_all();
 }
 
 void XMovieDecoder::GetSize(uint32_t* puWidth, uint32_t* puHeight)
@@ -430,6 +453,10 @@ bool XMovieDecoder::TakeCompleteEvent()
     if (!m_pState)
         return false;
     std::lock_guard<std::mutex> lock(m_pState->Lock);
+    // The end comes after the last frame has been taken, not beside it: a
+    // player that stops at the end would otherwise never show that frame.
+    if (m_pState->bNewFrame)
+        return false;
     bool b = m_pState->bComplete;
     m_pState->bComplete = false;
     return b;

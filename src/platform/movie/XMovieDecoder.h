@@ -43,7 +43,9 @@ public:
     // The video size (0 x 0 before the first frame is known).
     void GetSize(uint32_t* puWidth, uint32_t* puHeight);
 
-    // True once after the decoder has passed the last frame of the file.
+    // True once after the decoder has passed the last frame of the file and
+    // that frame has been taken (every frame is, unless a newer one replaced
+    // it first).
     bool TakeCompleteEvent();
     // Seconds: the newest frame's time, and the file's length (0 unknown).
     double GetPosition();
