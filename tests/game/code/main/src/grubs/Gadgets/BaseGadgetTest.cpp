@@ -300,10 +300,9 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
             // struck circle and the kamikaze its sensor's scale.
             AssertCatcher Reports;
             pA->Setup(i, pItem, 0, 0, AvatarHandle(), 0, ~0u);
-            for (const char* pszKey :
-                 {"BetweenShotDelay", "WeaponResetDelay", "AimAngleRandomVariation", "MeleeRadius", "MeleeAvatarXOffset",
-                  "MeleeAvatarYOffset", "CollisionRadiusScale_Horiz", "CollisionRadiusScale_Vert",
-                  "CollisionRadiusScale_Ang"})
+            for (const char* pszKey : {"BetweenShotDelay", "WeaponResetDelay", "AimAngleRandomVariation", "MeleeRadius",
+                                       "MeleeAvatarXOffset", "MeleeAvatarYOffset", "CollisionRadiusScale_Horiz",
+                                       "CollisionRadiusScale_Vert", "CollisionRadiusScale_Ang"})
                 pA->ReadFloat(pszKey);
             EXPECT_EQ(Reports.Count(), 0u)
                 << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
