@@ -3,7 +3,8 @@
 // the title through the playable intro, the landscape editor, the team
 // screens, a local match against the computer on a landscape the chooser
 // generates, its debriefing and the way out; and the next run on the same
-// user-data folder, which finds what the first kept. The scripts and game
+// user-data folder, which finds what the first kept, plays a match on the
+// saved landscape and leaves the same way. The scripts and game
 // options are written into a fresh copy of the data root.
 #pragma once
 
@@ -20,15 +21,6 @@ namespace PlayThrough
 // A guard against a hang, not a speed check: a loaded 2-core machine takes
 // minutes to walk the menus and play the match.
 inline constexpr uint32_t kTimeLimitSeconds = 600;
-
-// The first run leaves by its menus and exits by itself; the next run is
-// asked to end (as a desktop's logout asks, SIGTERM) once its chooser has
-// loaded the landscape.
-inline constexpr const char* kNextRunLoaded = "Landscape chooser: loaded";
-inline bool HasReachedItsEnd(const std::string& log)
-{
-    return log.find(kNextRunLoaded) != std::string::npos;
-}
 
 // The names the first run gives and the next run finds.
 inline constexpr const char* kLandscape = "Hill";
@@ -58,6 +50,31 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
     w.Gui("WaitItem LoadButton Visible");
     w.Gui("WaitItem BuildingLandscape Hidden");
     w.Pass(20);
+}
+
+// From the first round's start: the first round and its debriefing play
+// (the match script's part); the second round's chooser (its back disabled
+// in a later round) takes its generated landscape; the second round and the
+// match's debriefing play; the set-up comes back with the same line-up, is
+// pictured and left back to the main menu; Escape asks whether to leave,
+// its focus on "Yes", and the program exits.
+inline void ToTheWayOut(FrontEndScriptWriter& w, const char* pszSetUpShot)
+{
+    w.Gui("WaitItem Back Disabled");
+    w.Gui("WaitItem BuildingLandscape Hidden");
+    w.Pass(20);
+    w.Gui("Activate Continue");
+    w.Gui("WaitScreen ScreenVersusDeathMatch");
+    w.Pass(30);
+    if (pszSetUpShot)
+        w.Shot(pszSetUpShot);
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenVsGameMode");
+    w.Gui("Back");
+    w.Gui("WaitScreen ScreenMain");
+    w.Pass(20);
+    w.Key("Escape", 6, 90);
+    w.Key("Return", 6, 60);
 }
 
 // The first run (runs A and B): the title, the intro (the match script's
@@ -129,32 +146,14 @@ inline std::string FirstRunScript()
     w.Gui("Activate ButtonCancel");
     w.Pass(30);
     w.Gui("Activate Continue");
-    // The first round and its debriefing play here; the second round's
-    // chooser (its back disabled in a later round) takes its generated
-    // landscape.
-    w.Gui("WaitItem Back Disabled");
-    w.Gui("WaitItem BuildingLandscape Hidden");
-    w.Pass(20);
-    w.Gui("Activate Continue");
-    // The second round and the match's debriefing play here; the set-up
-    // comes back with the same line-up.
-    w.Gui("WaitScreen ScreenVersusDeathMatch");
-    w.Pass(30);
-    w.Shot("SetUpAgain");
-    w.Gui("Back");
-    w.Gui("WaitScreen ScreenVsGameMode");
-    w.Gui("Back");
-    w.Gui("WaitScreen ScreenMain");
-    w.Pass(20);
-    // Escape asks whether to leave, its focus on "Yes".
-    w.Key("Escape", 6, 90);
-    w.Key("Return", 6, 60);
+    ToTheWayOut(w, "SetUpAgain");
     return w.Text();
 }
 
 // The next run (run C), on the first run's user-data folder: the title
 // leads straight to the main menu, the team list lists "Hilltop", the
-// chooser's list offers "Hill" and loads it; the run is stopped there.
+// chooser's list offers "Hill" and loads it; its match is played there and
+// the run leaves by the menus.
 inline std::string NextRunScript()
 {
     FrontEndScriptWriter w("the next run: the team, the landscape, the way out");
@@ -179,7 +178,13 @@ inline std::string NextRunScript()
     w.Gui("Activate Button0");
     w.Gui("WaitItem ButtonConfirm Focused");
     w.Gui("Activate ButtonConfirm");
-    // The run is stopped once the chooser has loaded it.
+    // Once the loaded landscape stands, the match is played on it (the
+    // match script's part) and the run leaves by the menus as the first
+    // does.
+    w.Gui("WaitItem BuildingLandscape Hidden");
+    w.Pass(30);
+    w.Gui("Activate Continue");
+    ToTheWayOut(w, nullptr);
     return w.Text();
 }
 
@@ -191,22 +196,29 @@ inline void EveryPlayer(std::string& out, uint32_t uStep, const char* pszChannel
         out += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
 }
 
-// The surrender, from the step the turn's player takes over: the tenth
-// row's key pressed until its last item (the intro's row holds the
-// pass-turn item and the surrender, a versus scheme's the swap, the grub
-// choice and the pass-turn item before it), each press once the panel has
-// taken the one before, then fire.
-inline uint32_t Surrender(std::string& out, uint32_t uPlays, uint32_t uPresses)
+// An item of the weapon panel used where the grub stands, from the step
+// the turn's player takes over: the row's key pressed until the item (each
+// press takes the row's next item), each press once the panel has taken
+// the one before, then fire; the step of the fire.
+inline uint32_t UseItem(std::string& out, uint32_t uPlays, const char* pszRowKey, uint32_t uPresses)
 {
     for (uint32_t u = 0; u < uPresses; ++u)
     {
-        EveryPlayer(out, uPlays + 25 + 44 * u, "ToggleGadget10", 1);
-        EveryPlayer(out, uPlays + 27 + 44 * u, "ToggleGadget10", 0);
+        EveryPlayer(out, uPlays + 25 + 44 * u, pszRowKey, 1);
+        EveryPlayer(out, uPlays + 27 + 44 * u, pszRowKey, 0);
     }
     const uint32_t uFire = uPlays + 25 + 44 * (uPresses - 1) + 35;
     EveryPlayer(out, uFire, "Fire", 1);
     EveryPlayer(out, uFire + 2, "Fire", 0);
     return uFire;
+}
+
+// The surrender: the tenth row's last item (the intro's row holds the
+// pass-turn item and the surrender, a versus scheme's the swap, the grub
+// choice and the pass-turn item before it).
+inline uint32_t Surrender(std::string& out, uint32_t uPlays, uint32_t uPresses)
+{
+    return UseItem(out, uPlays, "ToggleGadget10", uPresses);
 }
 
 // A round's debriefing closed: "Select" every second from uFirst steps
@@ -271,10 +283,37 @@ inline std::string MatchScript()
     return s;
 }
 
+// The next run's match on the saved landscape, its steps found as the
+// first run's are (the computer's team plays the first round's first turn,
+// the player's the second's, which goes on from where the second round's
+// chooser held the script, 3363): in the first round the player lays a
+// mine at its grub's feet (the second row's sixth item, after the fist,
+// the orb, the bat, the prod and the kamikaze), the computer plays, the
+// player surrenders and the debriefing is closed; in the second the player
+// surrenders its first turn, which gives the computer the match, and the
+// match's debriefing is closed. Each debriefing is pictured before it is
+// closed, as the first run's are: the picture's frames, a step each, give
+// the round's save the time it takes on the wall clock before the close,
+// so the round does not wait for it afterwards, unpaced, a thousand steps
+// a frame, and the second round starts at the same step in every run.
+inline constexpr uint32_t kNextMineTurnPlays = 886;
+inline constexpr uint32_t kNextSurrenderTurnPlays = 2098;
+inline constexpr uint32_t kNextSecondSurrenderTurnPlays = 3785;
+inline std::string NextRunMatchScript()
+{
+    std::string s = "# the next run's match: the player's mine, then its surrender\n";
+    UseItem(s, kNextMineTurnPlays, "ToggleGadget2", 6);
+    const uint32_t uEnd = Surrender(s, kNextSurrenderTurnPlays, 4);
+    CloseDebriefing(s, uEnd, 1000, uEnd + 1060, "NextDebriefing");
+    s += "# the second round: the player surrenders the match\n";
+    const uint32_t uMatchEnd = Surrender(s, kNextSecondSurrenderTurnPlays, 4);
+    CloseDebriefing(s, uMatchEnd, 1000, uMatchEnd + 3000, "NextMatchDebriefing");
+    return s;
+}
+
 // Writes a run's scripts into the data root (a copy of the generated one,
 // the playable intro kept) and names them in its game options; false when
-// they cannot be written. The next run's match script gives no input: its
-// round is given up in the chooser.
+// they cannot be written.
 inline bool Prepare(const std::filesystem::path& root, bool bNextRun = false)
 {
     {
@@ -285,7 +324,7 @@ inline bool Prepare(const std::filesystem::path& root, bool bNextRun = false)
     }
     {
         std::ofstream out(root / "commondata/PlayThroughMatch.txt", std::ios::binary);
-        out << (bNextRun ? std::string("# the next run plays no match\n") : MatchScript());
+        out << (bNextRun ? NextRunMatchScript() : MatchScript());
         if (!out)
             return false;
     }

@@ -10,14 +10,15 @@
 // the match and after it, the chooser's preview and its load list, the
 // charge, the HUD in the player's turn and the computer's and both
 // debriefings; the save keeps the team, the intro, the round's counters and
-// the landscape. A next run on the first run's folder finds them.
+// the landscape. A next run on the first run's folder finds them, plays a
+// match on the saved landscape, in which the player lays a mine that the
+// save then counts, and leaves by the menus as the first runs do.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "qordatagen/HudColours.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "support/BmpFrame.h"
 #include "support/ChooserShot.h"
 #include "support/FileBytes.h"
@@ -129,28 +131,39 @@ pid_t Start(const TempDir& root, const std::filesystem::path& logs, const char* 
     return pid > 0 ? pid : 0;
 }
 
-// A first run leaves by its menus: its exit code once it has ended (killed
-// at the deadline). The next run, once its log shows it at its end, is
-// asked to end as a desktop's logout asks.
-PlayRun Finish(pid_t pid, const TempDir& root, const std::filesystem::path& logs, const char* pszName, bool bNextRun,
+// Every run leaves by its menus: its exit code once it has ended (killed
+// at the deadline).
+PlayRun Finish(pid_t pid, const TempDir& root, const std::filesystem::path& logs, const char* pszName,
                std::chrono::steady_clock::time_point deadline)
 {
     PlayRun run;
     run.root = root.Path();
-    const std::filesystem::path logFile = logs / (std::string(pszName) + ".txt");
-    if (!bNextRun)
-    {
-        run.nExit = ScriptedMatch::WaitOrKill(pid, deadline);
-        run.log = ScriptedMatch::ReadFile(logFile);
-        return run;
-    }
-    while (std::chrono::steady_clock::now() < deadline &&
-           !PlayThrough::HasReachedItsEnd(ScriptedMatch::ReadFile(logFile)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGTERM);
-    run.nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
-    run.log = ScriptedMatch::ReadFile(logFile);
+    run.nExit = ScriptedMatch::WaitOrKill(pid, deadline);
+    run.log = ScriptedMatch::ReadFile(logs / (std::string(pszName) + ".txt"));
     return run;
+}
+
+// A lifetime counter of the player's save (the local target's gamer's
+// stored block, its main data read as the game reads it); -1 when the save
+// or the counter is not there.
+int64_t SavedCounter(const std::filesystem::path& user, const char* pszName)
+{
+    const std::string block = ScriptedMatch::ReadFile(user / "LocalData/4096/MainData.dat");
+    if (block.size() < 4)
+        return -1;
+    uint32_t uSize = 0;
+    for (size_t i = block.size(); i-- > block.size() - 4;)
+        uSize = (uSize << 8) | static_cast<uint8_t>(block[i]);
+    if (uSize > block.size() - 4)
+        return -1;
+    Script::Datum* pFile = Script::Datum::LoadText(block.data(), uSize, "MainData");
+    if (!pFile)
+        return -1;
+    uint32_t uValue = 0;
+    const Script::Datum* pMain = pFile->GetChild("MainData");
+    const bool bRead = pMain && Script::ToNumber(pMain, (std::string("?") + pszName).c_str(), &uValue) == 0;
+    pFile->Release();
+    return bRead ? int64_t(uValue) : -1;
 }
 
 } // namespace PlayThroughRun
@@ -171,8 +184,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     ASSERT_GT(pidB, 0);
     // The two first runs and the next share the test's own limit.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(380);
-    const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", false, deadline);
-    const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", false, deadline);
+    const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", deadline);
+    const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", deadline);
 
     for (const PlayRun* pRun : {&a, &b})
     {
@@ -334,24 +347,49 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "Hilltop"));
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "IntroCompleted"));
     // Each round's end adds the player's round counts to its saved
-    // counters (its kills, crates, special items) and saves: the counters
-    // stand in the save after the match, though the player killed nothing.
-    EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "GrubsKilledEnemy"));
+    // counters (its kills, crates, special items) and saves: the player
+    // killed nothing and laid no mine, and took the health crate that fell
+    // on its grub before its surrender.
+    EXPECT_EQ(SavedCounter(userA, "GrubsKilledEnemy"), 0);
+    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 1);
+    const int64_t nMinesBefore = SavedCounter(userA, "NumUsedMine");
+    EXPECT_EQ(nMinesBefore, 0);
     EXPECT_GT(std::filesystem::file_size(userA / "UserLandscapes" / "Hill.gul"), 0u);
 
-    // The next run on the first run's folder.
+    // The next run on the first run's folder: no intro, the renamed team
+    // listed, the saved landscape loaded and played on. In its first round
+    // the player lays a mine in its turn and surrenders the next; in the
+    // second, on a generated landscape, it surrenders its first turn; then
+    // the menus and the way out.
     const pid_t pidC = Start(rootC, logs.Path(), "C", true, userA);
     ASSERT_GT(pidC, 0);
-    const PlayRun c = Finish(pidC, rootC, logs.Path(), "C", true,
-                             std::chrono::steady_clock::now() + std::chrono::seconds(180));
+    const PlayRun c =
+        Finish(pidC, rootC, logs.Path(), "C", std::chrono::steady_clock::now() + std::chrono::seconds(180));
     EXPECT_EQ(c.nExit, 0) << c.log;
     EXPECT_EQ(c.log.find("AssertionReport"), std::string::npos) << c.log;
+    EXPECT_EQ(c.log.find("waited too long"), std::string::npos) << c.log;
     EXPECT_EQ(c.log.find("PlayableIntro:"), std::string::npos) << c.log;
     EXPECT_NE(c.log.find("teams listed: \"Hilltop\""), std::string::npos) << c.log;
     EXPECT_NE(c.log.find("Landscape chooser: loaded \"user:/UserLandscapes/Hill.gul\""), std::string::npos) << c.log;
-    // Every seam answered in the match (the next run's round is given up
-    // before it is set up, and its audit with it).
-    EXPECT_NE(a.log.find("SeamAudit match: 0 of "), std::string::npos) << a.log;
+    EXPECT_NE(c.log.find("Landscape chooser: continue with a user landscape"), std::string::npos) << c.log;
+    const std::vector<std::string> traceC = Lines(c.log, "TurnTrace ");
+    ASSERT_EQ(traceC.size(), 5u) << c.log;
+    EXPECT_TRUE(teamAndItem(traceC[0], "1", nullptr)) << traceC[0];
+    EXPECT_TRUE(teamAndItem(traceC[1], "0", "Mine")) << traceC[1];
+    EXPECT_TRUE(teamAndItem(traceC[2], "1", nullptr)) << traceC[2];
+    EXPECT_TRUE(teamAndItem(traceC[3], "0", "Surrender")) << traceC[3];
+    EXPECT_TRUE(teamAndItem(traceC[4], "0", "Surrender")) << traceC[4];
+    EXPECT_EQ(Lines(c.log, "MatchWinner "), std::vector<std::string>{"MatchWinner alliance 1"}) << c.log;
+    EXPECT_NE(c.log.find("WaitScreen ScreenMain done", c.log.find("Versus set-up: after the match")), std::string::npos)
+        << c.log;
+    // The mine is the player's first: the save counts it on the counters
+    // the first run left.
+    EXPECT_EQ(SavedCounter(userA, "NumUsedMine"), nMinesBefore + 1);
+    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 1);
+    // Every seam answered in both runs' matches.
     for (const PlayRun* pRun : {&a, &c})
+    {
+        EXPECT_NE(pRun->log.find("SeamAudit match: 0 of "), std::string::npos) << pRun->log;
         EXPECT_EQ(pRun->log.find("SeamAtDefault match "), std::string::npos) << pRun->log;
+    }
 }

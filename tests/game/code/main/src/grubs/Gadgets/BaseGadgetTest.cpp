@@ -295,10 +295,14 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
         ASSERT_NE(pItem, nullptr) << i;
         {
             // The set-up reads the aim helper's settings; the aiming shots
-            // read their timing and spread.
+            // read their timing and spread; the close-range items, as soon
+            // as a player takes one (and each step it is held), their
+            // struck circle and the kamikaze its sensor's scale.
             AssertCatcher Reports;
             pA->Setup(i, pItem, 0, 0, AvatarHandle(), 0, ~0u);
-            for (const char* pszKey : {"BetweenShotDelay", "WeaponResetDelay", "AimAngleRandomVariation"})
+            for (const char* pszKey : {"BetweenShotDelay", "WeaponResetDelay", "AimAngleRandomVariation", "MeleeRadius",
+                                       "MeleeAvatarXOffset", "MeleeAvatarYOffset", "CollisionRadiusScale_Horiz",
+                                       "CollisionRadiusScale_Vert", "CollisionRadiusScale_Ang"})
                 pA->ReadFloat(pszKey);
             EXPECT_EQ(Reports.Count(), 0u)
                 << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
