@@ -1,6 +1,7 @@
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,18 @@ std::string UserLandscapeFile::MakePath(const std::string& strName)
     return std::string("user:/") + kFolder + "/" + strName + kExtension;
 }
 
+bool UserLandscapeFile::NameFromPath(const std::string& strPath, std::string* pName)
+{
+    const std::string strFolder = std::string("user:/") + kFolder + "/";
+    const std::string strExtension = kExtension;
+    if (strPath.size() <= strFolder.size() + strExtension.size() ||
+        strPath.compare(0, strFolder.size(), strFolder) != 0 ||
+        strPath.compare(strPath.size() - strExtension.size(), strExtension.size(), strExtension) != 0)
+        return false;
+    *pName = strPath.substr(strFolder.size(), strPath.size() - strFolder.size() - strExtension.size());
+    return true;
+}
+
 bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* pReason)
 {
     std::string strReason;
@@ -166,6 +179,7 @@ bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* 
     m_bCavern = uCavern != 0;
     m_Backdrop = std::move(backdrop);
     m_Land = std::move(land);
+    m_uFileCrc = DataSnapshot::Crc32(pData, uSize);
     return true;
 }
 
