@@ -303,7 +303,9 @@ bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
             strName.push_back(static_cast<char>((uWord >> (8 * b)) & 0xFFu));
     }
     uint32_t uCrc = 0;
-    if (!read(&uCrc) || !FeLoadSaveList::IsAcceptableName(strName.c_str()))
+    // A zero byte would cut the name short of what the log says.
+    if (!read(&uCrc) || strName.find('\0') != std::string::npos ||
+        !FeLoadSaveList::IsAcceptableName(strName.c_str()))
     {
         QorPrintf("Landscape chooser: the viewed match's user landscape name does not read; the view backs out\n");
         return false;

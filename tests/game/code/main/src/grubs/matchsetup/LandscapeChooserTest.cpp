@@ -707,6 +707,7 @@ TEST_F(LandscapeChooser, AViewOfAUserLandscapeRoundPlaysOnTheSameFileOrBacksOut)
         {"a name longer than the list allows", replaced(4, 1000)},
         {"no name", replaced(4, 0)},
         {"a name that leaves the folder", replaced(3, 0x2F2E2E53u)}, // "S../"
+        {"a name with a zero byte", replaced(3, 0x706D0053u)},       // "S\0mp"
         {"a CRC of other bytes", replaced(1, ~uFileCrc)},
         {"the name cut short", log.substr(0, lines[lines.size() - 2])},
     };
