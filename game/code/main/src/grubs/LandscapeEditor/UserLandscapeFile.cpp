@@ -1,6 +1,7 @@
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,44 +53,97 @@ bool ReadImage(XBoundedReader& rReader, std::vector<uint8_t>* pOut, const char* 
     return true;
 }
 
-// Every pixel a span of the map covers gets the level (rows of the map run
-// downwards, those of the height maps upwards); with pBack, every other
-// pixel is cleared and the lower map set to the edited level. The maps are
-// walked row by row, each column keeping its place in its spans, so that
-// the writes run along the maps' rows.
-void PaintCovered(const SpanArray& rSpans, uint16_t* pFront, uint16_t* pBack, int32_t nWidth, int32_t nHeight,
-                  uint16_t uLevel)
+// The rows a span array covers, as changes of each column's coverage row by
+// row: a span opens its column at its first row and closes it one row past
+// its last. Of a column's spans a row belongs to the first whose end reaches
+// it, and is covered when that span starts at or above it (what a walk down
+// the column meets); so each span keeps only the rows past the ends of the
+// spans before it, and the kept runs of a column never overlap.
+struct CoverChanges
 {
-    const uint32_t uWidth = static_cast<uint32_t>(nWidth);
-    std::vector<const SpanNode*> nodes(uWidth, nullptr);
-    std::vector<uint32_t> counts(uWidth, 0);
-    std::vector<uint32_t> cursors(uWidth, 0);
+    // Row r's changes are aChanges[auFirst[r]] to aChanges[auFirst[r + 1]]:
+    // the column times two, plus one for an opening.
+    std::vector<uint32_t> auFirst;
+    std::vector<uint32_t> aChanges;
+};
+
+void CollectCoverChanges(const SpanArray& rSpans, uint32_t uWidth, uint32_t uHeight, CoverChanges* pOut)
+{
+    struct Change
+    {
+        uint32_t uRow;
+        uint32_t uCode;
+    };
+    std::vector<Change> changes;
+    changes.reserve(2u * rSpans.GetNumNodes());
     const uint32_t uLines = std::min(rSpans.GetNumLines(), uWidth);
     for (uint32_t x = 0; x < uLines; ++x)
     {
         const SpanLine& rLine = rSpans.GetLine(x);
         if (static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans > rSpans.GetNumNodes())
             continue;
-        nodes[x] = rSpans.LineNodes(rLine);
-        counts[x] = rLine.NumSpans;
-    }
-    for (int32_t r = 0; r < nHeight; ++r)
-    {
-        const size_t nRow = static_cast<size_t>(nHeight - 1 - r) * uWidth;
-        uint16_t* pFrontRow = pFront + nRow;
-        const uint32_t uRow = static_cast<uint32_t>(r);
-        for (uint32_t x = 0; x < uWidth; ++x)
+        const SpanNode* pNodes = rSpans.LineNodes(rLine);
+        // The first row no earlier span has reached past.
+        uint32_t uFree = 0;
+        for (uint32_t n = 0; n < rLine.NumSpans && uFree < uHeight; ++n)
         {
-            uint32_t& rCursor = cursors[x];
-            while (rCursor < counts[x] && nodes[x][rCursor].End() < uRow)
-                ++rCursor;
-            if (rCursor < counts[x] && nodes[x][rCursor].Start() <= uRow)
-                pFrontRow[x] = uLevel;
-            else if (pBack)
-                pFrontRow[x] = 0;
+            const uint32_t uEnd = std::min(pNodes[n].End(), uHeight - 1);
+            const uint32_t uStart = std::max(pNodes[n].Start(), uFree);
+            if (uEnd + 1 <= uFree)
+                continue;
+            if (uStart <= uEnd)
+            {
+                changes.push_back({uStart, 2 * x + 1});
+                changes.push_back({uEnd + 1, 2 * x});
+            }
+            uFree = uEnd + 1;
         }
-        if (pBack)
-            std::fill_n(pBack + nRow, uWidth, Landscape3D::kEditedBackValue);
+    }
+    // Sorted by row in one counting pass (rows 0 to the height).
+    pOut->auFirst.assign(uHeight + 2, 0);
+    for (const Change& rChange : changes)
+        ++pOut->auFirst[rChange.uRow + 1];
+    for (uint32_t r = 1; r < pOut->auFirst.size(); ++r)
+        pOut->auFirst[r] += pOut->auFirst[r - 1];
+    pOut->aChanges.resize(changes.size());
+    std::vector<uint32_t> next(pOut->auFirst.begin(), pOut->auFirst.end() - 1);
+    for (const Change& rChange : changes)
+        pOut->aChanges[next[rChange.uRow]++] = rChange.uCode;
+}
+
+// Applies row r's changes to the columns' coverage counts.
+void ApplyCoverChanges(const CoverChanges& rChanges, uint32_t uRow, uint8_t* pCovered)
+{
+    for (uint32_t i = rChanges.auFirst[uRow]; i < rChanges.auFirst[uRow + 1]; ++i)
+    {
+        const uint32_t uCode = rChanges.aChanges[i];
+        pCovered[uCode >> 1] = static_cast<uint8_t>(pCovered[uCode >> 1] + ((uCode & 1u) ? 1 : -1));
+    }
+}
+
+// Paints the backdrop and the land in one walk of the maps (rows of the map
+// run downwards, those of the height maps upwards): a pixel the land covers
+// gets the front level, else one the backdrop covers the back level, every
+// other pixel is cleared; the lower map is set to the edited level. The
+// maps are written row by row, along their rows, from each column's
+// coverage, which changes only where a span starts or ends.
+void PaintCovered(const CoverChanges& rBackdrop, const CoverChanges* pLand, uint16_t* pFront, uint16_t* pBack,
+                  uint32_t uWidth, uint32_t uHeight, uint16_t uBackLevel, uint16_t uFrontLevel)
+{
+    std::vector<uint8_t> backdrop(uWidth, 0);
+    std::vector<uint8_t> land(uWidth, 0);
+    uint8_t* pBackdrop = backdrop.data();
+    uint8_t* pLandCovered = land.data();
+    for (uint32_t r = 0; r < uHeight; ++r)
+    {
+        ApplyCoverChanges(rBackdrop, r, pBackdrop);
+        if (pLand)
+            ApplyCoverChanges(*pLand, r, pLandCovered);
+        const size_t nRow = static_cast<size_t>(uHeight - 1 - r) * uWidth;
+        uint16_t* pFrontRow = pFront + nRow;
+        for (uint32_t x = 0; x < uWidth; ++x)
+            pFrontRow[x] = pLandCovered[x] ? uFrontLevel : pBackdrop[x] ? uBackLevel : uint16_t{0};
+        std::fill_n(pBack + nRow, uWidth, Landscape3D::kEditedBackValue);
     }
 }
 } // namespace
@@ -137,6 +191,18 @@ bool UserLandscapeFile::CheckImage(const uint8_t* pImage, uint32_t uSize, const 
     return true;
 }
 
+bool UserLandscapeFile::NameFromPath(const std::string& strPath, std::string* pName)
+{
+    const std::string strFolder = std::string("user:/") + kFolder + "/";
+    const std::string strExtension = kExtension;
+    if (strPath.size() <= strFolder.size() + strExtension.size() ||
+        strPath.compare(0, strFolder.size(), strFolder) != 0 ||
+        strPath.compare(strPath.size() - strExtension.size(), strExtension.size(), strExtension) != 0)
+        return false;
+    *pName = strPath.substr(strFolder.size(), strPath.size() - strFolder.size() - strExtension.size());
+    return true;
+}
+
 bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* pReason)
 {
     std::string strReason;
@@ -171,6 +237,7 @@ bool UserLandscapeFile::Read(const uint8_t* pData, uint32_t uSize, std::string* 
     m_bCavern = uCavern != 0;
     m_Backdrop = std::move(backdrop);
     m_Land = std::move(land);
+    m_uFileCrc = DataSnapshot::Crc32(pData, uSize);
     return true;
 }
 
@@ -232,14 +299,19 @@ bool UserLandscapeFile::ApplyToLandscape(BaseLandscape& rLand) const
     {
         uint16_t* pFront = g_pLodLand ? g_pLodLand->GetFrontMap() : nullptr;
         uint16_t* pBack = g_pLodLand ? g_pLodLand->GetBackMap() : nullptr;
-        const int32_t nWidth = g_pLodLand ? static_cast<int32_t>(g_pLodLand->GetMapWidth()) : 0;
-        const int32_t nHeight = g_pLodLand ? static_cast<int32_t>(g_pLodLand->GetMapHeight()) : 0;
-        if (pFront && pBack)
-            PaintCovered(rSpans, pFront, pBack, nWidth, nHeight,
-                         static_cast<uint16_t>(g_pLodLand->GetBackLayerValue()));
+        const uint32_t uWidth = g_pLodLand ? g_pLodLand->GetMapWidth() : 0;
+        const uint32_t uHeight = g_pLodLand ? g_pLodLand->GetMapHeight() : 0;
+        const bool bMaps = pFront && pBack && uWidth > 0 && uHeight > 0;
+        CoverChanges backdrop;
+        CoverChanges land;
+        if (bMaps)
+            CollectCoverChanges(rSpans, uWidth, uHeight, &backdrop);
         bPainted = rSpans.ReadSnapshot(m_Land.data(), static_cast<uint32_t>(m_Land.size()));
-        if (pFront && pBack && bPainted)
-            PaintCovered(rSpans, pFront, nullptr, nWidth, nHeight,
+        if (bMaps && bPainted)
+            CollectCoverChanges(rSpans, uWidth, uHeight, &land);
+        if (bMaps)
+            PaintCovered(backdrop, bPainted ? &land : nullptr, pFront, pBack, uWidth, uHeight,
+                         static_cast<uint16_t>(g_pLodLand->GetBackLayerValue()),
                          static_cast<uint16_t>(g_pLodLand->GetFrontLayerValue()));
         if (g_pLodLand)
         {

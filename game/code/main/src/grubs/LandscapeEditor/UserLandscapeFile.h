@@ -49,6 +49,9 @@ public:
     // the map's rows. False with the reason (naming the image as pszWhich)
     // when it fails: an image that passes loads into a span array.
     static bool CheckImage(const uint8_t* pImage, uint32_t uSize, const char* pszWhich, std::string* pReason);
+    // The name MakePath made the path from: false (and no name) for a path
+    // outside the folder or without the extension.
+    static bool NameFromPath(const std::string& strPath, std::string* pName);
 
     // Takes the file's bytes: true and the content kept when they read
     // whole; false, the content as it was, with the reason otherwise.
@@ -83,6 +86,10 @@ public:
     const UserLandscapeData& GetData() const { return m_Data; }
     LandEditorWaterTool& GetWater() { return m_Water; }
     const LandEditorWaterTool& GetWater() const { return m_Water; }
+    // The CRC-32 of the whole file the content was read from (0 before a
+    // read): a later reader of the same name can tell whether the file it
+    // finds is still the one that was played.
+    uint32_t GetFileCrc() const { return m_uFileCrc; }
     bool IsCavern() const { return m_bCavern; }
     void SetCavern(bool b) { m_bCavern = b; }
     const std::vector<uint8_t>& GetBackdropImage() const { return m_Backdrop; }
@@ -99,4 +106,5 @@ private:
     bool m_bCavern = false;
     std::vector<uint8_t> m_Backdrop;
     std::vector<uint8_t> m_Land;
+    uint32_t m_uFileCrc = 0;
 };

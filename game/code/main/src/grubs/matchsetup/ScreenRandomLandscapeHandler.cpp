@@ -187,6 +187,19 @@ namespace
 // opens no screen: the choice was made on it, outside the players'
 // channels.
 //
+// A round played on a user landscape starts with 2 instead, and after the
+// fields names the file and its CRC-32 (the length of the name in bytes,
+// the bytes four to a word, little-endian, then the CRC): the file itself
+// is far larger than the log may grow, and it stays in the player's
+// folder, so the view reads it from there and refuses one that changed.
+// Logs written before this carry only 0 or 1 and read as they did.
+constexpr uint32_t kOutcome_None = 0;
+constexpr uint32_t kOutcome_Generated = 1;
+constexpr uint32_t kOutcome_UserLandscape = 2;
+// The most bytes a user landscape's name takes: the load list's characters,
+// at most four bytes each.
+constexpr uint32_t kMaxLoggedNameBytes = 4 * FeLoadSaveList::kMaxNameLength;
+//
 // Visits the commit's fields in their log order; the counts are clamped as
 // the commit clamps them, so a damaged log never reaches past the arrays.
 template <typename Visit>
@@ -209,13 +222,17 @@ bool VisitCommittedFields(LandRoundRecord& r, Visit visit)
            visit(r.uWaterOn);
 }
 
-void LogChooserOutcome(const LandRoundRecord* pCommitted, bool bBackedOut)
+// pLand: the user landscape the commit plays on (null for generated land),
+// strName its name in the player's folder (empty when it came from
+// elsewhere: the view then refuses it).
+void LogChooserOutcome(const LandRoundRecord* pCommitted, bool bBackedOut, const UserLandscapeFile* pLand,
+                       const std::string& strName)
 {
     ReplayMan* pReplay = ReplayMan::GetInstance();
     if (!pReplay || !pReplay->IsLoggingMatch())
         return;
     const auto write = [pReplay](uint32_t uWord) { pReplay->WriteValue(ReplayMan::kValue_LandChoice, uWord); };
-    write(pCommitted ? 1 : 0);
+    write(!pCommitted ? kOutcome_None : pLand ? kOutcome_UserLandscape : kOutcome_Generated);
     if (!pCommitted)
     {
         write(bBackedOut ? 1 : 0);
@@ -232,6 +249,21 @@ void LogChooserOutcome(const LandRoundRecord* pCommitted, bool bBackedOut)
         write(uWord);
         return true;
     });
+    if (!pLand)
+        return;
+    // A name the load list would not give is logged empty: the view then
+    // backs out rather than look for it.
+    const std::string strLogged =
+        strName.size() <= kMaxLoggedNameBytes && FeLoadSaveList::IsAcceptableName(strName.c_str()) ? strName : "";
+    write(static_cast<uint32_t>(strLogged.size()));
+    for (size_t i = 0; i < strLogged.size(); i += 4)
+    {
+        uint32_t uWord = 0;
+        for (size_t b = 0; b < 4 && i + b < strLogged.size(); ++b)
+            uWord |= static_cast<uint32_t>(static_cast<uint8_t>(strLogged[i + b])) << (8 * b);
+        write(uWord);
+    }
+    write(pLand->GetFileCrc());
 }
 
 // A view's chooser round: the outcome is read once its step has come.
@@ -241,6 +273,77 @@ struct ViewedChooser
     bool bBackedOut = false;
 };
 ViewedChooser g_ViewedChooser;
+// A viewed round's user landscape as the screen's preview held it: its
+// placed objects are where the round's object placement reads them (it
+// outlives the step the outcome is read in, unlike a screen's preview).
+PreviewLandData g_ViewedLand;
+
+// The user landscape a logged outcome names, loaded from the player's folder
+// and applied as the screen's load applies it. False (logged) when the name
+// or CRC does not read, or the file is gone, refused or no longer the one
+// the match was played on: the view must not play on other land.
+template <typename Read>
+bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
+{
+    uint32_t uLength = 0;
+    if (!read(&uLength) || uLength == 0 || uLength > kMaxLoggedNameBytes)
+    {
+        QorPrintf("Landscape chooser: the viewed match's user landscape has no name the log can give; the view backs "
+                  "out\n");
+        return false;
+    }
+    std::string strName;
+    for (uint32_t i = 0; i < uLength; i += 4)
+    {
+        uint32_t uWord = 0;
+        if (!read(&uWord))
+        {
+            QorPrintf("Landscape chooser: the viewed match's user landscape name is cut short; the view backs out\n");
+            return false;
+        }
+        for (uint32_t b = 0; b < 4 && i + b < uLength; ++b)
+            strName.push_back(static_cast<char>((uWord >> (8 * b)) & 0xFFu));
+    }
+    uint32_t uCrc = 0;
+    // A zero byte would cut the name short of what the log says.
+    if (!read(&uCrc) || strName.find('\0') != std::string::npos ||
+        !FeLoadSaveList::IsAcceptableName(strName.c_str()))
+    {
+        QorPrintf("Landscape chooser: the viewed match's user landscape name does not read; the view backs out\n");
+        return false;
+    }
+    UserLandscapeFile file;
+    if (!file.Load(UserLandscapeFile::MakePath(strName).c_str()))
+    {
+        QorPrintf("Landscape chooser: the viewed match's user landscape \"%s\" does not load; the view backs out\n",
+                  strName.c_str());
+        return false;
+    }
+    if (file.GetFileCrc() != uCrc)
+    {
+        QorPrintf("Landscape chooser: the viewed match's user landscape \"%s\" has changed since the match "
+                  "(CRC-32 %08x, played on %08x); the view backs out\n",
+                  strName.c_str(), file.GetFileCrc(), uCrc);
+        return false;
+    }
+    // The preview the screen's load made, with the quantities the commit
+    // took from it.
+    g_ViewedLand = PreviewLandData();
+    file.FillPreview(&g_ViewedLand);
+    g_ViewedLand.SetSeed(rLive.uSeed);
+    g_ViewedLand.SetLandType(rLive.uLandType);
+    g_ViewedLand.SetSolidOutside(rLive.uSolidOutside != 0);
+    g_ViewedLand.SetHasPlacedObjects(true);
+    g_ViewedLand.SetMinesQuantity(LandQuantityFromValue(LandObjectKind::Mines, rLive.uMines));
+    g_ViewedLand.SetBarrelsQuantity(LandQuantityFromValue(LandObjectKind::Barrels, rLive.uBarrels));
+    g_ViewedLand.SetPhysicsObjectsQuantity(
+        LandQuantityFromValue(LandObjectKind::PhysicsObjects, rLive.uPhysicsObjects));
+    g_ViewedLand.SetMagnetsQuantity(LandQuantityFromValue(LandObjectKind::Magnets, rLive.uMagnets));
+    if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+        file.ApplyToLandscape(*pLand);
+    QorPrintf("Landscape chooser: the view plays on user landscape \"%s\" (CRC-32 %08x)\n", strName.c_str(), uCrc);
+    return true;
+}
 
 bool IsViewingReplay()
 {
@@ -264,12 +367,13 @@ bool ReadChooserOutcome()
         g_ViewedChooser.bBackedOut = !read() || uWord != 0;
         return true;
     }
-    if (uWord != 1)
+    if (uWord != kOutcome_Generated && uWord != kOutcome_UserLandscape)
     {
         // A damaged outcome: the view backs out there.
         g_ViewedChooser.bBackedOut = true;
         return true;
     }
+    const bool bUserLandscape = uWord == kOutcome_UserLandscape;
     LandRoundSource& rSource = LandRounds::Get();
     LandRoundRecord live = rSource.GetLiveRound();
     const LandRoundRecord& rCurrent = rSource.GetCurrentRound();
@@ -299,6 +403,18 @@ bool ReadChooserOutcome()
         g_ViewedChooser.bBackedOut = true;
         return true;
     }
+    // The land comes first: a view that cannot have it changes nothing.
+    const auto readWord = [&](uint32_t* pWord) {
+        if (!read())
+            return false;
+        *pWord = uWord;
+        return true;
+    };
+    if (bUserLandscape && !ApplyViewedUserLandscape(readWord, live))
+    {
+        g_ViewedChooser.bBackedOut = true;
+        return true;
+    }
     // What the commit takes from the round itself, the view's round holds.
     live.strLandscapeName = rCurrent.strLandscapeName;
     live.fSetting = rCurrent.fSetting;
@@ -307,7 +423,9 @@ bool ReadChooserOutcome()
     if (MatchSpec::GetCurrentRoundIndex() >= 0)
         MatchSpec::StoreLandLiveRound();
     g_LandData = &g_LandGenData;
-    g_pPlacementLandData = g_LandData;
+    // The objects the file placed stay where the screen's preview kept
+    // them for the round's placement.
+    g_pPlacementLandData = bUserLandscape ? static_cast<const LandData*>(&g_ViewedLand) : g_LandData;
     return true;
 }
 } // namespace
@@ -317,10 +435,11 @@ ScreenRandomLandscapeHandler::~ScreenRandomLandscapeHandler()
     if (!c_bAbort && !m_bAbandoned)
     {
         CommitLandscape();
-        LogChooserOutcome(&LandRounds::Get().GetLiveRound(), false);
+        LogChooserOutcome(&LandRounds::Get().GetLiveRound(), false,
+                          m_GeneratedLand.IsLoadedLandscape() ? &m_UserLandscape : nullptr, m_strUserLandscapeName);
     }
     else
-        LogChooserOutcome(nullptr, c_bAbort);
+        LogChooserOutcome(nullptr, c_bAbort, nullptr, std::string());
     // The generator and the object placement may still point at the
     // previews, which die with the screen: an abandoned screen leaves them
     // the round's own description too.
@@ -1136,6 +1255,9 @@ bool ScreenRandomLandscapeHandler::LoadUserLandscape(const char* pszPath)
     }
     ClearPlacedObjects();
     m_UserLandscape = std::move(loaded);
+    // The name a viewed match finds the file by again.
+    m_strUserLandscapeName.clear();
+    UserLandscapeFile::NameFromPath(pszPath, &m_strUserLandscapeName);
     m_UserLandscape.FillPreview(&m_EditLand);
     m_EditLand.SetSolidOutside(m_UserLandscape.IsCavern());
     m_EditLand.SetHasPlacedObjects(true);

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Landscape3D/LandData.h"
@@ -203,6 +204,9 @@ private:
     uint32_t m_ChooseDeadline = kNoDeadline;
     bool m_bCustomLandscape = false;
     UserLandscapeFile m_UserLandscape;
+    // The loaded file's name in the player's folder (empty for a file from
+    // elsewhere), which the match log names.
+    std::string m_strUserLandscapeName;
     FeStandardDialog m_Dialog;
     FeLoadSaveList m_FileList;
     bool m_bLandChanged = false;

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -409,6 +412,89 @@ TEST(UserLandscapeFile, ALoadedLandscapePaintsBackdropAndLandAndKeepsTheLandForC
     std::fill_n(g_pLodLand->GetFrontMap(), W * H, uint16_t{1234});
     EXPECT_FALSE(noLand.ApplyToLandscape(*pLand));
     EXPECT_EQ(front(5, 100), 1234);
+
+    pLand.reset();
+    delete g_pLodLand;
+    g_pLodLand = nullptr;
+    SetLodLandFactory(pFactory);
+}
+
+// The painter over images a file may hold though the editor never writes
+// them: spans out of order, overlapping, reaching row 768, empty columns and
+// fewer columns than the map. A row of a column belongs to the first of its
+// spans whose end reaches it and is covered when that span starts at or
+// above it; the land's level wins over the backdrop's, every other pixel
+// is cleared and the lower map takes the edited level.
+TEST(UserLandscapeFile, ThePainterCoversTheRowsAWalkDownEachColumnMeets)
+{
+    LodLandFactory pFactory = GetLodLandFactory();
+    Landscape3D::InstallFactory();
+    auto pLand = std::make_unique<BaseLandscape>();
+    pLand->SetScale(0.5f);
+    pLand->InitLandscape(false);
+    ASSERT_NE(g_pLodLand, nullptr);
+    const uint32_t W = g_pLodLand->GetMapWidth(), H = g_pLodLand->GetMapHeight();
+    ASSERT_EQ(H, 768u);
+
+    std::mt19937 random(136);
+    const auto spans = [&](uint32_t uColumns) {
+        std::vector<Column> columns(uColumns);
+        for (Column& c : columns)
+        {
+            const uint32_t uCount = random() % 5;
+            for (uint32_t i = 0; i < uCount; ++i)
+            {
+                const auto a = static_cast<uint16_t>(random() % 769), b = static_cast<uint16_t>(random() % 769);
+                c.push_back({std::min(a, b), std::max(a, b)});
+            }
+            // Most columns in order, as the editor writes them.
+            if (random() % 3 != 0)
+                std::sort(c.begin(), c.end());
+        }
+        columns[1] = Column{{0, 0}, {767, 768}};
+        columns[2] = Column{{10, 20}, {21, 30}, {15, 40}, {5, 50}};
+        return columns;
+    };
+    const auto covered = [](const std::vector<Column>& columns, uint32_t x, uint32_t r) {
+        if (x >= columns.size())
+            return false;
+        for (const auto& run : columns[x])
+            if (run.second >= r)
+                return run.first <= r;
+        return false;
+    };
+    for (const uint32_t uColumns : {W, 300u, 40u})
+    {
+        SCOPED_TRACE(uColumns);
+        const std::vector<Column> backdrop = spans(uColumns), land = spans(uColumns * 2 / 3);
+        UserLandscapeFile file;
+        file.SetImages(Image(backdrop), Image(land));
+        std::string reason;
+        std::vector<uint8_t> bytes;
+        file.Write(&bytes);
+        ASSERT_TRUE(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &reason)) << reason;
+        std::fill_n(g_pLodLand->GetFrontMap(), W * H, uint16_t{1234});
+        std::fill_n(g_pLodLand->GetBackMap(), W * H, uint16_t{1234});
+        ASSERT_TRUE(file.ApplyToLandscape(*pLand));
+        const uint16_t* pFront = g_pLodLand->GetFrontMap();
+        const auto uLand = static_cast<uint16_t>(g_pLodLand->GetFrontLayerValue());
+        const auto uBack = static_cast<uint16_t>(g_pLodLand->GetBackLayerValue());
+        uint32_t uWrong = 0, uLandPixels = 0, uBackPixels = 0;
+        for (uint32_t r = 0; r < H; ++r)
+            for (uint32_t x = 0; x < W; ++x)
+            {
+                const uint16_t uWant = covered(land, x, r) ? uLand : covered(backdrop, x, r) ? uBack : uint16_t{0};
+                uLandPixels += uWant == uLand ? 1u : 0u;
+                uBackPixels += uWant == uBack ? 1u : 0u;
+                if (pFront[static_cast<size_t>(H - 1 - r) * W + x] != uWant && ++uWrong <= 5)
+                    ADD_FAILURE() << "column " << x << ", row " << r;
+            }
+        EXPECT_EQ(uWrong, 0u);
+        EXPECT_GT(uLandPixels, 1000u);
+        EXPECT_GT(uBackPixels, 1000u);
+        EXPECT_EQ(std::count(g_pLodLand->GetBackMap(), g_pLodLand->GetBackMap() + W * H, Landscape3D::kEditedBackValue),
+                  static_cast<std::ptrdiff_t>(W * H));
+    }
 
     pLand.reset();
     delete g_pLodLand;

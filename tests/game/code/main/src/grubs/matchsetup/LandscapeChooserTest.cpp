@@ -660,6 +660,148 @@ TEST_F(LandscapeChooser, AViewReadsTheLoggedCommitInItsStepAndOpensNoScreen)
     EXPECT_EQ(LandRounds::Get().m_Live.uNumTeams, 0u) << "nothing committed in the view";
 }
 
+// The land a round plays on: the collision map's snapshot and the painted
+// front map, as CRC-32s.
+std::pair<uint32_t, uint32_t> LandCrcs(const BaseLandscape& rLand)
+{
+    std::vector<uint8_t> snapshot(UserLandscapeFile::kMaxImageSize);
+    const uint32_t uSize =
+        rLand.GetCollisionMap().WriteSnapshot(snapshot.data(), static_cast<uint32_t>(snapshot.size()));
+    const size_t uPixels = static_cast<size_t>(g_pLodLand->GetMapWidth()) * g_pLodLand->GetMapHeight();
+    return {DataSnapshot::Crc32(snapshot.data(), uSize),
+            DataSnapshot::Crc32(reinterpret_cast<const uint8_t*>(g_pLodLand->GetFrontMap()),
+                                static_cast<uint32_t>(uPixels * sizeof(uint16_t)))};
+}
+
+// A round played on a user landscape logs the file's name and CRC; its view
+// loads the file from the player's folder and plays on the same land, with
+// the file's objects for the round's placement. A file changed or deleted
+// since, or a log whose name does not read, backs the view out with the
+// land left as it was (never other land).
+TEST_F(LandscapeChooser, AViewOfAUserLandscapeRoundPlaysOnTheSameFileOrBacksOut)
+{
+    LodLandFactory pFactory = GetLodLandFactory();
+    Landscape3D::InstallFactory();
+    auto pLand = std::make_unique<BaseLandscape>();
+    pLand->SetScale(0.5f);
+    pLand->InitLandscape(false);
+    ASSERT_NE(g_pLodLand, nullptr);
+    const std::string sample = Sample();
+    ASSERT_FALSE(sample.empty());
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    m_User.Write("UserLandscapes/Sample.gul", sample);
+
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    RoundLogicHooksChain& rHooks = ScreenRandomLandscapeLink::GetHooks();
+    pReplay->BeginMatchLog({0xFF, 0x00, 1});
+    rHooks.OpenGeneratorScreen();
+    ScreenRandomLandscapeHandler* p = ScreenRandomLandscapeHandler::GetOpen();
+    ASSERT_NE(p, nullptr);
+    Pump(p);
+    ASSERT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Sample").c_str()));
+    Pump(p);
+    const uint32_t uGrubsPlaced = p->GetEditLand().GetNumGrubs(0);
+    const uint32_t uMinesPlaced = p->GetEditLand().GetNumMines();
+    ASSERT_GE(uMinesPlaced, 1u);
+    pReplay->EndMatchStep();
+    Press(p, "Continue");
+    Pump(p);
+    Gui::Update();
+    Gui::Update();
+    ASSERT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+    const LandRoundRecord committed = LandRounds::Get().m_Live;
+    const std::pair<uint32_t, uint32_t> played = LandCrcs(*pLand);
+    const std::string log = pReplay->GetMatchLog();
+    pReplay->EndMatchLog();
+
+    // The view of the log (damaged as given) over land that is not the
+    // file's: true when the round went on, false when it backed out.
+    const auto clearLand = [&]() {
+        const uint8_t aEmpty[4] = {};
+        pLand->GetCollisionMap().ReadSnapshot(aEmpty, sizeof(aEmpty));
+        std::fill_n(g_pLodLand->GetFrontMap(),
+                    static_cast<size_t>(g_pLodLand->GetMapWidth()) * g_pLodLand->GetMapHeight(), uint16_t{0});
+        return LandCrcs(*pLand);
+    };
+    const std::pair<uint32_t, uint32_t> blank = clearLand();
+    ASSERT_NE(blank, played);
+    const auto view = [&](const std::string& viewedLog) {
+        clearLand();
+        LandRounds::Get().m_Live = LandRoundRecord();
+        g_pPlacementLandData = nullptr;
+        ScreenRandomLandscapeHandler::ClearAbort();
+        pReplay->SetViewing(true);
+        EXPECT_EQ(pReplay->TakeLoggedValues(viewedLog), "");
+        pReplay->BeginView();
+        rHooks.OpenGeneratorScreen();
+        EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr) << "a view opens no screen";
+        pReplay->EndMatchStep();
+        EXPECT_FALSE(rHooks.IsGeneratorScreenOpen());
+        const bool bPlayed = !rHooks.HasBackedOut();
+        pReplay->SetViewing(false);
+        return bPlayed;
+    };
+
+    ASSERT_TRUE(view(log));
+    EXPECT_EQ(LandCrcs(*pLand), played) << "the viewed round's land is the recorded one";
+    EXPECT_EQ(LandRounds::Get().m_Live.uTheme, committed.uTheme);
+    EXPECT_EQ(LandRounds::Get().m_Live.aPositions[0][0].x, committed.aPositions[0][0].x);
+    ASSERT_NE(g_pPlacementLandData, nullptr);
+    EXPECT_TRUE(g_pPlacementLandData->IsLoadedLandscape());
+    EXPECT_EQ(g_pPlacementLandData->GetNumMines(), uMinesPlaced) << "the file's objects reach the placement";
+    EXPECT_EQ(g_pPlacementLandData->GetNumGrubs(0), uGrubsPlaced);
+
+    // The log's last words of the chooser's key: the name's length, its two
+    // words ("Samp", "le") and the CRC.
+    std::vector<size_t> lines;
+    for (size_t uAt = 0; (uAt = log.find(" = 4 ", uAt)) != std::string::npos; ++uAt)
+        lines.push_back(log.rfind('\n', uAt) == std::string::npos ? 0 : log.rfind('\n', uAt) + 1);
+    ASSERT_GE(lines.size(), 5u);
+    const auto replaced = [&](size_t uFromEnd, uint32_t uValue) {
+        const size_t uLine = lines[lines.size() - uFromEnd];
+        const size_t uValueAt = log.find(" = 4 ", uLine) + 5;
+        return log.substr(0, uValueAt) + std::to_string(uValue) + log.substr(log.find('\n', uValueAt));
+    };
+    const uint32_t uFileCrc =
+        DataSnapshot::Crc32(reinterpret_cast<const uint8_t*>(sample.data()), static_cast<uint32_t>(sample.size()));
+    EXPECT_EQ(replaced(4, 6), log) << "the name's length is the fourth word from the end";
+    EXPECT_EQ(replaced(1, uFileCrc), log) << "the last is the whole file's CRC";
+    const std::pair<const char*, std::string> aDamaged[] = {
+        {"a name longer than the list allows", replaced(4, 1000)},
+        {"no name", replaced(4, 0)},
+        {"a name that leaves the folder", replaced(3, 0x2F2E2E53u)}, // "S../"
+        {"a name with a zero byte", replaced(3, 0x706D0053u)},       // "S\0mp"
+        {"a CRC of other bytes", replaced(1, ~uFileCrc)},
+        {"the name cut short", log.substr(0, lines[lines.size() - 2])},
+    };
+    for (const auto& damaged : aDamaged)
+    {
+        SCOPED_TRACE(damaged.first);
+        EXPECT_FALSE(view(damaged.second));
+        EXPECT_EQ(LandCrcs(*pLand), blank) << "no land applied";
+    }
+
+    // The file changed since the match (still a good landscape), then gone.
+    UserLandscapeFile changed;
+    ASSERT_TRUE(
+        changed.Read(reinterpret_cast<const uint8_t*>(sample.data()), static_cast<uint32_t>(sample.size()), nullptr));
+    changed.SetCavern(!changed.IsCavern());
+    std::vector<uint8_t> bytes;
+    changed.Write(&bytes);
+    m_User.Write("UserLandscapes/Sample.gul", std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(view(log)) << "a changed file";
+    EXPECT_EQ(LandCrcs(*pLand), blank);
+    std::filesystem::remove(m_User.Path() / "UserLandscapes" / "Sample.gul");
+    EXPECT_FALSE(view(log)) << "a deleted file";
+    EXPECT_EQ(LandCrcs(*pLand), blank);
+
+    g_pPlacementLandData = nullptr;
+    pLand.reset();
+    delete g_pLodLand;
+    g_pLodLand = nullptr;
+    SetLodLandFactory(pFactory);
+}
+
 class LandscapeChooserOnline : public LandscapeChooser
 {
 protected:
