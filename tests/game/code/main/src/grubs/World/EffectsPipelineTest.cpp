@@ -10,7 +10,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +120,7 @@ const std::pair<const char*, bool> c_aPrograms[] = {
     {"Root.SmokeFluid.RenderBlurScreen.Frag", false},
     {"Root.SmokeFluid.TransformFinalPass.Vert", true},
     {"Root.SmokeFluid.RenderFinalPass.Frag", false},
+    {"Root.SmokeFluid.RenderFinalPassLean.Frag", false},
 };
 
 double Divergence(const std::vector<float>& v)
@@ -350,6 +353,7 @@ TEST_F(EffectsPipelineTest, EverySmokeProgramTranslatesCompilesAndLinks)
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderBlurScreen.Frag"},
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.Fade.Frag"},
         {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPass.Frag"},
+        {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPassLean.Frag"},
     };
     rt.GetError();
     for (const auto& pair : pairs)
@@ -643,6 +647,24 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
         return Screen();
     };
+    // The software renderer's program, drawn through the same shape.
+    auto* pLean =
+        QorDynamicCast<XPsProg>(m_Render.Manager()->FindShaderProgram("Root.SmokeFluid.RenderFinalPassLean.Frag"));
+    ASSERT_NE(pLean, nullptr);
+    const std::string strLean = static_cast<const char*>(pLean->m_strShaderProg);
+    // The pixels of the dry half (clear of the ripples' reach) and of the
+    // wet one that differ between two pictures.
+    const auto differing = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool bWet) {
+        size_t uCount = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = bWet ? 0 : kW / 2 + 16; x < (bWet ? kW / 2 - 16 : kW); ++x)
+            {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                uCount += !std::equal(a.begin() + static_cast<ptrdiff_t>(i), a.begin() + static_cast<ptrdiff_t>(i + 4),
+                                      b.begin() + static_cast<ptrdiff_t>(i));
+            }
+        return uCount;
+    };
     // The depth of field over the far depth the background pass clears to,
     // with the sharp depth at 0: none, a light blur, into the heavy one.
     const float z = -600.0f;
@@ -662,6 +684,13 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         // Both halves drawn: the wet one differs from the dry scene.
         EXPECT_NE(library[(static_cast<size_t>(kH / 2) * kW + kW / 4) * 4],
                   library[(static_cast<size_t>(kH / 2) * kW + 3 * kW / 4) * 4]);
+        // The lean program: the same dry pixels (this scene is one colour,
+        // so its heavy blur is its light one), the water without its
+        // reflection.
+        const std::vector<uint8_t> lean = draw(strLean);
+        ASSERT_EQ(lean.size(), library.size());
+        EXPECT_EQ(differing(lean, library, false), 0u);
+        EXPECT_GT(differing(lean, library, true), static_cast<size_t>(kW) * kH / 8);
     }
     DofSettings::Reset();
     pProg->m_strShaderProg = strLibrary.c_str();
