@@ -272,6 +272,8 @@ public:
         EXPECT_EQ(Fluid::GetObstructionBuffer()[2], 255);
     }
 
+    void CheckThePressurePasses(bool bFewer);
+
     std::vector<uint8_t> Screen()
     {
         std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
@@ -503,9 +505,20 @@ TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
     OglGameRenderEventHandler::SetSteps(nullptr);
 }
 
-TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
+// All the script's relaxation steps, or (bFewer) the three quarters a
+// renderer on the processor runs (half of them leave more than half of the
+// divergence).
+void EffectsPipelineTest::CheckThePressurePasses(bool bFewer)
 {
     StartEffects();
+    const int32_t nSteps = Fluid::LimitPressureSteps(m_pScript, 1 << 30);
+    EXPECT_EQ(nSteps, 16);
+    if (bFewer)
+    {
+        EXPECT_EQ(Fluid::LimitPressureSteps(m_pScript, nSteps * 3 / 4), 16);
+        EXPECT_TRUE(m_pScript->FindPass("Relax12")->IsEnabled());
+        EXPECT_FALSE(m_pScript->FindPass("Relax13")->IsEnabled());
+    }
     Frame();
     XOglContext* pContext = m_pRenderer->GetOglContext();
     uint32_t uW = 0, uH = 0;
@@ -550,6 +563,16 @@ TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
     const std::vector<float> after = ReadTexels(pContext, "Velocity1Col");
     EXPECT_GT(after[(static_cast<size_t>(16) * kFluidW + 35) * 4], 0.0f);
     EXPECT_LT(after[(static_cast<size_t>(16) * kFluidW + 29) * 4], 0.0f);
+}
+
+TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
+{
+    CheckThePressurePasses(false);
+}
+
+TEST_F(EffectsPipelineTest, ThreeQuartersOfThePressurePassesStillTakeMostOfTheDivergenceAway)
+{
+    CheckThePressurePasses(true);
 }
 
 // The combination as one plain formula, every map read at every pixel: the
