@@ -289,6 +289,59 @@ void main(in V2P IN, out p2f OUT)
     OUT.Color = float4(saturate(c), 1.0);
 }
 )";
+// The combination where the renderer draws on the processor and so pays
+// for every read at every pixel: two reads fewer, the same picture where
+// the depth of field stays within the light blur and no water lies. Beyond
+// half the depth of field's range the light blur stays at full weight
+// instead of giving way to the heavy one, and the water keeps its colours,
+// ripples and shine without the reflection map.
+const char c_szLeanFinalFrag[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D Txtr;
+uniform sampler2D Water;
+uniform sampler2D wavemap;
+uniform sampler2D Screen;
+uniform sampler2D ScreenBlur1;
+uniform sampler2D ScreenDepth;
+uniform sampler2D IlluminationMap;
+uniform float4 LightDir;
+uniform float4 RearSatAndCol;
+uniform float4 FrontSatAndCol;
+uniform float4 FB_FC_RB_RC;
+uniform float4 FrontRearDepth;
+uniform float4 WaterColA;
+uniform float4 WaterColB;
+uniform float4 campos;
+uniform float4 waveanim;
+float3 Grade(float3 c, float4 satAndCol, float bright, float contrast)
+{
+    float grey = dot(c, float3(0.299, 0.587, 0.114));
+    float3 s = lerp(float3(grey, grey, grey), c, satAndCol.w) * satAndCol.xyz;
+    return saturate((s - 0.5) * contrast + bright);
+}
+void main(in V2P IN, out p2f OUT)
+{
+    float2 uv = IN.Clip.xy / IN.Clip.w * 0.5 + 0.5;
+    float4 scene = tex2D(Screen, uv);
+    float depth = tex2D(ScreenDepth, uv).x;
+    float blur = saturate((depth - saturate(LightDir.w)) * campos.w);
+    float3 c = lerp(scene.xyz, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
+    float rear = saturate((depth - FrontRearDepth.x) / max(FrontRearDepth.y, 0.001));
+    float3 front = Grade(c, FrontSatAndCol, FB_FC_RB_RC.x, FB_FC_RB_RC.y);
+    float3 back = Grade(c, RearSatAndCol, FB_FC_RB_RC.z, FB_FC_RB_RC.w);
+    c = lerp(front, back, rear);
+    float4 wave = tex2D(wavemap, IN.WorldPos.xy * waveanim.z + waveanim.xy);
+    float2 ripple = (wave.xy - 0.5) * waveanim.w;
+    float4 water = tex2D(Water, uv + ripple);
+    float shine = saturate(dot(wave.xyz * 2.0 - 1.0, LightDir.xyz));
+    float3 waterColour = lerp(WaterColA.xyz, WaterColB.xyz, wave.z) + shine * 0.1;
+    c = lerp(c, waterColour, saturate(water.w * (0.5 + WaterColA.w)));
+    float4 smoke = tex2D(Txtr, IN.Smoke);
+    c = lerp(c, smoke.xyz, smoke.w);
+    c = c * (1.0 + tex2D(IlluminationMap, uv).xyz * 0.5);
+    OUT.Color = float4(saturate(c), 1.0);
+}
+)";
 } // namespace
 
 const std::vector<ShaderProgramText>& SmokeFluidPrograms()
@@ -306,6 +359,7 @@ const std::vector<ShaderProgramText>& SmokeFluidPrograms()
         {"Root.SmokeFluid.RenderBlurScreen.Frag", false, c_szBlurFrag},
         {"Root.SmokeFluid.TransformFinalPass.Vert", true, c_szTransformFinalVert},
         {"Root.SmokeFluid.RenderFinalPass.Frag", false, c_szFinalFrag},
+        {"Root.SmokeFluid.RenderFinalPassLean.Frag", false, c_szLeanFinalFrag},
     };
     return s_Programs;
 }

@@ -604,14 +604,15 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
-    // layer's five, the smoke's twelve, the climbing rope's two and the
-    // visual landscape's five, the HUD's seven and the landscape editor's
-    // three, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 36u);
-    for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
-                                "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
-                                "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
-                                "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
+    // layer's five, the smoke's thirteen (the combination a software
+    // renderer draws among them), the climbing rope's two and the visual
+    // landscape's five, the HUD's seven and the landscape editor's three,
+    // found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 37u);
+    for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
+                                "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
+                                "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
+                                "Root.Water.RenderBlurWater.Frag", "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::SmokeFluidPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;

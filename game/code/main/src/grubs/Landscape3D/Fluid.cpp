@@ -1,6 +1,8 @@
 #include "grubs/Landscape3D/Fluid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "grubs/Landscape3D/Landscape3D.h"
@@ -163,10 +165,34 @@ void Fluid::SetupPasses()
                     pLayer->SetCamera(pCamera);
         if (ScenePass* pPass = pScript->FindPass("InitialFluidClear"))
             pPass->SetEnabled(true);
+        // Each relaxation step is a full pass over the pressure canvases;
+        // on the processor three quarters of them still take most of the
+        // divergence away (half of them do not).
+        const int32_t nSteps = LimitPressureSteps(pScript, 1 << 30);
+        if (Landscape3D::RendererDrawsOnProcessor())
+            LimitPressureSteps(pScript, nSteps * 3 / 4);
     }
     UploadObstructionMap();
     if (pCamera)
         pCamera->Release();
+}
+
+int32_t Fluid::LimitPressureSteps(SceneScript* pScript, int32_t nSteps)
+{
+    if (!pScript)
+        return 0;
+    const int32_t nKept = std::max(nSteps & ~1, 2);
+    int32_t nCount = 0;
+    char szName[24];
+    for (;; ++nCount)
+    {
+        std::snprintf(szName, sizeof(szName), "Relax%d", static_cast<int>(nCount + 1));
+        ScenePass* pPass = pScript->FindPass(szName);
+        if (!pPass)
+            break;
+        pPass->SetEnabled(nCount < nKept);
+    }
+    return nCount;
 }
 
 void Fluid::UploadObstructionMap()

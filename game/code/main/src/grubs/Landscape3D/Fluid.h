@@ -21,6 +21,7 @@
 #include "xbase/XTypes.h"
 
 class IXResourceInstance;
+class SceneScript;
 class SpanArray;
 class XAlphaTest;
 class XBlendModeGL;
@@ -63,8 +64,15 @@ public:
     static Fluid* GetInstance() { return c_pTheInstance; }
 
     // One fresh camera on the fluid layers, the clearing pass enabled, the
-    // obstruction map uploaded. After construction and every display reset.
+    // obstruction map uploaded, a quarter of the pressure relaxation left
+    // out where the renderer draws on the processor. After construction and every display
+    // reset.
     void SetupPasses();
+    // Runs the first nSteps of the script's pressure relaxation passes
+    // ("Relax1" on) and leaves the others off; nSteps is taken down to an
+    // even count of at least 2, so the last step still writes the canvas the
+    // velocity push reads. The count of steps the script has.
+    static int32_t LimitPressureSteps(SceneScript* pScript, int32_t nSteps);
     // One step of the obstruction build from the live landscape.
     void BuildObstructionMap();
     // The same from the given source (null: no landscape).

@@ -112,6 +112,29 @@ public:
     // and shared; 8509 indices for 8192 triangles.
     static const std::vector<uint16_t>& GetLevel0Strip();
 
+    // The coarse mesh (detail level 1): every second vertex of every second
+    // row of a section, 33 x 33 vertices on a regular grid of 2-unit cells
+    // (the rows it keeps are all the staggered ones), drawn with the same
+    // kind of strip: 2205 indices for 2048 triangles. A renderer that shades
+    // vertices and sets up triangles on the processor spends most of the
+    // landscape's time on the full meshes' 590,000 triangles, at any window
+    // size; a graphics card draws them for next to nothing, so only a
+    // software renderer draws the coarse meshes. A coarse vertex on air
+    // takes the highest front depth of the full vertices within one unit:
+    // since every triangle with a vertex on land draws (nearly) all of
+    // itself, the coarse land covers all the full land, and a ledge one
+    // unit thick still shows. It reaches at most one coarse cell beyond it.
+    static constexpr int32_t kCoarseSide = 33;
+    static constexpr int32_t kCoarseVertices = kCoarseSide * kCoarseSide;
+    static const std::vector<uint16_t>& GetLevel1Strip();
+    // Whether this landscape draws the coarse meshes; set before Build (the
+    // gameplay landscape's factory follows the renderer's software
+    // detection).
+    void SetCoarseMeshes(bool bCoarse) { m_bCoarse = bCoarse; }
+    // Whether the game's renderer draws on the processor (false without a
+    // game or its renderer options).
+    static bool RendererDrawsOnProcessor();
+
     // ILodLand.
     void SetWorldPerPixel(float fWorldPerPixel) override { m_fWorldPerPixel = fWorldPerPixel; }
     void Build(float fWidth, float fHeight, float fDepth, bool bFort) override;
@@ -200,6 +223,19 @@ public:
         return m_Sections[sx + kSectionsX * sy].pVertexData;
     }
     XPsGeoSet* GetSectionGeoSet(int32_t sx, int32_t sy) const { return m_Sections[sx + kSectionsX * sy].pGeoSet; }
+    // The coarse mesh of a section (null unless this landscape draws the
+    // coarse meshes): its geometry, and its vertex (L, K) of four values as
+    // the last Update left it.
+    XPsGeoSet* GetSectionCoarseGeoSet(int32_t sx, int32_t sy) const
+    {
+        return m_Sections[sx + kSectionsX * sy].pCoarseGeoSet;
+    }
+    const int16_t* GetCoarseVertex(int32_t sx, int32_t sy, int32_t L, int32_t K) const
+    {
+        const int16_t* p = m_Sections[sx + kSectionsX * sy].pCoarseVertices;
+        return p ? p + 4 * (K * kCoarseSide + L) : nullptr;
+    }
+    bool DrawsCoarseMeshes() const { return m_bCoarse; }
 
     // The information image's pixels (768 rows of 384 texels), and the
     // column mask of one pixel column from the span array.
@@ -265,6 +301,13 @@ private:
         bool bShadowVisible = true;
         // Read once a frame, before both passes are culled.
         bool bHoldsLand = true;
+        // The coarse mesh, when drawn; stale while a full vertex within one
+        // unit of it changed since it was last made.
+        int16_t* pCoarseVertices = nullptr;
+        std::unique_ptr<int16_t[]> pOwnCoarseVertices;
+        XPsGeoSet* pCoarseGeoSet = nullptr;
+        XPsVertexDataSet* pCoarseVertexData = nullptr;
+        bool bCoarseStale = true;
     };
 
     void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);
@@ -293,6 +336,9 @@ private:
     // Section storage and scene objects.
     void CreateSections();
     void CreateSectionGeometry(SectionRecord& rRecord);
+    void CreateCoarseGeometry(SectionRecord& rRecord);
+    // Remakes the stale coarse meshes from the full ones.
+    void RefreshCoarseMeshes();
     void CreateInformationImage();
     void CreateRenderObjects();
     void ReleaseRenderObjects();
@@ -313,6 +359,7 @@ private:
     float m_afLightAngles[3] = {-0.891f, 0.68f, 0.02f};
     float m_afLightDir[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_bFort = false;
+    bool m_bCoarse = false;
     int32_t m_nCurrentLod = 0;
     bool m_bLodReported = false;
     SectionRecord m_Sections[kSectionCount];

@@ -18,25 +18,28 @@ constexpr uint16_t kSide = 65; // vertices per section row and column
 constexpr int32_t kW = Landscape3D::kMapWidth;
 constexpr int32_t kH = Landscape3D::kMapHeight;
 
-std::vector<uint16_t> BuildLevel0Strip()
+// The strip over a square grid of uSide x uSide vertices (index k x uSide +
+// l); uSide - 1 must be even for the joins below.
+std::vector<uint16_t> BuildStrip(uint16_t uSide)
 {
     std::vector<uint16_t> strip;
-    strip.reserve(64u * 2u * kSide + 63u * 3u);
-    for (uint16_t k = 0; k < kSide - 1; ++k)
+    strip.reserve((uSide - 1u) * 2u * uSide + (uSide - 2u) * 3u);
+    for (uint16_t k = 0; k < uSide - 1; ++k)
     {
-        const uint16_t uLow = static_cast<uint16_t>(k * kSide), uHigh = static_cast<uint16_t>(uLow + kSide);
+        const uint16_t uLow = static_cast<uint16_t>(k * uSide), uHigh = static_cast<uint16_t>(uLow + uSide);
         // Even row pairs split their cells from (k, l) to (k + 1, l + 1) and
         // start on the upper row; odd ones split from (k, l + 1) to
-        // (k + 1, l) and start on the lower row. Each row pair is 130
-        // indices, so a join of three keeps the next one's first triangle at
-        // the strip parity that gives it the same winding.
+        // (k + 1, l) and start on the lower row. Each row pair is an even
+        // count of indices (130 at level 0), so a join of three keeps the
+        // next one's first triangle at the strip parity that gives it the
+        // same winding.
         const uint16_t uFirst = (k & 1) ? uLow : uHigh, uSecond = (k & 1) ? uHigh : uLow;
         if (k > 0)
         {
             const uint16_t uLast = strip.back();
             strip.insert(strip.end(), {uLast, uFirst, uFirst});
         }
-        for (uint16_t l = 0; l < kSide; ++l)
+        for (uint16_t l = 0; l < uSide; ++l)
         {
             strip.push_back(static_cast<uint16_t>(uFirst + l));
             strip.push_back(static_cast<uint16_t>(uSecond + l));
@@ -71,7 +74,13 @@ inline int16_t Fixed(float v)
 
 const std::vector<uint16_t>& Landscape3D::GetLevel0Strip()
 {
-    static const std::vector<uint16_t> s_strip = BuildLevel0Strip();
+    static const std::vector<uint16_t> s_strip = BuildStrip(kSide);
+    return s_strip;
+}
+
+const std::vector<uint16_t>& Landscape3D::GetLevel1Strip()
+{
+    static const std::vector<uint16_t> s_strip = BuildStrip(static_cast<uint16_t>(kCoarseSide));
     return s_strip;
 }
 
@@ -95,8 +104,16 @@ void Landscape3D::CreateSections()
                 rRecord.pOwnVertices.reset(new int16_t[4 * kSectionVertices]());
                 rRecord.pVertices = rRecord.pOwnVertices.get();
             }
+            if (m_bCoarse && !rRecord.pCoarseVertices)
+                CreateCoarseGeometry(rRecord);
+            if (m_bCoarse && !rRecord.pCoarseVertices)
+            {
+                rRecord.pOwnCoarseVertices.reset(new int16_t[4 * kCoarseVertices]());
+                rRecord.pCoarseVertices = rRecord.pOwnCoarseVertices.get();
+            }
+            rRecord.bCoarseStale = true;
         }
-    m_nCurrentLod = 0;
+    m_nCurrentLod = m_bCoarse ? 1 : 0;
 }
 
 void Landscape3D::MarkSectionModified(int32_t sx, int32_t sy)
@@ -105,6 +122,55 @@ void Landscape3D::MarkSectionModified(int32_t sx, int32_t sy)
         return;
     if (XPsVertexDataSet* pSet = m_Sections[sx + kSectionsX * sy].pVertexData)
         pSet->SetChanged();
+    // The coarse vertices on a section's border read the neighbours' full
+    // vertices beside it.
+    for (int32_t ny = std::max(sy - 1, 0); ny <= std::min(sy + 1, kSectionsY - 1); ++ny)
+        for (int32_t nx = std::max(sx - 1, 0); nx <= std::min(sx + 1, kSectionsX - 1); ++nx)
+            m_Sections[nx + kSectionsX * ny].bCoarseStale = true;
+}
+
+void Landscape3D::RefreshCoarseMeshes()
+{
+    if (!m_bCoarse || !m_Sections[0].pVertices)
+        return;
+    // The front depth of the full vertex at (x, y) of the whole grid, its
+    // last row and column (768, 384) included; 0 beyond it.
+    const auto depthAt = [this](int32_t x, int32_t y) -> int32_t {
+        if (x < 0 || y < 0 || x > 64 * kSectionsX || y > 64 * kSectionsY)
+            return 0;
+        const int32_t sx = std::min(x / 64, kSectionsX - 1), sy = std::min(y / 64, kSectionsY - 1);
+        return m_Sections[sx + kSectionsX * sy].pVertices[4 * ((y - 64 * sy) * kSide + (x - 64 * sx)) + 2];
+    };
+    // Below half a unit every pass leaves a pixel undrawn.
+    constexpr int32_t kDrawnDepth = 16;
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+        {
+            SectionRecord& rRecord = m_Sections[sx + kSectionsX * sy];
+            if (!rRecord.bCoarseStale || !rRecord.pCoarseVertices || !rRecord.pVertices)
+                continue;
+            for (int32_t K = 0; K < kCoarseSide; ++K)
+                for (int32_t L = 0; L < kCoarseSide; ++L)
+                {
+                    const int16_t* p = rRecord.pVertices + 4 * (2 * K * kSide + 2 * L);
+                    int16_t* q = rRecord.pCoarseVertices + 4 * (K * kCoarseSide + L);
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[3] = p[3];
+                    int32_t z = p[2];
+                    if (z < kDrawnDepth)
+                    {
+                        const int32_t x = 64 * sx + 2 * L, y = 64 * sy + 2 * K;
+                        for (int32_t dy = -1; dy <= 1; ++dy)
+                            for (int32_t dx = -1; dx <= 1; ++dx)
+                                z = std::max(z, depthAt(x + dx, y + dy));
+                    }
+                    q[2] = static_cast<int16_t>(z);
+                }
+            if (rRecord.pCoarseVertexData)
+                rRecord.pCoarseVertexData->SetChanged();
+            rRecord.bCoarseStale = false;
+        }
 }
 
 void Landscape3D::BuildMesh(uint32_t uLayer, bool bSmooth)
@@ -220,6 +286,10 @@ void Landscape3D::SetVertex(int32_t x, int32_t y, const Vertex& v)
             p[i] = a[i];
     };
     write(sx, sy, l, k);
+    // The coarse vertices within one unit of it.
+    for (int32_t ny = std::max((y - 1) / 64, 0); ny <= std::min((y + 1) / 64, kSectionsY - 1); ++ny)
+        for (int32_t nx = std::max((x - 1) / 64, 0); nx <= std::min((x + 1) / 64, kSectionsX - 1); ++nx)
+            m_Sections[nx + kSectionsX * ny].bCoarseStale = true;
     if (l == 0 && sx > 0)
         write(sx - 1, sy, 64, k);
     if (k == 0 && sy > 0)
@@ -372,8 +442,10 @@ void Landscape3D::SelectLod(float fCamPosZ)
         bOk = QOR_CHECK(m_fLODDistances[2] > 0.0f, "m_fLODDistances[kVeryLowLOD] > 0.0f") && bOk;
         m_bLodReported = !bOk;
     }
-    // Only the full meshes are built and drawn.
-    m_nCurrentLod = 0;
+    // One level for the whole landscape, whatever the distances: the start
+    // camera sees every section at the same distance, and it is the
+    // renderer, not the distance, that makes the full meshes dear.
+    m_nCurrentLod = m_bCoarse ? 1 : 0;
 }
 
 bool Landscape3D::SectionHoldsLand(const SectionRecord& rRecord)

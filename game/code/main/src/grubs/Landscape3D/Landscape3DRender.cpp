@@ -263,6 +263,50 @@ void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
     rRecord.pScaler = pScaler;
 }
 
+void Landscape3D::CreateCoarseGeometry(SectionRecord& rRecord)
+{
+    const std::vector<uint16_t>& strip = GetLevel1Strip();
+    XPsGeoSet* pGeoSet = QorCreateHeld<XPsGeoSet>();
+    XPsVertexDataSet* pVertexData = QorCreateHeld<XPsVertexDataSet>();
+    XIndexSet* pIndexSet = QorCreateHeld<XIndexSet>();
+    uint8_t* pBytes = pVertexData
+                          ? QorMFGetWritableData<uint8_t>(pVertexData, &XPsVertexDataSet::m_Data, nullptr,
+                                                          static_cast<uint32_t>(8 * kCoarseVertices), kResizeDiscard)
+                          : nullptr;
+    uint16_t* pIndices = pIndexSet ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr,
+                                                                    static_cast<uint32_t>(strip.size()), kResizeDiscard)
+                                   : nullptr;
+    if (!pGeoSet || !pBytes || !pIndices)
+    {
+        Drop(pGeoSet);
+        Drop(pVertexData);
+        Drop(pIndexSet);
+        return;
+    }
+    std::memset(pBytes, 0, 8u * kCoarseVertices);
+    std::memcpy(pIndices, strip.data(), strip.size() * sizeof(uint16_t));
+    pVertexData->m_strPsParameterName = "INvert.Position";
+    pVertexData->m_nDimensions = 4;
+    pVertexData->m_nFormat = 5122; // signed 16-bit
+    pVertexData->m_nElementCount = kCoarseVertices;
+    pVertexData->m_eUsageType = kPsVertexStreamUsage_Position;
+    pVertexData->m_bDynamic = true;
+    pVertexData->SetChanged();
+    pGeoSet->m_eType = kPsGeoType_IndexedTriangleStrip;
+    pGeoSet->m_uPrimitiveCount = static_cast<uint32_t>(strip.size() - 2);
+    pGeoSet->m_pIndexSet.Set(pIndexSet);
+    QorMFAppendRef(pGeoSet, &XPsGeoSet::m_VertexData, pVertexData);
+    Drop(pIndexSet);
+    // Both passes draw the section through it, with the full mesh's scale.
+    for (XPsGeoBatch* pBatch : {rRecord.pMainBatch, rRecord.pShadowBatch})
+        if (pBatch)
+            pBatch->m_pGeometry.Set(pGeoSet);
+    rRecord.pCoarseGeoSet = pGeoSet;
+    rRecord.pCoarseVertexData = pVertexData;
+    rRecord.pCoarseVertices = reinterpret_cast<int16_t*>(pBytes);
+    rRecord.bCoarseStale = true;
+}
+
 void Landscape3D::CreateInformationImage()
 {
     if (!m_pInfoImage)
@@ -423,8 +467,12 @@ void Landscape3D::ReleaseRenderObjects()
         Drop(rRecord.pMainBatch);
         Drop(rRecord.pVertexData);
         Drop(rRecord.pGeoSet);
+        Drop(rRecord.pCoarseVertexData);
+        Drop(rRecord.pCoarseGeoSet);
         rRecord.pVertices = nullptr;
         rRecord.pOwnVertices.reset();
+        rRecord.pCoarseVertices = nullptr;
+        rRecord.pOwnCoarseVertices.reset();
     }
     Drop(m_pMainShape);
     Drop(m_pShadowShape);
@@ -522,6 +570,7 @@ void Landscape3D::Update(IXCamera* pMainCamera, IXCamera* pShadowCamera, float f
     }
     else
         PopFront(m_SpareDirty);
+    RefreshCoarseMeshes();
 
     // The camera constants, the level of detail and the visible sections.
     if (pMainCamera)

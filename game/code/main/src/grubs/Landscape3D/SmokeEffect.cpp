@@ -369,8 +369,8 @@ void SmokeEffect::CreateRenderStates()
 
 void SmokeEffect::AddStates(XPsShaderInstance* pShader, XBlendModeGL* pBlend)
 {
-    // The smoke, blit and blur quads (the shared blend) also turn the alpha
-    // test off; the combination blends over what is there.
+    // The quads that replace what is there (the shared blend) also turn the
+    // alpha test off.
     XAlphaTest* pAlpha = pBlend == m_pBlend ? m_pAlphaTest : nullptr;
     for (XContainer* pState : {static_cast<XContainer*>(m_pCull), static_cast<XContainer*>(m_pDepthTest),
                                static_cast<XContainer*>(m_pDepthWriteOff), static_cast<XContainer*>(pAlpha),
@@ -475,11 +475,20 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
     {
         AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert,
                       "pFullScreenPassVertProg");
-        AppendProgram(pPrototype, "Root.SmokeFluid.RenderFinalPass.Frag", kPsProgType_Frag,
-                      "m_pFullScreenPassFragProg");
+        // A renderer on the processor pays for every texture read at every
+        // pixel: it draws the combination with two reads fewer.
+        AppendProgram(pPrototype,
+                      Landscape3D::RendererDrawsOnProcessor() ? "Root.SmokeFluid.RenderFinalPassLean.Frag"
+                                                              : "Root.SmokeFluid.RenderFinalPass.Frag",
+                      kPsProgType_Frag, "m_pFullScreenPassFragProg");
         pShader->SetPrototype(pPrototype);
-        pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
-        pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+        pBlend->m_eSourceFactor = kBlendFactorOne;
+        pBlend->m_eDestFactor = kBlendFactorZero;
+        // The combination writes alpha 1 at every pixel, so blending it over
+        // what is there would give exactly its own colour: it replaces it,
+        // and a renderer on the processor need not read the screen back. Its
+        // own blend object: drawn with the quads' shared one, the
+        // combination lost its water layer.
         AddStates(pShader, pBlend);
         XUniform* pMvp = NewUniform<XUniformWorldViewProjectionMatrix>("ModelViewProj");
         XUniform* pWorld = NewUniform<XUniformMatrix4f>("World");

@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "support/AssertCatcher.h"
 #include "xs/XS_PsGeometry.h"
+#include "xs/XS_PsShaders.h"
 
 namespace landscape3d_mesh_test
 {
@@ -285,5 +288,247 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
     }
     // Distances not set are reported once per landscape, not every frame.
     EXPECT_EQ(catcher.Count(), 3u);
+}
+
+// Every cell of a strip over a side x side grid covered by its two
+// triangles, all wound the same way; the triangle count.
+uint32_t CountStripTriangles(const std::vector<uint16_t>& strip, int32_t nSide, uint32_t* pWrongWinding,
+                             std::set<Tri>* pFound)
+{
+    uint32_t nTriangles = 0;
+    for (size_t j = 0; j + 2 < strip.size(); ++j)
+    {
+        uint16_t a = strip[j], b = strip[j + 1], c = strip[j + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        if (j % 2)
+            std::swap(a, b);
+        ++nTriangles;
+        const int ax = a % nSide, ay = a / nSide, bx = b % nSide, by = b / nSide, cx = c % nSide, cy = c / nSide;
+        *pWrongWinding += (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) <= 0;
+        pFound->insert(Sorted(a, b, c));
+    }
+    return nTriangles;
+}
+
+TEST(Landscape3DMesh, TheLevel1StripCoversEveryCoarseCellOnceWithOneWinding)
+{
+    const std::vector<uint16_t>& strip = Landscape3D::GetLevel1Strip();
+    ASSERT_EQ(strip.size(), 2205u);
+    EXPECT_LT(*std::max_element(strip.begin(), strip.end()), 33u * 33u);
+    uint32_t nWrong = 0;
+    std::set<Tri> found;
+    EXPECT_EQ(CountStripTriangles(strip, 33, &nWrong, &found), 2048u);
+    EXPECT_EQ(nWrong, 0u);
+    // Two distinct triangles in every cell, each within its cell.
+    std::set<std::pair<int, int>> cells;
+    for (const Tri& t : found)
+    {
+        const int k0 = std::min({t[0] / 33, t[1] / 33, t[2] / 33}), l0 = std::min({t[0] % 33, t[1] % 33, t[2] % 33});
+        const int k1 = std::max({t[0] / 33, t[1] / 33, t[2] / 33}), l1 = std::max({t[0] % 33, t[1] % 33, t[2] % 33});
+        EXPECT_EQ(k1 - k0, 1);
+        EXPECT_EQ(l1 - l0, 1);
+        cells.insert({k0, l0});
+    }
+    EXPECT_EQ(found.size(), 2048u);
+    EXPECT_EQ(cells.size(), 1024u);
+}
+
+// What a mesh draws, seen straight on: samples every quarter unit over a
+// window of the world, each marked when it lies in a triangle whose front
+// depth, interpolated, reaches the half unit every pass draws from.
+class Coverage
+{
+public:
+    static constexpr float kStep = 0.25f;
+    Coverage(float x0, float y0, float x1, float y1)
+        : m_x0(x0), m_y0(y0), m_nx(static_cast<int32_t>((x1 - x0) / kStep)),
+          m_ny(static_cast<int32_t>((y1 - y0) / kStep)), m_Drawn(static_cast<size_t>(m_nx) * m_ny, 0)
+    {
+    }
+    // The triangles of one section's strip; vertex(i) gives its x, y, depth
+    // in world units.
+    template <class Fn>
+    void AddStrip(const std::vector<uint16_t>& strip, Fn vertex)
+    {
+        for (size_t j = 0; j + 2 < strip.size(); ++j)
+            if (strip[j] != strip[j + 1] && strip[j + 1] != strip[j + 2] && strip[j] != strip[j + 2])
+                AddTriangle(vertex(strip[j]), vertex(strip[j + 1]), vertex(strip[j + 2]));
+    }
+    bool Drawn(int32_t i, int32_t j) const
+    {
+        return i >= 0 && j >= 0 && i < m_nx && j < m_ny && m_Drawn[static_cast<size_t>(j) * m_nx + i];
+    }
+    int32_t Width() const { return m_nx; }
+    int32_t Height() const { return m_ny; }
+    uint32_t Count() const { return static_cast<uint32_t>(std::count(m_Drawn.begin(), m_Drawn.end(), 1)); }
+
+private:
+    void AddTriangle(const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c)
+    {
+        const float fArea = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        if (fArea == 0.0f || std::max({a[2], b[2], c[2]}) < 0.5f)
+            return;
+        const auto index = [&](float v, float o) { return static_cast<int32_t>(std::floor((v - o) / kStep)); };
+        const int32_t i0 = std::max(index(std::min({a[0], b[0], c[0]}), m_x0), 0);
+        const int32_t i1 = std::min(index(std::max({a[0], b[0], c[0]}), m_x0), m_nx - 1);
+        const int32_t j0 = std::max(index(std::min({a[1], b[1], c[1]}), m_y0), 0);
+        const int32_t j1 = std::min(index(std::max({a[1], b[1], c[1]}), m_y0), m_ny - 1);
+        for (int32_t j = j0; j <= j1; ++j)
+            for (int32_t i = i0; i <= i1; ++i)
+            {
+                const float x = m_x0 + (static_cast<float>(i) + 0.5f) * kStep;
+                const float y = m_y0 + (static_cast<float>(j) + 0.5f) * kStep;
+                const float wa = ((b[0] - x) * (c[1] - y) - (b[1] - y) * (c[0] - x)) / fArea;
+                const float wb = ((c[0] - x) * (a[1] - y) - (c[1] - y) * (a[0] - x)) / fArea;
+                const float wc = 1.0f - wa - wb;
+                if (wa >= 0.0f && wb >= 0.0f && wc >= 0.0f && wa * a[2] + wb * b[2] + wc * c[2] >= 0.5f)
+                    m_Drawn[static_cast<size_t>(j) * m_nx + i] = 1;
+            }
+    }
+    float m_x0, m_y0;
+    int32_t m_nx, m_ny;
+    std::vector<uint8_t> m_Drawn;
+};
+
+std::array<float, 3> WorldOf(const int16_t* p)
+{
+    return {p[0] / 32.0f, p[1] / 32.0f, p[2] / 32.0f};
+}
+
+// Both meshes of the sections 1 to 4 across and 0 to 3 up, seen over the
+// window 120 to 300 across and 60 to 200 up.
+void DrawBothMeshes(const Landscape3D& rLand, Coverage* pFull, Coverage* pCoarse)
+{
+    for (int32_t sy = 0; sy <= 3; ++sy)
+        for (int32_t sx = 1; sx <= 4; ++sx)
+        {
+            pFull->AddStrip(Landscape3D::GetLevel0Strip(),
+                            [&](uint16_t i) { return WorldOf(rLand.GetSectionVertex(sx, sy, i % 65, i / 65)); });
+            pCoarse->AddStrip(Landscape3D::GetLevel1Strip(),
+                              [&](uint16_t i) { return WorldOf(rLand.GetCoarseVertex(sx, sy, i % 33, i / 33)); });
+        }
+}
+
+// How far (in samples, up to nLimit) the nearest sample drawn in rTo lies
+// from a sample drawn in rFrom and not in rTo, over all of them: 0 when
+// rTo draws all rFrom draws; nLimit + 1 when one lies farther.
+int32_t FarthestUncovered(const Coverage& rFrom, const Coverage& rTo, int32_t nLimit)
+{
+    int32_t nFarthest = 0;
+    for (int32_t j = 0; j < rFrom.Height(); ++j)
+        for (int32_t i = 0; i < rFrom.Width(); ++i)
+        {
+            if (!rFrom.Drawn(i, j) || rTo.Drawn(i, j))
+                continue;
+            int32_t nBest = nLimit + 1;
+            for (int32_t dj = -nLimit; dj <= nLimit; ++dj)
+                for (int32_t di = -nLimit; di <= nLimit; ++di)
+                    if (rTo.Drawn(i + di, j + dj))
+                        nBest = std::min(nBest, static_cast<int32_t>(std::ceil(std::sqrt(di * di + dj * dj))));
+            nFarthest = std::max(nFarthest, nBest);
+        }
+    return nFarthest;
+}
+
+TEST(Landscape3DMesh, TheCoarseMeshCoversTheFullMeshsLandAndReachesLittleBeyondIt)
+{
+    auto land = std::make_unique<Landscape3D>();
+    land->SetCoarseMeshes(true);
+    land->SetWorldPerPixel(0.5f);
+    land->Build(768.0f, 384.0f, 150.0f, false);
+    ASSERT_TRUE(land->DrawsCoarseMeshes());
+    // Map pixel (c, r) is world (c / 2, r / 2): a wavy hill with a crater in
+    // it, a ledge and a post one unit thick, and a blob of one unit, all
+    // within the window and across section borders (x 192 and 256, y 128).
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, 0), back(front.size(), 10000);
+    const auto set = [&](int32_t c, int32_t r) { front[static_cast<size_t>(r) * W + c] = 20000; };
+    for (int32_t c = 280; c < 560; ++c)
+        for (int32_t r = 160; r < 290 + static_cast<int32_t>(30.0 * std::sin(c / 17.0)); ++r)
+            if ((c - 440) * (c - 440) + (r - 210) * (r - 210) > 400)
+                set(c, r);
+    for (int32_t c = 320; c < 520; ++c)
+        set(c, 350), set(c, 351);
+    for (int32_t r = 280; r < 380; ++r)
+        set(384, r), set(385, r);
+    set(300, 390), set(301, 390), set(300, 391), set(301, 391);
+    land->SetHeightMaps(front.data(), back.data(), W, H);
+    land->BuildMesh(0, false);
+    land->Update();
+
+    Coverage full(120.0f, 60.0f, 300.0f, 200.0f), coarse(120.0f, 60.0f, 300.0f, 200.0f);
+    DrawBothMeshes(*land, &full, &coarse);
+    ASSERT_GT(full.Count(), 10000u);
+    // No land the full mesh draws is missing: the thin ledge, the post and
+    // the blob included.
+    EXPECT_EQ(FarthestUncovered(full, coarse, 4), 0);
+    // And the coarse mesh draws no sample more than 3.5 units (14 samples)
+    // from one the full mesh draws: a coarse vertex takes land from a full
+    // one up to 1.8 units away, and its triangles reach a cell's diagonal
+    // (2.8 units) beyond it, where the full land reaches about one unit.
+    const int32_t nBeyond = FarthestUncovered(coarse, full, 16);
+    EXPECT_LE(nBeyond, 14);
+    EXPECT_GT(nBeyond, 0);
+    EXPECT_LT(coarse.Count(), full.Count() * 13 / 10);
+
+    // A crater across the border of four sections (world 256, 128), made
+    // after the coarse meshes were: each frame's update remakes the coarse
+    // vertices of every section it reaches, the neighbours that read it
+    // included.
+    for (int32_t r = 236; r < 276; ++r)
+        for (int32_t c = 492; c < 532; ++c)
+            front[static_cast<size_t>(r) * W + c] = 0;
+    std::copy(front.begin(), front.end(), land->GetFrontMap());
+    for (int32_t sy : {1, 2})
+        for (int32_t sx : {3, 4})
+            land->MarkSectionDirty(sy, sx);
+    for (int32_t i = 0; i < 40 && !land->GetHeightDirty().empty(); ++i)
+        land->Update();
+    Coverage full2(120.0f, 60.0f, 300.0f, 200.0f), coarse2(120.0f, 60.0f, 300.0f, 200.0f);
+    DrawBothMeshes(*land, &full2, &coarse2);
+    EXPECT_LT(full2.Count(), full.Count());
+    EXPECT_EQ(FarthestUncovered(full2, coarse2, 4), 0);
+    EXPECT_LE(FarthestUncovered(coarse2, full2, 16), 14);
+    // The crater's middle was land and is air in both.
+    const int32_t i = static_cast<int32_t>((256.0f - 120.0f) * 4), j = static_cast<int32_t>((128.0f - 60.0f) * 4);
+    EXPECT_TRUE(full.Drawn(i, j));
+    EXPECT_FALSE(full2.Drawn(i, j));
+    EXPECT_FALSE(coarse2.Drawn(i, j));
+}
+
+TEST(Landscape3DMesh, BothPassesDrawTheCoarseMeshesAtLevelOneWhenAsked)
+{
+    for (bool bCoarse : {false, true})
+    {
+        SCOPED_TRACE(bCoarse);
+        auto land = std::make_unique<Landscape3D>();
+        land->SetCoarseMeshes(bCoarse);
+        land->SetWorldPerPixel(0.5f);
+        land->Build(768.0f, 384.0f, 150.0f, false);
+        FillWithLand(*land);
+        land->SetVisible(true);
+        land->Update(nullptr, nullptr, 0.0f);
+        land->SetLodDistances(100.0f, 200.0f, 300.0f);
+        land->SelectLod(150.0f);
+        EXPECT_EQ(land->GetCurrentLod(), bCoarse ? 1 : 0);
+        EXPECT_EQ(land->GetSectionCoarseGeoSet(0, 0) != nullptr, bCoarse);
+        for (XPsMultiShape* pShape : {land->GetMainShape(), land->GetShadowShape()})
+        {
+            ASSERT_NE(pShape, nullptr);
+            ASSERT_EQ(pShape->m_Batches.GetCount(), 72u);
+            const auto* pBatch = static_cast<const XPsGeoBatch*>(pShape->m_Batches.Elements<IXSerializable*>()[0]);
+            ASSERT_NE(pBatch, nullptr);
+            const auto* pSet = static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get());
+            ASSERT_NE(pSet, nullptr);
+            EXPECT_EQ(pSet->m_uPrimitiveCount, bCoarse ? 2203u : 8507u);
+            EXPECT_EQ(pSet, bCoarse ? land->GetSectionCoarseGeoSet(0, 0) : land->GetSectionGeoSet(0, 0));
+        }
+        // The coarse vertices are the full ones of even rows and columns.
+        if (bCoarse)
+        {
+            EXPECT_TRUE(std::equal(land->GetCoarseVertex(2, 1, 5, 7), land->GetCoarseVertex(2, 1, 5, 7) + 4,
+                                   land->GetSectionVertex(2, 1, 10, 14)));
+        }
+    }
 }
 } // namespace landscape3d_mesh_test

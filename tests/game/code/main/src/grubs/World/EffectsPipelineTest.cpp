@@ -10,7 +10,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +120,7 @@ const std::pair<const char*, bool> c_aPrograms[] = {
     {"Root.SmokeFluid.RenderBlurScreen.Frag", false},
     {"Root.SmokeFluid.TransformFinalPass.Vert", true},
     {"Root.SmokeFluid.RenderFinalPass.Frag", false},
+    {"Root.SmokeFluid.RenderFinalPassLean.Frag", false},
 };
 
 double Divergence(const std::vector<float>& v)
@@ -269,6 +272,8 @@ public:
         EXPECT_EQ(Fluid::GetObstructionBuffer()[2], 255);
     }
 
+    void CheckThePressurePasses(bool bFewer);
+
     std::vector<uint8_t> Screen()
     {
         std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
@@ -350,6 +355,7 @@ TEST_F(EffectsPipelineTest, EverySmokeProgramTranslatesCompilesAndLinks)
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderBlurScreen.Frag"},
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.Fade.Frag"},
         {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPass.Frag"},
+        {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPassLean.Frag"},
     };
     rt.GetError();
     for (const auto& pair : pairs)
@@ -499,9 +505,20 @@ TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
     OglGameRenderEventHandler::SetSteps(nullptr);
 }
 
-TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
+// All the script's relaxation steps, or (bFewer) the three quarters a
+// renderer on the processor runs (half of them leave more than half of the
+// divergence).
+void EffectsPipelineTest::CheckThePressurePasses(bool bFewer)
 {
     StartEffects();
+    const int32_t nSteps = Fluid::LimitPressureSteps(m_pScript, 1 << 30);
+    EXPECT_EQ(nSteps, 16);
+    if (bFewer)
+    {
+        EXPECT_EQ(Fluid::LimitPressureSteps(m_pScript, nSteps * 3 / 4), 16);
+        EXPECT_TRUE(m_pScript->FindPass("Relax12")->IsEnabled());
+        EXPECT_FALSE(m_pScript->FindPass("Relax13")->IsEnabled());
+    }
     Frame();
     XOglContext* pContext = m_pRenderer->GetOglContext();
     uint32_t uW = 0, uH = 0;
@@ -546,6 +563,16 @@ TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
     const std::vector<float> after = ReadTexels(pContext, "Velocity1Col");
     EXPECT_GT(after[(static_cast<size_t>(16) * kFluidW + 35) * 4], 0.0f);
     EXPECT_LT(after[(static_cast<size_t>(16) * kFluidW + 29) * 4], 0.0f);
+}
+
+TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
+{
+    CheckThePressurePasses(false);
+}
+
+TEST_F(EffectsPipelineTest, ThreeQuartersOfThePressurePassesStillTakeMostOfTheDivergenceAway)
+{
+    CheckThePressurePasses(true);
 }
 
 // The combination as one plain formula, every map read at every pixel: the
@@ -643,6 +670,24 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
         return Screen();
     };
+    // The software renderer's program, drawn through the same shape.
+    auto* pLean =
+        QorDynamicCast<XPsProg>(m_Render.Manager()->FindShaderProgram("Root.SmokeFluid.RenderFinalPassLean.Frag"));
+    ASSERT_NE(pLean, nullptr);
+    const std::string strLean = static_cast<const char*>(pLean->m_strShaderProg);
+    // The pixels of the dry half (clear of the ripples' reach) and of the
+    // wet one that differ between two pictures.
+    const auto differing = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool bWet) {
+        size_t uCount = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = bWet ? 0 : kW / 2 + 16; x < (bWet ? kW / 2 - 16 : kW); ++x)
+            {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                uCount += !std::equal(a.begin() + static_cast<ptrdiff_t>(i), a.begin() + static_cast<ptrdiff_t>(i + 4),
+                                      b.begin() + static_cast<ptrdiff_t>(i));
+            }
+        return uCount;
+    };
     // The depth of field over the far depth the background pass clears to,
     // with the sharp depth at 0: none, a light blur, into the heavy one.
     const float z = -600.0f;
@@ -662,6 +707,13 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         // Both halves drawn: the wet one differs from the dry scene.
         EXPECT_NE(library[(static_cast<size_t>(kH / 2) * kW + kW / 4) * 4],
                   library[(static_cast<size_t>(kH / 2) * kW + 3 * kW / 4) * 4]);
+        // The lean program: the same dry pixels (this scene is one colour,
+        // so its heavy blur is its light one), the water without its
+        // reflection.
+        const std::vector<uint8_t> lean = draw(strLean);
+        ASSERT_EQ(lean.size(), library.size());
+        EXPECT_EQ(differing(lean, library, false), 0u);
+        EXPECT_GT(differing(lean, library, true), static_cast<size_t>(kW) * kH / 8);
     }
     DofSettings::Reset();
     pProg->m_strShaderProg = strLibrary.c_str();
