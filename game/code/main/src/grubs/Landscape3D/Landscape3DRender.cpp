@@ -204,38 +204,36 @@ constexpr uint32_t kBlockBytes = 16;
 
 // --- creation ------------------------------------------------------------------------
 
-void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
+namespace
 {
-    const std::vector<uint16_t>& strip = GetLevel0Strip();
+// A section's strip over uVertices 16-bit positions, zeroed, as both mesh
+// levels draw it: the geometry set and its vertex data set (each held) and
+// the positions' bytes, or false with nothing held.
+bool CreateStripGeometry(const std::vector<uint16_t>& strip, uint32_t uVertices, XPsGeoSet** ppGeoSet,
+                         XPsVertexDataSet** ppVertexData, uint8_t** ppBytes)
+{
     XPsGeoSet* pGeoSet = QorCreateHeld<XPsGeoSet>();
     XPsVertexDataSet* pVertexData = QorCreateHeld<XPsVertexDataSet>();
     XIndexSet* pIndexSet = QorCreateHeld<XIndexSet>();
-    XUniformVector4f* pScaler = NewUniform<XUniformVector4f>("ShortScaler");
-    XPsGeoBatch* apBatch[2] = {QorCreateHeld<XPsGeoBatch>(), QorCreateHeld<XPsGeoBatch>()};
     uint8_t* pBytes = pVertexData ? QorMFGetWritableData<uint8_t>(pVertexData, &XPsVertexDataSet::m_Data, nullptr,
-                                                                   static_cast<uint32_t>(8 * kSectionVertices),
-                                                                   kResizeDiscard)
-                                   : nullptr;
-    int16_t* pVertices = reinterpret_cast<int16_t*>(pBytes);
+                                                                   8 * uVertices, kResizeDiscard)
+                                  : nullptr;
     uint16_t* pIndices = pIndexSet ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr,
                                                                     static_cast<uint32_t>(strip.size()), kResizeDiscard)
                                    : nullptr;
-    if (!pGeoSet || !pVertices || !pIndices || !pScaler || !apBatch[0] || !apBatch[1])
+    if (!pGeoSet || !pBytes || !pIndices)
     {
         Drop(pGeoSet);
         Drop(pVertexData);
         Drop(pIndexSet);
-        Drop(pScaler);
-        Drop(apBatch[0]);
-        Drop(apBatch[1]);
-        return;
+        return false;
     }
-    std::memset(pVertices, 0, 8u * kSectionVertices);
+    std::memset(pBytes, 0, 8u * uVertices);
     std::memcpy(pIndices, strip.data(), strip.size() * sizeof(uint16_t));
     pVertexData->m_strPsParameterName = "INvert.Position";
     pVertexData->m_nDimensions = 4;
     pVertexData->m_nFormat = 5122; // signed 16-bit
-    pVertexData->m_nElementCount = kSectionVertices;
+    pVertexData->m_nElementCount = uVertices;
     pVertexData->m_eUsageType = kPsVertexStreamUsage_Position;
     pVertexData->m_bDynamic = true;
     pVertexData->SetChanged();
@@ -243,6 +241,29 @@ void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
     pGeoSet->m_uPrimitiveCount = static_cast<uint32_t>(strip.size() - 2);
     pGeoSet->m_pIndexSet.Set(pIndexSet);
     QorMFAppendRef(pGeoSet, &XPsGeoSet::m_VertexData, pVertexData);
+    Drop(pIndexSet);
+    *ppGeoSet = pGeoSet;
+    *ppVertexData = pVertexData;
+    *ppBytes = pBytes;
+    return true;
+}
+} // namespace
+
+void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
+{
+    XUniformVector4f* pScaler = NewUniform<XUniformVector4f>("ShortScaler");
+    XPsGeoBatch* apBatch[2] = {QorCreateHeld<XPsGeoBatch>(), QorCreateHeld<XPsGeoBatch>()};
+    XPsGeoSet* pGeoSet = nullptr;
+    XPsVertexDataSet* pVertexData = nullptr;
+    uint8_t* pBytes = nullptr;
+    if (!pScaler || !apBatch[0] || !apBatch[1] ||
+        !CreateStripGeometry(GetLevel0Strip(), kSectionVertices, &pGeoSet, &pVertexData, &pBytes))
+    {
+        Drop(pScaler);
+        Drop(apBatch[0]);
+        Drop(apBatch[1]);
+        return;
+    }
     SetVector(pScaler, 0.03125f, 0.03125f, 0.03125f, 0.03125f);
     for (XPsGeoBatch* pBatch : apBatch)
     {
@@ -254,10 +275,9 @@ void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
             pInstance->Release();
         }
     }
-    Drop(pIndexSet);
     rRecord.pGeoSet = pGeoSet;
     rRecord.pVertexData = pVertexData;
-    rRecord.pVertices = pVertices;
+    rRecord.pVertices = reinterpret_cast<int16_t*>(pBytes);
     rRecord.pMainBatch = apBatch[0];
     rRecord.pShadowBatch = apBatch[1];
     rRecord.pScaler = pScaler;
@@ -265,38 +285,11 @@ void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
 
 void Landscape3D::CreateCoarseGeometry(SectionRecord& rRecord)
 {
-    const std::vector<uint16_t>& strip = GetLevel1Strip();
-    XPsGeoSet* pGeoSet = QorCreateHeld<XPsGeoSet>();
-    XPsVertexDataSet* pVertexData = QorCreateHeld<XPsVertexDataSet>();
-    XIndexSet* pIndexSet = QorCreateHeld<XIndexSet>();
-    uint8_t* pBytes = pVertexData
-                          ? QorMFGetWritableData<uint8_t>(pVertexData, &XPsVertexDataSet::m_Data, nullptr,
-                                                          static_cast<uint32_t>(8 * kCoarseVertices), kResizeDiscard)
-                          : nullptr;
-    uint16_t* pIndices = pIndexSet ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr,
-                                                                    static_cast<uint32_t>(strip.size()), kResizeDiscard)
-                                   : nullptr;
-    if (!pGeoSet || !pBytes || !pIndices)
-    {
-        Drop(pGeoSet);
-        Drop(pVertexData);
-        Drop(pIndexSet);
+    XPsGeoSet* pGeoSet = nullptr;
+    XPsVertexDataSet* pVertexData = nullptr;
+    uint8_t* pBytes = nullptr;
+    if (!CreateStripGeometry(GetLevel1Strip(), kCoarseVertices, &pGeoSet, &pVertexData, &pBytes))
         return;
-    }
-    std::memset(pBytes, 0, 8u * kCoarseVertices);
-    std::memcpy(pIndices, strip.data(), strip.size() * sizeof(uint16_t));
-    pVertexData->m_strPsParameterName = "INvert.Position";
-    pVertexData->m_nDimensions = 4;
-    pVertexData->m_nFormat = 5122; // signed 16-bit
-    pVertexData->m_nElementCount = kCoarseVertices;
-    pVertexData->m_eUsageType = kPsVertexStreamUsage_Position;
-    pVertexData->m_bDynamic = true;
-    pVertexData->SetChanged();
-    pGeoSet->m_eType = kPsGeoType_IndexedTriangleStrip;
-    pGeoSet->m_uPrimitiveCount = static_cast<uint32_t>(strip.size() - 2);
-    pGeoSet->m_pIndexSet.Set(pIndexSet);
-    QorMFAppendRef(pGeoSet, &XPsGeoSet::m_VertexData, pVertexData);
-    Drop(pIndexSet);
     // Both passes draw the section through it, with the full mesh's scale.
     for (XPsGeoBatch* pBatch : {rRecord.pMainBatch, rRecord.pShadowBatch})
         if (pBatch)
