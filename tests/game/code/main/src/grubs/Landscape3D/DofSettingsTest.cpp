@@ -138,9 +138,11 @@ TEST(DofSettings, TheWatcherRereadsUntilStoppedOrTheFileGoes)
 
     // Deleted: the next notification retries 50 times 100 ms, then ends.
     ASSERT_TRUE(Start(file.c_str()));
+    // The removal is itself a notification of the folder: the retries may
+    // start with it, so their time is counted from before it.
+    const auto removed = std::chrono::steady_clock::now();
     std::filesystem::remove(file);
     WriteText(dir.Path() / "Other.txt", "y");
-    const auto removed = std::chrono::steady_clock::now();
     EXPECT_TRUE(Eventually([] { return HasEnded(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - removed, std::chrono::milliseconds(4900));
     EXPECT_EQ(Stop(), kExitLocked);
