@@ -20,6 +20,7 @@
 #include "grubs/World/GameView.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -275,9 +276,32 @@ bool TurnLogic::IsWorldSettled()
         m_StepOptionsTime = uNow;
         m_StepOptionsChange = uChange;
     }
+    // A match the game is leaving (a quit, the window closed, SIGTERM)
+    // waits for nothing more: an activity that never ends would otherwise
+    // hold a turn whose ender has already signalled its end, which the
+    // turn ender then no longer turns into the end of play.
+    if (const GameState* pState = GameState::GetInstance(); pState && pState->GetGoal() != kGameState_InMatch)
+        return true;
     ActivityMan* pActivities = ActivityMan::GetInstance();
+    const bool bBusy = pActivities && pActivities->IsAnyBusy();
+    const bool bMoving = pActivities && pActivities->GetPhysicsActivity() > m_StepOptions.m_PhysicsThreshold;
+    // Something that never ends (a body that never comes to rest, an
+    // activity whose owner never lets it go) would hold the match for
+    // ever: busy activities and moving bodies hold the world back for
+    // kHeldTimeoutMs of game time at most, counted from the first test that
+    // found them holding it.
+    bool bHeld = bBusy || bMoving;
+    if (!bHeld)
+        m_Ld.m_HeldSince = 0;
+    else
+    {
+        if (m_Ld.m_HeldSince == 0)
+            m_Ld.m_HeldSince = uNow;
+        if (uNow - m_Ld.m_HeldSince >= kHeldTimeoutMs)
+            bHeld = false;
+    }
     bool bSettled = true;
-    if (pActivities && pActivities->IsAnyBusy())
+    if (bBusy && bHeld)
     {
         bSettled = false;
         m_Ld.m_WaterWaitStart = 0;
@@ -297,7 +321,7 @@ bool TurnLogic::IsWorldSettled()
         else
             m_Ld.m_WaterWaitStart = 0;
     }
-    if (pActivities && pActivities->GetPhysicsActivity() > m_StepOptions.m_PhysicsThreshold)
+    if (bMoving && bHeld)
         bSettled = false;
     return bSettled;
 }

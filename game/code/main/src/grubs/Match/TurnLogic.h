@@ -13,7 +13,7 @@
 // turn), TurnLogicEnd.cpp (retreat, end of turn, grace period, leaving
 // play) and TurnLogicDamage.cpp (damage rounds, sudden death, water).
 //
-// Snapshot: m_Ld whole (28 bytes), then the turn logic base's block. Main
+// Snapshot: m_Ld whole (32 bytes), then the turn logic base's block. Main
 // thread only; game time and the logic random stream only.
 #pragma once
 
@@ -93,8 +93,14 @@ public:
         int32_t m_IdleSceneCountdown;
         int32_t m_CameraRequest;
         uint32_t m_WaterWaitStart;
+        // The game time since which busy activities or moving bodies have
+        // held the world back without a break (0: nothing holds it).
+        uint32_t m_HeldSince;
     };
-    static_assert(sizeof(Data) == 28, "the turn logic's snapshot block");
+    static_assert(sizeof(Data) == 32, "the turn logic's snapshot block");
+    // The longest busy activities and moving bodies hold the world back:
+    // two minutes of game time, far beyond any shot, flight or blast.
+    static constexpr uint32_t kHeldTimeoutMs = 120000;
 
     // The three settle options as one logical step reads them.
     struct SettleOptions
