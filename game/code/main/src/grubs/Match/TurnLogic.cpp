@@ -29,6 +29,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "script/ScriptValue.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(TurnLogic, BaseTurnLogic, XEntityClass, &CLSID_TurnLogic, &g_GameUnit)
@@ -292,13 +293,20 @@ bool TurnLogic::IsWorldSettled()
     // found them holding it.
     bool bHeld = bBusy || bMoving;
     if (!bHeld)
+    {
         m_Ld.m_HeldSince = 0;
+        m_bHeldReported = false;
+    }
     else
     {
         if (m_Ld.m_HeldSince == 0)
             m_Ld.m_HeldSince = uNow;
         if (uNow - m_Ld.m_HeldSince >= kHeldTimeoutMs)
+        {
             bHeld = false;
+            if (!m_bHeldReported)
+                ReportHeldWorld(pActivities);
+        }
     }
     bool bSettled = true;
     if (bBusy && bHeld)
@@ -324,6 +332,20 @@ bool TurnLogic::IsWorldSettled()
     if (bMoving && bHeld)
         bSettled = false;
     return bSettled;
+}
+
+// What held the world back, once, for whoever reads the log: the busy
+// activities' keys and interest values, and the bodies' activity level.
+void TurnLogic::ReportHeldWorld(const ActivityMan* pActivities)
+{
+    m_bHeldReported = true;
+    QorPrintf("TurnLogic: the world held back for %u ms in state %u; going on without it (physics %.3f)\n",
+              kHeldTimeoutMs, m_Ld.m_MainState, static_cast<double>(pActivities->GetPhysicsActivity()));
+    const ActivityMan::Data& rData = pActivities->GetData();
+    for (uint32_t i = 0; i < rData.NumActivities && i < ActivityMan::kMaxActivities; ++i)
+        if (rData.Activities[i].Busy)
+            QorPrintf("TurnLogic: busy activity %u (value %d, owner 0x%08x)\n", rData.Activities[i].Key,
+                      rData.Activities[i].Value, rData.Activities[i].Owner.m_uValue);
 }
 
 void TurnLogic::UpdateTimers()

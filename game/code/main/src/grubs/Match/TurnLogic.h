@@ -22,6 +22,7 @@
 #include "grubs/Match/FlowLogic.h"
 #include "xbase/XTypes.h"
 
+class ActivityMan;
 struct PropertyInputEvent;
 
 inline constexpr GUID CLSID_TurnLogic = {0x5B7E2C1D, 0x3A49, 0x4F6E, {0x9C, 0x21, 0x7D, 0x4E, 0x88, 0x0B, 0x13, 0xA5}};
@@ -145,6 +146,7 @@ public:
     static const char* GetMultiplayerStatus(const uint32_t* puHealth, uint32_t uCount, uint32_t uTeam);
 
 private:
+    void ReportHeldWorld(const ActivityMan* pActivities);
     // Shared mechanisms (TurnLogic.cpp).
     void SetMainState(uint32_t uState);
     void UpdateTimers();
@@ -211,5 +213,8 @@ private:
     SettleOptions m_StepOptions = {};
     uint32_t m_StepOptionsTime = ~0u;
     uint32_t m_StepOptionsChange = ~0u;
+    // Whether the log already tells of the hold that ran out (not saved:
+    // only the log reads it).
+    bool m_bHeldReported = false;
     uint32_t m_LinkOwner[2] = {0, 0};
 };
