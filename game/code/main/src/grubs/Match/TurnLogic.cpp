@@ -20,6 +20,7 @@
 #include "grubs/World/GameView.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -28,6 +29,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "script/ScriptValue.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(TurnLogic, BaseTurnLogic, XEntityClass, &CLSID_TurnLogic, &g_GameUnit)
@@ -275,9 +277,39 @@ bool TurnLogic::IsWorldSettled()
         m_StepOptionsTime = uNow;
         m_StepOptionsChange = uChange;
     }
+    // A match the game is leaving (a quit, the window closed, SIGTERM)
+    // waits for nothing more: an activity that never ends would otherwise
+    // hold a turn whose ender has already signalled its end, which the
+    // turn ender then no longer turns into the end of play.
+    if (const GameState* pState = GameState::GetInstance(); pState && pState->GetGoal() != kGameState_InMatch)
+        return true;
     ActivityMan* pActivities = ActivityMan::GetInstance();
+    const bool bBusy = pActivities && pActivities->IsAnyBusy();
+    const bool bMoving = pActivities && pActivities->GetPhysicsActivity() > m_StepOptions.m_PhysicsThreshold;
+    // Something that never ends (a body that never comes to rest, an
+    // activity whose owner never lets it go) would hold the match for
+    // ever: busy activities and moving bodies hold the world back for
+    // kHeldTimeoutMs of game time at most, counted from the first test that
+    // found them holding it.
+    bool bHeld = bBusy || bMoving;
+    if (!bHeld)
+    {
+        m_Ld.m_HeldSince = 0;
+        m_bHeldReported = false;
+    }
+    else
+    {
+        if (m_Ld.m_HeldSince == 0)
+            m_Ld.m_HeldSince = uNow;
+        if (uNow - m_Ld.m_HeldSince >= kHeldTimeoutMs)
+        {
+            bHeld = false;
+            if (!m_bHeldReported)
+                ReportHeldWorld(pActivities);
+        }
+    }
     bool bSettled = true;
-    if (pActivities && pActivities->IsAnyBusy())
+    if (bBusy && bHeld)
     {
         bSettled = false;
         m_Ld.m_WaterWaitStart = 0;
@@ -297,9 +329,23 @@ bool TurnLogic::IsWorldSettled()
         else
             m_Ld.m_WaterWaitStart = 0;
     }
-    if (pActivities && pActivities->GetPhysicsActivity() > m_StepOptions.m_PhysicsThreshold)
+    if (bMoving && bHeld)
         bSettled = false;
     return bSettled;
+}
+
+// What held the world back, once, for whoever reads the log: the busy
+// activities' keys and interest values, and the bodies' activity level.
+void TurnLogic::ReportHeldWorld(const ActivityMan* pActivities)
+{
+    m_bHeldReported = true;
+    QorPrintf("TurnLogic: the world held back for %u ms in state %u; going on without it (physics %.3f)\n",
+              kHeldTimeoutMs, m_Ld.m_MainState, static_cast<double>(pActivities->GetPhysicsActivity()));
+    const ActivityMan::Data& rData = pActivities->GetData();
+    for (uint32_t i = 0; i < rData.NumActivities && i < ActivityMan::kMaxActivities; ++i)
+        if (rData.Activities[i].Busy)
+            QorPrintf("TurnLogic: busy activity %u (value %d, owner 0x%08x)\n", rData.Activities[i].Key,
+                      rData.Activities[i].Value, rData.Activities[i].Owner.m_uValue);
 }
 
 void TurnLogic::UpdateTimers()

@@ -13,7 +13,7 @@
 // turn), TurnLogicEnd.cpp (retreat, end of turn, grace period, leaving
 // play) and TurnLogicDamage.cpp (damage rounds, sudden death, water).
 //
-// Snapshot: m_Ld whole (28 bytes), then the turn logic base's block. Main
+// Snapshot: m_Ld whole (32 bytes), then the turn logic base's block. Main
 // thread only; game time and the logic random stream only.
 #pragma once
 
@@ -22,6 +22,7 @@
 #include "grubs/Match/FlowLogic.h"
 #include "xbase/XTypes.h"
 
+class ActivityMan;
 struct PropertyInputEvent;
 
 inline constexpr GUID CLSID_TurnLogic = {0x5B7E2C1D, 0x3A49, 0x4F6E, {0x9C, 0x21, 0x7D, 0x4E, 0x88, 0x0B, 0x13, 0xA5}};
@@ -93,8 +94,14 @@ public:
         int32_t m_IdleSceneCountdown;
         int32_t m_CameraRequest;
         uint32_t m_WaterWaitStart;
+        // The game time since which busy activities or moving bodies have
+        // held the world back without a break (0: nothing holds it).
+        uint32_t m_HeldSince;
     };
-    static_assert(sizeof(Data) == 28, "the turn logic's snapshot block");
+    static_assert(sizeof(Data) == 32, "the turn logic's snapshot block");
+    // The longest busy activities and moving bodies hold the world back:
+    // two minutes of game time, far beyond any shot, flight or blast.
+    static constexpr uint32_t kHeldTimeoutMs = 120000;
 
     // The three settle options as one logical step reads them.
     struct SettleOptions
@@ -139,6 +146,7 @@ public:
     static const char* GetMultiplayerStatus(const uint32_t* puHealth, uint32_t uCount, uint32_t uTeam);
 
 private:
+    void ReportHeldWorld(const ActivityMan* pActivities);
     // Shared mechanisms (TurnLogic.cpp).
     void SetMainState(uint32_t uState);
     void UpdateTimers();
@@ -205,5 +213,8 @@ private:
     SettleOptions m_StepOptions = {};
     uint32_t m_StepOptionsTime = ~0u;
     uint32_t m_StepOptionsChange = ~0u;
+    // Whether the log already tells of the hold that ran out (not saved:
+    // only the log reads it).
+    bool m_bHeldReported = false;
     uint32_t m_LinkOwner[2] = {0, 0};
 };

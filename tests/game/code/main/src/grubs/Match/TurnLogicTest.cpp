@@ -22,6 +22,7 @@
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/GameView.h"
 #include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
@@ -541,6 +542,81 @@ TEST_F(TurnLogicTest, AQuitDuringTheRetreatLeavesPlayAtTheNextStep)
     EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_None);
     EXPECT_EQ(m_Sim.GetTrace().back().m_Events, "Signal 7,OnLeavePlay");
     EXPECT_EQ(m_Sim.GetSignal(), BaseFlowLogic::kSignal_Dead);
+}
+
+// A busy activity that never ends, or bodies that never come to rest, hold
+// the world back for two minutes of game time at most (3637 steps of 33 ms),
+// counted afresh once nothing holds it; then the round plays on to its end.
+TEST_F(TurnLogicTest, ABusyOrMovingWorldHoldsTheTurnsEndForTwoMinutesAtMost)
+{
+    static_assert(TurnLogic::kHeldTimeoutMs == 120000, "the hold the steps below count");
+    for (const bool bMoving : {false, true})
+    {
+        SCOPED_TRACE(bMoving ? "moving bodies" : "a busy activity");
+        Open(Config());
+        ActivityMan* pAct = ActivityMan::GetInstance();
+        const auto hold = [&](bool bOn) {
+            if (bMoving)
+                pAct->SetPhysicsActivity(bOn ? 1.5f : 0.0f);
+            else if (bOn)
+            {
+                const int32_t nKey = pAct->BeginActivity(TrackableHandle());
+                pAct->SetActivityBusy(nKey, true);
+            }
+            else
+                for (uint32_t i = pAct->GetData().NumActivities; i-- > 0;)
+                    pAct->EndActivity(static_cast<int32_t>(pAct->GetData().Activities[i].Key));
+        };
+        StepTo(TurnLogic::kMainState_LeaveTurn);
+        hold(true);
+        // Held for a while and let go: the next hold counts from its start.
+        for (int i = 0; i < 3000; ++i)
+            m_Sim.Step();
+        ASSERT_EQ(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
+        hold(false);
+        m_Sim.Step();
+        ASSERT_NE(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
+        StepTo(TurnLogic::kMainState_SettleAfterDamage);
+        hold(true);
+        const uint32_t uFrom = m_Sim.GetStep();
+        const uint32_t uLeft = StepTo(TurnLogic::kMainState_SettleBeforeWater, 5000);
+        EXPECT_GE(uLeft - uFrom, 3636u);
+        EXPECT_LE(uLeft - uFrom, 3638u);
+        // Still held, the rest of the round no longer waits for it.
+        m_Sim.Run(100000);
+        EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_None);
+        EXPECT_TRUE(bMoving ? pAct->GetPhysicsActivity() > 1.0f : pAct->IsAnyBusy());
+        m_Sim.Close();
+    }
+}
+
+// An activity that never ends holds the turn at its end for ever; once the
+// game is asked to leave the match (a quit, or the program told to end) the
+// turn, whose ender already says "done" and so is never turned into the end
+// of play, goes on without waiting for it and play ends at the next turn.
+TEST_F(TurnLogicTest, LeavingTheMatchEndsPlayEvenThoughAnActivityNeverEnds)
+{
+    Open(Config());
+    StepTo(TurnLogic::kMainState_LeaveTurn);
+    ActivityMan* pAct = ActivityMan::GetInstance();
+    const int32_t nKey = pAct->BeginActivity(TrackableHandle());
+    pAct->SetActivityBusy(nKey, true);
+    for (int i = 0; i < 600; ++i)
+        m_Sim.Step();
+    ASSERT_EQ(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
+    EXPECT_EQ(BaseTurnEnder::GetInstance()->GetSignal(), BaseFlowEnder::kSignal_Done);
+    GameState* pState = GameState::GetInstance();
+    pState->Request(kGameState_FrontEnd);
+    uint32_t uSteps = 0;
+    while (m_Sim.GetState() != TurnLogic::kMainState_None && uSteps < 2000)
+    {
+        m_Sim.Step();
+        ++uSteps;
+    }
+    pState->Request(kGameState_InMatch);
+    EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_None);
+    EXPECT_EQ(m_Sim.GetSignal(), BaseFlowLogic::kSignal_Dead);
+    EXPECT_TRUE(pAct->IsAnyBusy());
 }
 
 // Every hot seat enables the gadgets and lets the grub take up an item
