@@ -487,9 +487,12 @@ double Rms(const std::vector<int16_t>& samples)
 TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHeardWhileOthersAre)
 {
     QOR_REQUIRE_ONLINE_SERVICE();
+    // The rate is counted over all the time A could have spoken in: A's
+    // side starts talking as its lobby opens, and on a loaded machine its
+    // first datagrams can reach B's side with those of later seconds.
+    const auto started = std::chrono::steady_clock::now();
     TwoSides sides("voice", true);
     ASSERT_NE(sides.uLobby, 0u) << sides.a.Output();
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sides.Join()) << sides.a.Output();
     SteamRig& rig = *sides.rig;
     // A's two seconds of tone, as B is given them.
@@ -511,7 +514,6 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
         },
         15000))
         << heard.size();
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The tone's middle second, clear of the edges.
     const std::vector<int16_t> middle(heard.begin() + 1000, heard.begin() + 1000 + 8000);
     EXPECT_NEAR(StrongestHz(middle, 11025.0, 100.0, 2000.0), 440.0, 10.0);
@@ -519,6 +521,7 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
     EXPECT_NEAR(20.0 * std::log10(Rms(middle) / dInputRms), 0.0, 3.0);
     // At most ten voice datagrams a second.
     const uint32_t uPackets = Steam::GetClient()->GetPeers().GetReceivedCount(Steam::CSteamID(sides.uA), 3);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GT(uPackets, 0u);
     EXPECT_LE(uPackets, static_cast<uint32_t>(10.0 * dSeconds) + 1);
 
