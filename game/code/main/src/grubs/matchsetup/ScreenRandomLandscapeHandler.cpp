@@ -289,9 +289,9 @@ std::unique_ptr<UserLandscapeFile> g_pViewedFile;
 PreviewLandData g_ViewedLand;
 
 // The user landscape a logged outcome names, loaded from the player's folder
-// and kept to be applied as the screen's load applies it. False (logged) when the name
-// or CRC does not read, or the file is gone, refused or no longer the one
-// the match was played on: the view must not play on other land.
+// and kept to be applied as the screen's load applies it. False (logged)
+// when the name or CRC does not read, or the file is gone, refused or no
+// longer the one the match was played on: the view must not play on other land.
 template <typename Read>
 bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
 {
@@ -457,12 +457,12 @@ bool ReadChooserOutcome()
     return true;
 }
 
-// True once the viewed round's land stands: the generator done, a user
-// landscape painted over its land, and the round's description its own.
-bool FinishViewedLand()
+// Once the generator is done, the viewed round's land stands: a user
+// landscape painted over the generated land, the round's description its own.
+void FinishViewedLand()
 {
     if (RandomLandscape::IsGeneratorBusy())
-        return false;
+        return;
     g_ViewedChooser.bBuilding = false;
     if (g_pViewedFile)
     {
@@ -473,9 +473,7 @@ bool FinishViewedLand()
     g_LandData = &g_LandGenData;
     // The objects the file placed stay where the screen's preview kept
     // them for the round's placement.
-    g_pPlacementLandData =
-        g_ViewedChooser.bUserLandscape ? static_cast<const LandData*>(&g_ViewedLand) : g_LandData;
-    return true;
+    g_pPlacementLandData = g_ViewedChooser.bUserLandscape ? static_cast<const LandData*>(&g_ViewedLand) : g_LandData;
 }
 } // namespace
 
@@ -1567,8 +1565,8 @@ public:
             g_ViewedChooser.bWaiting = !ReadChooserOutcome();
         if (g_ViewedChooser.bBuilding)
             FinishViewedLand();
-        return g_ViewedChooser.bWaiting || g_ViewedChooser.bBuilding || ScreenRandomLandscapeHandler::GetOpen() != nullptr ||
-               RoundLogicHooksChain::IsGeneratorScreenOpen();
+        return g_ViewedChooser.bWaiting || g_ViewedChooser.bBuilding ||
+               ScreenRandomLandscapeHandler::GetOpen() != nullptr || RoundLogicHooksChain::IsGeneratorScreenOpen();
     }
     bool HasBackedOut() override
     {
