@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -266,22 +267,31 @@ void LogChooserOutcome(const LandRoundRecord* pCommitted, bool bBackedOut, const
     write(pLand->GetFileCrc());
 }
 
-// A view's chooser round: the outcome is read once its step has come.
+// A view's chooser round: the outcome is read once its step has come, then
+// the committed land is generated as the screen generated it, and only once
+// the generator is done is a user landscape's land painted over it.
 struct ViewedChooser
 {
     bool bWaiting = false;
     bool bBackedOut = false;
+    bool bBuilding = false;
+    bool bUserLandscape = false;
 };
 ViewedChooser g_ViewedChooser;
+// The committed description the view generates from: the generator keeps a
+// pointer to it over the steps it runs in.
+PreviewLandData g_ViewedGeneratedLand;
+// The user landscape to paint once the generated land stands.
+std::unique_ptr<UserLandscapeFile> g_pViewedFile;
 // A viewed round's user landscape as the screen's preview held it: its
 // placed objects are where the round's object placement reads them (it
 // outlives the step the outcome is read in, unlike a screen's preview).
 PreviewLandData g_ViewedLand;
 
 // The user landscape a logged outcome names, loaded from the player's folder
-// and applied as the screen's load applies it. False (logged) when the name
-// or CRC does not read, or the file is gone, refused or no longer the one
-// the match was played on: the view must not play on other land.
+// and kept to be applied as the screen's load applies it. False (logged)
+// when the name or CRC does not read, or the file is gone, refused or no
+// longer the one the match was played on: the view must not play on other land.
 template <typename Read>
 bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
 {
@@ -312,7 +322,8 @@ bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
         QorPrintf("Landscape chooser: the viewed match's user landscape name does not read; the view backs out\n");
         return false;
     }
-    UserLandscapeFile file;
+    auto pFile = std::make_unique<UserLandscapeFile>();
+    UserLandscapeFile& file = *pFile;
     if (!file.Load(UserLandscapeFile::MakePath(strName).c_str()))
     {
         QorPrintf("Landscape chooser: the viewed match's user landscape \"%s\" does not load; the view backs out\n",
@@ -339,8 +350,8 @@ bool ApplyViewedUserLandscape(Read read, const LandRoundRecord& rLive)
     g_ViewedLand.SetPhysicsObjectsQuantity(
         LandQuantityFromValue(LandObjectKind::PhysicsObjects, rLive.uPhysicsObjects));
     g_ViewedLand.SetMagnetsQuantity(LandQuantityFromValue(LandObjectKind::Magnets, rLive.uMagnets));
-    if (BaseLandscape* pLand = BaseLandscape::GetInstance())
-        file.ApplyToLandscape(*pLand);
+    // Its land is painted once the generated land under it stands.
+    g_pViewedFile = std::move(pFile);
     QorPrintf("Landscape chooser: the view plays on user landscape \"%s\" (CRC-32 %08x)\n", strName.c_str(), uCrc);
     return true;
 }
@@ -422,11 +433,47 @@ bool ReadChooserOutcome()
     rSource.GetLiveRound() = live;
     if (MatchSpec::GetCurrentRoundIndex() >= 0)
         MatchSpec::StoreLandLiveRound();
+    // The land the screen's generator made: the committed description,
+    // generated as the screen generates its preview.
+    g_ViewedGeneratedLand = PreviewLandData();
+    g_ViewedGeneratedLand.SetSeed(live.uSeed);
+    g_ViewedGeneratedLand.SetLandType(live.uLandType);
+    g_ViewedGeneratedLand.SetMaskVariant(live.uMaskVariant);
+    g_ViewedGeneratedLand.SetTheme(live.uTheme);
+    g_ViewedGeneratedLand.SetForts(live.uForts != 0);
+    g_ViewedGeneratedLand.SetLandFlag4(live.auOption[0] != 0);
+    g_ViewedGeneratedLand.SetLandFlag5(live.auOption[1] != 0);
+    g_ViewedGeneratedLand.SetLandFlag6(live.auOption[2] != 0);
+    g_ViewedGeneratedLand.SetSolidOutside(live.uSolidOutside != 0);
+    g_ViewedGeneratedLand.SetWaterOn(live.uWaterOn != 0);
+    g_ViewedGeneratedLand.SetMinesQuantity(LandQuantityFromValue(LandObjectKind::Mines, live.uMines));
+    g_ViewedGeneratedLand.SetBarrelsQuantity(LandQuantityFromValue(LandObjectKind::Barrels, live.uBarrels));
+    g_ViewedGeneratedLand.SetPhysicsObjectsQuantity(
+        LandQuantityFromValue(LandObjectKind::PhysicsObjects, live.uPhysicsObjects));
+    g_ViewedGeneratedLand.SetMagnetsQuantity(LandQuantityFromValue(LandObjectKind::Magnets, live.uMagnets));
+    LandGen::CreateLandscape(&g_ViewedGeneratedLand, true, 0.0f, -40.0f, -25.0f);
+    g_ViewedChooser.bBuilding = true;
+    g_ViewedChooser.bUserLandscape = bUserLandscape;
+    return true;
+}
+
+// Once the generator is done, the viewed round's land stands: a user
+// landscape painted over the generated land, the round's description its own.
+void FinishViewedLand()
+{
+    if (RandomLandscape::IsGeneratorBusy())
+        return;
+    g_ViewedChooser.bBuilding = false;
+    if (g_pViewedFile)
+    {
+        if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+            g_pViewedFile->ApplyToLandscape(*pLand);
+        g_pViewedFile.reset();
+    }
     g_LandData = &g_LandGenData;
     // The objects the file placed stay where the screen's preview kept
     // them for the round's placement.
-    g_pPlacementLandData = bUserLandscape ? static_cast<const LandData*>(&g_ViewedLand) : g_LandData;
-    return true;
+    g_pPlacementLandData = g_ViewedChooser.bUserLandscape ? static_cast<const LandData*>(&g_ViewedLand) : g_LandData;
 }
 } // namespace
 
@@ -1501,9 +1548,12 @@ public:
         // A view reads the choice its match made; the round waits for it as
         // it waited for the screen.
         g_ViewedChooser = ViewedChooser();
+        g_pViewedFile.reset();
         if (IsViewingReplay())
         {
             g_ViewedChooser.bWaiting = !ReadChooserOutcome();
+            if (g_ViewedChooser.bBuilding)
+                FinishViewedLand();
             return;
         }
         if (!ScreenRandomLandscapeHandler::Open())
@@ -1513,8 +1563,10 @@ public:
     {
         if (g_ViewedChooser.bWaiting)
             g_ViewedChooser.bWaiting = !ReadChooserOutcome();
-        return g_ViewedChooser.bWaiting || ScreenRandomLandscapeHandler::GetOpen() != nullptr ||
-               RoundLogicHooksChain::IsGeneratorScreenOpen();
+        if (g_ViewedChooser.bBuilding)
+            FinishViewedLand();
+        return g_ViewedChooser.bWaiting || g_ViewedChooser.bBuilding ||
+               ScreenRandomLandscapeHandler::GetOpen() != nullptr || RoundLogicHooksChain::IsGeneratorScreenOpen();
     }
     bool HasBackedOut() override
     {

@@ -23,6 +23,7 @@
 
 #include "../Online/LobbyTestSupport.h"
 #include "../frontend/FeTestSupport.h"
+#include "LandGenTestSupport.h"
 #include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
@@ -35,6 +36,8 @@
 #include "grubs/Landscape3D/LandData.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/LandscapeMask.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/LandscapeEditor/PreviewLandPage.h"
 #include "grubs/LandscapeEditor/UserLandscapeFile.h"
 #include "grubs/Match/MatchSpec.h"
@@ -800,6 +803,126 @@ TEST_F(LandscapeChooser, AViewOfAUserLandscapeRoundPlaysOnTheSameFileOrBacksOut)
     delete g_pLodLand;
     g_pLodLand = nullptr;
     SetLodLandFactory(pFactory);
+}
+
+// A view opens no screen to generate its round's land: it generates the
+// committed land itself (the template's other variant with it), keeps the
+// round waiting while the generator runs, and paints a user landscape's land
+// only over the finished land, so the viewed round plays on the recorded
+// round's land with none made before it.
+TEST_F(LandscapeChooser, AViewGeneratesTheCommittedLandBeforeTheRoundGoesOn)
+{
+    landgen_test::GenWorld world;
+    // Two shapes of the single island: pressing its template again draws
+    // the other one.
+    std::vector<std::string> aNames[4];
+    for (uint32_t t = 0; t < 4; ++t)
+        aNames[t].push_back(landgen_test::c_apszMaskNames[t]);
+    aNames[0].push_back(landgen_test::c_apszMaskNames[1]);
+    world.Files().Write("scripts/masks/Masks.txt", RandomLandscapeMask::FormatMasterText(aNames));
+    // The generator's roots and the player's folder.
+    XFileSystemStorage* pGenFiles = XFileSystemStorage::CreateInstance();
+    pGenFiles->AddRef();
+    pGenFiles->SetRoot(world.Files().Dir().Path().string().c_str());
+    XMultiStorage* pRoots = XMultiStorage::CreateInstance();
+    pRoots->AddRef();
+    pRoots->AddStorage(pGenFiles);
+    for (const char* pszRoot : {"level", "common", "theme"})
+        pRoots->AddRoot(pszRoot, (std::string("./") + pszRoot).c_str(), nullptr);
+    pRoots->AddRoot("scripts", "./", nullptr);
+    pRoots->AddRoot("user", "./", m_pUserFiles);
+    QorSetDefaultStorage(pRoots);
+    std::filesystem::create_directories(m_User.Path() / "UserLandscapes");
+    m_User.Write("UserLandscapes/Sample.gul", Sample());
+
+    const auto collisionCrc = []() {
+        std::vector<uint8_t> image(UserLandscapeFile::kMaxImageSize);
+        image.resize(BaseLandscape::GetInstance()->GetCollisionMap().WriteSnapshot(image.data(),
+                                                                                   UserLandscapeFile::kMaxImageSize));
+        return DataSnapshot::Crc32(image.data(), static_cast<uint32_t>(image.size()));
+    };
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    RoundLogicHooksChain& rHooks = ScreenRandomLandscapeLink::GetHooks();
+    struct Recorded
+    {
+        std::string log;
+        uint32_t uCrc = 0;
+        LandRoundRecord committed;
+    };
+    const auto record = [&](bool bUserLandscape) {
+        Recorded r;
+        LandRounds::Get().m_Live = LandRoundRecord();
+        pReplay->BeginMatchLog({0xFF, 0x00, 1});
+        rHooks.OpenGeneratorScreen();
+        ScreenRandomLandscapeHandler* p = ScreenRandomLandscapeHandler::GetOpen();
+        if (!p)
+            return r;
+        EXPECT_GE(world.RunToEnd(), 0);
+        Pump(p);
+        const uint32_t uFirstLand = collisionCrc();
+        if (bUserLandscape)
+            EXPECT_TRUE(p->LoadUserLandscape(UserLandscapeFile::MakePath("Sample").c_str()));
+        else
+        {
+            Press(p, "L_TemplateButton");
+            Press(p, "T_Island1Button");
+            EXPECT_EQ(p->GetEditLand().GetMaskVariant(), 1);
+            Pump(p);
+            EXPECT_GE(world.RunToEnd(), 0);
+        }
+        Pump(p);
+        EXPECT_NE(collisionCrc(), uFirstLand) << "the chosen land is not the first one made";
+        pReplay->EndMatchStep();
+        Press(p, "Continue");
+        Pump(p);
+        Gui::Update();
+        Gui::Update();
+        EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+        r.uCrc = collisionCrc();
+        r.committed = LandRounds::Get().m_Live;
+        r.log = pReplay->GetMatchLog();
+        pReplay->EndMatchLog();
+        return r;
+    };
+    // The view over an empty land: the land it plays on.
+    const auto view = [&](const std::string& log) {
+        const uint8_t aEmpty[4] = {};
+        BaseLandscape::GetInstance()->GetCollisionMap().ReadSnapshot(aEmpty, sizeof(aEmpty));
+        LandRounds::Get().m_Live = LandRoundRecord();
+        ScreenRandomLandscapeHandler::ClearAbort();
+        pReplay->SetViewing(true);
+        EXPECT_EQ(pReplay->TakeLoggedValues(log), "");
+        pReplay->BeginView();
+        rHooks.OpenGeneratorScreen();
+        EXPECT_EQ(ScreenRandomLandscapeHandler::GetOpen(), nullptr);
+        pReplay->EndMatchStep();
+        int32_t nWaits = 0;
+        for (; rHooks.IsGeneratorScreenOpen() && nWaits < 200; ++nWaits)
+            world.Gen().LogicalUpdate(0);
+        EXPECT_GT(nWaits, 0) << "the round waits for the generator";
+        EXPECT_FALSE(rHooks.IsGeneratorScreenOpen());
+        EXPECT_FALSE(rHooks.HasBackedOut());
+        EXPECT_EQ(g_LandData, &g_LandGenData);
+        pReplay->SetViewing(false);
+        return collisionCrc();
+    };
+
+    const Recorded generated = record(false);
+    ASSERT_FALSE(generated.log.empty());
+    EXPECT_EQ(generated.committed.uMaskVariant, 1u) << "the commit carries the variant the screen generated";
+    EXPECT_EQ(view(generated.log), generated.uCrc) << "the viewed round's land is the recorded one";
+    EXPECT_EQ(LandRounds::Get().m_Live.uMaskVariant, 1u);
+
+    const Recorded loaded = record(true);
+    ASSERT_FALSE(loaded.log.empty());
+    EXPECT_EQ(view(loaded.log), loaded.uCrc) << "the file's land, painted over the finished land";
+    ASSERT_NE(g_pPlacementLandData, nullptr);
+    EXPECT_TRUE(g_pPlacementLandData->IsLoadedLandscape());
+
+    g_pPlacementLandData = nullptr;
+    QorSetDefaultStorage(m_pMulti);
+    pRoots->Release();
+    pGenFiles->Release();
 }
 
 class LandscapeChooserOnline : public LandscapeChooser
