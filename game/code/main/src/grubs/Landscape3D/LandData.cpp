@@ -372,9 +372,10 @@ void PreviewLandData::ClearAll()
     m_PlacedPhysicsObjectRotations.Clear();
 }
 
-void PreviewLandData::SetFromRound()
+void PreviewLandData::SetFromRound() { SetFromRound(LandRounds::Get().GetCurrentRound()); }
+
+void PreviewLandData::SetFromRound(const LandRoundRecord& r)
 {
-    const LandRoundRecord& r = LandRounds::Get().GetCurrentRound();
     m_uSeed = r.uSeed;
     m_uLandType = r.uLandType;
     m_uTheme = r.uTheme;

@@ -261,6 +261,8 @@ public:
     void ClearAll();
     // Copies the current round of the match.
     void SetFromRound();
+    // The same from a given round (a replay view's committed one).
+    void SetFromRound(const LandRoundRecord& r);
 
     // The serialised form (little-endian, packed): a 40-byte header and
     // fourteen counted lists.

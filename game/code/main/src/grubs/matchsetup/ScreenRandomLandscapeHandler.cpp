@@ -436,21 +436,7 @@ bool ReadChooserOutcome()
     // The land the screen's generator made: the committed description,
     // generated as the screen generates its preview.
     g_ViewedGeneratedLand = PreviewLandData();
-    g_ViewedGeneratedLand.SetSeed(live.uSeed);
-    g_ViewedGeneratedLand.SetLandType(live.uLandType);
-    g_ViewedGeneratedLand.SetMaskVariant(live.uMaskVariant);
-    g_ViewedGeneratedLand.SetTheme(live.uTheme);
-    g_ViewedGeneratedLand.SetForts(live.uForts != 0);
-    g_ViewedGeneratedLand.SetLandFlag4(live.auOption[0] != 0);
-    g_ViewedGeneratedLand.SetLandFlag5(live.auOption[1] != 0);
-    g_ViewedGeneratedLand.SetLandFlag6(live.auOption[2] != 0);
-    g_ViewedGeneratedLand.SetSolidOutside(live.uSolidOutside != 0);
-    g_ViewedGeneratedLand.SetWaterOn(live.uWaterOn != 0);
-    g_ViewedGeneratedLand.SetMinesQuantity(LandQuantityFromValue(LandObjectKind::Mines, live.uMines));
-    g_ViewedGeneratedLand.SetBarrelsQuantity(LandQuantityFromValue(LandObjectKind::Barrels, live.uBarrels));
-    g_ViewedGeneratedLand.SetPhysicsObjectsQuantity(
-        LandQuantityFromValue(LandObjectKind::PhysicsObjects, live.uPhysicsObjects));
-    g_ViewedGeneratedLand.SetMagnetsQuantity(LandQuantityFromValue(LandObjectKind::Magnets, live.uMagnets));
+    g_ViewedGeneratedLand.SetFromRound(live);
     LandGen::CreateLandscape(&g_ViewedGeneratedLand, true, 0.0f, -40.0f, -25.0f);
     g_ViewedChooser.bBuilding = true;
     g_ViewedChooser.bUserLandscape = bUserLandscape;
