@@ -165,6 +165,11 @@ struct State
     // request has been waited for.
     uint32_t uFadeStart = 0;
     uint32_t uSnapshotSteps = 0;
+    // The waits that found the fade past its grace, and the fade manager's
+    // update count and the clock at the first of them.
+    uint32_t uLateFadeWaits = 0;
+    uint32_t uFadeUpdatesWhenLate = 0;
+    uint32_t uFadeLateAt = 0;
     // Whether the live state's snapshot was taken (restored only then).
     bool bLiveSaved = false;
 };
@@ -208,15 +213,28 @@ void StartFade(const float afEnd[4], const float afStart[4], const char* pszLaye
     if (FadeMan* pFade = FadeMan::GetInstance())
         pFade->FadeColour(afEnd, afStart, kFadeMs, pszLayer);
     g.uFadeStart = World().GetEngineMs();
+    g.uLateFadeWaits = 0;
 }
 // True while the fade runs; a fade past its length and the grace is given
-// up (completed at once, with a report).
+// up (completed at once, with a report). The fade manager only sees a
+// fade's end in its own update, once a frame, while this waits every step:
+// a slow frame, or a view's frame of many steps, carries the clock past the
+// grace before it has looked. Such a fade is stuck only if it still runs
+// after an update since, or if none comes for kFadeUnseenMs more.
 bool WaitFade()
 {
     FadeMan* pFade = FadeMan::GetInstance();
     if (!pFade || pFade->IsIdle())
         return false;
-    if (World().GetEngineMs() - g.uFadeStart <= kFadeMs + kFadeGraceMs)
+    const uint32_t uNow = World().GetEngineMs();
+    if (uNow - g.uFadeStart <= kFadeMs + kFadeGraceMs)
+        return true;
+    if (g.uLateFadeWaits++ == 0)
+    {
+        g.uFadeUpdatesWhenLate = pFade->GetUpdateCount();
+        g.uFadeLateAt = uNow;
+    }
+    if (pFade->GetUpdateCount() == g.uFadeUpdatesWhenLate && uNow - g.uFadeLateAt <= kFadeUnseenMs)
         return true;
     World().Report("Replay: a fade did not end; the replay goes on without it");
     pFade->Finish();

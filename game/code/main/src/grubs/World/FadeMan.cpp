@@ -202,6 +202,7 @@ void FadeMan::ClearFadeColour()
 
 int32_t FadeMan::Update(uint32_t uTime)
 {
+    ++m_uUpdates;
     if (m_uRunning == 0)
         return kUpdateNextFrame;
     const uint32_t uElapsed = QorGetMilliseconds() - m_uStartTime;

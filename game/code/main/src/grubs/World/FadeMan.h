@@ -50,6 +50,10 @@ public:
     void Finish();
     void ClearFadeColour();
     bool IsIdle() const { return m_uRunning == 0; }
+    // The updates it has had: a fade's end is only seen in one, so a wait
+    // that finds the clock past a fade's end asks whether the manager has
+    // looked since.
+    uint32_t GetUpdateCount() const { return m_uUpdates; }
     void HideOverlay(bool bHidden);
     // Held, the picture stays black whatever fades start and end meanwhile
     // (a replay's view running ahead, its frames not worth showing); let go,
@@ -76,6 +80,7 @@ private:
     uint32_t m_uDuration = 0;
     float m_fProgress = 0.0f;
     uint32_t m_uRunning = 0;
+    uint32_t m_uUpdates = 0;
     XString m_Layer;
     bool m_bOverlay = false;
     bool m_bHeld = false;

@@ -59,6 +59,9 @@ struct FeFadeLinks
     // than the real clock a fade runs by: its waits are measured by the
     // fade's clock.
     uint32_t (*pfnNowMs)() = nullptr;
+    // The updates the fade manager has had; null: each of the runner's
+    // steps counts as one.
+    uint32_t (*pfnUpdateCount)() = nullptr;
 };
 void FeSetFadeLinks(const FeFadeLinks& links);
 void FeStartFade(const float afEnd[4], const float afStart[4], float fMs, const char* pszLayer);

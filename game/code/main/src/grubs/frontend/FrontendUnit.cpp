@@ -166,6 +166,12 @@ bool IsFading()
     return pFade && !pFade->IsIdle();
 }
 
+uint32_t FadeUpdates()
+{
+    const FadeMan* pFade = FadeMan::GetInstance();
+    return pFade ? pFade->GetUpdateCount() : 0u;
+}
+
 // --- What the widgets ask of the front end ---------------------------------
 
 void GotoScreen(Gui::Hash screen, float fSeconds, uint32_t uUser)
@@ -547,7 +553,7 @@ void FeInstallFrontEnd()
     links.pfnRebuildBackground = &FeRebuildBackgroundObjects;
     links.pfnGetTransitionKind = &FeGetTransitionKind;
     FeSetStackLinks(links);
-    FeSetFadeLinks({&FadeColour, &IsFading, &QorGetMilliseconds});
+    FeSetFadeLinks({&FadeColour, &IsFading, &QorGetMilliseconds, &FadeUpdates});
 
     FeFrontEndHooks hooks = FeGetFrontEndHooks();
     hooks.pfnGotoScreen = &GotoScreen;

@@ -434,10 +434,10 @@ TEST_F(InstantReplayTest, ASecondStartIsRefusedAndStuckFadesAndSnapshotsTimeOut)
         EXPECT_TRUE(catcher.Saw("g_pump == 0"));
     }
     EXPECT_EQ(InGameTime::GetRefs(), 1); // the pauses stay paired
-    // The fades never get a frame: each wait ends after the fade's length
-    // and its grace.
+    // The fades never get a frame: each wait ends after the fade's length,
+    // its grace and the time a fade not updated since is given.
     m_bRunFades = false;
-    constexpr uint32_t kWaitSteps = (Replay::kFadeMs + Replay::kFadeGraceMs) / 33u + 2u;
+    constexpr uint32_t kWaitSteps = (Replay::kFadeMs + Replay::kFadeGraceMs + Replay::kFadeUnseenMs) / 33u + 2u;
     const std::vector<StepRecord> records = RunShow(4u * kWaitSteps + 400u);
     EXPECT_EQ(Replay::GetStep(), Replay::kStep_None);
     EXPECT_EQ(m_World.m_Reports.size(), 4u); // fade out, reveal, end, fade in
@@ -460,6 +460,26 @@ TEST_F(InstantReplayTest, ASecondStartIsRefusedAndStuckFadesAndSnapshotsTimeOut)
     EXPECT_NE(m_World.m_Reports[1].find("not played"), std::string::npos);
     EXPECT_EQ(InGameHelper::GetInGameMenuLock(), 0);
     EXPECT_EQ(InGameTime::GetRefs(), 0);
+}
+
+// The fade manager ends a fade in its own update, which a frame may run
+// after the show's wait: one frame long enough to pass the grace, before
+// that update, does not give the fade up.
+TEST_F(InstantReplayTest, AFrameThatPassesTheGraceBeforeTheFadesUpdateGivesNothingUp)
+{
+    RecordTurn(5);
+    ASSERT_TRUE(Replay::Start(0));
+    Step();
+    ASSERT_EQ(Replay::GetStep(), Replay::kStep_Begin) << "waiting for the fade out";
+    ASSERT_FALSE(m_pFade->IsIdle());
+    m_bRunFades = false;
+    g_nFakeTicks += static_cast<uint64_t>(Replay::kFadeMs + Replay::kFadeGraceMs + 1000u);
+    Step();
+    EXPECT_EQ(Replay::GetStep(), Replay::kStep_Begin) << "still waiting for the fade's own end";
+    m_bRunFades = true;
+    RunShow();
+    EXPECT_EQ(Replay::GetStep(), Replay::kStep_None);
+    EXPECT_TRUE(m_World.m_Reports.empty());
 }
 
 // The next turn's show may be asked for while the last one still fades

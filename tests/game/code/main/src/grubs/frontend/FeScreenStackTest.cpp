@@ -364,6 +364,69 @@ TEST_F(Stack, AFadeWaitEndsWithTheFadeOrASecondAfterIt)
     s_bFading = false;
 }
 
+// The fade is measured by the fade manager's clock, and the manager sees a
+// fade's end only in its own update, once a frame: a slow frame, or one of
+// many steps, carries the clock past the allowance before that update. Such
+// a fade is given up only if it still runs after an update since, or if no
+// update comes for four seconds more.
+TEST_F(Stack, AFadeIsGivenUpOnlyWhenItsManagerHasLookedSinceItsTimeRanOut)
+{
+    static bool s_bFading = true;
+    static uint32_t s_uNow = 1000;
+    static uint32_t s_uUpdates = 0;
+    FeSetFadeLinks({[](const float*, const float*, uint32_t, const char*) {}, [] { return s_bFading; },
+                    [] { return s_uNow; }, [] { return s_uUpdates; }});
+    enum After
+    {
+        kEndsIt,
+        kStillFades,
+        kNeverUpdates
+    };
+    for (const After eAfter : {kEndsIt, kStillFades, kNeverUpdates})
+    {
+        SCOPED_TRACE(eAfter == kEndsIt ? "the manager ends the fade"
+                                       : (eAfter == kStillFades ? "the manager still fades" : "no update comes"));
+        s_bFading = true;
+        FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
+        FeResetScreens();
+        FeGotoScreen(Gui::Hash("A"), 0.4f, 0);
+        AssertCatcher catcher;
+        for (int i = 0; i < 10; ++i)
+        {
+            s_uNow += 33;
+            ++s_uUpdates;
+            Stack::Step();
+        }
+        ASSERT_TRUE(FeIsTransitioning()) << "waiting for the fade";
+        // One frame of two and a half seconds and five steps, before the
+        // manager's update.
+        s_uNow += 2500;
+        for (int i = 0; i < 5; ++i)
+            Stack::Step();
+        EXPECT_FALSE(catcher.Saw("the transition's fade did not end"));
+        ASSERT_TRUE(FeIsTransitioning());
+        if (eAfter != kNeverUpdates)
+        {
+            ++s_uUpdates;
+            s_bFading = eAfter == kStillFades;
+            Stack::Step();
+            EXPECT_EQ(catcher.Saw("the transition's fade did not end"), eAfter == kStillFades);
+        }
+        else
+        {
+            s_uNow += 3900;
+            Stack::Step();
+            EXPECT_FALSE(catcher.Saw("the transition's fade did not end")) << "not yet four seconds unseen";
+            s_uNow += 200;
+            Stack::Step();
+            EXPECT_TRUE(catcher.Saw("the transition's fade did not end"));
+        }
+        s_bFading = false;
+        EXPECT_LT(Finish(), 60);
+        EXPECT_FALSE(FeIsTransitioning());
+    }
+}
+
 TEST_F(Stack, ASlideKeepsItsItemsWhenANewTransitionReplacesTheSlots)
 {
     FeSetBaseScreen(Main(), Gui::Hash("A"));
