@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -394,17 +395,19 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
     EXPECT_EQ(CountIn(back, sky, IsScenery), uSky);
     // The countdown's number, a translucent white low in the middle between
     // "Back" and "Start", lightens the lobby's picture there. Each second's
-    // number is drawn at 60 and shrinks by 2 a pump: of three pictures a
-    // pump apart at most one pair straddles a new second, so at least one
-    // pair shows it shrink.
+    // number is drawn at 60 and shrinks by 2 a pump, to nearly nothing by
+    // the second's end. The pictures are a frame apart, and a frame runs as
+    // many pumps as its time holds (several on a loaded machine): a picture
+    // late in a second shows a small number. So the number shows clearly in
+    // one of them at least, and, as at most one pair straddles a new second,
+    // one pair shows it shrink.
     const Box number = {-100, -285, 100, -170};
     const BmpFrame* const apCounts[3] = {&countA, &countB, &countC};
     uint32_t auDrawn[3] = {};
     for (uint32_t i = 0; i < 3; ++i)
-    {
         auDrawn[i] = CountLighter(*apCounts[i], back, number);
-        EXPECT_GT(auDrawn[i], 200u) << "picture " << i;
-    }
+    EXPECT_GT(std::max({auDrawn[0], auDrawn[1], auDrawn[2]}), 200u)
+        << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
     EXPECT_TRUE(auDrawn[1] < auDrawn[0] || auDrawn[2] < auDrawn[1])
         << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
 }

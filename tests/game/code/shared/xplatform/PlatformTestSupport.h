@@ -142,11 +142,16 @@ struct ProjectPlatform
         matron.Reset();
     }
     // Pumps until the condition holds (asked once per pump, so it may take
-    // what it waits for), for at most about three seconds.
+    // what it waits for). A recording target answers within the pumps; a
+    // real one's worker writes its files through the durable save, whose
+    // syncs can take seconds on a machine whose disk is busy with other
+    // work (a build beside the tests): it is waited for up to half a minute
+    // of real time.
     template <class F>
     bool PumpUntil(F done)
     {
-        for (int i = 0; i < 3000; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; recorder ? i < 3000 : std::chrono::steady_clock::now() < deadline; ++i)
         {
             if (done())
                 return true;
