@@ -68,7 +68,9 @@ class AntiAliasingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The game's instance makes way for the test's own.
+        // The game's instance, when the program has one, makes way for the
+        // test's own.
+        m_bGameInstance = AntiAliasing::GetInstance() != nullptr;
         delete AntiAliasing::GetInstance();
         if (!m_Render.Start(64, 48, c_Script))
             GTEST_SKIP() << "no GL context";
@@ -89,8 +91,12 @@ protected:
             p->Release();
         if (m_pGuiCamera)
             m_pGuiCamera->Release();
-        new AntiAliasing(); // the game's again
+        // The game's again; none where there was none, or the next test's
+        // own instance would not be the one its resource builds.
+        if (m_bGameInstance)
+            new AntiAliasing();
     }
+    bool m_bGameInstance = false;
 
     void AddProgram(const char* pszName, const std::string& text)
     {

@@ -240,6 +240,10 @@ public:
     // match preset over an obstruction map open everywhere.
     void StartEffects()
     {
+        // The depth of field's settings as a new run has them (grading
+        // nothing): a theme loaded by an earlier test of the process may
+        // have set them.
+        DofSettings::Reset();
         m_pCamera = NewCamera();
         ASSERT_NE(m_pCamera, nullptr);
         m_pCamera->SetFrustum(XCameraFrustum{-600.0f, 600.0f, -300.0f, 300.0f, 1.0f, 2000.0f, 1});
@@ -704,9 +708,18 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         for (size_t i = 0; i < library.size(); ++i)
             uDiffering += library[i] != plain[i];
         EXPECT_EQ(uDiffering, 0u);
-        // Both halves drawn: the wet one differs from the dry scene.
-        EXPECT_NE(library[(static_cast<size_t>(kH / 2) * kW + kW / 4) * 4],
-                  library[(static_cast<size_t>(kH / 2) * kW + 3 * kW / 4) * 4]);
+        // Both halves drawn: the wet one differs from the dry scene. Over
+        // the half, not at one pixel: the ripples move the water's texels
+        // with the wave's phase, which every frame drawn before advances,
+        // and a single pixel may sample a texel with no water.
+        const size_t uDry = (static_cast<size_t>(kH / 2) * kW + 3 * kW / 4) * 4;
+        size_t uWetShown = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW / 2 - 16; ++x)
+                uWetShown += !std::equal(library.begin() + static_cast<ptrdiff_t>(uDry),
+                                         library.begin() + static_cast<ptrdiff_t>(uDry + 4),
+                                         library.begin() + static_cast<ptrdiff_t>((static_cast<size_t>(y) * kW + x) * 4));
+        EXPECT_GT(uWetShown, static_cast<size_t>(kW) * kH / 8);
         // The lean program: the same dry pixels (this scene is one colour,
         // so its heavy blur is its light one), the water without its
         // reflection.
