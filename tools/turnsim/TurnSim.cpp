@@ -530,6 +530,23 @@ void Sim::BackgroundSuddenDeath()
     m_pNextWorld->BackgroundSuddenDeath();
 }
 
+// The fake water manager's rise: the target raised and the turn kept
+// waiting by a busy activity of value 2, which the step ends.
+void Sim::RaiseWater(float fAmount)
+{
+    if (BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        pTurn->SetWaterLevelTarget(pTurn->GetWaterLevelTarget() + fAmount);
+    if (ActivityMan* pActivities = ActivityMan::GetInstance())
+    {
+        const int32_t nKey = pActivities->BeginActivity(TrackableHandle());
+        if (nKey >= 0)
+        {
+            pActivities->SetActivityBusy(nKey, true);
+            pActivities->SetActivityValue(nKey, 2);
+        }
+    }
+}
+
 void Sim::SetGadgetsEnabled(bool bEnabled) { Record(bEnabled ? "gadgets on" : "gadgets off"); }
 
 uint64_t Sim::HashState() const

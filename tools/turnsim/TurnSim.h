@@ -193,6 +193,7 @@ public:
     bool AnyUtilityInCrates() override { return m_bUtilityCrates; }
     void SpawnRandomPayloads(uint32_t uKind, uint32_t uCount) override;
     void BackgroundSuddenDeath() override;
+    void RaiseWater(float fAmount) override;
     void SetGadgetsEnabled(bool bEnabled) override;
     void AllowGadgetSelect() override { Record("gadget select allowed"); }
     void PrepareTurn(uint32_t) override { Record("prepare turn"); }

@@ -108,6 +108,11 @@ public:
             Note("SuddenDeathBackground", 0);
         }
     }
+    void RaiseWater(float fAmount) override
+    {
+        if (BackgroundMan* pBackground = BackgroundMan::GetInstance())
+            pBackground->RaiseWater(fAmount);
+    }
 };
 
 DirectorLink g_Director;

@@ -9,7 +9,6 @@
 #include "grubs/Match/TurnLogicInternal.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "xbase/XString.h"
@@ -170,16 +169,11 @@ void TurnLogic::RaiseWater()
     BaseTurnStats* pTurn = Turn();
     if (MatchSpec::GetCurrentRoundSuddenDeathWater() && pRound && pTurn && pRound->GetRoundTimeLeft() / 1000u == 0)
     {
-        pTurn->SetWaterLevelTarget(pTurn->GetWaterLevelTarget() + MatchSpec::GetCurrentRoundWaterRiseRate());
-        if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        {
-            int32_t nKey = pActivities->BeginActivity(TrackableHandle());
-            if (nKey >= 0)
-            {
-                pActivities->SetActivityBusy(nKey, true);
-                pActivities->SetActivityValue(nKey, 2);
-            }
-        }
+        // The water manager holds the rise's activity and ends it when the
+        // level reaches the target: an activity begun here had no owner to
+        // end it, and held every turn after it for the settle check's
+        // whole timeout.
+        GetTurnWorldHooks().RaiseWater(MatchSpec::GetCurrentRoundWaterRiseRate());
         TurnDirectorHooks& rDirector = GetTurnDirectorHooks();
         if (m_Ld.m_CameraRequest != TurnDirectorHooks::kNoRequest && rDirector.IsRequestActive(m_Ld.m_CameraRequest))
             rDirector.WithdrawRequest(m_Ld.m_CameraRequest);

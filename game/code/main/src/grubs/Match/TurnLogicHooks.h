@@ -131,6 +131,10 @@ public:
     virtual void AddScreenEffect(const char* pszEffect, uint32_t uSteps) {}
     virtual void RemoveScreenEffect(const char* pszEffect, uint32_t uSteps) {}
     virtual void BackgroundSuddenDeath() {}
+    // The water manager raises the water's target by the amount and keeps
+    // the turn waiting (a busy activity of value 2) until the level has
+    // reached it.
+    virtual void RaiseWater(float fAmount) {}
     // Crates in play (health, weapon, utility and coin payloads).
     virtual uint32_t CountCrates() { return 0; }
     // Whether any weapon (utility) has a positive crate probability.

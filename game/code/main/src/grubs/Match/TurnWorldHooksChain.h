@@ -24,6 +24,7 @@ public:
         Next().RemoveScreenEffect(pszEffect, uSteps);
     }
     void BackgroundSuddenDeath() override { Next().BackgroundSuddenDeath(); }
+    void RaiseWater(float fAmount) override { Next().RaiseWater(fAmount); }
     uint32_t CountCrates() override { return Next().CountCrates(); }
     bool AnyWeaponInCrates() override { return Next().AnyWeaponInCrates(); }
     bool AnyUtilityInCrates() override { return Next().AnyUtilityInCrates(); }

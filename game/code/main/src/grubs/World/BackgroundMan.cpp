@@ -210,8 +210,16 @@ void BackgroundMan::Shutdown()
 int32_t BackgroundMan::LogicalUpdate(uint32_t)
 {
     float fLevel = 0.0f, fTarget = 0.0f;
-    if (!g_Hooks.GetWaterLevels(&fLevel, &fTarget) || std::fabs(fTarget - fLevel) <= 0.00001f)
+    if (!g_Hooks.GetWaterLevels(&fLevel, &fTarget))
         return 33;
+    if (std::fabs(fTarget - fLevel) <= 0.00001f)
+    {
+        // The level reached by other means (a rise of nothing, a level set
+        // from outside): the rise's activity ends with it, or it would keep
+        // every turn waiting.
+        EndRise();
+        return 33;
+    }
 
     // The rise moves a quarter unit per step; reaching or passing the
     // target ends it.
@@ -251,16 +259,22 @@ int32_t BackgroundMan::LogicalUpdate(uint32_t)
 
     if (bEnded)
     {
-        if (QOR_CHECK(m_Ld.RaiseWaterActiveID != kInvalidActivityHandle,
-                      "m_Ld.RaiseWaterActiveID != kInvalidActivityHandle"))
-        {
-            if (ActivityMan* pActivities = ActivityMan::GetInstance())
-                pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
-            m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
-        }
-        ReleaseRaiseWaterEffect();
+        QOR_CHECK(m_Ld.RaiseWaterActiveID != kInvalidActivityHandle,
+                  "m_Ld.RaiseWaterActiveID != kInvalidActivityHandle");
+        EndRise();
     }
     return 33;
+}
+
+void BackgroundMan::EndRise()
+{
+    if (m_Ld.RaiseWaterActiveID != kInvalidActivityHandle)
+    {
+        if (ActivityMan* pActivities = ActivityMan::GetInstance())
+            pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
+        m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
+    }
+    ReleaseRaiseWaterEffect();
 }
 
 void BackgroundMan::ReleaseRaiseWaterEffect()

@@ -72,8 +72,10 @@ public:
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
 
-    // The manager owns the rising water's activity and has no properties.
-    void Peek(const uint32_t&, TrackableValue&, uint8_t) override {}
+    // The manager owns the rising water's activity and has no properties:
+    // whoever asks for one (the cameras look at the owners of busy
+    // activities) is told there is nothing to look at.
+    void Peek(const uint32_t&, TrackableValue& rValue, uint8_t) override { rValue.SetNoComment(); }
     void Poke(const uint32_t&, TrackableValue&, uint8_t) override {}
 
     void PlaySplash(uint32_t uKind, const float* pPosition);
@@ -129,6 +131,8 @@ public:
 private:
     int32_t BackgroundMesh(bool bSecond);
     BackgroundMeshes& Meshes() const;
+    // Ends the rise's activity and its drown effect.
+    void EndRise();
     void ReleaseRaiseWaterEffect();
     void CreateShadowMapGroup();
     void ReleaseShadowMapGroup();

@@ -115,6 +115,39 @@ TEST_F(BackgroundManTest, ASecondRiseWhileRisingKeepsOneActivity)
     EXPECT_FALSE(m_pGround->Activities().IsAnyBusy());
 }
 
+// A rise's activity ends whenever the level stands at the target, however
+// it got there: a rise of nothing, or a level set from outside. Otherwise
+// the activity stays busy and every later turn waits for it.
+TEST_F(BackgroundManTest, ARiseOfNothingOrALevelReachedFromOutsideEndsTheActivity)
+{
+    MakeManager();
+    for (const bool bFromOutside : {false, true})
+    {
+        SCOPED_TRACE(bFromOutside ? "the level set from outside" : "a rise of nothing");
+        g_Stats.Level = 5.0f;
+        g_Stats.Target = 5.0f;
+        AssertCatcher catcher;
+        InLogical([&] { m_pMan->RaiseWater(bFromOutside ? 10.0f : 0.0f); });
+        ASSERT_TRUE(m_pGround->Activities().IsAnyBusy());
+        if (bFromOutside)
+        {
+            Step();
+            g_Stats.Level = g_Stats.Target;
+        }
+        Step();
+        EXPECT_FALSE(m_pGround->Activities().IsAnyBusy());
+        EXPECT_EQ(m_pMan->GetData().RaiseWaterActiveID, BackgroundMan::kInvalidActivityHandle);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+    }
+    // The cameras look at a busy activity's owner: the manager has nothing
+    // to show them, and says so instead of failing the question.
+    AssertCatcher catcher;
+    TrackableValue value;
+    EXPECT_FALSE(value.Peek(m_pMan->GetHandle(), PropertyCode::Pos2));
+    EXPECT_TRUE(value.IsNoComment());
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+}
+
 TEST_F(BackgroundManTest, SplashNamesFollowTheBarrierAndTheKind)
 {
     struct Case
