@@ -161,15 +161,10 @@ struct State
     uint32_t uTemp = kNoPeep;
     // The raises of the menu lock not yet given back.
     int32_t nLocks = 0;
-    // When the fade being waited for began, and the steps a snapshot
-    // request has been waited for.
-    uint32_t uFadeStart = 0;
+    // The wait for the fade, and the steps a snapshot request has been
+    // waited for.
+    FadeWait fadeWait;
     uint32_t uSnapshotSteps = 0;
-    // The waits that found the fade past its grace, and the fade manager's
-    // update count and the clock at the first of them.
-    uint32_t uLateFadeWaits = 0;
-    uint32_t uFadeUpdatesWhenLate = 0;
-    uint32_t uFadeLateAt = 0;
     // Whether the live state's snapshot was taken (restored only then).
     bool bLiveSaved = false;
 };
@@ -212,29 +207,16 @@ void StartFade(const float afEnd[4], const float afStart[4], const char* pszLaye
 {
     if (FadeMan* pFade = FadeMan::GetInstance())
         pFade->FadeColour(afEnd, afStart, kFadeMs, pszLayer);
-    g.uFadeStart = World().GetEngineMs();
-    g.uLateFadeWaits = 0;
+    g.fadeWait.Begin(World().GetEngineMs());
 }
-// True while the fade runs; a fade past its length and the grace is given
-// up (completed at once, with a report). The fade manager only sees a
-// fade's end in its own update, once a frame, while this waits every step:
-// a slow frame, or a view's frame of many steps, carries the clock past the
-// grace before it has looked. Such a fade is stuck only if it still runs
-// after an update since, or if none comes for kFadeUnseenMs more.
+// True while the fade runs; a fade past its length and the grace that is
+// stuck (FadeWait) is given up (completed at once, with a report).
 bool WaitFade()
 {
     FadeMan* pFade = FadeMan::GetInstance();
     if (!pFade || pFade->IsIdle())
         return false;
-    const uint32_t uNow = World().GetEngineMs();
-    if (uNow - g.uFadeStart <= kFadeMs + kFadeGraceMs)
-        return true;
-    if (g.uLateFadeWaits++ == 0)
-    {
-        g.uFadeUpdatesWhenLate = pFade->GetUpdateCount();
-        g.uFadeLateAt = uNow;
-    }
-    if (pFade->GetUpdateCount() == g.uFadeUpdatesWhenLate && uNow - g.uFadeLateAt <= kFadeUnseenMs)
+    if (!g.fadeWait.IsStuck(World().GetEngineMs(), kFadeMs + kFadeGraceMs, pFade->GetUpdateCount()))
         return true;
     World().Report("Replay: a fade did not end; the replay goes on without it");
     pFade->Finish();

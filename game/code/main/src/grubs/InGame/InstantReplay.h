@@ -85,11 +85,6 @@ inline constexpr uint32_t kHoldMs = 500;
 // processor-drawn frame of a loaded one takes over a second, and a fade
 // ends only with a frame).
 inline constexpr uint32_t kFadeGraceMs = 4000;
-// A fade past its grace that its manager has not updated since is waited
-// for this much longer: the manager sees a fade's end only in its own
-// update, and a wait can run many steps of one long frame before it. A
-// manager that gets no frames at all is given up after it.
-inline constexpr uint32_t kFadeUnseenMs = 4000;
 // How many steps a wait for a snapshot request lasts.
 inline constexpr uint32_t kSnapshotSteps = 8;
 inline constexpr uint32_t kNoPeep = 100;

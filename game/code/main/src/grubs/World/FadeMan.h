@@ -24,6 +24,43 @@ public:
     virtual void SetColour(const float afRgba[4]) = 0;
 };
 
+// A wait for a fade that gives up on a stuck one. The manager sees a
+// fade's end only in its own update, once a frame, while a wait checks
+// every step: a slow frame, or a frame of many steps, carries the clock past
+// the fade's allowance before the manager has looked. So a fade past its
+// allowance is stuck only once it still runs after an update of the manager
+// since the wait first found it late, or when no update comes for
+// kUnseenMs more (a manager that is not updated at all).
+class FadeWait
+{
+public:
+    static constexpr uint32_t kUnseenMs = 4000;
+    void Begin(uint32_t uNowMs)
+    {
+        m_uStartMs = uNowMs;
+        m_bLate = false;
+    }
+    // The clock and the manager's update count now.
+    bool IsStuck(uint32_t uNowMs, uint32_t uAllowanceMs, uint32_t uUpdates)
+    {
+        if (uNowMs - m_uStartMs <= uAllowanceMs)
+            return false;
+        if (!m_bLate)
+        {
+            m_bLate = true;
+            m_uLateAtMs = uNowMs;
+            m_uUpdatesWhenLate = uUpdates;
+        }
+        return uUpdates != m_uUpdatesWhenLate || uNowMs - m_uLateAtMs > kUnseenMs;
+    }
+
+private:
+    uint32_t m_uStartMs = 0;
+    uint32_t m_uLateAtMs = 0;
+    uint32_t m_uUpdatesWhenLate = 0;
+    bool m_bLate = false;
+};
+
 class FadeMan : public Service
 {
     QOR_DECLARE_TASK_CLASS(FadeMan, XServiceClass)

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "grubs/Gui/FeListControl.h"
+#include "grubs/World/FadeMan.h"
 #include "grubs/frontend/FeForeground.h"
 #include "grubs/frontend/FeStackState.h"
 #include "xbase/XDebug.h"
@@ -19,23 +20,24 @@ struct Step
 std::deque<Step> g_Steps;
 uint32_t g_uWait = 0;
 FeFadeLinks g_Fade;
-// The fade the runner waits for: its length and how long it has waited.
+// The fade the runner waits for: its length, the steps' time it has waited
+// (the clock without the fade's own) and the checks made.
 float g_fFadeLength = 0.0f;
 float g_fFadeWaited = 0.0f;
-// When the fade began by the fade's clock (with one).
-uint32_t g_uFadeStartMs = 0;
-// The checks that found the fade past its allowance, and the fade
-// manager's update count and the fade's time waited at the first of them.
-int32_t g_nLateChecks = 0;
-uint32_t g_uUpdatesWhenLate = 0;
-float g_fWaitedWhenLate = 0.0f;
+uint32_t g_uFadeChecks = 0;
+FadeWait g_FadeWait;
+
+uint32_t FadeNowMs()
+{
+    return g_Fade.pfnNowMs ? g_Fade.pfnNowMs() : static_cast<uint32_t>(g_fFadeWaited);
+}
 
 void BeginFadeWait(float fMs)
 {
     g_fFadeLength = fMs;
     g_fFadeWaited = 0.0f;
-    g_uFadeStartMs = g_Fade.pfnNowMs ? g_Fade.pfnNowMs() : 0u;
-    g_nLateChecks = 0;
+    g_uFadeChecks = 0;
+    g_FadeWait.Begin(FadeNowMs());
 }
 
 // The slide and the darkening. They hold their items: a transition started
@@ -119,31 +121,18 @@ void UpdateBrighten(float fMs)
 }
 
 // A fade still waited for: none without a fade manager; one that outlasts
-// its length by a second is given up with a report (a fade manager that is
-// not pumped, such as a headless run's, would hold the interface forever).
-// The manager only sees a fade's end in its own update, once a frame, while
-// this runs every step: a slow frame (a loaded machine, a sanitizer build),
-// or a frame of many steps, carries the clock past the allowance before the
-// manager has looked. Such a fade is given up only if it still runs after
-// an update of the manager since, or if none comes for four seconds more (a
-// manager never updated).
+// its length by a second and is stuck (FadeWait) is given up with a report
+// (a fade manager that is not pumped, such as a headless run's, would hold
+// the interface forever). Without the manager's update count each check
+// counts as one.
 bool IsFadeRunning(float fMs)
 {
     if (!g_Fade.pfnIsFading || !g_Fade.pfnIsFading())
         return false;
     g_fFadeWaited += fMs;
-    const float fWaited =
-        g_Fade.pfnNowMs ? static_cast<float>(g_Fade.pfnNowMs() - g_uFadeStartMs) : g_fFadeWaited;
-    if (fWaited <= g_fFadeLength + 1000.0f)
-        return true;
-    const uint32_t uUpdates =
-        g_Fade.pfnUpdateCount ? g_Fade.pfnUpdateCount() : static_cast<uint32_t>(g_nLateChecks);
-    if (g_nLateChecks++ == 0)
-    {
-        g_uUpdatesWhenLate = uUpdates;
-        g_fWaitedWhenLate = fWaited;
-    }
-    const bool bStuck = uUpdates != g_uUpdatesWhenLate || fWaited - g_fWaitedWhenLate > 4000.0f;
+    const uint32_t uUpdates = g_Fade.pfnUpdateCount ? g_Fade.pfnUpdateCount() : g_uFadeChecks;
+    ++g_uFadeChecks;
+    const bool bStuck = g_FadeWait.IsStuck(FadeNowMs(), static_cast<uint32_t>(g_fFadeLength) + 1000u, uUpdates);
     return QOR_CHECK(!bStuck, "the transition's fade did not end");
 }
 

@@ -437,7 +437,7 @@ TEST_F(InstantReplayTest, ASecondStartIsRefusedAndStuckFadesAndSnapshotsTimeOut)
     // The fades never get a frame: each wait ends after the fade's length,
     // its grace and the time a fade not updated since is given.
     m_bRunFades = false;
-    constexpr uint32_t kWaitSteps = (Replay::kFadeMs + Replay::kFadeGraceMs + Replay::kFadeUnseenMs) / 33u + 2u;
+    constexpr uint32_t kWaitSteps = (Replay::kFadeMs + Replay::kFadeGraceMs + FadeWait::kUnseenMs) / 33u + 2u;
     const std::vector<StepRecord> records = RunShow(4u * kWaitSteps + 400u);
     EXPECT_EQ(Replay::GetStep(), Replay::kStep_None);
     EXPECT_EQ(m_World.m_Reports.size(), 4u); // fade out, reveal, end, fade in
