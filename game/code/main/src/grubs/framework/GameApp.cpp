@@ -340,8 +340,8 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         return;
     }
     // The platform target the bridge opens ("" the first listed, the local
-    // one), and the online target's account, service address and password
-    // file in place of its file's.
+    // one), and the online target's account, service address and the
+    // account's key file in place of its file's.
     static const char* const c_apszPlatformOptions[][2] = {{"/PLATFORM", "PlatformTarget"},
                                                           {"/ONLINEACCOUNT", "OnlineAccount"},
                                                           {"/ONLINESERVICE", "OnlineService"},
