@@ -396,7 +396,9 @@ void Client::OnConnectionEvent(XServiceConnection::Event eEvent)
     {
     case XServiceConnection::kEvent_Connected:
         // Back after a loss: signed in again with the same session, unless
-        // another sign-in has taken the account over meanwhile.
+        // another sign-in has taken the account over meanwhile. The key
+        // opened the account again: a later refusal is told anew.
+        m_bToldKeyRefused = false;
         if (m_bReplaced || m_bLoginInFlight)
             break;
         m_bLoginInFlight = true;

@@ -452,7 +452,8 @@ TEST(SteamAccounts, TheOldSharedPasswordOpensNothing)
 // the same identity once the service is back (its next attempt, within a
 // few seconds), and everything the player stored is still there: the
 // append-only file keeps the scripts' writes, and the access list keeps the
-// accounts.
+// accounts. An account the host then takes away signs out, and the client
+// says once that its key no longer opens it.
 TEST(SteamAccounts, AServerRestartedDuringASessionSignsThePlayerInAgainWithNothingLost)
 {
     QOR_REQUIRE_ONLINE_SERVICE();
@@ -497,4 +498,19 @@ TEST(SteamAccounts, AServerRestartedDuringASessionSignsThePlayerInAgainWithNothi
     Steam::Client bob(ClientOf(service, "bob"));
     ASSERT_TRUE(bob.Init());
     EXPECT_NE(bob.GetId(), id);
+
+    // The host takes the account away: the session ends, and the attempts
+    // to sign in again say once that the key no longer opens the account.
+    ServiceLines log;
+    XServiceConnection admin;
+    ASSERT_TRUE(ConnectAsAdmin(admin, service));
+    ASSERT_TRUE(admin.Call({"ACL", "DELUSER", "alice"}));
+    told.clear();
+    ASSERT_TRUE(PumpUntil({&alice, &bob}, [&] {
+        Take();
+        return log.Count("does not open the account 'alice'") == 1 &&
+               std::count(told.begin(), told.end(), Steam::SteamServersDisconnected_t::k_iCallback) == 1;
+    }, 10000)) << log.All();
+    EXPECT_FALSE(alice.IsLoggedOn());
+    EXPECT_TRUE(bob.IsLoggedOn());
 }
