@@ -93,13 +93,10 @@ bool WriteStringTables(Context& context)
         programs.push_back({hud.pszName, hud.bVertex, hud.pszText});
     for (const ShaderProgramText& land : LandscapePrograms())
         programs.push_back({land.pszName, land.bVertex, land.pszText});
-<<<<<<< HEAD
     for (const ShaderProgramText& sky : SkyPrograms())
         programs.push_back({sky.pszName, sky.bVertex, sky.pszText});
-=======
     for (const ShaderProgramText& model : ModelPrograms())
         programs.push_back({model.pszName, model.bVertex, model.pszText});
->>>>>>> f308d73fc7e9c0709a5f05b39a1e59d308da7df2
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())
