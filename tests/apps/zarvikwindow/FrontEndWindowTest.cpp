@@ -308,12 +308,14 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         EXPECT_EQ(CountColour(credits, versionBox, 200, 200, 210), 0u);
         // Help and options draws its own column of entries where the main
         // menu's stood; the roll takes the column away; back, the main
-        // menu's upper entries draw as they did.
+        // menu's upper entries below the first draw as they did (the first
+        // was focused when the menu opened, "Help and Options" is when it
+        // comes back).
         const Box column = Scaled(menu, {-150, -230, 150, 270});
         const uint32_t uColumn = uint32_t(column.nRight - column.nLeft) * uint32_t(column.nTop - column.nBottom);
         EXPECT_GT(help.Changed(menu, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 10);
         EXPECT_GT(credits.Changed(help, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 3);
-        const Box upper = Scaled(menu, {-150, -25, 150, 225});
+        const Box upper = Scaled(menu, {-150, -25, 150, 175});
         EXPECT_LT(back.Changed(menu, upper.nLeft, upper.nBottom, upper.nRight, upper.nTop),
                   uint32_t(upper.nRight - upper.nLeft) * uint32_t(upper.nTop - upper.nBottom) / 50);
     });
@@ -1527,5 +1529,107 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
         EXPECT_EQ(CountColour(replays, {icon.nLeft - 12, icon.nBottom, icon.nLeft - 4, icon.nTop}, pMiddle[0], pMiddle[1],
                               pMiddle[2]),
                   0u);
+    });
+}
+
+// A player with the keyboard whose mouse rests in the window off every
+// entry: the main menu opens with its first entry focused and keeps it;
+// Down, Down moves to the third and Return opens that entry's screen, where
+// the first Down used to focus the last entry, "Exit Game". Back on the
+// main menu, Up, Up and Return open the first entry's screen, whose own
+// first entry takes the focus, and its set-up screen opens on its first
+// team.
+TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        std::vector<WindowApp::Action> actions;
+        std::vector<std::string> tops, focus;
+        uint32_t uUser = 0;
+        // An event pushed after a frame is read in the next frame's steps:
+        // the next action waits for two logical steps after that.
+        uint32_t uPushFrame = 0, uPumpedClock = 0;
+        const auto everyFrame = [&](WindowApp& app) {
+            if (app.m_uFrames == uPushFrame + 1)
+                uPumpedClock = LogicalClock();
+        };
+        // The focused item's name among the screens' entries, or "-".
+        const auto focusName = [&]() -> std::string {
+            const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(uUser);
+            if (!pFocus)
+                return "-";
+            for (const char* pszName : {"Play", "SinglePlayer", "Online", "Customisation", "Replays", "Leaderboards",
+                                        "Achievements", "HelpAndOptions", "Exit", "Deathmatch", "PlayerSlot01",
+                                        "Start"})
+                if (pFocus->GetName() == Gui::Hash(pszName))
+                    return pszName;
+            return "another item";
+        };
+        const auto paced = [&](std::function<void(WindowApp&)> fn) {
+            actions.push_back([&, fn](WindowApp& app) {
+                app.m_uWait = 0;
+                if (app.m_uFrames < uPushFrame + 2 || LogicalClock() - uPumpedClock < 2u * TaskMan::kStepMs)
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                fn(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        const auto waitFor = [&](const char* pszScreen, std::function<void(WindowApp&)> then) {
+            actions.push_back([&, pszScreen, then](WindowApp& app) {
+                app.m_uWait = 0;
+                if (FeGetTopScreenName() != Gui::Hash(pszScreen))
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                tops.push_back(pszScreen);
+                then(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        const auto key = [&](SDL_Scancode eKey) {
+            paced([eKey](WindowApp&) { PushKey(eKey, true); });
+            paced([eKey](WindowApp&) { PushKey(eKey, false); });
+        };
+        const auto noteFocus = [&] { paced([&](WindowApp&) { focus.push_back(focusName()); }); };
+        // The pointer to the window's lower left corner, off every entry of
+        // the title and of the main menu.
+        paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenMain", [&](WindowApp&) {
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+                {
+                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+                    break;
+                }
+            focus.push_back(focusName());
+        });
+        noteFocus();
+        key(SDL_SCANCODE_DOWN);
+        key(SDL_SCANCODE_DOWN);
+        noteFocus();
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenOnline", [](WindowApp&) {});
+        key(SDL_SCANCODE_ESCAPE);
+        waitFor("ScreenMain", [&](WindowApp&) {});
+        key(SDL_SCANCODE_UP);
+        key(SDL_SCANCODE_UP);
+        noteFocus();
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenVsGameMode", [&](WindowApp&) { focus.push_back(focusName()); });
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenVersusDeathMatch", [&](WindowApp&) { focus.push_back(focusName()); });
+        RunFrontEnd(root, user, std::move(actions), false, everyFrame);
+        EXPECT_EQ(focus, (std::vector<std::string>{"Play", "Play", "Online", "Play", "Deathmatch", "PlayerSlot01"}));
+        EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenOnline", "ScreenMain", "ScreenVsGameMode",
+                                                  "ScreenVersusDeathMatch"}));
     });
 }

@@ -180,6 +180,39 @@ void PointerSelect(uint32_t uUser, int32_t nChannel, int32_t nState, float fValu
         SetUserFocus(uUser, hover.Get());
 }
 
+// A press of the pointer's button over an entry that is not the focus
+// moves the focus there before the step's presses are handed out, so that
+// the click's press and release (carried by the accept channel too) reach
+// the entry under the pointer. The focus may keep it, as with a press of
+// the select mask.
+void PointerButtonSelect(uint32_t uUser)
+{
+    User& user = g_Users[uUser];
+    const int32_t nButton = GetConfig().nPointerButton;
+    if (nButton < 0 || nButton >= kCoreInput_Limit || !HasPointer() || user.State(nButton) != 1 ||
+        user.LastState(nButton) == 1 || !user.pHover || user.pHover == user.pFocus || user.nPointerDisable > 0)
+        return;
+    BaseItem hover(user.pHover);
+    if (user.pFocus && SendInput(uUser, kGuiEvent_PointerSelect, nButton, 1, user.Value(nButton)))
+        return;
+    // The change of focus ends the input: it holds every active channel and
+    // clears its states. The presses that began in this step belong to the
+    // new focus, and are given back to it.
+    int32_t anFresh[kCoreInput_Limit] = {};
+    for (int32_t i = 0; i < kCoreInput_Limit; ++i)
+        if (!g_abAnalog[i] && user.LastState(i) == 0)
+            anFresh[i] = user.State(i);
+    SetUserFocus(uUser, hover.Get());
+    if (user.pFocus != hover.Get())
+        return;
+    for (int32_t i = 0; i < kCoreInput_Limit; ++i)
+        if (anFresh[i] != 0)
+        {
+            user.abHeld[i] = 0;
+            user.anState[user.uBank][i] = anFresh[i];
+        }
+}
+
 // The list L holding c selects c for the user.
 void SelectInParent(ListItemImpl* pList, BaseItemImpl* pChild, uint32_t uUser)
 {
@@ -399,9 +432,14 @@ BaseItemImpl* FocusCandidate(BaseItemImpl* pItem, uint32_t uUser)
     if (pList && pList->AreAnyFlags(kBaseFlag_FocusChildren) && pList->GetCount() > 0)
     {
         const int32_t nCount = pList->GetCount();
+        // A list that has selected nothing for the user starts at its first
+        // entry, where a player reads a menu from; the roots, whose last
+        // child is the top screen, ask for the last.
         int32_t nStart = pList->GetSelectedIndex(uUser);
-        if (nStart < 0 || pList->AreAnyFlags(kBaseFlag_FocusLast))
+        if (pList->AreAnyFlags(kBaseFlag_FocusLast))
             nStart = nCount - 1;
+        else if (nStart < 0)
+            nStart = 0;
         auto Try = [&](int32_t i) -> BaseItemImpl* {
             BaseItemImpl* pChild = pList->GetChild(i);
             if (pChild->IsKindOf(ListItemImpl::g_TypeId))
@@ -593,29 +631,47 @@ void UserPointerPass(uint32_t uUser)
         }
         pHit = user.pLastHit;
     }
+    const Config& config = GetConfig();
+    const float dx = (user.Value(config.nPointerX) - user.LastValue(config.nPointerX)) * config.guiExtent.x;
+    const float dy = (user.Value(config.nPointerY) - user.LastValue(config.nPointerY)) * config.guiExtent.y;
+    const bool bMoved = dx != 0.0f || dy != 0.0f;
     if (pHit != user.pHover)
     {
         BaseItem hit(pHit);
+        // Only a moving pointer takes the focus: a screen that opens under
+        // a resting pointer, or one that leaves it over nothing, keeps the
+        // focus the keyboard gave it, so that a keyboard player is never
+        // left without a focused entry by where the mouse happens to lie.
+        if (!bMoved)
+        {
+            ChangeHover(uUser, pHit);
+            return;
+        }
         if (!user.pFocus || !SendPositional(user.pFocus, kGuiEvent_PointerTarget, pHit, uUser))
         {
             ChangeHover(uUser, pHit);
-            if (pHit)
-            {
-                if (!SendPositional(pHit, kGuiEvent_PointerOver, pHit, uUser))
-                    SetUserFocus(uUser, pHit);
-            }
-            else
-                SetUserFocus(uUser, nullptr);
+            if (pHit && !SendPositional(pHit, kGuiEvent_PointerOver, pHit, uUser))
+                SetUserFocus(uUser, pHit);
         }
         return;
     }
     if (!user.pHover)
         return;
-    const Config& config = GetConfig();
-    const float dx = (user.Value(config.nPointerX) - user.LastValue(config.nPointerX)) * config.guiExtent.x;
-    const float dy = (user.Value(config.nPointerY) - user.LastValue(config.nPointerY)) * config.guiExtent.y;
     if (dx * dx + dy * dy >= 4.0f)
+    {
+        BaseItem hover(user.pHover);
         SendPositional(user.pHover, kGuiEvent_PointerMove, user.pHover, uUser);
+        // A pointer moving over an entry that the keyboard moved the focus
+        // away from (or that opened under it) offers it the focus again,
+        // as moving onto it does.
+        BaseItemImpl* pOver = hover.Get();
+        if (user.pHover != pOver || pOver == user.pFocus ||
+            !Shows(pOver, uUser, kBaseFlag_Visible | kBaseFlag_Active | kBaseFlag_Focusable))
+            return;
+        if ((!user.pFocus || !SendPositional(user.pFocus, kGuiEvent_PointerTarget, pOver, uUser)) &&
+            !SendPositional(pOver, kGuiEvent_PointerOver, pOver, uUser))
+            SetUserFocus(uUser, pOver);
+    }
 }
 
 void UserFocusPass(uint32_t uUser)
@@ -671,6 +727,7 @@ void UserDispatchPass(uint32_t uUser)
     if (nRepeat >= 0 && nRepeat < kCoreInput_Limit && user.abHeld[nRepeat] &&
         std::fabs(user.Value(nRepeat)) >= 0.1f && static_cast<int32_t>(user.uStepClock - user.uRepeatTime) > 0)
         user.abHeld[nRepeat] = 0;
+    PointerButtonSelect(uUser);
     for (int32_t i = 0; i < kCoreInput_Limit; ++i)
     {
         const float v = user.Value(i), vLast = user.LastValue(i);
