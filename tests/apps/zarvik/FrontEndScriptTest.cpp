@@ -5,7 +5,8 @@
 // there too); Return opens help and options and then the credits, Escape
 // goes back twice; the main menu's "Leaderboards" leads through the mode
 // choice to the campaign's first board, which lists this machine's rows,
-// and back twice returns; Escape on the main menu asks to quit and Return
+// and back twice returns; "Achievements" lists every achievement locked for
+// a new player and back returns; Escape on the main menu asks to quit and Return
 // on "Yes" ends the program with 0. Screenshots taken by the script are
 // read back.
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "780 WaitScreen LeaderboardGameMode\n"
                                 "780 Back\n"
                                 "780 WaitScreen ScreenMain\n"
+                                "# the achievements: listed with their state (a new player's all locked),\n"
+                                "# back focused as the screen opens; back returns to the main menu\n"
+                                "780 Activate Achievements\n"
+                                "780 WaitScreen ScreenAchievements\n"
+                                "780 WaitItem Back Focused\n"
+                                "780 WaitText State00 Locked\n"
+                                "780 WaitText State34 Locked\n"
+                                "790 Screenshot Achievements\n"
+                                "800 Back\n"
+                                "800 WaitScreen ScreenMain\n"
                                 "850 Keyboard Escape 1\n"
                                 "870 Keyboard Escape 0\n"
                                 "930 Screenshot Prompt\n"
@@ -199,7 +210,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
     for (const char* pszScreen :
-         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT"})
+         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT",
+          "ScreenAchievements"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
@@ -213,7 +225,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
     const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards})
+    const BmpFrame achievements = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Achievements.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -234,6 +247,7 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(CountDiffering(help, credits), uSome);
     EXPECT_GT(CountDiffering(main, prompt), uSome);
     EXPECT_GT(CountDiffering(credits, prompt), uSome);
+    EXPECT_GT(CountDiffering(main, achievements), uSome);
     // The player's row is drawn: its light body (640 x 28 GUI units at y
     // 76, right of its time's text); the rows the read did not fill stay
     // hidden over the screen's dark panel.

@@ -28,6 +28,7 @@
 #include "qordatagen/HudColours.h"
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
+#include "support/PanelPictograms.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 
@@ -689,13 +690,25 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
             nChanged += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
         }
     EXPECT_GE(nChanged * 10, (x1 - x0) * (y1 - y0) * 3) << nChanged << " of " << (x1 - x0) * (y1 - y0);
-    const Found bazooka = FindColour(open, HudColours::IconColour(1));
-    EXPECT_GT(bazooka.n, 100);
-    EXPECT_GT(bazooka.x0, x0);
-    EXPECT_GT(bazooka.y0, y0);
-    EXPECT_LT(bazooka.x1, open.nWidth / 2);
-    EXPECT_LT(bazooka.y1, open.nHeight / 2);
-    EXPECT_EQ(FindColour(closed, HudColours::IconColour(1)).n, 0);
+    // The cells show their items' pictograms: each found in the open panel
+    // (its opaque pixels correlating with the drawn ones) within a cell's
+    // reach of where its cell stands (the layout's 32-unit icon of a cell
+    // at (x, y) of the GUI's 1024 by 576, the panel a little turned), and
+    // nowhere there before the panel opens.
+    const PanelPictograms pictograms = PanelPictograms::Read(QOR_DATA_ROOT);
+    ASSERT_FALSE(pictograms.IsEmpty());
+    const double fUnit = open.nWidth / 1024.0;
+    const auto expectPictogram = [&](uint32_t uIcon, double gx, double gy) {
+        const int32_t cx = static_cast<int32_t>(open.nWidth / 2 + gx * fUnit);
+        const int32_t cy = static_cast<int32_t>(open.nHeight / 2 - gy * fUnit);
+        const int32_t r = static_cast<int32_t>(40 * fUnit);
+        const PanelPictograms::Match drawn = pictograms.Find(uIcon, open, 32 * fUnit, cx - r, cy - r, cx + r, cy + r);
+        EXPECT_GT(drawn.fScore, 0.6) << "icon " << uIcon << " at " << drawn.nX << "," << drawn.nY;
+        EXPECT_LT(std::abs(drawn.nX - cx) + std::abs(drawn.nY - cy), r) << "icon " << uIcon;
+        EXPECT_LT(pictograms.Find(uIcon, closed, 32 * fUnit, cx - r, cy - r, cx + r, cy + r).fScore, 0.5) << uIcon;
+        return drawn;
+    };
+    const PanelPictograms::Match bazooka = expectPictogram(1, -250, 100);
     // Before the panel opens, three plates stand over the grubs in view,
     // the turn's grub's in the middle, each with its name and health; the
     // bouncing arrow in the turn team's colour stands over the middle one,
@@ -723,23 +736,17 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
         << arrow.x0 << "," << arrow.y0 << " - " << arrow.x1 << "," << arrow.y1;
     EXPECT_LT(arrow.y1 - arrow.y0, closed.nHeight / 10) << "more than the arrow in the turn team's colour";
     EXPECT_EQ(otherTeam.n, 0);
-    // The team's utilities show their own icons in their cells: the jet
-    // pack's, the teleport's and the pass-turn's atlas frames.
-    for (const uint32_t uFrame : {19u, 22u, 40u})
-    {
-        const Found icon = FindColour(open, HudColours::IconColour(uFrame));
-        EXPECT_GT(icon.n, 100) << uFrame;
-        EXPECT_GT(icon.x0, x0) << uFrame;
-        EXPECT_GT(icon.y0, y0) << uFrame;
-        EXPECT_LT(icon.x1, x1) << uFrame;
-        EXPECT_LT(icon.y1, y1) << uFrame;
-        EXPECT_EQ(FindColour(closed, HudColours::IconColour(uFrame)).n, 0) << uFrame;
-    }
+    // The team's utilities show their own pictograms in their cells: the
+    // jet pack's, the teleport's and the pass-turn's, in the first row's
+    // eighth and last cells and the last row's second last.
+    expectPictogram(19, 100, 100);
+    expectPictogram(22, 250, 100);
+    expectPictogram(40, 200, -100);
     // The page titles keep their own colours: the icons' program does not
     // colour the panel's texts (the coins' gold stands below the cells).
     const Found coins = FindColour(open, {250, 220, 90});
     EXPECT_GT(coins.n, 50);
-    EXPECT_GT(coins.y0, bazooka.y1);
+    EXPECT_GT(coins.y0, bazooka.nY);
 }
 
 // One run takes the charge's screenshots; one plays the same lines without
