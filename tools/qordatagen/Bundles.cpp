@@ -8,6 +8,7 @@
 #include "grubs/frontend/HowToPlayTables.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/FontPages.h"
+#include "qordatagen/Pictures.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
@@ -95,6 +96,25 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
     uint32_t uWidth = 0, uHeight = 0;
     XColor4ub top = {}, bottom = {};
     const char* pszName = TextOf(pEntry->GetValue().GetText());
+    // A "Picture" entry is drawn by the named painter instead, at its size.
+    XString strPicture;
+    if (XSUCCEEDED(Script::ToString(pEntry, "?Picture", &strPicture)) && !strPicture.IsEmpty())
+    {
+        Picture picture;
+        XImage* pImage = PaintNamedPicture(context, static_cast<const char*>(strPicture), pEntry, &picture)
+                             ? NewImageOf(picture, pszName)
+                             : nullptr;
+        if (!pImage)
+        {
+            context.Error(std::string(pszWhat) + " " + pszName + " has no picture");
+            return nullptr;
+        }
+        XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+        *puWidth = static_cast<uint32_t>(picture.nWidth);
+        *puHeight = static_cast<uint32_t>(picture.nHeight);
+        return pShader;
+    }
     if (XFAILED(Script::ToNumber(pEntry, "Width", &uWidth)) || XFAILED(Script::ToNumber(pEntry, "Height", &uHeight)) ||
         XFAILED(Script::ToColour(pEntry, "Top", &top)) || XFAILED(Script::ToColour(pEntry, "Bottom", &bottom)) ||
         uWidth == 0 || uHeight == 0 || uWidth > 4096 || uHeight > 4096)

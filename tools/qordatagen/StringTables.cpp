@@ -93,6 +93,8 @@ bool WriteStringTables(Context& context)
         programs.push_back({hud.pszName, hud.bVertex, hud.pszText});
     for (const ShaderProgramText& land : LandscapePrograms())
         programs.push_back({land.pszName, land.bVertex, land.pszText});
+    for (const ShaderProgramText& sky : SkyPrograms())
+        programs.push_back({sky.pszName, sky.bVertex, sky.pszText});
     for (const ShaderProgramText& model : ModelPrograms())
         programs.push_back({model.pszName, model.bVertex, model.pszText});
     for (const ProgramText& program : programs)
