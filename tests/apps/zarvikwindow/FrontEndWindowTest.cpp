@@ -1594,9 +1594,13 @@ TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
                 uPushFrame = app.m_uFrames;
             });
         };
+        // A tap, its press and release pushed together (one press, however
+        // long a loaded machine's frame runs, never held into a repeat).
         const auto key = [&](SDL_Scancode eKey) {
-            paced([eKey](WindowApp&) { PushKey(eKey, true); });
-            paced([eKey](WindowApp&) { PushKey(eKey, false); });
+            paced([eKey](WindowApp&) {
+                PushKey(eKey, true);
+                PushKey(eKey, false);
+            });
         };
         const auto noteFocus = [&] { paced([&](WindowApp&) { focus.push_back(focusName()); }); };
         // The pointer to the window's lower left corner, off every entry of

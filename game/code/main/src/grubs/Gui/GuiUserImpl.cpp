@@ -6,6 +6,7 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "xbase/StreamReader.h"
@@ -180,6 +181,22 @@ void PointerSelect(uint32_t uUser, int32_t nChannel, int32_t nState, float fValu
         SetUserFocus(uUser, hover.Get());
 }
 
+// The screen (form) an item is on: its nearest form, itself included.
+const BaseItemImpl* FormOf(const BaseItemImpl* pItem)
+{
+    while (pItem && !pItem->IsKindOf(FormItemImpl::g_TypeId))
+        pItem = pItem->GetParentImpl();
+    return pItem;
+}
+
+// An entry the pointer can give the focus to: a focusable item the user
+// sees, not a screen's own body (a form), which holds the entries.
+bool IsPointerEntry(const BaseItemImpl* pItem, uint32_t uUser)
+{
+    return pItem && !pItem->IsKindOf(FormItemImpl::g_TypeId) &&
+           Shows(pItem, uUser, kBaseFlag_Visible | kBaseFlag_Active | kBaseFlag_Focusable);
+}
+
 // A press of the pointer's button over an entry that is not the focus
 // moves the focus there before the step's presses are handed out, so that
 // the click's press and release (carried by the accept channel too) reach
@@ -192,8 +209,24 @@ void PointerButtonSelect(uint32_t uUser)
     if (nButton < 0 || nButton >= kCoreInput_Limit || !HasPointer() || user.State(nButton) != 1 ||
         user.LastState(nButton) == 1 || !user.pHover || user.pHover == user.pFocus || user.nPointerDisable > 0)
         return;
+    // A click off every entry (on a screen's body, a picture, a label)
+    // leaves the focus where it is.
+    if (!IsPointerEntry(user.pHover, uUser))
+        return;
+    // Only an entry of the focus's own screen takes it: a screen shown over
+    // another (a tool's overlay, whose item keeps the focus while the
+    // pointer paints) keeps the clicks its focus is given, and a text
+    // being edited keeps the focus until it ends.
+    if (user.pFocus && (FormOf(user.pFocus) != FormOf(user.pHover) || user.pFocus->AreAnyFlags(kBaseFlag_HoldFocus)))
+        return;
     BaseItem hover(user.pHover);
-    if (user.pFocus && SendInput(uUser, kGuiEvent_PointerSelect, nButton, 1, user.Value(nButton)))
+    // A focus that holds the pointer for itself (a tool that paints or
+    // drags where the pointer goes) keeps the click, as it keeps the focus
+    // when the pointer moves onto another item.
+    if (user.pFocus && (SendPositional(user.pFocus, kGuiEvent_PointerTarget, hover.Get(), uUser) ||
+                        SendInput(uUser, kGuiEvent_PointerSelect, nButton, 1, user.Value(nButton))))
+        return;
+    if (user.pHover != hover.Get())
         return;
     // The change of focus ends the input: it holds every active channel and
     // clears its states. The presses that began in this step belong to the
@@ -665,8 +698,7 @@ void UserPointerPass(uint32_t uUser)
         // away from (or that opened under it) offers it the focus again,
         // as moving onto it does.
         BaseItemImpl* pOver = hover.Get();
-        if (user.pHover != pOver || pOver == user.pFocus ||
-            !Shows(pOver, uUser, kBaseFlag_Visible | kBaseFlag_Active | kBaseFlag_Focusable))
+        if (user.pHover != pOver || pOver == user.pFocus || !IsPointerEntry(pOver, uUser))
             return;
         if ((!user.pFocus || !SendPositional(user.pFocus, kGuiEvent_PointerTarget, pOver, uUser)) &&
             !SendPositional(pOver, kGuiEvent_PointerOver, pOver, uUser))
