@@ -594,6 +594,11 @@ void XOpenGLRenderManager::SetRecordingGl(bool bOn)
     m_bRecordingGl = true;
 }
 
+uint64_t XOpenGLRenderManager::GetRecordedGlCalls() const
+{
+    return m_bRecordingGl ? XGlRecorder::TotalCalls() : 0;
+}
+
 void XOpenGLRenderManager::SetPassTiming(bool bOn)
 {
     m_bPassTiming = bOn;

@@ -219,6 +219,8 @@ public:
     // off loads the driver's table again. For timing, never for play.
     void SetRecordingGl(bool bOn);
     bool IsRecordingGl() const { return m_bRecordingGl; }
+    // The GL calls made since the recording began (0 while not recording).
+    uint64_t GetRecordedGlCalls() const;
     void ResetPassTimes() { m_PassTimes.clear(); }
     const std::vector<PassTime>& GetPassTimes() const { return m_PassTimes; }
     const XDisplaySettings& GetRequestedSettings() const { return m_Requested; }

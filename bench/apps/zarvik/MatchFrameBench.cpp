@@ -54,6 +54,8 @@ struct FrameRun
     double dMatchMs = 0.0, dMatchMeanMs = 0.0, dReferenceMs = 0.0;
     // The process's processor time a frame (all its threads), medians.
     double dMatchCpuMs = -1.0, dReferenceCpuMs = -1.0;
+    // The GL calls a frame, when they were recorded.
+    double dMatchCalls = -1.0, dReferenceCalls = -1.0;
     double dMixerShare = -1.0;
     // The wall time and game time of the timed frames; the turns begun in
     // them, by whose input they took (the log's "AIInput" lines).
@@ -115,6 +117,10 @@ bool ReadTiming(const std::string& text, FrameRun* pRun)
             pRun->dMatchCpuMs = ValueAfter(line, "median_ms");
         else if (line.rfind("FrameTiming reference_cpu ", 0) == 0)
             pRun->dReferenceCpuMs = ValueAfter(line, "median_ms");
+        else if (line.rfind("FrameTiming match_gl_calls ", 0) == 0)
+            pRun->dMatchCalls = ValueAfter(line, "a_frame");
+        else if (line.rfind("FrameTiming reference_gl_calls ", 0) == 0)
+            pRun->dReferenceCalls = ValueAfter(line, "a_frame");
         else if (line.rfind("FrameTiming mixer ", 0) == 0)
             pRun->dMixerShare = ValueAfter(line, "share");
         else if (line.rfind("FrameTiming pass \"", 0) == 0)
@@ -274,6 +280,12 @@ void BM_MatchFrameRecordedGl(benchmark::State& state)
     for (auto _ : state)
         run = TimeFrames("", "    TimeFramesRecorded = 1;\n");
     Report(state, run, "with its GL recorded");
+    if (run.failure.empty() && run.dMatchCalls >= 0.0)
+    {
+        state.counters["match_gl_calls"] = run.dMatchCalls;
+        state.counters["reference_gl_calls"] = run.dReferenceCalls;
+        std::printf("  GL calls a frame: match %.0f, reference %.0f\n", run.dMatchCalls, run.dReferenceCalls);
+    }
     if (run.failure.empty() && run.renderer != "Recorder")
         state.SkipWithError("the frames were drawn by the driver, not recorded");
 }

@@ -114,6 +114,7 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager,
         // timed frames draw with them recorded.
         if (m_bRecordGl && pManager)
             pManager->SetRecordingGl(true);
+        m_uGlCallsStart = pManager ? pManager->GetRecordedGlCalls() : 0;
         return;
     case kPhase_Frames:
         m_Frames.push_back(dMilliseconds);
@@ -125,6 +126,7 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager,
         m_MixEnd = XAudioGetMixCost();
         m_End = std::chrono::steady_clock::now();
         m_uGameEnd = GameClock();
+        m_uGlCallsEnd = pManager ? pManager->GetRecordedGlCalls() : 0;
         m_Phase = kPhase_Passes;
         m_uCount = 0;
         if (pManager)
@@ -159,6 +161,9 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     // time also holds the waits for a core.
     if (!m_CpuFrames.empty())
         WriteSeries("match_cpu", m_CpuFrames);
+    if (m_bRecordGl && !m_Frames.empty())
+        QorPrintf("FrameTiming match_gl_calls a_frame %.0f\n",
+                  static_cast<double>(m_uGlCallsEnd - m_uGlCallsStart) / static_cast<double>(m_Frames.size()));
     const double dWallMs = std::chrono::duration<double, std::milli>(m_End - m_Start).count();
     // Whether the logical steps kept up with the clock over the frames.
     QorPrintf("FrameTiming clock wall_ms %.0f game_ms %u\n", dWallMs, m_uGameEnd - m_uGameStart);
@@ -187,6 +192,7 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     // built and warmed up with the driver as the match was, its timed frames
     // recorded when the match's were.
     std::vector<double> reference, referenceCpu;
+    uint64_t uReferenceCalls = 0;
     DemoScene demo;
     if (pManager)
         pManager->SetRecordingGl(false);
@@ -196,7 +202,10 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
         for (uint32_t i = 0; i < kWarmUpFrames + uFrames; ++i)
         {
             if (i == kWarmUpFrames)
+            {
                 pManager->SetRecordingGl(m_bRecordGl);
+                uReferenceCalls = pManager->GetRecordedGlCalls();
+            }
             const auto start = std::chrono::steady_clock::now();
             const double dCpuStart = ProcessorMilliseconds();
             demo.Update(static_cast<float>(i * kStepSeconds));
@@ -217,6 +226,10 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     {
         WriteSeries("reference", reference);
         WriteSeries("reference_cpu", referenceCpu);
+        if (m_bRecordGl)
+            QorPrintf("FrameTiming reference_gl_calls a_frame %.0f\n",
+                      static_cast<double>(pManager->GetRecordedGlCalls() - uReferenceCalls) /
+                          static_cast<double>(reference.size()));
     }
     if (pManager)
         pManager->SetRecordingGl(false);

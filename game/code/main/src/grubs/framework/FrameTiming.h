@@ -94,6 +94,8 @@ private:
     // The process's processor time in each timed frame, when measured.
     std::vector<double> m_CpuFrames;
     bool m_bRecordGl = false;
+    // The recorded GL calls when the timed frames began and ended.
+    uint64_t m_uGlCallsStart = 0, m_uGlCallsEnd = 0;
     // The mixer's cost and the clock when the timed frames began and ended.
     XAudioMixCost m_MixStart, m_MixEnd;
     std::chrono::steady_clock::time_point m_Start, m_End;
