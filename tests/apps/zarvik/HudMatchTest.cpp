@@ -296,6 +296,8 @@ Found FindColour(const BmpFrame& frame, const HudColours::Rgb& c)
 
 BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 {
+    if (const char* pszKeep = std::getenv("QOR_KEEP_PICTURES")) // DEBUG-LOCAL
+        std::filesystem::copy_file(run.root / (std::string(pszName) + ".bmp"), std::filesystem::path(pszKeep) / (std::string(pszName) + ".bmp"), std::filesystem::copy_options::overwrite_existing);
     return BmpFrame::FromBmp(ReadFile(run.root / (std::string(pszName) + ".bmp")));
 }
 
@@ -1483,3 +1485,21 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     EXPECT_GT(FindColourIn(dialog, {200, 50, 40}, GuiRect(dialog, -160.0f, 0.0f, 280.0f, 40.0f)).n, 1000);
 }
 
+
+// DEBUG-LOCAL: one pictured run, for looking.
+TEST(HudMatch, DevPictures)
+{
+    TempDir pictured;
+    std::vector<ScriptLine> extra = ChargeScreenshotLines();
+    for (uint32_t s : {kBurstStep - 6, kBurstStep - 3, kBurstStep + 3, kBurstStep + 10, kBurstStep + 30})
+        extra.push_back({s, "Screenshot B" + std::to_string(s - kBurstStep + 100)});
+    std::sort(extra.begin(), extra.end(), [](const ScriptLine& a, const ScriptLine& b) { return a.uStep < b.uStep; });
+    ASSERT_TRUE(MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), extra)), kChargeTurns));
+    const std::vector<HudRun> runs = RunHudGames({&pictured});
+    const char* pszKeep = std::getenv("QOR_KEEP_PICTURES");
+    ASSERT_NE(pszKeep, nullptr);
+    for (const auto& e : std::filesystem::directory_iterator(runs[0].root))
+        if (e.path().extension() == ".bmp" || e.path().extension() == ".txt")
+            std::filesystem::copy_file(e.path(), std::filesystem::path(pszKeep) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
