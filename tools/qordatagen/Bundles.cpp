@@ -228,9 +228,21 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
         context.Error("cannot lay out the font page");
         return nullptr;
     }
+    // The page is stored bottom row first, as the texture upload takes an
+    // image's first row for its bottom: the renderer samples a glyph whose
+    // tables place it v from the page's top between 1 - v - h and 1 - v.
     uint32_t nBytes = 0;
     uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, pImage->m_Data.GetCount());
-    std::memcpy(pPixels, raster.coverage.data(), std::min<size_t>(nBytes, raster.coverage.size()));
+    if (nBytes < raster.coverage.size() || raster.coverage.size() != static_cast<size_t>(uPageSize) * uPageSize)
+    {
+        context.Error("the font page's coverage does not fill its image");
+        pImage->AddRef();
+        pImage->Release();
+        return nullptr;
+    }
+    for (uint32_t uRow = 0; uRow < uPageSize; ++uRow)
+        std::memcpy(pPixels + static_cast<size_t>(uRow) * uPageSize,
+                    raster.coverage.data() + static_cast<size_t>(uPageSize - 1 - uRow) * uPageSize, uPageSize);
     XImage::ComputeAlphaClass(pImage);
 
     const float fPage = static_cast<float>(uPageSize);
