@@ -64,10 +64,10 @@ const Look c_Looks[] = {
     {"Flash", "float3 c = float3(1.0, 0.97, 0.82); float a = k * (1.0 - t) * (1.0 - t) * 1.4;"},
     {"Fire", "float3 c = lerp(float3(1.0, 0.92, 0.5), float3(1.0, 0.42, 0.06), saturate(t * 2.2));"
              " c = lerp(c, float3(0.32, 0.1, 0.04), saturate(t * 2.0 - 1.0)); float a = k * (1.0 - t * t) * 1.3;"},
-    {"Smoke", "float3 c = lerp(float3(0.2, 0.19, 0.18), float3(0.58, 0.58, 0.6), t);"
-              " float a = k * 4.0 * t * (1.0 - t) * 0.8;"},
+    {"Smoke", "float3 c = lerp(float3(0.14, 0.13, 0.12), float3(0.4, 0.4, 0.42), t);"
+              " float a = k * 4.0 * t * (1.0 - t) * 0.75;"},
     {"Water", "float3 c = lerp(float3(0.92, 0.97, 1.0), float3(0.45, 0.66, 0.92), t); float a = k * (1.0 - t);"},
-    {"Dust", "float3 c = float3(0.6, 0.5, 0.36); float a = k * (1.0 - t) * 0.7;"},
+    {"Dust", "float3 c = float3(0.5, 0.4, 0.28); float a = k * (1.0 - t) * (1.0 - t) * 0.7;"},
     {"Spark", "float3 c = lerp(float3(1.0, 0.95, 0.7), float3(1.0, 0.55, 0.15), t); float a = k * k * (1.0 - t);"},
     {"Gas", "float3 c = float3(0.55, 0.75, 0.25); float a = k * 4.0 * t * (1.0 - t) * 0.6;"},
 };
@@ -253,7 +253,7 @@ XMeshDescriptor* NewParticleEffect(Context& context, const Datum* pEntry)
         specs = {
             {"Flash", 4, 80.0f, 0.05f, 0.0f, 0.16f, 0.22f, 0.0f, 0.1f * R, 0.0f, 2.0f, 0.9f * R, 1.1f * R, 1.3f, 0.0f},
             {"Fire", 40, 320.0f, 0.12f, 0.0f, 0.45f, 0.7f, 0.5f * R, 1.5f * R, 0.0f, 1.999f, 0.22f * R, 0.38f * R, 1.5f, 1.2f},
-            {"Smoke", 16, 45.0f, 0.35f, 0.15f, 1.3f, 1.9f, 0.15f * R, 0.35f * R, 0.0f, 0.7f, 0.3f * R, 0.45f * R, 2.2f, 0.3f},
+            {"Smoke", 24, 60.0f, 0.4f, 0.12f, 1.1f, 1.6f, 0.1f * R, 0.3f * R, 0.0f, 0.45f, 0.2f * R, 0.3f * R, 2.0f, 0.4f},
         };
         fDuration = 2.5f;
     }

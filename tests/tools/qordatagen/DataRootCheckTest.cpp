@@ -20,6 +20,7 @@
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
@@ -47,6 +48,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "support/PanelPictograms.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/IXFileEventHandler.h"
@@ -1223,4 +1225,70 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
     if (nModes > 0)
         Gui::PopScreenMode();
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/font.bdl"), S_OK);
+}
+
+// A player tells the panel's items apart by their pictograms alone: every
+// item's cell (and the padlock's, cell 0) laid over the panel's dark grey
+// differs from every other's by a mean of at least a tenth of the colour
+// range, and none is one flat colour (its opaque pixels spread in
+// brightness). A cell left empty, or two items given the same symbol,
+// fails here.
+TEST(PanelPictogramsTest, EveryItemsPictogramIsItsOwnAndNoneIsOneColour)
+{
+    const PanelPictograms pictograms = PanelPictograms::Read(QOR_DATA_ROOT);
+    ASSERT_FALSE(pictograms.IsEmpty());
+    std::vector<std::pair<std::string, uint32_t>> cells = {{"the padlock", 0u}};
+    for (int32_t e = 0; e < kEquip_Max; ++e)
+        if (g_IconNumbers[e] != kfNullIcon &&
+            std::none_of(cells.begin(), cells.end(), [&](const auto& c) { return c.second == uint32_t(g_IconNumbers[e]); }))
+            cells.push_back({EquipEnum::GetEquipName(e), static_cast<uint32_t>(g_IconNumbers[e])});
+    ASSERT_GE(cells.size(), 40u);
+    constexpr int32_t kSide = PanelPictograms::kCell;
+    const auto Over = [&](uint32_t n, int32_t x, int32_t y, int c) {
+        const uint8_t* p = pictograms.At(n, x, y);
+        return (p[c] * p[3] + 48.0 * (255 - p[3])) / 255.0;
+    };
+    std::vector<std::vector<double>> drawn;
+    for (const auto& [strName, uIcon] : cells)
+    {
+        std::vector<double> v;
+        double fSum = 0.0, fSquares = 0.0;
+        int nOpaque = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+            {
+                for (int c = 0; c < 3; ++c)
+                    v.push_back(Over(uIcon, x, y, c));
+                const uint8_t* p = pictograms.At(uIcon, x, y);
+                if (p[3] < 230)
+                    continue;
+                const double b = (p[0] + p[1] + p[2]) / 3.0;
+                fSum += b, fSquares += b * b, ++nOpaque;
+            }
+        EXPECT_GT(nOpaque, kSide * kSide / 16) << strName << " is nearly empty";
+        const double fMean = nOpaque ? fSum / nOpaque : 0.0;
+        EXPECT_GT(std::sqrt(std::max(0.0, fSquares / std::max(nOpaque, 1) - fMean * fMean)), 12.0)
+            << strName << " is one colour";
+        drawn.push_back(std::move(v));
+    }
+    // Over the pixels either pictogram covers: the margins both leave
+    // empty say nothing of telling them apart.
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j)
+        {
+            double fDiff = 0.0;
+            size_t nCovered = 0;
+            for (int32_t y = 0; y < kSide; ++y)
+                for (int32_t x = 0; x < kSide; ++x)
+                {
+                    if (pictograms.At(cells[i].second, x, y)[3] < 64 && pictograms.At(cells[j].second, x, y)[3] < 64)
+                        continue;
+                    ++nCovered;
+                    const size_t k = static_cast<size_t>(y * kSide + x) * 3;
+                    for (size_t c = 0; c < 3; ++c)
+                        fDiff += std::abs(drawn[i][k + c] - drawn[j][k + c]) / 3.0;
+                }
+            EXPECT_GE(fDiff / static_cast<double>(std::max<size_t>(nCovered, 1)), 25.5)
+                << cells[i].first << " and " << cells[j].first << " look alike";
+        }
 }
