@@ -3,7 +3,7 @@
 // the viewer, the back height), scaled by the batch's "ShortScaler" into
 // world units; the surface takes the theme's land texture across the whole
 // 768 x 384 world ("InfoFrag" xy), lit along "LightDir" by the normal the
-// information image holds (its red and green, about one half) and burnt
+// information image holds (its red and green, about one half) and darkened
 // by the scorch it holds (its alpha: the carved samples about a texel, so a
 // crater shows burnt into the land), and the
 // shadow passes write the surface's depth only. The sections cover the whole
@@ -11,16 +11,6 @@
 // leaves it undrawn, so the background shows through it. The information
 // image is transposed (world unit (x, y) is its row x, column y): it is
 // read at (y, x), not at the land texture's place.
-//
-// The land texture holds the soil in its left half and the grass in its
-// right (LandArt.cpp; a plain gradient reads the same in both). Where the
-// land's crust falls away to the air its normal leans out of the face: a
-// lean upwards is an upper surface, which takes the grass, its lower edge
-// ragged by the soil's alpha; a lean any other way is a side or a cave's
-// ceiling, which takes a lighter rim. Land below the layer of play (the
-// background, and a crater's floor) stands darker, behind. A scorched
-// texel goes to charcoal rather than only darker, so a crater's edge reads
-// as burnt on any soil.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -28,7 +18,7 @@ namespace DataGen
 namespace
 {
 const char c_szTransformVert[] = R"(struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; float edge : TEXCOORD3; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 uniform float4 InfoFrag;
@@ -39,36 +29,24 @@ void vs(in VIN INvert, out V2P OUT)
     OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
     OUT.depth = p.z;
     OUT.info = float2((p.y + 0.5) / max(InfoFrag.y, 1.0), (p.x + 0.5) / max(InfoFrag.x, 1.0));
-    OUT.edge = step(0.25, frac(p.y));
 }
 )";
 
-const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; float edge : TEXCOORD3; };
+const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
-uniform float4 InfoFrag;
 void main(in V2P IN, out p2f OUT)
 {
     if (IN.depth < 0.5)
         discard;
-    float4 soil = tex2D(MainMap, float2(IN.uv.x * 0.5, IN.uv.y));
-    float3 turf = tex2D(MainMap, float2(IN.uv.x * 0.5 + 0.5, IN.uv.y)).xyz;
+    float4 land = tex2D(MainMap, IN.uv);
     float4 info = tex2D(NormalMap, IN.info);
     float2 n2 = info.xy * 2.0 - 1.0;
-    float lip = saturate((InfoFrag.w - 1.0 - IN.depth) * 0.25);
-    float core = saturate((IN.depth - InfoFrag.w - 6.0) * 0.25);
-    float above = tex2D(NormalMap, IN.info + float2((1.5 + 3.0 * soil.w) / InfoFrag.y, 0.0)).y * 2.0 - 1.0;
-    float grass = saturate((n2.y - 0.15) * 6.0) * max(saturate((above - 0.15) * 6.0), saturate(IN.edge * 3.0)) * lip;
-    float rim = lip * (1.0 - grass);
-    float3 land = lerp(soil.xyz * lerp(0.7, 1.0, core), turf, grass);
-    land = lerp(land, soil.xyz * 1.25 + 0.05, rim * 0.75);
     float3 n = normalize(float3(n2, 1.0));
-    float light = 0.55 + 0.45 * saturate(dot(n, -LightDir.xyz));
-    float burnt = saturate(info.w * 1.25);
-    land = lerp(land * light, float3(0.07, 0.055, 0.045), burnt * 0.88);
-    OUT.Color = float4(land, 1.0);
+    float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
+    OUT.Color = float4(land.xyz * light, 1.0);
 }
 )";
 

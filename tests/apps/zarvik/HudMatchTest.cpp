@@ -297,8 +297,6 @@ Found FindColour(const BmpFrame& frame, const HudColours::Rgb& c)
 
 BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 {
-    if (const char* pszKeep = std::getenv("QOR_KEEP_PICTURES")) // DEBUG-LOCAL
-        std::filesystem::copy_file(run.root / (std::string(pszName) + ".bmp"), std::filesystem::path(pszKeep) / (std::string(pszName) + ".bmp"), std::filesystem::copy_options::overwrite_existing);
     return BmpFrame::FromBmp(ReadFile(run.root / (std::string(pszName) + ".bmp")));
 }
 
@@ -918,13 +916,16 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
 
     // The land is drawn where the grub stands, and only where there is
     // land: in the columns of the bar, going down from the bar's foot (the
-    // grub), the land's colours (its grass, soil and stones, never the
-    // sky's blue) begin within 48 pixels and then hold for the next 100;
-    // above the reticle those columns show no land; and the sky shows: at
-    // least a fifth of the window has no land colour. Air once took the
-    // land texture too (the landscape's sections cover the whole world, air
-    // at depth 0), and the land filled the window.
-    const auto Land = [&](int32_t x, int32_t y) { return LandPixel(after25.At(x, y)); };
+    // grub), the land's colour (the land texture's green over brown: green
+    // well above red and blue) begins within 48 pixels and then holds for
+    // the next 100; above the reticle those columns show no land; and the
+    // sky shows: at least a fifth of the window has no land colour. Air
+    // once took the land texture too (the landscape's sections cover the
+    // whole world, air at depth 0), and the land filled the window.
+    const auto Land = [&](int32_t x, int32_t y) {
+        const uint8_t* p = after25.At(x, y);
+        return p[1] >= p[0] + 15 && p[1] >= p[2] + 30;
+    };
     int nColumns = 0, nFar = 0, nThin = 0, nAboveReticle = 0;
     for (int32_t x = fill25.x0; x <= fill25.x1; ++x)
     {
@@ -1011,22 +1012,6 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     for (const auto& [pBefore, pLater] : crater)
         nBurnt += Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater)) >= 50 ? 1 : 0;
     EXPECT_GE(nBurnt * 3, crater.size() * 2) << nBurnt << " of " << crater.size() << " crater points burnt";
-    // The land has grain, strata and stones, and its face stands in relief
-    // (the deep core behind the lip along the crust) off the plane the
-    // notes project the points on, so when the camera moves between the two
-    // pictures (about a hundred pixels here) a point's drawn place shifts
-    // from where the notes put it, by up to a dozen pixels where the core
-    // lies deepest. A point's look is the mean of the 9 x 9 pixels about
-    // it, a patch of land as a player sees it, and the later patch is the
-    // closest of those up to 12 pixels about the noted place.
-    const auto PatchBrightness = [](const BmpFrame& frame, const LandPoint& p, int32_t dx = 0, int32_t dy = 0) {
-        const int32_t cx = static_cast<int32_t>(p.px) + dx, cy = static_cast<int32_t>(p.py) + dy;
-        int nSum = 0, nCount = 0;
-        for (int32_t y = std::max(cy - 4, 0); y <= std::min(cy + 4, frame.nHeight - 1); ++y)
-            for (int32_t x = std::max(cx - 4, 0); x <= std::min(cx + 4, frame.nWidth - 1); ++x, ++nCount)
-                nSum += Brightness(frame.At(x, y));
-        return nCount ? nSum / nCount : 0;
-    };
     size_t nAway = 0, nChanged = 0;
     for (const auto& [pBefore, pLater] : kept)
     {
@@ -1037,12 +1022,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         if (bNear || pLater->py >= float(laterFrame.nHeight * 4 / 5) || pBefore->py >= float(after25.nHeight * 4 / 5))
             continue;
         ++nAway;
-        const int nBefore = PatchBrightness(after25, *pBefore);
-        int nLeast = 3 * 255;
-        for (int32_t dy = -12; dy <= 12; ++dy)
-            for (int32_t dx = -12; dx <= 12; ++dx)
-                nLeast = std::min(nLeast, std::abs(nBefore - PatchBrightness(laterFrame, *pLater, dx, dy)));
-        nChanged += nLeast > 10 ? 1 : 0;
+        nChanged += std::abs(Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater))) > 10 ? 1 : 0;
     }
     EXPECT_GT(nAway, 100u);
     EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
@@ -1607,21 +1587,3 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     EXPECT_GT(FindColourIn(dialog, {200, 50, 40}, GuiRect(dialog, -160.0f, 0.0f, 280.0f, 40.0f)).n, 1000);
 }
 
-
-// DEBUG-LOCAL: one pictured run, for looking.
-TEST(HudMatch, DevPictures)
-{
-    TempDir pictured;
-    std::vector<ScriptLine> extra = ChargeScreenshotLines();
-    for (uint32_t s : {kBurstStep - 6, kBurstStep - 3, kBurstStep + 3, kBurstStep + 10, kBurstStep + 30})
-        extra.push_back({s, "Screenshot B" + std::to_string(s - kBurstStep + 100)});
-    std::sort(extra.begin(), extra.end(), [](const ScriptLine& a, const ScriptLine& b) { return a.uStep < b.uStep; });
-    ASSERT_TRUE(MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), extra)), kChargeTurns));
-    const std::vector<HudRun> runs = RunHudGames({&pictured});
-    const char* pszKeep = std::getenv("QOR_KEEP_PICTURES");
-    ASSERT_NE(pszKeep, nullptr);
-    for (const auto& e : std::filesystem::directory_iterator(runs[0].root))
-        if (e.path().extension() == ".bmp" || e.path().extension() == ".txt")
-            std::filesystem::copy_file(e.path(), std::filesystem::path(pszKeep) / e.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
-}

@@ -609,9 +609,11 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's thirteen (the combination a software
     // renderer draws among them), the climbing rope's two and the visual
-    // landscape's five, the HUD's seven, the landscape editor's three and
-    // the lit models' two, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 39u);
+    // landscape's five, the HUD's seven, the landscape editor's three, the
+    // lit models' two, the sky's two and the particles' eight (one vertex
+    // program and a fragment program for each of the seven looks), found
+    // by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 49u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
@@ -624,6 +626,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const DataGen::ShaderProgramText& program : DataGen::HudPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::ModelPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::ParticlePrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     // The playable intro's round loads its bundle in place of the theme's
@@ -669,7 +673,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     }
     EXPECT_EQ(names.size() + uPreviewCopies, uResources);
     EXPECT_EQ(uPreviewCopies, 5u);
-    EXPECT_EQ(uResources, 376u);
+    EXPECT_EQ(uResources, 382u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
