@@ -73,6 +73,7 @@
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
+#include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
@@ -759,46 +760,58 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
     }
     // The theme background holds the sky: a shape far behind the land,
-    // wider than any view of the match, its vertices coloured from the
-    // skylight's blue at the top to its pale blue at the bottom. Without it
-    // the match's air showed the clear colour, black.
+    // wider than any view of the match, drawn by the sky's own programs
+    // with the clouds' picture, from its upper colour (the skylight's blue)
+    // to its horizon colour (a paler blue): blue the strongest in both,
+    // opaque, the top deeper than the bottom. Without it the match's air
+    // showed the clear colour, black.
     {
         XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("ThemeBackground"));
         ASSERT_NE(pMesh, nullptr);
         XSearchAction* pSearch = XSearchAction::Create();
         ASSERT_NE(pSearch, nullptr);
         ASSERT_EQ(pSearch->SetSearchName("Backdrop"), S_OK);
-        auto* pSky = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XShape>(pSearch->GetResult())
+        auto* pSky = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XPsShape>(pSearch->GetResult())
                                                                         : nullptr;
         pSearch->Release();
         ASSERT_NE(pSky, nullptr);
-        auto* pSet = QorDynamicCast<XIndexedTriangleSet>(pSky->m_pGeometry.Get());
-        ASSERT_NE(pSet, nullptr);
-        auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet->m_pCoordSet.Get());
-        auto* pColours = QorDynamicCast<XColor4fSet>(pSet->m_pColorSet.Get());
-        ASSERT_NE(pCoords, nullptr);
-        ASSERT_NE(pColours, nullptr);
-        const uint32_t n = pCoords->m_Elements.GetCount();
-        ASSERT_EQ(pColours->m_Elements.GetCount(), n);
-        const XCoord3f* pc = pCoords->m_Elements.Elements<XCoord3f>();
-        const XColor4f* pk = pColours->m_Elements.Elements<XColor4f>();
+        auto* pGeo = QorDynamicCast<XPsGeoSet>(pSky->m_pGeometry.Get());
+        ASSERT_NE(pGeo, nullptr);
+        const XPsVertexDataSet* pPositions = nullptr;
+        for (uint32_t i = 0; i < pGeo->GetStreamCount(); ++i)
+            if (const XPsVertexDataSet* pStream = pGeo->GetStream(i);
+                pStream && std::string(pStream->m_strPsParameterName) == "INvert.Position")
+                pPositions = pStream;
+        ASSERT_NE(pPositions, nullptr);
+        ASSERT_EQ(pPositions->m_nDimensions, 3);
+        const uint32_t n = static_cast<uint32_t>(pPositions->m_nElementCount);
+        ASSERT_GE(n, 4u);
+        ASSERT_GE(pPositions->m_Data.GetCount(), n * 3u * 4u);
+        std::vector<float> positions(n * 3u);
+        std::memcpy(positions.data(), pPositions->m_Data.Elements<uint8_t>(), positions.size() * sizeof(float));
         float fLeft = 0.0f, fRight = 0.0f;
         for (uint32_t i = 0; i < n; ++i)
         {
-            EXPECT_LT(pc[i].z, -500.0f) << i;
-            fLeft = std::min(fLeft, pc[i].x), fRight = std::max(fRight, pc[i].x);
-            // Blue strongest, opaque; the top deeper than the bottom.
-            EXPECT_GT(pk[i].b, pk[i].r) << i;
-            EXPECT_EQ(pk[i].a, 1.0f) << i;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (pc[i].y > pc[j].y)
-                {
-                    EXPECT_LT(pk[i].r, pk[j].r) << i << " over " << j;
-                }
-            }
+            EXPECT_LT(positions[i * 3 + 2], -500.0f) << i;
+            fLeft = std::min(fLeft, positions[i * 3]), fRight = std::max(fRight, positions[i * 3]);
         }
         EXPECT_GT(fRight - fLeft, 4000.0f);
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSky->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr);
+        EXPECT_NE(pShader->FindTexture("PictureMap"), nullptr) << "the sky has no clouds";
+        float afTop[4] = {}, afBottom[4] = {};
+        for (const auto& [pszName, pf] : {std::pair{"TopColour", afTop}, std::pair{"BottomColour", afBottom}})
+        {
+            XUniformInstance* pParam = pShader->FindParameter(pszName);
+            auto* pColour = pParam ? QorDynamicCast<XUniformVector4f>(pParam->GetContents()) : nullptr;
+            ASSERT_NE(pColour, nullptr) << pszName;
+            static_assert(sizeof(pColour->m_Value) == sizeof(afTop));
+            std::memcpy(pf, &pColour->m_Value, sizeof(afTop));
+            EXPECT_GT(pf[2], pf[0]) << pszName;
+            EXPECT_GE(pf[2], pf[1]) << pszName;
+            EXPECT_EQ(pf[3], 1.0f) << pszName;
+        }
+        EXPECT_LT(afTop[0], afBottom[0]) << "the top is not deeper than the horizon";
     }
     for (const char* pszName : {"AntiAlias", "CustomDraw"})
         EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
@@ -882,8 +895,17 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     float fLength = 0;
     EXPECT_EQ(pMesh->GetAnimLengthByName("Slide", &fLength), S_OK);
     EXPECT_EQ(fLength, 1.0f);
-    for (const char* pszName : {"BlastMediumFX", "Smoke_Puff"})
+    // A blast is a flash, fire and smoke, each emitter a quad drawn through
+    // its look's program; a puff is one emitter of its look.
+    const struct
     {
+        const char* pszName;
+        std::vector<std::string> looks;
+        float fDuration;
+    } effects[] = {{"BlastMediumFX", {"Flash", "Fire", "Smoke"}, 2.5f}, {"Smoke_Puff", {"Smoke"}, 2.0f}};
+    for (const auto& effect : effects)
+    {
+        const char* pszName = effect.pszName;
         XMeshDescriptor* pEffect = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
         ASSERT_NE(pEffect, nullptr) << pszName;
         auto* pRoot = QorDynamicCast<XGroup>(pEffect->GetGraphRootNode());
@@ -891,8 +913,19 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_EQ(pRoot->GetChildCount(), 1u) << pszName;
         auto* pPfx = QorDynamicCast<XPfxEffect>(pRoot->GetChild(0));
         ASSERT_NE(pPfx, nullptr) << pszName;
-        EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
-        EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
+        ASSERT_EQ(pPfx->GetEmitterCount(), effect.looks.size()) << pszName;
+        EXPECT_EQ(pPfx->m_fMaxDuration, effect.fDuration) << pszName;
+        for (uint32_t i = 0; i < pPfx->GetEmitterCount(); ++i)
+        {
+            XPfxEmitter* pEmitter = pPfx->GetEmitter(i);
+            ASSERT_NE(pEmitter, nullptr) << pszName;
+            EXPECT_EQ(std::string(pEmitter->m_strName), effect.looks[i]) << pszName;
+            auto* pQuad = QorDynamicCast<XPsShape>(pEmitter->m_pMeshShape.Get());
+            ASSERT_NE(pQuad, nullptr) << pszName << " " << effect.looks[i];
+            auto* pShader = QorDynamicCast<XPsShaderInstance>(pQuad->m_pShader.Get());
+            ASSERT_NE(pShader, nullptr) << pszName << " " << effect.looks[i];
+            EXPECT_EQ(std::string(pShader->m_strName), "Particle" + effect.looks[i]) << pszName;
+        }
     }
     // The world objects' meshes, each with its one clip (the exit points play
     // clip 0), the theme's "%sPhysObj%d" meshes, the exit points' and world
