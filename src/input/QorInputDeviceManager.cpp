@@ -102,8 +102,7 @@ QorInputDeviceManagerDx::QorInputDeviceManagerDx()
     {
         XXInputDevice* pPad = CreateDevice<XXInputDevice>();
         pPad->Init(u, uBase);
-        XPlatformInput::XPadRecord record;
-        m_connectedDeviceList.push_back(XPlatformInput::GetPadState(u, &record) ? pPad : nullptr);
+        m_connectedDeviceList.push_back(XPlatformInput::IsPadPresent(u) ? pPad : nullptr);
         m_deviceList.push_back(pPad);
     }
     m_uCursor = 0;

@@ -152,8 +152,8 @@ HRESULT XXInputDevice::ReleaseAll()
 
 bool XXInputDevice::IsConnected()
 {
-    XPadRecord record;
-    return GetPadState(m_uUser, &record);
+    // Asking takes no reading: a press latched for the next update stays.
+    return IsPadPresent(m_uUser);
 }
 
 HRESULT XXInputDevice::SetVibration(uint32_t uLight, uint32_t uHeavy)

@@ -168,6 +168,7 @@ const std::vector<Module>& GetModules()
 {
     static const std::vector<Module> s_Modules = {
         {"boot files", &BootFilesPaths, &WriteBootFiles},
+        {"symbol font licences", &SymbolFontLicencePaths, &WriteSymbolFontLicences},
         {"options", &OptionsPaths, &WriteOptions},
         {"initial save", &InitSavePaths, &WriteInitSave},
         {"stables", &StablePaths, &WriteStables},

@@ -42,6 +42,15 @@ struct Settings
     std::string strContentDir;     // the text sources (tools/qordatagen/content)
     std::string strFontPath;       // the TrueType font the text resource is rasterised from
     std::string strFontLicencePath; // its licence, shipped beside the data
+    // The symbol fonts the pictures are drawn from (colour emoji, interface
+    // icons) and their licences, shipped beside the data; Debian's places
+    // unless the build names others.
+    std::string strEmojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+    std::string strEmojiLicencePath = "/usr/share/doc/fonts-noto-color-emoji/copyright";
+    std::string strIconFontPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+    std::string strIconLicencePath = "/usr/share/doc/fonts-material-design-icons-iconfont/copyright";
+    // The licence text the icon font's copyright file refers to.
+    std::string strApacheLicencePath = "/usr/share/common-licenses/Apache-2.0";
     // Build information written to "BuildInfo.txt".
     std::string strVersion = "1.0";
     std::string strBuildName = "Qor";
@@ -153,6 +162,9 @@ std::vector<std::string> MoviePaths();
 bool WriteMovies(Context& context);
 std::vector<std::string> BootFilesPaths();
 bool WriteBootFiles(Context& context);
+// The licences of the symbol fonts the pictures are drawn from.
+std::vector<std::string> SymbolFontLicencePaths();
+bool WriteSymbolFontLicences(Context& context);
 std::vector<std::string> OptionsPaths();
 bool WriteOptions(Context& context);
 // The initial save data of a new gamer ("scripts:/InitSave.txt").
@@ -238,6 +250,14 @@ XMeshDescriptor* NewHudMesh(Context& context, const Script::Datum* pEntry);
 // The visual landscape's programs, "Root.Landscape.*" (written with the
 // shader library).
 const std::vector<ShaderProgramText>& LandscapePrograms();
+
+// The sky's programs, "Root.Sky.*" (written with the shader library), and
+// the sky itself: a rectangle of the mesh's space at depth z graded from
+// the bottom colour at the water's height to the top colour high above,
+// with clouds (SkyArt.cpp); null after a report.
+const std::vector<ShaderProgramText>& SkyPrograms();
+XShape* NewSky(Context& context, float l, float r, float b, float t, float z, const XColor4ub& top,
+               const XColor4ub& bottom);
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -22,10 +22,4 @@ inline constexpr Rgb kTeamColours[5] = {{255, 90, 90}, {64, 100, 255}, {255, 225
 // dark, so that the text stands out, and a little see-through.
 inline constexpr Rgb kSpeechBubble = {24, 28, 48};
 inline constexpr float kSpeechBubbleAlpha = 0.85f;
-// The weapon icon of atlas frame n (1 to 63; 64 draws nothing): each
-// component n times a step plus a start, modulo 256.
-inline constexpr Rgb IconColour(uint32_t n)
-{
-    return {uint8_t((n * 53u + 40u) % 256u), uint8_t((n * 97u + 80u) % 256u), uint8_t((n * 151u + 120u) % 256u)};
-}
 } // namespace HudColours

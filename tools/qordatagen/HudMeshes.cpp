@@ -18,6 +18,8 @@
 #include "anim/XAnimInstance.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/HudColours.h"
+#include "qordatagen/Pictures.h"
+#include "qordatagen/ShaderPieces.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/QorObjectHelpers.h"
@@ -119,21 +121,34 @@ void main(in V2P IN, out p2f OUT)
 }
 )";
 
-// One solid colour a frame of the icon atlas (HudColours::IconColour),
-// greyed by the greyscale value; frame 64 (no icon) draws nothing.
+// A cell of the panel's pictograms ("PictureMap", 8 x 8 cells, the cell of
+// icon n at column n % 8 and row n / 8 from the top), greyed and dimmed by
+// the greyscale value, which also lays the padlock of cell 0 over the
+// lower right corner: a locked item looks locked. Icon 0 and 64 (none)
+// draw nothing.
 const char c_szIconListFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
 struct p2f { float4 Color : COLOR; };
+uniform sampler2D PictureMap;
 uniform float IconnumberNum;
 uniform float GreyscaleNum;
 uniform float SecondaryiconnumberNum;
 void main(in V2P IN, out p2f OUT)
 {
     float n = floor(IconnumberNum + 0.5);
-    float3 c = float3(fmod(n * 53.0 + 40.0, 256.0), fmod(n * 97.0 + 80.0, 256.0), fmod(n * 151.0 + 120.0, 256.0)) / 255.0;
-    float grey = dot(c, float3(0.3, 0.59, 0.11));
-    c = lerp(c, float3(grey, grey, grey), saturate(GreyscaleNum));
     float shown = step(n, 63.5) * step(0.5, n);
-    OUT.Color = float4(c, shown);
+    float2 uv = saturate(IN.uv);
+    float2 cell = float2(fmod(n, 8.0), floor(n / 8.0));
+    float4 c = tex2D(PictureMap, float2((cell.x + uv.x) / 8.0, 1.0 - (cell.y + 1.0 - uv.y) / 8.0));
+    float g = saturate(GreyscaleNum);
+    float grey = dot(c.xyz, float3(0.3, 0.59, 0.11)) * 0.75;
+    float3 rgb = lerp(c.xyz, float3(grey, grey, grey), g);
+    float a = c.w * lerp(1.0, 0.8, g);
+    float2 l = (uv - float2(0.52, 0.0)) / 0.48;
+    float inLock = step(0.0, l.x) * step(l.x, 1.0) * step(0.0, l.y) * step(l.y, 1.0) * step(0.5, g);
+    float4 lock = tex2D(PictureMap, float2(saturate(l.x) / 8.0, 1.0 - (1.0 - saturate(l.y)) / 8.0));
+    float la = lock.w * inLock;
+    rgb = lerp(rgb, lock.xyz, la);
+    OUT.Color = float4(rgb, max(a, la) * shown);
 }
 )";
 
@@ -161,32 +176,6 @@ XAnimCurve StillCurve(float fLength)
     curve.uAttribute = 0;
     curve.Keys = {{0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {fLength, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}};
     return curve;
-}
-
-template <class T>
-XUniformInstance* UniformOf(const char* pszName)
-{
-    T* pUniform = QorCreateInstance<T>();
-    pUniform->m_strName = pszName;
-    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
-    pInstance->SetContents(pUniform);
-    return pInstance;
-}
-
-template <class T, class Fn>
-void State(XPsShaderInstance* pShader, Fn fn)
-{
-    T* p = QorCreateInstance<T>();
-    fn(p);
-    QorSetAttribute(pShader, p);
-}
-
-XPsProgReference* ProgramRef(const char* pszName, PsProgTypeEnum eType)
-{
-    XPsProgReference* pRef = QorCreateInstance<XPsProgReference>();
-    pRef->m_strName = pszName;
-    pRef->m_eType = eType;
-    return pRef;
 }
 
 // The landscape editor's quads: one colour ("Red", "Green", "Blue",
@@ -234,7 +223,7 @@ void main(in V2P IN, out p2f OUT)
 // else centred; u from 0 to 1 along x.
 XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, float w, float h, bool bLeft,
                   const std::vector<std::pair<std::string, float>>& floats,
-                  const std::vector<std::pair<std::string, float>>& vectors)
+                  const std::vector<std::pair<std::string, float>>& vectors, XPsTextureReference* pTexture)
 {
     const float x0 = bLeft ? 0.0f : -w / 2.0f, x1 = x0 + w, y0 = -h / 2.0f, y1 = h / 2.0f;
     const float aPositions[12] = {x0, y0, 0.0f, x1, y0, 0.0f, x1, y1, 0.0f, x0, y1, 0.0f};
@@ -270,32 +259,34 @@ XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, 
     XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
     pShader->m_strName = strShader.c_str();
     XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
-    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef(strFragment.c_str(), kPsProgType_Frag));
-    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef("Root.Hud.Vert", kPsProgType_Vert));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, NewProgramRef(strFragment.c_str(), kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, NewProgramRef("Root.Hud.Vert", kPsProgType_Vert));
     pShader->SetPrototype(pPrototype);
     QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms,
-                   UniformOf<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+                   NewUniformOf<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
     for (const auto& f : floats)
     {
-        XUniformInstance* pInstance = UniformOf<XUniformFloat>(f.first.c_str());
+        XUniformInstance* pInstance = NewUniformOf<XUniformFloat>(f.first.c_str());
         static_cast<XUniformFloat*>(pInstance->GetContents())->m_fValue = f.second;
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
     }
     for (const auto& v : vectors)
     {
-        XUniformInstance* pInstance = UniformOf<XUniformVector4f>(v.first.c_str());
+        XUniformInstance* pInstance = NewUniformOf<XUniformVector4f>(v.first.c_str());
         const float afValue[4] = {v.second, v.second, v.second, v.second};
         static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(afValue);
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
     }
+    if (pTexture)
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, pTexture);
     // Drawn over everything of its layer, blended by its alpha.
-    State<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
-    State<XDepthTest>(pShader, [](XDepthTest* p) {
+    SetShaderState<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
+    SetShaderState<XDepthTest>(pShader, [](XDepthTest* p) {
         p->m_bEnable = true;
         p->m_eCompareFunction = kCompareFunctionAlways;
     });
-    State<XZBufferWriteEnable>(pShader, [](XZBufferWriteEnable* p) { p->m_bEnable = false; });
-    State<XBlendModeGL>(pShader, [](XBlendModeGL* p) {
+    SetShaderState<XZBufferWriteEnable>(pShader, [](XZBufferWriteEnable* p) { p->m_bEnable = false; });
+    SetShaderState<XBlendModeGL>(pShader, [](XBlendModeGL* p) {
         p->m_eSourceFactor = kBlendFactorSrcAlpha;
         p->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
     });
@@ -360,11 +351,21 @@ XMeshDescriptor* NewHudMesh(Context& context, const Datum* pEntry)
                 pOut->emplace_back(TextOf(pValue->GetName().GetText()), f);
             }
 
+    // Optional "Picture": a generated picture the fragment program samples
+    // as "PictureMap".
+    XPsTextureReference* pPicture = nullptr;
+    XString strPicture;
+    if (XSUCCEEDED(Script::ToString(pEntry, "?Picture", &strPicture)) && !strPicture.IsEmpty())
+    {
+        pPicture = NewPictureTexture(context, static_cast<const char*>(strPicture), "PictureMap", false);
+        if (!pPicture)
+            return nullptr;
+    }
     XTransform* pRootCore = XTransform::Create();
     XGroup* pRoot = NewGroup("Root", pRootCore);
     if (bQuad)
         pRoot->AddChild(NewQuad(static_cast<const char*>(strShader), static_cast<const char*>(strFragment), w, h,
-                                strAnchor == "Left", floats, vectors));
+                                strAnchor == "Left", floats, vectors, pPicture));
     std::vector<XTransform*> cores;
     if (const Datum* pLocators = pEntry->GetChild("Locators"))
         for (int32_t i = 0; i < pLocators->GetCount(); ++i)

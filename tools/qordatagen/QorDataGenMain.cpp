@@ -21,8 +21,9 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: qordatagen --content <folder> --font <ttf> --font-licence <file> [--version <v>] "
-                         "[--name <build name>] [--changelist <n>] --out <data root>\n");
+    std::fprintf(stderr, "usage: qordatagen --content <folder> --font <ttf> --font-licence <file> "
+                         "[--emoji-font <ttf> --emoji-licence <file>] [--icon-font <ttf> --icon-licence <file>] "
+                         "[--version <v>] [--name <build name>] [--changelist <n>] --out <data root>\n");
     return 2;
 }
 } // namespace
@@ -43,6 +44,14 @@ int main(int argc, char** argv)
             settings.strFontPath = strValue;
         else if (strArg == "--font-licence")
             settings.strFontLicencePath = strValue;
+        else if (strArg == "--emoji-font")
+            settings.strEmojiFontPath = strValue;
+        else if (strArg == "--emoji-licence")
+            settings.strEmojiLicencePath = strValue;
+        else if (strArg == "--icon-font")
+            settings.strIconFontPath = strValue;
+        else if (strArg == "--icon-licence")
+            settings.strIconLicencePath = strValue;
         else if (strArg == "--version")
             settings.strVersion = strValue;
         else if (strArg == "--name")

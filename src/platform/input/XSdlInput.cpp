@@ -67,12 +67,30 @@ struct PadSlot
     SDL_GameController* pController = nullptr;
     SDL_JoystickID nInstance = -1;
     XPadRecord LastRecord = {};
+    // Buttons that went down since the last reading: a press and release
+    // between two readings still reads as pressed once.
+    uint16_t uPressed = 0;
     uint16_t uLeftMotor = 0;
     uint16_t uRightMotor = 0;
     uint32_t uRumbleTime = 0;
 };
 
 static_assert(sizeof(XPadRecord) == 16, "the record is compared byte by byte: no padding");
+
+// The pad record's bit of each controller button.
+struct PadButtonBit
+{
+    SDL_GameControllerButton eButton;
+    uint16_t uBit;
+};
+const PadButtonBit c_aPadButtonBits[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x0001},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x0002},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x0004},     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x0008},
+    {SDL_CONTROLLER_BUTTON_START, 0x0010},         {SDL_CONTROLLER_BUTTON_BACK, 0x0020},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0x0040},     {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0x0080},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x0100},  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x0200},
+    {SDL_CONTROLLER_BUTTON_A, 0x1000},             {SDL_CONTROLLER_BUTTON_B, 0x2000},
+    {SDL_CONTROLLER_BUTTON_X, 0x4000},             {SDL_CONTROLLER_BUTTON_Y, 0x8000}};
 
 struct State
 {
@@ -229,6 +247,13 @@ void OnEvent(const void* pEventData, void*)
         if (event.jbutton.button < kJoystickButtonCount)
             Deliver(DeviceKind::kJoystick, event.jbutton.which, kJoystickOffsetButton0 + event.jbutton.button,
                     event.type == SDL_JOYBUTTONDOWN ? 0x80u : 0u, uTime);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        for (PadSlot& slot : g_State.aPads)
+            if (slot.pController && slot.nInstance == event.cbutton.which && g_State.bPadsEnabled)
+                for (const PadButtonBit& bit : c_aPadButtonBits)
+                    if (bit.eButton == event.cbutton.button)
+                        slot.uPressed = static_cast<uint16_t>(slot.uPressed | bit.uBit);
         break;
     case SDL_CONTROLLERDEVICEADDED:
         AddPad(event.cdevice.which); // a device index here
@@ -550,33 +575,25 @@ HRESULT XBufferedDevice::ResetForces()
     return S_OK;
 }
 
+bool IsPadPresent(uint32_t uSlot)
+{
+    return uSlot < kPadSlotCount && g_State.aPads[uSlot].pController &&
+           SDL_GameControllerGetAttached(g_State.aPads[uSlot].pController);
+}
+
 bool GetPadState(uint32_t uSlot, XPadRecord* pRecord)
 {
-    if (uSlot >= kPadSlotCount || !g_State.aPads[uSlot].pController)
+    if (!IsPadPresent(uSlot))
         return false;
     PadSlot& slot = g_State.aPads[uSlot];
     SDL_GameController* pPad = slot.pController;
-    if (!SDL_GameControllerGetAttached(pPad))
-        return false;
     XPadRecord record = {};
     if (g_State.bPadsEnabled)
     {
-        struct ButtonBit
-        {
-            SDL_GameControllerButton eButton;
-            uint16_t uBit;
-        };
-        static const ButtonBit c_aBits[] = {
-            {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x0001}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x0002},
-            {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x0004}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x0008},
-            {SDL_CONTROLLER_BUTTON_START, 0x0010}, {SDL_CONTROLLER_BUTTON_BACK, 0x0020},
-            {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0x0040}, {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0x0080},
-            {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x0100}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x0200},
-            {SDL_CONTROLLER_BUTTON_A, 0x1000}, {SDL_CONTROLLER_BUTTON_B, 0x2000},
-            {SDL_CONTROLLER_BUTTON_X, 0x4000}, {SDL_CONTROLLER_BUTTON_Y, 0x8000}};
-        for (const ButtonBit& bit : c_aBits)
+        for (const PadButtonBit& bit : c_aPadButtonBits)
             if (SDL_GameControllerGetButton(pPad, bit.eButton))
                 record.uButtons = static_cast<uint16_t>(record.uButtons | bit.uBit);
+        record.uButtons = static_cast<uint16_t>(record.uButtons | slot.uPressed);
         // Triggers 0..32767 onto 0..255, rounded.
         auto trigger = [pPad](SDL_GameControllerAxis eAxis) {
             int32_t nValue = SDL_GameControllerGetAxis(pPad, eAxis);
@@ -594,6 +611,7 @@ bool GetPadState(uint32_t uSlot, XPadRecord* pRecord)
         if ((slot.uLeftMotor || slot.uRightMotor) && SDL_GetTicks() - slot.uRumbleTime > kRumbleRenewMilliseconds)
             ApplyRumble(slot);
     }
+    slot.uPressed = 0;
     record.uPacket = slot.LastRecord.uPacket;
     if (std::memcmp(&record, &slot.LastRecord, sizeof(record)) != 0)
         ++record.uPacket;

@@ -166,8 +166,12 @@ struct XPadRecord
 };
 
 // False when no pad is in the slot. While pads are disabled a present pad
-// reads as centred with nothing pressed.
+// reads as centred with nothing pressed. A button that went down since the
+// last reading reads as down once, even when it is already up again: a
+// reading is the device's frame, and a short press must not fall between two.
 bool GetPadState(uint32_t uSlot, XPadRecord* pRecord);
+// Whether a pad is in the slot; it takes no reading.
+bool IsPadPresent(uint32_t uSlot);
 // Motor speeds 0..65535 (left: low frequency, right: high frequency), kept
 // until changed. E_FAIL when no pad is in the slot.
 HRESULT SetPadState(uint32_t uSlot, uint16_t uLeftMotor, uint16_t uRightMotor);

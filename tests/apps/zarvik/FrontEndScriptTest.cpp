@@ -5,7 +5,8 @@
 // there too); Return opens help and options and then the credits, Escape
 // goes back twice; the main menu's "Leaderboards" leads through the mode
 // choice to the campaign's first board, which lists this machine's rows,
-// and back twice returns; Escape on the main menu asks to quit and Return
+// and back twice returns; "Achievements" lists every achievement locked for
+// a new player and back returns; Escape on the main menu asks to quit and Return
 // on "Yes" ends the program with 0. Screenshots taken by the script are
 // read back.
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "780 WaitScreen LeaderboardGameMode\n"
                                 "780 Back\n"
                                 "780 WaitScreen ScreenMain\n"
+                                "# the achievements: listed with their state (a new player's all locked),\n"
+                                "# back focused as the screen opens; back returns to the main menu\n"
+                                "780 Activate Achievements\n"
+                                "780 WaitScreen ScreenAchievements\n"
+                                "780 WaitItem Back Focused\n"
+                                "780 WaitText State00 Locked\n"
+                                "780 WaitText State34 Locked\n"
+                                "790 Screenshot Achievements\n"
+                                "800 Back\n"
+                                "800 WaitScreen ScreenMain\n"
                                 "850 Keyboard Escape 1\n"
                                 "870 Keyboard Escape 0\n"
                                 "930 Screenshot Prompt\n"
@@ -190,7 +201,9 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
         std::ofstream out(boards / "CampaignMission9.txt", std::ios::binary);
         out << "leaderboard 1\nrow 5001 Time 60000\nrow 4096 Time 61500\n";
     }
-    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user);
+    // A quarter of the settings' window: the counts below follow its area.
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
+                                        {"/CONFIG:root:/Default.cfg", "/WIN", "/W:640", "/H:360"});
     ASSERT_GT(pid, 0);
     // A guard against a hang, not a speed check.
     const int nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
@@ -199,7 +212,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_NE(log.find("front-end script: \"common:/FrontEndScript.txt\" started"), std::string::npos) << log;
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
     for (const char* pszScreen :
-         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT"})
+         {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT",
+          "ScreenAchievements"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
@@ -213,7 +227,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame credits = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Credits.bmp"));
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
     const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards})
+    const BmpFrame achievements = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Achievements.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -221,11 +236,13 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const int32_t w = title.nWidth, h = title.nHeight;
     const int32_t x0 = w / 2 - w * 300 / 1024, x1 = w / 2 + w * 300 / 1024;
     const int32_t y0 = h / 2 + h * 170 / 576, y1 = h / 2 + h * 210 / 576;
-    EXPECT_GT(CountLight(title, x0, y0, x1, y1, 200), 100u);
+    // (Counts are of a 1280 x 720 frame, scaled to this one's area.)
+    const auto scaled = [w, h](uint32_t uCount) { return static_cast<uint32_t>(uint64_t(uCount) * w * h / (1280 * 720)); };
+    EXPECT_GT(CountLight(title, x0, y0, x1, y1, 200), scaled(100));
     // The main menu's column of buttons (white bodies) stands where the
     // title had none, and the exit prompt changes the picture again.
     const int32_t bx0 = w / 2 - w * 150 / 1024, bx1 = w / 2 + w * 150 / 1024;
-    EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + 2000)
+    EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + scaled(2000))
         << log;
     // Each screen changes the picture: the main menu, help and options, the
     // credits, and the main menu again under its exit prompt.
@@ -234,6 +251,7 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(CountDiffering(help, credits), uSome);
     EXPECT_GT(CountDiffering(main, prompt), uSome);
     EXPECT_GT(CountDiffering(credits, prompt), uSome);
+    EXPECT_GT(CountDiffering(main, achievements), uSome);
     // The player's row is drawn: its light body (640 x 28 GUI units at y
     // 76, right of its time's text); the rows the read did not fill stay
     // hidden over the screen's dark panel.

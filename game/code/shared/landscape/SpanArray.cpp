@@ -742,6 +742,16 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
 
 void SpanArray::SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible)
 {
+    RecolourRange(x, yStart, yEnd, bIndestructible, false);
+}
+
+void SpanArray::SetSpanElementRows(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible)
+{
+    RecolourRange(x, yStart, yEnd, bIndestructible, true);
+}
+
+void SpanArray::RecolourRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible, bool bSharedRows)
+{
     if (!ClampRange(x, &yStart, &yEnd))
         return;
     UpdateLine* pLine = GetUpdateLine(x);
@@ -754,9 +764,12 @@ void SpanArray::SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIn
         int32_t nStart = static_cast<int32_t>(node.Start());
         int32_t nEnd = static_cast<int32_t>(node.End());
         uint32_t uOld = node.Element();
-        // Rows are inclusive at both ends: a node that starts on the range's
-        // last row or ends on its first shares that row with it.
-        if (uOld == uElement || nStart > yEnd || nEnd < yStart)
+        // The collision map's rule leaves a node alone that only touches the
+        // range (starts on its last row or ends on its first), so a recolour
+        // from the game never creeps one row into a neighbour. The editor's
+        // strokes paint whole rows and ask for the shared row too.
+        const bool bOverlaps = bSharedRows ? !(nStart > yEnd || nEnd < yStart) : (nStart < yEnd && nEnd > yStart);
+        if (uOld == uElement || !bOverlaps)
             continue;
         if (yStart <= nStart && yEnd >= nEnd)
             pLine->nodes[i].SetElement(uElement);

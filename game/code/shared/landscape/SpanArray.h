@@ -106,7 +106,12 @@ public:
     // Single-column edits, staged until CommitUpdates.
     void AddSpan(int32_t x, int32_t yStart, int32_t yEnd);
     void RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce);
+    // Recolours the solid rows of the range; a node that only touches the
+    // range with its first row at yEnd or its last at yStart is left alone.
     void SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible);
+    // The landscape editor's recolour: every solid row in yStart..yEnd,
+    // both ends inclusive, so a one-row stroke at a node's edge takes.
+    void SetSpanElementRows(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible);
     // Writes the staged columns into the other buffer and makes it current.
     // A result that would not fit the node buffer is refused whole (reported,
     // the staged edits dropped) and false returned.
@@ -166,6 +171,9 @@ private:
     // The committed nodes of column x an update line loads (at most a
     // line's worth).
     const SpanNode* LoadSource(uint32_t x, uint32_t* pnCount) const;
+    // SetSpanElement's walk; bSharedRows also takes a row the range only
+    // shares with a node at either end.
+    void RecolourRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible, bool bSharedRows);
     // Merges equal neighbours that touch, then fills small gaps.
     void CompactUpdateLine(UpdateLine& rLine);
     static void MergeNext(UpdateLine& rLine, uint32_t i);

@@ -512,11 +512,12 @@ void Grub::ProcessContacts()
     }
     if (fCrushSum > 0.0f)
         ApplyCrushDamage(fCrushSum, vCrush);
-    // A blasted grub that came down on top of a crate meets no contact that
-    // ends its flight and no ground to rest on, so it would stay blasted,
-    // and busy, for ever and the turn would never end: once it rests on the
-    // crate it stands, as it would on the ground.
-    if (bOnCrate && IsInState(kGrubState_Blasted) && m_Data.m_SubState == 9)
+    // A blasted or falling grub that came down on top of a crate meets no
+    // contact that ends its flight and no ground to rest on, so the crate
+    // would hold it still in the air, blasted or falling and busy, for ever
+    // and the turn would never end: once it rests on the crate it stands, as
+    // it would on the ground.
+    if (bOnCrate && ((IsInState(kGrubState_Blasted) && m_Data.m_SubState == 9) || IsInState(kGrubState_Falling)))
     {
         const float r = GetClassValue(kKind_StableThresholdSpeed) * kStepSeconds;
         if (a.m_vVel.LengthSquared() <= r * r)

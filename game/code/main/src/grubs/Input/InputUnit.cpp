@@ -2,6 +2,7 @@
 
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/InputScript.h"
+#include "grubs/Input/RawInputTranslator.h"
 #include "grubs/Input/ReplayInput.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/GameFlowHooks.h"
@@ -68,6 +69,10 @@ int32_t FlowInputStop()
 // and play through the user manager.
 void UsersStep()
 {
+    // The hardware's latched edges first, so every reader of the step sees
+    // the same values.
+    if (RawInputTranslator* pTranslator = RawInputTranslator::GetInstance())
+        pTranslator->BeginStep();
     InputScript::StepFrontEndFeed();
     InputScript::StepFeed();
     ReplayInput::Sync();

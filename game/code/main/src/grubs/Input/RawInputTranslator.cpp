@@ -197,13 +197,99 @@ HRESULT RawInputTranslator::HandleMessage(Message* pMsg)
     }
 }
 
+int32_t RawInputTranslator::LatchSlotOf(const InputSource* pSource) const
+{
+    if (!pSource)
+        return -1;
+    if (pSource == m_pKeyboard.Get())
+        return 0;
+    if (pSource == m_pMouse.Get())
+        return 1;
+    for (uint32_t i = 0; i < kPadCount; ++i)
+        if (pSource == m_apPads[i].Get())
+            return static_cast<int32_t>(2 + i);
+    return -1;
+}
+
+void RawInputTranslator::SetButton(InputSource* pSource, uint32_t uIndex, float fValue)
+{
+    const int32_t nSlot = LatchSlotOf(pSource);
+    if (nSlot < 0 || uIndex >= pSource->GetValueCount())
+    {
+        if (pSource)
+            pSource->SetValue(uIndex, fValue);
+        return;
+    }
+    std::vector<Latch>& rLatches = m_aLatches[nSlot];
+    if (rLatches.size() != pSource->GetValueCount())
+        rLatches.assign(pSource->GetValueCount(), Latch());
+    Latch& rLatch = rLatches[uIndex];
+    if (rLatch.uWaiting == 0)
+    {
+        if (pSource->GetValue(uIndex) == fValue)
+            return;
+        if (rLatch.bSeen)
+        {
+            pSource->SetValue(uIndex, fValue);
+            rLatch.bSeen = false;
+            m_bLatchesPending = true;
+            return;
+        }
+    }
+    else if (rLatch.afWaiting[rLatch.uWaiting - 1] == fValue)
+        return;
+    // A full queue keeps its last place for the newest value: the button
+    // still ends where the device left it, a tap or two shorter.
+    if (rLatch.uWaiting < Latch::kWaiting)
+        ++rLatch.uWaiting;
+    rLatch.afWaiting[rLatch.uWaiting - 1] = fValue;
+    m_bLatchesPending = true;
+}
+
+void RawInputTranslator::ClearLatches(const InputSource* pSource)
+{
+    const int32_t nSlot = LatchSlotOf(pSource);
+    if (nSlot >= 0)
+        m_aLatches[nSlot].clear();
+}
+
+void RawInputTranslator::BeginStep()
+{
+    if (!m_bLatchesPending)
+        return;
+    m_bLatchesPending = false;
+    for (uint32_t s = 0; s < kLatchedSources; ++s)
+    {
+        InputSource* pSource = s == 0 ? m_pKeyboard.Get() : s == 1 ? m_pMouse.Get() : m_apPads[s - 2].Get();
+        std::vector<Latch>& rLatches = m_aLatches[s];
+        if (!pSource || rLatches.size() != pSource->GetValueCount())
+            continue;
+        for (uint32_t i = 0; i < rLatches.size(); ++i)
+        {
+            Latch& rLatch = rLatches[i];
+            // A value set since the last step is this step's to read; one the
+            // last step read gives way to the next waiting value.
+            if (rLatch.bSeen && rLatch.uWaiting > 0)
+            {
+                pSource->SetValue(i, rLatch.afWaiting[0]);
+                for (uint32_t w = 1; w < rLatch.uWaiting; ++w)
+                    rLatch.afWaiting[w - 1] = rLatch.afWaiting[w];
+                --rLatch.uWaiting;
+            }
+            rLatch.bSeen = true;
+            if (rLatch.uWaiting > 0)
+                m_bLatchesPending = true;
+        }
+    }
+}
+
 void RawInputTranslator::OnKey(uint32_t uKey, bool bPressed)
 {
     if (!m_pKeyboard)
         return;
     const int32_t nIndex = m_pKeyboard->GetDevice()->FindActionByCode(uKey);
     if (nIndex >= 0)
-        m_pKeyboard->SetValue(static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
+        SetButton(m_pKeyboard.Get(), static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
 }
 
 InputSource* RawInputTranslator::PadOfDevice(uint32_t uDevice) const
@@ -225,7 +311,10 @@ void RawInputTranslator::OnStatus(InputSource* pSource, int32_t nStatus, int32_t
 {
     // A report that restates the stored status raises nothing.
     if (pSource && pSource->GetStatus() != nStatus)
+    {
+        ClearLatches(pSource);
         pSource->SetStatus(nStatus, nArgument);
+    }
 }
 
 void RawInputTranslator::OnPadButton(uint32_t uDevice, uint32_t uButton, bool bPressed)
@@ -235,7 +324,7 @@ void RawInputTranslator::OnPadButton(uint32_t uDevice, uint32_t uButton, bool bP
         return;
     const int32_t nIndex = pPad->GetDevice()->FindActionByCode(0x80000000u | uButton);
     if (nIndex >= 0)
-        pPad->SetValue(static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
+        SetButton(pPad, static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
 }
 
 void RawInputTranslator::OnPadAxis(uint32_t uDevice, uint32_t uAxis, float fValue)
@@ -274,7 +363,7 @@ void RawInputTranslator::OnPadHat(uint32_t uDevice, uint32_t uDirection)
             continue;
         const int32_t nIndex = pDevice->FindActionByCode(uCode);
         if (nIndex >= 0)
-            pPad->SetValue(static_cast<uint32_t>(nIndex), direction.bDown ? 1.0f : 0.0f);
+            SetButton(pPad, static_cast<uint32_t>(nIndex), direction.bDown ? 1.0f : 0.0f);
     }
 }
 
@@ -336,8 +425,9 @@ void RawInputTranslator::OnMouse(const Message* pMsg)
     case MouseEventMessage::kButtonUp:
     {
         static const int32_t c_anButtons[3] = {kMouseLeft, kMouseMiddle, kMouseRight};
-        if (pMouse->m_uButton < 3)
-            SetMouse(c_anButtons[pMouse->m_uButton], pMouse->m_uKind == MouseEventMessage::kButtonDown ? 1.0f : 0.0f);
+        if (pMouse->m_uButton < 3 && m_pMouse && m_anMouseActions[c_anButtons[pMouse->m_uButton]] >= 0)
+            SetButton(m_pMouse.Get(), static_cast<uint32_t>(m_anMouseActions[c_anButtons[pMouse->m_uButton]]),
+                      pMouse->m_uKind == MouseEventMessage::kButtonDown ? 1.0f : 0.0f);
         break;
     }
     case MouseEventMessage::kWheel:

@@ -11,9 +11,18 @@
 // Within one logical step the pointer delta and the wheel report the sum of
 // the motion and wheel since the previous step, while positions follow every
 // message.
+//
+// Buttons (keys, mouse buttons, pad buttons and hat directions) are latched
+// between logical steps: a frame may deliver a press and its release before
+// any step has read the source (a short tap at a low frame rate, or a fast
+// frame that runs no step), so a change that would overwrite a value no step
+// has seen waits for the next step instead. Each edge thus enters the
+// logical step after it arrives, one edge a step, and what the steps read is
+// what replays and the network record.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "grubs/Input/InputSource.h"
 #include "xapp/BaseTask.h"
@@ -61,6 +70,11 @@ public:
     static void SetHooks(RawInputTranslatorHooks* pHooks);
 
     int32_t LogicalUpdate(uint32_t uTime) override;
+    // A logical step begins to read the sources: each latched button whose
+    // value the previous step read takes its next waiting value, and every
+    // value the step is about to read counts as seen. The input update calls
+    // it before anything reads a source in the step.
+    void BeginStep();
     int32_t GraphicalUpdate(uint32_t uTime) override;
     uint32_t GetUpdateFlags() override { return kUpdateFlagLogical | kUpdateFlagGraphical; }
     HRESULT HandleMessage(Message* pMsg) override;
@@ -107,6 +121,24 @@ private:
         kPointerActionCount
     };
 
+    // One latched button of a source: the values it still has to take, in
+    // order, and whether a step has read the one it holds.
+    struct Latch
+    {
+        static constexpr uint32_t kWaiting = 4;
+        float afWaiting[kWaiting] = {};
+        uint8_t uWaiting = 0;
+        bool bSeen = true;
+    };
+    // The source's index among the latched ones (keyboard, mouse, pads), or
+    // -1.
+    int32_t LatchSlotOf(const InputSource* pSource) const;
+    // Sets a button's value now, or queues it behind a value no step saw.
+    void SetButton(InputSource* pSource, uint32_t uIndex, float fValue);
+    // Forgets what a source's buttons still had to take (a reconnection
+    // starts from a clean state).
+    void ClearLatches(const InputSource* pSource);
+
     void OnKey(uint32_t uKey, bool bPressed);
     // The pad source of an engine device index (null for none): the pad
     // number is the slot the device manager assigned the device, or, for a
@@ -133,6 +165,10 @@ private:
     float m_fDeltaY = 0.0f;
     float m_fWheel = 0.0f;
     MessageHandler m_InputNode;
+    static constexpr uint32_t kLatchedSources = 2 + kPadCount;
+    std::vector<Latch> m_aLatches[kLatchedSources];
+    // Some latch holds a value no step saw, or values waiting.
+    bool m_bLatchesPending = false;
 
     static RawInputTranslator* c_pTheInstance;
 };

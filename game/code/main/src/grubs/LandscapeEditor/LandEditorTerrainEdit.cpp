@@ -111,7 +111,7 @@ void LandEditorTerrainEdit::ApplyRun(int32_t x, int32_t yTop, int32_t yBottom, L
         break;
     case LandEditorRunOp::Indestructible:
     case LandEditorRunOp::Destructible:
-        rSpans.SetSpanElement(x, yTop, yBottom, eOp == LandEditorRunOp::Indestructible);
+        rSpans.SetSpanElementRows(x, yTop, yBottom, eOp == LandEditorRunOp::Indestructible);
         m_bSpansStaged = true;
         break;
     case LandEditorRunOp::FillBackground:

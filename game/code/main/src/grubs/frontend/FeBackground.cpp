@@ -495,8 +495,10 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
     if (InMatch())
         return;
     ReleaseMeshes();
-    std::copy(afRotation, afRotation + 3, g_State.afHomeRotation);
-    std::copy(afPosition, afPosition + 3, g_State.afHomePosition);
+    for (float* pf : {g_State.afHomeRotation, g_State.afSavedRotation})
+        std::copy(afRotation, afRotation + 3, pf);
+    for (float* pf : {g_State.afHomePosition, g_State.afSavedPosition})
+        std::copy(afPosition, afPosition + 3, pf);
     g_State.bMoving = false;
     LoadBackground();
     if (uGuiUser != ~0u)
@@ -518,9 +520,9 @@ void FeSetBackground(const Gui::Text& name, uint32_t uGuiUser, const float afRot
 void FeSetBackgroundAt(const float afRotation[3], const float afPosition[3], const Gui::Text& name, float fDepth)
 {
     CopyName(g_State.szName, name.Get());
-    for (float* pf : {g_State.afRotation, g_State.afHomeRotation})
+    for (float* pf : {g_State.afRotation, g_State.afHomeRotation, g_State.afSavedRotation})
         std::copy(afRotation, afRotation + 3, pf);
-    for (float* pf : {g_State.afPosition, g_State.afHomePosition})
+    for (float* pf : {g_State.afPosition, g_State.afHomePosition, g_State.afSavedPosition})
         std::copy(afPosition, afPosition + 3, pf);
     ReleaseMeshes();
     g_State.bMoving = false;
@@ -622,6 +624,23 @@ void FeResetBackgroundUpdate()
     g_State.fRemaining = 0.0f;
     g_State.bMoving = false;
     g_pfnUpdate = nullptr;
+}
+
+void FeRestoreBackgroundTarget()
+{
+    std::copy(g_State.afSavedRotation, g_State.afSavedRotation + 3, g_State.afHomeRotation);
+    std::copy(g_State.afSavedPosition, g_State.afSavedPosition + 3, g_State.afHomePosition);
+    g_pfnUpdate = nullptr;
+}
+
+bool FeIsBackgroundSavedTarget(const XVector3f& v)
+{
+    return v.x == g_State.afSavedPosition[0] && v.y == g_State.afSavedPosition[1] && v.z == g_State.afSavedPosition[2];
+}
+
+XVector3f FeGetBackgroundSavedTarget()
+{
+    return {g_State.afSavedPosition[0], g_State.afSavedPosition[1], g_State.afSavedPosition[2]};
 }
 
 void FeReleaseBackgroundObjects()

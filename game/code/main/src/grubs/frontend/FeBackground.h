@@ -11,6 +11,7 @@
 
 #include "grubs/Gui/GuiText.h"
 #include "xmath/XMatrix.h"
+#include "xmath/XVector3.h"
 
 class MeshView;
 namespace Script
@@ -83,6 +84,13 @@ bool FeIsBackgroundUpdating();
 void FeRunBackgroundUpdate(float fMs);
 void FeStopBackgroundUpdate();
 void FeResetBackgroundUpdate();
+// The saved target is the placement the screen's background settings gave
+// (FeSetBackground, FeSetBackgroundAt); camera moves change the current
+// target and leave it. Restoring makes it the current target again and
+// stops the update.
+void FeRestoreBackgroundTarget();
+bool FeIsBackgroundSavedTarget(const XVector3f& v);
+XVector3f FeGetBackgroundSavedTarget();
 // Lets go of the scene objects (the front end hidden for a match) and loads
 // the current background again (shown after it).
 void FeReleaseBackgroundObjects();
@@ -96,7 +104,10 @@ struct FeBackgroundState
     char szName[128] = {};
     int32_t nRecord = -1;
     float afRotation[3] = {}, afPosition[3] = {};
+    // The current target (where a move heads and the scene rests) and the
+    // saved one.
     float afHomeRotation[3] = {}, afHomePosition[3] = {};
+    float afSavedRotation[3] = {}, afSavedPosition[3] = {};
     char szAmbience[128] = {};
     float afColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     bool bMoving = false;

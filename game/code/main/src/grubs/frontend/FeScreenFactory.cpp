@@ -96,9 +96,11 @@ const Declared c_Screens[] = {
     {"ScreenPCControls", {}},
     {"ScreenMuteList", {}},
     {"ScreenQuillbarrowOptions", {}},
+    // The game's own view of the achievements.
+    {"ScreenAchievements", {}},
 };
 constexpr uint32_t kScreenCount = sizeof(c_Screens) / sizeof(c_Screens[0]);
-static_assert(kScreenCount == 52, "the screen table has 52 rows");
+static_assert(kScreenCount == 53, "the screen table has 53 rows");
 
 const char* c_apszScreenNames[kScreenCount];
 

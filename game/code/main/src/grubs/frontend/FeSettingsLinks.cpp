@@ -11,6 +11,7 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/frontend/ToyMan.h"
 #include "analytics/XAnalyticsManager.h"
 #include "sound/IXAudioManager.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -112,6 +113,26 @@ bool IsInMatch()
     return pState && pState->GetCurrent() == kGameState_InMatch;
 }
 
+// The audio settings' toy through the front end's toy manager (none in a
+// match, where the screen's toy is not shown).
+bool IsToyReady(const char* pszToy)
+{
+    ToyMan* pToys = ToyMan::GetInstance();
+    return pToys && pToys->IsToyReady(pszToy);
+}
+
+bool HasToyReachedMood(const char* pszToy, const char* pszMood)
+{
+    ToyMan* pToys = ToyMan::GetInstance();
+    return pToys && pToys->AreToysInMood(pszToy, pszMood);
+}
+
+void SetToyMood(const char* pszToy, const char* pszMood, const char* pszSubject, uint32_t uSelect)
+{
+    if (ToyMan* pToys = ToyMan::GetInstance())
+        pToys->ChangeMoods(pszToy, pszMood, pszSubject, uSelect);
+}
+
 FeSettingsLinks GameLinks()
 {
     FeSettingsLinks links;
@@ -133,6 +154,9 @@ FeSettingsLinks GameLinks()
     links.pfnLogCustom = &LogCustom;
     links.pfnGetNumReconfigControls = &SaveGameHelper::GetNumReconfigControls;
     links.pfnSetNumReconfigControls = &SaveGameHelper::SetNumReconfigControls;
+    links.pfnIsToyReady = &IsToyReady;
+    links.pfnHasToyReachedMood = &HasToyReachedMood;
+    links.pfnSetToyMood = &SetToyMood;
     return links;
 }
 

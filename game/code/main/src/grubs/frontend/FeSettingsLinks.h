@@ -23,7 +23,7 @@ struct FeSettingsLinks
     void (*pfnSetMouseSensitivity)(float fValue) = nullptr;
     // Voice chat takes the stored mode when the user's rival is enabled.
     void (*pfnApplyMicMode)(int32_t nUser) = nullptr;
-    // The toy manager; all null while there is none.
+    // The toy manager's (without one the toy is never ready).
     bool (*pfnIsToyReady)(const char* pszToy) = nullptr;
     bool (*pfnHasToyReachedMood)(const char* pszToy, const char* pszMood) = nullptr;
     void (*pfnSetToyMood)(const char* pszToy, const char* pszMood, const char* pszSubject, uint32_t uSelect) = nullptr;

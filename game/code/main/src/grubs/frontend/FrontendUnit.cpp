@@ -29,6 +29,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeScriptHooks.h"
 #include "grubs/frontend/FeTransitions.h"
+#include "grubs/frontend/ScreenAchievementsHandler.h"
 #include "grubs/frontend/ScreenAudioSettingsHandler.h"
 #include "grubs/frontend/LeaderboardGameModeHandler.h"
 #include "grubs/frontend/ScreenControlsHandler.h"
@@ -518,6 +519,7 @@ void FeInstallScreenHandlers()
     FeSetScreenCreator(Gui::Hash("ScreenLandscapeEditor"), &ScreenLandscapeEditorHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenQuillbarrowOptions"), &ScreenQuillbarrowHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenReplays"), &ScreenReplaysHandler::Create);
+    FeSetScreenCreator(Gui::Hash("ScreenAchievements"), &ScreenAchievementsHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenHowToPlay"), &ScreenHowToPlayHandler::Create);
     FeSetScreenCreator(Gui::Hash("ScreenHowToPlayTemplate"), &ScreenHowToPlayTemplateHandler::Create);
     FeRunScreenInstallers();

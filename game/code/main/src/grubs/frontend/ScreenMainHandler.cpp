@@ -213,13 +213,17 @@ void ScreenMainHandler::WaitForContent()
 
 void ScreenMainHandler::ShowAchievements(uint32_t uUser)
 {
+    // The platform is told, so one with a view of its own can show it; the
+    // game's own screen lists them whatever the platform does, as neither
+    // of this system's platform targets draws anything of its own.
     const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamerByGuiUser(static_cast<int32_t>(uUser));
-    if (!gamer || !Platform::GetMatron().IsValid() || !Platform::GetPortal().IsValid())
-        return;
-    // The platform shows the gamer's achievements in a view of its own.
-    XPlatform::Docket page = Platform::GetMatron().CreateDocket("AchievementsReq");
-    page.SetUint64("GamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
-    Platform::GetPortal().Send(page);
+    if (gamer && Platform::GetMatron().IsValid() && Platform::GetPortal().IsValid())
+    {
+        XPlatform::Docket page = Platform::GetMatron().CreateDocket("AchievementsReq");
+        page.SetUint64("GamerCode", XPlatform::Gamer(gamer.Get()).GetCode());
+        Platform::GetPortal().Send(page);
+    }
+    FeGotoScreen(Gui::Hash("ScreenAchievements"), kScreenSeconds, uUser);
 }
 
 void ScreenMainHandler::ShowExitPrompt(uint32_t uUser)

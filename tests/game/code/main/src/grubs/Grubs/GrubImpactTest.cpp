@@ -285,11 +285,12 @@ TEST_F(GrubImpactTest, ABlastedGrubThatSetsDownSoftlyStands)
     }
 }
 
-// A grub blasted onto a crate: the crate's contacts are no ground to the
-// grub's moves, so nothing ended the flight of a grub that came to rest on
-// top of one; it stayed blasted, its activity busy, and the turn never
-// ended. Once at rest on the crate it stands (and stays standing there).
-TEST_F(GrubImpactTest, ABlastedGrubThatComesToRestOnACrateStands)
+// A grub blasted onto a crate, or falling onto one: the crate's contacts
+// are no ground to the grub's moves, so nothing ended the flight of a grub
+// that came to rest on top of one; it stayed blasted or falling, held still
+// in the air by the crate, its activity busy, and the turn never ended.
+// Once at rest on the crate it stands (and stays standing there).
+TEST_F(GrubImpactTest, AGrubThatComesToRestOnACrateStands)
 {
     constexpr float x = 60.0f, kHalf = 6.0f;
     const float fGround = m_World.Land().GroundY(x);
@@ -303,23 +304,33 @@ TEST_F(GrubImpactTest, ABlastedGrubThatComesToRestOnACrateStands)
     crate.Enable();
     m_World.Land().Man().RefreshBroadphase(crate.GetIdent());
 
-    // Set down softly on the crate's top, and blasted lightly there.
-    m_World.Stand(0, x);
-    G().GetAvatar().SetPosition({x, Body().m_vPos.y + 2.0f * kHalf + 1.0f});
-    Body().SetVelocity({0.0f, 0.0f});
-    for (int i = 0; i < 30; ++i)
+    for (const uint32_t uState : {kGrubState_Blasted, kGrubState_Falling})
+    {
+        // Set down softly on the crate's top, then blasted lightly there or
+        // set falling onto it.
+        m_World.Stand(0, x);
+        G().GetAvatar().SetPosition({x, Body().m_vPos.y + 2.0f * kHalf + 1.0f});
+        Body().SetVelocity({0.0f, 0.0f});
+        for (int i = 0; i < 30; ++i)
+            Step();
+        ASSERT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << "on the crate";
+        if (uState == kGrubState_Blasted)
+            G().Blast(XVector2f{0.0f, 0.2f});
+        else
+        {
+            G().GetAvatar().SetPosition({x, Body().m_vPos.y + 3.0f});
+            G().ChangeState(kGrubState_Falling);
+        }
         Step();
-    ASSERT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << "on the crate";
-    G().Blast(XVector2f{0.0f, 0.2f});
-    Step();
-    Step();
-    int n = 0;
-    for (; n < 300 && G().IsInState(kGrubState_Blasted); ++n)
         Step();
-    EXPECT_FALSE(G().IsInState(kGrubState_Blasted)) << "still blasted after " << n << " steps";
-    for (int i = 0; i < 60; ++i)
-        Step();
-    EXPECT_TRUE(G().IsInState(kGrubState_Stable)) << G().GetCurrentState();
-    EXPECT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << "still on the crate";
+        int n = 0;
+        for (; n < 300 && G().IsInState(uState); ++n)
+            Step();
+        EXPECT_FALSE(G().IsInState(uState)) << uState << " still after " << n << " steps";
+        for (int i = 0; i < 60; ++i)
+            Step();
+        EXPECT_TRUE(G().IsInState(kGrubState_Stable)) << uState << ": " << G().GetCurrentState();
+        EXPECT_GT(Body().m_vPos.y, fGround + 2.0f * kHalf) << uState << " still on the crate";
+    }
     crate.Destroy();
 }

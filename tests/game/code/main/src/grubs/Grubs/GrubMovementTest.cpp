@@ -431,3 +431,40 @@ TEST_F(GrubMovementTest, PhysicsSlideLeavesItsStartAndStopsWhenSlow)
     EXPECT_TRUE(G().IsInState(kGrubState_Stable));
     EXPECT_EQ(Body().m_fFriction, 0.5f);
 }
+
+// A grub that has stood long enough for the physics to bring its body to
+// rest still falls the moment what it stands on goes (the land under it
+// blown away, the box under it removed): its support going wakes it, so it
+// neither hangs in the air in its falling state nor holds the turn's end.
+TEST_F(GrubMovementTest, AGrubAtRestFallsWhenItsSupportGoes)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        float fX;
+        bool bBox;
+    };
+    for (const Case& c : {Case{"land", 60.0f, false}, Case{"box", GrubTestLand::kStep201X + 25.0f, true}})
+    {
+        GrubTestWorld& world = m_World;
+        Grub& g = G();
+        world.Stand(0, c.fX);
+        for (int i = 0; i < 30; ++i)
+            world.Step();
+        ASSERT_TRUE(g.IsInState(kGrubState_Stable)) << c.pszWhat;
+        ASSERT_TRUE(g.GetAvatar().TestSettleState()) << c.pszWhat;
+        const float y0 = g.GetAvatar().GetAvatar().m_vPos.y;
+        if (c.bBox)
+            world.Land().RemoveBox();
+        else
+            world.Land().CutGround(c.fX - 20.0f, c.fX + 20.0f);
+        // The box stands 2.01 above the flat ground.
+        bool bFell = false;
+        for (int i = 0; i < 60 && !bFell; ++i)
+        {
+            world.Step();
+            bFell = g.GetAvatar().GetAvatar().m_vPos.y < y0 - 1.5f;
+        }
+        EXPECT_TRUE(bFell) << c.pszWhat << ": the grub stayed at " << g.GetAvatar().GetAvatar().m_vPos.y;
+    }
+}

@@ -144,6 +144,20 @@ void GrubTestLand::SetWaterOn(bool bOn) { m_pImpl->m_Pool.m_bOn = bOn; }
 
 void GrubTestLand::Step() { m_pImpl->m_pMan->LogicalUpdate(0); }
 
+void GrubTestLand::CutGround(float x0, float x1)
+{
+    SpanArray& spans = m_pImpl->m_pLand->GetCollisionMap();
+    for (int32_t c = static_cast<int32_t>(x0 * kPixelsPerUnit); c < static_cast<int32_t>(x1 * kPixelsPerUnit); ++c)
+        spans.RemoveSpan(c, 0, kRows - 1, true);
+    spans.CommitUpdates();
+}
+
+void GrubTestLand::RemoveBox()
+{
+    if (m_pImpl->m_Box.IsOwner())
+        m_pImpl->m_Box.Destroy();
+}
+
 #include <cstring>
 
 #include "grubs/Grubs/Grub.h"

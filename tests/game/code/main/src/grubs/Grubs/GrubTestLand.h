@@ -55,6 +55,10 @@ public:
     void SetWaterOn(bool bOn);
     // One physics step (the caller adds gravity to its own bodies).
     void Step();
+    // Takes away every solid pixel of the columns under [x0, x1) and, on
+    // the course, the box step: whatever stood there has lost its support.
+    void CutGround(float x0, float x1);
+    void RemoveBox();
 
 private:
     struct Impl;

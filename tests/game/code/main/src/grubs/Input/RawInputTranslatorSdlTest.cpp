@@ -3,6 +3,8 @@
 // and arrive as source values.
 #include <SDL.h>
 
+#include <functional>
+
 #include "InputTestSupport.h"
 #include "TranslatorFixture.h"
 #include "grubs/Input/InputMapper.h"
@@ -56,6 +58,13 @@ protected:
         Pump();
         m_pService->Poll();
     }
+    // A frame that runs a logical step after its input, as the game's do at
+    // their usual rate.
+    void FrameAndStep()
+    {
+        Frame();
+        m_pTranslator->BeginStep();
+    }
     float Value(InputSource* pSource, const char* pszAction)
     {
         const int32_t nIndex = pSource->GetDevice()->FindActionIndex(pszAction);
@@ -78,7 +87,7 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     m_pService->ReleaseDeviceManager();
     Pump();
     ASSERT_EQ(m_pService->CreateDeviceManager(), S_OK);
-    Frame();
+    FrameAndStep();
     InputSource* pKeyboard = m_pTranslator->GetKeyboardSource();
     InputSource* pMouse = m_pTranslator->GetMouseSource();
     InputSource* pPad = m_pTranslator->GetPadSource(0);
@@ -91,19 +100,19 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     PushKey(SDL_SCANCODE_UP, true);
     PushKey(SDL_SCANCODE_DELETE, true);
     PushKey(SDL_SCANCODE_E, true);
-    Frame();
+    FrameAndStep();
     EXPECT_EQ(Value(pKeyboard, "NumPadEnter"), 1.0f);
     EXPECT_EQ(Value(pKeyboard, "Up"), 1.0f);
     EXPECT_EQ(Value(pKeyboard, "Delete"), 1.0f);
     EXPECT_EQ(Value(pKeyboard, "e"), 1.0f);
     PushKey(SDL_SCANCODE_UP, false);
-    Frame();
+    FrameAndStep();
     EXPECT_EQ(Value(pKeyboard, "Up"), 0.0f);
     EXPECT_TRUE(InputSystem::IsActionDown("NumPadEnter"));
 
     PushMouseButton(SDL_BUTTON_RIGHT, true);
     PushMouseMotion(10, 0);
-    Frame();
+    FrameAndStep();
     EXPECT_EQ(Value(pMouse, "MouseRight"), 1.0f);
     EXPECT_EQ(Value(pMouse, "MouseX"), 10.0f);
     EXPECT_EQ(m_pTranslator->GetPointerPosition(0)[0], 245.0f); // 480 / 960 per count
@@ -111,7 +120,7 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     SetButton(nPad, SDL_CONTROLLER_BUTTON_A, true);
     SetButton(nPad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     SetAxis(nPad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    Frame();
+    FrameAndStep();
     EXPECT_EQ(Value(pPad, "A"), 1.0f);
     EXPECT_EQ(Value(pPad, "DpadLeft"), 1.0f);
     EXPECT_FLOAT_EQ(Value(pPad, "LeftX"), 1.0f);
@@ -126,12 +135,12 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     ASSERT_NE(pDevice, nullptr);
     pDevice->SetSlot(3);
     SetButton(nPad, SDL_CONTROLLER_BUTTON_B, true);
-    Frame();
+    FrameAndStep();
     EXPECT_EQ(Value(m_pTranslator->GetPadSource(3), "B"), 1.0f);
     EXPECT_EQ(Value(pPad, "B"), 0.0f);
     pDevice->FreeSlot();
     SetButton(nPad, SDL_CONTROLLER_BUTTON_B, false);
-    Frame();
+    FrameAndStep();
 
     // Through the default bindings of pad number 0.
     QorPtr<InputBinder> pBinder(new InputBinder);
@@ -141,4 +150,83 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     EXPECT_EQ(f, 1.0f);
     EXPECT_EQ(pBinder->GetValueByName("EquipPanel", &f), S_OK);
     EXPECT_EQ(f, 1.0f); // the mouse's right button
+}
+
+// A tap the window system reports whole between two frames (a short press at
+// a low frame rate), a press and release in two frames that run no logical
+// step between them, and a double tap inside one frame: each press reaches
+// one logical step of the channel, its release the next, for a key, a mouse
+// button and a pad button alike.
+TEST_F(RawInputTranslatorSdlTest, EveryPressReachesALogicalStepOfItsChannelHoweverShort)
+{
+    const int32_t nPad = AttachPad();
+    Frame();
+    m_pService->ReleaseDeviceManager();
+    Pump();
+    ASSERT_EQ(m_pService->CreateDeviceManager(), S_OK);
+    Frame();
+    QorPtr<InputBinder> pBinder(new InputBinder);
+    UserMan::SetDefaultBindings(0, nullptr, pBinder.Get());
+    // A frame with no new input running one logical step that reads the
+    // channel, as the input update does.
+    auto step = [&](const char* pszChannel) {
+        Frame();
+        m_pTranslator->BeginStep();
+        float f = -1.0f;
+        EXPECT_EQ(pBinder->GetValueByName(pszChannel, &f), S_OK);
+        return f;
+    };
+    struct Case
+    {
+        const char* pszDevice;
+        const char* pszChannel;
+        std::function<void(bool)> push;
+        // A buffered device hands on every edge; a pad's reading holds at
+        // most one press a frame.
+        bool bEveryEdge;
+    };
+    const Case aCases[] = {
+        {"key", "Select", [](bool bDown) { PushKey(SDL_SCANCODE_RETURN, bDown); }, true},
+        {"mouse button", "EquipPanel", [](bool bDown) { PushMouseButton(SDL_BUTTON_RIGHT, bDown); }, true},
+        // A pad's buttons are read as a state each frame: the press and the
+        // release come with two pumps of the queue before the device reads.
+        {"pad button", "Fire", [nPad](bool bDown) {
+             SetButton(nPad, SDL_CONTROLLER_BUTTON_A, bDown);
+             Pump();
+         },
+         false},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszDevice);
+        c.push(true);
+        c.push(false);
+        EXPECT_EQ(step(c.pszChannel), 1.0f) << "a tap inside one frame";
+        EXPECT_EQ(step(c.pszChannel), 0.0f);
+        EXPECT_EQ(step(c.pszChannel), 0.0f);
+
+        c.push(true);
+        Frame();
+        c.push(false);
+        Frame();
+        EXPECT_EQ(step(c.pszChannel), 1.0f) << "a tap over two frames without a step";
+        EXPECT_EQ(step(c.pszChannel), 0.0f);
+
+        c.push(true);
+        c.push(false);
+        c.push(true);
+        c.push(false);
+        EXPECT_EQ(step(c.pszChannel), 1.0f) << "a double tap inside one frame";
+        EXPECT_EQ(step(c.pszChannel), 0.0f);
+        EXPECT_EQ(step(c.pszChannel), c.bEveryEdge ? 1.0f : 0.0f);
+        EXPECT_EQ(step(c.pszChannel), 0.0f);
+
+        // A held button goes on being read, and its release, once a step
+        // has seen the press, reaches the next step.
+        c.push(true);
+        EXPECT_EQ(step(c.pszChannel), 1.0f);
+        EXPECT_EQ(step(c.pszChannel), 1.0f);
+        c.push(false);
+        EXPECT_EQ(step(c.pszChannel), 0.0f) << "a release after a step saw the press";
+    }
 }

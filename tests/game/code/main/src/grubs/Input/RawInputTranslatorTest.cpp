@@ -62,7 +62,12 @@ TEST_F(RawInputTranslatorTest, KeysButtonsAxesAndStatus)
     m_pTranslator->HandleMessage(&del);
     EXPECT_EQ(Value(pKeyboard, "NumPadEnter"), 1.0f);
     EXPECT_EQ(Value(pKeyboard, "Delete"), 1.0f);
+    // A release waits for a step to have read the press.
     m_pTranslator->HandleMessage(&delUp);
+    EXPECT_EQ(Value(pKeyboard, "Delete"), 1.0f);
+    m_pTranslator->BeginStep(); // reads the press
+    EXPECT_EQ(Value(pKeyboard, "Delete"), 1.0f);
+    m_pTranslator->BeginStep(); // the release's
     EXPECT_EQ(Value(pKeyboard, "Delete"), 0.0f);
 
     JoystickButtonMessage start(kPad0 + 1, 9, 1), stray(kPad0 + 1, 30, 1), nopad(kPad0 + 8, 9, 1);
@@ -110,6 +115,9 @@ TEST_F(RawInputTranslatorTest, HatDirections)
     };
     for (const Row& row : aRows)
     {
+        // One report a step: the directions are buttons, latched until a
+        // step has read them.
+        m_pTranslator->BeginStep();
         JoystickPovMessage pov(kPad0, 0, row.fAngle);
         m_pTranslator->HandleMessage(&pov);
         EXPECT_EQ(Value(pPad, "DpadUp"), row.fUp) << row.fAngle;
@@ -178,6 +186,7 @@ TEST_F(RawInputTranslatorTest, ButtonsAndTheWheelWithinOneStep)
     EXPECT_EQ(Value(pMouse, "MouseLeft"), 1.0f);
     EXPECT_EQ(Value(pMouse, "MouseMiddle"), 1.0f);
     EXPECT_EQ(Value(pMouse, "MouseRight"), 1.0f);
+    m_pTranslator->BeginStep();
     MouseEventMessage release = Mouse(MouseEventMessage::kButtonUp, 1);
     m_pTranslator->HandleMessage(&release);
     EXPECT_EQ(Value(pMouse, "MouseMiddle"), 0.0f);

@@ -82,7 +82,7 @@ protected:
                     ++e;
                 Spans().AddSpan(x, y, e);
                 if (uElement != SpanArray::kElement_Land)
-                    Spans().SetSpanElement(x, y, e, true);
+                    Spans().SetSpanElementRows(x, y, e, true);
                 for (int32_t r = y; r <= e; ++r)
                     Front(x, r) = static_cast<uint16_t>(Land3D().GetFrontLayerValue());
                 y = e + 1;

@@ -175,6 +175,41 @@ TEST_F(Scenery, AMoveEasesToItsTargetTurnsTheShortWayAndWaitsForAFade)
     EXPECT_FALSE(FeIsBackgroundUpdating()) << "the fade's countdown ended";
 }
 
+// The saved target is the screen's placement; a camera move heads for
+// another target and leaves it; restoring takes it back as the target and
+// stops the move where it is.
+TEST_F(Scenery, TheSavedTargetIsTheScreensPlacementAndRestoringTakesItBack)
+{
+    const float afRotation[3] = {0.2f, 0.0f, 0.0f}, afPosition[3] = {10.0f, 20.0f, -30.0f};
+    Set("BackgroundGeneric", afRotation, afPosition);
+    EXPECT_TRUE(FeIsBackgroundSavedTarget({10.0f, 20.0f, -30.0f}));
+    for (const XVector3f& v : {XVector3f{10.5f, 20.0f, -30.0f}, XVector3f{10.0f, 21.0f, -30.0f}, XVector3f{10.0f, 20.0f, 0.0f}})
+        EXPECT_FALSE(FeIsBackgroundSavedTarget(v)) << v.x << " " << v.y << " " << v.z;
+
+    const float afAway[3] = {200.0f, 0.0f, 0.0f}, afTurn[3] = {};
+    FeBackgroundMoveCamera(afAway, afTurn, 330.0f);
+    FeRunBackgroundUpdate(33.0f);
+    ASSERT_TRUE(FeIsBackgroundUpdating());
+    EXPECT_EQ(FeGetBackgroundState().afHomePosition[0], 200.0f) << "the move's target";
+    const XVector3f saved = FeGetBackgroundSavedTarget();
+    EXPECT_EQ(saved.x, 10.0f);
+    EXPECT_EQ(saved.y, 20.0f);
+    EXPECT_EQ(saved.z, -30.0f);
+
+    const float fWhere = FeGetBackgroundState().afPosition[0];
+    FeRestoreBackgroundTarget();
+    EXPECT_FALSE(FeIsBackgroundUpdating());
+    EXPECT_EQ(FeGetBackgroundState().afHomePosition[0], 10.0f);
+    EXPECT_EQ(FeGetBackgroundState().afHomePosition[2], -30.0f);
+    EXPECT_EQ(FeGetBackgroundState().afHomeRotation[0], 0.2f);
+    EXPECT_EQ(FeGetBackgroundState().afPosition[0], fWhere) << "the scene stays where the move left it";
+
+    // Another screen's background saves its own placement.
+    const float afOther[3] = {1.0f, 2.0f, 3.0f};
+    FeSetBackgroundAt(afRotation, afOther, Gui::Text("BackgroundGeneric"), 0.0f);
+    EXPECT_TRUE(FeIsBackgroundSavedTarget({1.0f, 2.0f, 3.0f}));
+}
+
 TEST_F(Scenery, TheDepthOfFieldLooksAndAMissingEntry)
 {
     const char c_Dof[] = "FrontendDof = { Title = { SharpOffset = 2.5; DivScale = 30; DofVal = 7000; CamOff = 50; "

@@ -21,7 +21,7 @@ std::string Layout()
 TEST_F(Factory, RowsSharedCreatorsArgumentsAndTheRefusalOfUnknownNames)
 {
     ASSERT_TRUE(LoadTree(Layout()));
-    EXPECT_EQ(FeGetScreenCount(), 52u);
+    EXPECT_EQ(FeGetScreenCount(), 53u);
     // Rows that share a class share a creator; each handler keeps its id.
     EXPECT_EQ(FeFindScreenCreator(Gui::Hash("ScreenVersusPlayerCard")),
               FeFindScreenCreator(Gui::Hash("ScreenPlayerCampaignCard")));

@@ -24,6 +24,7 @@
 #include "grubs/framework/ResourceGroupToys.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/Trackable.h"
+#include "grubs/frontend/FeSettingsLinks.h"
 #include "grubs/frontend/ToyBase.h"
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyMan.h"
@@ -251,7 +252,7 @@ TEST_F(GeneratedToysTest, TheFrontEndSceneLoadsEveryToyHiddenUnderItsClass)
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() ? reports.Reports()[0] : "");
     EXPECT_EQ(pMan->GetParent(), m_pRoot);
     EXPECT_TRUE(pMan->HasVariableStore());
-    EXPECT_EQ(pMan->GetToyCount(), 9u);
+    EXPECT_EQ(pMan->GetToyCount(), 10u);
     const struct
     {
         const char* pszGid;
@@ -262,7 +263,7 @@ TEST_F(GeneratedToysTest, TheFrontEndSceneLoadsEveryToyHiddenUnderItsClass)
         {"MenuGravestone", kToyType_Mesh, "ContentsMainMenu"},  {"MenuSlider", kToyType_Mesh, "ContentsMainMenu"},
         {"MenuSmoke", kToyType_Particle, "ContentsMainMenu"},   {"MenuMarker", kToyType_Locator, "ContentsMainMenu"},
         {"MenuCursor", kToyType_Cursor, "ALL"},                 {"MenuCamera", kToyType_Camera, "ALL"},
-        {"UniformGrub", kToyType_Grub, "ContentsCustomisation"},
+        {"UniformGrub", kToyType_Grub, "ContentsCustomisation"}, {"DiscoGrub", kToyType_Grub, "ContentsAudio"},
     };
     for (const auto& row : rows)
     {
@@ -306,6 +307,37 @@ TEST_F(GeneratedToysTest, TheMainMenuLayerPlaysItsMoodsAndAnotherLayerRemovesThe
     // The all-layers toys stay.
     EXPECT_TRUE(pMan->IsToyReady("MenuCursor"));
     EXPECT_TRUE(pMan->IsToyReady("Cameras"));
+}
+
+// The audio settings' grub, through the links the game gives the settings
+// screens: ready on its layer, it takes the mood the music bar asks for
+// (bored with the music off, dancing with it on) and keeps it.
+TEST_F(GeneratedToysTest, TheAudioSettingsGrubTakesTheMoodTheScreenAsksThroughTheGamesLinks)
+{
+    ToyMan* pMan = FrontEnd();
+    ASSERT_NE(pMan, nullptr);
+    FeSetSettingsLinks(nullptr);
+    const FeSettingsLinks& links = FeGetSettingsLinks();
+    ASSERT_NE(links.pfnIsToyReady, nullptr);
+    ASSERT_NE(links.pfnHasToyReachedMood, nullptr);
+    ASSERT_NE(links.pfnSetToyMood, nullptr);
+    EXPECT_FALSE(links.pfnIsToyReady("DiscoGrub")) << "not on the main menu's layer";
+    Seed(3);
+    {
+        LogicalScope logical;
+        pMan->SetLayer("ContentsAudio");
+    }
+    Steps(2);
+    ASSERT_TRUE(links.pfnIsToyReady("DiscoGrub"));
+    for (const char* pszMood : {"DiscoGrubBored", "DiscoGrubDancing", "DiscoGrubBored"})
+    {
+        SCOPED_TRACE(pszMood);
+        InStep([&] { links.pfnSetToyMood("DiscoGrub", pszMood, "Menu", 1); });
+        Steps(2);
+        EXPECT_TRUE(links.pfnHasToyReachedMood("DiscoGrub", pszMood));
+        Steps(60);
+        EXPECT_TRUE(links.pfnHasToyReachedMood("DiscoGrub", pszMood)) << "kept while it plays";
+    }
 }
 
 TEST_F(GeneratedToysTest, AMatchsManagerLoadsItsThemeAndEveryThemesToysOnly)
