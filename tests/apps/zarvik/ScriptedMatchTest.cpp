@@ -1047,6 +1047,79 @@ TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASeco
     }
 }
 
+// Strikes where they can hit, and no stand-off. The computer's match on
+// each cavern template (its grubs placed at random, the land solid round
+// it), the "Mastermind" against the "Veteran": a strike's bombs meet the
+// roof, so every air or napalm strike either side calls in deals damage
+// (none is called in that cannot reach). And the "Mastermind" against
+// itself on the islands, with unlimited strikes on both sides, in two
+// seeds: the match ends, with a winner or a draw, within 40 turns, and no
+// turn of it is passed. Every turn plays an item and no run makes a report.
+TEST(ScriptedMatch, StrikesAreCalledInOnlyWhereTheyHitAndStrongComputersDoNotStandOff)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kTurnLimit = 40;
+    struct Match
+    {
+        const char* pszName;
+        const char* pszTemplate;
+        bool bMirror;
+    };
+    const Match aMatches[] = {{"three-bar cavern", "LandTemplate = 3;", false},
+                              {"wide cavern", "LandTemplate = 2;", false},
+                              {"islands", nullptr, true},
+                              {"islands again", nullptr, true}};
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(std::size(aMatches), kTurnLimit, "CpuCharacter;", "CpuCharacter = \"Mastermind\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), std::size(aMatches));
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        const Match& m = aMatches[i];
+        if (m.pszTemplate)
+        {
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "LandTemplate = 1;", m.pszTemplate));
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "SolidOutsideMap = false;", "SolidOutsideMap = true;"));
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "Placement = 0;", "Placement = 1;"));
+        }
+        if (m.bMirror)
+        {
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "CpuCharacter = \"Veteran\";", "CpuCharacter = \"Mastermind\";"));
+        }
+    }
+    const std::vector<ScriptedRun> runs =
+        RunAll(Pointers(folders), std::vector<std::vector<std::string>>(folders.size(), kLogAll));
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const Match& m = aMatches[i];
+        SCOPED_TRACE(m.pszName);
+        const ScriptedRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+        ASSERT_FALSE(r.trace.empty()) << r.log;
+        for (const std::string& t : r.trace)
+        {
+            EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
+            if (t.find(" item AirStrike ") != std::string::npos || t.find(" item NapalmStrike ") != std::string::npos)
+            {
+                EXPECT_EQ(t.find(" damage 0"), std::string::npos) << t;
+            }
+            if (m.bMirror)
+            {
+                EXPECT_EQ(t.find(" item PassTurn "), std::string::npos) << t;
+            }
+        }
+        if (m.bMirror)
+        {
+            EXPECT_NE(r.log.find("MatchWinner alliance "), std::string::npos) << r.log;
+            EXPECT_LE(r.trace.size(), kTurnLimit);
+        }
+    }
+}
+
 // A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of
 // the five computer characters plays the computer's match against a side
 // that gives no input, ten times with different logic seeds. Its alliance
