@@ -8,7 +8,11 @@
 // crater shows burnt into the land), and the
 // shadow passes write the surface's depth only. The sections cover the whole
 // world, air included: air is where the front height is 0, and every pass
-// leaves it undrawn, so the background shows through it. The information
+// leaves it undrawn, so the background shows through it. Both vertex
+// programs place a vertex at its front height plus "InfoTransform"'s z,
+// the landscape's zero depth (-129): the play layer, where the grubs
+// stand, is depth 0, the land in front of it nearer, the land behind it
+// further. The information
 // image is transposed (world unit (x, y) is its row x, column y): it is
 // read at (y, x), not at the land texture's place.
 #include "qordatagen/DataGen.h"
@@ -22,10 +26,11 @@ struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TE
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 uniform float4 InfoFrag;
+uniform float4 InfoTransform;
 void vs(in VIN INvert, out V2P OUT)
 {
     float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1.0));
     OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
     OUT.depth = p.z;
     OUT.info = float2((p.y + 0.5) / max(InfoFrag.y, 1.0), (p.x + 0.5) / max(InfoFrag.x, 1.0));
@@ -75,10 +80,11 @@ const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITIO
 struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
+uniform float4 InfoTransform;
 void vs(in VIN INvert, out V2P OUT)
 {
     float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1.0));
     OUT.depth = p.z;
 }
 )";

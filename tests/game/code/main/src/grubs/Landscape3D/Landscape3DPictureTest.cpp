@@ -1,13 +1,18 @@
 // A picture of the landscape on real GL (SDL's offscreen window over Mesa):
 // a bowl-shaped level is built into its section meshes and information
-// image, drawn through the landscape's own main multi-shape with small
-// programs standing in for the data's, saved as a screenshot
-// ("landscape_bowl.bmp" in the working folder) and checked not to be
-// blank: land below the bowl's rim, none in the bowl. Skipped where no GL
-// context can be made.
+// image and drawn through the landscape's own main multi-shape with the
+// programs the data root holds (the generated ones the game draws with,
+// found by name in its program library), saved as a screenshot
+// ("landscape_bowl.bmp" in the working folder) and read back: land below
+// the bowl's rim, none in the bowl, and the land's depth its front height
+// less the zero depth, so the play layer (where the grubs stand) is depth
+// 0. Skipped where no GL context can be made or no data root was
+// generated.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -33,40 +38,11 @@ constexpr int32_t H = Landscape3D::kMapHeight;
 constexpr int32_t kShotW = 256;
 constexpr int32_t kShotH = 128;
 
-// The vertex program reads the 16-bit vertices through the section's
-// scaler and places them with the renderer's matrix; the colour shows the
-// front depth and the information image's normal.
-const char* const c_pszVert = R"(
-struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; float4 Colour : COLOR0; };
-uniform float4x4 ModelViewProj;
-uniform float4 ShortScaler;
-uniform float4 InfoTransform;
-void vs(in VIN INvert, out V2P OUT)
-{
-    float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1));
-    OUT.Colour = float4(0.2 + p.z / 150.0, 0.6, 0.2, 1);
-}
-)";
-
-const char* const c_pszFrag = R"(
-struct V2P { float4 Position : POSITION; float4 Colour : COLOR0; };
-struct p2f { float4 Color : COLOR; };
-void main(in V2P IN, out p2f OUT) { OUT.Color = IN.Colour; }
-)";
-
-template <class T>
-T* MakeProgram(const char* pszText)
-{
-    T* p = QorCreateHeld<T>();
-    p->SetShaderProg(pszText);
-    p->SetChanged();
-    return p;
-}
-
 TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
 {
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 #if defined(__SANITIZE_ADDRESS__)
     // Mesa unloads its drivers before exit, leaving leak reports in frames
@@ -102,15 +78,12 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     ASSERT_GT(pShape->m_Batches.GetCount(), 0u);
     ASSERT_LT(pShape->m_Batches.GetCount(), 72u);
 
-    // The data's programs are stood in for by small ones in the resource
-    // manager's program library, where the references find them by name.
-    XPsVertProg* pVert = MakeProgram<XPsVertProg>(c_pszVert);
-    XPsFragProg* pFrag = MakeProgram<XPsFragProg>(c_pszFrag);
+    // The data root's programs, which the references find by name.
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
     ASSERT_NE(pManager, nullptr);
-    EXPECT_EQ(pManager->AddShaderProgram("Root.Landscape.TransformLodLand.Vert", pVert), S_OK);
-    EXPECT_EQ(pManager->AddShaderProgram("Root.Landscape.RenderLodLand.Frag", pFrag), S_OK);
-    pVert = QorDynamicCast<XPsVertProg>(pManager->FindShaderProgram("Root.Landscape.TransformLodLand.Vert"));
+    const std::string library = strRoot + "/DataPC/Bundles/ShaderProgLibrary.qor";
+    ASSERT_EQ(pManager->LoadShaderLibrary(library.c_str()), S_OK);
+    auto* pVert = QorDynamicCast<XPsVertProg>(pManager->FindShaderProgram("Root.Landscape.TransformLodLand.Vert"));
     ASSERT_NE(pVert, nullptr);
 
     XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
@@ -131,13 +104,13 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     ASSERT_EQ(QorApplyAction(pDraw, pShape), S_OK);
     EXPECT_NE(pVert->m_uApiHandle, 0u) << live.pContext->GetLastCompileListing();
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(kShotW) * kShotH * 4);
-    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<float> depths(static_cast<size_t>(kShotW) * kShotH);
+    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The screenshot: the writer takes the rows as GL reads them, bottom
     // row first, and the bytes in red, green, blue, alpha order.
-    std::vector<uint8_t> shot(pixels.size());
+    std::vector<uint8_t> shot(static_cast<size_t>(kShotW) * kShotH * 4);
     g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
     const uint32_t uOffset = 0, uPitch = kShotW * 4;
     const XBitmapImageView view{XBitmap::kImageFormat_A8R8G8B8,
@@ -157,34 +130,55 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
         hr = save.Commit();
     EXPECT_EQ(hr, S_OK);
 
-    // Not blank: the mesh covers the sections that hold land (the lowest
-    // row of them, the bowl's floor, spans the picture), bright where the
-    // land stands in front (at the bottom of the middle and at the sides),
-    // dark in the bowl above its floor.
-    const auto pixel = [&](int32_t x, int32_t y) { return &pixels[(static_cast<size_t>(y) * kShotW + x) * 4]; };
-    int32_t nClear = 0;
-    for (int32_t y = 0; y < kShotH / 6; ++y)
+    // Land is where the landscape wrote its depth (the picture's own
+    // colours come from the theme's textures, which this bed has not
+    // loaded). The bowl's floor spans the picture, the middle of the bowl
+    // is air, its rims are land.
+    const auto depth = [&](int32_t x, int32_t y) { return depths[static_cast<size_t>(y) * kShotW + x]; };
+    const auto isLand = [&](int32_t x, int32_t y) { return depth(x, y) < 1.0f; };
+    // The floor's rows: map rows below 96 (of its 100), world y below 48.
+    int32_t nFloorAir = 0;
+    for (int32_t y = 0; y < kShotH / 8; ++y)
         for (int32_t x = 0; x < kShotW; ++x)
-            nClear += std::abs(pixel(x, y)[0] - 128) < 3 && std::abs(pixel(x, y)[2] - 26) < 3;
-    EXPECT_EQ(nClear, 0);
-    const auto isSky = [&](int32_t x, int32_t y) { return pixel(x, y)[2] < 100; };
-    EXPECT_FALSE(isSky(kShotW / 2, 5));           // the bowl's floor (world y 10)
-    EXPECT_TRUE(isSky(kShotW / 2, kShotH / 2));   // the middle of the bowl
-    EXPECT_FALSE(isSky(3, kShotH / 2));           // the left rim
-    EXPECT_FALSE(isSky(kShotW - 4, kShotH / 2));  // the right rim
+            nFloorAir += isLand(x, y) ? 0 : 1;
+    EXPECT_EQ(nFloorAir, 0);
+    EXPECT_TRUE(isLand(kShotW / 2, 5));          // the bowl's floor (world y 10)
+    EXPECT_FALSE(isLand(kShotW / 2, kShotH / 2)); // the middle of the bowl
+    EXPECT_TRUE(isLand(3, kShotH / 2));           // the left rim
+    EXPECT_TRUE(isLand(kShotW - 4, kShotH / 2));  // the right rim
     int32_t nLand = 0;
     for (int32_t y = 0; y < kShotH; ++y)
         for (int32_t x = 0; x < kShotW; ++x)
-            nLand += !isSky(x, y);
+            nLand += isLand(x, y);
     EXPECT_GT(nLand, kShotW * kShotH / 10);
     EXPECT_LT(nLand, kShotW * kShotH * 9 / 10);
+    // Where it stands: the orthographic depth (near -1000, far 1000) of a
+    // point at z is 0.5 - z / 2000. The bowl's front values lie between
+    // 30413 and 31673, a little in front of the play layer: a front value
+    // v stands at v / max x the depth (150) + the zero depth (-129), some
+    // 10 to 16 units before the grubs' plane; the land's edges towards the
+    // air take the heights between. Without the zero depth the land would
+    // stand 129 units nearer, in front of everything on the play layer.
+    const float fMax = static_cast<float>(Landscape3D::kMaxHeightValue);
+    const float fNear = 31673.0f / fMax * 150.0f + land->GetZeroDepth() + 0.5f;
+    const float fFar = 30413.0f / fMax * 150.0f + land->GetZeroDepth() - 0.5f;
+    EXPECT_NEAR(land->GetZeroDepth(), -129.0f, 1e-3f);
+    int32_t nPlaced = 0;
+    for (int32_t y = 0; y < kShotH; ++y)
+        for (int32_t x = 0; x < kShotW; ++x)
+            if (isLand(x, y))
+            {
+                const float z = (0.5f - depth(x, y)) * 2000.0f;
+                nPlaced += z >= fFar && z <= fNear ? 1 : 0;
+            }
+    EXPECT_GT(nPlaced, nLand * 9 / 10) << "land pixels at their front heights less the zero depth: " << nPlaced
+                                       << " of " << nLand;
 
     live.pContext->DisableVertexProfile();
     live.pContext->DisableFragmentProfile();
     // The programs go while the context is current: the landscape's shader
     // and the manager's library hold them.
     land.reset();
-    pFrag->Release();
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
     pDraw->SetRenderContext(nullptr);
     pDraw->Release();
