@@ -264,17 +264,25 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     // instead of a rectangle (then "Size" and "Colour" may be left out), its
     // points and normals squashed in y by "Squash" for a mesh the game
     // stretches by the inverse.
-    XString strModel;
+    XString strModel, strShader = "Model";
     float fSquash = 1.0f;
     Script::ToString(pEntry, "?Model", &strModel);
+    // "Shader" names the model's shaders for code that sets a parameter of
+    // one by its name (the sentry gun's and the magnet's team colour).
+    Script::ToString(pEntry, "?Shader", &strShader);
     Script::ToNumber(pEntry, "?Squash", &fSquash);
+    // "Scale" draws a model larger than it is modelled (small shots are
+    // drawn larger than their collision, to be seen).
+    float fModelScale = 1.0f;
+    Script::ToNumber(pEntry, "?Scale", &fModelScale);
     const bool bModel = !strModel.IsEmpty();
     if (bModel && !pEntry->Find("Size") && !bRectangle)
         fSize = 1.0f;
     if ((!bRectangle && !(bModel && !pEntry->Find("Size")) && XFAILED(Script::ToNumber(pEntry, "Size", &fSize))) ||
         (!(bModel && !pEntry->Find("Colour")) && XFAILED(Script::ToColour(pEntry, "Colour", &colour))) ||
         XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
-        XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0) || !(fSquash > 0))
+        XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0) || !(fSquash > 0) ||
+        !(fModelScale > 0))
     {
         context.Error(std::string("the mesh ") + pszName + " has no usable size, colour or clip");
         return nullptr;
@@ -346,7 +354,8 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     if (bModel)
     {
         ModelOptions options;
-        options.squash = {1.0f, fSquash, 1.0f};
+        options.squash = {fModelScale, fModelScale * fSquash, fModelScale};
+        options.strShader = static_cast<const char*>(strShader);
         const std::vector<ModelShape> shapes = NewModelShapes(context, static_cast<const char*>(strModel), options);
         if (shapes.empty())
             context.Error(std::string("the mesh ") + pszName + " has no model " + static_cast<const char*>(strModel));

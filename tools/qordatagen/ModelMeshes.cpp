@@ -4,8 +4,8 @@
 //
 // A model source ("models/<file>.txt") holds one "Colours" list (named
 // colours: "red", "green", "blue" bytes, an optional "gloss" from 0 to 1
-// for the highlight, and "team" for the colour the game paints) and
-// "Model" entries. A model's children are its parts; each part's name is
+// for the highlight, and "team" for the colour the game paints; a name
+// stands for one colour in all the sources) and "Model" entries. A model's children are its parts; each part's name is
 // its solid and its value the node it hangs on ("Root" for the mesh's own
 // body):
 //
@@ -554,7 +554,14 @@ public:
                     m.rgba[3] = 255;
                     Script::ToNumber(pColour, "?gloss", &m.fGloss);
                     Script::ToBool(pColour, "?team", &m.bTeam);
-                    m_Colours[TextOf(pColour->GetName().GetText())] = m;
+                    // One list of names for all the sources, as their models
+                    // use each other's.
+                    if (!m_Colours.emplace(TextOf(pColour->GetName().GetText()), m).second)
+                    {
+                        m_Context.Error(std::string(pszFile) + ": the colour " + TextOf(pColour->GetName().GetText()) +
+                                        " is named a second time");
+                        return false;
+                    }
                 }
         }
         return true;
