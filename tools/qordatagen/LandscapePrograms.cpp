@@ -7,8 +7,11 @@
 // by the scorch it holds (its alpha: the carved samples about a texel, so a
 // crater shows burnt into the land), and the
 // shadow passes write the surface's depth only. The sections cover the whole
-// world, air included: air is where the front height is 0, and every pass
-// leaves it undrawn, so the background shows through it. Both vertex
+// world, air included: air is where the front height lies behind the play
+// layer (below 129 units, the collision map's solid threshold: depth 0 once
+// the zero depth is added), the generator's crust of edge heights about the
+// land included, and every pass leaves it undrawn, so the background shows
+// through it and the drawn outline is the one shots and grubs meet. Both vertex
 // programs place a vertex at its front height plus "InfoTransform"'s z,
 // the landscape's zero depth (-129): the play layer, where the grubs
 // stand, is depth 0, the land in front of it nearer, the land behind it
@@ -42,9 +45,10 @@ struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
+uniform float4 InfoTransform;
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    if (IN.depth + InfoTransform.z < 0.0)
         discard;
     float4 land = tex2D(MainMap, IN.uv);
     float4 info = tex2D(NormalMap, IN.info);
@@ -62,9 +66,10 @@ uniform sampler2D MainMap;
 uniform sampler2D SideMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
+uniform float4 InfoTransform;
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    if (IN.depth + InfoTransform.z < 0.0)
         discard;
     float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
     float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
@@ -91,9 +96,10 @@ void vs(in VIN INvert, out V2P OUT)
 
 const char c_szRenderShadowFrag[] = R"(struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 struct p2f { float4 Color : COLOR; };
+uniform float4 InfoTransform;
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    if (IN.depth + InfoTransform.z < 0.0)
         discard;
     OUT.Color = float4(1.0, 1.0, 1.0, 1.0);
 }
