@@ -101,7 +101,7 @@ std::string TeamPanelFrag()
     std::string text = TeamColourFrag();
     const std::string tail = "    OUT.Color = c;\n}\n";
     text.resize(text.size() - tail.size());
-    return text + "    float rim = 1.0 - step(0.05, IN.uv.x) * step(IN.uv.x, 0.95) * step(0.12, IN.uv.y) * step(IN.uv.y, 0.88);\n"
+    return text + "    float rim = 1.0 - step(0.07, IN.uv.x) * step(IN.uv.x, 0.93) * step(0.15, IN.uv.y) * step(IN.uv.y, 0.85);\n"
                   "    OUT.Color = lerp(" + Colour(HudColours::kSpeechBubble, "0.85") + ", c, rim);\n}\n";
 }
 
