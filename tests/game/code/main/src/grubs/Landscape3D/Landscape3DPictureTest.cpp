@@ -88,6 +88,17 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     // A section all of air is not drawn: the bowl's upper middle is air.
     ASSERT_GT(pShape->m_Batches.GetCount(), 0u);
     ASSERT_LT(pShape->m_Batches.GetCount(), 72u);
+    // Nor are a section's triangles all of air, which every pass discards:
+    // the sections on the bowl's edge draw fewer than a section's 8192.
+    uint32_t uFewer = 0;
+    for (uint32_t i = 0; i < pShape->m_Batches.GetCount(); ++i)
+    {
+        const auto* pBatch = static_cast<const XPsGeoBatch*>(pShape->m_Batches.Elements<IXSerializable*>()[i]);
+        const auto* pSet = pBatch ? static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get()) : nullptr;
+        ASSERT_NE(pSet, nullptr);
+        uFewer += pSet->m_uPrimitiveCount < 8192u ? 1u : 0u;
+    }
+    EXPECT_GT(uFewer, 0u);
 
     // The data root's programs, which the references find by name.
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
