@@ -73,6 +73,22 @@ public:
     // even count of at least 2, so the last step still writes the canvas the
     // velocity push reads. The count of steps the script has.
     static int32_t LimitPressureSteps(SceneScript* pScript, int32_t nSteps);
+    // Frames with nothing in the smoke's input layers before the solver
+    // rests: long enough for the last puff to have faded from the screen.
+    static constexpr int32_t kQuietFramesBeforeRest = 300;
+    // The passes of the solver proper (inputs, advection, smoothing,
+    // divergence, the velocity push); the relaxation steps ("RelaxN") rest
+    // with them.
+    static const char* const kSolverPasses[8];
+    // Whether anything is attached to the velocity, pressure or smoke input
+    // layers (a particle effect in the smoke's input).
+    static bool SmokeInputPresent(const SceneScript* pScript);
+    // Every frame: after kQuietFramesBeforeRest frames without smoke input
+    // the solver's passes are switched off, and on again in the frame input
+    // appears. Its canvases keep their last state meanwhile, so the field
+    // goes on from there. Nothing simulated reads them.
+    void RestWhileNoSmoke(SceneScript* pScript);
+    bool IsResting() const { return m_bResting; }
     // One step of the obstruction build from the live landscape.
     void BuildObstructionMap();
     // The same from the given source (null: no landscape).
@@ -129,6 +145,7 @@ private:
     void BuildQuad(XCustomInstance* pInstance, const QuadSpec& rSpec);
     void BuildColumns(const ObstructionSource& rSource);
     void BuildGradient();
+    void SwitchSolver(SceneScript* pScript, bool bOn);
 
     static Fluid* c_pTheInstance;
 
@@ -145,4 +162,8 @@ private:
     IXResourceInstance* m_apInstances[kInstanceCount] = {};
     int32_t m_nObstructionColumn = 0;
     uint32_t m_uTexturesCreated = 0;
+    // The relaxation steps SetupPasses chose, restored when the solver wakes.
+    int32_t m_nPressureSteps = 2;
+    int32_t m_nQuietFrames = 0;
+    bool m_bResting = false;
 };
