@@ -21,8 +21,10 @@
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XGraphBasedInstance.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Attributes.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -183,6 +185,7 @@ void Fluid::SetupPasses()
         SwitchSolver(pScript, true);
     }
     m_bResting = false;
+    m_bFedSinceReset = false;
     m_nQuietFrames = 0;
     UploadObstructionMap();
     if (pCamera)
@@ -215,8 +218,11 @@ bool Fluid::SmokeInputPresent(const SceneScript* pScript)
     {
         const SceneLayer* pLayer = pScript->FindLayer(pszLayer);
         const XInteriorNode* pNode = pLayer ? pLayer->GetNode() : nullptr;
-        if (pNode && pNode->GetChildCount() > 0)
-            return true;
+        // The particle effects stay in their layers hidden between uses.
+        const uint32_t uCount = pNode ? pNode->GetChildCount() : 0;
+        for (uint32_t u = 0; u < uCount; ++u)
+            if (const XNode* pChild = pNode->GetChild(u); pChild && !GrmIsNodeHidden(pChild))
+                return true;
     }
     return false;
 }
@@ -251,6 +257,7 @@ void Fluid::RestWhileNoSmoke(SceneScript* pScript)
     if (SmokeInputPresent(pScript))
     {
         m_nQuietFrames = 0;
+        m_bFedSinceReset = true;
         if (m_bResting)
         {
             m_bResting = false;
@@ -260,7 +267,7 @@ void Fluid::RestWhileNoSmoke(SceneScript* pScript)
     }
     if (m_bResting)
         return;
-    if (++m_nQuietFrames >= kQuietFramesBeforeRest)
+    if (!m_bFedSinceReset || ++m_nQuietFrames >= kQuietFramesBeforeRest)
     {
         m_bResting = true;
         SwitchSolver(pScript, false);

@@ -7,8 +7,8 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "qorhelp/IXRenderManager.h"
-#include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
+#include "xrender/XOpenGLRenderManager.h"
 
 QOR_IMPLEMENT_TASK_CLASS(EffectsHelper, Service, XServiceClass, &CLSID_EffectsHelper, &g_GameUnit)
 
