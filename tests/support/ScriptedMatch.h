@@ -59,9 +59,9 @@ constexpr bool IsBazookaTurn(uint32_t t)
 // row key and fires it, and the turn ends after the retreat. On the bazooka
 // turns the first row's key chooses the bazooka instead, whose shell, fired
 // at little power, bursts on the land close by and hurts the firing grub
-// (the turn ends, with or without its retreat). The items' aim
-// moves one step a press, however long it is held, so a run that differs in
-// one aimed angle differs in a press's direction. With uSurrenderTurn
+// (the turn ends, with or without its retreat). The aim key is held ten
+// steps, which turn the aim 20 degrees, so a run that differs in one aimed
+// angle differs in that hold's direction. With uSurrenderTurn
 // (counted from 1) that turn's player takes the surrender item (by the row
 // key of the tenth row, pressed twice) instead and uses it.
 inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
@@ -122,12 +122,14 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // match's and further apart.
 constexpr uint32_t kPayloadTurns = 31;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
-constexpr uint32_t kPayloadTurnSteps = 800;
+constexpr uint32_t kPayloadTurnSteps = 850;
+// The steps Up is held to take an aim straight up from level or above.
+constexpr uint32_t kPayloadAimUpSteps = 46;
 
 // How a turn's item is used once it is taken.
 enum class PayloadUse
 {
-    kThrow,   // walk, aim up, hold Fire for the charge
+    kThrow,   // walk, aim, hold Fire for the charge
     kPlace,   // walk, aim, Fire once; walk back off it
     kStrike,  // the cursor moved over the other team's island, then confirmed
     kRelease, // Fire once where the grub stands (an animal or a utility),
@@ -146,7 +148,7 @@ struct PayloadTurn
     uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike, kGirder: the
                            // cursor's; kRelease: the steps steered after the second Fire
     uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none)
-    uint32_t uAim;         // kThrow/kPlace: the presses of aim up
+    uint32_t uAim;         // kThrow/kPlace: the aim, in degrees from straight up toward the other team
     // What the turn's blast, cloud or drain names in the log (see the
     // effect checks), or null when it is not checked so.
     const char* pszEffect;
@@ -163,22 +165,22 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
     {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
     {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
-    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
-    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
+    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 6, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 6, nullptr},
+    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 6, nullptr},
+    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 6, nullptr},
     {"AirStrike", "ToggleGadget4", 1, PayloadUse::kStrike, 70, 0, 3, nullptr},
-    {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 10, 0, 9, nullptr},
+    {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 9, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 9, nullptr},
     // A short throw that passes over the magnet, which pulls it.
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 3, "MagnetForce attract"},
-    {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 3, "PayloadBlast PetrolBomb"},
-    {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 3, "PayloadBlast FlameThrower"},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 9, "MagnetForce attract"},
+    {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 12, "PayloadBlast PetrolBomb"},
+    {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 12, "PayloadBlast FlameThrower"},
     {"BunkerBuster", "ToggleGadget4", 2, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast BunkerBuster"},
     {"Yak", "ToggleGadget5", 1, PayloadUse::kRelease, 0, 200, 3, "PayloadBlast Yak"},
     {"Skunk", "ToggleGadget5", 3, PayloadUse::kRelease, 0, 0, 3, "PoisonCloud poisons"},
-    {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 0, "PoisonCloud poisons"},
+    {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 12, "PoisonCloud poisons"},
     {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast Monolith"},
     {"Mole", "ToggleGadget5", 2, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Mole"},
     {"Tortoise", "ToggleGadget5", 4, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Tortoise"},
@@ -204,7 +206,7 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     // The water bomb's water sloshes on after its turn: the turn ends once
     // the options' water timeout (seconds) has passed.
-    {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 6, "PlugHoleDrain"}};
+    {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 15, "PlugHoleDrain"}};
 // The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;
 
@@ -289,29 +291,33 @@ inline std::string PayloadScript()
             line(uWalkFrom, "WalkLeftRight", nWalk);
             line(uWalkFrom + turn.uSteps, "WalkLeftRight", 0);
         }
-        for (uint32_t k = 0; k < turn.uAim; ++k)
-        {
-            line(s + 40 + 4 * k, "AimUpDown", 1);
-            line(s + 42 + 4 * k, "AimUpDown", 0);
-        }
+        // The aim, wherever the grub's last turn left it (an item's aim
+        // starts level, 90 degrees from straight up): Up held 1.5 s takes it
+        // straight up (2 degrees a step), then half a Down (1 degree a step)
+        // for as many steps as the turn's degrees.
+        const uint32_t uAimDown = s + 36 + kPayloadAimUpSteps;
+        line(s + 36, "AimUpDown", 1);
+        if (turn.uAim > 0)
+            lines.emplace_back(uAimDown, std::to_string(uAimDown) + " " + std::to_string(p) + " AimUpDown -0.5\n");
+        line(uAimDown + turn.uAim, "AimUpDown", 0);
         // The magnet starts repelling: one "FuseNext" click, once the grub
         // stands aiming, turns it to attracting.
         if (item == "Electromagnet")
         {
-            line(s + 55, "FuseNext", 1);
-            line(s + 57, "FuseNext", 0);
+            line(s + 100, "FuseNext", 1);
+            line(s + 102, "FuseNext", 0);
         }
         if (turn.eUse == PayloadUse::kPlace)
         {
-            line(s + 70, "Fire", 1);
-            line(s + 72, "Fire", 0);
-            line(s + 80, "WalkLeftRight", -nWalk);
-            line(s + 120, "WalkLeftRight", 0);
+            line(s + 110, "Fire", 1);
+            line(s + 112, "Fire", 0);
+            line(s + 120, "WalkLeftRight", -nWalk);
+            line(s + 160, "WalkLeftRight", 0);
         }
         else
         {
-            line(s + 70, "Fire", 1);
-            line(s + 70 + turn.uHold, "Fire", 0);
+            line(s + 110, "Fire", 1);
+            line(s + 110 + turn.uHold, "Fire", 0);
         }
         flush();
     }
