@@ -1531,3 +1531,107 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
                   0u);
     });
 }
+
+// A player with the keyboard whose mouse rests in the window off every
+// entry: the main menu opens with its first entry focused and keeps it;
+// Down, Down moves to the third and Return opens that entry's screen, where
+// the first Down used to focus the last entry, "Exit Game". Back on the
+// main menu, Up, Up and Return open the first entry's screen, whose own
+// first entry takes the focus, and its set-up screen opens on its first
+// team.
+TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        std::vector<WindowApp::Action> actions;
+        std::vector<std::string> tops, focus;
+        uint32_t uUser = 0;
+        // An event pushed after a frame is read in the next frame's steps:
+        // the next action waits for two logical steps after that.
+        uint32_t uPushFrame = 0, uPumpedClock = 0;
+        const auto everyFrame = [&](WindowApp& app) {
+            if (app.m_uFrames == uPushFrame + 1)
+                uPumpedClock = LogicalClock();
+        };
+        // The focused item's name among the screens' entries, or "-".
+        const auto focusName = [&]() -> std::string {
+            const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(uUser);
+            if (!pFocus)
+                return "-";
+            for (const char* pszName : {"Play", "SinglePlayer", "Online", "Customisation", "Replays", "Leaderboards",
+                                        "Achievements", "HelpAndOptions", "Exit", "Deathmatch", "PlayerSlot01",
+                                        "Start"})
+                if (pFocus->GetName() == Gui::Hash(pszName))
+                    return pszName;
+            return "another item";
+        };
+        const auto paced = [&](std::function<void(WindowApp&)> fn) {
+            actions.push_back([&, fn](WindowApp& app) {
+                app.m_uWait = 0;
+                if (app.m_uFrames < uPushFrame + 2 || LogicalClock() - uPumpedClock < 2u * TaskMan::kStepMs)
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                fn(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        const auto waitFor = [&](const char* pszScreen, std::function<void(WindowApp&)> then) {
+            actions.push_back([&, pszScreen, then](WindowApp& app) {
+                app.m_uWait = 0;
+                // The screen on top, and the player's input no longer held
+                // by its arrival.
+                if (FeGetTopScreenName() != Gui::Hash(pszScreen) || Gui::IsUserInputLocked(uUser))
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                tops.push_back(pszScreen);
+                then(app);
+                uPushFrame = app.m_uFrames;
+            });
+        };
+        const auto key = [&](SDL_Scancode eKey) {
+            paced([eKey](WindowApp&) { PushKey(eKey, true); });
+            paced([eKey](WindowApp&) { PushKey(eKey, false); });
+        };
+        const auto noteFocus = [&] { paced([&](WindowApp&) { focus.push_back(focusName()); }); };
+        // The pointer to the window's lower left corner, off every entry of
+        // the title and of the main menu.
+        paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenMain", [&](WindowApp&) {
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+                {
+                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+                    break;
+                }
+            focus.push_back(focusName());
+        });
+        noteFocus();
+        key(SDL_SCANCODE_DOWN);
+        key(SDL_SCANCODE_DOWN);
+        noteFocus();
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenOnline", [](WindowApp&) {});
+        key(SDL_SCANCODE_ESCAPE);
+        waitFor("ScreenMain", [&](WindowApp&) {});
+        key(SDL_SCANCODE_UP);
+        key(SDL_SCANCODE_UP);
+        noteFocus();
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenVsGameMode", [&](WindowApp&) { focus.push_back(focusName()); });
+        key(SDL_SCANCODE_RETURN);
+        waitFor("ScreenVersusDeathMatch", [&](WindowApp&) { focus.push_back(focusName()); });
+        RunFrontEnd(root, user, std::move(actions), false, everyFrame);
+        EXPECT_EQ(focus, (std::vector<std::string>{"Play", "Play", "Online", "Play", "Deathmatch", "PlayerSlot01"}));
+        EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenOnline", "ScreenMain", "ScreenVsGameMode",
+                                                  "ScreenVersusDeathMatch"}));
+    });
+}
