@@ -114,7 +114,7 @@ bool TestOnlineService::Start()
     if (nError != 0)
         return false;
     m_Pid = pid;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
         if (Answers(m_Socket))
