@@ -192,9 +192,14 @@ function(qor_test folder)
   # argument passing would split, so it is set the same way).
   # A case named "LongRun..." is a long run: it carries the label "long" and
   # skips itself unless QOR_LONG_TESTS=1 (`QOR_LONG_TESTS=1 ctest -L long`).
+  # Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0,
+  # the same pixels): ctest already keeps every core busy with cases, and a
+  # renderer's worker per core in each of them spends more on waking and
+  # waiting than its small window gains (the set-up of the other properties
+  # is kept, the environment is modified beside it).
   set(skip_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_skips.cmake)
   file(WRITE ${skip_script}
-    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==])\n  foreach(t IN LISTS ${tname}_TESTS)\n    if(t MATCHES [==[\\.LongRun]==])\n      set_tests_properties(\${t} PROPERTIES LABELS long)\n    endif()\n  endforeach()\nendif()\n")
+    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==] ENVIRONMENT_MODIFICATION LP_NUM_THREADS=set:0)\n  foreach(t IN LISTS ${tname}_TESTS)\n    if(t MATCHES [==[\\.LongRun]==])\n      set_tests_properties(\${t} PROPERTIES LABELS long)\n    endif()\n  endforeach()\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${skip_script})
 endfunction()
 

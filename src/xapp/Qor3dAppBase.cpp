@@ -279,12 +279,23 @@ HRESULT Qor3dAppBase::Run()
 // that changes at most once a frame tick: wait for the next tick of the
 // display's refresh rate (60 Hz when unset). A loop that fell more than a
 // tick behind starts counting afresh instead of hurrying to catch up. A loop
-// without a window (a test driving frames) is not paced.
+// without a window (a test driving frames) is not paced. A frame-rate cap
+// below the refresh rate waits for its own ticks, vertical sync or not.
+uint32_t Qor3dAppBase::FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bVSync)
+{
+    const uint32_t uHz = uRefreshRate ? uRefreshRate : 60;
+    if (uCap && uCap < uHz)
+        return uCap;
+    return bVSync ? 0 : uHz;
+}
+
 void Qor3dAppBase::WaitForFrameTick()
 {
-    if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow() || m_pRenderManager->IsVSyncInEffect())
+    if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow())
         return;
-    const uint32_t uHz = m_Display.uRefreshRate ? m_Display.uRefreshRate : 60;
+    const uint32_t uHz = FramePaceHz(m_Display.uRefreshRate, m_uFrameRateCap, m_pRenderManager->IsVSyncInEffect());
+    if (!uHz)
+        return;
     const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;
     const uint64_t nNow = QorGetTicks();
     if (m_nNextFrameTick == 0 || nNow > m_nNextFrameTick + nPeriod)

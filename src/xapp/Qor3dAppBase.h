@@ -81,6 +81,16 @@ public:
     // run that plays on its own, headless, switches it off to play as fast
     // as the machine allows.
     void SetFramePacing(bool bPaced) { m_bUnpaced = bPaced ? 0 : 1; }
+    // The most frames a second a paced loop draws (0: the display's refresh
+    // rate). A renderer that draws on the processor spends a core or more
+    // on each refresh of an unchanged menu; the game's logic moves at
+    // 30 steps a second, so frames beyond that show nothing new.
+    void SetFrameRateCap(uint32_t uHz) { m_uFrameRateCap = uHz; }
+    uint32_t GetFrameRateCap() const { return m_uFrameRateCap; }
+    // The rate a paced loop waits for: the cap where it is below the refresh
+    // rate (60 Hz when unset), else the refresh rate, or none (0) when the
+    // vertical sync already waits for it.
+    static uint32_t FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bVSync);
     void SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
                     uint32_t uRefreshRate);
     XDisplaySettings GetDisplaySettings() const;
@@ -115,6 +125,7 @@ protected:
     uint8_t m_uLoopFlags = kLoopFrameWork | kLoopOwnsFpsStream;
     uint32_t m_uFixedStep = 0;
     uint8_t m_bUnpaced = 0;
+    uint32_t m_uFrameRateCap = 0;
     uint32_t m_uFrameCount = 0;
     XFrameStats m_FrameStats;
     uint32_t m_uLastLoopTime = 0;

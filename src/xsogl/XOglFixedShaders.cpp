@@ -190,6 +190,9 @@ HRESULT SimpleShaderMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->m_pSlShaderInstance = nullptr;
     }
     ApplyAttributes(pThis, pShader->m_Attributes);
+    // The first stage is unit 0's, and a stage binds on the active unit: a
+    // programmable draw before may have left another unit active.
+    XglSetActiveUnit(0);
     XglSetUnitsInUse(1);
     XTextureStage* pFirst =
         pShader->m_TextureStages.GetCount() ? QorCast<XTextureStage>(At(pShader->m_TextureStages, 0)) : nullptr;
@@ -211,6 +214,7 @@ HRESULT MultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
     pThis->SetFont(pFont);
     pThis->m_uOglFlags &= static_cast<uint8_t>(~XOglDrawAction::kFlagOwnUnits);
     EndProgrammable(pThis);
+    XglSetActiveUnit(0);
     XglSetUnitsInUse(1);
     ApplyAttributes(pThis, pFont->m_Attributes);
     XTextureStage* pStage = nullptr;

@@ -113,6 +113,8 @@ void PsReset(XOglDrawAction* pThis, XContainer*)
             XglClearTextureTargets(u);
         XglApplyUnitTargets(u);
     }
+    // The next shader's first stage is unit 0's.
+    XglSetActiveUnit(0);
 }
 
 // The GL texture a shader parameter samples: with texture replacement on,
@@ -190,7 +192,11 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
         QorApplyAction(pAction, pPrototype);
 
     IXShaderRuntime& rt = XShaderRuntime();
-    auto* pShape = static_cast<XPsShape*>(pThis->m_pPsShape);
+    // An instance without programs has no parameter to bind its textures
+    // through (it binds its first texture itself, fixed-function); nor is
+    // the current shape then its own when it is drawn by a plain shape, so
+    // the handles that shape kept must not be used.
+    auto* pShape = pInstance->m_pPrototype.Get() ? static_cast<XPsShape*>(pThis->m_pPsShape) : nullptr;
     const uint32_t nTextures = pInstance->GetTextureCount();
     if (pShape && !pShape->m_bTextureParameterHandlesValid)
     {
@@ -227,11 +233,14 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
 }
 
 // An instance without programs of its own (a font page or a sprite set's
-// picture) draws fixed-function: no program of an earlier draw may stay
-// bound (its sprites or glyphs would take that program's colours, even
-// its uniforms' fill, where they stand), and with no parameter to sample
-// the picture through, the first unit holds no texture either (nor
-// whatever the last draw left there).
+// picture) draws fixed-function, as the fixed-function fonts do: no program
+// of an earlier draw may stay bound (its sprites or glyphs would take that
+// program's colours, even its uniforms' fill, where they stand), and with
+// no parameter to sample the picture through, its first texture is bound on
+// unit 0 as a fixed-function stage, modulated by the vertex colours (glyph
+// coverage, a picture's pixels). Whatever the last draw left on unit 0 goes
+// when the instance has no texture. The state manager's record of unit 0 is
+// dropped, so a fixed-function shader drawn next binds its own stage again.
 void EndProgramsOfAnEarlierDraw(XOglDrawAction* pThis, XPsShaderInstance* pInstance)
 {
     if (pInstance->m_pPrototype.Get())
@@ -241,11 +250,21 @@ void EndProgramsOfAnEarlierDraw(XOglDrawAction* pThis, XPsShaderInstance* pInsta
         pContext->DisableVertexProfile();
         pContext->DisableFragmentProfile();
     }
-    if (g_pApiState)
+    if (!g_pApiState)
+        return;
+    XglSetActiveUnit(0);
+    XPsTextureReference* pTexture = pInstance->GetTextureCount() ? pInstance->GetTexture(0) : nullptr;
+    if (pTexture && pTexture->GetTextureMap())
     {
-        XglSetActiveUnit(0);
-        XglClearTextureTargets(0);
+        pThis->m_uOglFlags &= static_cast<uint8_t>(~XOglDrawAction::kFlagOwnUnits);
+        XglSetUnitsInUse(1);
+        QorApplyAction(pThis, pTexture);
+        if (auto* pStates = static_cast<XStateManager*>(pThis->GetStateManager()))
+            pStates->InvalidateFirstStage();
     }
+    else
+        XglClearTextureTargets(0);
+    XglApplyUnitTargets(0);
 }
 
 // Fonts drawn with programs are shader instances that also make themselves

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "support/TestPaths.h"
 
 extern char** environ;
 
@@ -59,18 +63,42 @@ bool Answers(const std::string& socketPath)
     close(fd);
     return bUp;
 }
+
+// The server's process id from the file it writes at its start; -1 while
+// there is none.
+pid_t ReadPid(const std::string& path)
+{
+    std::ifstream in(path);
+    long nPid = -1;
+    if (!(in >> nPid) || nPid <= 0)
+        return -1;
+    return static_cast<pid_t>(nPid);
+}
+
+void WaitFor(pid_t pid)
+{
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+}
 } // namespace
 
 bool TestOnlineService::IsInstalled()
 {
-    return !FindOnPath("redis-server").empty();
+    return !FindOnPath("redis-server").empty() && !FindOnPath("redis-cli").empty();
 }
 
-TestOnlineService::TestOnlineService(const std::string& password) : m_Password(password)
+std::string TestOnlineService::ScriptPath()
+{
+    return (std::filesystem::path(QorTestDataDir()).parent_path().parent_path() / "scripts" / "online-service")
+        .lexically_normal()
+        .string();
+}
+
+TestOnlineService::TestOnlineService()
 {
     m_Socket = m_Dir.File("service.sock");
-    if (!m_Password.empty())
-        m_PasswordFile = m_Dir.Write("service.key", m_Password + "\n");
 }
 
 TestOnlineService::~TestOnlineService()
@@ -78,57 +106,104 @@ TestOnlineService::~TestOnlineService()
     Stop();
 }
 
-bool TestOnlineService::Start()
+int TestOnlineService::RunScript(const std::vector<std::string>& extra, bool bWait, pid_t* pPid)
 {
-    if (m_Pid > 0)
-        return true;
-    const std::string server = FindOnPath("redis-server");
-    if (server.empty())
-        return false;
-    std::vector<std::string> args = {server,
-                                     "--port", "0",
-                                     "--unixsocket", m_Socket,
-                                     "--unixsocketperm", "700",
-                                     "--dir", m_Dir.Path().string(),
-                                     "--save", "",
-                                     "--appendonly", "no",
-                                     "--daemonize", "no",
-                                     "--logfile", m_Dir.File("service.log")};
-    if (!m_Password.empty())
-    {
-        args.push_back("--requirepass");
-        args.push_back(m_Password);
-    }
+    std::vector<std::string> args = {ScriptPath(), Address(), m_Dir.Path().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const std::string out = m_Dir.File("script.out");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    const int nError = posix_spawn(&pid, server.c_str(), &actions, nullptr, argv.data(), environ);
+    const int nError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (nError != 0)
+        return -1;
+    if (pPid)
+        *pPid = pid;
+    if (!bWait)
+        return 0;
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+bool TestOnlineService::Start(const std::vector<std::string>& accounts)
+{
+    if (m_Pid > 0)
+        return true;
+    if (!IsInstalled())
         return false;
-    m_Pid = pid;
+    // A server killed outright leaves its process id file behind.
+    const std::string pidFile = m_Dir.File("service.pid");
+    unlink(pidFile.c_str());
+    if (RunScript(accounts, false, &m_ScriptPid) != 0)
+        return false;
+    // The accounts named are made once the server answers; their key files
+    // are the last thing made.
+    auto Made = [&] {
+        for (const std::string& account : accounts)
+            if (!std::filesystem::exists(m_Dir.Path() / "players" / (account + ".key")))
+                return false;
+        return true;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (Answers(m_Socket))
-            return true;
-        int nStatus = 0;
-        if (waitpid(m_Pid, &nStatus, WNOHANG) == m_Pid)
+        const pid_t server = ReadPid(pidFile);
+        if (server > 0 && Answers(m_Socket) && Made())
         {
-            m_Pid = -1;
+            m_Pid = server;
+            for (const std::string& account : accounts)
+                m_Keys[account] = m_Dir.File("players/" + account + ".key");
+            return true;
+        }
+        int nStatus = 0;
+        if (waitpid(m_ScriptPid, &nStatus, WNOHANG) == m_ScriptPid)
+        {
+            m_ScriptPid = -1;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Kill();
+    // The script passes a TERM on to the server.
+    kill(m_ScriptPid, SIGTERM);
+    WaitFor(m_ScriptPid);
+    m_ScriptPid = -1;
     return false;
+}
+
+std::string TestOnlineService::KeyFile(const std::string& account, const std::string& space)
+{
+    const auto it = m_Keys.find(account);
+    if (it != m_Keys.end())
+        return it->second;
+    if (m_Pid <= 0 || RunScript({"--namespace", space, "--add", account}, true, nullptr) != 0)
+        return std::string();
+    const std::string key = m_Dir.File("players/" + account + ".key");
+    m_Keys[account] = key;
+    return key;
+}
+
+std::string TestOnlineService::AdminKey() const
+{
+    std::string key = m_Dir.Read("admin.key");
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r'))
+        key.pop_back();
+    return key;
+}
+
+std::string TestOnlineService::Output() const
+{
+    return m_Dir.Read("script.out");
 }
 
 void TestOnlineService::End(int nSignal)
@@ -136,10 +211,9 @@ void TestOnlineService::End(int nSignal)
     if (m_Pid <= 0)
         return;
     kill(m_Pid, nSignal);
-    int nStatus = 0;
-    while (waitpid(m_Pid, &nStatus, 0) < 0 && errno == EINTR)
-    {
-    }
+    // The script waits for its server and ends with it.
+    WaitFor(m_ScriptPid);
+    m_ScriptPid = -1;
     m_Pid = -1;
     // A killed server leaves its socket file behind; the next start makes
     // it anew.

@@ -377,17 +377,24 @@ inline int WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline)
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
 }
 
+// The settings file's options in the smallest window the GUI lays out, for
+// a run whose checks read its log and no picture: on a software renderer
+// each frame costs what its pixels do.
+inline const std::vector<std::string> kLogOnlyWindow = {"/CONFIG:root:/Default.cfg", "/WIN", "/W:160", "/H:96"};
+
 // One run of the game program through its front end: the script is written
 // as the root's "commondata/FrontEndScript.txt" (which its options name),
 // the program starts headless with its runtime folder and user-data folder
-// in logsDir (the user-data folder stays for a next run) and is stopped
+// in logsDir (the user-data folder stays for a next run), in the smallest
+// window unless the arguments say otherwise, and is stopped
 // once its log holds pszLine (and, when given, pszAfter later on) or after
 // 400 s, a guard against a hang rather than a speed check (a loaded 2-core
 // machine takes a minute to reach the screens these runs use, and more than
 // two to choose a round's landscape through the versus set-up). Its log.
 inline std::string RunFrontEndScript(const std::string& program, const std::filesystem::path& root,
                                      const std::filesystem::path& logsDir, const std::string& script,
-                                     const char* pszLog, const char* pszLine, const char* pszAfter = nullptr)
+                                     const char* pszLog, const char* pszLine, const char* pszAfter = nullptr,
+                                     const std::vector<std::string>& args = kLogOnlyWindow)
 {
     {
         std::ofstream out(root / "commondata/FrontEndScript.txt", std::ios::binary);
@@ -396,7 +403,7 @@ inline std::string RunFrontEndScript(const std::string& program, const std::file
     const std::filesystem::path runtime = logsDir / "rt";
     std::filesystem::create_directories(runtime);
     const std::string logFile = (logsDir / pszLog).string();
-    const pid_t pid = StartHeadlessGame(program, root.string(), logFile, runtime.string(), (logsDir / "user").string());
+    const pid_t pid = StartHeadlessGame(program, root.string(), logFile, runtime.string(), (logsDir / "user").string(), args);
     if (pid <= 0)
         return std::string();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);

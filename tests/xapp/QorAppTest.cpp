@@ -106,6 +106,29 @@ TEST(Qor3dAppBaseTest, FrameTimeIsCappedScaledAndFixed)
     }
 }
 
+// A paced loop waits for the display's refresh, or for a cap below it even
+// when the vertical sync already waits: a software renderer's menus at 30
+// frames a second on a 60 Hz or a 144 Hz display alike.
+TEST(Qor3dAppBaseTest, APacedLoopWaitsForTheRefreshOrACapBelowIt)
+{
+    struct Case
+    {
+        uint32_t uRefresh, uCap;
+        bool bVSync;
+        uint32_t uExpected;
+    };
+    const Case aCases[] = {
+        {60, 0, false, 60},  {0, 0, false, 60},   // unset refresh: 60 Hz
+        {60, 0, true, 0},                         // the swap waits
+        {60, 30, false, 30}, {144, 30, true, 30}, // the cap waits, synced or not
+        {0, 30, false, 30},  {30, 30, false, 30}, {24, 30, false, 24}, // a cap above the refresh adds nothing
+        {24, 30, true, 0},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(QorHelp::Qor3dAppBase::FramePaceHz(c.uRefresh, c.uCap, c.bVSync), c.uExpected)
+            << c.uRefresh << " Hz, cap " << c.uCap << (c.bVSync ? ", synced" : "");
+}
+
 TEST(Qor3dAppBaseTest, RunMeasuresFramesWithTheEngineClock)
 {
     FakeClock clock;

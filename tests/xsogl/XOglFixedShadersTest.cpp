@@ -186,9 +186,13 @@ TEST_F(FixedShaderFixture, SimpleShaderBindsItsFirstStageOnUnitZeroAlone)
     QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, Stage(7));
     QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, Stage(8)); // only the first is drawn
     XglSetUnitsInUse(3);
+    // A programmable draw before leaves the last unit it reset active; the
+    // stage is still unit 0's.
+    XglSetActiveUnit(2);
+    XGlRecorder::ClearCounts();
     m_pDraw->m_uOglFlags = XOglDrawAction::kFlagOwnUnits;
     ASSERT_EQ(QorApplyAction(m_pDraw, pShader), S_OK);
-    EXPECT_EQ(Logged(), std::vector<ShaderCall>{Bind(7)});
+    EXPECT_EQ(Logged(), (std::vector<ShaderCall>{Unit(0), Bind(7)}));
     EXPECT_EQ(m_State.m_uUnitsInUse, 1);
     EXPECT_EQ(m_pDraw->m_uOglFlags, 0);
 
@@ -199,6 +203,7 @@ TEST_F(FixedShaderFixture, SimpleShaderBindsItsFirstStageOnUnitZeroAlone)
     m_pDraw->m_pSlGeoState = pGeoState;
     m_State.m_WantedUnits[0] = m_State.m_ApiUnits[0] = kXglUnit2D;
     m_State.m_ApiArrays[kXglNormalArray] = m_State.m_WantedArrays[kXglNormalArray] = 1;
+    XglSetActiveUnit(2);
     XGlRecorder::ClearCounts();
     ASSERT_EQ(QorApplyAction(m_pDraw, pBare), S_OK);
     EXPECT_EQ(m_pDraw->m_pSlGeoState, nullptr);

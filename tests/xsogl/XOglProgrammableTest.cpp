@@ -571,30 +571,74 @@ TEST_F(ProgrammableFixture, PagedFontBindsThePageTheSpritesAreOn)
     }
 }
 
-// A sprite set's picture (a single-page font without programs, as the HUD's
-// boxes are) drawn after a shape with programs: the fragment and vertex
-// programs that shape left bound are unbound first, for the box would
-// otherwise take that program's colours (the power bar's fill, where the
-// box stands); a paged font's page without programs likewise.
-TEST_F(ProgrammableFixture, AShaderWithoutProgramsDrawnAfterOneWithProgramsLeavesNoneBound)
+// The texture maps a draw binds, with the unit active at the time: a
+// stand-in for the texture method, which binds on the active unit and
+// asks for a 2-D target there.
+std::vector<std::pair<XContainer*, uint32_t>> s_Bound;
+HRESULT RecordBinding(XActionBase*, XContainer* pCtr)
 {
+    s_Bound.emplace_back(pCtr, g_pApiState->m_uActiveUnit);
+    XglWantTextureTarget(GL_TEXTURE_2D);
+    return S_OK;
+}
+
+// A sprite set's picture (a single-page font without programs, as the HUD's
+// boxes and the GUI's pictures are) or a paged font's page without programs
+// drawn after a shape with programs: the programs that shape left bound are
+// unbound first (the box would otherwise take that program's colours, the
+// power bar's fill, where it stands), and the instance's own first texture
+// is bound on unit 0 as a fixed-function stage, whatever unit the shape
+// before left active, so the glyphs show their coverage and the picture its
+// pixels rather than flat vertex colours. Without a texture unit 0 holds
+// none, nor what the draw before left there.
+TEST_F(ProgrammableFixture, AShaderWithoutProgramsDrawnAfterOneWithProgramsBindsItsOwnTextureOnUnitZero)
+{
+    ASSERT_EQ(m_pDraw->GetDispatchTable()->RemoveMethod(&XTextureMap::c_class, &DrawNothing), S_OK);
+    m_pDraw->GetDispatchTable()->AddMethod(&XTextureMap::c_class, &RecordBinding, 1);
+    m_pDraw->CacheMethods();
+    const auto NewMap = [&]() {
+        auto* pTexture = Make<XPsTextureReference>();
+        pTexture->m_pTextureMap.Set(Make<XTextureMap>());
+        return pTexture;
+    };
     auto* pPicture = Make<XPsTexFont>();
+    XPsTextureReference* pPictureMap = NewMap();
+    QorMFAppendRef(pPicture, &XPsShaderInstance::m_Textures, pPictureMap);
     auto* pPaged = Make<XPsMultiTexFont>();
-    QorMFAppendRef(pPaged, &XPsMultiTexFont::m_FontPages, Make<XPsMultiTexFontPage>());
-    const std::pair<XContainer*, const char*> shaders[] = {{pPicture, "picture"}, {pPaged, "paged font"}};
-    for (const auto& [pShader, pszKind] : shaders)
+    auto* pPage = Make<XPsMultiTexFontPage>();
+    XPsTextureReference* pPageMap = NewMap();
+    QorMFAppendRef(pPage, &XPsShaderInstance::m_Textures, pPageMap);
+    QorMFAppendRef(pPaged, &XPsMultiTexFont::m_FontPages, pPage);
+    auto* pBare = Make<XPsTexFont>();
+    const struct
     {
-        // The shape with programs leaves them bound.
+        XContainer* pShader;
+        XPsTextureReference* pTexture;
+        const char* pszKind;
+    } cases[] = {{pPicture, pPictureMap, "picture"}, {pPaged, pPageMap, "paged font"}, {pBare, nullptr, "no texture"}};
+    for (const auto& c : cases)
+    {
+        // The shape with programs leaves them bound, and the last unit its
+        // reset went through active.
         Draw();
         ASSERT_NE(m_pFrag->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
-        EXPECT_EQ(ShaderCalls({"UnbindProgram"}), std::vector<std::string>{}) << pszKind;
+        EXPECT_EQ(ShaderCalls({"UnbindProgram"}), std::vector<std::string>{}) << c.pszKind;
+        XglSetActiveUnit(3);
+        m_State.m_WantedUnits[0] = m_State.m_ApiUnits[0] = kXglUnit2D;
+        s_Bound.clear();
         auto* pBox = Make<XShape>();
-        pBox->m_pShader.Set(pShader);
+        pBox->m_pShader.Set(c.pShader);
         Draw(pBox);
         EXPECT_EQ(ShaderCalls({"BindProgram", "UnbindProgram"}),
                   (std::vector<std::string>{"UnbindProgram(" + std::to_string(m_pContext->GetVertexProfile()) + ")",
                                             "UnbindProgram(" + std::to_string(m_pContext->GetFragmentProfile()) + ")"}))
-            << pszKind;
+            << c.pszKind;
+        const std::vector<std::pair<XContainer*, uint32_t>> want =
+            c.pTexture ? std::vector<std::pair<XContainer*, uint32_t>>{{c.pTexture->GetTextureMap(), 0u}}
+                       : std::vector<std::pair<XContainer*, uint32_t>>{};
+        EXPECT_EQ(s_Bound, want) << c.pszKind;
+        EXPECT_EQ(m_State.m_ApiUnits[0] & kXglUnitTargets, c.pTexture ? kXglUnit2D : 0) << c.pszKind;
+        EXPECT_EQ(m_State.m_uActiveUnit, 0u) << c.pszKind;
     }
 }
 } // namespace

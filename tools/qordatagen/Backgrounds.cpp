@@ -4,8 +4,8 @@
 // the wind items, each an empty root that its one clip sways. A mesh with a
 // "Backdrop" block (the theme's background) also holds the sky: one large
 // rectangle far behind the land, its colour running from the block's "Top"
-// to its "Bottom", so that the match's window shows sky wherever no land,
-// water or object stands.
+// to its "Bottom" with clouds across it, so that the match's window shows
+// sky wherever no land, water or object stands.
 #include "anim/XAnimClipLibrary.h"
 #include "anim/XAnimData.h"
 #include "anim/XAnimInstance.h"
@@ -46,9 +46,9 @@ XAnimCurve Sway(uint16_t uAttribute, float fLength, float fAmount)
 // Backdrop = { Left = ..; Right = ..; Bottom = ..; Top = ..; Depth = ..;
 //              TopColour = {..}; BottomColour = {..}; }
 // The sky's rectangle in the mesh's own space (the background stands at
-// the land's middle, on the plane of play): two triangles whose vertices
-// carry the colours, so the sky darkens or lightens towards the horizon
-// without a texture. Unlit and opaque: nothing is drawn behind it.
+// the land's middle, on the plane of play), graded from the bottom colour
+// at the horizon to the top colour above, with clouds (SkyArt.cpp).
+// Unlit and opaque: nothing is drawn behind it.
 XShape* NewBackdrop(Context& context, const char* pszName, const Datum* pBlock)
 {
     float l = 0.0f, r = 0.0f, b = 0.0f, t = 0.0f, z = 0.0f;
@@ -62,31 +62,7 @@ XShape* NewBackdrop(Context& context, const char* pszName, const Datum* pBlock)
                       " needs Left < Right, Bottom < Top, a Depth behind the land and both colours");
         return nullptr;
     }
-    const XCoord3f corners[4] = {{l, b, z}, {r, b, z}, {r, t, z}, {l, t, z}};
-    const auto Colour = [](const XColor4ub& c) {
-        return XColor4f{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-    };
-    const XColor4f colours[4] = {Colour(bottom), Colour(bottom), Colour(top), Colour(top)};
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
-    std::memcpy(QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 4), corners,
-                sizeof(corners));
-    XColor4fSet* pColours = QorCreateInstance<XColor4fSet>();
-    std::memcpy(QorMFGetWritableData<XColor4f>(pColours, &XColor4fSet::m_Elements, nullptr, 4), colours,
-                sizeof(colours));
-    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
-    std::memcpy(QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6), indices, sizeof(indices));
-    XIndexedTriangleSet* pSet = QorCreateInstance<XIndexedTriangleSet>();
-    pSet->m_pCoordSet.Set(pCoords);
-    pSet->m_pColorSet.Set(pColours);
-    pSet->m_pIndexSet.Set(pIndex);
-    pSet->m_uPrimitiveCount = 2;
-    XShape* pShape = QorCreateInstance<XShape>();
-    pShape->m_strName = "Backdrop";
-    pShape->m_pGeometry.Set(pSet);
-    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
-    pShape->m_Bounds.Set((l + r) / 2.0f, (b + t) / 2.0f, z, std::max(r - l, t - b));
-    return pShape;
+    return NewSky(context, l, r, b, t, z, top, bottom);
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "grubs/frontend/HowToPlayTables.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/FontPages.h"
+#include "qordatagen/Pictures.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
@@ -95,6 +96,25 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
     uint32_t uWidth = 0, uHeight = 0;
     XColor4ub top = {}, bottom = {};
     const char* pszName = TextOf(pEntry->GetValue().GetText());
+    // A "Picture" entry is drawn by the named painter instead, at its size.
+    XString strPicture;
+    if (XSUCCEEDED(Script::ToString(pEntry, "?Picture", &strPicture)) && !strPicture.IsEmpty())
+    {
+        Picture picture;
+        XImage* pImage = PaintNamedPicture(context, static_cast<const char*>(strPicture), pEntry, &picture)
+                             ? NewImageOf(picture, pszName)
+                             : nullptr;
+        if (!pImage)
+        {
+            context.Error(std::string(pszWhat) + " " + pszName + " has no picture");
+            return nullptr;
+        }
+        XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+        *puWidth = static_cast<uint32_t>(picture.nWidth);
+        *puHeight = static_cast<uint32_t>(picture.nHeight);
+        return pShader;
+    }
     if (XFAILED(Script::ToNumber(pEntry, "Width", &uWidth)) || XFAILED(Script::ToNumber(pEntry, "Height", &uHeight)) ||
         XFAILED(Script::ToColour(pEntry, "Top", &top)) || XFAILED(Script::ToColour(pEntry, "Bottom", &bottom)) ||
         uWidth == 0 || uHeight == 0 || uWidth > 4096 || uHeight > 4096)
@@ -208,9 +228,21 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
         context.Error("cannot lay out the font page");
         return nullptr;
     }
+    // The page is stored bottom row first, as the texture upload takes an
+    // image's first row for its bottom: the renderer samples a glyph whose
+    // tables place it v from the page's top between 1 - v - h and 1 - v.
     uint32_t nBytes = 0;
     uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, pImage->m_Data.GetCount());
-    std::memcpy(pPixels, raster.coverage.data(), std::min<size_t>(nBytes, raster.coverage.size()));
+    if (nBytes < raster.coverage.size() || raster.coverage.size() != static_cast<size_t>(uPageSize) * uPageSize)
+    {
+        context.Error("the font page's coverage does not fill its image");
+        pImage->AddRef();
+        pImage->Release();
+        return nullptr;
+    }
+    for (uint32_t uRow = 0; uRow < uPageSize; ++uRow)
+        std::memcpy(pPixels + static_cast<size_t>(uRow) * uPageSize,
+                    raster.coverage.data() + static_cast<size_t>(uPageSize - 1 - uRow) * uPageSize, uPageSize);
     XImage::ComputeAlphaClass(pImage);
 
     const float fPage = static_cast<float>(uPageSize);

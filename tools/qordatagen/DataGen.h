@@ -251,6 +251,14 @@ XMeshDescriptor* NewHudMesh(Context& context, const Script::Datum* pEntry);
 // shader library).
 const std::vector<ShaderProgramText>& LandscapePrograms();
 
+// The sky's programs, "Root.Sky.*" (written with the shader library), and
+// the sky itself: a rectangle of the mesh's space at depth z graded from
+// the bottom colour at the water's height to the top colour high above,
+// with clouds (SkyArt.cpp); null after a report.
+const std::vector<ShaderProgramText>& SkyPrograms();
+XShape* NewSky(Context& context, float l, float r, float b, float t, float z, const XColor4ub& top,
+               const XColor4ub& bottom);
+
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();
 bool WriteBackground(Context& context);

@@ -9,10 +9,12 @@ namespace
 {
 std::vector<char16_t> PageCharacters()
 {
+    // Glyph 0 is the fallback, which the text resource maps no character
+    // to: the question mark stands there for characters the page lacks and
+    // again in its own place, so a text's own question marks are drawn.
     std::vector<char16_t> chars = {u'?'};
     for (char16_t c = 0x20; c < 0x7F; ++c)
-        if (c != u'?')
-            chars.push_back(c);
+        chars.push_back(c);
     for (char16_t c = 0xA0; c <= 0xFF; ++c)
         if (c != 0xAD) // the soft hyphen draws nothing
             chars.push_back(c);

@@ -27,8 +27,8 @@ struct RasterPage
     float fAscent = 0, fDescent = 0; // pixels (descent negative)
 };
 
-// The characters in page order: '?' first (the fallback glyph), then the
-// rest of printable ASCII and printable Latin-1. False with a reason when
+// The characters in page order: '?' first (the fallback glyph), then
+// printable ASCII (with '?' again) and printable Latin-1. False with a reason when
 // the font cannot be read or the glyphs do not fit the page.
 bool RasterisePage(const std::string& strFontPath, uint32_t uPixelSize, uint32_t uPageSize, RasterPage* pPage,
                    std::string* pError);

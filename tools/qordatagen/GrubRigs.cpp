@@ -31,6 +31,8 @@
 #include "anim/XAnimData.h"
 #include "anim/XAnimInstance.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/ModelMeshes.h"
+#include "qordatagen/ShaderPieces.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/QorObjectHelpers.h"
@@ -81,6 +83,10 @@ const AttachmentLook c_Gravestones[] = {{"GraveStone01", 10.0f, {130, 130, 140, 
                                         {"GraveStone02", 12.0f, {110, 100, 90, 255}},
                                         {"GraveStone03", 9.0f, {160, 160, 170, 255}}};
 constexpr const char* kTeamFileFolder = "commondata/Scripts/";
+// The poser scales a gravestone by the grub's class values "GrubScale" and
+// "CollisionBoxHeight" (in y), ten units for every class near enough: its
+// model is stored at a tenth of its height, and stands as modelled.
+constexpr float kGravestoneSquash = 0.1f;
 
 // The pictures of the uniform screens' list entries: each attachment's
 // standard-definition variant beside its files ("Hat01SD"), and the
@@ -130,16 +136,6 @@ std::vector<std::string> GroupNames(const Datum* pGroups)
 
 const char* const c_apszFields[] = {"Translate", "Rotate", "Scale"};
 
-template <class T>
-XUniformInstance* NewUniform(const char* pszName)
-{
-    T* pUniform = QorCreateInstance<T>();
-    pUniform->m_strName = pszName;
-    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
-    pInstance->SetContents(pUniform);
-    return pInstance;
-}
-
 // A shape without geometry holding a programmable shader of the name with
 // its parameters: four-float ones first, then floats.
 XShape* NewShaderHolder(const char* pszShader, const std::vector<const char*>& vectors,
@@ -148,9 +144,9 @@ XShape* NewShaderHolder(const char* pszShader, const std::vector<const char*>& v
     XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
     pShader->m_strName = pszShader;
     for (const char* psz : vectors)
-        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniform<XUniformVector4f>(psz));
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniformOf<XUniformVector4f>(psz));
     for (const char* psz : floats)
-        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniform<XUniformFloat>(psz));
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniformOf<XUniformFloat>(psz));
     // The shape takes a name of its own: a search by the shader's name must
     // meet the shader.
     XShape* pShape = QorCreateInstance<XShape>();
@@ -280,12 +276,23 @@ XMeshDescriptor* NewDescriptor(const char* pszName, XGraphSet* pSet)
     return pMesh;
 }
 
-// A mesh of one square under a root group, no clips.
-XMeshDescriptor* NewAttachmentMesh(const std::string& strName, const AttachmentLook& look)
+// A mesh under a root group, no clips: the lit model of the model sources
+// when there is one (squashed in y as the game stretches it), else one
+// square of the look.
+XMeshDescriptor* NewAttachmentMesh(Context& context, const std::string& strName, const std::string& strModel,
+                                   float fSquash, const AttachmentLook& look)
 {
     XTransform* pRootCore = XTransform::Create();
     XGroup* pRoot = NewGroup("Root", pRootCore);
-    pRoot->AddChild(NewSquare("Body", look.fSize, look.colour));
+    if (!strModel.empty())
+    {
+        ModelOptions options;
+        options.squash = {1.0f, fSquash, 1.0f};
+        for (const ModelShape& shape : NewModelShapes(context, strModel, options))
+            pRoot->AddChild(shape.pShape);
+    }
+    else
+        pRoot->AddChild(NewSquare("Body", look.fSize, look.colour));
     XGraphSet* pSet = XGraphSet::Create();
     pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
     pRootCore->Release();
@@ -293,23 +300,49 @@ XMeshDescriptor* NewAttachmentMesh(const std::string& strName, const AttachmentL
     pSet->Release();
     return pMesh;
 }
+
+// The model a file's mesh shows, by the mesh's name: a class's variant by
+// the class's short name ("Hat01Soldier" is "Hat01Sol"), the soldier's for
+// the attachment's own and preview meshes ("Hat01", "Hat01SD"), and the
+// gravestones' and previews' own models; "" for none.
+std::string ModelOfFile(Context& context, const std::string& strMesh)
+{
+    for (size_t c = 0; c < std::size(c_apszClasses); ++c)
+    {
+        const std::string strClass = c_apszClasses[c];
+        if (strMesh.size() > strClass.size() && strMesh.compare(strMesh.size() - strClass.size(), strClass.size(), strClass) == 0)
+            return strMesh.substr(0, strMesh.size() - strClass.size()) + c_apszShortNames[c];
+    }
+    std::string strBase = strMesh;
+    if (strBase.size() > 2 && strBase.compare(strBase.size() - 2, 2, kPreviewVariant) == 0)
+        strBase.resize(strBase.size() - 2);
+    for (const AttachmentLook& look : c_Attachments)
+        if (strBase == look.pszResource)
+            return strBase + "Sol";
+    return HasModel(context, strMesh) ? strMesh : std::string();
+}
 } // namespace
 
 XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
 {
     const char* pszName = TextOf(pEntry->GetValue().GetText());
+    // "Plain" meshes (the electrocuted twins, the thought bubble) carry no
+    // grub shaders; "Rig" names another rig of the content folder. A mesh
+    // with a "Model" is that lit model of the model sources, its parts on
+    // the rig's nodes ("Electrocuted" for a class's twin); one without is a
+    // square "Size" wide of its "Colour" on the body.
+    bool bPlain = false, bElectrocuted = false;
+    Script::ToBool(pEntry, "?Plain", &bPlain);
+    Script::ToBool(pEntry, "?Electrocuted", &bElectrocuted);
+    XString strRig = "grubs/GrubRig.txt", strModel;
+    Script::ToString(pEntry, "?Rig", &strRig);
+    Script::ToString(pEntry, "?Model", &strModel);
     float fSize = 0;
     XColor4ub colour = {};
-    // "Plain" meshes (the electrocuted twins, the thought bubble) carry no
-    // grub shaders; "Rig" names another rig of the content folder.
-    bool bPlain = false;
-    Script::ToBool(pEntry, "?Plain", &bPlain);
-    XString strRig = "grubs/GrubRig.txt";
-    Script::ToString(pEntry, "?Rig", &strRig);
-    if (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) || XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
-        !(fSize > 0))
+    if (strModel.IsEmpty() && (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) ||
+                               XFAILED(Script::ToColour(pEntry, "Colour", &colour)) || !(fSize > 0)))
     {
-        context.Error(std::string("the grub mesh ") + pszName + " has no usable size or colour");
+        context.Error(std::string("the grub mesh ") + pszName + " has no usable model, size or colour");
         return nullptr;
     }
     Rig rig;
@@ -335,11 +368,53 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
         context.Error("the grub rig has no \"Body\"");
         return nullptr;
     }
-    pBody->AddChild(NewSquare("Body", fSize, colour));
+    // The body's shader of a grub is the "GrubShader" the poser sets its
+    // damage and poison on; it also holds the team colour the match sets.
+    bool bBodyShader = false;
+    if (strModel.IsEmpty())
+        pBody->AddChild(NewSquare("Body", fSize, colour));
+    else
+    {
+        ModelOptions options;
+        options.bElectrocuted = bElectrocuted;
+        options.strShader = bPlain ? "Model" : "GrubSkin";
+        if (!bPlain)
+        {
+            options.nodeShaders["Body"] = "GrubShader";
+            options.extraFloats = {"DamageNum", "PoisonNum", "TeethframeNum"};
+        }
+        std::vector<ModelShape> shapes = NewModelShapes(context, static_cast<const char*>(strModel), options);
+        bool bNodes = !shapes.empty();
+        for (const ModelShape& shape : shapes)
+        {
+            XGroup* pGroup = shape.strNode == "Root" ? pRoot : (groups.count(shape.strNode) ? groups[shape.strNode] : nullptr);
+            if (pGroup)
+                pGroup->AddChild(shape.pShape);
+            else
+            {
+                context.Error(std::string("the grub mesh ") + pszName + "'s model hangs a part on " + shape.strNode +
+                              ", which the rig has not");
+                bNodes = false;
+                shape.pShape->AddRef();
+                shape.pShape->Release();
+            }
+            bBodyShader = bBodyShader || shape.strNode == "Body";
+        }
+        if (!bNodes)
+        {
+            pRoot->AddRef();
+            pRoot->Release();
+            pRootCore->Release();
+            for (auto& [strName, pCore] : cores)
+                pCore->Release();
+            return nullptr;
+        }
+    }
     if (!bPlain)
     {
         pBody->AddChild(NewShaderHolder("GrubShaderMorph", {"morphWeights0", "morphWeights1"}, {"q"}));
-        pBody->AddChild(NewShaderHolder("GrubShader", {}, {"DamageNum", "PoisonNum", "TeethframeNum"}));
+        if (!bBodyShader)
+            pBody->AddChild(NewShaderHolder("GrubShader", {}, {"DamageNum", "PoisonNum", "TeethframeNum"}));
     }
 
     // One attribute per animated node component; every clip holds a curve
@@ -484,9 +559,15 @@ bool WriteGrubAttachments(Context& context)
         files.emplace_back(file.pszPath, file.look);
     for (const auto& [strPath, look] : files)
     {
-        // The mesh is named as the game loads it: the file's own name.
+        // The mesh is named as the game loads it: the file's own name. The
+        // gravestones a match's teams load are stretched by the grubs'
+        // collision height (a tenth of which they are modelled at); the
+        // front end's previews are shown as they are.
         const size_t uFrom = strPath.rfind('/') + 1;
-        XMeshDescriptor* pMesh = NewAttachmentMesh(strPath.substr(uFrom, strPath.size() - uFrom - 4), look);
+        const std::string strMesh = strPath.substr(uFrom, strPath.size() - uFrom - 4);
+        const bool bStretched = strPath.rfind(kTeamFileFolder, 0) == 0 && strMesh.rfind("GraveStone", 0) == 0;
+        XMeshDescriptor* pMesh =
+            NewAttachmentMesh(context, strMesh, ModelOfFile(context, strMesh), bStretched ? kGravestoneSquash : 1.0f, look);
         pMesh->AddRef();
         const bool bWritten = context.WriteArchive(strPath, pMesh);
         pMesh->Release();

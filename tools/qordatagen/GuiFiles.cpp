@@ -82,6 +82,22 @@ bool CheckOnlineItems(Context& context, const std::string& text)
     return bAll;
 }
 
+// The flow texts' standard styles (dialog messages, help pages, mission
+// briefings), which the flow markup takes where a text names none: pages
+// from the top, paragraphs from the left a few units apart, and the font at
+// its standard size in white with the font's own space between words (a
+// space of DejaVu Sans is 0.32 em, some 10 units at size 30; the layout
+// shrinks or stretches a line's spaces within 7 to 13, which keeps the
+// words of a ragged line evenly apart). Without them the words of a flow
+// run together.
+void AppendFlowStyles(std::vector<std::pair<uint32_t, Gui::RecordWriter>>& records)
+{
+    const uint8_t aWhite[4] = {255, 255, 255, 255};
+    records.emplace_back(Gui::Hash::Of("StdPage"), Gui::PageStyleRecord(1, 12));
+    records.emplace_back(Gui::Hash::Of("StdPara"), Gui::ParaStyleRecord(4, 4));
+    records.emplace_back(Gui::Hash::Of("StdFont"), Gui::FontStyleRecord(30.0f, aWhite, 7, 10, 13));
+}
+
 // The layout file from its readable tree: an unknown kind or a field that
 // does not match its kind's declaration stops the build with the line.
 bool WriteLayoutFile(Context& context)
@@ -113,7 +129,15 @@ bool WriteLayoutFile(Context& context)
             return false;
         }
     }
-    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
+    std::vector<std::pair<uint32_t, Gui::RecordWriter>> records;
+    for (const auto& [pszName, item] : tree.items)
+    {
+        Gui::RecordWriter writer;
+        Gui::WriteLayoutItem(writer, item);
+        records.emplace_back(Gui::Hash::Of(pszName), writer);
+    }
+    AppendFlowStyles(records);
+    const std::vector<uint8_t> bytes = Gui::WriteLayout(records, false);
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
 }
 

@@ -19,6 +19,7 @@
 #include "qordatagen/DataGen.h"
 #include "qordatagen/HudColours.h"
 #include "qordatagen/Pictures.h"
+#include "qordatagen/ShaderPieces.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/QorObjectHelpers.h"
@@ -177,32 +178,6 @@ XAnimCurve StillCurve(float fLength)
     return curve;
 }
 
-template <class T>
-XUniformInstance* UniformOf(const char* pszName)
-{
-    T* pUniform = QorCreateInstance<T>();
-    pUniform->m_strName = pszName;
-    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
-    pInstance->SetContents(pUniform);
-    return pInstance;
-}
-
-template <class T, class Fn>
-void State(XPsShaderInstance* pShader, Fn fn)
-{
-    T* p = QorCreateInstance<T>();
-    fn(p);
-    QorSetAttribute(pShader, p);
-}
-
-XPsProgReference* ProgramRef(const char* pszName, PsProgTypeEnum eType)
-{
-    XPsProgReference* pRef = QorCreateInstance<XPsProgReference>();
-    pRef->m_strName = pszName;
-    pRef->m_eType = eType;
-    return pRef;
-}
-
 // The landscape editor's quads: one colour ("Red", "Green", "Blue",
 // "Alpha", each 0 to 1, which the editor sets), all of the quad, the disc
 // inside it, or its frame only (the meter's border).
@@ -284,20 +259,20 @@ XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, 
     XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
     pShader->m_strName = strShader.c_str();
     XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
-    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef(strFragment.c_str(), kPsProgType_Frag));
-    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef("Root.Hud.Vert", kPsProgType_Vert));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, NewProgramRef(strFragment.c_str(), kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, NewProgramRef("Root.Hud.Vert", kPsProgType_Vert));
     pShader->SetPrototype(pPrototype);
     QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms,
-                   UniformOf<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+                   NewUniformOf<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
     for (const auto& f : floats)
     {
-        XUniformInstance* pInstance = UniformOf<XUniformFloat>(f.first.c_str());
+        XUniformInstance* pInstance = NewUniformOf<XUniformFloat>(f.first.c_str());
         static_cast<XUniformFloat*>(pInstance->GetContents())->m_fValue = f.second;
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
     }
     for (const auto& v : vectors)
     {
-        XUniformInstance* pInstance = UniformOf<XUniformVector4f>(v.first.c_str());
+        XUniformInstance* pInstance = NewUniformOf<XUniformVector4f>(v.first.c_str());
         const float afValue[4] = {v.second, v.second, v.second, v.second};
         static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(afValue);
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
@@ -305,13 +280,13 @@ XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, 
     if (pTexture)
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, pTexture);
     // Drawn over everything of its layer, blended by its alpha.
-    State<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
-    State<XDepthTest>(pShader, [](XDepthTest* p) {
+    SetShaderState<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
+    SetShaderState<XDepthTest>(pShader, [](XDepthTest* p) {
         p->m_bEnable = true;
         p->m_eCompareFunction = kCompareFunctionAlways;
     });
-    State<XZBufferWriteEnable>(pShader, [](XZBufferWriteEnable* p) { p->m_bEnable = false; });
-    State<XBlendModeGL>(pShader, [](XBlendModeGL* p) {
+    SetShaderState<XZBufferWriteEnable>(pShader, [](XZBufferWriteEnable* p) { p->m_bEnable = false; });
+    SetShaderState<XBlendModeGL>(pShader, [](XBlendModeGL* p) {
         p->m_eSourceFactor = kBlendFactorSrcAlpha;
         p->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
     });

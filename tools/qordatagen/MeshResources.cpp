@@ -13,6 +13,7 @@
 #include "particles/XPfxEmitter.h"
 #include "particles/XPfxModules.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/ModelMeshes.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/QorObjectHelpers.h"
@@ -259,10 +260,29 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     }
     if (bRectangle)
         fSize = std::max(fWidth, fHeight);
-    if ((!bRectangle && XFAILED(Script::ToNumber(pEntry, "Size", &fSize))) ||
-        XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
+    // Optional "Model": the body is that lit model of the model sources
+    // instead of a rectangle (then "Size" and "Colour" may be left out), its
+    // points and normals squashed in y by "Squash" for a mesh the game
+    // stretches by the inverse.
+    XString strModel, strShader = "Model";
+    float fSquash = 1.0f;
+    Script::ToString(pEntry, "?Model", &strModel);
+    // "Shader" names the model's shaders for code that sets a parameter of
+    // one by its name (the sentry gun's and the magnet's team colour).
+    Script::ToString(pEntry, "?Shader", &strShader);
+    Script::ToNumber(pEntry, "?Squash", &fSquash);
+    // "Scale" draws a model larger than it is modelled (small shots are
+    // drawn larger than their collision, to be seen).
+    float fModelScale = 1.0f;
+    Script::ToNumber(pEntry, "?Scale", &fModelScale);
+    const bool bModel = !strModel.IsEmpty();
+    if (bModel && !pEntry->Find("Size") && !bRectangle)
+        fSize = 1.0f;
+    if ((!bRectangle && !(bModel && !pEntry->Find("Size")) && XFAILED(Script::ToNumber(pEntry, "Size", &fSize))) ||
+        (!(bModel && !pEntry->Find("Colour")) && XFAILED(Script::ToColour(pEntry, "Colour", &colour))) ||
         XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
-        XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0))
+        XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0) || !(fSquash > 0) ||
+        !(fModelScale > 0))
     {
         context.Error(std::string("the mesh ") + pszName + " has no usable size, colour or clip");
         return nullptr;
@@ -331,7 +351,18 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
                                               fFormZ, formColour));
             pMover->AddChild(pFormGroup);
         }
-    if (formCores.empty())
+    if (bModel)
+    {
+        ModelOptions options;
+        options.squash = {fModelScale, fModelScale * fSquash, fModelScale};
+        options.strShader = static_cast<const char*>(strShader);
+        const std::vector<ModelShape> shapes = NewModelShapes(context, static_cast<const char*>(strModel), options);
+        if (shapes.empty())
+            context.Error(std::string("the mesh ") + pszName + " has no model " + static_cast<const char*>(strModel));
+        for (const ModelShape& shape : shapes)
+            pMover->AddChild(shape.pShape);
+    }
+    else if (formCores.empty())
         pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                       colour));
     pRoot->AddChild(pMover);

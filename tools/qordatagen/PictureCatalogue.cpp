@@ -9,19 +9,21 @@
 
 namespace DataGen
 {
-bool PaintNamedPicture(Context& context, const std::string& strName, Picture* pOut)
+bool PaintNamedPicture(Context& context, const std::string& strName, const Script::Datum* pEntry, Picture* pOut)
 {
     if (strName == "PanelIcons")
         return PaintPanelIcons(context, pOut);
+    if (strName == "Clouds")
+        return PaintClouds(context, pOut);
     context.Error("no picture is named " + strName);
     return false;
 }
 
 XPsTextureReference* NewPictureTexture(Context& context, const std::string& strPicture, const char* pszSampler,
-                                       bool bRepeat)
+                                       bool bRepeat, const Script::Datum* pEntry)
 {
     Picture picture;
-    if (!PaintNamedPicture(context, strPicture, &picture))
+    if (!PaintNamedPicture(context, strPicture, pEntry, &picture))
         return nullptr;
     XImage* pImage = NewImageOf(picture, strPicture.c_str());
     if (!pImage)

@@ -14,6 +14,10 @@
 
 class XImage;
 class XPsTextureReference;
+namespace Script
+{
+class Datum;
+}
 
 namespace DataGen
 {
@@ -107,9 +111,10 @@ Picture Resized(const Picture& source, int32_t w, int32_t h);
 // cells), of octaves halving in size and weight, from the seed.
 double TiledNoise(double x, double y, int32_t nPeriod, int32_t nOctaves, uint32_t uSeed);
 
-// The named pictures the bundles' entries draw with ("Picture" keys):
+// The named pictures the bundles' entries draw with ("Picture" keys), the
+// entry giving the picture's colours where it has some ("Top", "Bottom"):
 // false after a report when the name is unknown or its drawing fails.
-bool PaintNamedPicture(Context& context, const std::string& strName, Picture* pOut);
+bool PaintNamedPicture(Context& context, const std::string& strName, const Script::Datum* pEntry, Picture* pOut);
 // The weapon panel's pictograms, 8 x 8 cells of 64 pixels, the cell of icon
 // number n at column n % 8 and row n / 8 from the top (Pictograms.cpp).
 bool PaintPanelIcons(Context& context, Picture* pOut);
@@ -117,7 +122,10 @@ bool PaintPanelIcons(Context& context, Picture* pOut);
 // programmable shader's texture), repeating or clamped at its edges; null
 // after a report.
 XPsTextureReference* NewPictureTexture(Context& context, const std::string& strPicture, const char* pszSampler,
-                                       bool bRepeat);
+                                       bool bRepeat, const Script::Datum* pEntry = nullptr);
+
+// The sky's clouds (SkyArt.cpp): soft puffs on a clear ground, tiling.
+bool PaintClouds(Context& context, Picture* pOut);
 
 // A new engine image (A8R8G8B8, one level) of the picture, bottom row first
 // as the renderer samples it (v up), straight alpha; null when it cannot be

@@ -1,6 +1,7 @@
 // The string tables of the bundles and the shader program library.
 #include "grubs/framework/GameApp.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/ModelMeshes.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xctr/XObjectList.h"
@@ -77,8 +78,8 @@ bool WriteStringTables(Context& context)
     pList->Release();
 
     // The programs the game looks up by name: the fade overlay's, the
-    // anti-aliasing pass's, the water layer's, the smoke's, the rope's and
-    // the landscape's.
+    // anti-aliasing pass's, the water layer's, the smoke's, the rope's, the
+    // landscape's and the lit models'.
     XShaderProgLibraryFolder* pLibrary = QorCreateInstance<XShaderProgLibraryFolder>();
     pLibrary->AddRef();
     std::vector<ProgramText> programs(std::begin(c_Programs), std::end(c_Programs));
@@ -92,6 +93,10 @@ bool WriteStringTables(Context& context)
         programs.push_back({hud.pszName, hud.bVertex, hud.pszText});
     for (const ShaderProgramText& land : LandscapePrograms())
         programs.push_back({land.pszName, land.bVertex, land.pszText});
+    for (const ShaderProgramText& sky : SkyPrograms())
+        programs.push_back({sky.pszName, sky.bVertex, sky.pszText});
+    for (const ShaderProgramText& model : ModelPrograms())
+        programs.push_back({model.pszName, model.bVertex, model.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

@@ -1,6 +1,7 @@
-// The service's answers to the lobby poll, a join and the lobby list from
-// arbitrary bytes of its protocol: every reply the reader gives is read as
-// each of them, and what a reader takes keeps within the lobby's bounds.
+// The service's answers to the lobby poll, a join, the lobby list and the
+// heartbeat's entries from arbitrary bytes of its protocol: every reply the
+// reader gives is read as each of them, and what a reader takes keeps
+// within the lobby's bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         }
         if (Steam::ReadLobbySnapshot(*reply, &poll))
             CheckData(poll.data);
+        // The heartbeat's inbox entries and the administrator's notices.
+        std::vector<Steam::InboxEntry> entries;
+        if (Steam::ReadInboxEntries(*reply, 16, &entries) && entries.size() > 16)
+            std::abort();
+        for (const Steam::InboxEntry& entry : entries)
+            if (entry.fields.size() > 16 || entry.Field("kind").size() > 256)
+                std::abort();
         std::vector<Steam::ListedLobby> lobbies;
         if (Steam::ReadLobbyList(*reply, &lobbies))
         {

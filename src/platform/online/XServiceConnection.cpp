@@ -33,6 +33,23 @@ XServiceConnection::~XServiceConnection()
         redisFree(m_pContext);
 }
 
+std::string XServiceConnection::Printable(std::string_view text)
+{
+    constexpr size_t kMaxShown = 160;
+    std::string shown(text.substr(0, kMaxShown));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = '?';
+    if (text.size() > kMaxShown)
+        shown += "...";
+    return shown;
+}
+
+bool XServiceConnection::IsAccessRefusal(std::string_view text)
+{
+    return StartsWith(text, "NOPERM") || StartsWith(text, "ERR The user executing the script");
+}
+
 uint64_t XServiceConnection::NowMs()
 {
     timespec ts{};
@@ -103,6 +120,7 @@ uint32_t XServiceConnection::AddScript(const std::string& source)
 
 bool XServiceConnection::StartConnect()
 {
+    m_bKeyRefused = false;
     if (m_pContext)
         redisFree(m_pContext);
     m_pContext = nullptr;
@@ -145,7 +163,9 @@ void XServiceConnection::OnSocketUp()
     m_eState = kState_Up;
     // The set-up goes ahead of every command: nothing of ours runs on a
     // connection that has not authenticated.
-    if (!m_Password.empty())
+    if (!m_Password.empty() && !m_User.empty())
+        Append({"AUTH", m_User, m_Password}, nullptr, true, false);
+    else if (!m_Password.empty())
         Append({"AUTH", m_Password}, nullptr, true, false);
     for (uint32_t i = 0; i < m_Scripts.size(); ++i)
         Append({"SCRIPT", "LOAD", m_Scripts[i].source},
@@ -334,13 +354,15 @@ bool XServiceConnection::Receive()
             }
             Pending pending = std::move(m_Pending.front());
             m_Pending.pop_front();
+            if (!pending.bSetup && reply->Is(XServiceReply::kError) && IsAccessRefusal(reply->Text()))
+                XServiceLog("the service refused a command: " + Printable(reply->Text()));
             if (pending.bSetup)
             {
                 if (reply->Is(XServiceReply::kError))
                 {
-                    Drop(StartsWith(reply->Text(), "WRONGPASS") || StartsWith(reply->Text(), "NOAUTH")
-                             ? "the service refused the password"
-                             : "the service refused the connection's set-up");
+                    m_bKeyRefused = StartsWith(reply->Text(), "WRONGPASS") || StartsWith(reply->Text(), "NOAUTH");
+                    Drop(m_bKeyRefused ? "the service refused the password"
+                                       : "the service refused the connection's set-up");
                     return false;
                 }
                 if (pending.completion)
@@ -350,6 +372,7 @@ bool XServiceConnection::Receive()
                 if (bLast && !m_bReady)
                 {
                     m_bReady = true;
+                    m_bKeyRefused = false;
                     if (m_Listener)
                         m_Listener(kEvent_Connected);
                     if (m_eState != kState_Up)

@@ -12,8 +12,9 @@
 //
 // Replies are read by XServiceReader: a reply over its bounds, a protocol
 // fault, or a reply still incomplete after the liveness time drops the
-// connection; the pending commands then complete without a reply.
-// Passwords never reach a log.
+// connection; the pending commands then complete without a reply. A reply
+// by which the service's access control refused a command is logged (what
+// was refused, never a password), and completes its command as any error.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/online/XServiceReply.h"
@@ -61,7 +63,9 @@ public:
 
     // "unix:<path>" or "tcp:<host>:<port>"; false for anything else.
     bool SetAddress(const std::string& address);
-    // Sent with AUTH on every connection; empty: none.
+    // Sent with AUTH on every connection (AUTH <user> <password>, or the
+    // password alone without a user); an empty password: no AUTH.
+    void SetUser(const std::string& user) { m_User = user; }
     void SetPassword(const std::string& password) { m_Password = password; }
     void SetLiveness(uint32_t uMs) { m_uLivenessMs = uMs; }
     void SetListener(Listener listener) { m_Listener = std::move(listener); }
@@ -96,6 +100,9 @@ public:
 
     // Why the last connection failed or dropped (never a password).
     const std::string& GetLastError() const { return m_LastError; }
+    // The last attempt failed because the service took neither the user nor
+    // the password (or asked for one when none was given).
+    bool IsKeyRefused() const { return m_bKeyRefused; }
     // Commands sent and not yet answered.
     size_t GetPendingCount() const { return m_Pending.size(); }
 
@@ -104,6 +111,13 @@ public:
     static bool ReadSecretFile(const std::string& path, std::string& secret);
     // Milliseconds of the monotonic clock.
     static uint64_t NowMs();
+    // A reply's text as a log line may hold it: at most 160 bytes, anything
+    // but printable ASCII as "?".
+    static std::string Printable(std::string_view text);
+    // Whether an error reply is the service's access control refusing a
+    // command: its own "NOPERM" (also what the scripts answer when they
+    // refuse for it) and its refusal of a command inside a script.
+    static bool IsAccessRefusal(std::string_view text);
 
 private:
     enum State
@@ -163,7 +177,9 @@ private:
     bool WaitForReply(uint32_t uMs);
 
     std::string m_Address;
+    std::string m_User;
     std::string m_Password;
+    bool m_bKeyRefused = false;
     uint32_t m_uLivenessMs = kDefaultLivenessMs;
     Listener m_Listener;
     std::vector<Script> m_Scripts;

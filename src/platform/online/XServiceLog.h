@@ -2,7 +2,8 @@
 // lost and found, refused replies, failed sign-ins. Any thread may write
 // one (the engine's log channels are the main thread's); they go to the
 // standard error stream, or to a sink a test installs. A line never holds
-// a password, a session key or the bytes of a reply.
+// a password, a session key or the data of a reply (an error the service
+// answered is shown made printable and short).
 #pragma once
 
 #include <functional>

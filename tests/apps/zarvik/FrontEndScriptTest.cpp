@@ -201,7 +201,9 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
         std::ofstream out(boards / "CampaignMission9.txt", std::ios::binary);
         out << "leaderboard 1\nrow 5001 Time 60000\nrow 4096 Time 61500\n";
     }
-    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user);
+    // A quarter of the settings' window: the counts below follow its area.
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
+                                        {"/CONFIG:root:/Default.cfg", "/WIN", "/W:640", "/H:360"});
     ASSERT_GT(pid, 0);
     // A guard against a hang, not a speed check.
     const int nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
@@ -234,11 +236,13 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const int32_t w = title.nWidth, h = title.nHeight;
     const int32_t x0 = w / 2 - w * 300 / 1024, x1 = w / 2 + w * 300 / 1024;
     const int32_t y0 = h / 2 + h * 170 / 576, y1 = h / 2 + h * 210 / 576;
-    EXPECT_GT(CountLight(title, x0, y0, x1, y1, 200), 100u);
+    // (Counts are of a 1280 x 720 frame, scaled to this one's area.)
+    const auto scaled = [w, h](uint32_t uCount) { return static_cast<uint32_t>(uint64_t(uCount) * w * h / (1280 * 720)); };
+    EXPECT_GT(CountLight(title, x0, y0, x1, y1, 200), scaled(100));
     // The main menu's column of buttons (white bodies) stands where the
     // title had none, and the exit prompt changes the picture again.
     const int32_t bx0 = w / 2 - w * 150 / 1024, bx1 = w / 2 + w * 150 / 1024;
-    EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + 2000)
+    EXPECT_GT(CountLight(main, bx0, h / 8, bx1, h * 7 / 8, 200), CountLight(title, bx0, h / 8, bx1, h * 7 / 8, 200) + scaled(2000))
         << log;
     // Each screen changes the picture: the main menu, help and options, the
     // credits, and the main menu again under its exit prompt.

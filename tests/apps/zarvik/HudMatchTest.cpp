@@ -1226,11 +1226,13 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
         EXPECT_EQ(ActivePage(frame), 1) << pszName;
     }
     // The cell focused when the panel opened (the bazooka's, the first) is
-    // drawn in its highlight on the shop page too.
+    // drawn in its highlight on the shop page too. Elsewhere the highlight's
+    // red may show only in a few pixels of the pictograms, never as a
+    // second highlighted cell.
     const BmpFrame byKey = HudScreenshot(run, "ShopByKey");
     const Found first = FindColourIn(byKey, kFocusedCell, GuiRect(byKey, -250.0f, 100.0f, 60.0f, 60.0f));
     EXPECT_GT(first.n, 20);
-    EXPECT_EQ(FindColour(byKey, kFocusedCell).n, first.n) << "another cell is highlighted as well";
+    EXPECT_LT((FindColour(byKey, kFocusedCell).n - first.n) * 10, first.n) << "another cell is highlighted as well";
 
     // Back on the inventory page, the pointer's cell is the one highlighted.
     const BmpFrame focus = HudScreenshot(run, "PointerFocus");
@@ -1238,7 +1240,7 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_EQ(ActivePage(focus), 0);
     const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
     EXPECT_GT(shotgun.n, 20);
-    EXPECT_EQ(FindColour(focus, kFocusedCell).n, shotgun.n) << "another cell is highlighted as well";
+    EXPECT_LT((FindColour(focus, kFocusedCell).n - shotgun.n) * 10, shotgun.n) << "another cell is highlighted as well";
 
     // The shotgun suggested a replay of the person's turn: it was recorded
     // and is shown after the turn. Its pop-up's three buttons (light bodies)

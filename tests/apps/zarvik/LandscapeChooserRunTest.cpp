@@ -136,7 +136,8 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     ASSERT_TRUE(InsertGameOptions(root.Path(), "    FrontEndScript = \"common:/FrontEndScript.txt\";\n"
                                                "    ShowMovies = 0;\n"));
     const std::string log = ScriptedMatch::RunFrontEndScript(QOR_ZARVIK_PATH, root.Path(), logs.Path(),
-                                                             c_pszChooseSample, "run.txt", "user landscape yes");
+                                                             c_pszChooseSample, "run.txt", "user landscape yes", nullptr,
+                                                             {}); // the settings' window: the title is read
     EXPECT_NE(log.find("Versus set-up: the match starts with 2 team(s)"), std::string::npos) << log;
     EXPECT_NE(log.find("Landscape chooser: open"), std::string::npos) << log;
     EXPECT_NE(log.find("Landscape chooser: the load list lists 1 landscape(s)"), std::string::npos) << log;

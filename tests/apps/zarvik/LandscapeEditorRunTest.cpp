@@ -92,8 +92,10 @@ TEST(LandscapeEditorRun, TheCustomiseMenuOpensTheEditorAndBackReturnsToIt)
     const std::filesystem::path runtime = logs.Path() / "rt";
     std::filesystem::create_directories(runtime);
     const std::string logFile = (logs.Path() / "run.txt").string();
-    const pid_t pid =
-        StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime.string(), (logs.Path() / "user").string());
+    // A small window: the pictures are only compared with each other.
+    const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logFile, runtime.string(),
+                                        (logs.Path() / "user").string(),
+                                        {"/CONFIG:root:/Default.cfg", "/WIN", "/W:320", "/H:180"});
     ASSERT_GT(pid, 0);
     const int nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(400));
     const std::string log = ScriptedMatch::ReadFile(logFile);

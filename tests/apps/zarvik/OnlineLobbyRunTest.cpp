@@ -288,8 +288,12 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
         std::vector<std::string> args = {"/LOG:ALL", "/WIN", "/W:" + std::to_string(kWidth),
                                          "/H:" + std::to_string(kHeight)};
         if (service)
+        {
+            // Each side signs in with its own account's key file.
+            const std::string account = "Side" + std::to_string(i + 1);
             args.insert(args.end(), {"/PLATFORM:Steam", "/ONLINESERVICE:" + service->Address(),
-                                     "/ONLINEACCOUNT:Side" + std::to_string(i + 1)});
+                                     "/ONLINEKEY:" + service->KeyFile(account), "/ONLINEACCOUNT:" + account});
+        }
         children.pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, roots[i].Path().string(), logs[i], runtime,
                                                   (shared.Path() / ("user" + std::to_string(i))).string(), args));
     };

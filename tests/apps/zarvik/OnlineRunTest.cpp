@@ -122,16 +122,19 @@ bool ShortenRetreats(const fs::path& root)
 }
 
 // This side's player on the online target: the account and persona of
-// "Side<n>", the test's service, a short liveness, and the datagrams
+// "Side<n>" with its key file, the test's service, a short liveness, and the datagrams
 // between the two made lossy (10 % lost, 25 % held back behind later ones,
 // 5 % sent twice), each side with its own seed.
-bool SetSteamIdentity(const fs::path& root, const std::string& address, uint32_t uSide)
+bool SetSteamIdentity(const fs::path& root, TestOnlineService& service, uint32_t uSide)
 {
     const fs::path file = root / "commondata/PlatformSteam.txt";
     std::string text = ReadText(file);
     const std::string n = std::to_string(uSide + 1);
+    const std::string key = service.KeyFile("side" + n);
     const bool bEdited =
-        LocalOnline::ReplaceIn(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + address + "\";") &&
+        !key.empty() &&
+        LocalOnline::ReplaceIn(text, "address = \"tcp:127.0.0.1:6379\";", "address = \"" + service.Address() + "\";") &&
+        LocalOnline::ReplaceIn(text, "password_file;", "password_file = \"" + key + "\";") &&
         LocalOnline::ReplaceIn(text, "account = \"player1\";", "account = \"side" + n + "\";") &&
         LocalOnline::ReplaceIn(text, "persona = \"Player One\";", "persona = \"Side" + n + "\";") &&
         LocalOnline::ReplaceIn(text, "        peer_address = \"127.0.0.1\";",
@@ -205,14 +208,14 @@ protected:
         }
     }
     // The same run on the online target through the service.
-    void PrepareSteam(const TestOnlineService& service, const std::string (&scripts)[2], const uint32_t (&turns)[2],
+    void PrepareSteam(TestOnlineService& service, const std::string (&scripts)[2], const uint32_t (&turns)[2],
                       const std::string& options)
     {
         ASSERT_NO_FATAL_FAILURE(Prepare(scripts, turns, options));
         if (m_bNoRoot)
             return;
         for (uint32_t i = 0; i < 2; ++i)
-            ASSERT_TRUE(SetSteamIdentity(m_Roots[i].Path(), service.Address(), i));
+            ASSERT_TRUE(SetSteamIdentity(m_Roots[i].Path(), service, i));
         m_Extra = {"/PLATFORM:Steam"};
     }
     // Both sides; with a delay, the joiner first and the host that much

@@ -23,6 +23,7 @@
 #include "platform/online/XServiceConnection.h"
 #include "script/ScriptDatum.h"
 #include "support/HeadlessGame.h"
+#include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -368,11 +369,13 @@ TEST(Zarvik, SignsInAtTheOnlineServiceWhenThePlatformOptionNamesIt)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     XServiceConnection look;
-    ASSERT_TRUE(look.SetAddress(service.Address()));
-    ASSERT_TRUE(look.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(look, service));
+    const std::string key = service.KeyFile("zara");
+    ASSERT_FALSE(key.empty());
     std::string alive, name;
     const GameRun run = RunGameToFrontEndAndClose(
-        root.Path().string(), {"/PLATFORM:Steam", "/ONLINESERVICE:" + service.Address(), "/ONLINEACCOUNT:zara"}, [&] {
+        root.Path().string(),
+        {"/PLATFORM:Steam", "/ONLINESERVICE:" + service.Address(), "/ONLINEKEY:" + key, "/ONLINEACCOUNT:zara"}, [&] {
             XServiceReplyPtr id = look.Call({"GET", "qor:account:zara"});
             if (!id || !id->Is(XServiceReply::kString))
                 return;

@@ -23,6 +23,7 @@
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Platform/Platform.h"
 #include "platform/online/XServiceConnection.h"
+#include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Targ/Mswin/Steam/SteamApi.h"
@@ -1081,6 +1082,13 @@ TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptS
             const size_t uAt = text.find(from);
             ASSERT_NE(uAt, std::string::npos);
             text.replace(uAt, from.size(), "address = \"" + service.Address() + "\";");
+            // The target file's own account, with its key file.
+            const std::string key = service.KeyFile("player1");
+            ASSERT_FALSE(key.empty());
+            const std::string noKey = "password_file;";
+            const size_t uKeyAt = text.find(noKey);
+            ASSERT_NE(uKeyAt, std::string::npos);
+            text.replace(uKeyAt, noKey.size(), "password_file = \"" + key + "\";");
             std::ofstream(file, std::ios::binary) << text;
         }
         TempUserData xdg;
@@ -1158,7 +1166,7 @@ TEST(FrontEndWindow, OnTheOnlineTargetALostConnectionLeadsToTheMainMenuAndAKeptS
                  // Back: the kept score is sent once the client has signed in
                  // again.
                  XServiceConnection direct;
-                 if (direct.SetAddress(service.Address()) && direct.Connect(500))
+                 if (ConnectAsAdmin(direct, service, 500))
                  {
                      XServiceReplyPtr handle = direct.Call({"HGET", "qor:lb:names", "CampaignMission9"});
                      if (handle && handle->Is(XServiceReply::kString))

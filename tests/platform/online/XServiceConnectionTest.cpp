@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/online/XServiceLog.h"
+#include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
 
@@ -140,8 +142,7 @@ TEST(XServiceConnection, PipelinedCommandsCompleteOnceEachInOrderAndOnlyInsidePu
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     XServiceConnection connection;
-    ASSERT_TRUE(connection.SetAddress(service.Address()));
-    ASSERT_TRUE(connection.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(connection, service));
     EXPECT_TRUE(connection.IsConnected());
     std::vector<std::string> done;
     connection.Command({"SET", "counter", "10"}, [&](const XServiceReply* p) { done.push_back(TextOf(p)); });
@@ -175,8 +176,7 @@ TEST(XServiceConnection, ACallLongerThanTheSocketsBufferIsSentWholeAndAnswered)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     XServiceConnection connection;
-    ASSERT_TRUE(connection.SetAddress(service.Address()));
-    ASSERT_TRUE(connection.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(connection, service));
     const std::string bytes(XServiceReader::kMaxString, 'q');
     for (int i = 0; i < 3; ++i)
     {
@@ -196,8 +196,7 @@ TEST(XServiceConnection, ScriptsRunByDigestAndAreLoadedAgainWhenTheServiceForget
     ASSERT_TRUE(service.Start());
     XServiceConnection connection;
     const uint32_t uShout = connection.AddScript("return ARGV[1] .. '!' .. KEYS[1]");
-    ASSERT_TRUE(connection.SetAddress(service.Address()));
-    ASSERT_TRUE(connection.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(connection, service));
     XServiceReplyPtr reply = connection.CallScript(uShout, {"k"}, {"hey"});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->Text(), "hey!k");
@@ -214,37 +213,92 @@ TEST(XServiceConnection, ScriptsRunByDigestAndAreLoadedAgainWhenTheServiceForget
     EXPECT_EQ(reply->Text(), "hi!b");
 }
 
-TEST(XServiceConnection, AuthenticatesWithThePasswordFileAndIsRefusedWithoutIt)
+// Every account is a user of the service with a password of its own: the
+// user and its password open it, anything else is refused, and neither the
+// password nor anything of it reaches what is reported.
+TEST(XServiceConnection, AuthenticatesAsItsUserWithItsPasswordAndIsRefusedOtherwise)
 {
     QOR_REQUIRE_ONLINE_SERVICE();
-    TestOnlineService service("correct horse battery");
+    TestOnlineService service;
     ASSERT_TRUE(service.Start());
-    std::string secret;
-    ASSERT_TRUE(XServiceConnection::ReadSecretFile(service.PasswordFile(), secret));
-    EXPECT_EQ(secret, "correct horse battery");
+    const std::string aliceFile = service.KeyFile("alice");
+    ASSERT_FALSE(aliceFile.empty());
+    std::string alice;
+    ASSERT_TRUE(XServiceConnection::ReadSecretFile(aliceFile, alice));
+    EXPECT_GE(alice.size(), 32u) << "a key of random bytes";
+    const std::string admin = service.AdminKey();
 
     struct Case
     {
-        const char* pszPassword;
+        const char* pszName;
+        std::string user;
+        std::string password;
         bool bConnects;
     };
-    for (const Case& c : {Case{"correct horse battery", true}, Case{"wrong", false}, Case{"", false}})
+    const Case aCases[] = {
+        {"the account with its key", "alice", alice, true},
+        {"the administrator with its key", "admin", admin, true},
+        {"the account with a wrong key", "alice", "wrong", false},
+        {"the account with the administrator's key", "alice", admin, false},
+        {"another account with this one's key", "bob", alice, false},
+        {"the key without a user", "", alice, false},
+        {"no key at all", "", "", false},
+    };
+    for (const Case& c : aCases)
     {
         XServiceConnection connection;
         ASSERT_TRUE(connection.SetAddress(service.Address()));
-        connection.SetPassword(c.pszPassword);
-        EXPECT_EQ(connection.Connect(), c.bConnects) << c.pszPassword;
+        connection.SetUser(c.user);
+        connection.SetPassword(c.password);
+        EXPECT_EQ(connection.Connect(), c.bConnects) << c.pszName;
+        EXPECT_EQ(connection.IsKeyRefused(), !c.bConnects) << c.pszName;
         if (!c.bConnects)
         {
             EXPECT_NE(connection.GetLastError().find("refused"), std::string::npos) << connection.GetLastError();
-            // The password is no part of what is reported.
-            EXPECT_EQ(connection.GetLastError().find("correct"), std::string::npos);
+            EXPECT_EQ(connection.GetLastError().find(alice.substr(0, 8)), std::string::npos);
+            EXPECT_EQ(connection.GetLastError().find(admin.substr(0, 8)), std::string::npos);
         }
     }
     TempDir dir;
+    std::string secret;
     EXPECT_FALSE(XServiceConnection::ReadSecretFile(dir.File("missing"), secret));
     EXPECT_FALSE(XServiceConnection::ReadSecretFile(dir.Write("empty", "\n"), secret));
     EXPECT_FALSE(XServiceConnection::ReadSecretFile(dir.Write("long", std::string(5000, 'k')), secret));
+}
+
+// What the service's access control refuses is said in the log, as the
+// service worded it (made printable and short), and the command completes
+// with the refusal like any error; other errors are the caller's to tell.
+TEST(XServiceConnection, ACommandTheAccessControlRefusesIsLoggedAndCompletesWithTheRefusal)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    std::string alice;
+    ASSERT_TRUE(XServiceConnection::ReadSecretFile(service.KeyFile("alice"), alice));
+    XServiceConnection connection;
+    ASSERT_TRUE(connection.SetAddress(service.Address()));
+    connection.SetUser("alice");
+    connection.SetPassword(alice);
+    ASSERT_TRUE(connection.Connect());
+    std::vector<std::string> lines;
+    const XServiceLogSink old = XServiceSetLogSink([&](const std::string& line) { lines.push_back(line); });
+    XServiceReplyPtr refused = connection.Call({"GET", "qor:next"});
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->Is(XServiceReply::kError));
+    XServiceReplyPtr inScript = connection.Call({"EVAL", "return redis.call('GET', 'qor:next')", "0"});
+    ASSERT_TRUE(inScript);
+    EXPECT_TRUE(inScript->Is(XServiceReply::kError));
+    XServiceReplyPtr wrong = connection.Call({"EVAL", "return redis.error_reply('ERR not of the access control')", "0"});
+    ASSERT_TRUE(wrong);
+    XServiceSetLogSink(old);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("online service: the service refused a command: NOPERM", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("online service: the service refused a command: ERR The user executing the script", 0), 0u)
+        << lines[1];
+
+    EXPECT_EQ(XServiceConnection::Printable("a\r\nb\x01\xff"), "a??b??");
+    EXPECT_EQ(XServiceConnection::Printable(std::string(500, 'x')), std::string(160, 'x') + "...");
 }
 
 TEST(XServiceConnection, AServiceThatDiesIsRetriedUntilItIsBack)
@@ -255,8 +309,7 @@ TEST(XServiceConnection, AServiceThatDiesIsRetriedUntilItIsBack)
     XServiceConnection connection;
     std::vector<XServiceConnection::Event> events;
     connection.SetListener([&](XServiceConnection::Event e) { events.push_back(e); });
-    ASSERT_TRUE(connection.SetAddress(service.Address()));
-    ASSERT_TRUE(connection.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(connection, service));
     ASSERT_EQ(events, std::vector<XServiceConnection::Event>{XServiceConnection::kEvent_Connected});
 
     service.Kill();
@@ -328,8 +381,7 @@ TEST(XServiceConnection, AHostileServiceIsDroppedWithBoundedMemoryAndTheNextConn
             EXPECT_LT(hostile.Sent(), c.payload.size() / 2) << c.pszName;
         }
 
-        ASSERT_TRUE(connection.SetAddress(real.Address()));
-        ASSERT_TRUE(connection.Connect()) << c.pszName;
+        ASSERT_TRUE(ConnectAsAdmin(connection, real)) << c.pszName;
         XServiceReplyPtr pong = connection.Call({"PING"});
         ASSERT_TRUE(pong) << c.pszName;
         EXPECT_EQ(pong->Text(), "PONG");

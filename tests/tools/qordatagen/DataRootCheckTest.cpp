@@ -40,6 +40,7 @@
 #include "platform/audio/XAudioProject.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/HudColours.h"
+#include "qordatagen/ModelMeshes.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
@@ -606,9 +607,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's thirteen (the combination a software
     // renderer draws among them), the climbing rope's two and the visual
-    // landscape's five, the HUD's seven and the landscape editor's three,
-    // found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 37u);
+    // landscape's five, the HUD's seven, the landscape editor's three and
+    // the lit models' two, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 39u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
@@ -619,6 +620,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const DataGen::ShaderProgramText& program : DataGen::LandscapePrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::HudPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::ModelPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     // The playable intro's round loads its bundle in place of the theme's

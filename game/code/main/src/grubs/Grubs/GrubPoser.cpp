@@ -742,6 +742,10 @@ void GrubPoser::CreateGrubMesh(int32_t nGrubIndex)
         return;
     const XString strShort = pStats ? pStats->GetClassShortName(nGrubIndex) : XString();
     const uint32_t uTeam = static_cast<uint32_t>(nTeam);
+    // A player tells the teams' grubs apart by the colour of their scarves.
+    uint8_t aTeamColour[4] = {255, 255, 255, 255};
+    MatchSpec::GetTeamColour(uTeam, aTeamColour);
+    SetTeamColour(aTeamColour);
     PutOnAttachment(MatchSpec::GetTeamHeadAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamEyesAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamMouthAttachment(uTeam), strShort, false);

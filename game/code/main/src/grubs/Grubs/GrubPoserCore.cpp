@@ -399,6 +399,17 @@ void GrubPoserCore::SetMorphWeights(const float afWeights[4])
         m_pMorphWeights1->SetValue(afWeights);
 }
 
+bool GrubPoserCore::SetTeamColour(const uint8_t aRgba[4])
+{
+    auto* pColour = m_pMesh ? QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShader", "TeamcolourColor"))
+                            : nullptr;
+    if (!pColour)
+        return false;
+    const float afColour[4] = {aRgba[0] / 255.0f, aRgba[1] / 255.0f, aRgba[2] / 255.0f, aRgba[3] / 255.0f};
+    pColour->SetValue(afColour);
+    return true;
+}
+
 void GrubPoserCore::ClearPoses()
 {
     if (IsSimulating())

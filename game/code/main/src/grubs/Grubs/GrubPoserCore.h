@@ -193,6 +193,10 @@ public:
     virtual void FindPoseClips();
     virtual void ResetPose();
     void SetMorphWeights(const float afWeights[4]);
+    // The team's colour (red, green, blue, alpha bytes) on the part of the
+    // grub every class wears in it, the body shader's "TeamcolourColor";
+    // false when the mesh has no such parameter.
+    bool SetTeamColour(const uint8_t aRgba[4]);
     void ClearPoses();
 
     // Face, gaze and acting.

@@ -51,6 +51,39 @@ RecordWriter LayoutItemFields(const LayoutItem& item)
     return writer;
 }
 
+RecordWriter PageStyleRecord(uint32_t uAlign, uint8_t uGap)
+{
+    RecordWriter w;
+    w.U32(0);
+    w.U32(uAlign);
+    w.U8(uGap);
+    return w;
+}
+
+RecordWriter ParaStyleRecord(uint32_t uAlign, uint8_t uGap)
+{
+    RecordWriter w = PageStyleRecord(uAlign, uGap);
+    w.U8(0);
+    return w;
+}
+
+// The name is the text resource's; a length past it (a broken record)
+// stands as given, for the readers' tests.
+RecordWriter FontStyleRecord(float fSize, const uint8_t aColour[4], uint8_t uMinSpace, uint8_t uSpace,
+                             uint8_t uMaxSpace, uint32_t uNameLength)
+{
+    RecordWriter w;
+    w.U32(0);
+    w.U32(uNameLength);
+    w.Raw("Font", 4);
+    w.F32(fSize);
+    w.Colour(aColour);
+    w.U8(uMinSpace);
+    w.U8(uSpace);
+    w.U8(uMaxSpace);
+    return w;
+}
+
 void WriteLayoutItem(RecordWriter& writer, const LayoutItem& item)
 {
     writer.U32(Hash::Of(item.pszKind));

@@ -39,6 +39,16 @@ bool IsListKind(const char* pszKind);
 RecordWriter LayoutItemFields(const LayoutItem& item);
 // Factory id, handler id, then the fields.
 void WriteLayoutItem(RecordWriter& writer, const LayoutItem& item);
+// The flow markup's style records (looked up by name: "StdPage", "StdPara",
+// "StdFont" and the names a text's tags give). A page style's vertical
+// alignment (1 top, 2 bottom, 3 spread, else centred) and paragraph gap; a
+// paragraph style's horizontal alignment (4 left, 8 right, 12 justified,
+// else centred) and line gap; a font style's size, colour (alpha, red,
+// green, blue) and the least, usual and most space between its words.
+RecordWriter PageStyleRecord(uint32_t uAlign, uint8_t uGap);
+RecordWriter ParaStyleRecord(uint32_t uAlign, uint8_t uGap);
+RecordWriter FontStyleRecord(float fSize, const uint8_t aColour[4], uint8_t uMinSpace, uint8_t uSpace,
+                             uint8_t uMaxSpace, uint32_t uNameLength = 4);
 // The layout file of the items by their record names' ids.
 std::vector<uint8_t> WriteLayoutItems(const std::vector<std::pair<const char*, LayoutItem>>& items, bool bReversed,
                                       uint8_t uLead = 0);

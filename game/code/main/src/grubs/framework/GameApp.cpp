@@ -340,8 +340,8 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         return;
     }
     // The platform target the bridge opens ("" the first listed, the local
-    // one), and the online target's account, service address and password
-    // file in place of its file's.
+    // one), and the online target's account, service address and the
+    // account's key file in place of its file's.
     static const char* const c_apszPlatformOptions[][2] = {{"/PLATFORM", "PlatformTarget"},
                                                           {"/ONLINEACCOUNT", "OnlineAccount"},
                                                           {"/ONLINESERVICE", "OnlineService"},
@@ -425,7 +425,8 @@ void GameApp::UseCheapestVideoSettings()
     SetShadowQuality(kShadowQuality_Low);
     XString strText;
     strText.Format("renderer options: \"%s\" draws on the processor or falls short of the minimum: no "
-                   "anti-aliasing and low shadow quality, unless the settings file sets them",
+                   "anti-aliasing and low shadow quality, unless the settings file sets them; at most 30 frames a "
+                   "second",
                    static_cast<const char*>(m_pRendererOptions ? m_pRendererOptions->m_strRenderer : XString()));
     Log(XUnitContext::kInfo, strText);
 }
@@ -1262,7 +1263,13 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     for (const XString& strOption : m_pRendererOptions->m_CompilerOptions)
         m_ShaderDefines.push_back(strOption);
     if (m_pRendererOptions->m_bSoftware)
+    {
         UseCheapestVideoSettings();
+        // Each refresh of a menu costs the processor a whole frame's
+        // drawing: a frame a logical step (30 a second) shows every change
+        // there is, at half the cost of a 60 Hz display's pace.
+        SetFrameRateCap(1000 / TaskMan::kStepMs);
+    }
     m_DefaultVideo.display = GetDisplaySettings();
     m_DefaultVideo.display.uDepth = m_DefaultVideo.display.uDepth2;
     m_DefaultVideo.defines = m_ShaderDefines;

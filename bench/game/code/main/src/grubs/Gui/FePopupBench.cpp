@@ -34,30 +34,10 @@ float HalfUnit(const char*, uint32_t uLength)
     return 0.5f * static_cast<float>(uLength);
 }
 
-Gui::RecordWriter Style(uint32_t uAlign, uint8_t uGap, bool bPara)
-{
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uAlign);
-    w.U8(uGap);
-    if (bPara)
-        w.U8(0);
-    return w;
-}
-
 Gui::RecordWriter Font()
 {
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(4);
-    w.Raw("Font", 4);
-    w.F32(18.0f);
     const uint8_t aColour[4] = {255, 255, 255, 255};
-    w.Colour(aColour);
-    w.U8(3);
-    w.U8(6);
-    w.U8(12);
-    return w;
+    return Gui::FontStyleRecord(18.0f, aColour, 3, 6, 12);
 }
 
 // A line of words of 2 to 9 letters, exactly 150 characters.
@@ -125,8 +105,8 @@ struct PopupGui
             Gui::WriteLayoutItem(writer, item);
             records.emplace_back(Gui::Hash::Of(pszName), writer);
         }
-        records.emplace_back(Gui::Hash::Of("TextChatPageStyle"), Style(1, 0, false));
-        records.emplace_back(Gui::Hash::Of("SmlParaLeft"), Style(4, 2, true));
+        records.emplace_back(Gui::Hash::Of("TextChatPageStyle"), Gui::PageStyleRecord(1, 0));
+        records.emplace_back(Gui::Hash::Of("SmlParaLeft"), Gui::ParaStyleRecord(4, 2));
         for (const char* psz : {"Font18Red", "Font18Blue", "Font18Yellow", "Font18Green", "Font18White",
                                 "Font18Pink", "Font18Orange"})
             records.emplace_back(Gui::Hash::Of(psz), Font());

@@ -47,6 +47,7 @@ struct Service
         settings.address = server.Address();
         settings.account = "bench";
         settings.persona = "Bench";
+        settings.passwordFile = server.KeyFile("bench");
         Steam::SetClientSettings(settings);
         if (!Steam::SteamAPI_Init())
             return;
@@ -65,8 +66,16 @@ struct Service
             return;
         hBoard = found.result.m_Leaderboard;
         handle = std::to_string(hBoard);
+        // The fill as the service's administrator.
         pContext = redisConnectUnix(server.SocketPath().c_str());
         if (!pContext || pContext->err)
+            return;
+        const std::string adminKey = server.AdminKey();
+        const char* apszAuth[] = {"AUTH", "admin", adminKey.c_str()};
+        auto* pAuth = static_cast<redisReply*>(redisCommandArgv(pContext, 3, apszAuth, nullptr));
+        const bool bAuth = pAuth && pAuth->type == REDIS_REPLY_STATUS;
+        freeReplyObject(pAuth);
+        if (!bAuth)
             return;
         // A million members, score n + 1 - rank, the player at its rank.
         static const char* const c_pszFill = R"lua(
@@ -89,7 +98,16 @@ return redis.call('ZCARD', key)
         if (pLoaded && pLoaded->type == REDIS_REPLY_STRING)
             sha.assign(pLoaded->str, pLoaded->len);
         freeReplyObject(pLoaded);
-        bReady = bFilled && !sha.empty() && SignedIn();
+        // The reference reads as the client's own account does, under the
+        // same access checks.
+        std::string benchKey;
+        if (!XServiceConnection::ReadSecretFile(settings.passwordFile, benchKey))
+            return;
+        const char* apszAsPlayer[] = {"AUTH", "bench", benchKey.c_str()};
+        auto* pAsPlayer = static_cast<redisReply*>(redisCommandArgv(pContext, 3, apszAsPlayer, nullptr));
+        const bool bAsPlayer = pAsPlayer && pAsPlayer->type == REDIS_REPLY_STATUS;
+        freeReplyObject(pAsPlayer);
+        bReady = bFilled && bAsPlayer && !sha.empty() && SignedIn();
     }
     // A while without runs (the fill, the other side's benchmark) lets the
     // client's heartbeat lapse: it is signed in again once one is answered.

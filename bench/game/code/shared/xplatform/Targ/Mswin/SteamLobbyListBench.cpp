@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/online/XServiceConnection.h"
+#include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
 #include "support/Percentile.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
@@ -68,14 +69,19 @@ struct Service
     {
         if (!TestOnlineService::IsInstalled() || !server.Start())
             return;
+        // The lobbies are made as the administrator, who may act as any
+        // owner; the lists are asked by a player's account, whose every
+        // command inside the script the access control checks, as in play.
         XServiceConnection loader;
-        loader.SetAddress(server.Address());
-        if (!loader.Connect())
+        if (!ConnectAsAdmin(loader, server))
+            return;
+        std::string playerKey;
+        if (!XServiceConnection::ReadSecretFile(server.KeyFile("lister"), playerKey))
             return;
         const uint32_t uCreate = loader.AddScript(std::string(Steam::LobbyScripts::kCommon) + Steam::LobbyScripts::kCreate);
         const uint32_t uSet = loader.AddScript(std::string(Steam::LobbyScripts::kCommon) + Steam::LobbyScripts::kSetData);
         loader.Close();
-        if (!loader.Connect())
+        if (!ConnectAsAdmin(loader, server))
             return;
         const std::string blob(400, 'A');
         uint32_t uDone = 0, uWanted = 0;
@@ -113,6 +119,8 @@ struct Service
         {
             clients.push_back(std::make_unique<XServiceConnection>());
             clients.back()->SetAddress(server.Address());
+            clients.back()->SetUser("lister");
+            clients.back()->SetPassword(playerKey);
             uListScript = clients.back()->AddScript(std::string(Steam::LobbyScripts::kCommon) + Steam::LobbyScripts::kList);
             bReady = bReady && clients.back()->Connect();
         }

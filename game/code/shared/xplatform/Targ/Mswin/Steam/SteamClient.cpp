@@ -6,6 +6,7 @@
 #include <sys/random.h>
 
 #include "platform/online/XServiceLog.h"
+#include "xplatform/Targ/Mswin/Steam/SteamClientScripts.h"
 #include "xplatform/Targ/Mswin/Steam/SteamLobbies.h"
 #include "xplatform/Targ/Mswin/Steam/SteamPeers.h"
 #include "xplatform/Targ/Mswin/Steam/SteamVoice.h"
@@ -14,61 +15,6 @@ namespace Steam
 {
 namespace
 {
-// Signs the account in: its identity (made at its first sign-in; the
-// friends named get theirs the same way), its name and peer endpoint, the
-// session's nonce with the liveness expiry, the friends' set; answers
-// {identity, last inbox entry, seconds, microseconds, {friend, name}...}.
-// ARGV: namespace, account, persona, endpoint, nonce, liveness in ms,
-// friends' accounts...
-const char* const c_pszLoginScript = R"lua(
-local ns = ARGV[1]
-local function idOf(account)
-  local key = ns .. ':account:' .. account
-  local id = redis.call('GET', key)
-  if not id then
-    local n = redis.call('INCR', ns .. ':next')
-    id = string.format('01%014X', n)
-    redis.call('SET', key, id)
-  end
-  return id
-end
-local id = idOf(ARGV[2])
-redis.call('HSET', ns .. ':user:' .. id, 'name', ARGV[3], 'endpoint', ARGV[4])
-redis.call('SET', ns .. ':alive:' .. id, ARGV[5], 'PX', ARGV[6])
-local friendsKey = ns .. ':friends:' .. id
-redis.call('DEL', friendsKey)
-local friends = {}
-for i = 7, #ARGV do
-  local friend = idOf(ARGV[i])
-  redis.call('SADD', friendsKey, friend)
-  friends[#friends + 1] = friend
-  friends[#friends + 1] = redis.call('HGET', ns .. ':user:' .. friend, 'name') or ''
-end
-local last = '0-0'
-local tail = redis.call('XREVRANGE', ns .. ':inbox:' .. id, '+', '-', 'COUNT', 1)
-if #tail > 0 then last = tail[1][1] end
-local t = redis.call('TIME')
-return {id, last, t[1], t[2], friends}
-)lua";
-
-// Keeps the session alive while its nonce is the account's: renews the
-// expiry (or sets it again after a stall nobody used) and answers {"ok",
-// seconds, microseconds, inbox entries after the last one read}; a nonce
-// replaced by another sign-in answers {"replaced", seconds, microseconds}.
-// ARGV: namespace, identity, nonce, liveness in ms, last inbox entry, count.
-const char* const c_pszHeartbeatScript = R"lua(
-local ns, id = ARGV[1], ARGV[2]
-local alive = ns .. ':alive:' .. id
-local current = redis.call('GET', alive)
-local t = redis.call('TIME')
-if current and current ~= ARGV[3] then
-  return {'replaced', t[1], t[2]}
-end
-redis.call('SET', alive, ARGV[3], 'PX', ARGV[4])
-local entries = redis.call('XRANGE', ns .. ':inbox:' .. id, '(' .. ARGV[5], '+', 'COUNT', ARGV[6])
-return {'ok', t[1], t[2], entries}
-)lua";
-
 // Stream ids "<ms>-<seq>" in their order.
 bool IsStreamAfter(std::string_view a, std::string_view b)
 {
@@ -163,8 +109,8 @@ bool ReadInboxEntries(const XServiceReply& entries, uint32_t uMax, std::vector<I
 
 Client::Client(const ClientSettings& settings) : m_Settings(settings)
 {
-    m_uLoginScript = m_Connection.AddScript(c_pszLoginScript);
-    m_uHeartbeatScript = m_Connection.AddScript(c_pszHeartbeatScript);
+    m_uLoginScript = m_Connection.AddScript(ClientScripts::kLogin);
+    m_uHeartbeatScript = m_Connection.AddScript(ClientScripts::kHeartbeat);
     m_Connection.SetLiveness(m_Settings.uLivenessMs);
     m_Connection.SetListener([this](XServiceConnection::Event eEvent) { OnConnectionEvent(eEvent); });
     // The parts add their scripts before the first connection loads them.
@@ -209,14 +155,29 @@ void Client::TakeInboxEntries(const std::vector<InboxEntry>& entries)
         if (!IsStreamAfter(entry.id, m_LastInbox))
             continue;
         m_LastInbox = entry.id;
+        // Any player may append to another's inbox (an invite is how one
+        // reaches a friend), so a shutdown there is nobody's to give: only
+        // the administrator's notices shut the client down.
         if (entry.Field("kind") == "shutdown")
-            Post(SteamShutdown_t());
+            XServiceLog("a shutdown notice in the inbox was ignored: only the administrator's notices are honoured");
         else
         {
             if (m_Inbox.size() == kMaxKeptInbox)
                 m_Inbox.pop_front();
             m_Inbox.push_back(entry);
         }
+    }
+}
+
+void Client::TakeAdminNotices(const std::vector<InboxEntry>& entries)
+{
+    for (const InboxEntry& entry : entries)
+    {
+        if (!IsStreamAfter(entry.id, m_LastAdmin))
+            continue;
+        m_LastAdmin = entry.id;
+        if (entry.Field("kind") == "shutdown")
+            Post(SteamShutdown_t());
     }
 }
 
@@ -283,14 +244,15 @@ std::vector<std::string> Client::LoginArgs() const
 
 bool Client::TakeLogin(const XServiceReply& reply)
 {
-    // {identity, last inbox entry, seconds, microseconds, {friend, name}...}
+    // {identity, last inbox entry, seconds, microseconds, {friend, name}...,
+    // last notice of the administrator}
     uint64_t uId = 0;
     int64_t nMicros = 0;
     const XServiceReply& friends = reply.At(4);
     if (!reply.Is(XServiceReply::kArray) || !ParseId(reply.At(0).Text(), &uId) ||
         CSteamID(uId).GetKind() != CSteamID::kUser || !IsStreamId(reply.At(1).Text()) ||
         !ReadTime(reply.At(2), reply.At(3), &nMicros) || !friends.Is(XServiceReply::kArray) ||
-        friends.uCount % 2 != 0 || friends.uCount / 2 > kMaxFriends)
+        friends.uCount % 2 != 0 || friends.uCount / 2 > kMaxFriends || !IsStreamId(reply.At(5).Text()))
         return false;
     std::vector<std::pair<CSteamID, std::string>> list;
     for (uint32_t i = 0; i + 1 < friends.uCount; i += 2)
@@ -306,6 +268,7 @@ bool Client::TakeLogin(const XServiceReply& reply)
     // Entries from before this sign-in are old news (a shutdown notice of
     // an earlier session among them).
     m_LastInbox = std::string(reply.At(1).Text());
+    m_LastAdmin = std::string(reply.At(5).Text());
     m_nServerMicros = nMicros;
     m_uLastAnswerMs = XServiceConnection::NowMs();
     m_uNextHeartbeatMs = m_uLastAnswerMs + m_Settings.uHeartbeatMs;
@@ -328,16 +291,31 @@ bool Client::Init()
         XServiceLog("sign-in refused: no usable service address");
         return false;
     }
+    // The account is a user of the service with a password of its own, in
+    // the key file the host gave this player alone.
     std::string password;
-    if (!m_Settings.passwordFile.empty() && !XServiceConnection::ReadSecretFile(m_Settings.passwordFile, password))
+    if (m_Settings.passwordFile.empty())
     {
-        XServiceLog("sign-in refused: the password file cannot be read");
+        XServiceLog("sign-in refused: no key file for the account '" + m_Settings.account + "'");
         return false;
     }
+    if (!XServiceConnection::ReadSecretFile(m_Settings.passwordFile, password))
+    {
+        XServiceLog("sign-in refused: the key file '" + m_Settings.passwordFile + "' of the account '" +
+                    m_Settings.account + "' cannot be read");
+        return false;
+    }
+    m_Connection.SetUser(m_Settings.account);
     m_Connection.SetPassword(password);
     std::fill(password.begin(), password.end(), '\0');
+    m_bToldKeyRefused = false;
     if (!m_Connection.Connect(XServiceConnection::kCallMs))
+    {
+        if (m_Connection.IsKeyRefused())
+            TellKeyRefused();
+        m_Connection.Close();
         return false;
+    }
     uint32_t uPeerIp = 0;
     if (!XDatagramEndpoint::ParseIp(m_Settings.peerAddress.c_str(), &uPeerIp) || uPeerIp == 0)
     {
@@ -359,8 +337,10 @@ bool Client::Init()
     XServiceReplyPtr reply = m_Connection.CallScript(m_uLoginScript, {}, LoginArgs());
     if (!reply || !TakeLogin(*reply))
     {
-        XServiceLog(reply && reply->Is(XServiceReply::kError) ? "sign-in refused by the service"
-                                                              : "sign-in failed: no usable answer");
+        XServiceLog(reply && reply->Is(XServiceReply::kError)
+                        ? "sign-in of the account '" + m_Settings.account + "' refused by the service: " +
+                              XServiceConnection::Printable(reply->Text())
+                        : std::string("sign-in failed: no usable answer"));
         m_Connection.Close();
         m_bSignedIn = false;
         return false;
@@ -377,8 +357,7 @@ void Client::Shutdown()
     {
         // The session ends at once rather than at its expiry; a nonce that
         // is no longer ours is left alone.
-        static const char* const c_pszEnd = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end";
-        m_Connection.Call({"EVAL", c_pszEnd, "1", m_Settings.space + ":alive:" + FormatId(m_Id.ConvertToUint64()),
+        m_Connection.Call({"EVAL", ClientScripts::kEnd, "1", m_Settings.space + ":alive:" + FormatId(m_Id.ConvertToUint64()),
                            m_Nonce},
                           500);
     }
@@ -417,7 +396,9 @@ void Client::OnConnectionEvent(XServiceConnection::Event eEvent)
     {
     case XServiceConnection::kEvent_Connected:
         // Back after a loss: signed in again with the same session, unless
-        // another sign-in has taken the account over meanwhile.
+        // another sign-in has taken the account over meanwhile. The key
+        // opened the account again: a later refusal is told anew.
+        m_bToldKeyRefused = false;
         if (m_bReplaced || m_bLoginInFlight)
             break;
         m_bLoginInFlight = true;
@@ -432,6 +413,11 @@ void Client::OnConnectionEvent(XServiceConnection::Event eEvent)
         m_bHeartbeatInFlight = false;
         break;
     case XServiceConnection::kEvent_ConnectFailed:
+        // The key stopped opening the account (the host made it anew, or
+        // took it away): said once, tried again all the same, since the
+        // host may mend it.
+        if (m_Connection.IsKeyRefused())
+            TellKeyRefused();
         Post(SteamServerConnectFailure_t());
         break;
     }
@@ -443,7 +429,7 @@ void Client::Heartbeat()
     m_Connection.RunScript(
         m_uHeartbeatScript, {},
         {m_Settings.space, FormatId(m_Id.ConvertToUint64()), m_Nonce, std::to_string(m_Settings.uLivenessMs),
-         m_LastInbox, std::to_string(kInboxBatch)},
+         m_LastInbox, std::to_string(kInboxBatch), m_LastAdmin},
         [this](const XServiceReply* pReply) { TakeHeartbeat(pReply); });
 }
 
@@ -472,6 +458,18 @@ void Client::TakeHeartbeat(const XServiceReply* pReply)
     std::vector<InboxEntry> entries;
     ReadInboxEntries(pReply->At(3), kInboxBatch, &entries);
     TakeInboxEntries(entries);
+    std::vector<InboxEntry> notices;
+    ReadInboxEntries(pReply->At(4), kInboxBatch, &notices);
+    TakeAdminNotices(notices);
+}
+
+void Client::TellKeyRefused()
+{
+    if (m_bToldKeyRefused)
+        return;
+    m_bToldKeyRefused = true;
+    XServiceLog("sign-in refused: the key file '" + m_Settings.passwordFile + "' does not open the account '" +
+                m_Settings.account + "'");
 }
 
 void Client::PostLogonChange()

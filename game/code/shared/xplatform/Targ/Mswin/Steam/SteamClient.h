@@ -6,19 +6,24 @@
 // every key, field and member as 16 uppercase hexadecimal digits (built
 // as text in the scripts, since a Lua number cannot hold 64 bits; text
 // order is then numeric order):
-//   <ns>:next             counter of identities; users get 0x01 in the top
-//                         byte, lobbies 0x02
-//   <ns>:account:<name>   the account's user identity, made at its first
-//                         sign-in
+//   <ns>:next             counter of user identities (0x01 in the top
+//                         byte), the host's: an account's identity is given
+//                         when the host makes the account
+//   <ns>:account:<name>   the account's user identity
 //   <ns>:user:<id>        hash: "name" (the persona), "endpoint" (the peer
 //                         endpoint's address)
 //   <ns>:alive:<id>       the session's nonce, expiring after the liveness
 //                         time and renewed by every heartbeat
 //   <ns>:friends:<id>     set of the friends' identities
-//   <ns>:inbox:<id>       stream of notices (capped near 64 entries); an
-//                         entry with "kind" "shutdown" shuts the client
-//                         down
-// and the lobby keys of SteamLobbyScripts.h. The lobbies and the peers'
+//   <ns>:inbox:<id>       stream of notices from other players (capped near
+//                         64 entries): invites
+//   <ns>:admin:<id>       stream of the administrator's notices, which only
+//                         the administrator may write: an entry with "kind"
+//                         "shutdown" shuts the client down
+// and the lobby keys of SteamLobbyScripts.h. Every account is a user of
+// the service's access control, signed in with the password of its key
+// file: it writes its own keys only, and the shared ones through the
+// scripts of SteamClientScripts.h and SteamLobbyScripts.h. The lobbies and the peers'
 // datagrams are the parts of SteamLobbies.h and SteamPeers.h; the stored
 // files', achievements' and leaderboards' keys are SteamClientData.cpp's.
 // docs/online-service.md lists them all with the scripts and the limits.
@@ -42,7 +47,8 @@ struct ClientSettings
 {
     // "unix:<path>" or "tcp:<host>:<port>".
     std::string address;
-    // A file holding the service's password; empty: none.
+    // The account's key file: the password of the account's user at the
+    // service (the host's scripts/online-service makes one per account).
     std::string passwordFile;
     std::string space = "qor";
     std::string account;
@@ -132,8 +138,12 @@ public:
     // The last inbox entry read (by the heartbeat or the lobby poll).
     const std::string& GetLastInbox() const { return m_LastInbox; }
     // Entries read by a script, taken as the heartbeat takes its own: only
-    // those after the last read, a shutdown notice acted on, the rest kept.
+    // those after the last read, kept (a shutdown notice there is nobody's
+    // to give: it is logged and dropped).
     void TakeInboxEntries(const std::vector<InboxEntry>& entries);
+    // The administrator's notices after the last read: a shutdown notice
+    // acted on, the rest passed over.
+    void TakeAdminNotices(const std::vector<InboxEntry>& entries);
     const ClientSettings& GetSettings() const { return m_Settings; }
     XServiceConnection& GetConnection() { return m_Connection; }
 
@@ -225,6 +235,9 @@ private:
     void Heartbeat();
     void TakeHeartbeat(const XServiceReply* pReply);
     void OnConnectionEvent(XServiceConnection::Event eEvent);
+    // Says once a sign-in that the key file does not open the account
+    // (naming both, never the key).
+    void TellKeyRefused();
     // Posts the connected or disconnected callback when that has changed.
     void PostLogonChange();
     // The peers' part for the signed-in identity.
@@ -245,6 +258,7 @@ private:
     bool m_bLoginInFlight = false;
     bool m_bHeartbeatInFlight = false;
     bool m_bToldLoggedOn = false;
+    bool m_bToldKeyRefused = false;
     uint64_t m_uLastAnswerMs = 0;
     uint64_t m_uNextHeartbeatMs = 0;
     // The service's time at the last answer, in microseconds since 1970.
@@ -252,6 +266,7 @@ private:
     CSteamID m_Id;
     std::vector<std::pair<CSteamID, std::string>> m_Friends;
     std::string m_LastInbox = "0-0";
+    std::string m_LastAdmin = "0-0";
     std::deque<InboxEntry> m_Inbox;
     std::vector<PostedCallback> m_Posted;
     std::unique_ptr<LobbyClient> m_Lobbies;

@@ -20,142 +20,12 @@
 
 #include "platform/online/XServiceLog.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
+#include "xplatform/Targ/Mswin/Steam/SteamClientScripts.h"
 
 namespace Steam
 {
 namespace
 {
-// Writes the bytes and the name together, once the name, the size and the
-// user's count of files pass. ARGV: namespace, identity, name, bytes,
-// longest name, most bytes, most files.
-const char* const c_pszFileWriteScript = R"lua(
-local ns, id, name, data = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
-if #name == 0 or #name > tonumber(ARGV[5]) or string.find(name, '[^%w%._%-]') then
-  return redis.error_reply('ERR bad file name')
-end
-if #data > tonumber(ARGV[6]) then return redis.error_reply('ERR file too large') end
-local names = ns .. ':files:' .. id
-if redis.call('SISMEMBER', names, name) == 0 and redis.call('SCARD', names) >= tonumber(ARGV[7]) then
-  return redis.error_reply('ERR too many files')
-end
-redis.call('SET', ns .. ':file:' .. id .. ':' .. name, data)
-redis.call('SADD', names, name)
-return 1
-)lua";
-
-// ARGV: namespace, identity, name.
-const char* const c_pszFileDeleteScript = R"lua(
-local ns, id, name = ARGV[1], ARGV[2], ARGV[3]
-local gone = redis.call('DEL', ns .. ':file:' .. id .. ':' .. name)
-redis.call('SREM', ns .. ':files:' .. id, name)
-return gone
-)lua";
-
-// The board's handle, made at the first search of its name with its sort
-// and display; answers {handle, entry count, the board's own name}, the
-// name as the board keeps it, so that a name list pointing at another
-// board is seen by the caller rather than taking that board's scores.
-// ARGV: namespace, name, sort, display.
-const char* const c_pszFindBoardScript = R"lua(
-local ns, name = ARGV[1], ARGV[2]
-local h = redis.call('HGET', ns .. ':lb:names', name)
-if not h then
-  h = tostring(redis.call('INCR', ns .. ':lb:next'))
-  redis.call('HSET', ns .. ':lb:names', name, h)
-  redis.call('HSET', ns .. ':lb:' .. h .. ':meta', 'name', name, 'sort', ARGV[3], 'display', ARGV[4])
-end
-local board = ns .. ':lb:' .. h
-return {tonumber(h), redis.call('ZCARD', board), redis.call('HGET', board .. ':meta', 'name') or ''}
-)lua";
-
-// Keeps the better score by the board's sort, or any score when forced
-// (method 2), with its details; answers {1, changed, new global rank,
-// previous global rank (0: none), entry count}. ARGV: namespace, handle,
-// identity, method, score, details.
-const char* const c_pszUploadScript = R"lua(
-local ns, h, id = ARGV[1], ARGV[2], ARGV[3]
-local board = ns .. ':lb:' .. h
-local sort = redis.call('HGET', board .. ':meta', 'sort')
-if not sort then return redis.error_reply('ERR no such board') end
-local function rank()
-  local r
-  if sort == '1' then r = redis.call('ZRANK', board, id) else r = redis.call('ZREVRANK', board, id) end
-  if r then return r + 1 end
-  return 0
-end
-local score = tonumber(ARGV[5])
-local old = redis.call('ZSCORE', board, id)
-local previous = rank()
-local changed = 0
-if ARGV[4] == '2' or not old or (sort == '1' and score < tonumber(old)) or (sort ~= '1' and score > tonumber(old)) then
-  redis.call('ZADD', board, score, id)
-  redis.call('HSET', board .. ':details', id, ARGV[6])
-  changed = 1
-end
-return {1, changed, rank(), previous, redis.call('ZCARD', board)}
-)lua";
-
-// Entries of a board: by global rank from start to end (kind 0, ranks
-// counted from 1), around the user from start to end (kind 1, clamped to
-// the board; none without an entry), or the user and the friends with an
-// entry, by rank (kind 2); at most 250. Answers {entry count, then per
-// entry: identity, global rank, score, details, persona name}. ARGV:
-// namespace, handle, identity, kind, start, end.
-const char* const c_pszDownloadScript = R"lua(
-local ns, h, id = ARGV[1], ARGV[2], ARGV[3]
-local board = ns .. ':lb:' .. h
-local sort = redis.call('HGET', board .. ':meta', 'sort')
-if not sort then return redis.error_reply('ERR no such board') end
-local asc = sort == '1'
-local total = redis.call('ZCARD', board)
-local kind, first, last = ARGV[4], tonumber(ARGV[5]), tonumber(ARGV[6])
-local out = {total}
-local function add(member, rank, score)
-  out[#out + 1] = member
-  out[#out + 1] = rank
-  out[#out + 1] = score
-  out[#out + 1] = redis.call('HGET', board .. ':details', member) or ''
-  out[#out + 1] = redis.call('HGET', ns .. ':user:' .. member, 'name') or ''
-end
-local function range(a, b)
-  if a < 0 then a = 0 end
-  if b > total - 1 then b = total - 1 end
-  if b - a + 1 > 250 then b = a + 249 end
-  if a > b then return end
-  local list
-  if asc then list = redis.call('ZRANGE', board, a, b, 'WITHSCORES')
-  else list = redis.call('ZREVRANGE', board, a, b, 'WITHSCORES') end
-  for i = 1, #list, 2 do add(list[i], a + (i + 1) / 2, tonumber(list[i + 1])) end
-end
-local function rankOf(member)
-  if asc then return redis.call('ZRANK', board, member) end
-  return redis.call('ZREVRANK', board, member)
-end
-if kind == '0' then
-  if first < 1 then first = 1 end
-  range(first - 1, last - 1)
-elseif kind == '1' then
-  local r = rankOf(id)
-  if r then range(r + first, r + last) end
-else
-  local members = redis.call('SMEMBERS', ns .. ':friends:' .. id)
-  members[#members + 1] = id
-  local seen, ranked = {}, {}
-  for _, m in ipairs(members) do
-    if not seen[m] then
-      seen[m] = true
-      local r = rankOf(m)
-      if r then ranked[#ranked + 1] = {r, m} end
-    end
-  end
-  table.sort(ranked, function(x, y) return x[1] < y[1] end)
-  for i = 1, math.min(#ranked, 250) do
-    add(ranked[i][2], ranked[i][1] + 1, tonumber(redis.call('ZSCORE', board, ranked[i][2])))
-  end
-end
-return out
-)lua";
-
 constexpr size_t kMaxBoardName = 128;
 constexpr size_t kMaxAchievementName = 64;
 constexpr size_t kKeptDownloads = 16;
@@ -197,16 +67,16 @@ std::string PackDetails(const int32_t* pDetails, int32_t nDetails)
 
 void Client::AddDataScripts()
 {
-    m_uFileWriteScript = m_Connection.AddScript(c_pszFileWriteScript);
-    m_uFileDeleteScript = m_Connection.AddScript(c_pszFileDeleteScript);
-    m_uFindBoardScript = m_Connection.AddScript(c_pszFindBoardScript);
-    m_uUploadScript = m_Connection.AddScript(c_pszUploadScript);
-    m_uDownloadScript = m_Connection.AddScript(c_pszDownloadScript);
+    m_uFileWriteScript = m_Connection.AddScript(ClientScripts::kFileWrite);
+    m_uFileDeleteScript = m_Connection.AddScript(ClientScripts::kFileDelete);
+    m_uFindBoardScript = m_Connection.AddScript(ClientScripts::kFindBoard);
+    m_uUploadScript = m_Connection.AddScript(ClientScripts::kUpload);
+    m_uDownloadScript = m_Connection.AddScript(ClientScripts::kDownload);
 }
 
 const char* Client::GetDownloadScriptSource()
 {
-    return c_pszDownloadScript;
+    return ClientScripts::kDownload;
 }
 
 bool Client::IsFileName(const std::string& name)
@@ -236,8 +106,9 @@ bool Client::FileWrite(const std::string& name, const void* pData, int32_t nSize
         m_uFileWriteScript, {},
         {m_Settings.space, FormatId(m_Id.ConvertToUint64()), name, bytes, std::to_string(kMaxFileName),
          std::to_string(kMaxFileBytes), std::to_string(kMaxFiles)});
-    if (reply && reply->Is(XServiceReply::kError))
-        XServiceLog("a file was not stored: " + std::string(reply->Text()));
+    // A refusal of the service's access control is logged by the connection.
+    if (reply && reply->Is(XServiceReply::kError) && !XServiceConnection::IsAccessRefusal(reply->Text()))
+        XServiceLog("a file was not stored: " + XServiceConnection::Printable(reply->Text()));
     return reply && reply->Is(XServiceReply::kInteger) && reply->nInteger == 1;
 }
 

@@ -269,6 +269,16 @@ void LobbyClient::Forget()
     m_bListInFlight = false;
 }
 
+// The service's script writes a lobby's data and flag for its owner only:
+// a plain no means another member owns the lobby now (the hand-over was
+// not yet seen here). A refusal of the access control the connection has
+// told already.
+void LobbyClient::TellOwnerRefused(const XServiceReply* pReply)
+{
+    if (pReply && pReply->Is(XServiceReply::kInteger) && pReply->nInteger == 0)
+        XServiceLog("the service refused a change of the lobby: this account does not own it");
+}
+
 bool LobbyClient::IsOwner() const
 {
     return m_Lobby.IsValid() && !m_bEntering && m_Owner == m_Client.GetId();
@@ -406,7 +416,7 @@ bool LobbyClient::SetData(CSteamID lobby, const char* pszKey, const char* pszVal
                                        {m_Client.GetSettings().space,
                                         Client::FormatId(m_Client.GetId().ConvertToUint64()),
                                         Client::FormatId(lobby.ConvertToUint64()), key, value},
-                                       [](const XServiceReply*) {});
+                                       &TellOwnerRefused);
     return true;
 }
 
@@ -421,7 +431,7 @@ bool LobbyClient::DeleteData(CSteamID lobby, const char* pszKey)
                                        {m_Client.GetSettings().space,
                                         Client::FormatId(m_Client.GetId().ConvertToUint64()),
                                         Client::FormatId(lobby.ConvertToUint64()), key, "", "del"},
-                                       [](const XServiceReply*) {});
+                                       &TellOwnerRefused);
     return true;
 }
 
@@ -434,7 +444,7 @@ bool LobbyClient::SetJoinable(CSteamID lobby, bool bJoinable)
                                        {m_Client.GetSettings().space,
                                         Client::FormatId(m_Client.GetId().ConvertToUint64()),
                                         Client::FormatId(lobby.ConvertToUint64()), bJoinable ? "1" : "0"},
-                                       [](const XServiceReply*) {});
+                                       &TellOwnerRefused);
     return true;
 }
 

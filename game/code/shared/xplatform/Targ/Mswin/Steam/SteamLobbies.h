@@ -157,6 +157,7 @@ public:
     void SetMembersListener(std::function<void()> listener) { m_MembersListener = std::move(listener); }
 
 private:
+    static void TellOwnerRefused(const XServiceReply* pReply);
     bool IsOwner() const;
     void Poll();
     void TakePoll(const XServiceReply* pReply);

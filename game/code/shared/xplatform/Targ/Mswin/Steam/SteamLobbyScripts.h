@@ -14,12 +14,23 @@
 //                           "kind" "owner" with "member"; "kind" "data"
 //   <ns>:lobby:<L>:invited  set of the invited users
 //   <ns>:lobbies            set of the listed lobbies (types 2 and 3)
+//   <ns>:lobby:next         counter of lobby identities (0x02 in the top
+//                           byte)
 //
 // Identities are 16 uppercase hexadecimal digits, compared as text (which
 // is their numeric order). Every script takes the namespace as ARGV[1].
 // The texts are here so that tests, benchmarks and an administrator's
 // client can run the same scripts.
+//
+// The lobby keys are shared: any player's user may write them, with the
+// commands these scripts use (the scripts run with the caller's rights).
+// What the access rules cannot tell apart the scripts check: a script
+// acts only for a user the caller may act as (mayActAs), a lobby's data
+// and flag are written by its owner only, and a member is removed only by
+// itself, by the owner, or as disconnected once its liveness has expired.
 #pragma once
+
+#include "xplatform/Targ/Mswin/Steam/SteamClientScripts.h"
 
 namespace Steam::LobbyScripts
 {
@@ -31,7 +42,7 @@ namespace Steam::LobbyScripts
 // its device code (the identity's complement) is the lowest, which is the
 // member the session elects itself when no successor is named, so lobby
 // owner and session master agree whichever notices first.
-inline constexpr const char* kCommon = R"lua(
+inline constexpr const char* kCommon = QOR_STEAM_LUA_MAY_ACT_AS R"lua(
 local ns = ARGV[1]
 local function lobbyKey(l) return ns .. ':lobby:' .. l end
 local function isId(s) return type(s) == 'string' and #s == 16 and not s:find('[^0-9A-F]') end
@@ -91,16 +102,24 @@ end
 
 // ARGV: namespace, user, type (0 to 3), member limit (1 to 250). Answers
 // {1, lobby, the event id of the creator's entry} or {0} for arguments out
-// of range.
+// of range. The counter is any player's to write, so an identity still in
+// use is passed over rather than trusted.
 inline constexpr const char* kCreate = R"lua(
 local user, ltype, limit = ARGV[2], tonumber(ARGV[3]), tonumber(ARGV[4])
 if not isId(user) or not ltype or ltype % 1 ~= 0 or ltype < 0 or ltype > 3 or not limit or limit % 1 ~= 0 or
    limit < 1 or limit > 250 then
   return {0}
 end
-local n = redis.call('INCR', ns .. ':next')
-local l = string.format('02%014X', n)
-local key = lobbyKey(l)
+if not mayActAs(ns, user) then return refused(user) end
+local l, key
+for _ = 1, 64 do
+  local n = redis.call('INCR', ns .. ':lobby:next')
+  l = string.format('02%014X', n)
+  key = lobbyKey(l)
+  if redis.call('EXISTS', key, key .. ':members') == 0 then break end
+  l = nil
+end
+if not l then return {0} end
 redis.call('HSET', key, 'type', tostring(ltype), 'owner', user, 'limit', tostring(limit), 'joinable', '1',
            'version', '0')
 redis.call('ZADD', key .. ':members', 1, user)
@@ -117,7 +136,9 @@ return {1, l, id}
 inline constexpr const char* kJoin = R"lua(
 local user, l = ARGV[2], ARGV[3]
 local key = lobbyKey(l)
-if not isId(user) or not isId(l) or redis.call('EXISTS', key) == 0 then return {2} end
+if not isId(user) or not isId(l) then return {2} end
+if not mayActAs(ns, user) then return refused(user) end
+if redis.call('EXISTS', key) == 0 then return {2} end
 sweep(l)
 if redis.call('EXISTS', key) == 0 then return {2} end
 local before = lastEvent(l)
@@ -141,16 +162,24 @@ return {1, before, snapshot(l, '', before)}
 
 // ARGV: namespace, user, lobby. The member leaves (0x02); answers 1.
 inline constexpr const char* kLeave = R"lua(
-if isId(ARGV[2]) and isId(ARGV[3]) then removeMember(ARGV[3], ARGV[2], 2, ARGV[2]) end
+if isId(ARGV[2]) and isId(ARGV[3]) then
+  if not mayActAs(ns, ARGV[2]) then return refused(ARGV[2]) end
+  removeMember(ARGV[3], ARGV[2], 2, ARGV[2])
+end
 return 1
 )lua";
 
-// ARGV: namespace, lobby, member, who kicks (tests and administration).
-// The member leaves as kicked (0x08); answers 1 when it was a member.
+// ARGV: namespace, lobby, member, who kicks (tests and administration):
+// the lobby's owner or the member itself (the administrator may act as
+// either). The member leaves as kicked (0x08); answers 1 when it was a
+// member, 0 when not or when the one who kicks may not.
 inline constexpr const char* kKick = R"lua(
-local l, m = ARGV[2], ARGV[3]
-if not isId(l) or not isId(m) or redis.call('ZSCORE', lobbyKey(l) .. ':members', m) == false then return 0 end
-removeMember(l, m, 8, ARGV[4] or m)
+local l, m, who = ARGV[2], ARGV[3], ARGV[4]
+if not isId(l) or not isId(m) or not isId(who) then return 0 end
+if not mayActAs(ns, who) then return refused(who) end
+if redis.call('ZSCORE', lobbyKey(l) .. ':members', m) == false then return 0 end
+if who ~= m and redis.call('HGET', lobbyKey(l), 'owner') ~= who then return 0 end
+removeMember(l, m, 8, who)
 return 1
 )lua";
 
@@ -159,7 +188,9 @@ return 1
 inline constexpr const char* kSetData = R"lua(
 local user, l, k, v = ARGV[2], ARGV[3], ARGV[4], ARGV[5]
 local key = lobbyKey(l)
-if not isId(user) or not isId(l) or redis.call('HGET', key, 'owner') ~= user then return 0 end
+if not isId(user) or not isId(l) then return 0 end
+if not mayActAs(ns, user) then return refused(user) end
+if redis.call('HGET', key, 'owner') ~= user then return 0 end
 if #k == 0 or #k > 255 or #v > 8192 then return 0 end
 if ARGV[6] == 'del' then
   if redis.call('HDEL', key .. ':data', k) == 0 then return 1 end
@@ -178,7 +209,9 @@ return 1
 inline constexpr const char* kSetJoinable = R"lua(
 local user, l = ARGV[2], ARGV[3]
 local key = lobbyKey(l)
-if not isId(user) or not isId(l) or redis.call('HGET', key, 'owner') ~= user then return 0 end
+if not isId(user) or not isId(l) then return 0 end
+if not mayActAs(ns, user) then return refused(user) end
+if redis.call('HGET', key, 'owner') ~= user then return 0 end
 local j = '0'
 if ARGV[4] == '1' then j = '1' end
 redis.call('HSET', key, 'joinable', j)
@@ -194,8 +227,10 @@ return 1
 inline constexpr const char* kPoll = R"lua(
 local user, l = ARGV[2], ARGV[3]
 local key = lobbyKey(l)
+if not isId(user) then return {'gone', 0, {}} end
+if not mayActAs(ns, user) then return refused(user) end
 local inbox = redis.call('XRANGE', ns .. ':inbox:' .. user, '(' .. ARGV[6], '+', 'COUNT', ARGV[7])
-if not isId(user) or not isId(l) then return {'gone', 0, inbox} end
+if not isId(l) then return {'gone', 0, inbox} end
 if redis.call('EXISTS', key) == 1 then sweep(l) end
 if redis.call('ZSCORE', key .. ':members', user) == false then
   local state = 0
@@ -298,7 +333,9 @@ return answer
 inline constexpr const char* kInvite = R"lua(
 local user, l = ARGV[2], ARGV[3]
 local key = lobbyKey(l)
-if not isId(user) or not isId(l) or redis.call('ZSCORE', key .. ':members', user) == false then return 0 end
+if not isId(user) or not isId(l) then return 0 end
+if not mayActAs(ns, user) then return refused(user) end
+if redis.call('ZSCORE', key .. ':members', user) == false then return 0 end
 local friends = redis.call('SMEMBERS', ns .. ':friends:' .. user)
 for _, f in ipairs(friends) do
   redis.call('XADD', ns .. ':inbox:' .. f, 'MAXLEN', '~', '64', '*', 'kind', 'invite', 'lobby', l, 'from', user,

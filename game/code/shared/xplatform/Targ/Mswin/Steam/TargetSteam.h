@@ -14,7 +14,7 @@ class SwitchImpl;
 
 // What the command line changes of the target file: the account
 // ("/ONLINEACCOUNT:<name>"), the service's address ("/ONLINESERVICE:")
-// and its password file ("/ONLINEKEY:"); empty keeps the file's. Two
+// and the account's key file ("/ONLINEKEY:"); empty keeps the file's. Two
 // processes from one data root so sign in as two players.
 struct OnlineOverrides
 {

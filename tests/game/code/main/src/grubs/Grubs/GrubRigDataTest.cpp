@@ -271,13 +271,13 @@ TEST_F(GrubRigData, TheRigsClipsMoveTheFace)
     const XVector3f restTop = LocatorAt(pMesh, "HeadTop");
     const XVector3f restEyes = LocatorAt(pMesh, "Eyes");
     const float fQuarter = GrubPoserCore::AngleToClipTime(1.5707964f);
-    // A quarter turn about y swings the eyes, 2 units ahead of the head,
+    // A quarter turn about y swings the eyes, 3.2 units ahead of the head,
     // out to the side; the hat's locator on top stays.
     const uint32_t uTurn = p->GetPoseClip(GrubPoserCore::kClip_HeadRotY);
     pMesh->SetAnimPose(uTurn, fQuarter, 1.0f);
     pMesh->UpdatePose();
-    EXPECT_NEAR(std::abs(LocatorAt(pMesh, "Eyes").x - restEyes.x), 2.0f, 1e-3f);
-    EXPECT_NEAR(LocatorAt(pMesh, "Eyes").z, restEyes.z - 2.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(LocatorAt(pMesh, "Eyes").x - restEyes.x), 3.2f, 1e-3f);
+    EXPECT_NEAR(LocatorAt(pMesh, "Eyes").z, restEyes.z - 3.2f, 1e-3f);
     EXPECT_NEAR(LocatorAt(pMesh, "HeadTop").x, restTop.x, 1e-3f);
     // Back to neutral (time 1), as the face always poses its head.
     pMesh->SetAnimPose(uTurn, 1.0f, 1.0f);

@@ -16,36 +16,18 @@ namespace GuiTest
 {
 inline Gui::RecordWriter PageStyle(uint32_t uAlign, uint8_t uGap)
 {
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uAlign);
-    w.U8(uGap);
-    return w;
+    return Gui::PageStyleRecord(uAlign, uGap);
 }
 
 inline Gui::RecordWriter ParaStyle(uint32_t uAlign, uint8_t uGap)
 {
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uAlign);
-    w.U8(uGap);
-    w.U8(0);
-    return w;
+    return Gui::ParaStyleRecord(uAlign, uGap);
 }
 
 inline Gui::RecordWriter FontStyle(float fSize, uint32_t uNameLength = 4)
 {
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uNameLength);
-    w.Raw("Font", 4);
-    w.F32(fSize);
     const uint8_t aColour[4] = {255, 1, 2, 3};
-    w.Colour(aColour);
-    w.U8(5);
-    w.U8(10);
-    w.U8(20);
-    return w;
+    return Gui::FontStyleRecord(fSize, aColour, 5, 10, 20, uNameLength);
 }
 
 // The items by their names' ids, then the style records.

@@ -1,12 +1,15 @@
-// A screenshot of a small test screen on real GL (SDL's offscreen window
-// over Mesa): a title, an icon, a flowed paragraph and three menu buttons
-// laid out by the GUI and drawn by the render manager with the generated
-// data root's font and programs, read back and checked not to be blank.
-// Skipped where no GL context can be made or no data root was generated.
+// Screenshots of small test screens on real GL (SDL's offscreen window over
+// Mesa), laid out by the GUI and drawn by the render manager with the
+// generated data root's font and programs, read back: a screen of a title,
+// an icon, a flowed paragraph and three menu buttons is not blank, and a
+// word drawn large shows letters, not boxes. Skipped where no GL context
+// can be made or no data root was generated.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,10 @@
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/RenderTestSupport.h"
+#include "xrm/XTextDescriptor.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
 
 namespace gui_screenshot_test
 {
@@ -134,6 +141,184 @@ TEST(GuiScreenshot, ATestScreenIsDrawnAndIsNotBlank)
         if (pixels[i] != 40 || pixels[i + 1] != 60 || pixels[i + 2] != 90)
             ++uDrawn;
     EXPECT_GT(uDrawn, kShotW * kShotH / 100) << "pixels drawn: " << uDrawn;
+
+    Gui::Done();
+    EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
+}
+// The picture read back top row first, as ink: how far each pixel is from
+// the clear colour towards the text's white, 0 to 1.
+struct Ink
+{
+    uint32_t w = 0, h = 0;
+    std::vector<float> v;
+    float At(uint32_t x, uint32_t y) const { return v[static_cast<size_t>(y) * w + x]; }
+};
+
+Ink ReadInk(uint32_t w, uint32_t h, const uint8_t aClear[3])
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    g_Gl.ReadPixels(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    Ink ink{w, h, std::vector<float>(static_cast<size_t>(w) * h)};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const uint8_t* p = &pixels[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+            float f = 0.0f;
+            for (int c = 0; c < 3; ++c)
+                f += static_cast<float>(p[c] - aClear[c]) / static_cast<float>(255 - aClear[c]);
+            ink.v[static_cast<size_t>(y) * w + x] = std::clamp(f / 3.0f, 0.0f, 1.0f);
+        }
+    return ink;
+}
+
+struct Box
+{
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
+    uint32_t W() const { return x1 - x0 + 1; }
+    uint32_t H() const { return y1 - y0 + 1; }
+};
+
+// The letters: runs of columns holding ink, each with the rows its ink spans.
+std::vector<Box> Letters(const Ink& ink, float fThreshold)
+{
+    std::vector<Box> boxes;
+    bool bIn = false;
+    for (uint32_t x = 0; x <= ink.w; ++x)
+    {
+        bool bInk = false;
+        for (uint32_t y = 0; x < ink.w && y < ink.h && !bInk; ++y)
+            bInk = ink.At(x, y) > fThreshold;
+        if (bInk && !bIn)
+            boxes.push_back({x, ink.h, x, 0});
+        if (bInk)
+        {
+            Box& b = boxes.back();
+            b.x1 = x;
+            for (uint32_t y = 0; y < ink.h; ++y)
+                if (ink.At(x, y) > fThreshold)
+                    b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
+        bIn = bInk;
+    }
+    return boxes;
+}
+
+// The normalised correlation of the drawn letter with the font page's own
+// image of it, the page's glyph scaled to the drawn box.
+float CorrelationWithPage(const Ink& ink, const Box& box, const std::vector<float>& glyph, uint32_t gw, uint32_t gh)
+{
+    std::vector<float> a, b;
+    for (uint32_t y = box.y0; y <= box.y1; ++y)
+        for (uint32_t x = box.x0; x <= box.x1; ++x)
+        {
+            const float gx = std::clamp((static_cast<float>(x - box.x0) + 0.5f) * gw / box.W() - 0.5f, 0.0f, gw - 1.0f);
+            const float gy = std::clamp((static_cast<float>(y - box.y0) + 0.5f) * gh / box.H() - 0.5f, 0.0f, gh - 1.0f);
+            const uint32_t ix = static_cast<uint32_t>(gx), iy = static_cast<uint32_t>(gy);
+            const uint32_t jx = std::min(ix + 1, gw - 1), jy = std::min(iy + 1, gh - 1);
+            const float fx = gx - ix, fy = gy - iy;
+            const auto g = [&](uint32_t u, uint32_t v) { return glyph[static_cast<size_t>(v) * gw + u]; };
+            b.push_back((g(ix, iy) * (1 - fx) + g(jx, iy) * fx) * (1 - fy) + (g(ix, jy) * (1 - fx) + g(jx, jy) * fx) * fy);
+            a.push_back(ink.At(x, y));
+        }
+    const auto mean = [](const std::vector<float>& v) {
+        double s = 0;
+        for (float f : v)
+            s += f;
+        return s / static_cast<double>(v.size());
+    };
+    const double ma = mean(a), mb = mean(b);
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? static_cast<float>(sab / std::sqrt(saa * sbb)) : 0.0f;
+}
+
+// A word drawn large with the data root's font shows its letters: the gap
+// between the stems of the "H" and the counter of the "o" show the
+// background, and the drawn "A" is the font page's own "A" (a glyph drawn
+// as a filled box, or from a page stored upside down, fails all three).
+TEST(GuiScreenshot, AWordDrawnLargeShowsItsLettersNotBoxes)
+{
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
+    QorStartEngineOnce();
+    ASSERT_EQ(QorGetSingleton<XGraphicalResourceManager>()->SetMaxInstances(kRDT_Text, 16), S_OK);
+    constexpr uint32_t kW = 320, kH = 160;
+    const uint8_t aClear[3] = {40, 60, 90};
+    HeadlessRender render;
+    if (!render.Start(kW, kH,
+                      "Define Pass 'PostProcess' Using Canvas None Viewport (0, 0,%100,%100) "
+                      "Clear Colour (40, 60, 90, 255) Clear Depth { 'Gui1' 'Gui2' }\n"))
+        GTEST_SKIP() << "no GL context";
+    // A layer unit a pixel.
+    render.ViewLayer("PostProcess:Gui1", static_cast<float>(kW), static_cast<float>(kH));
+    render.LoadRootFontAndPlain(strRoot, "white");
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
+    Gui::Init(Gui::Config());
+    Gui::RecomputeProjections();
+    {
+        auto* pWord = new Gui::TextItemImpl();
+        pWord->ModifyFlags(0, Gui::kBaseFlag_Visible);
+        pWord->SetSize({800.0f, 320.0f});
+        pWord->SetFontSize(250.0f);
+        pWord->SetColour({255, 255, 255, 255});
+        pWord->SetText("HoA");
+        auto* pScreen = new Gui::ListItemImpl();
+        pScreen->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active);
+        Gui::GetMainItem()->AddChild(pScreen);
+        pScreen->AddChild(pWord);
+        pScreen->SetChildPosition(0, -205.0f, -136.0f);
+        Gui::Update();
+    }
+    ASSERT_EQ(render.Renderer()->Render(16), S_OK);
+    const Ink ink = ReadInk(kW, kH, aClear);
+    const std::vector<Box> letters = Letters(ink, 0.35f);
+    ASSERT_EQ(letters.size(), 3u) << "three letters apart";
+    const Box& h = letters[0];
+    const Box& o = letters[1];
+    const Box& a = letters[2];
+    ASSERT_GT(h.H(), 50u) << "drawn large";
+    // The "H" a quarter down: ink on its stems, the background between.
+    const uint32_t yStems = h.y0 + h.H() / 4;
+    EXPECT_GT(ink.At(h.x0 + h.W() / 10, yStems), 0.5f);
+    EXPECT_GT(ink.At(h.x1 - h.W() / 10, yStems), 0.5f);
+    EXPECT_LT(ink.At(h.x0 + h.W() / 2, yStems), 0.15f) << "the gap between the H's stems";
+    // The "o": ink on its ring, the background in its counter.
+    EXPECT_GT(ink.At(o.x0 + o.W() / 2, o.y0 + 2), 0.5f);
+    EXPECT_LT(ink.At(o.x0 + o.W() / 2, o.y0 + o.H() / 2), 0.15f) << "the o's counter";
+
+    // The page's "A", top row first: the page is stored bottom row first
+    // and its tables measure v from the top.
+    auto* pText = static_cast<XTextDescriptor*>(render.Manager()->FindDescriptor("Font"));
+    ASSERT_NE(pText, nullptr);
+    XPsMultiTexFont* pFont = pText->GetFont();
+    ASSERT_NE(pFont, nullptr);
+    const uint16_t uCode = pFont->m_AsciiMap.Elements<uint16_t>()['A'];
+    XPsMultiTexFontPage* pPage = pFont->GetPage(XPsMultiTexFont::PageOf(uCode));
+    ASSERT_NE(pPage, nullptr);
+    ASSERT_GT(pPage->GetTextureCount(), 0u);
+    auto* pImage = QorCast<XImage>(pPage->GetTexture(0)->GetTextureMap()->m_pTexture.Get());
+    ASSERT_NE(pImage, nullptr);
+    const uint32_t uSize = pImage->m_uWidth;
+    const XCoord2f uv = pPage->m_GlyphCoords.Elements<XCoord2f>()[uCode & 0xFFu];
+    const XVector2f d = pPage->m_GlyphSizes.Elements<XVector2f>()[uCode & 0xFFu];
+    const auto px = [&](float f) { return static_cast<uint32_t>(std::lround(f * static_cast<float>(uSize))); };
+    const uint32_t gx = px(uv.x), gy = px(uv.y), gw = px(d.x), gh = px(d.y);
+    ASSERT_GT(gw, 4u);
+    ASSERT_GT(gh, 4u);
+    std::vector<float> glyph(static_cast<size_t>(gw) * gh);
+    const uint8_t* pCoverage = pImage->m_Data.Elements<uint8_t>();
+    for (uint32_t y = 0; y < gh; ++y)
+        for (uint32_t x = 0; x < gw; ++x)
+            glyph[static_cast<size_t>(y) * gw + x] =
+                pCoverage[static_cast<size_t>(uSize - 1 - (gy + y)) * uSize + gx + x] / 255.0f;
+    EXPECT_GE(CorrelationWithPage(ink, a, glyph, gw, gh), 0.9f) << "the drawn A against the page's";
 
     Gui::Done();
     EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);

@@ -858,8 +858,8 @@ TEST_F(ManagerFixture, AnEarnedAchievementReachesTheAwardFile)
 // real switch, as the game opens them with "/PLATFORM:Steam".
 struct OnlineSaveWorld
 {
-    explicit OnlineSaveWorld(const TestOnlineService& service)
-        : scripts(SteamTest::SteamScripts(dir.Path(), service.Address(), "alice", "Alice")), bInit(CopyInitSave()),
+    explicit OnlineSaveWorld(TestOnlineService& service)
+        : scripts(SteamTest::SteamScripts(dir.Path(), service, "alice", "Alice")), bInit(CopyInitSave()),
           p(false, true, scripts)
     {
         p.bridge = new BridgeImpl;
@@ -886,7 +886,7 @@ struct OnlineSaveWorld
         SaveGame::StartUp();
         pMan = static_cast<SaveGameMan*>(SaveGameMan::QorCreate());
         pMan->AddRef();
-        bReady = direct.SetAddress(service.Address()) && direct.Connect();
+        bReady = ConnectAsAdmin(direct, service);
     }
     ~OnlineSaveWorld()
     {

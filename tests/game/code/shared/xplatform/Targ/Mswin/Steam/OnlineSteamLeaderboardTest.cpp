@@ -40,10 +40,10 @@ std::string TextOf(const DataPageImpl& page, const char* pszField)
 
 // The target's files, with the sort of "OnlineRankedClassic_Monthly" made 0
 // (the latest score wins) so that every sort has a board.
-std::string BoardScripts(const std::filesystem::path& folder, const std::string& address,
+std::string BoardScripts(const std::filesystem::path& folder, TestOnlineService& service,
                          const std::string& account = "alice")
 {
-    const std::string scripts = SteamScripts(folder, address, account, account);
+    const std::string scripts = SteamScripts(folder, service, account, account);
     const std::filesystem::path file = std::filesystem::path(scripts) / "PlatformSteam.txt";
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -141,8 +141,7 @@ struct Direct
 {
     explicit Direct(const TestOnlineService& service)
     {
-        EXPECT_TRUE(connection.SetAddress(service.Address()));
-        EXPECT_TRUE(connection.Connect());
+        EXPECT_TRUE(ConnectAsAdmin(connection, service));
     }
     // The board's handle by its service name, 0 when it has none yet.
     std::string Handle(const std::string& name)
@@ -200,7 +199,7 @@ TEST(OnlineSteamLeaderboard, KeepBestKeepsTheBetterScoreByTheBoardsSortAndAForce
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     Steam::ISteamUserStats* pStats = Steam::SteamUserStats();
     ASSERT_NE(pStats, nullptr);
     struct Listener
@@ -246,7 +245,7 @@ TEST(OnlineSteamLeaderboard, TheFiltersReadTheirRangesAndAnEmptyReadSaysWhy)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     Direct direct(service);
 
     // The board list: the 30 boards of the configuration.
@@ -348,7 +347,9 @@ TEST(OnlineSteamLeaderboard, AFriendCountOfOneTellsThePlayerToPost)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    std::string scripts = BoardScripts(dir.Path(), service.Address());
+    std::string scripts = BoardScripts(dir.Path(), service);
+    // The friend is an account of the service too.
+    ASSERT_FALSE(service.KeyFile("bob").empty());
     {
         const std::filesystem::path file = std::filesystem::path(scripts) / "PlatformSteam.txt";
         std::ifstream in(file, std::ios::binary);
@@ -370,7 +371,7 @@ TEST(OnlineSteamLeaderboard, AScoreThatCannotBeSentIsKeptByItsSortAndSentOnceSig
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     const uint64_t uUser = rig.User();
     OnlineSteamLeaderboard& lb = rig.Lb();
     lb.CreateCache();
@@ -467,7 +468,7 @@ TEST(OnlineSteamLeaderboard, TwoWritesInFlightAreEachAnsweredAndAFailedReadInAMa
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
 
     EXPECT_TRUE(rig.Despatch(rig.Write(1, "CampaignMission20", "Time", 9000)));
     EXPECT_TRUE(rig.Despatch(rig.Write(2, "OnlineRankedForts_Weekly", "Points", 12)));
@@ -555,7 +556,7 @@ TEST(OnlineSteamLeaderboard, ARefusedUploadKeepsItsScoreAndAFindNamingAnotherBoa
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     Direct direct(service);
     OnlineSteamLeaderboard& lb = rig.Lb();
     const std::string user = Steam::Client::FormatId(rig.User());
@@ -635,7 +636,7 @@ TEST(OnlineSteamLeaderboard, AnUploadWhoseConnectionIsLostAfterTheFindKeepsItsSc
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     OnlineSteamLeaderboard& lb = rig.Lb();
     lb.CreateCache();
     rig.Posted();
@@ -693,7 +694,7 @@ TEST(OnlineSteamLeaderboard, TheCacheFileRestoresWholeRecordsAndIgnoresBadOnes)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    Boards rig(BoardScripts(dir.Path(), service.Address()));
+    Boards rig(BoardScripts(dir.Path(), service));
     OnlineSteamLeaderboard& lb = rig.Lb();
     lb.CreateCache();
     ASSERT_EQ(lb.GetNumberOfBoards(), 30);

@@ -34,10 +34,10 @@ using SteamTest::SteamScripts;
 namespace PersistSteamTest
 {
 // The target's files with the title data's address replaced.
-std::string StorageScripts(const std::filesystem::path& folder, const std::string& address,
+std::string StorageScripts(const std::filesystem::path& folder, TestOnlineService& service,
                            const std::string& titleBase)
 {
-    const std::string scripts = SteamScripts(folder, address, "alice", "Alice");
+    const std::string scripts = SteamScripts(folder, service, "alice", "Alice");
     const std::filesystem::path file = std::filesystem::path(scripts) / "PlatformSteam.txt";
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -52,8 +52,7 @@ struct Store
 {
     explicit Store(const TestOnlineService& service)
     {
-        EXPECT_TRUE(connection.SetAddress(service.Address()));
-        EXPECT_TRUE(connection.Connect());
+        EXPECT_TRUE(ConnectAsAdmin(connection, service));
     }
     std::string Key(const std::string& name) const
     {
@@ -132,7 +131,7 @@ TEST(PersistSteam, SavesKeepTheCacheAndTheFormatAndALoadRefusesAnotherFormatWith
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    StorageRig rig(StorageScripts(dir.Path(), service.Address(), "http://127.0.0.1:1/"));
+    StorageRig rig(StorageScripts(dir.Path(), service, "http://127.0.0.1:1/"));
     Store store(service);
 
     rig.Send("StorageOpenReq");
@@ -197,7 +196,7 @@ TEST(PersistSteam, AWriteTheServiceRefusesFailsItsSave)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    StorageRig rig(StorageScripts(dir.Path(), service.Address(), "http://127.0.0.1:1/"));
+    StorageRig rig(StorageScripts(dir.Path(), service, "http://127.0.0.1:1/"));
 
     // The user's 64 files are stored; the 65th is refused by the service's
     // script, and a name that cannot be stored whole fails at once.
@@ -228,7 +227,7 @@ TEST(PersistSteam, TitleDataIsTheBodyAndAZeroAndABrokenServerFailsItsFile)
     std::ofstream(dir.Path() / "www" / "title" / "dlcInfo.txt", std::ios::binary) << "content list";
     TestHttpServer http(dir.Path() / "www");
     ASSERT_TRUE(http.IsRunning());
-    StorageRig rig(StorageScripts(dir.Path(), service.Address(), http.Base() + "title/"));
+    StorageRig rig(StorageScripts(dir.Path(), service, http.Base() + "title/"));
 
     // One title file and one ordinary file: one answer, after the download;
     // the ordinary file's result is in its page by then.
@@ -325,7 +324,7 @@ TEST(PersistSteam, TheGamesFileRequestsEnumerateSaveAndLoadThroughTheService)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    PlatformTest::ProjectPlatform p(false, true, StorageScripts(dir.Path(), service.Address(), "http://127.0.0.1:1/"));
+    PlatformTest::ProjectPlatform p(false, true, StorageScripts(dir.Path(), service, "http://127.0.0.1:1/"));
     p.bridge = new BridgeImpl;
     p.bridge->Setup(p.matron.Get(), "Steam");
     p.bridge->Open();

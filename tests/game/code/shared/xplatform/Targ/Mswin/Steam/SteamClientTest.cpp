@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/online/XServiceConnection.h"
+#include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
+#include "support/TempDir.h"
 #include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 
 namespace
@@ -56,12 +58,23 @@ struct ListCounter
     std::vector<uint64_t> arrived;
 };
 
-Steam::ClientSettings ClientFor(const std::string& address, const std::string& account)
+Steam::ClientSettings ClientFor(const std::string& address, const std::string& account,
+                                const std::string& keyFile = std::string())
 {
     Steam::ClientSettings settings;
     settings.address = address;
     settings.account = account;
     settings.persona = "Persona of " + account;
+    settings.passwordFile = keyFile;
+    return settings;
+}
+
+// An account of the service (made at the first ask) in the namespace.
+Steam::ClientSettings ClientFor(TestOnlineService& service, const std::string& account,
+                                const std::string& space = "qor")
+{
+    Steam::ClientSettings settings = ClientFor(service.Address(), account, service.KeyFile(account, space));
+    settings.space = space;
     return settings;
 }
 } // namespace
@@ -126,7 +139,8 @@ TEST(SteamApi, InterfacesExistOnlyWhileSignedIn)
     EXPECT_EQ(Steam::SteamUser(), nullptr);
     EXPECT_EQ(Steam::SteamFriends(), nullptr);
     EXPECT_EQ(Steam::SteamMatchmaking(), nullptr);
-    Steam::ClientSettings settings = ClientFor("unix:/nonexistent/service.sock", "alice");
+    TempDir dir;
+    Steam::ClientSettings settings = ClientFor("unix:/nonexistent/service.sock", "alice", dir.Write("alice.key", "k"));
     Steam::SetClientSettings(settings);
     EXPECT_FALSE(Steam::SteamAPI_Init());
     EXPECT_EQ(Steam::SteamUser(), nullptr);
@@ -153,14 +167,14 @@ TEST(SteamClient, SignInFillsTheKeysFriendsAndTimeAndShutdownEndsTheSession)
     QOR_REQUIRE_ONLINE_SERVICE();
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
-    Steam::ClientSettings settings = ClientFor(service.Address(), "carol");
-    settings.space = "test";
-    settings.friends = {"dave", "erin"};
+    Steam::ClientSettings settings = ClientFor(service, "carol", "test");
+    // Erin is an account that never signs in; "nobody" is no account at all,
+    // and so no friend.
+    settings.friends = {"dave", "erin", "nobody"};
     settings.nTimeOffset = 3600;
+    ASSERT_FALSE(service.KeyFile("erin", "test").empty());
     {
-        Steam::ClientSettings daveSettings = ClientFor(service.Address(), "dave");
-        daveSettings.space = "test";
-        Steam::Client first(daveSettings);
+        Steam::Client first(ClientFor(service, "dave", "test"));
         ASSERT_TRUE(first.Init());
     }
     Steam::Client carol(settings);
@@ -174,8 +188,7 @@ TEST(SteamClient, SignInFillsTheKeysFriendsAndTimeAndShutdownEndsTheSession)
     EXPECT_NEAR(static_cast<double>(carol.GetServerRealTime()), static_cast<double>(uNow + 3600), 5.0);
 
     XServiceConnection look;
-    ASSERT_TRUE(look.SetAddress(service.Address()));
-    ASSERT_TRUE(look.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(look, service));
     XServiceReplyPtr name = look.Call({"HGET", "test:user:" + id, "name"});
     ASSERT_TRUE(name);
     EXPECT_EQ(name->Text(), "Persona of carol");
@@ -219,7 +232,7 @@ TEST(SteamClient, AServiceRestartedMidRunIsReconnectedAndSignedInAgain)
     Steam::CCallback<Counter, Steam::SteamServersConnected_t> connected(&counter, &Counter::OnConnected);
     Steam::CCallback<Counter, Steam::SteamServersDisconnected_t> disconnected(&counter, &Counter::OnDisconnected);
     Steam::CCallback<Counter, Steam::SteamServerConnectFailure_t> failure(&counter, &Counter::OnFailure);
-    Steam::SetClientSettings(ClientFor(service.Address(), "frank"));
+    Steam::SetClientSettings(ClientFor(service, "frank"));
     ASSERT_TRUE(Steam::SteamAPI_Init());
     const Steam::CSteamID id = Steam::SteamUser()->GetSteamID();
     ASSERT_TRUE(RunUntil([&] { return !counter.events.empty(); }));
@@ -237,10 +250,8 @@ TEST(SteamClient, AServiceRestartedMidRunIsReconnectedAndSignedInAgain)
     ASSERT_TRUE(RunUntil([&] { return counter.events.size() == 3; }, 8000));
     EXPECT_EQ(counter.events.back(), "connected");
     EXPECT_TRUE(Steam::SteamUser()->BLoggedOn());
-    // A fresh service without persistence gives the account a new identity
-    // (its keys went with it); the client keeps what the service says.
-    EXPECT_TRUE(Steam::SteamUser()->GetSteamID().IsValid());
-    EXPECT_EQ(Steam::SteamUser()->GetSteamID().GetKind(), id.GetKind());
+    // The account keeps its identity: the service kept its data.
+    EXPECT_EQ(Steam::SteamUser()->GetSteamID(), id);
     Steam::SteamAPI_Shutdown();
 }
 
@@ -257,7 +268,7 @@ TEST(SteamClient, ALobbyListIsAnsweredNoSoonerThanASecondAfterThePreviousAnswer)
     QOR_REQUIRE_ONLINE_SERVICE();
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
-    Steam::SetClientSettings(ClientFor(service.Address(), "grace"));
+    Steam::SetClientSettings(ClientFor(service, "grace"));
     ASSERT_TRUE(Steam::SteamAPI_Init());
     ListCounter lists;
     Steam::CCallback<ListCounter, Steam::LobbyMatchList_t> listed(&lists, &ListCounter::OnList);

@@ -397,8 +397,7 @@ struct ScriptService
         if (!TestOnlineService::IsInstalled())
             return;
         EXPECT_TRUE(service.Start());
-        EXPECT_TRUE(connection.SetAddress(service.Address()));
-        EXPECT_TRUE(connection.Connect());
+        EXPECT_TRUE(ConnectAsAdmin(connection, service));
     }
     XServiceReplyPtr Run(const char* pszScript, const std::vector<std::string>& args)
     {
@@ -548,7 +547,7 @@ TEST(SteamLobbySlots, ATakeFromAReservedCountOfZeroIsReportedAndTheCountStaysZer
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    SteamTest::HandRig rig(SteamTest::SteamScripts(dir.Path(), service.Address(), "bob", "Bob"));
+    SteamTest::HandRig rig(SteamTest::SteamScripts(dir.Path(), service, "bob", "Bob"));
     // The session hands the target its pages through the switch (the way
     // to the host among them): the switch leads to the target while the
     // test runs, and lets go of it before the rig ends.
@@ -573,8 +572,7 @@ TEST(SteamLobbySlots, ATakeFromAReservedCountOfZeroIsReportedAndTheCountStaysZer
     ASSERT_EQ(uSelf, rig.User());
 
     XServiceConnection direct;
-    ASSERT_TRUE(direct.SetAddress(service.Address()));
-    ASSERT_TRUE(direct.Connect());
+    ASSERT_TRUE(ConnectAsAdmin(direct, service));
     auto Run = [&](const char* pszScript, const std::vector<std::string>& args) {
         std::vector<std::string> command = {"EVAL", std::string(Steam::LobbyScripts::kCommon) + pszScript, "0", "qor"};
         command.insert(command.end(), args.begin(), args.end());

@@ -120,9 +120,9 @@ struct TwoSides
             // Two seconds of 440 Hz, then four of 660 Hz to go on speaking.
             WriteTone(tone, 16000, 440.0, 2.0, 0.5, 660.0, 4.0);
         const std::string scriptsA =
-            PlayerScripts(dir.Path() / "a", service.Address(), "alice", "Alice", {"bob"}, bVoice ? tone : "");
+            PlayerScripts(dir.Path() / "a", service, "alice", "Alice", {"bob"}, bVoice ? tone : "");
         const std::string scriptsB =
-            PlayerScripts(dir.Path() / "b", service.Address(), "bob", "Bob", {"alice"}, bVoice ? tone : "");
+            PlayerScripts(dir.Path() / "b", service, "bob", "Bob", {"alice"}, bVoice ? tone : "");
         EXPECT_TRUE(a.Start("host", scriptsA, dir.Path().string(), extra));
         rig = std::make_unique<SteamRig>(scriptsB);
         uB = SignIn(*rig);
@@ -226,7 +226,7 @@ TEST(SteamLobby, AnAnnouncedMatchIsFoundByItsFiltersJoinedAndItsSlotsAccounted)
     QOR_REQUIRE_ONLINE_SERVICE();
     TwoSides sides;
     ASSERT_NE(sides.uLobby, 0u) << sides.a.Output();
-    ServiceReader service(sides.service.Address());
+    ServiceReader service(sides.service);
     const uint64_t uA = sides.uA, uB = sides.uB, uLobby = sides.uLobby;
 
     // A's lobby data, once its own rival has taken its slot: exactly these
@@ -312,7 +312,7 @@ TEST(SteamLobby, AnAnnouncedMatchIsFoundByItsFiltersJoinedAndItsSlotsAccounted)
     // before its own read of it on a loaded machine.
     std::vector<std::string> slotTypes;
     std::thread watcher([&] {
-        ServiceReader own(sides.service.Address());
+        ServiceReader own(sides.service);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline)
         {
@@ -344,7 +344,7 @@ TEST(SteamLobby, AKilledHostHandsLobbyAndSessionToTheOtherAndAKickEndsIt)
     TwoSides sides;
     ASSERT_NE(sides.uLobby, 0u) << sides.a.Output();
     ASSERT_TRUE(sides.Join()) << sides.a.Output();
-    ServiceReader service(sides.service.Address());
+    ServiceReader service(sides.service);
     SteamRig& rig = *sides.rig;
     ASSERT_TRUE(WaitUntil([&] { return service.Value(sides.uLobby, "_OpenPubSlots") == "1"; }));
     const size_t uFrom = rig.got.size();
@@ -387,8 +387,8 @@ TEST(SteamLobby, AnInviteRaisesTheDialogAndAnAcceptedOneAnswersTheInviteCheckOnc
     TestOnlineService serviceProcess;
     ASSERT_TRUE(serviceProcess.Start());
     TempDir dir;
-    const std::string scriptsA = PlayerScripts(dir.Path() / "a", serviceProcess.Address(), "alice", "Alice", {"bob"});
-    const std::string scriptsB = PlayerScripts(dir.Path() / "b", serviceProcess.Address(), "bob", "Bob", {"alice"});
+    const std::string scriptsA = PlayerScripts(dir.Path() / "a", serviceProcess, "alice", "Alice", {"bob"});
+    const std::string scriptsB = PlayerScripts(dir.Path() / "b", serviceProcess, "bob", "Bob", {"alice"});
     SteamRig rig(scriptsB);
     const uint64_t uB = SignIn(rig);
     ASSERT_NE(uB, 0u);
@@ -527,7 +527,7 @@ TEST(SteamLobby, VoiceTravelsAtItsRateAndLevelAndANoSpeakerNeitherHearsNorIsHear
 
     // Carol joins: B's peers are A, then Carol.
     OtherSide carol;
-    const std::string scriptsC = PlayerScripts(sides.dir.Path() / "c", sides.service.Address(), "carol", "Carol", {});
+    const std::string scriptsC = PlayerScripts(sides.dir.Path() / "c", sides.service, "carol", "Carol", {});
     ASSERT_TRUE(carol.Start("join", scriptsC, sides.dir.Path().string()));
     const uint64_t uCarol = ParseHex(carol.WaitLine("id"));
     ASSERT_TRUE(WaitUntil([&] { return PagesOf(rig, "ConfabInsertRival").size() >= 3; }, 15000)) << carol.Output();

@@ -25,6 +25,7 @@
 #include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
 #include "support/CipherStart.h"
 #include "platform/online/XServiceConnection.h"
+#include "support/OnlineAdmin.h"
 #include "xplatform/Impl/DataPageImpl.h"
 
 extern char** environ;
@@ -46,11 +47,14 @@ struct MatchFields
 // A player's files: the online target on the service as the account,
 // with its friends, a liveness of 3 s, and the voice file when one is
 // given.
-inline std::string PlayerScripts(const fs::path& folder, const std::string& address, const std::string& account,
+inline std::string PlayerScripts(const fs::path& folder, TestOnlineService& service, const std::string& account,
                                  const std::string& persona, const std::vector<std::string>& friends,
                                  const std::string& voiceFile = std::string())
 {
-    const std::string scripts = SteamTest::SteamScripts(folder, address, account, persona);
+    // The friends are accounts too, so that the sign-in finds them.
+    for (const std::string& name : friends)
+        EXPECT_FALSE(service.KeyFile(name).empty()) << name;
+    const std::string scripts = SteamTest::SteamScripts(folder, service, account, persona);
     const fs::path file = fs::path(scripts) / "PlatformSteam.txt";
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -240,14 +244,10 @@ inline void OpenConfab(SteamTest::SteamRig& rig, uint64_t uLobby, uint64_t uGame
     rig.Send(GamerList(rig, uGamer, pszName, "ConfabOpenReq", open));
 }
 
-// A plain connection to the service.
+// A connection to the service as its administrator.
 struct ServiceReader
 {
-    explicit ServiceReader(const std::string& address)
-    {
-        EXPECT_TRUE(connection.SetAddress(address));
-        EXPECT_TRUE(connection.Connect());
-    }
+    explicit ServiceReader(const TestOnlineService& service) { EXPECT_TRUE(ConnectAsAdmin(connection, service)); }
     // The lobby's data as a map-like list of pairs.
     std::vector<std::pair<std::string, std::string>> Data(uint64_t uLobby)
     {

@@ -17,6 +17,8 @@
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
+#include "support/OnlineAdmin.h"
+#include "support/OnlineService.h"
 #include "support/ScriptsRoot.h"
 #include "support/TestPaths.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -63,6 +65,17 @@ inline std::string SteamScripts(const std::filesystem::path& folder, const std::
         std::ofstream(to / entry.path().filename(), std::ios::binary) << text;
     }
     return to.string();
+}
+
+// The same for an account of the test's service, signed in with the
+// account's own key file (made at the first ask).
+inline std::string SteamScripts(const std::filesystem::path& folder, TestOnlineService& service,
+                                const std::string& account, const std::string& persona, int32_t nTimeOffset = 0,
+                                const std::string& language = "english")
+{
+    const std::string key = service.KeyFile(account);
+    EXPECT_FALSE(key.empty()) << "no account " << account;
+    return SteamScripts(folder, service.Address(), account, persona, key, nTimeOffset, language);
 }
 
 // Pumps the matron's own side while waiting, so its clock and methods run.

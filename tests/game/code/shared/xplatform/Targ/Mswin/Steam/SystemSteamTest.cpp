@@ -79,7 +79,7 @@ TEST(SystemSteam, AnAwardIsAnsweredAtTheTenthTickNamingOnlyWhatTheServiceStored)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    HandRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    HandRig rig(SteamScripts(dir.Path(), service, "alice", "Alice"));
     ASSERT_TRUE(rig.Online()->IsSteamStarted());
     rig.Posted();
 
@@ -118,7 +118,7 @@ TEST(SystemSteam, TheConnectionLostNoticeIsRaisedOnceAndItsAnswerLeavesForTheMen
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    HandRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    HandRig rig(SteamScripts(dir.Path(), service, "alice", "Alice"));
     ASSERT_TRUE(rig.Online()->IsSteamStarted());
     rig.Tick(2);
     rig.Posted();
@@ -177,7 +177,7 @@ TEST(SystemSteam, TheKeyboardsPagesAreRelayedBothWaysAndTheOverlaysAnswer)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    HandRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    HandRig rig(SteamScripts(dir.Path(), service, "alice", "Alice"));
     rig.Posted();
 
     Handle<DataPageImpl> open = rig.Page("OskOpenReq");
@@ -324,7 +324,7 @@ TEST(SystemSteam, ThePortalsQueueSendsTogetherAndSendsARefusedAwardAgainAfterThe
     ASSERT_TRUE(service.Start());
     TempDir dir;
     PlatformTest::FakeClock clock;
-    QueueRig q(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    QueueRig q(SteamScripts(dir.Path(), service, "alice", "Alice"));
     ASSERT_NE(q.uUser, 0u);
     AssertCatcher reports;
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/online/XServiceConnection.h"
+#include "platform/online/XServiceLog.h"
 #include "support/AssertCatcher.h"
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
@@ -57,7 +60,7 @@ TEST(TargetSteam, TheBridgeSignsInAtTheServiceAndKillingItShutsTheClientDown)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    SteamRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice Liddell"));
+    SteamRig rig(SteamScripts(dir.Path(), service, "alice", "Alice Liddell"));
     ASSERT_TRUE(rig.Online()->IsSteamStarted());
     std::string name;
     const uint64_t uId = BridgeLogin(rig, &name);
@@ -92,7 +95,7 @@ TEST(TargetSteam, TheGamesLanguageIsTheIdentitysWhileTheClientRuns)
     for (const char* pszLanguage : {"french", "english"})
     {
         {
-            SteamRig rig(SteamScripts(dir.Path() / pszLanguage, service.Address(), "alice", "Alice", std::string(), 0,
+            SteamRig rig(SteamScripts(dir.Path() / pszLanguage, service, "alice", "Alice", 0,
                                       pszLanguage));
             ASSERT_TRUE(rig.Online()->IsSteamStarted());
             ASSERT_NE(Steam::SteamApps(), nullptr);
@@ -133,7 +136,7 @@ TEST(TargetSteam, PortalAccessTextsAndUmpireAnswerAsTheGameExpects)
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
-    SteamRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    SteamRig rig(SteamScripts(dir.Path(), service, "alice", "Alice"));
     const uint64_t uId = BridgeLogin(rig);
     ASSERT_NE(uId, 0u);
 
@@ -238,36 +241,69 @@ TEST(TargetSteam, PortalAccessTextsAndUmpireAnswerAsTheGameExpects)
     EXPECT_EQ(rig.Online()->GetStrayHandlerCount(), 0u);
 }
 
-TEST(TargetSteam, AShutdownNoticeInTheInboxStopsTheMatron)
+// Only the administrator shuts a player's game down, through a key only the
+// administrator may write; any player may append to another's inbox (an
+// invite is how one reaches a friend), and a shutdown put there is logged
+// and passed over.
+TEST(TargetSteam, OnlyTheAdministratorsShutdownNoticeStopsTheMatron)
 {
     QOR_REQUIRE_ONLINE_SERVICE();
     TestOnlineService service;
     ASSERT_TRUE(service.Start());
     TempDir dir;
+    std::mutex lock;
+    std::vector<std::string> lines;
+    const XServiceLogSink old = XServiceSetLogSink([&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(lock);
+        lines.push_back(line);
+    });
+    auto Logged = [&](const std::string& text) {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
     // A notice left before the sign-in is old news.
-    XServiceConnection writer;
-    ASSERT_TRUE(writer.SetAddress(service.Address()));
-    ASSERT_TRUE(writer.Connect());
+    XServiceConnection admin;
+    ASSERT_TRUE(ConnectAsAdmin(admin, service));
+    std::string notices;
     {
-        SteamRig rig(SteamScripts(dir.Path() / "first", service.Address(), "alice", "Alice"));
+        SteamRig rig(SteamScripts(dir.Path() / "first", service, "alice", "Alice"));
         const uint64_t uId = BridgeLogin(rig);
         ASSERT_NE(uId, 0u);
-        const std::string inbox = "qor:inbox:" + Steam::Client::FormatId(uId);
-        ASSERT_TRUE(writer.Call({"XADD", inbox, "MAXLEN", "~", "64", "*", "kind", "shutdown"}));
+        notices = "qor:admin:" + Steam::Client::FormatId(uId);
+        ASSERT_TRUE(admin.Call({"XADD", notices, "MAXLEN", "~", "64", "*", "kind", "shutdown"}));
     }
-    SteamRig rig(SteamScripts(dir.Path() / "second", service.Address(), "alice", "Alice"));
+    SteamRig rig(SteamScripts(dir.Path() / "second", service, "alice", "Alice"));
     const uint64_t uId = BridgeLogin(rig);
+    ASSERT_EQ("qor:admin:" + Steam::Client::FormatId(uId), notices);
+    // Another player, signed in with its own key, appends a shutdown to the
+    // inbox: the service takes the entry, the client does not act on it.
+    std::string bobKey;
+    ASSERT_TRUE(XServiceConnection::ReadSecretFile(service.KeyFile("bob"), bobKey));
+    XServiceConnection bob;
+    ASSERT_TRUE(bob.SetAddress(service.Address()));
+    bob.SetUser("bob");
+    bob.SetPassword(bobKey);
+    ASSERT_TRUE(bob.Connect());
     const std::string inbox = "qor:inbox:" + Steam::Client::FormatId(uId);
-    ASSERT_TRUE(writer.Call({"XADD", inbox, "MAXLEN", "~", "64", "*", "kind", "greeting"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    XServiceReplyPtr forged = bob.Call({"XADD", inbox, "MAXLEN", "~", "64", "*", "kind", "shutdown"});
+    ASSERT_TRUE(forged);
+    EXPECT_TRUE(forged->Is(XServiceReply::kString)) << forged->Text();
+    XServiceReplyPtr refused = bob.Call({"XADD", notices, "MAXLEN", "~", "64", "*", "kind", "shutdown"});
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->Is(XServiceReply::kError)) << "only the administrator writes the notices";
+    // The heartbeat that read the forged entry read the notices too.
+    ASSERT_TRUE(WaitUntil([&] { return Logged("a shutdown notice in the inbox was ignored"); }, 5000));
     rig.Drain();
     for (size_t i = 0; i < rig.got.size(); ++i)
-        EXPECT_FALSE(rig.Is(rig.got[i], "MatronStopRst")) << "an old or other notice stops nothing";
+        EXPECT_FALSE(rig.Is(rig.got[i], "MatronStopRst")) << "an old or a player's notice stops nothing";
 
-    ASSERT_TRUE(writer.Call({"XADD", inbox, "MAXLEN", "~", "64", "*", "kind", "shutdown"}));
+    ASSERT_TRUE(admin.Call({"XADD", notices, "MAXLEN", "~", "64", "*", "kind", "shutdown"}));
     const Handle<DataPageImpl> stop = rig.WaitFor("MatronStopRst", 4000);
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->MustGetUint32("Result"), kResult_Steam_Shutdown);
+    XServiceSetLogSink(old);
 }
 
 TEST(TargetSteam, AccountsKeepTheirIdentitiesAndASecondSignInEndsTheFirst)
@@ -278,24 +314,25 @@ TEST(TargetSteam, AccountsKeepTheirIdentitiesAndASecondSignInEndsTheFirst)
     TempDir dir;
     uint64_t uAlice = 0, uBob = 0;
     {
-        SteamRig rig(SteamScripts(dir.Path() / "a", service.Address(), "alice", "Alice"));
+        SteamRig rig(SteamScripts(dir.Path() / "a", service, "alice", "Alice"));
         uAlice = BridgeLogin(rig);
     }
     {
-        SteamRig rig(SteamScripts(dir.Path() / "b", service.Address(), "bob", "Bob"));
+        SteamRig rig(SteamScripts(dir.Path() / "b", service, "bob", "Bob"));
         uBob = BridgeLogin(rig);
     }
     ASSERT_NE(uAlice, 0u);
     ASSERT_NE(uBob, 0u);
     EXPECT_NE(uAlice, uBob);
 
-    SteamRig rig(SteamScripts(dir.Path() / "c", service.Address(), "alice", "Alice"));
+    SteamRig rig(SteamScripts(dir.Path() / "c", service, "alice", "Alice"));
     EXPECT_EQ(BridgeLogin(rig), uAlice) << "the account keeps its identity";
     ASSERT_TRUE(WaitUntil([&] { return rig.System()->IsConnectedToSteam(); }));
 
     // The same account signs in elsewhere: this session ends.
     Steam::ClientSettings settings;
     settings.address = service.Address();
+    settings.passwordFile = service.KeyFile("alice");
     settings.account = "alice";
     settings.persona = "Alice Again";
     Steam::Client other(settings);
@@ -317,7 +354,7 @@ TEST(TargetSteam, InvolvementReachesBothServicesAndAnUnclaimedDialogAnswerFallsT
     ASSERT_TRUE(service.Start());
     TempDir dir;
     // A switch without a worker: the test makes the worker's calls itself.
-    PlatformTest::ProjectPlatform platform(true, true, SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    PlatformTest::ProjectPlatform platform(true, true, SteamScripts(dir.Path(), service, "alice", "Alice"));
     const Script::Datum* pSteam = platform.matron->GetConfig()->Find("targets.Steam");
     ASSERT_NE(pSteam, nullptr);
     ASSERT_TRUE(platform.matron->LoadTargetConfig(pSteam->GetValue().GetText()));
@@ -391,7 +428,7 @@ TEST(TargetSteam, CallbacksCallResultsAndPageHandlersRunOnTheSwitchWorker)
     } listener;
     Steam::CCallback<Listener, Steam::SteamServersConnected_t> connected(&listener, &Listener::OnConnected);
     Steam::CCallResult<Listener, Steam::LeaderboardFindResult_t> found;
-    SteamRig rig(SteamScripts(dir.Path(), service.Address(), "alice", "Alice"));
+    SteamRig rig(SteamScripts(dir.Path(), service, "alice", "Alice"));
     const Steam::SteamAPICall_t hCall = Steam::NewCallHandle();
     found.Set(hCall, &listener, &Listener::OnFound);
     Steam::FinishCall(hCall, Steam::LeaderboardFindResult_t(), false);

@@ -1,0 +1,166 @@
+// The theme's sky: the background mesh's backdrop drawn by a program of its
+// own instead of two vertex colours over a rectangle kilometres high (whose
+// view showed one flat colour). The colour grades from the theme's
+// horizon colour at the water's height to its upper colour high above the
+// land, and soft clouds drift across it from a tiling picture of our own
+// noise, thinning towards the horizon.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "qordatagen/DataGen.h"
+#include "qordatagen/Pictures.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xmath/XColor.h"
+#include "xs/XS_Attributes.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_PsGeometry.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+
+namespace DataGen
+{
+namespace
+{
+// The corners carry their own world place as texture coordinates, so the
+// fragment program grades and tiles in world units.
+const char c_szSkyVert[] = R"(struct VIN { float4 Position : POSITION; float2 TexCoord1 : TEXCOORD1; };
+struct V2P { float4 Position : POSITION; float2 at : TEXCOORD0; };
+uniform float4x4 xWorldViewProjection;
+void vs(in VIN INvert, out V2P OUT)
+{
+    OUT.Position = mul(xWorldViewProjection, float4(INvert.Position.x, INvert.Position.y, INvert.Position.z, 1.0));
+    OUT.at = INvert.TexCoord1;
+}
+)";
+
+// The grade runs over 1400 units from 300 below the water's height (what a
+// camera far back sees of the backdrop behind the land), the clouds' tile
+// is 1200 by 400 units and they fade out below 100 units.
+const char c_szSkyFrag[] = R"(struct V2P { float4 Position : POSITION; float2 at : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D PictureMap;
+uniform float4 TopColour;
+uniform float4 BottomColour;
+void main(in V2P IN, out p2f OUT)
+{
+    float t = saturate((IN.at.y + 300.0) / 1400.0);
+    float3 sky = lerp(BottomColour.xyz, TopColour.xyz, sqrt(t));
+    float4 cloud = tex2D(PictureMap, float2(IN.at.x / 1200.0, IN.at.y / 400.0));
+    float fade = saturate((IN.at.y - 100.0) / 300.0);
+    OUT.Color = float4(lerp(sky, cloud.xyz, cloud.w * fade), 1.0);
+}
+)";
+
+double Smoothstep(double a, double b, double x)
+{
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+template <class T>
+XUniformInstance* Uniform(const char* pszName)
+{
+    T* pUniform = QorCreateInstance<T>();
+    pUniform->m_strName = pszName;
+    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
+    pInstance->SetContents(pUniform);
+    return pInstance;
+}
+
+XPsProgReference* Program(const char* pszName, PsProgTypeEnum eType)
+{
+    XPsProgReference* pRef = QorCreateInstance<XPsProgReference>();
+    pRef->m_strName = pszName;
+    pRef->m_eType = eType;
+    return pRef;
+}
+
+void Stream(XPsGeoSet* pGeo, const char* pszName, int32_t nDimensions, int32_t nUsage, const float* pValues)
+{
+    XPsVertexDataSet* pSet = QorCreateInstance<XPsVertexDataSet>();
+    const uint32_t uBytes = 4u * static_cast<uint32_t>(nDimensions) * 4u;
+    std::memcpy(QorMFGetWritableData<uint8_t>(pSet, &XPsVertexDataSet::m_Data, nullptr, uBytes), pValues, uBytes);
+    pSet->m_strPsParameterName = pszName;
+    pSet->m_nDimensions = nDimensions;
+    pSet->m_nFormat = 5126; // 32-bit float
+    pSet->m_nElementCount = 4;
+    pSet->m_eUsageType = static_cast<PsVertexStreamUsageEnum>(nUsage);
+    QorMFAppendRef(pGeo, &XPsGeoSet::m_VertexData, pSet);
+}
+} // namespace
+
+bool PaintClouds(Context&, Picture* pOut)
+{
+    // Puffs of noise above a threshold, white on top and greyer beneath
+    // (the noise's own height stands in for the cloud's thickness).
+    constexpr int32_t w = 512, h = 256;
+    *pOut = Picture(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const double u = x / static_cast<double>(w), v = y / static_cast<double>(h);
+            const double d = TiledNoise(u * 4.0, v * 2.0, 4, 5, 77u);
+            const double dBelow = TiledNoise(u * 4.0, (v + 0.03) * 2.0, 4, 5, 77u);
+            const double a = Smoothstep(0.5, 0.72, d) * 0.9;
+            const double shade = 0.82 + 0.18 * std::clamp((d - dBelow) * 12.0 + 0.5, 0.0, 1.0);
+            pOut->Blend(x, y, {shade, shade, std::min(1.0, shade * 1.03), 1.0}, a);
+        }
+    return true;
+}
+
+const std::vector<ShaderProgramText>& SkyPrograms()
+{
+    static const std::vector<ShaderProgramText> s_Programs = {
+        {"Root.Sky.Vert", true, c_szSkyVert},
+        {"Root.Sky.Frag", false, c_szSkyFrag},
+    };
+    return s_Programs;
+}
+
+XShape* NewSky(Context& context, float l, float r, float b, float t, float z, const XColor4ub& top,
+               const XColor4ub& bottom)
+{
+    XPsTextureReference* pClouds = NewPictureTexture(context, "Clouds", "PictureMap", true);
+    if (!pClouds)
+        return nullptr;
+    const float aPositions[12] = {l, b, z, r, b, z, r, t, z, l, t, z};
+    const float aPlaces[8] = {l, b, r, b, r, t, l, t};
+    XPsGeoSet* pGeo = QorCreateInstance<XPsGeoSet>();
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    const uint16_t aIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6), aIndices, sizeof(aIndices));
+    pGeo->m_eType = kPsGeoType_IndexedTriangles;
+    pGeo->m_uPrimitiveCount = 2;
+    pGeo->m_pIndexSet.Set(pIndex);
+    Stream(pGeo, "INvert.Position", 3, 1, aPositions);
+    Stream(pGeo, "INvert.TexCoord1", 2, 8, aPlaces);
+
+    XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
+    pShader->m_strName = "Sky";
+    XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Sky.Frag", kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Sky.Vert", kPsProgType_Vert));
+    pShader->SetPrototype(pPrototype);
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, Uniform<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+    for (const auto& [pszName, c] : {std::pair{"TopColour", top}, std::pair{"BottomColour", bottom}})
+    {
+        XUniformInstance* pInstance = Uniform<XUniformVector4f>(pszName);
+        const float af[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(af);
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
+    }
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, pClouds);
+    XCullFace* pCull = QorCreateInstance<XCullFace>();
+    pCull->m_eCullMode = kCullModeOff;
+    QorSetAttribute(pShader, pCull);
+
+    XPsShape* pShape = QorCreateInstance<XPsShape>();
+    pShape->m_strName = "Backdrop";
+    pShape->m_pGeometry.Set(pGeo);
+    pShape->m_pShader.Set(pShader);
+    pShape->m_Bounds.Set((l + r) / 2.0f, (b + t) / 2.0f, z, std::max(r - l, t - b));
+    return pShape;
+}
+} // namespace DataGen
