@@ -155,7 +155,7 @@ bool TestOnlineService::Start(const std::vector<std::string>& accounts)
                 return false;
         return true;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
         const pid_t server = ReadPid(pidFile);
