@@ -607,9 +607,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's thirteen (the combination a software
     // renderer draws among them), the climbing rope's two and the visual
-    // landscape's five, the HUD's seven, the landscape editor's three and
-    // the lit models' two, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 39u);
+    // landscape's five, the HUD's seven, the landscape editor's three, the
+    // lit models' two and the sky's two, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 41u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
@@ -753,9 +753,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
     }
     // The theme background holds the sky: a shape far behind the land,
-    // wider than any view of the match, its vertices coloured from the
-    // skylight's blue at the top to its pale blue at the bottom. Without it
-    // the match's air showed the clear colour, black.
+    // wider than any view of the match, drawn by the sky's programs from
+    // the theme's upper colour to its horizon colour, both blue strongest
+    // and the top deeper than the bottom, with the cloud picture over it.
+    // Without it the match's air showed the clear colour, black.
     {
         XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("ThemeBackground"));
         ASSERT_NE(pMesh, nullptr);
@@ -766,34 +767,30 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
                                                                         : nullptr;
         pSearch->Release();
         ASSERT_NE(pSky, nullptr);
-        auto* pSet = QorDynamicCast<XIndexedTriangleSet>(pSky->m_pGeometry.Get());
-        ASSERT_NE(pSet, nullptr);
-        auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet->m_pCoordSet.Get());
-        auto* pColours = QorDynamicCast<XColor4fSet>(pSet->m_pColorSet.Get());
-        ASSERT_NE(pCoords, nullptr);
-        ASSERT_NE(pColours, nullptr);
-        const uint32_t n = pCoords->m_Elements.GetCount();
-        ASSERT_EQ(pColours->m_Elements.GetCount(), n);
-        const XCoord3f* pc = pCoords->m_Elements.Elements<XCoord3f>();
-        const XColor4f* pk = pColours->m_Elements.Elements<XColor4f>();
-        float fLeft = 0.0f, fRight = 0.0f;
-        for (uint32_t i = 0; i < n; ++i)
+        EXPECT_LT(pSky->m_Bounds.z, -500.0f);
+        EXPECT_GT(pSky->m_Bounds.Radius, 2000.0f);
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSky->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr);
+        ASSERT_NE(pShader->GetPrototype(), nullptr);
+        EXPECT_GE(pShader->GetTextureCount(), 1u) << "the clouds";
+        const auto colour = [&](const char* pszName) {
+            XUniformInstance* pInstance = pShader->FindParameter(pszName);
+            auto* pValue = pInstance ? QorDynamicCast<XUniformVector4f>(pInstance->GetContents()) : nullptr;
+            return pValue ? std::vector<float>{pValue->m_Value.x, pValue->m_Value.y, pValue->m_Value.z, pValue->m_Value.w}
+                          : std::vector<float>{};
+        };
+        const std::vector<float> top = colour("TopColour"), bottom = colour("BottomColour");
+        ASSERT_EQ(top.size(), 4u);
+        ASSERT_EQ(bottom.size(), 4u);
+        for (const std::vector<float>* pColour : {&top, &bottom})
         {
-            EXPECT_LT(pc[i].z, -500.0f) << i;
-            fLeft = std::min(fLeft, pc[i].x), fRight = std::max(fRight, pc[i].x);
-            // Blue strongest, opaque; the top deeper than the bottom.
-            EXPECT_GT(pk[i].b, pk[i].r) << i;
-            EXPECT_EQ(pk[i].a, 1.0f) << i;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (pc[i].y > pc[j].y)
-                {
-                    EXPECT_LT(pk[i].r, pk[j].r) << i << " over " << j;
-                }
-            }
+            EXPECT_GT((*pColour)[2], (*pColour)[0]);
+            EXPECT_EQ((*pColour)[3], 1.0f);
         }
-        EXPECT_GT(fRight - fLeft, 4000.0f);
+        EXPECT_LT(top[0], bottom[0]) << "the top deeper than the horizon";
     }
+    for (const DataGen::ShaderProgramText& program : DataGen::SkyPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
     for (const char* pszName : {"AntiAlias", "CustomDraw"})
         EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
     // The bitmaps the theme code binds, each with its texture's image.
