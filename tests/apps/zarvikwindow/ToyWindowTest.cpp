@@ -126,8 +126,9 @@ double MeanColumnOfBright(const Picture& picture, Box box, uint32_t* puCount)
         for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
         {
             const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
-            // The slider's block: a bright yellow.
-            if (p[0] > 230 && p[1] > 230 && p[2] + 25 < p[0])
+            // The slider's block, a drifting cloud: near white, where the
+            // sky behind it is a grey blue far darker.
+            if (p[0] > 230 && p[1] > 230 && p[2] > 230)
             {
                 dSum += x - picture.nWidth / 2;
                 ++uCount;
