@@ -588,6 +588,37 @@ PointReading ReadPoints(const BmpFrame& frame, const LandNotes& notes, char kind
     return r;
 }
 
+// The damage numbers of a frame with the grubs' bodies left out: a grub
+// wears its team's colour, the red team's pure red, on its scarf and belt,
+// which a number's red would be taken for. A body is the box about the
+// grub's window pixel a grub fills at the default zoom.
+Found FindDamageNumbersBesideGrubs(const BmpFrame& frame, const LandNotes& notes)
+{
+    Found f;
+    const Found all = FindDamageNumbers(frame);
+    if (all.n == 0)
+        return f;
+    const auto onGrub = [&](int32_t x, int32_t y) {
+        for (const GrubNote& g : notes.grubs)
+            if (std::abs(x - static_cast<int32_t>(g.px)) < frame.nWidth / 32 &&
+                std::abs(y - static_cast<int32_t>(g.py)) < frame.nHeight / 14)
+                return true;
+        return false;
+    };
+    for (int32_t y = all.y0; y <= all.y1; ++y)
+        for (int32_t x = all.x0; x <= all.x1; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            if (p[0] > 120 && p[1] < 40 && p[2] < 40 && !onGrub(x, y))
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+            }
+        }
+    return f;
+}
+
 // The text drawn over a grub: the pixels of its team's text colours (its
 // name and health) in the columns about the window pixel the notes give
 // for the grub, from a quarter of the window's height above it down to it.
@@ -915,23 +946,35 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
 
     // The land is drawn where the grub stands, and only where there is
     // land: in the columns of the bar, going down from the bar's foot (the
-    // grub), the land's colour (the land texture's green over brown: green
-    // well above red and blue) begins within 48 pixels and then holds for
-    // the next 100; above the reticle those columns show no land; and the
+    // grub, who stands between the bar and the land), the land's colour
+    // (the land texture's green over brown: green well above red and blue)
+    // begins within a grub's height, a sixth of the window, and then holds
+    // for the next 100; above the reticle those columns show no land; and the
     // sky shows: at least a fifth of the window has no land colour. Air
     // once took the land texture too (the landscape's sections cover the
     // whole world, air at depth 0), and the land filled the window.
     const auto Land = [&](int32_t x, int32_t y) {
+        // The land darkens with depth below its surface; its green stays
+        // above its red by a tenth of it and far above its blue.
         const uint8_t* p = after25.At(x, y);
-        return p[1] >= p[0] + 15 && p[1] >= p[2] + 30;
+        return p[1] * 10 >= p[0] * 11 + 40 && p[1] >= p[2] + 30;
     };
     int nColumns = 0, nFar = 0, nThin = 0, nAboveReticle = 0;
     for (int32_t x = fill25.x0; x <= fill25.x1; ++x)
     {
         ++nColumns;
+        // The surface: the first row the land's colour holds from for a
+        // dozen rows (the grub's held item may be as green, but thin).
+        const auto holds = [&](int32_t y) {
+            for (int32_t k = 0; k < 12; ++k)
+                if (y + k >= after25.nHeight || !Land(x, y + k))
+                    return false;
+            return true;
+        };
         int32_t nSurface = -1;
-        for (int32_t y = fill25.y1 + 1; y <= std::min(fill25.y1 + 48, after25.nHeight - 1) && nSurface < 0; ++y)
-            nSurface = Land(x, y) ? y : -1;
+        for (int32_t y = fill25.y1 + 1; y <= std::min(fill25.y1 + after25.nHeight / 6, after25.nHeight - 1) && nSurface < 0;
+             ++y)
+            nSurface = holds(y) ? y : -1;
         if (nSurface < 0)
         {
             ++nFar;
@@ -1125,8 +1168,14 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     EXPECT_LT(std::abs(number.CentreX() - nGrubX), burst.nWidth / 16)
         << number.x0 << "," << number.y0 << " - " << number.x1 << "," << number.y1 << " grub at x " << nGrubX;
     EXPECT_LT(number.x1 - number.x0, burst.nWidth / 10) << "red stretches wider than a number";
-    EXPECT_EQ(FindDamageNumbers(after25).n, 0);
-    EXPECT_EQ(FindDamageNumbers(damaged).n, 0);
+    {
+        const LandNotes before = ReadLandNotes(runs[0], "Charge25");
+        const LandNotes faded = ReadLandNotes(runs[0], "Damaged");
+        ASSERT_FALSE(before.grubs.empty());
+        ASSERT_FALSE(faded.grubs.empty());
+        EXPECT_EQ(FindDamageNumbersBesideGrubs(after25, before).n, 0);
+        EXPECT_EQ(FindDamageNumbersBesideGrubs(damaged, faded).n, 0);
+    }
     const StandingDisplays beforeDamage = FindStandingDisplays(after25);
     const StandingDisplays afterDamage = FindStandingDisplays(damaged);
     EXPECT_LT(afterDamage.nBar[1], beforeDamage.nBar[1] - 8);
