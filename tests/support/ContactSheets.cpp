@@ -342,6 +342,9 @@ struct Pose
     bool bBazooka = false;
     bool bElectrocuted = false;
     bool bGravestone = false;
+    // The roll the poser gives a grub flung through the air, along its
+    // flight, for a grub facing right (mirrored facing left).
+    float fRoll = 0.0f;
 };
 
 // The poses a match shows, each as the poser leaves the rig's clips: time
@@ -355,7 +358,9 @@ const std::vector<Pose>& Poses()
         {"Jump", {{"Jump", 0.8f}, {"HeadRotX", 0.8f}}},
         {"Fall", {{"Fall", 1.0f}, {"Terror", 0.5f}, {"TerrorMouth", 0.5f}}},
         {"Aim", {{"BazookaAim", 1.333f}, {"HeadRotX", 0.85f}, {"EyesUD", 0.6f}}, true},
-        {"Hurt", {{"Blastflight", 0.6f}, {"Blastflight2", 0.6f}, {"Blastflight3", 0.5f}, {"Wounded", 0.5f}, {"O", 1.0f}}},
+        // Flung back by a blast in front of it, up and away at about 40
+        // degrees from the upright, the poser lying the body along the flight.
+        {"Hurt", {{"Blastflight", 0.6f}, {"Blastflight2", 0.6f}, {"Blastflight3", 0.5f}, {"Wounded", 0.5f}, {"O", 1.0f}}, false, false, false, -0.7f},
         {"Drown", {{"UnderWater", 1.2f}, {"UnderWaterMouth", 1.5f}, {"Fall", 0.5f}, {"Scared", 0.5f}}},
         {"Shock", {{"Electrocuted", 0.25f}}, false, true},
         {"Dead", {}, false, false, true},
@@ -384,7 +389,7 @@ bool DrawGrub(Bed& bed, const GrubCell& cell, std::vector<uint8_t>* pPixels)
         // As the match's poser places a grub: a quarter turn about y, and
         // mirrored in z to face left.
         pMesh->SetPosition(XVector3f{0.0f, 0.0f, 0.0f});
-        pMesh->SetRotation(XVector3f{0.0f, kPi / 2.0f, 0.0f});
+        pMesh->SetRotation(XVector3f{0.0f, kPi / 2.0f, cell.bFacingRight ? pose.fRoll : -pose.fRoll});
         pMesh->SetScale(XVector3f{s, s, cell.bFacingRight ? s : -s});
         pMesh->SetVisible(!pose.bGravestone);
         for (uint32_t i = 0; i < kGrubAttachment_Num; ++i)
