@@ -4,12 +4,14 @@
 // programs the data root holds (the generated ones the game draws with,
 // found by name in its program library), saved as a screenshot
 // ("landscape_bowl.bmp" in the working folder) and read back: land below
-// the bowl's rim, none in the bowl, and the land's depth its front height
+// the bowl's rim, none in the bowl or in the crust of air above the land
+// (its drawn skyline the collision map's), and the land's depth its front height
 // less the zero depth, so the play layer (where the grubs stand) is depth
 // 0. Skipped where no GL context can be made or no data root was
 // generated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -55,17 +57,26 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
         GTEST_SKIP() << "no GL context";
 
     // The bowl: land wherever the row lies below a parabola that is 600
-    // map rows high at the sides and 100 in the middle.
+    // map rows high at the sides and 100 in the middle. Above the land lies
+    // a crust of air 48 map rows (24 units) deep whose front heights fall
+    // from the back layer's value to the generator's edge base, behind the
+    // play layer, as the generator's edge texture leaves them: air the
+    // collision map does not hold, so it must not be drawn as land.
+    constexpr int32_t kCrustRows = 48;
     auto land = std::make_unique<Landscape3D>();
     land->SetWorldPerPixel(0.5f);
     land->Build(768.0f, 384.0f, 150.0f, false);
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 0), back(static_cast<size_t>(W) * H, 10000);
+    std::vector<int32_t> tops(W);
     for (int32_t c = 0; c < W; ++c)
     {
         const float u = (static_cast<float>(c) - 768.0f) / 768.0f;
         const int32_t nTop = 100 + static_cast<int32_t>(500.0f * u * u);
+        tops[c] = nTop;
         for (int32_t r = 0; r < nTop && r < H; ++r)
             front[static_cast<size_t>(r) * W + c] = static_cast<uint16_t>(31673 - (r % 64) * 20);
+        for (int32_t r = nTop; r < nTop + kCrustRows && r < H; ++r)
+            front[static_cast<size_t>(r) * W + c] = static_cast<uint16_t>(26212 - (r - nTop) * (26212 - 19837) / kCrustRows);
     }
     land->SetHeightMaps(front.data(), back.data(), W, H);
     land->RebuildRegion(0, 0, 768, 384, nullptr);
@@ -77,6 +88,17 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     // A section all of air is not drawn: the bowl's upper middle is air.
     ASSERT_GT(pShape->m_Batches.GetCount(), 0u);
     ASSERT_LT(pShape->m_Batches.GetCount(), 72u);
+    // Nor are a section's triangles all of air, which every pass discards:
+    // the sections on the bowl's edge draw fewer than a section's 8192.
+    uint32_t uFewer = 0;
+    for (uint32_t i = 0; i < pShape->m_Batches.GetCount(); ++i)
+    {
+        const auto* pBatch = static_cast<const XPsGeoBatch*>(pShape->m_Batches.Elements<IXSerializable*>()[i]);
+        const auto* pSet = pBatch ? static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get()) : nullptr;
+        ASSERT_NE(pSet, nullptr);
+        uFewer += pSet->m_uPrimitiveCount < 8192u ? 1u : 0u;
+    }
+    EXPECT_GT(uFewer, 0u);
 
     // The data root's programs, which the references find by name.
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
@@ -159,6 +181,28 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     // 10 to 16 units before the grubs' plane; the land's edges towards the
     // air take the heights between. Without the zero depth the land would
     // stand 129 units nearer, in front of everything on the play layer.
+    // The drawn skyline is the collision map's: in every column the top
+    // land pixel lies within 2 pixels of the land's top row (3 world units
+    // a pixel, 2 map rows a unit), not up in the crust.
+    int32_t nOffSkyline = 0;
+    std::string offSkyline;
+    for (int32_t x = 0; x < kShotW; ++x)
+    {
+        const int32_t c = std::min(static_cast<int32_t>((x + 0.5f) * 768.0f / kShotW * 2.0f), W - 1);
+        const float fExpected = tops[c] * 0.5f * kShotH / 384.0f;
+        int32_t nDrawn = -1;
+        for (int32_t y = kShotH - 1; y >= 0 && nDrawn < 0; --y)
+            if (isLand(x, y))
+                nDrawn = y + 1;
+        if (std::fabs(static_cast<float>(nDrawn) - fExpected) > 2.0f)
+        {
+            if (++nOffSkyline <= 8)
+                offSkyline += " column " + std::to_string(x) + ": drawn top " + std::to_string(nDrawn) +
+                              ", land top " + std::to_string(fExpected);
+        }
+    }
+    EXPECT_EQ(nOffSkyline, 0) << offSkyline;
+
     const float fMax = static_cast<float>(Landscape3D::kMaxHeightValue);
     const float fNear = 31673.0f / fMax * 150.0f + land->GetZeroDepth() + 0.5f;
     const float fFar = 30413.0f / fMax * 150.0f + land->GetZeroDepth() - 0.5f;
