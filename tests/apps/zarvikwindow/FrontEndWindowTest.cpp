@@ -292,16 +292,24 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         // The main menu's nine entries (300 x 44, 50 apart down from 200)
         // each draw their text: dark on the body, white on the highlighted
         // one, in letters' strokes, which cover a part of the line, not all
-        // of it as a filled box would.
+        // of it as a filled box would. A stroke's pixel stands well apart
+        // from the entry's body, read at the line's left end.
         for (int32_t k = 0; k < 9; ++k)
         {
             const Box text = Scaled(menu, {-140, 200 - 50 * k - 16, 140, 200 - 50 * k + 16});
+            const uint8_t* pBody =
+                &menu.rgb[(static_cast<size_t>(menu.nHeight / 2 + (text.nBottom + text.nTop) / 2) * menu.nWidth +
+                           menu.nWidth / 2 + text.nLeft + 1) *
+                          3];
             uint32_t uInk = 0;
             for (int32_t y = menu.nHeight / 2 + text.nBottom; y < menu.nHeight / 2 + text.nTop; ++y)
                 for (int32_t x = menu.nWidth / 2 + text.nLeft; x < menu.nWidth / 2 + text.nRight; ++x)
                 {
                     const uint8_t* p = &menu.rgb[(static_cast<size_t>(y) * menu.nWidth + x) * 3];
-                    uInk += std::max({p[0], p[1], p[2]}) < 150 || std::min({p[0], p[1], p[2]}) > 240 ? 1u : 0u;
+                    int nDiff = 0;
+                    for (int c = 0; c < 3; ++c)
+                        nDiff = std::max(nDiff, std::abs(int(p[c]) - int(pBody[c])));
+                    uInk += nDiff > 60 ? 1u : 0u;
                 }
             const uint32_t uLine = uint32_t(text.nRight - text.nLeft) * uint32_t(text.nTop - text.nBottom);
             EXPECT_GT(uInk, uLine / 40) << "entry " << k;

@@ -387,13 +387,13 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             });
         });
         actions.push_back([](WindowApp&) {});
-        // The highlight one entry up by the keyboard: the highlight cursor
-        // toy goes up with it.
+        // The highlight one entry down by the keyboard, from "Play", where
+        // the menu opens: the highlight cursor toy goes down with it.
         actions.push_back([&](WindowApp&) {
             if (const ToyCursor* pCursor = FindToy<ToyCursor>("MenuCursor"))
                 cursorBefore = pCursor->GetCurrentPosition();
         });
-        tap.Press(actions, SDL_SCANCODE_UP);
+        tap.Press(actions, SDL_SCANCODE_DOWN);
         actions.push_back([](WindowApp&) {});
         // Then the mouse onto "Play" (200 layout units above the middle),
         // from the window's event queue as the player moves it: far down and
@@ -647,9 +647,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         EXPECT_GT(Changed(still, shaking, stone), 20u);
         EXPECT_EQ(Changed(still, shaken, stone), 0u);
 
-        // The highlight cursor went up with the highlight, by the entries'
+        // The highlight cursor went down with the highlight, by the entries'
         // spacing (50 layout units).
-        EXPECT_GT(cursorAfter.y - cursorBefore.y, 20.0f) << cursorBefore.y << " " << cursorAfter.y;
+        EXPECT_GT(cursorBefore.y - cursorAfter.y, 20.0f) << cursorBefore.y << " " << cursorAfter.y;
         // And up again to "Play", where the mouse took the highlight.
         EXPECT_TRUE(bOverPlay);
         EXPECT_GT(cursorPointed.y - cursorAfter.y, 20.0f) << cursorAfter.y << " " << cursorPointed.y;
