@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,11 +35,15 @@
 #include "support/RenderTestSupport.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xctr/XAction.h"
 #include "xbase/XMultiStorage.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "xrm/GRM_Defines.h"
+#include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XMeshDescriptor.h"
+#include "xrm/XTextInstance.h"
 #include "xs/XCamera.h"
 #include "xs/XS_Shaders.h"
 
@@ -56,7 +61,8 @@ constexpr float kMatchLines = 720.0f;
 const char c_szScript[] =
     "Define Pass 'Main' Using Canvas None Viewport (0, 0,%100,%100) Clear Colour (176, 204, 228, 255) Clear Depth "
     "{ 'Grubs' 'Objects' }\n"
-    "Define Pass 'MainBack' Using Canvas None { 'Accessories' 'BackgroundSnow' }\n";
+    "Define Pass 'MainBack' Using Canvas None { 'Accessories' 'BackgroundSnow' }\n"
+    "Define Pass 'Labels' Using Canvas None Viewport (0, 0,%100,%100) Clear Depth { 'Text' }\n";
 const char* const c_apszLayers[] = {"Main:Grubs", "Main:Objects", "MainBack:Accessories", "MainBack:BackgroundSnow"};
 } // namespace
 
@@ -119,6 +125,9 @@ bool Sheet::WriteBmp(const std::string& strPath) const
 struct Bed::Impl
 {
     HeadlessRender render;
+    // A caption at the cell's top and one at its foot, in the data root's
+    // font, drawn over the cell.
+    QorPtr<XTextInstance> captions[2];
     TaskManager* pEngine = nullptr;
     TaskMan* pTaskMan = nullptr;
     XFileSystemStorage* pFiles = nullptr;
@@ -126,6 +135,7 @@ struct Bed::Impl
     ResourceGroupMan* pGroups = nullptr;
     std::vector<std::string> bundles;
     std::vector<IXCamera*> cameras;
+    IXCamera* labelCamera = nullptr;
     int32_t nWidth = 0, nHeight = 0;
 };
 
@@ -134,6 +144,8 @@ Bed::Bed() : m_pImpl(new Impl) {}
 Bed::~Bed()
 {
     Impl& d = *m_pImpl;
+    for (QorPtr<XTextInstance>& pCaption : d.captions)
+        pCaption = nullptr;
     if (IXGraphicalResourceManager* pManager = d.render.Manager())
         for (const std::string& strBundle : d.bundles)
             pManager->UnloadBundle(strBundle.c_str());
@@ -142,6 +154,12 @@ Bed::~Bed()
         if (d.render.Renderer())
             d.render.Renderer()->SetLayerCamera(c_apszLayers[i], nullptr);
         d.cameras[i]->Release();
+    }
+    if (d.labelCamera)
+    {
+        if (d.render.Renderer())
+            d.render.Renderer()->SetLayerCamera("Labels:Text", nullptr);
+        d.labelCamera->Release();
     }
     d.render.Stop();
     if (d.pGroups)
@@ -190,6 +208,8 @@ bool Bed::Start(const std::string& strRoot, int32_t nWidth, int32_t nHeight)
     Script::Datum::Init();
     if (XMeshDescriptor::GetMaxInstances() == 0 && XFAILED(XMeshDescriptor::SetMaxInstances(64)))
         return Fail("the mesh instances cannot be made");
+    if (XGraphicalResourceManager* pGrm = QorGetSingleton<XGraphicalResourceManager>())
+        pGrm->SetMaxInstances(kRDT_Text, 4);
     if (!d.render.Start(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), c_szScript))
         return Fail("no GL context");
     IXGraphicalResourceManager* pManager = d.render.Manager();
@@ -214,6 +234,23 @@ bool Bed::Start(const std::string& strRoot, int32_t nWidth, int32_t nHeight)
     d.pGroups->AddRef();
     ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "GrubClasses.txt");
     ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "GrubAttachments.txt");
+    // The captions, in a layer seen in pixels.
+    if (!LoadBundle(strRoot, "font"))
+        return false;
+    for (QorPtr<XTextInstance>& pCaption : d.captions)
+    {
+        if (XFAILED(GrmCreateInstance<XTextInstance>("Font", pCaption, "Labels:Text", false)) || !pCaption)
+            return Fail("the font makes no text");
+        pCaption->SetVisible(false);
+    }
+    IXCamera* pLabels = QorCreateHeld<XCamera>();
+    pLabels->SetFrustum({0.0f, static_cast<float>(nWidth), 0.0f, static_cast<float>(nHeight), -100.0f, 100.0f, 1});
+    pLabels->SetPosition(0.0f, 0.0f, 10.0f);
+    pLabels->SetTarget(0.0f, 0.0f, 0.0f);
+    pLabels->SetUp(0.0f, 1.0f, 0.0f);
+    d.labelCamera = pLabels;
+    if (XFAILED(d.render.Renderer()->SetLayerCamera("Labels:Text", pLabels)))
+        return Fail("the script has no layer Labels:Text");
     // The match's main camera at the default zoom, for a cell as tall as
     // the match's lines would draw it at this height.
     const float fAspect = static_cast<float>(nWidth) / static_cast<float>(nHeight);
@@ -254,6 +291,30 @@ void Bed::LookAt(float fX, float fY, float fZoom)
     }
 }
 
+void Bed::Caption(const std::string& strTop, const std::string& strBottom)
+{
+    Impl& d = *m_pImpl;
+    const std::string* apText[2] = {&strTop, &strBottom};
+    // The font's em is one unit: lines about 11 pixels tall on a cell of
+    // the grubs' sheet, in proportion on larger ones.
+    const float fScale = 11.0f * static_cast<float>(std::min(d.nWidth, d.nHeight)) / 72.0f;
+    for (int i = 0; i < 2; ++i)
+    {
+        XTextInstance* pText = d.captions[i].Get();
+        if (!pText)
+            continue;
+        pText->SetText(apText[i]->c_str());
+        pText->SetScale({fScale, fScale, 1.0f}, false);
+        pText->SetColour({30, 34, 44, 255});
+        pText->UpdateLayout();
+        // Texts are placed by the middle of their line.
+        const float fLine = fScale;
+        const float fY = i == 0 ? static_cast<float>(d.nHeight) - 0.8f * fLine : 0.7f * fLine;
+        pText->SetPosition({static_cast<float>(d.nWidth) / 2.0f, fY, 0.0f}, false);
+        pText->SetVisible(!apText[i]->empty());
+    }
+}
+
 std::vector<uint8_t> Bed::Draw()
 {
     Impl& d = *m_pImpl;
@@ -281,6 +342,9 @@ struct Pose
     bool bBazooka = false;
     bool bElectrocuted = false;
     bool bGravestone = false;
+    // The roll the poser gives a grub flung through the air, along its
+    // flight, for a grub facing right (mirrored facing left).
+    float fRoll = 0.0f;
 };
 
 // The poses a match shows, each as the poser leaves the rig's clips: time
@@ -294,7 +358,9 @@ const std::vector<Pose>& Poses()
         {"Jump", {{"Jump", 0.8f}, {"HeadRotX", 0.8f}}},
         {"Fall", {{"Fall", 1.0f}, {"Terror", 0.5f}, {"TerrorMouth", 0.5f}}},
         {"Aim", {{"BazookaAim", 1.333f}, {"HeadRotX", 0.85f}, {"EyesUD", 0.6f}}, true},
-        {"Hurt", {{"Blastflight", 0.6f}, {"Blastflight2", 0.6f}, {"Blastflight3", 0.5f}, {"Wounded", 0.5f}, {"O", 1.0f}}},
+        // Flung back by a blast in front of it, up and away at about 40
+        // degrees from the upright, the poser lying the body along the flight.
+        {"Hurt", {{"Blastflight", 0.6f}, {"Blastflight2", 0.6f}, {"Blastflight3", 0.5f}, {"Wounded", 0.5f}, {"O", 1.0f}}, false, false, false, -0.7f},
         {"Drown", {{"UnderWater", 1.2f}, {"UnderWaterMouth", 1.5f}, {"Fall", 0.5f}, {"Scared", 0.5f}}},
         {"Shock", {{"Electrocuted", 0.25f}}, false, true},
         {"Dead", {}, false, false, true},
@@ -323,7 +389,7 @@ bool DrawGrub(Bed& bed, const GrubCell& cell, std::vector<uint8_t>* pPixels)
         // As the match's poser places a grub: a quarter turn about y, and
         // mirrored in z to face left.
         pMesh->SetPosition(XVector3f{0.0f, 0.0f, 0.0f});
-        pMesh->SetRotation(XVector3f{0.0f, kPi / 2.0f, 0.0f});
+        pMesh->SetRotation(XVector3f{0.0f, kPi / 2.0f, cell.bFacingRight ? pose.fRoll : -pose.fRoll});
         pMesh->SetScale(XVector3f{s, s, cell.bFacingRight ? s : -s});
         pMesh->SetVisible(!pose.bGravestone);
         for (uint32_t i = 0; i < kGrubAttachment_Num; ++i)

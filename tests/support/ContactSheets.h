@@ -43,6 +43,9 @@ public:
     bool LoadBundle(const std::string& strRoot, const std::string& strBundle);
     // The camera over (x, y), zoomed in by the factor (1: the default zoom).
     void LookAt(float fX, float fY, float fZoom);
+    // The captions the next frames draw at the top and the foot of the
+    // cell, in the data root's font ("" for none).
+    void Caption(const std::string& strTop, const std::string& strBottom);
     // One frame read back: RGBA rows from the bottom; empty on failure.
     std::vector<uint8_t> Draw();
 

@@ -30,6 +30,8 @@ int32_t Scale()
     return n >= 1 && n <= 8 ? n : 1;
 }
 
+const char* const c_apszClassNames[] = {"Soldier", "Scout", "Heavy", "Scientist"};
+
 bool WriteGrubs(const std::string& strRoot, const std::string& strOut)
 {
     const int32_t kGrubCellWidth = ::kGrubCellWidth * Scale(), kGrubCellHeight = ::kGrubCellHeight * Scale();
@@ -49,6 +51,8 @@ bool WriteGrubs(const std::string& strRoot, const std::string& strOut)
                 {
                     std::vector<uint8_t> pixels;
                     const GrubCell cell{nClass, nPose, nFacing == 0, nTeam, static_cast<float>(Scale())};
+                    bed.Caption(nPose == 0 ? c_apszClassNames[nClass] : "",
+                                std::string(PoseName(nPose)) + (nFacing == 0 ? " >" : " <"));
                     if (!DrawGrub(bed, cell, &pixels))
                     {
                         std::fprintf(stderr, "contact_sheets: class %d in pose %s cannot be drawn whole\n", nClass,
@@ -112,6 +116,7 @@ bool WriteObjects(const std::string& strRoot, const std::string& strOut)
         const ObjectCell cell{row.pszMesh, {0.0f, row.fTurn, row.fRoll}, {1.0f, fHeight, 1.0f}, {0.0f, row.fLookY},
                               static_cast<float>(nScale)};
         std::vector<uint8_t> pixels;
+        bed.Caption("", row.pszMesh);
         if (!DrawObject(bed, cell, &pixels))
         {
             std::fprintf(stderr, "contact_sheets: %s cannot be drawn\n", row.pszMesh);

@@ -1,117 +1,107 @@
 // The audio event project the sound resource manager loads from "audio:"
 // + "/PC/": every group and event the game names, in the audio layer's text
-// format, over two generated samples (a short tone and a one-second hum).
+// format, each event over a sample of its own kind, and those samples: the
+// effects, the grubs' and the narrator's speech and the music, synthesised
+// from the tables under content/audio/.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Payloads/StrikePayloads.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/SoundParams.h"
+#include "qordatagen/SoundRecipes.h"
+#include "qordatagen/SoundSpeech.h"
+#include "script/ScriptDatum.h"
 
 namespace DataGen
 {
 namespace
 {
-constexpr uint32_t kRate = 22050;
-
-void Put16(std::string& s, uint32_t v)
-{
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-// Mono 16-bit PCM: a triangle wave of the period (in samples) fading out
-// over the last eighth, computed in integers so every machine writes the
-// same bytes.
-std::string Wave(uint32_t uFrames, uint32_t uPeriod, int32_t nPeak)
-{
-    std::string data;
-    for (uint32_t i = 0; i < uFrames; ++i)
-    {
-        const int32_t p = static_cast<int32_t>(i % uPeriod);
-        const int32_t h = static_cast<int32_t>(uPeriod / 2);
-        int32_t v = p < h ? -nPeak + 2 * nPeak * p / h : nPeak - 2 * nPeak * (p - h) / h;
-        const uint32_t uTail = uFrames / 8;
-        if (i + uTail > uFrames)
-            v = v * static_cast<int32_t>(uFrames - i) / static_cast<int32_t>(uTail);
-        Put16(data, static_cast<uint16_t>(static_cast<int16_t>(v)));
-    }
-    std::string s = "RIFF";
-    Put32(s, 36 + static_cast<uint32_t>(data.size()));
-    s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);
-    Put16(s, 1);
-    Put32(s, kRate);
-    Put32(s, kRate * 2);
-    Put16(s, 2);
-    Put16(s, 16);
-    s += "data";
-    Put32(s, static_cast<uint32_t>(data.size()));
-    return s + data;
-}
-
 struct Event
 {
     const char* pszName;
-    const char* pszSettings; // extra lines, each ending in a line break
+    const char* pszSettings;      // extra lines, each ending in a line break
+    const char* pszSound = nullptr; // the sample's name; the event's own when null
 };
 
 // A positioned sound heard from 50 to 2000 units away.
 constexpr char k3d[] = "3d 1\ndistance 50 2000\n";
+constexpr char kLoop[] = "loop 1\n";
+constexpr char kLoop3d[] = "loop 1\n3d 1\ndistance 50 2000\n";
+// The water's ambient loops, driven by the amount of flowing and
+// splashing water.
+constexpr char kWaterLoop[] = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
+// What hits what, and how fast.
+constexpr char kImpact[] = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
 
 struct Group
 {
     const char* pszPath;
     const char* pszCategory;
-    const char* pszSound;
-    std::initializer_list<Event> events;
+    std::vector<Event> events;
 };
 
-// A speech bank: its greeting and the two water lines that sound, then one
-// silent placeholder event for every other speech bucket name, so every
-// line the teams can say names an event, and the lines a player listening
-// to the bank hears.
-std::string SpeechBank(const char* pszBank)
+// The banks the teams speak with, and the narrator's lines.
+constexpr const char* kSpeechBanks[] = {"Classic", "WiseGuy", "Posh"};
+
+// Every line a speech bank answers to: its greeting and the two water
+// lines, every speech bucket the teams say, and the lines a player
+// listening to the bank hears. Names that differ only in letter case are
+// one line (the storage finds files whatever their case).
+std::vector<std::string> SpeechLines()
 {
-    const char* const kAudible[] = {"Hello", "TouchDWater", "ShallowDrown"};
-    std::set<std::string> done;
-    std::string s = std::string("group Fendle/Speech/") + pszBank + "\n";
-    auto Add = [&](const std::string& strName, const std::string& strSettings) {
-        if (strName.empty() || !done.insert(strName).second)
-            return;
-        s += "event " + strName + "\ncategory Speech\nsound Tone.wav\n" + strSettings;
-    };
-    for (const char* pszName : kAudible)
-        Add(pszName, k3d);
+    std::vector<std::string> lines = {"Hello", "TouchDWater", "ShallowDrown"};
     for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
-        Add(GrubGroupMan::GetBucketName(i), std::string(k3d) + "volume 0\n");
-    // The lines a player listening to the bank hears: audible.
+        lines.push_back(GrubGroupMan::GetBucketName(i));
     for (uint32_t i = 0; i < SoundResourceMan::kNumSpeechSamples; ++i)
-        Add(SoundResourceMan::GetSpeechSampleName(i), k3d);
+        lines.push_back(SoundResourceMan::GetSpeechSampleName(i));
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
+    for (const std::string& line : lines)
+        if (!line.empty() && seen.insert(line).second)
+            unique.push_back(line);
+    return unique;
+}
+
+std::string Folded(const std::string& strText)
+{
+    std::string s = strText;
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Project()
+// The sample of a bank's line: one per line whatever its spelling.
+std::string SpeechSound(const std::string& strBank, const std::string& strLine)
 {
-    const char* const kLoop = "loop 1\n";
-    const char* const kLoop3d = "loop 1\n3d 1\n";
-    // The water's ambient loops, driven by the amount of flowing and
-    // splashing water.
-    const char* const kWaterLoop = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
-    const char* const kImpact = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
-    const Group groups[] = {
+    static const std::map<std::string, std::string> s_Spelling = [] {
+        std::map<std::string, std::string> spelling;
+        for (const std::string& line : SpeechLines())
+            spelling.emplace(Folded(line), line);
+        return spelling;
+    }();
+    const auto it = s_Spelling.find(Folded(strLine));
+    return strBank + "_" + (it == s_Spelling.end() ? strLine : it->second);
+}
+
+const std::vector<Group>& Groups()
+{
+    static const std::vector<Group> s_Groups = {
         {"Fendle/Weapons",
          "SFX",
-         "Tone.wav",
-         {{"Explosion", k3d},
+         {// Explosions by size: the stories name the one their blast's
+          // range calls for.
+          {"Explosion", k3d, "ExplosionMedium"},
+          {"ExplosionSmall", k3d},
+          {"ExplosionLarge", k3d},
+          {"ExplosionHuge", k3d},
           {"NapalmImpact", k3d},
           {"FireHiss", kLoop3d},
           {"FireIgnite", k3d},
@@ -129,11 +119,18 @@ std::string Project()
           {"MegaGrenadeHum", kLoop3d},
           {"HomingRocket", kLoop3d},
           {"HomingLockOn", k3d},
+          {"HomingTarget", k3d},
           {"FlameOrbLaunch", k3d},
           {"MineBeep", k3d},
           {"MineArm", k3d},
           {"MineBounce", kImpact},
           {"WaterBombImpact", k3d},
+          // The guns' reports and the shotgun's pump.
+          {"ShotgunFire", k3d},
+          {"ShotgunReload", k3d},
+          {"MachinePistolFireStop", k3d},
+          // The charge of a shot held down.
+          {"PowerUp", k3d},
           // The strikes: the plane passing (panned by the way it flies),
           // the bombs' whistle, and the doomsday's rumble while it rains.
           {"StrikePlane", "3d 1\ndistance 50 2000\nparameter Direction 0 1\n"},
@@ -162,45 +159,121 @@ std::string Project()
           {"MoleRunLoop", kLoop3d},
           {"MoleDigLoop", kLoop3d},
           {"MoleJump", k3d},
+          {"BomberBirdChopper", kLoop3d},
+          {"BomberBirdDrop", k3d},
+          {"BomberBirdThrow", k3d},
           {"BunkerBusterWhistle", kLoop3d},
           {"BunkerBusterDrill", kLoop3d},
           {"MonolithLaunch", k3d},
           {"MonolithImpact", k3d},
           {"PetrolBombSmash", k3d},
           {"FlameThrowerBurst", k3d},
-          {"PoisonGunLaunch", k3d}}},
-        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}, {"CrateAppear", k3d}, {"MagnetLoopAttract", kLoop3d}, {"MagnetLoopRepel", kLoop3d}, {"PlugHoleDrain", kLoop3d}, {"PlugHolePop", k3d}}},
+          {"PoisonGunLaunch", k3d},
+          // A grub on the move: its steps and its skid (looped while they
+          // last).
+          {"GrubWalk", kLoop3d},
+          {"GrubSlide", kLoop3d},
+          // The turn's clocks and the match's turns of fortune.
+          {"FiveSecondCountdown", ""},
+          {"HotSeatCountdown", kLoop},
+          {"SuddenDeathAlert", ""},
+          {"SuddenDeathWaterRise", ""},
+          {"Fireworks", ""}}},
+        {"Fendle/Utilities",
+         "SFX",
+         {{"Teleport", k3d},
+          {"TeleportIn", k3d},
+          {"TeleportOut", k3d},
+          {"TeleSwap", k3d},
+          {"TeleShieldPlace", k3d},
+          {"TeleShieldTeleport", k3d},
+          {"JetPack", kLoop3d, "JetPackLoop"},
+          {"JetPackIdle", kLoop3d},
+          {"JetPackLoop", kLoop3d},
+          {"JetPackIdleRelease", k3d},
+          {"CrateAppear", k3d},
+          {"MagnetLoopAttract", kLoop3d},
+          {"MagnetLoopRepel", kLoop3d},
+          {"PlugHoleDrain", kLoop3d},
+          {"PlugHolePop", k3d},
+          {"PlugHolePlace", k3d},
+          {"BlowTorchRelease", k3d},
+          {"ClimbingRopeFire", k3d},
+          {"ClimbingRopeImpact", k3d},
+          {"GrubSelect", k3d},
+          {"KnockoutSwing", k3d},
+          {"KnockoutImpact", k3d},
+          {"LightningStrike", k3d},
+          {"ParachuteLoop", kLoop3d},
+          {"ParachuteClose", k3d},
+          {"PneuDrillLoop", kLoop3d},
+          {"TelekenesisLoop", kLoop3d},
+          {"TelekenesisPickup", k3d},
+          {"TelekenesisOut", k3d},
+          {"UFOLoop", kLoop3d},
+          {"UFOPickup", k3d},
+          {"UFOObjectDisappear", k3d},
+          {"UFOOut", k3d},
+          // Named by the event alone.
+          {"SoundBankGame_BBALLBAT_HIT", k3d},
+          {"SoundBankGame_BBALLBAT_MISS", k3d},
+          {"SoundBankGame_PROD", k3d},
+          {"SoundBankGame_TELEPORT_OUT", "", "TeleportOut"},
+          {"SoundBankMisc_EXITFX", ""}}},
+        // The kamikaze's cry as it lets go, filed at the project's top.
+        {"Fendle", "SFX", {{"SoundBankMisc_KAMIKAZERELEASE", k3d}}},
         {"Fendle/Water",
          "SFX",
-         "Tone.wav",
          {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"},
           {"WaterFill", kWaterLoop},
           {"WaterFlow", kWaterLoop}}},
-        {"Fendle/HUD", "Custom", "Tone.wav",
-         {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}}},
-        {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}, {"Credits", kLoop}}},
+        {"Fendle/HUD",
+         "Custom",
+         {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}, {"WP_Reject", ""}}},
+        {"Fendle/Music",
+         "Music",
+         {{"Frontend", kLoop, "MusicFrontend"},
+          {"SuddenDeath", kLoop, "MusicSuddenDeath"},
+          {"Credits", kLoop, "MusicCredits"}}},
         // The front end's screens, buttons and transitions, and its
         // ambience (looped, with the "Frontend" reverb).
-        {"Fendle/Frontend", "Frontend", "Tone.wav",
-         {{"Click", ""}, {"Back", ""}, {"FE_ScreenIn", ""}, {"FE_ScreenOut", ""}, {"FE_MenuIn", ""},
-          {"FE_MenuOut", ""}, {"FE_Select", ""}, {"FE_Back", ""}, {"FE_Shift", ""}, {"FE_HighlightShift", ""},
-          {"FE_Reject", ""}, {"FE_Ambience", "loop 1\nvolume 0.3\n"},
-          // The audio settings' samples: the two narration events differ in
-          // one letter's case and the screen plays both.
-          {"FE_Settings_SFX", ""}, {"FE_Settings_Speech", ""}, {"FE_SEttings_Speech", ""},
-          {"FE_Settings_Music", kLoop},
+        {"Fendle/Frontend",
+         "Frontend",
+         {{"Click", ""},
+          {"Back", ""},
+          {"FE_ScreenIn", ""},
+          {"FE_ScreenOut", ""},
+          {"FE_MenuIn", ""},
+          {"FE_MenuOut", ""},
+          {"FE_Select", ""},
+          {"FE_Back", ""},
+          {"FE_Shift", ""},
+          {"FE_HighlightShift", ""},
+          {"FE_Reject", ""},
+          {"FE_Purchase", ""},
+          {"FE_ItemUnlocked", ""},
+          {"FE_Ambience", "loop 1\nvolume 0.3\n"},
+          // The audio settings' samples: an effect, the narrator (the two
+          // speech events differ in one letter's case and the screen plays
+          // both, for a step up and a step down) and the music.
+          {"FE_Settings_SFX", "", "ExplosionSmall"},
+          {"FE_Settings_Speech", "", "NarratorVolumeUp"},
+          {"FE_SEttings_Speech", "", "NarratorVolumeDown"},
+          {"FE_Settings_Music", kLoop, "MusicFrontend"},
           // The title's logo as it comes in.
           {"FE_ZarvikLogo", ""}}},
-        {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
-        {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
-        {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},
-        {"Ambience/Meadow", "AmbientEffect", "Hum.wav", {{"MeadowAmbience", kLoop}}},
-        {"Physics/Meadow", "SFX", "Tone.wav", {{"Impact", k3d}}},
+        {"Fendle/Narrator/MenuText", "Speech", {{"Welcome", "", "NarratorWelcome"}}},
+        {"Fendle/Narrator/Contingency", "Speech", {{"ContingencyTimeOut", "", "NarratorTimeOut"}}},
+        {"Music/Meadow", "Music", {{"MeadowMusic", kLoop, "MusicMeadow"}, {"MeadowIntro", "", "MusicMeadowIntro"}}},
+        {"Ambience/Meadow", "AmbientEffect", {{"MeadowAmbience", kLoop}}},
+        {"Physics/Meadow", "SFX", {{"Impact", k3d, "MeadowImpact"}}},
+        // The earth an explosion throws up, by the theme (its "Debris"
+        // word, then "Themes", the theme's name and "Debris").
+        {"Fendle/Themes/Meadow", "SFX", {{"Debris", "3d 1\ndistance 50 2000\nparameter Size 0 200\n", "MeadowDebris"}}},
         // The physics objects' materials: the impact sound (its approach
         // speed and what it hit) and the "<material>Explode" destruction.
         {"Fendle/Physics",
          "SFX",
-         "Tone.wav",
          {{"Metal", kImpact},
           {"MetalExplode", k3d},
           {"Rock", kImpact},
@@ -208,46 +281,272 @@ std::string Project()
           {"Wood", kImpact},
           {"WoodExplode", k3d}}},
     };
-    std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\nreverb Frontend\n";
-    for (const Group& g : groups)
-    {
-        s += std::string("group ") + g.pszPath + "\n";
+    return s_Groups;
+}
+
+struct ProjectEvent
+{
+    std::string strGroup, strName, strCategory, strSettings, strSound;
+    bool bLoop;
+};
+
+std::vector<ProjectEvent> ProjectEvents()
+{
+    std::vector<ProjectEvent> events;
+    for (const Group& g : Groups())
         for (const Event& e : g.events)
-            s += std::string("event ") + e.pszName + "\ncategory " + g.pszCategory + "\nsound " + g.pszSound + "\n" +
-                 e.pszSettings;
+        {
+            const std::string strSettings = e.pszSettings;
+            events.push_back({g.pszPath, e.pszName, g.pszCategory, strSettings, e.pszSound ? e.pszSound : e.pszName,
+                              strSettings.find("loop 1\n") != std::string::npos});
+        }
+    for (const char* pszBank : kSpeechBanks)
+        for (const std::string& line : SpeechLines())
+            events.push_back({std::string("Fendle/Speech/") + pszBank, line, "Speech", k3d, SpeechSound(pszBank, line),
+                              false});
+    return events;
+}
+
+std::string Project()
+{
+    std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\nreverb Frontend\n";
+    std::string strGroup;
+    for (const ProjectEvent& e : ProjectEvents())
+    {
+        if (e.strGroup != strGroup)
+        {
+            strGroup = e.strGroup;
+            s += "group " + strGroup + "\n";
+        }
+        s += "event " + e.strName + "\ncategory " + e.strCategory + "\nsound " + e.strSound + ".wav\n" + e.strSettings;
     }
-    s += SpeechBank("Classic") + SpeechBank("WiseGuy") + SpeechBank("Posh");
     return s;
+}
+
+// The samples by name, each once, in the order the project first names them.
+std::vector<std::string> SoundNames()
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const ProjectEvent& e : ProjectEvents())
+        if (seen.insert(e.strSound).second)
+            names.push_back(e.strSound);
+    return names;
+}
+
+// ---------------------------------------------------------------- speech
+
+// The speech tables: the banks' and the narrator's voices, the moods, and
+// each line's mood and words.
+struct SpeechTables
+{
+    std::map<std::string, const Script::Datum*> voices, moods, lines, narration;
+};
+
+// Says a line in a voice: a bank's line in the bank's voice, a narration
+// in the voice it names (the narrator's unless it says otherwise).
+bool SayLine(Context& context, const SpeechTables& tables, const std::string& strSound, const char* pszBank,
+             const Script::Datum* pLine, uint32_t uRate, Synth::Signal* pOut)
+{
+    using namespace Synth;
+    const std::string strWhere = "audio/Speech.txt: " + strSound + ": ";
+    Params line(pLine);
+    const std::string strVoice = pszBank ? std::string(pszBank) : line.Text("Voice", "Narrator");
+    const auto itVoice = tables.voices.find(strVoice);
+    if (itVoice == tables.voices.end())
+    {
+        context.Error(strWhere + "no voice " + strVoice);
+        return false;
+    }
+    const std::string strMood = line.Text("Mood", "Calm");
+    const auto itMood = tables.moods.find(strMood);
+    if (itMood == tables.moods.end())
+    {
+        context.Error(strWhere + "no mood " + strMood);
+        return false;
+    }
+    Params voiceParams(itVoice->second), moodParams(itMood->second);
+    Voice voice;
+    voice.Read(voiceParams);
+    const double dReverb = voiceParams.Num("Reverb", 0.0);
+    Manner manner;
+    manner.Read(moodParams);
+    // A line may lean its mood one way or another.
+    manner.Read(line);
+    Random random(SeedOf(strSound));
+    std::string strText = line.Text("Text", "");
+    const uint32_t uSyllables = static_cast<uint32_t>(line.Num("Syllables", 3.0));
+    if (strText.empty())
+        strText = Babble(voice, uSyllables ? uSyllables : 1u, random);
+    std::string strError;
+    bool bDone = Speak(voice, manner, strText, uRate, random, pOut, &strError);
+    if (bDone && dReverb > 0.0)
+    {
+        pOut->Resize(pOut->Seconds() + 0.4);
+        Reverb(pOut, dReverb, 0.8, 0.5, false);
+        pOut->Fade(0.0, 0.2);
+    }
+    if (bDone)
+        pOut->Normalise(0.9);
+    std::vector<std::string> problems = voiceParams.Problems();
+    for (const std::string& p : moodParams.Problems())
+        problems.push_back(p);
+    for (const std::string& p : line.Problems())
+        problems.push_back(p);
+    if (!bDone)
+        problems.push_back(strError);
+    for (const std::string& p : problems)
+        context.Error(strWhere + p);
+    return problems.empty();
+}
+
+// The entries of a table by their value ("Voice" = "Classic" { ... }),
+// each name once.
+bool Index(Context& context, const Script::Datum* pTable, const char* pszKey, const std::string& strFile,
+           std::map<std::string, const Script::Datum*>* pOut)
+{
+    bool bDone = true;
+    uint32_t uCursor = 0;
+    while (const Script::Datum* pEntry = pTable->FindNext(pszKey, &uCursor))
+    {
+        const std::string strName = TextOf(pEntry->GetValue().GetText());
+        if (!pOut->emplace(strName, pEntry).second)
+        {
+            context.Error(strFile + ": the " + pszKey + " " + strName + " is given twice");
+            bDone = false;
+        }
+    }
+    return bDone;
 }
 } // namespace
 
 bool IsAudioEvent(const std::string& strPath)
 {
-    const size_t nSlash = strPath.rfind('/');
-    if (nSlash == std::string::npos)
-        return false;
-    const std::string group = "group " + strPath.substr(0, nSlash) + "\n";
-    const std::string event = "event " + strPath.substr(nSlash + 1) + "\n";
-    const std::string project = Project();
-    const size_t nGroup = project.find(group);
-    if (nGroup == std::string::npos)
-        return false;
-    const size_t nEnd = project.find("group ", nGroup + group.size());
-    const size_t nEvent = project.find(event, nGroup);
-    return nEvent != std::string::npos && (nEnd == std::string::npos || nEvent < nEnd);
+    static const std::set<std::string> s_Paths = [] {
+        std::set<std::string> paths;
+        for (const ProjectEvent& e : ProjectEvents())
+            paths.insert(e.strGroup + "/" + e.strName);
+        return paths;
+    }();
+    return s_Paths.count(strPath) != 0;
 }
 
 std::vector<std::string> AudioPaths()
 {
-    return {"Audio/PC/Grubs.proj", "Audio/PC/Tone.wav", "Audio/PC/Hum.wav"};
+    std::vector<std::string> paths = {"Audio/PC/Grubs.proj"};
+    for (const std::string& strSound : SoundNames())
+        paths.push_back("Audio/PC/" + strSound + ".wav");
+    return paths;
 }
 
 bool WriteAudio(Context& context)
 {
-    const std::string tone = Wave(kRate / 10, 50, 12000);
-    const std::string hum = Wave(kRate, 200, 8000);
-    return context.WriteText("Audio/PC/Grubs.proj", Project()) &&
-           context.WriteBytes("Audio/PC/Tone.wav", tone.data(), tone.size()) &&
-           context.WriteBytes("Audio/PC/Hum.wav", hum.data(), hum.size());
+    using namespace Synth;
+    if (!context.WriteText("Audio/PC/Grubs.proj", Project()))
+        return false;
+    Script::Datum* pEffects = context.LoadContent("audio/Effects.txt");
+    Script::Datum* pMusic = context.LoadContent("audio/Music.txt");
+    Script::Datum* pSpeech = context.LoadContent("audio/Speech.txt");
+    bool bDone = pEffects && pMusic && pSpeech;
+    std::map<std::string, const Script::Datum*> effects, tracks;
+    SpeechTables speech;
+    if (bDone)
+    {
+        bDone = Index(context, pEffects, "Sound", "audio/Effects.txt", &effects) &&
+                Index(context, pMusic, "Track", "audio/Music.txt", &tracks) &&
+                Index(context, pSpeech, "Voice", "audio/Speech.txt", &speech.voices) &&
+                Index(context, pSpeech, "Mood", "audio/Speech.txt", &speech.moods) &&
+                Index(context, pSpeech, "Line", "audio/Speech.txt", &speech.lines) &&
+                Index(context, pSpeech, "Narration", "audio/Speech.txt", &speech.narration);
+    }
+    // Whether each sample loops: a looping event's sample must join its
+    // end to its start.
+    std::map<std::string, bool> loops;
+    for (const ProjectEvent& e : ProjectEvents())
+        loops[e.strSound] = loops[e.strSound] || e.bLoop;
+    std::set<std::string> used;
+    constexpr uint32_t kSpeechRate = 16000;
+    for (const std::string& strSound : bDone ? SoundNames() : std::vector<std::string>())
+    {
+        Signal signal;
+        bool bMade = false;
+        bool bLoopSample = false;
+        std::string strError;
+        if (const auto it = effects.find(strSound); it != effects.end())
+        {
+            Params params(it->second);
+            bMade = MakeEffect(strSound, params, &signal, &strError);
+            bLoopSample = params.Num("Loop", 0.0) != 0.0;
+            for (const std::string& p : params.Problems())
+                context.Error("audio/Effects.txt: " + strSound + ": " + p);
+            bMade = bMade && params.Problems().empty();
+        }
+        else if (const auto it = tracks.find(strSound); it != tracks.end())
+        {
+            Params params(it->second);
+            bMade = MakeMusic(strSound, params, &signal, &strError);
+            bLoopSample = params.Num("Loop", 1.0) != 0.0;
+            for (const std::string& p : params.Problems())
+                context.Error("audio/Music.txt: " + strSound + ": " + p);
+            bMade = bMade && params.Problems().empty();
+        }
+        else if (const auto it = speech.narration.find(strSound); it != speech.narration.end())
+        {
+            bMade = SayLine(context, speech, strSound, nullptr, it->second, kSpeechRate, &signal);
+            strError = bMade ? "" : "cannot be said";
+        }
+        else
+        {
+            // A bank's line: "<bank>_<line>".
+            const size_t nUnderscore = strSound.find('_');
+            const std::string strBank = strSound.substr(0, nUnderscore);
+            const std::string strLine = nUnderscore == std::string::npos ? "" : strSound.substr(nUnderscore + 1);
+            const auto itLine = speech.lines.find(strLine);
+            if (nUnderscore != std::string::npos && itLine != speech.lines.end())
+            {
+                bMade = SayLine(context, speech, strSound, strBank.c_str(), itLine->second, kSpeechRate, &signal);
+                strError = bMade ? "" : "cannot be said";
+                used.insert("Line " + strLine);
+            }
+            else
+                strError = "no table of audio/ names it";
+        }
+        used.insert(strSound);
+        if (bMade && loops[strSound] && !bLoopSample)
+        {
+            strError = "a looping event plays it, but it is no loop";
+            bMade = false;
+        }
+        if (!bMade)
+        {
+            context.Error("audio: the sample " + strSound + " " + (strError.empty() ? "failed" : strError));
+            bDone = false;
+            continue;
+        }
+        const std::string wave = WaveFile(signal);
+        if (!context.WriteBytes("Audio/PC/" + strSound + ".wav", wave.data(), wave.size()))
+            bDone = false;
+    }
+    // Every entry of the tables makes a sample the project plays.
+    if (bDone)
+    {
+        for (const auto* pTable : {&effects, &tracks, &speech.narration})
+            for (const auto& [strName, pEntry] : *pTable)
+                if (!used.count(strName))
+                {
+                    context.Error("audio: " + strName + " is made for no event");
+                    bDone = false;
+                }
+        for (const auto& [strName, pEntry] : speech.lines)
+            if (!used.count("Line " + strName))
+            {
+                context.Error("audio/Speech.txt: the line " + strName + " is no bank's line");
+                bDone = false;
+            }
+    }
+    for (Script::Datum* p : {pEffects, pMusic, pSpeech})
+        if (p)
+            p->Release();
+    return bDone;
 }
 } // namespace DataGen

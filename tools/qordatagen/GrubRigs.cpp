@@ -377,6 +377,10 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
     {
         ModelOptions options;
         options.bElectrocuted = bElectrocuted;
+        // The twin is shown over the grub itself: a little larger, so that
+        // its glow covers the body instead of fighting it for the depth.
+        if (bElectrocuted)
+            options.squash = {1.04f, 1.04f, 1.04f};
         options.strShader = bPlain ? "Model" : "GrubSkin";
         if (!bPlain)
         {

@@ -528,7 +528,7 @@ public:
 
     bool Open()
     {
-        for (const char* pszFile : {"models/Grubs.txt", "models/Attachments.txt", "models/Objects.txt"})
+        for (const char* pszFile : {"models/Grubs.txt", "models/Attachments.txt", "models/Objects.txt", "models/FrontEnd.txt"})
         {
             Datum* p = m_Context.LoadContent(pszFile);
             if (!p)

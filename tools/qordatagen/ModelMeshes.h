@@ -44,8 +44,10 @@ struct ModelOptions
     // Float parameters the game sets by name, added to the shaders of the
     // shapes named in "nodeShaders" (with value 0).
     std::vector<std::string> extraFloats;
-    // The team colour a shape shows until the game sets one.
-    float afTeamColour[4] = {0.85f, 0.2f, 0.15f, 1.0f};
+    // The team colour a shape shows until the game sets one: the first
+    // team's (255, 90, 90), as the front end's grubs, which belong to no
+    // team, wear it.
+    float afTeamColour[4] = {1.0f, 90.0f / 255.0f, 90.0f / 255.0f, 1.0f};
 };
 
 // One built shape and the node it hangs on.

@@ -82,7 +82,7 @@ const Kind c_Kinds[] = {
     {"StartUpBundles", "DataPC/FrontEnd.gui", false, Bit(kBody), "the values of its items"},
     {"StartUpBundles", "DataPC/language/AllTextEng.bin", false, Bit(kBody), "the text of its strings"},
     {"StartUpSoundAndScenes", "Audio/PC/Grubs.proj", false, 0, nullptr},
-    {"StartUpSoundAndScenes", "Audio/PC/Tone.wav", false, Bit(kBody), "samples"},
+    {"StartUpSoundAndScenes", "Audio/PC/ExplosionMedium.wav", false, Bit(kBody), "samples"},
     {"StartUpSoundAndScenes", "commondata/Scripts/SceneScript.xss", false, Bit(kBody),
      "names and numbers of its passes"},
     // In the match.

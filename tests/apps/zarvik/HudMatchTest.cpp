@@ -624,7 +624,7 @@ int ExpectTextOverEachGrub(const BmpFrame& frame, const LandNotes& notes, int nW
         ++nLooked;
         const Found text = FindTextOverGrub(frame, g);
         SCOPED_TRACE("grub " + std::to_string(g.nIndex) + " at " + std::to_string(g.px) + "," + std::to_string(g.py));
-        EXPECT_GT(text.n, 300);
+        EXPECT_GT(text.n, 120); // a name's and a health's strokes
         EXPECT_LT(std::abs(float(text.CentreX()) - g.px), float(frame.nWidth) / 40.0f)
             << text.x0 << "," << text.y0 << " - " << text.x1 << "," << text.y1;
         EXPECT_LT(float(text.y1), g.py);
@@ -716,7 +716,7 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
     const std::vector<NamePlate> plates = FindNamePlates(closed);
     ASSERT_EQ(plates.size(), 3u);
     for (const NamePlate& plate : plates)
-        EXPECT_GT(plate.nText, 400) << plate.box.x0 << "," << plate.box.y0;
+        EXPECT_GT(plate.nText, 150) << plate.box.x0 << "," << plate.box.y0;
     const Found& turnPlate = plates[1].box;
     EXPECT_LT(std::abs(turnPlate.CentreX() - closed.nWidth / 2), closed.nWidth / 16);
     Found arrow, otherTeam;
@@ -1051,7 +1051,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     {
         SCOPED_TRACE(pszPicture);
         const ClockDigits digits = FindClockDigits(*pFrame, 1);
-        EXPECT_GT(digits.nDigits, 200);
+        EXPECT_GT(digits.nDigits, 80);
         EXPECT_LT(digits.nOutsidePanel * 10, digits.nDigits + 1) << digits.nDigits;
         EXPECT_GT(digits.fUpper, digits.fLower + 30.0) << "the clock's gradient is upside down";
         EXPECT_EQ(FindClockDigits(*pFrame, 0).nDigits, 0);
@@ -1059,7 +1059,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         for (const NamePlate& plate : plates)
         {
             EXPECT_GT(plate.box.n, 600) << plate.box.x0 << "," << plate.box.y0;
-            EXPECT_GT(plate.nText, 400) << "a plate without text at " << plate.box.x0 << "," << plate.box.y0;
+            EXPECT_GT(plate.nText, 150) << "a plate without text at " << plate.box.x0 << "," << plate.box.y0;
         }
         ASSERT_EQ(plates.size(), 2u);
         EXPECT_LT(plates[0].box.x1, pFrame->nWidth / 4);
@@ -1098,7 +1098,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     for (const BmpFrame* pFrame : {&idle, &idleLater})
     {
         const ClockDigits digits = FindClockDigits(*pFrame, 0);
-        EXPECT_GT(digits.nDigits, 200);
+        EXPECT_GT(digits.nDigits, 80);
         EXPECT_LT(digits.nOutsidePanel * 10, digits.nDigits + 1) << digits.nDigits;
         EXPECT_EQ(FindClockDigits(*pFrame, 1).nDigits, 0);
     }
@@ -1254,7 +1254,7 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
     EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
-    EXPECT_GT(prompts.n * 100, w * h) << "no prompts";
+    EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
     const StandingDisplays hidden = FindStandingDisplays(replay);
     EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 

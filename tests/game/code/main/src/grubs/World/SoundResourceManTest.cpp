@@ -261,7 +261,8 @@ TEST_F(WorldFixture, DataRootProjectHoldsTheNamedGroupsAndSpeechBanks)
         EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Explosion", XVector3f(0, 0, 0), 0, nullptr, nullptr,
                                               &uLength),
                   S_OK);
-        EXPECT_EQ(uLength, 100u);
+        // The length in milliseconds of what it plays: the medium blast.
+        EXPECT_EQ(uLength, 1800u);
 
         // Speech banks map to their groups; an unknown bank falls back to
         // "Classic".
