@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
+#include "platform/gl/XGlSdlLoader.h"
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/IXResourceManager.h"
@@ -336,6 +340,9 @@ HRESULT XOpenGLRenderManager::Initialise()
 
 HRESULT XOpenGLRenderManager::Shutdown()
 {
+    // The driver's objects go through the driver's table, and the next
+    // context loads the driver's table only when none is loaded.
+    SetRecordingGl(false);
     ReleaseDevices();
     return S_OK;
 }
@@ -554,6 +561,44 @@ void XOpenGLRenderManager::WaitForDriver()
         g_Gl.Finish();
 }
 
+void XOpenGLRenderManager::SetRecordingGl(bool bOn)
+{
+    if (bOn == m_bRecordingGl || !m_pContext)
+        return;
+    if (!bOn)
+    {
+        m_bRecordingGl = false;
+        m_pContext->MakeCurrent();
+        XGlLoadFromSdl();
+        return;
+    }
+    // What the engine asks the driver while it draws, kept from the driver
+    // itself: the extensions choose the draw paths and the unit counts and
+    // unpack alignment size the work, so the recorded frame does what the
+    // real one does.
+    constexpr uint32_t kGlVendor = 0x1F00, kGlExtensions = 0x1F03;
+    constexpr uint32_t c_auIntegers[] = {0x84E2 /* GL_MAX_TEXTURE_UNITS */, 0x8872 /* GL_MAX_TEXTURE_IMAGE_UNITS */,
+                                         0x0CF5 /* GL_UNPACK_ALIGNMENT */, 0x0D33 /* GL_MAX_TEXTURE_SIZE */};
+    const char* pszVendor = g_Gl.GetString ? reinterpret_cast<const char*>(g_Gl.GetString(kGlVendor)) : nullptr;
+    const char* pszExtensions = g_Gl.GetString ? reinterpret_cast<const char*>(g_Gl.GetString(kGlExtensions)) : nullptr;
+    const std::string strVendor = pszVendor ? pszVendor : "", strExtensions = pszExtensions ? pszExtensions : "";
+    int32_t anValues[std::size(c_auIntegers)] = {};
+    for (size_t i = 0; i < std::size(c_auIntegers); ++i)
+        if (g_Gl.GetIntegerv)
+            g_Gl.GetIntegerv(c_auIntegers[i], &anValues[i]);
+    XGlRecorder::Install();
+    XGlRecorder::SetVendor(strVendor.c_str());
+    XGlRecorder::SetExtensions(strExtensions.c_str());
+    for (size_t i = 0; i < std::size(c_auIntegers); ++i)
+        XGlRecorder::SetInteger(c_auIntegers[i], anValues[i]);
+    m_bRecordingGl = true;
+}
+
+uint64_t XOpenGLRenderManager::GetRecordedGlCalls() const
+{
+    return m_bRecordingGl ? XGlRecorder::TotalCalls() : 0;
+}
+
 void XOpenGLRenderManager::SetPassTiming(bool bOn)
 {
     m_bPassTiming = bOn;
@@ -758,7 +803,10 @@ void XOpenGLRenderManager::Present()
 {
     if (!m_pWindow)
         return;
-    m_pWindow->Present();
+    // A recorded frame drew nothing: showing it would time the driver's
+    // copy of the old picture.
+    if (!m_bRecordingGl)
+        m_pWindow->Present();
     ++m_uFramesPresented;
 }
 

@@ -210,6 +210,17 @@ public:
     // scene timed beside the real one.
     HRESULT RenderOtherScript(SceneScript* pScript, int32_t nMilliseconds);
     bool IsPassTiming() const { return m_bPassTiming; }
+    // With bOn, GL becomes the recording table (platform/gl/XGlRecorder.h)
+    // from the next call on, answering the queries the engine makes as this
+    // context's driver answered them: a frame then costs only the game's own
+    // work (logic, traversal, culling and sorting, the HUD, the calls'
+    // submission), what a graphics card cannot take off the processor.
+    // Nothing is drawn or shown meanwhile (the window keeps its last frame);
+    // off loads the driver's table again. For timing, never for play.
+    void SetRecordingGl(bool bOn);
+    bool IsRecordingGl() const { return m_bRecordingGl; }
+    // The GL calls made since the recording began (0 while not recording).
+    uint64_t GetRecordedGlCalls() const;
     void ResetPassTimes() { m_PassTimes.clear(); }
     const std::vector<PassTime>& GetPassTimes() const { return m_PassTimes; }
     const XDisplaySettings& GetRequestedSettings() const { return m_Requested; }
@@ -278,6 +289,7 @@ private:
     // the named step and starts the next mark.
     void MarkPass(const char* pszName);
     bool m_bPassTiming = false;
+    bool m_bRecordingGl = false;
     int64_t m_nPassMark = 0; // steady-clock nanoseconds
     std::vector<PassTime> m_PassTimes;
 };

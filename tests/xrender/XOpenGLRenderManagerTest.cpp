@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/QorEngineActivity.h"
 #include "support/AssertCatcher.h"
@@ -285,6 +286,66 @@ TEST_F(RenderManagerTest, PassesWithoutCanvasDrawIntoTheWindow)
     EXPECT_FLOAT_EQ(m_pManager->GetTime(), 0.05f);
     m_pManager->ResetTime();
     EXPECT_EQ(m_pManager->GetTime(), 0.0f);
+}
+
+// With the GL recorded a frame does all its own work (its passes and their
+// callbacks run, every call is made) but the driver sees none of it, and the
+// recording answers the engine's queries as the driver did; turned off, the
+// next frame draws again, and a shut-down manager leaves the driver's table
+// for the next context.
+TEST_F(RenderManagerTest, RecordedGlRunsTheWholeFrameButDrawsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'One' Using Canvas None Viewport (0, 0,%100,%100) Clear Colour (255, 0, 0, 255) Clear Depth\n"
+                                      "{ 'A' Call Function 'Probe' ('one') }\n"));
+    const std::string strDriver = m_pManager->GetRendererName();
+    const std::string strExtensions = reinterpret_cast<const char*>(g_Gl.GetString(GL_EXTENSIONS));
+    GLint nUnits = 0, nAlignment = 0;
+    g_Gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &nUnits);
+    g_Gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
+    ASSERT_GT(nUnits, 0);
+    ASSERT_NE(strDriver, "Recorder");
+
+    m_pManager->SetRecordingGl(true);
+    EXPECT_TRUE(m_pManager->IsRecordingGl());
+    EXPECT_EQ(m_pManager->GetRendererName(), std::string("Recorder"));
+    EXPECT_EQ(reinterpret_cast<const char*>(g_Gl.GetString(GL_EXTENSIONS)), strExtensions);
+    GLint nRecordedUnits = 0, nRecordedAlignment = 0;
+    g_Gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &nRecordedUnits);
+    g_Gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &nRecordedAlignment);
+    EXPECT_EQ(nRecordedUnits, nUnits);
+    EXPECT_EQ(nRecordedAlignment, nAlignment);
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    // The callback ran; what it read came from the recording (no viewport,
+    // no pixel), so the driver drew none of it.
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{"one canvas=window viewport=0,0,0,0 pixel=0,0,0 key=00000000 active=1"}));
+    EXPECT_GE(XGlRecorder::Calls(kGl_Clear), 1u);
+    EXPECT_GE(XGlRecorder::Calls(kGl_Viewport), 1u);
+    EXPECT_EQ(m_pManager->GetFramesPresented(), 1u);
+
+    m_pManager->SetRecordingGl(false);
+    EXPECT_FALSE(m_pManager->IsRecordingGl());
+    EXPECT_EQ(m_pManager->GetRendererName(), strDriver);
+    g_Probes.clear();
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{"one canvas=window viewport=0,0,64,48 pixel=255,0,0 key=00000000 active=1"}));
+
+    // Shut down while recording: the next manager draws with the driver.
+    m_pManager->SetRecordingGl(true);
+    m_pManager->SetSceneScript(nullptr);
+    m_pManager->Shutdown();
+    m_pManager->Release();
+    ASSERT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+    m_pManager = NewManager();
+    ASSERT_NE(m_pManager, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(m_pManager->IsRecordingGl());
+    EXPECT_EQ(m_pManager->GetRendererName(), strDriver);
+    g_Probes.clear();
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'One' Using Canvas None Viewport (0, 0,%100,%100) Clear Colour (0, 0, 255, 255) Clear Depth\n"
+                                      "{ 'A' Call Function 'Probe' ('again') }\n"));
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{"again canvas=window viewport=0,0,64,48 pixel=0,0,255 key=00000000 active=1"}));
 }
 
 // Two canvases on one colour surface share its render surface; each pass

@@ -35,6 +35,10 @@ struct Event
 constexpr char k3d[] = "3d 1\ndistance 50 2000\n";
 constexpr char kLoop[] = "loop 1\n";
 constexpr char kLoop3d[] = "loop 1\n3d 1\ndistance 50 2000\n";
+// Music sits under the effects and the voices: at full level its chords
+// and drums would be as loud as a blast and bury a click or a line.
+constexpr char kMusicLoop[] = "loop 1\nvolume 0.3\n";
+constexpr char kMusicSting[] = "volume 0.3\n";
 // The water's ambient loops, driven by the amount of flowing and
 // splashing water.
 constexpr char kWaterLoop[] = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
@@ -232,9 +236,9 @@ const std::vector<Group>& Groups()
          {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}, {"WP_Reject", ""}}},
         {"Fendle/Music",
          "Music",
-         {{"Frontend", kLoop, "MusicFrontend"},
-          {"SuddenDeath", kLoop, "MusicSuddenDeath"},
-          {"Credits", kLoop, "MusicCredits"}}},
+         {{"Frontend", kMusicLoop, "MusicFrontend"},
+          {"SuddenDeath", kMusicLoop, "MusicSuddenDeath"},
+          {"Credits", kMusicLoop, "MusicCredits"}}},
         // The front end's screens, buttons and transitions, and its
         // ambience (looped, with the "Frontend" reverb).
         {"Fendle/Frontend",
@@ -259,13 +263,13 @@ const std::vector<Group>& Groups()
           {"FE_Settings_SFX", "", "ExplosionSmall"},
           {"FE_Settings_Speech", "", "NarratorVolumeUp"},
           {"FE_SEttings_Speech", "", "NarratorVolumeDown"},
-          {"FE_Settings_Music", kLoop, "MusicFrontend"},
+          {"FE_Settings_Music", kMusicLoop, "MusicFrontend"},
           // The title's logo as it comes in.
           {"FE_ZarvikLogo", ""}}},
         {"Fendle/Narrator/MenuText", "Speech", {{"Welcome", "", "NarratorWelcome"}}},
         {"Fendle/Narrator/Contingency", "Speech", {{"ContingencyTimeOut", "", "NarratorTimeOut"}}},
-        {"Music/Meadow", "Music", {{"MeadowMusic", kLoop, "MusicMeadow"}, {"MeadowIntro", "", "MusicMeadowIntro"}}},
-        {"Ambience/Meadow", "AmbientEffect", {{"MeadowAmbience", kLoop}}},
+        {"Music/Meadow", "Music", {{"MeadowMusic", kMusicLoop, "MusicMeadow"}, {"MeadowIntro", kMusicSting, "MusicMeadowIntro"}}},
+        {"Ambience/Meadow", "AmbientEffect", {{"MeadowAmbience", "loop 1\nvolume 0.5\n"}}},
         {"Physics/Meadow", "SFX", {{"Impact", k3d, "MeadowImpact"}}},
         // The earth an explosion throws up, by the theme (its "Debris"
         // word, then "Themes", the theme's name and "Debris").
@@ -282,6 +286,36 @@ const std::vector<Group>& Groups()
           {"WoodExplode", k3d}}},
     };
     return s_Groups;
+}
+
+// The sounds heard over and over (steps, bounces, knocks): several takes
+// each, so that repeats do not sound alike. The event plays its takes in
+// turn; a take after the first is the first's recipe from a stream of its
+// own, a little higher or lower.
+struct Takes
+{
+    const char* pszSound;
+    uint32_t uCount;
+};
+constexpr Takes kTakes[] = {{"GrubWalk", 3},     {"GrenadeBounce", 4}, {"MineBounce", 3}, {"ShellImpact", 3},
+                            {"GrubImpact", 3},   {"MeadowImpact", 3},  {"Metal", 3},      {"Rock", 3},
+                            {"Wood", 3},         {"Splash", 3}};
+
+uint32_t TakesOf(const std::string& strSound)
+{
+    for (const Takes& t : kTakes)
+        if (strSound == t.pszSound)
+            return t.uCount;
+    return 1;
+}
+
+// The file names of a sound's takes: its own, then "<name>_2" and on.
+std::vector<std::string> TakeNames(const std::string& strSound)
+{
+    std::vector<std::string> names = {strSound};
+    for (uint32_t k = 2; k <= TakesOf(strSound); ++k)
+        names.push_back(strSound + "_" + std::to_string(k));
+    return names;
 }
 
 struct ProjectEvent
@@ -318,7 +352,10 @@ std::string Project()
             strGroup = e.strGroup;
             s += "group " + strGroup + "\n";
         }
-        s += "event " + e.strName + "\ncategory " + e.strCategory + "\nsound " + e.strSound + ".wav\n" + e.strSettings;
+        s += "event " + e.strName + "\ncategory " + e.strCategory + "\n";
+        for (const std::string& strTake : TakeNames(e.strSound))
+            s += "sound " + strTake + ".wav\n";
+        s += e.strSettings;
     }
     return s;
 }
@@ -435,7 +472,8 @@ std::vector<std::string> AudioPaths()
 {
     std::vector<std::string> paths = {"Audio/PC/Grubs.proj"};
     for (const std::string& strSound : SoundNames())
-        paths.push_back("Audio/PC/" + strSound + ".wav");
+        for (const std::string& strTake : TakeNames(strSound))
+            paths.push_back("Audio/PC/" + strTake + ".wav");
     return paths;
 }
 
@@ -526,6 +564,38 @@ bool WriteAudio(Context& context)
         const std::string wave = WaveFile(signal);
         if (!context.WriteBytes("Audio/PC/" + strSound + ".wav", wave.data(), wave.size()))
             bDone = false;
+        const std::vector<std::string> takes = TakeNames(strSound);
+        for (size_t k = 1; k < takes.size(); ++k)
+        {
+            const auto itEffect = effects.find(strSound);
+            if (itEffect == effects.end())
+            {
+                context.Error("audio: " + strSound + " has takes, but is no effect");
+                bDone = false;
+                break;
+            }
+            Signal take;
+            std::string strTakeError;
+            Params params(itEffect->second);
+            if (!MakeEffect(takes[k], params, &take, &strTakeError))
+            {
+                context.Error("audio: the take " + takes[k] + " " + strTakeError);
+                bDone = false;
+                continue;
+            }
+            // Up and down by turns, a little more each pair: two thirds of
+            // a semitone, then a semitone and a third. A loop keeps its
+            // length (its seam is where it was made), so it changes by its
+            // stream alone.
+            if (!bLoopSample)
+            {
+                const double dSemitones = (k % 2 ? 1.0 : -1.0) * (2.0 / 3.0) * static_cast<double>((k + 1) / 2);
+                Retune(&take, Semitones(dSemitones));
+            }
+            const std::string takeWave = WaveFile(take);
+            if (!context.WriteBytes("Audio/PC/" + takes[k] + ".wav", takeWave.data(), takeWave.size()))
+                bDone = false;
+        }
     }
     // Every entry of the tables makes a sample the project plays.
     if (bDone)

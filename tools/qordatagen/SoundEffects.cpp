@@ -972,7 +972,9 @@ bool MakeEffect(const std::string& strName, Params& params, Signal* pOut, std::s
     const std::string strRecipe = params.Text("Recipe", "");
     const double dRate = params.Num("Rate", 22050.0);
     const bool bLoop = params.Num("Loop", 0.0) != 0.0;
-    const double dPeak = params.Num("Level", 0.9);
+    // Headroom for the mix: an effect at its peak over the music and the
+    // ambience must not reach full scale.
+    const double dPeak = params.Num("Level", 0.7);
     if (dRate < 8000.0 || dRate > 48000.0)
     {
         *pError = "its rate is out of range";

@@ -486,4 +486,19 @@ std::string WaveFile(const Signal& signal)
     }
     return s;
 }
+void Retune(Signal* pSignal, double dRatio)
+{
+    const std::vector<double> x = pSignal->s;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double dAt = static_cast<double>(i) * dRatio;
+        const size_t j = static_cast<size_t>(dAt);
+        const double dFrac = dAt - static_cast<double>(j);
+        const double a = j < x.size() ? x[j] : 0.0;
+        const double b = j + 1 < x.size() ? x[j + 1] : 0.0;
+        pSignal->s[i] = a + (b - a) * dFrac;
+    }
+    if (dRatio < 1.0)
+        pSignal->Fade(0.0, 0.004);
+}
 } // namespace DataGen::Synth

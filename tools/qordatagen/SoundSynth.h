@@ -141,6 +141,12 @@ struct Signal
     void Resize(double dSeconds);
 };
 
+// Plays a signal faster by a ratio (higher and shorter above 1), read
+// between its samples along straight lines, keeping its length: what a
+// faster take leaves is silence, what a slower one runs past is cut, its
+// last few milliseconds faded so the cut does not click.
+void Retune(Signal* pSignal, double dRatio);
+
 // Envelopes of a time in seconds: an attack to 1 then an exponential decay
 // of time constant tau; a rise and fall shaped as half a sine.
 double AttackDecay(double t, double dAttack, double dTau);

@@ -9,7 +9,9 @@
 // of one core over those frames (the target: at most 0.05), and, printed,
 // where the frame goes pass by pass and layer by layer. Run once with the
 // settings a new user gets, once with the best ones forced through the
-// settings file and once at 640 x 360 (what the passes of fixed size cost).
+// settings file and once at 640 x 360 (what the passes of fixed size cost),
+// and once with the GL recorded instead of drawn (below). The processor time
+// of the process a frame is reported beside each median.
 //
 // And the match as it is played: "QuickVersus" 1 (the player's team, whose
 // turns nobody plays and so time out, against a computer team that plays
@@ -48,8 +50,12 @@ double ValueAfter(const std::string& line, const std::string& word)
 struct FrameRun
 {
     std::string failure; // empty when the frames were timed
-    std::string settings, window;
+    std::string settings, window, renderer;
     double dMatchMs = 0.0, dMatchMeanMs = 0.0, dReferenceMs = 0.0;
+    // The process's processor time a frame (all its threads), medians.
+    double dMatchCpuMs = -1.0, dReferenceCpuMs = -1.0;
+    // The GL calls a frame, when they were recorded.
+    double dMatchCalls = -1.0, dReferenceCalls = -1.0;
     double dMixerShare = -1.0;
     // The wall time and game time of the timed frames; the turns begun in
     // them, by whose input they took (the log's "AIInput" lines).
@@ -89,6 +95,10 @@ bool ReadTiming(const std::string& text, FrameRun* pRun)
         else if (line.rfind("FrameTiming window ", 0) == 0)
         {
             pRun->window = line.substr(19, line.find(" renderer") - 19);
+            const size_t at = line.find(" renderer \"");
+            const size_t end = at == std::string::npos ? at : line.find('"', at + 11);
+            if (end != std::string::npos)
+                pRun->renderer = line.substr(at + 11, end - at - 11);
             bTiming = false;
         }
         else if (line.rfind("FrameTiming match ", 0) == 0)
@@ -103,6 +113,14 @@ bool ReadTiming(const std::string& text, FrameRun* pRun)
         }
         else if (line.rfind("FrameTiming reference ", 0) == 0)
             pRun->dReferenceMs = ValueAfter(line, "median_ms");
+        else if (line.rfind("FrameTiming match_cpu ", 0) == 0)
+            pRun->dMatchCpuMs = ValueAfter(line, "median_ms");
+        else if (line.rfind("FrameTiming reference_cpu ", 0) == 0)
+            pRun->dReferenceCpuMs = ValueAfter(line, "median_ms");
+        else if (line.rfind("FrameTiming match_gl_calls ", 0) == 0)
+            pRun->dMatchCalls = ValueAfter(line, "a_frame");
+        else if (line.rfind("FrameTiming reference_gl_calls ", 0) == 0)
+            pRun->dReferenceCalls = ValueAfter(line, "a_frame");
         else if (line.rfind("FrameTiming mixer ", 0) == 0)
             pRun->dMixerShare = ValueAfter(line, "share");
         else if (line.rfind("FrameTiming pass \"", 0) == 0)
@@ -142,8 +160,8 @@ FrameRun RunTimed(const std::filesystem::path& dir, const std::vector<std::strin
 }
 
 // Plays the first turn and times the frames; extraConfig is added to the
-// settings file.
-FrameRun TimeFrames(const std::string& extraConfig)
+// settings file, extraOptions to the game options.
+FrameRun TimeFrames(const std::string& extraConfig, const std::string& extraOptions = "")
 {
     FrameRun run;
     const std::filesystem::path dir = MakeRunFolder(QOR_BENCH_DATA_ROOT, "zarvik-bench-frames", &run.failure);
@@ -151,7 +169,8 @@ FrameRun TimeFrames(const std::string& extraConfig)
         return run;
     if (!extraConfig.empty())
         std::ofstream(dir / "root" / "Default.cfg", std::ios::app) << extraConfig;
-    if (!AskForMatch(dir / "root", InputScript(1, false), "    TimeFrames = " + std::to_string(kFrames) + ";\n", 1))
+    if (!AskForMatch(dir / "root", InputScript(1, false),
+                     "    TimeFrames = " + std::to_string(kFrames) + ";\n" + extraOptions, 1))
     {
         run.failure = "cannot edit the game options in " + dir.string();
         return run;
@@ -193,6 +212,10 @@ void Report(benchmark::State& state, const FrameRun& run, const char* pszWhat)
     state.counters["ratio_to_reference"] = run.dMatchMs / run.dReferenceMs;
     if (run.dMixerShare >= 0.0)
         state.counters["mixer_share_of_core"] = run.dMixerShare;
+    if (run.dMatchCpuMs >= 0.0)
+        state.counters["match_cpu_ms"] = run.dMatchCpuMs;
+    if (run.dReferenceCpuMs >= 0.0)
+        state.counters["reference_cpu_ms"] = run.dReferenceCpuMs;
     // Where the frame goes: the steps that take at least half a percent,
     // slowest first (the shares are of frames drawn with every pass waited
     // for, which are slower than the timed ones).
@@ -200,6 +223,9 @@ void Report(benchmark::State& state, const FrameRun& run, const char* pszWhat)
     std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.dMs > b.dMs; });
     std::printf("%s (%s; window %s): match frame %.1f ms median, reference %.2f ms\n", pszWhat, run.settings.c_str(),
                 run.window.c_str(), run.dMatchMs, run.dReferenceMs);
+    if (run.dMatchCpuMs >= 0.0 && run.dReferenceCpuMs >= 0.0)
+        std::printf("  processor time a frame: match %.2f ms median, reference %.2f ms\n", run.dMatchCpuMs,
+                    run.dReferenceCpuMs);
     double dRest = 0.0;
     for (const FrameRun::Pass& pass : passes)
         if (pass.dShare >= 0.005)
@@ -240,6 +266,30 @@ void BM_MatchFrameSmallWindow(benchmark::State& state)
     Report(state, run, "at 640 x 360");
 }
 BENCHMARK(BM_MatchFrameSmallWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What a graphics card cannot take off the processor: a new user's
+// settings with the timed frames' GL recorded instead of drawn (the recording
+// GL answers as the driver did), so each frame costs the game's own work:
+// logic, traversal, culling and sorting, the HUD, the GUI and the calls'
+// submission. The target: at most 4 ms median, against the demo's frame
+// recorded the same way. The processor time is the figure to read on a
+// loaded machine; the passes' times are the processor's too.
+void BM_MatchFrameRecordedGl(benchmark::State& state)
+{
+    FrameRun run;
+    for (auto _ : state)
+        run = TimeFrames("", "    TimeFramesRecorded = 1;\n");
+    Report(state, run, "with its GL recorded");
+    if (run.failure.empty() && run.dMatchCalls >= 0.0)
+    {
+        state.counters["match_gl_calls"] = run.dMatchCalls;
+        state.counters["reference_gl_calls"] = run.dReferenceCalls;
+        std::printf("  GL calls a frame: match %.0f, reference %.0f\n", run.dMatchCalls, run.dReferenceCalls);
+    }
+    if (run.failure.empty() && run.renderer != "Recorder")
+        state.SkipWithError("the frames were drawn by the driver, not recorded");
+}
+BENCHMARK(BM_MatchFrameRecordedGl)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The match as it plays, the computer's turns included.
 void BM_MatchFrameQuickVersus(benchmark::State& state)

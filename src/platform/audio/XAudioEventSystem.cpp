@@ -97,11 +97,21 @@ bool XAudioEvent::Start()
         return true;
     uint32_t uVariation = 0;
     int32_t nSelect = FindParameter("MultiSelect");
-    if (nSelect >= 0)
+    if (nSelect >= 0 && m_bSelected)
     {
         float f = m_Values[nSelect];
         uVariation = f > 0.0f ? static_cast<uint32_t>(f) : 0;
         uVariation = std::min<uint32_t>(uVariation, static_cast<uint32_t>(m_pDef->Sounds.size() - 1));
+    }
+    else if (m_pDef->Sounds.size() > 1)
+    {
+        // Nobody chose: the event's takes in turn, from one start of any
+        // of its instances to the next, so a step or a bounce heard again
+        // is another take (in a fixed order: nothing here draws from a
+        // random stream, least of all the match's).
+        uint32_t& uNext = m_pSystem->m_NextVariation[m_pDef->Path];
+        uVariation = uNext % static_cast<uint32_t>(m_pDef->Sounds.size());
+        uNext = uVariation + 1;
     }
     const XWaveSamples& samples = m_pGroup->m_Samples[m_uEventInGroup][uVariation];
     if (samples.GetFrameCount() == 0)
@@ -196,6 +206,8 @@ bool XAudioEvent::SetParameterValue(int32_t nIndex, float fValue)
         return false;
     std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
     m_Values[nIndex] = std::clamp(fValue, m_Parameters[nIndex].fMin, m_Parameters[nIndex].fMax);
+    if (m_Parameters[nIndex].Name == "MultiSelect")
+        m_bSelected = true;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -76,8 +77,9 @@ public:
     const std::string& GetPath() const;
     XAudioGroup* GetParentGroup() const { return m_pGroup; }
 
-    // Picks the variation the "MultiSelect" parameter names (the first one
-    // without it) and plays it from the start. False when the group's data
+    // Picks the variation the "MultiSelect" parameter names once it has
+    // been set (until then the event's variations in turn, start after
+    // start) and plays it from the start. False when the group's data
     // is not loaded or the variation has no samples. Soon after its start a
     // playing instance is not started again (kAudioRestartFrames): true then.
     bool Start();
@@ -129,6 +131,7 @@ private:
     // Mixer state, under the system's lock.
     const XWaveSamples* m_pSamples = nullptr;
     uint32_t m_uVariation = 0;
+    bool m_bSelected = false; // "MultiSelect" has been set
     double m_dPosition = 0.0;
     float m_fFade = 1.0f;
     float m_fFadeStep = 0.0f;
@@ -318,6 +321,9 @@ private:
     float m_afListenerUp[3] = {0.0f, 1.0f, 0.0f};
     XAudioReverb m_Reverb;
     std::string m_MediaPath;
+    // By event path, the variation its next start plays when nobody
+    // chooses one (under m_Lock).
+    std::map<std::string, uint32_t> m_NextVariation;
     std::vector<float> m_MixBuffer;
     std::vector<int16_t> m_StreamBuffer;
     uint32_t m_uDevice = 0;

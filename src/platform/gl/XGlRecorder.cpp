@@ -128,6 +128,24 @@ GLuint ModelGenLists(GLsizei range)
     return u;
 }
 
+// Every shader compiles and every program links, with an empty log: a
+// program made while GL is recorded is used as a driver's would be, not
+// rejected and made again.
+constexpr GLenum kGlCompileStatus = 0x8B81, kGlLinkStatus = 0x8B82;
+void ModelGetShaderiv(GLuint shader, GLenum pname, GLint* params)
+{
+    Record(kGl_GetShaderiv, shader, pname, params);
+    if (params)
+        *params = pname == kGlCompileStatus ? 1 : 0;
+}
+
+void ModelGetProgramiv(GLuint program, GLenum pname, GLint* params)
+{
+    Record(kGl_GetProgramiv, program, pname, params);
+    if (params)
+        *params = pname == kGlLinkStatus ? 1 : 0;
+}
+
 GLenum ModelCheckFramebufferStatus(GLenum target)
 {
     Record(kGl_CheckFramebufferStatusEXT, target);
@@ -149,6 +167,8 @@ XGlFunctions MakeStubs()
     t.GenBuffersARB = &ModelGenBuffers;
     t.GenLists = &ModelGenLists;
     t.CheckFramebufferStatusEXT = &ModelCheckFramebufferStatus;
+    t.GetShaderiv = &ModelGetShaderiv;
+    t.GetProgramiv = &ModelGetProgramiv;
     return t;
 }
 

@@ -1,7 +1,8 @@
 // The recording GL table: every entry point is a stub that counts its calls
 // and, when asked, logs each call with its first eight integer arguments. Queries
 // answer from a small model: strings and integers the test sets, generated
-// names counting up from 1, a complete framebuffer, no error. Used by unit
+// names counting up from 1, a complete framebuffer, shaders that compile and
+// programs that link, no error. Used by unit
 // tests and benchmarks that need no GL context.
 #pragma once
 

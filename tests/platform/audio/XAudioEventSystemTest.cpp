@@ -250,6 +250,44 @@ TEST_F(AudioLayerTest, PitchAndVariationsChangeWhatIsHeard)
     m_System.ReleaseEvent(pPair);
 }
 
+// An event of several takes that nobody chooses between plays them in
+// turn, start after start and across its instances, so a sound heard again
+// is another take; once the game sets "MultiSelect", that choice holds.
+TEST_F(AudioLayerTest, TakesNobodyChoosesBetweenPlayInTurn)
+{
+    m_Dir.Write("t1.wav", MakeWave(Tone(500.0, 0.5f, kRate, 0.1), kRate, 1));
+    m_Dir.Write("t2.wav", MakeWave(Tone(500.0, 0.5f, kRate, 0.2), kRate, 1));
+    m_Dir.Write("t3.wav", MakeWave(Tone(500.0, 0.5f, kRate, 0.3), kRate, 1));
+    m_Dir.Write("takes.proj", "project Takes\ngroup Steps\nevent Step\nsound t1.wav\nsound t2.wav\nsound t3.wav\n");
+    ASSERT_TRUE(m_System.LoadProject(m_Dir.File("takes.proj").c_str()));
+    // Each take's length tells which one plays.
+    XAudioEvent* pFirst = m_System.GetEvent("Steps/Step");
+    XAudioEvent* pSecond = m_System.GetEvent("Steps/Step");
+    const struct
+    {
+        XAudioEvent* pEvent;
+        uint32_t uLengthMs;
+    } starts[] = {{pFirst, 100}, {pFirst, 200}, {pSecond, 300}, {pFirst, 100}, {pSecond, 200}};
+    for (const auto& start : starts)
+    {
+        start.pEvent->Stop(true);
+        ASSERT_TRUE(start.pEvent->Start());
+        EXPECT_EQ(start.pEvent->GetLengthMs(), start.uLengthMs);
+        Mix(kRate / 100);
+    }
+    const int32_t nSelect = pFirst->FindParameter("MultiSelect");
+    ASSERT_GE(nSelect, 0);
+    ASSERT_TRUE(pFirst->SetParameterValue(nSelect, 2.0f));
+    for (int i = 0; i < 3; ++i)
+    {
+        pFirst->Stop(true);
+        ASSERT_TRUE(pFirst->Start());
+        EXPECT_EQ(pFirst->GetLengthMs(), 300u) << i;
+    }
+    m_System.ReleaseEvent(pFirst);
+    m_System.ReleaseEvent(pSecond);
+}
+
 TEST_F(AudioLayerTest, ThreeDimensionalSoundsFollowTheListener)
 {
     XAudioEvent* pEvent = m_System.GetEvent("Tones/Space");

@@ -44,6 +44,32 @@ TEST(XGlFunctions, LoadAsksEveryEntryPointByItsFullNameAndCountsTheMissing)
     EXPECT_FALSE(XGlResolveAll(apszGood));
 }
 
+// A program made while GL is recorded is taken as a driver would take a
+// good one: it compiles and links, with nothing in its log, so the engine
+// uses it instead of rejecting it and making it again each frame.
+TEST(XGlRecorder, ShadersCompileAndProgramsLinkWithAnEmptyLog)
+{
+    XGlRecorder::Install();
+    constexpr GLenum kCompileStatus = 0x8B81, kLinkStatus = 0x8B82, kInfoLogLength = 0x8B84;
+    const struct
+    {
+        bool bProgram;
+        GLenum uName;
+        GLint nAnswer;
+    } c_Cases[] = {
+        {false, kCompileStatus, 1}, {false, kInfoLogLength, 0}, {true, kLinkStatus, 1}, {true, kInfoLogLength, 0},
+        {true, kCompileStatus, 0},
+    };
+    for (const auto& c : c_Cases)
+    {
+        GLint n = -1;
+        (c.bProgram ? g_Gl.GetProgramiv : g_Gl.GetShaderiv)(3, c.uName, &n);
+        EXPECT_EQ(n, c.nAnswer) << (c.bProgram ? "program " : "shader ") << std::hex << c.uName;
+    }
+    EXPECT_EQ(XGlRecorder::Calls(kGl_GetShaderiv), 2u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_GetProgramiv), 3u);
+}
+
 TEST(XGlRecorder, CountsLogsAndAnswersFromItsModel)
 {
     XGlRecorder::Install();

@@ -382,9 +382,13 @@ TEST_F(GeneratedAudio, EachSoundIsAFingerprintApartFromEveryOther)
     // The effects, the music and the narrator's lines; the banks' lines are
     // one voice each, told apart below.
     std::vector<std::pair<std::string, Print>> prints;
+    std::vector<const Sample*> samples;
     for (const auto& [strName, s] : Samples())
         if (!IsSpeechBank(s))
+        {
             prints.emplace_back(strName, Fingerprint(s.wave));
+            samples.push_back(&s);
+        }
     ASSERT_GT(prints.size(), 100u);
     // 3 dB apart on average over every band, or every slice: one of them
     // louder by half throughout, or a part of it very different; or its
@@ -393,6 +397,9 @@ TEST_F(GeneratedAudio, EachSoundIsAFingerprintApartFromEveryOther)
     for (size_t i = 0; i < prints.size(); ++i)
         for (size_t j = i + 1; j < prints.size(); ++j)
         {
+            // The takes of one event are meant to be kin (below).
+            if (samples[i]->events == samples[j]->events)
+                continue;
             const double d = Apart(prints[i].second, prints[j].second);
             EXPECT_GT(d, kApart) << prints[i].first << " and " << prints[j].first << " sound alike";
         }
@@ -406,6 +413,42 @@ TEST_F(GeneratedAudio, EachSoundIsAFingerprintApartFromEveryOther)
         const XWaveSamples& larger = Samples().at(kBlasts[i]).wave;
         EXPECT_GT(larger.GetFrameCount(), smaller.GetFrameCount()) << kBlasts[i];
         EXPECT_LT(Fingerprint(larger).dCentroid, Fingerprint(smaller).dCentroid) << kBlasts[i];
+    }
+}
+
+// A sound heard over and over (a step, a bounce, a knock) has several
+// takes, so that a repeat is not the same recording: each a little apart
+// from the others, all as long as the first (the game times a sound by its
+// length, whichever take plays).
+TEST_F(GeneratedAudio, TheOftenHeardSoundsHaveTakesApart)
+{
+    const char* const kOften[] = {"Fendle/Weapons/GrubWalk", "Fendle/Weapons/GrenadeBounce",
+                                  "Fendle/Weapons/MineBounce", "Fendle/Weapons/ShellImpact",
+                                  "Fendle/Weapons/GrubImpact", "Fendle/Water/Splash",
+                                  "Fendle/Physics/Metal", "Fendle/Physics/Rock",
+                                  "Fendle/Physics/Wood", "Physics/Meadow/Impact"};
+    for (const char* pszEvent : kOften)
+    {
+        const XAudioEventDef* pDef = nullptr;
+        for (const XAudioEventDef& e : s_pProject->Events)
+            if (e.Path == pszEvent)
+                pDef = &e;
+        ASSERT_NE(pDef, nullptr) << pszEvent;
+        ASSERT_GE(pDef->Sounds.size(), 3u) << pszEvent;
+        const XWaveSamples& first = Samples().at(pDef->Sounds[0]).wave;
+        for (size_t i = 1; i < pDef->Sounds.size(); ++i)
+        {
+            const XWaveSamples& take = Samples().at(pDef->Sounds[i]).wave;
+            EXPECT_EQ(take.GetFrameCount(), first.GetFrameCount()) << pDef->Sounds[i];
+            for (size_t j = 0; j < i; ++j)
+            {
+                const XWaveSamples& other = Samples().at(pDef->Sounds[j]).wave;
+                // Apart, if only by a little: a tenth of a decibel on
+                // average in colour, shape or movement.
+                EXPECT_GT(Apart(Fingerprint(take), Fingerprint(other)), 0.1)
+                    << pDef->Sounds[i] << " and " << pDef->Sounds[j];
+            }
+        }
     }
 }
 

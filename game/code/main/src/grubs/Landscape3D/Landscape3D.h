@@ -127,6 +127,19 @@ public:
     static constexpr int32_t kCoarseSide = 33;
     static constexpr int32_t kCoarseVertices = kCoarseSide * kCoarseSide;
     static const std::vector<uint16_t>& GetLevel1Strip();
+    // The triangles of a level's strip over a section's vertices that can
+    // draw a pixel, as a triangle list in the strip's order, each with the
+    // winding the strip gives it (the joins' empty triangles left out); its
+    // index count. Every pass discards what lies less than half a unit in
+    // front of the play plane (a fixed-point front depth under
+    // kDrawnDepth), and a triangle's depths lie between its vertices', so
+    // a triangle whose three vertices are all nearer draws nothing: air,
+    // most of a section on the land's edge. The renderer would still shade
+    // its vertices and set it up (a software renderer, on the processor),
+    // whatever the window's size.
+    static constexpr int16_t kDrawnDepth = 16;
+    static uint32_t ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
+                                       std::vector<uint16_t>* pList);
     // Whether this landscape draws the coarse meshes; set before Build (the
     // gameplay landscape's factory follows the renderer's software
     // detection).
@@ -308,6 +321,10 @@ private:
         XPsGeoSet* pCoarseGeoSet = nullptr;
         XPsVertexDataSet* pCoarseVertexData = nullptr;
         bool bCoarseStale = true;
+        // The drawn level's triangle list, stale while its vertices changed
+        // since it was last made; how many triangles it holds.
+        bool bTrianglesStale = true;
+        uint32_t uDrawnTriangles = 0;
     };
 
     void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);
@@ -339,6 +356,9 @@ private:
     void CreateCoarseGeometry(SectionRecord& rRecord);
     // Remakes the stale coarse meshes from the full ones.
     void RefreshCoarseMeshes();
+    // Remakes the stale sections' lists of drawn triangles (at the level
+    // they are drawn at).
+    void RefreshDrawnTriangles();
     void CreateInformationImage();
     void CreateRenderObjects();
     void ReleaseRenderObjects();

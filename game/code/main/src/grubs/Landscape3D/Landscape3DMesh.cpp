@@ -84,6 +84,56 @@ const std::vector<uint16_t>& Landscape3D::GetLevel1Strip()
     return s_strip;
 }
 
+uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
+                                         std::vector<uint16_t>* pList)
+{
+    pList->clear();
+    for (size_t i = 0; i + 2 < strip.size(); ++i)
+    {
+        const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        if (pVertices[4 * a + 2] < kDrawnDepth && pVertices[4 * b + 2] < kDrawnDepth &&
+            pVertices[4 * c + 2] < kDrawnDepth)
+            continue;
+        // A strip's odd triangles turn the other way round: their first two
+        // vertices swap to keep the face the strip shows.
+        if (i & 1)
+            pList->insert(pList->end(), {b, a, c});
+        else
+            pList->insert(pList->end(), {a, b, c});
+    }
+    return static_cast<uint32_t>(pList->size());
+}
+
+void Landscape3D::RefreshDrawnTriangles()
+{
+    std::vector<uint16_t> list;
+    for (SectionRecord& rRecord : m_Sections)
+    {
+        const bool bCoarse = m_bCoarse && rRecord.pCoarseGeoSet;
+        XPsGeoSet* pGeoSet = bCoarse ? rRecord.pCoarseGeoSet : rRecord.pGeoSet;
+        const int16_t* pVertices = bCoarse ? rRecord.pCoarseVertices : rRecord.pVertices;
+        if (!rRecord.bTrianglesStale || !pGeoSet || !pVertices)
+            continue;
+        auto* pIndexSet = QorDynamicCast<XIndexSet>(pGeoSet->m_pIndexSet.Get());
+        if (!pIndexSet)
+            continue;
+        const uint32_t uIndices = ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list);
+        uint16_t* pIndices =
+            uIndices ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr, uIndices, kResizeDiscard)
+                     : nullptr;
+        if (uIndices && !pIndices)
+            continue;
+        if (uIndices)
+            std::copy(list.begin(), list.end(), pIndices);
+        pGeoSet->m_eType = kPsGeoType_IndexedTriangles;
+        pGeoSet->m_uPrimitiveCount = uIndices / 3;
+        rRecord.uDrawnTriangles = uIndices / 3;
+        rRecord.bTrianglesStale = false;
+    }
+}
+
 void Landscape3D::CreateSections()
 {
     for (int32_t sy = 0; sy < kSectionsY; ++sy)
@@ -112,6 +162,7 @@ void Landscape3D::CreateSections()
                 rRecord.pCoarseVertices = rRecord.pOwnCoarseVertices.get();
             }
             rRecord.bCoarseStale = true;
+            rRecord.bTrianglesStale = true;
         }
     m_nCurrentLod = m_bCoarse ? 1 : 0;
 }
@@ -122,6 +173,7 @@ void Landscape3D::MarkSectionModified(int32_t sx, int32_t sy)
         return;
     if (XPsVertexDataSet* pSet = m_Sections[sx + kSectionsX * sy].pVertexData)
         pSet->SetChanged();
+    m_Sections[sx + kSectionsX * sy].bTrianglesStale = true;
     // The coarse vertices on a section's border read the neighbours' full
     // vertices beside it.
     for (int32_t ny = std::max(sy - 1, 0); ny <= std::min(sy + 1, kSectionsY - 1); ++ny)
@@ -141,8 +193,6 @@ void Landscape3D::RefreshCoarseMeshes()
         const int32_t sx = std::min(x / 64, kSectionsX - 1), sy = std::min(y / 64, kSectionsY - 1);
         return m_Sections[sx + kSectionsX * sy].pVertices[4 * ((y - 64 * sy) * kSide + (x - 64 * sx)) + 2];
     };
-    // Below half a unit every pass leaves a pixel undrawn.
-    constexpr int32_t kDrawnDepth = 16;
     for (int32_t sy = 0; sy < kSectionsY; ++sy)
         for (int32_t sx = 0; sx < kSectionsX; ++sx)
         {
@@ -170,6 +220,7 @@ void Landscape3D::RefreshCoarseMeshes()
             if (rRecord.pCoarseVertexData)
                 rRecord.pCoarseVertexData->SetChanged();
             rRecord.bCoarseStale = false;
+            rRecord.bTrianglesStale = true;
         }
 }
 
@@ -284,6 +335,7 @@ void Landscape3D::SetVertex(int32_t x, int32_t y, const Vertex& v)
         int16_t* p = m_Sections[nx + kSectionsX * ny].pVertices + 4 * (nk * kSide + nl);
         for (int32_t i = 0; i < 4; ++i)
             p[i] = a[i];
+        m_Sections[nx + kSectionsX * ny].bTrianglesStale = true;
     };
     write(sx, sy, l, k);
     // The coarse vertices within one unit of it.
@@ -476,7 +528,9 @@ void Landscape3D::CullSections(IXCamera* pCamera, float fWaterLevel, bool bShado
         // never seen.
         if (fWaterLevel >= rRecord.afCentre[1] + 64.0f)
             continue;
-        if (!rRecord.bHoldsLand)
+        // (A section with geometry draws its list of drawn triangles: an
+        // empty one draws nothing.)
+        if (!rRecord.bHoldsLand || (rRecord.pGeoSet && !rRecord.bTrianglesStale && !rRecord.uDrawnTriangles))
             continue;
         if (!pCamera)
         {

@@ -564,6 +564,7 @@ void Landscape3D::Update(IXCamera* pMainCamera, IXCamera* pShadowCamera, float f
     else
         PopFront(m_SpareDirty);
     RefreshCoarseMeshes();
+    RefreshDrawnTriangles();
 
     // The camera constants, the level of detail and the visible sections.
     if (pMainCamera)

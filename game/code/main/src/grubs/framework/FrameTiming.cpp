@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "grubs/framework/TaskMan.h"
 #include "qorhelp/IXCamera.h"
@@ -52,6 +53,11 @@ uint32_t GameClock()
 }
 } // namespace
 
+double FrameTiming::ProcessorMilliseconds()
+{
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 void FrameTiming::SetStartView(const XVector3f& position, const XVector3f& target)
 {
     g_StartPosition = position;
@@ -59,9 +65,11 @@ void FrameTiming::SetStartView(const XVector3f& position, const XVector3f& targe
     g_bHaveStartView = true;
 }
 
-void FrameTiming::Start(uint32_t uFrames, uint32_t uMilliseconds)
+void FrameTiming::Start(uint32_t uFrames, uint32_t uMilliseconds, bool bRecordGl)
 {
     m_Frames.clear();
+    m_CpuFrames.clear();
+    m_bRecordGl = bRecordGl;
     m_uCount = 0;
     m_uFrames = uMilliseconds ? 0 : uFrames;
     m_uMilliseconds = uMilliseconds;
@@ -89,7 +97,7 @@ double FrameTiming::Median(std::vector<double>& times)
     return (dLower + dUpper) / 2.0;
 }
 
-void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager)
+void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager, double dCpuMilliseconds)
 {
     ++m_uCount;
     switch (m_Phase)
@@ -102,15 +110,23 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager)
         m_MixStart = XAudioGetMixCost();
         m_Start = std::chrono::steady_clock::now();
         m_uGameStart = GameClock();
+        // The warm-up built the programs and surfaces with the driver; the
+        // timed frames draw with them recorded.
+        if (m_bRecordGl && pManager)
+            pManager->SetRecordingGl(true);
+        m_uGlCallsStart = pManager ? pManager->GetRecordedGlCalls() : 0;
         return;
     case kPhase_Frames:
         m_Frames.push_back(dMilliseconds);
+        if (dCpuMilliseconds >= 0.0)
+            m_CpuFrames.push_back(dCpuMilliseconds);
         if (m_uMilliseconds ? std::chrono::steady_clock::now() - m_Start < std::chrono::milliseconds(m_uMilliseconds)
                             : m_uCount < m_uFrames)
             return;
         m_MixEnd = XAudioGetMixCost();
         m_End = std::chrono::steady_clock::now();
         m_uGameEnd = GameClock();
+        m_uGlCallsEnd = pManager ? pManager->GetRecordedGlCalls() : 0;
         m_Phase = kPhase_Passes;
         m_uCount = 0;
         if (pManager)
@@ -141,6 +157,13 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
     QorPrintf("FrameTiming window %d x %d renderer \"%s\" start_view %s\n", nWidth, nHeight,
               pManager ? pManager->GetRendererName() : "", g_bHaveStartView ? "yes" : "no");
     WriteSeries("match", m_Frames);
+    // The processor's share of those frames: on a loaded machine the wall
+    // time also holds the waits for a core.
+    if (!m_CpuFrames.empty())
+        WriteSeries("match_cpu", m_CpuFrames);
+    if (m_bRecordGl && !m_Frames.empty())
+        QorPrintf("FrameTiming match_gl_calls a_frame %.0f\n",
+                  static_cast<double>(m_uGlCallsEnd - m_uGlCallsStart) / static_cast<double>(m_Frames.size()));
     const double dWallMs = std::chrono::duration<double, std::milli>(m_End - m_Start).count();
     // Whether the logical steps kept up with the clock over the frames.
     QorPrintf("FrameTiming clock wall_ms %.0f game_ms %u\n", dWallMs, m_uGameEnd - m_uGameStart);
@@ -165,27 +188,50 @@ void FrameTiming::Finish(XOpenGLRenderManager* pManager)
         pManager->ResetPassTimes();
     }
 
-    // The reference: the demo's scene drawn and presented in this window.
-    std::vector<double> reference;
+    // The reference: the demo's scene drawn and presented in this window,
+    // built and warmed up with the driver as the match was, its timed frames
+    // recorded when the match's were.
+    std::vector<double> reference, referenceCpu;
+    uint64_t uReferenceCalls = 0;
     DemoScene demo;
+    if (pManager)
+        pManager->SetRecordingGl(false);
     if (pManager && demo.Build(nWidth, nHeight))
     {
         const uint32_t uFrames = std::min(static_cast<uint32_t>(m_Frames.size()), kMaxReferenceFrames);
         for (uint32_t i = 0; i < kWarmUpFrames + uFrames; ++i)
         {
+            if (i == kWarmUpFrames)
+            {
+                pManager->SetRecordingGl(m_bRecordGl);
+                uReferenceCalls = pManager->GetRecordedGlCalls();
+            }
             const auto start = std::chrono::steady_clock::now();
+            const double dCpuStart = ProcessorMilliseconds();
             demo.Update(static_cast<float>(i * kStepSeconds));
             pManager->RenderOtherScript(demo.GetScript(), static_cast<int32_t>(kStepSeconds * 1000.0));
             pManager->WaitForDriver();
             const double dMilliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (i >= kWarmUpFrames)
+            {
                 reference.push_back(dMilliseconds);
+                referenceCpu.push_back(ProcessorMilliseconds() - dCpuStart);
+            }
         }
     }
     if (reference.empty())
         QorPrintf("FrameTiming reference failed\n");
     else
+    {
         WriteSeries("reference", reference);
+        WriteSeries("reference_cpu", referenceCpu);
+        if (m_bRecordGl)
+            QorPrintf("FrameTiming reference_gl_calls a_frame %.0f\n",
+                      static_cast<double>(pManager->GetRecordedGlCalls() - uReferenceCalls) /
+                          static_cast<double>(reference.size()));
+    }
+    if (pManager)
+        pManager->SetRecordingGl(false);
     QorPrintf("FrameTiming done\n");
 }

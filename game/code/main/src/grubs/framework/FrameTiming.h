@@ -49,15 +49,25 @@ public:
     // Starts a series of uFrames timed frames (nothing for 0) from the
     // round's start view; or, with uMilliseconds, of every frame drawn in
     // that much wall time, from wherever the game's camera is.
-    void Start(uint32_t uFrames, uint32_t uMilliseconds = 0);
+    // With bRecordGl the frames from the timed ones on, the reference's
+    // too, go to the recording GL (XOpenGLRenderManager::SetRecordingGl):
+    // their times are the game's own processor work a frame, what a
+    // graphics card cannot take off it.
+    void Start(uint32_t uFrames, uint32_t uMilliseconds = 0, bool bRecordGl = false);
     bool IsRunning() const { return m_Phase != kPhase_Idle && m_Phase != kPhase_Done; }
     bool IsDone() const { return m_Phase == kPhase_Done; }
 
     // Before the frame is drawn: the start view on the camera.
     void PlaceCamera(IXCamera* pCamera) const;
-    // After each frame of the loop, with its wall time. After the last
-    // pass-timed frame it draws the reference and writes the report.
-    void EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager);
+    // After each frame of the loop, with its wall time and the processor
+    // time the process spent in it (all its threads; negative when not
+    // measured). After the last pass-timed frame it draws the reference and
+    // writes the report.
+    void EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager, double dCpuMilliseconds = -1.0);
+
+    // The processor time the process has used (all its threads), in
+    // milliseconds: the difference over a frame is that frame's.
+    static double ProcessorMilliseconds();
 
     // The median of the times (0 for none); the vector is reordered.
     static double Median(std::vector<double>& times);
@@ -81,6 +91,11 @@ private:
     // The game clock when the timed frames began and ended.
     uint32_t m_uGameStart = 0, m_uGameEnd = 0;
     std::vector<double> m_Frames;
+    // The process's processor time in each timed frame, when measured.
+    std::vector<double> m_CpuFrames;
+    bool m_bRecordGl = false;
+    // The recorded GL calls when the timed frames began and ended.
+    uint64_t m_uGlCallsStart = 0, m_uGlCallsEnd = 0;
     // The mixer's cost and the clock when the timed frames began and ended.
     XAudioMixCost m_MixStart, m_MixEnd;
     std::chrono::steady_clock::time_point m_Start, m_End;

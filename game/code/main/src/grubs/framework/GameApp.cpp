@@ -1482,17 +1482,18 @@ HRESULT GameApp::Shutdown()
     return Result;
 }
 
-void GameApp::StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds)
+void GameApp::StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds, bool bRecordGl)
 {
     // A series under way (or done) is not started again.
     if (m_FrameTiming.IsRunning() || m_FrameTiming.IsDone())
         return;
     m_uStepBeforeTiming = m_uFixedStep;
     const int32_t nShadow = FindShaderDefine("-DSHADOW_QUALITY");
-    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\" unpaced %s\n", m_bFxaa ? "Fxaa" : "None",
+    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\" unpaced %s recorded_gl %s\n",
+              m_bFxaa ? "Fxaa" : "None",
               nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "",
-              m_bUnpaced ? "yes" : "no");
-    m_FrameTiming.Start(uFrames, uMilliseconds);
+              m_bUnpaced ? "yes" : "no", bRecordGl ? "yes" : "no");
+    m_FrameTiming.Start(uFrames, uMilliseconds, bRecordGl);
     // A series on the clock keeps the game's own steps.
     if (m_FrameTiming.IsRunning() && !uMilliseconds)
         SetFixedStep(TaskMan::kStepMs);
@@ -1550,12 +1551,13 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
     }
     auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
     const auto start = std::chrono::steady_clock::now();
+    const double dCpuStart = FrameTiming::ProcessorMilliseconds();
     QorTaskAppBase::Frame(uElapsed);
     if (pManager)
         pManager->WaitForDriver();
     const double dMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    m_FrameTiming.EndFrame(dMilliseconds, pManager);
+    m_FrameTiming.EndFrame(dMilliseconds, pManager, FrameTiming::ProcessorMilliseconds() - dCpuStart);
     if (m_FrameTiming.IsDone())
         SetFixedStep(m_uStepBeforeTiming);
 }

@@ -264,7 +264,7 @@ public:
     // With uMilliseconds, every frame in that much wall time instead, at
     // the steps the clock gives. Once started, a series is not started
     // again.
-    void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0);
+    void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0, bool bRecordGl = false);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
     // A card below the minimum: its warning box is shown once per

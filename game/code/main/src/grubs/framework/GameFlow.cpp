@@ -440,14 +440,16 @@ bool ReadOption(const char* pszPath, uint32_t* puValue)
 
 // A scripted run with the game option "?TimeFrames" (a frame count) times
 // that many frames of the match once it has played its turns, before it
-// ends (FrameTiming.h). True once they are timed, or when none are asked.
+// ends (FrameTiming.h); with "?TimeFramesRecorded" 1 as well, their GL is
+// recorded instead of drawn. True once they are timed, or when none are
+// asked.
 bool TimedItsFrames()
 {
     GameApp* pApp = GameApp::Get();
-    uint32_t uFrames = 0;
+    uint32_t uFrames = 0, uRecorded = 0;
     if (!pApp || !ReadOption("?TimeFrames", &uFrames) || uFrames == 0 || pApp->IsFrameTimingDone())
         return true;
-    pApp->StartFrameTiming(uFrames);
+    pApp->StartFrameTiming(uFrames, 0, ReadOption("?TimeFramesRecorded", &uRecorded) && uRecorded != 0);
     return pApp->IsFrameTimingDone();
 }
 

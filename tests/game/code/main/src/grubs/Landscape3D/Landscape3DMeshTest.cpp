@@ -520,7 +520,9 @@ TEST(Landscape3DMesh, BothPassesDrawTheCoarseMeshesAtLevelOneWhenAsked)
             ASSERT_NE(pBatch, nullptr);
             const auto* pSet = static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get());
             ASSERT_NE(pSet, nullptr);
-            EXPECT_EQ(pSet->m_uPrimitiveCount, bCoarse ? 2203u : 8507u);
+            // All land: every triangle of the strip draws, as a list.
+            EXPECT_EQ(pSet->m_eType, kPsGeoType_IndexedTriangles);
+            EXPECT_EQ(pSet->m_uPrimitiveCount, bCoarse ? 2048u : 8192u);
             EXPECT_EQ(pSet, bCoarse ? land->GetSectionCoarseGeoSet(0, 0) : land->GetSectionGeoSet(0, 0));
         }
         // The coarse vertices are the full ones of even rows and columns.

@@ -157,16 +157,23 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
         hr = save.Commit();
     EXPECT_EQ(hr, S_OK);
 
-    // Not blank: the mesh covers the sections that hold land (the lowest
-    // row of them, the bowl's floor, spans the picture), bright where the
-    // land stands in front (at the bottom of the middle and at the sides),
-    // dark in the bowl above its floor.
+    // Not blank: the mesh covers the land (the bowl's floor, 50 units
+    // high in the middle, spans the picture's lowest 48 units), bright
+    // where the land stands in front (at the bottom of the middle and at
+    // the sides), dark in the bowl above its floor. The triangles all of
+    // air, which every pass of the game's programs discards, are not drawn
+    // at all: the stand-in program, which would colour them, leaves the
+    // middle of the bowl the cleared colour.
     const auto pixel = [&](int32_t x, int32_t y) { return &pixels[(static_cast<size_t>(y) * kShotW + x) * 4]; };
+    const auto isClear = [&](int32_t x, int32_t y) {
+        return std::abs(pixel(x, y)[0] - 128) < 3 && std::abs(pixel(x, y)[2] - 26) < 3;
+    };
     int32_t nClear = 0;
-    for (int32_t y = 0; y < kShotH / 6; ++y)
+    for (int32_t y = 0; y < kShotH / 8; ++y)
         for (int32_t x = 0; x < kShotW; ++x)
-            nClear += std::abs(pixel(x, y)[0] - 128) < 3 && std::abs(pixel(x, y)[2] - 26) < 3;
+            nClear += isClear(x, y);
     EXPECT_EQ(nClear, 0);
+    EXPECT_TRUE(isClear(kShotW / 2, kShotH / 2));
     const auto isSky = [&](int32_t x, int32_t y) { return pixel(x, y)[2] < 100; };
     EXPECT_FALSE(isSky(kShotW / 2, 5));           // the bowl's floor (world y 10)
     EXPECT_TRUE(isSky(kShotW / 2, kShotH / 2));   // the middle of the bowl
