@@ -357,7 +357,7 @@ const std::vector<Pose>& Poses()
         {"Walk", {{"Walk", 0.5f}, {"WalkTail", 0.8f}, {"HeadRotX", 1.1f}}},
         {"Jump", {{"Jump", 0.8f}, {"HeadRotX", 0.8f}}},
         {"Fall", {{"Fall", 1.0f}, {"Terror", 0.5f}, {"TerrorMouth", 0.5f}}},
-        {"Aim", {{"BazookaAim", 1.333f}, {"HeadRotX", 0.85f}, {"EyesUD", 0.6f}}, true},
+        {"Aim", {{"BazookaAim", 1.333f}}, true},
         // Flung back by a blast in front of it, up and away at about 40
         // degrees from the upright, the poser lying the body along the flight.
         {"Hurt", {{"Blastflight", 0.6f}, {"Blastflight2", 0.6f}, {"Blastflight3", 0.5f}, {"Wounded", 0.5f}, {"O", 1.0f}}, false, false, false, -0.7f},
@@ -419,6 +419,9 @@ bool DrawGrub(Bed& bed, const GrubCell& cell, std::vector<uint8_t>* pPixels)
             else
                 bDone = false;
         }
+        uint32_t uAim = 0;
+        if (cell.fAim >= 0.0f && pMesh->FindAnim("BazookaAim", &uAim))
+            pMesh->SetAnimPose(uAim, cell.fAim, 1.0f);
         uint32_t uEyes = 0;
         if (cell.fGaze >= 0.0f && pMesh->FindAnim("EyesUD", &uEyes))
             pMesh->SetAnimPose(uEyes, cell.fGaze, 1.0f);

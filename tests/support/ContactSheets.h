@@ -77,6 +77,10 @@ struct GrubCell
     // The eyes' clip time ("EyesUD", a turn about x: 0 a quarter up, 1
     // level, 2 a quarter down); below 0 the pose's own.
     float fGaze = -1.0f;
+    // The held bazooka's aim clip time ("BazookaAim": 0 straight down, 1
+    // level, 2 straight up), posed without the bazooka itself; below 0 the
+    // pose's own.
+    float fAim = -1.0f;
 };
 int32_t PoseCount();
 const char* PoseName(int32_t nPose);

@@ -19,7 +19,8 @@
 
 using namespace ContactSheets;
 
-constexpr int32_t kGrubCellWidth = 72, kGrubCellHeight = 120;
+// Room for the heavy's helmet and a grub flung on its side, with the captions.
+constexpr int32_t kGrubCellWidth = 88, kGrubCellHeight = 140;
 
 // The sheets are drawn at the match's 720 lines; a larger factor in
 // QOR_SHEET_SCALE draws them finer, as on a taller window, to look closer.
@@ -88,7 +89,7 @@ const ObjectRow c_Objects[] = {
     {"CoinCrate", 0, 0, 0},          {"SentryPlatform", 0, -kPi / 2, 0}, {"SentryBarrel", 0, kPi / 2, 0},
     {"Electromagnet", 0, -kPi / 2, 0}, {"MineSpark", 0, 0, 0},        {"Girder", 0, 0, 0},
     {"GoldenGirder", 0, 0, 0},       {"3DAeroplane", 0, 0, 0},        {"BunkerBuster", 0, kPi / 2, 0},
-    {"Monolith", 0, 0, 0},           {"Boulder", 0, 0, 0},            {"3DUFO", 0, 0, 0},
+    {"Monolith", 0, 0, -3},           {"Boulder", 0, 0, 0},            {"3DUFO", 0, 0, 0},
     {"3DMeteorWithFlame", 0, 0, 3},  {"3DPlug", 0, 0, 0},             {"PlugHole", 0, 0, 0},
     {"Bazooka", 0, kPi / 2, 0},      {"Dynamite", 0, kPi / 2, 0},     {"G01", 0, 0, -4},
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/XAudioEventSystem.h"
 #include "support/GameMix.h"
 
 int main(int argc, char** argv)
@@ -48,5 +49,13 @@ int main(int argc, char** argv)
                     static_cast<double>(mixed[i].frames.size()) / 2.0 / mixed[i].uRate, 20.0 * std::log10(dRms + 1e-9),
                     20.0 * std::log10(nPeak / 32768.0 + 1e-9));
     }
+    // What the mixing cost: its processor time over the time it mixed.
+    const XAudioMixCost cost = XAudioGetMixCost();
+    if (cost.uFrames > 0)
+        std::printf("game_mix: the mixer took %.2f%% of a core (%.0f ms of processor for %.1f s), at most %u voices\n",
+                    100.0 * static_cast<double>(cost.uCpuNanoseconds) * 1e-9 /
+                        (static_cast<double>(cost.uFrames) / kAudioOutputRate),
+                    static_cast<double>(cost.uCpuNanoseconds) * 1e-6,
+                    static_cast<double>(cost.uFrames) / kAudioOutputRate, cost.uMostVoices);
     return 0;
 }

@@ -251,6 +251,9 @@ XMeshDescriptor* NewHudMesh(Context& context, const Script::Datum* pEntry);
 // shader library).
 const std::vector<ShaderProgramText>& LandscapePrograms();
 
+// The particle effects' programs, "Root.Particle.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& ParticlePrograms();
 // The sky's programs, "Root.Sky.*" (written with the shader library), and
 // the sky itself: a rectangle of the mesh's space at depth z graded from
 // the bottom colour at the water's height to the top colour high above,
@@ -311,7 +314,7 @@ std::vector<std::string> GetThemePhysicsObjectNames();
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize);
 // Bundle resources built from a content entry (one reference for the
 // caller), or null after a report: a one-colour square with a sliding clip,
-// and a particle effect of one point emitter.
+// and a particle effect of emitters of its look (ParticleArt.cpp).
 XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
 // A grub class mesh on the face rig of the content folder, or its

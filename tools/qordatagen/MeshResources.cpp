@@ -1,8 +1,7 @@
 // The mesh and particle effect resources of the bundles: mesh descriptors
 // whose graph sets are built from real scene-graph, animation and particle
 // objects. A "Mesh" is a flat square of one colour under a moving node with
-// one clip sliding it sideways; a "ParticleEffect" is a mesh whose scene
-// holds one effect with one point emitter.
+// one clip sliding it sideways. The particle effects are ParticleArt.cpp's.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -208,18 +207,6 @@ XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std
     if (!bOptimised)
         context.Error(std::string("the clips of the mesh ") + pszName + " cannot be laid out");
     return pMesh;
-}
-
-XAnimChannel* ConstantChannel(float fValue)
-{
-    XAnimChannel* pChannel = QorCreateInstance<XAnimChannel>();
-    pChannel->m_ePreInfinity = kInfinityConstant;
-    pChannel->m_ePostInfinity = kInfinityConstant;
-    pChannel->m_bIsLinear = true;
-    float* p = QorMFGetWritableData<float>(pChannel, &XAnimChannel::m_KeyArray, nullptr, 6);
-    const float a[6] = {0.0f, fValue, 1.0f, 0.0f, 1.0f, 0.0f};
-    std::memcpy(p, a, sizeof(a));
-    return pChannel;
 }
 
 XMeshDescriptor* NewDescriptor(const char* pszName, XGraphSet* pSet)
@@ -428,40 +415,6 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     return pMesh;
 }
 
-XMeshDescriptor* NewParticleEffect(Context& context, const Datum* pEntry)
-{
-    const char* pszName = TextOf(pEntry->GetValue().GetText());
-    uint32_t uMax = 0;
-    float fRate = 0, fLife = 0, fSpeed = 0, fDuration = 0;
-    if (XFAILED(Script::ToNumber(pEntry, "MaxParticles", &uMax)) || XFAILED(Script::ToNumber(pEntry, "Rate", &fRate)) ||
-        XFAILED(Script::ToNumber(pEntry, "Life", &fLife)) || XFAILED(Script::ToNumber(pEntry, "Speed", &fSpeed)) ||
-        XFAILED(Script::ToNumber(pEntry, "Duration", &fDuration)) || uMax == 0 || uMax > 4096 || !(fLife > 0))
-    {
-        context.Error(std::string("the particle effect ") + pszName + " has no usable emission");
-        return nullptr;
-    }
-    XPfxBasicEmission* pEmission = QorCreateInstance<XPfxBasicEmission>();
-    pEmission->m_fMinLifeSpan = pEmission->m_fMaxLifeSpan = fLife;
-    pEmission->m_pEmissionRateCurve.Set(ConstantChannel(fRate));
-    pEmission->m_pMinVelocityCurve.Set(ConstantChannel(fSpeed / 2.0f));
-    pEmission->m_pMaxVelocityCurve.Set(ConstantChannel(fSpeed));
-    XPfxEmitter* pEmitter = QorCreateInstance<XPfxEmitter>();
-    pEmitter->m_strName = "Emitter";
-    pEmitter->m_uMaxParticles = uMax;
-    pEmitter->m_pEmissionModule.Set(pEmission);
-    XPfxEffect* pEffect = QorCreateInstance<XPfxEffect>();
-    pEffect->m_strName = "Effect";
-    pEffect->m_fMaxDuration = fDuration;
-    QorMFAppendRef(pEffect, &XPfxEffect::m_Emitters, pEmitter);
-    XGroup* pRoot = NewGroup("Root", nullptr);
-    pRoot->AddChild(pEffect);
-
-    XGraphSet* pSet = XGraphSet::Create();
-    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
-    XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
-    pSet->Release();
-    return pMesh;
-}
 XMeshDescriptor* NewCameraActionsMesh(Context& context, const Datum* pEntry)
 {
     const char* pszName = TextOf(pEntry->GetValue().GetText());

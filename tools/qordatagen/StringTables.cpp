@@ -97,6 +97,8 @@ bool WriteStringTables(Context& context)
         programs.push_back({sky.pszName, sky.bVertex, sky.pszText});
     for (const ShaderProgramText& model : ModelPrograms())
         programs.push_back({model.pszName, model.bVertex, model.pszText});
+    for (const ShaderProgramText& particle : ParticlePrograms())
+        programs.push_back({particle.pszName, particle.bVertex, particle.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

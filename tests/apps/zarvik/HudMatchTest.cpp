@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -1025,6 +1026,48 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     }
     EXPECT_GT(nAway, 100u);
     EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
+    // The blast shows fire: in the burst's picture, over the disc the
+    // crater's points take there (about their middle, out to the farthest
+    // of them), fire's colours (yellow to orange: red strong, blue well
+    // under green) cover a good share of the pixels; the same world disc
+    // showed none of them before the shot.
+    const auto FireOverCrater = [&](const char* pszPicture, int* pnDisc) {
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        const BmpFrame frame = HudScreenshot(runs[0], pszPicture);
+        std::map<std::pair<float, float>, const LandPoint*> at;
+        for (const LandPoint& p : notes.points)
+            at[{p.wx, p.wy}] = &p;
+        std::vector<const LandPoint*> shown;
+        for (const auto& c : crater)
+            if (const auto it = at.find({c.first->wx, c.first->wy}); it != at.end())
+                shown.push_back(it->second);
+        *pnDisc = 0;
+        if (shown.size() < crater.size() / 2 || frame.IsEmpty())
+            return -1;
+        float fX = 0.0f, fY = 0.0f, fReach = 0.0f;
+        for (const LandPoint* p : shown)
+            fX += p->px / float(shown.size()), fY += p->py / float(shown.size());
+        for (const LandPoint* p : shown)
+            fReach = std::max(fReach, std::hypot(p->px - fX, p->py - fY));
+        int nFire = 0;
+        for (int32_t y = std::max(int32_t(fY - fReach), 0); y <= std::min(int32_t(fY + fReach), frame.nHeight - 1); ++y)
+            for (int32_t x = std::max(int32_t(fX - fReach), 0); x <= std::min(int32_t(fX + fReach), frame.nWidth - 1); ++x)
+            {
+                if (std::hypot(float(x) - fX, float(y) - fY) > fReach)
+                    continue;
+                ++*pnDisc;
+                const uint8_t* p = frame.At(x, y);
+                nFire += p[0] >= 200 && p[1] >= 90 && p[2] + 60 <= p[1] ? 1 : 0;
+            }
+        return nFire;
+    };
+    int nBurstDisc = 0, nChargeDisc = 0;
+    const int nFire = FireOverCrater("Burst", &nBurstDisc);
+    const int nFireBefore = FireOverCrater("Charge25", &nChargeDisc);
+    ASSERT_GT(nBurstDisc, 200) << "the crater is not in the burst's picture";
+    ASSERT_GT(nChargeDisc, 200);
+    EXPECT_GE(nFire * 4, nBurstDisc) << nFire << " of " << nBurstDisc << " pixels over the blast show fire";
+    EXPECT_LE(nFireBefore * 100, nChargeDisc) << nFireBefore << " of " << nChargeDisc << " show fire before the shot";
     // The turn's clock, wind and team rows are up while it runs: the clock
     // in the second team's colour, not the first's. Once the shell's damage
     // to the second team's grub has been dealt out, its bar is shorter and
@@ -1157,6 +1200,69 @@ PixelRect GuiRect(const BmpFrame& frame, float x, float y, float fWidth, float f
     return {px(x - fWidth / 2), py(y + fHeight / 2), px(x + fWidth / 2), py(y - fHeight / 2)};
 }
 
+// The pieces of a colour in the frame: each set of its pixels joined side
+// by side, with its count and box, the largest first.
+std::vector<Found> ColourPieces(const BmpFrame& frame, const HudColours::Rgb& c)
+{
+    std::vector<Found> pieces;
+    std::vector<uint8_t> seen(static_cast<size_t>(frame.nWidth) * static_cast<size_t>(frame.nHeight), 0);
+    const auto Index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(frame.nWidth) + static_cast<size_t>(x); };
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            if (seen[Index(x, y)] || !NearColour(frame.At(x, y), c))
+                continue;
+            Found f;
+            std::vector<std::pair<int32_t, int32_t>> open{{x, y}};
+            seen[Index(x, y)] = 1;
+            while (!open.empty())
+            {
+                const auto [px, py] = open.back();
+                open.pop_back();
+                ++f.n;
+                f.x0 = std::min(f.x0, px), f.y0 = std::min(f.y0, py);
+                f.x1 = std::max(f.x1, px), f.y1 = std::max(f.y1, py);
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                {
+                    const int32_t nx = px + dx, ny = py + dy;
+                    if (nx < 0 || ny < 0 || nx >= frame.nWidth || ny >= frame.nHeight || seen[Index(nx, ny)] ||
+                        !NearColour(frame.At(nx, ny), c))
+                        continue;
+                    seen[Index(nx, ny)] = 1;
+                    open.push_back({nx, ny});
+                }
+            }
+            pieces.push_back(f);
+        }
+    std::sort(pieces.begin(), pieces.end(), [](const Found& a, const Found& b) { return a.n > b.n; });
+    return pieces;
+}
+
+// The one highlighted cell, found by its shape: the highlight's colour
+// stands as one piece about a cell's size in the cell's square of the GUI,
+// and no other piece of it anywhere is more than a speck (a few pixels
+// of a pictogram or a letter's edge may take a red close to it, never a
+// cell's worth).
+void ExpectOnlyCellHighlighted(const BmpFrame& frame, float fCellX, float fCellY, const char* pszPicture)
+{
+    SCOPED_TRACE(pszPicture);
+    const PixelRect cell = GuiRect(frame, fCellX, fCellY, 60.0f, 60.0f);
+    const std::vector<Found> pieces = ColourPieces(frame, kFocusedCell);
+    ASSERT_FALSE(pieces.empty()) << "no cell is highlighted";
+    const Found& lit = pieces[0];
+    const int32_t nSide = cell.x1 - cell.x0;
+    EXPECT_GE(lit.x0, cell.x0);
+    EXPECT_LE(lit.x1, cell.x1);
+    EXPECT_GE(lit.y0, cell.y0);
+    EXPECT_LE(lit.y1, cell.y1);
+    EXPECT_GE((lit.x1 - lit.x0) * 2, nSide) << "the highlight is not a cell's width";
+    EXPECT_GE((lit.y1 - lit.y0) * 2, nSide) << "the highlight is not a cell's height";
+    for (size_t i = 1; i < pieces.size(); ++i)
+        EXPECT_LT(std::max(pieces[i].x1 - pieces[i].x0, pieces[i].y1 - pieces[i].y0) * 6, nSide)
+            << "another cell is highlighted as well at " << pieces[i].x0 << "," << pieces[i].y0 << " - " << pieces[i].x1
+            << "," << pieces[i].y1;
+}
+
 Found FindColourIn(const BmpFrame& frame, const HudColours::Rgb& c, const PixelRect& r)
 {
     Found f;
@@ -1226,13 +1332,11 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
         EXPECT_EQ(ActivePage(frame), 1) << pszName;
     }
     // The cell focused when the panel opened (the bazooka's, the first) is
-    // drawn in its highlight on the shop page too. Elsewhere the highlight's
-    // red may show only in a few pixels of the pictograms, never as a
-    // second highlighted cell.
+    // drawn in its highlight on the shop page too, and no other cell is.
     const BmpFrame byKey = HudScreenshot(run, "ShopByKey");
     const Found first = FindColourIn(byKey, kFocusedCell, GuiRect(byKey, -250.0f, 100.0f, 60.0f, 60.0f));
     EXPECT_GT(first.n, 20);
-    EXPECT_LT((FindColour(byKey, kFocusedCell).n - first.n) * 10, first.n) << "another cell is highlighted as well";
+    ExpectOnlyCellHighlighted(byKey, -250.0f, 100.0f, "ShopByKey");
 
     // Back on the inventory page, the pointer's cell is the one highlighted.
     const BmpFrame focus = HudScreenshot(run, "PointerFocus");
@@ -1240,7 +1344,7 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_EQ(ActivePage(focus), 0);
     const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
     EXPECT_GT(shotgun.n, 20);
-    EXPECT_LT((FindColour(focus, kFocusedCell).n - shotgun.n) * 10, shotgun.n) << "another cell is highlighted as well";
+    ExpectOnlyCellHighlighted(focus, -250.0f, 0.0f, "PointerFocus");
 
     // The shotgun suggested a replay of the person's turn: it was recorded
     // and is shown after the turn. Its pop-up's three buttons (light bodies)

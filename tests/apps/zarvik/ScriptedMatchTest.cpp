@@ -929,6 +929,197 @@ TEST(ScriptedMatch, ComputersPlayEachOtherOverTenSeedsAndEveryTurnPlaysAnItem)
     EXPECT_GT(hashes.size(), 1u) << "the seeds reach the match";
 }
 
+namespace
+{
+// Every occurrence of `from` in the computer's match level of the root
+// replaced by `to`; false when the level names none.
+bool EditComputerLevel(const TempDir& root, const std::string& from, const std::string& to)
+{
+    const std::filesystem::path level = root.Path() / "commondata/Levels/ComputerMatch.txt";
+    std::stringstream in;
+    in << std::ifstream(level, std::ios::binary).rdbuf();
+    std::string text = in.str();
+    size_t uCount = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()), ++uCount)
+        text.replace(at, from.size(), to);
+    std::ofstream(level, std::ios::binary) << text;
+    return uCount > 0;
+}
+
+// A computer turn's line ("AITurn team 1 grub 0 item Bazooka damage 34
+// think 12 of 390 steps (3%) played at step 250 of 909"): its team, item,
+// the step it played at and the turn's steps; false for a line of a turn
+// that played nothing.
+struct ComputerTurn
+{
+    uint32_t uTeam = 0;
+    std::string item;
+    uint32_t uPlayedAt = 0;
+    uint32_t uTurnSteps = 0;
+};
+bool ReadComputerTurn(const std::string& line, ComputerTurn* pOut)
+{
+    char szItem[64] = {};
+    float fDamage = 0.0f;
+    uint32_t uGrub = 0, uThink = 0, uSteps = 0, uShare = 0;
+    if (std::sscanf(line.c_str(), "team %u grub %u item %63s damage %f think %u of %u steps (%u%%) played at step %u of %u",
+                    &pOut->uTeam, &uGrub, szItem, &fDamage, &uThink, &uSteps, &uShare, &pOut->uPlayedAt,
+                    &pOut->uTurnSteps) != 9)
+        return false;
+    pOut->item = szItem;
+    return true;
+}
+} // namespace
+
+// The computer's match drawn as a window drawing five, fifteen and sixty
+// frames a second would draw it (frames of 200, 66 and 16 ms of game time:
+// six steps, two, and a step every other frame) and in the scripted run's
+// frames of a thousand steps. Both teams are computers (a "Marksman"
+// against the "Veteran") and their grubs have 600 health, so the match
+// lasts its 24 turns or near them. At five frames a second the run plays the whole
+// match as the thousand-step frames do, to the same trace and hash; the
+// faster frames, which cost more, play its first turns (six and two) and
+// think and play them alike, step for step: what the frames draw feeds
+// neither the thinking nor the turn. Every computer turn plays its item
+// (a shot, or a pass it chose) within two thirds of its turn time, the
+// last turns as the first, and no run makes an assertion report.
+TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASecond)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    struct Frames
+    {
+        const char* pszMs; // null: the scripted run's own frames
+        uint32_t uTurns;
+    };
+    const Frames aFrames[] = {{nullptr, 24}, {"200", 24}, {"66", 6}, {"16", 2}};
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (const Frames& f : aFrames)
+    {
+        auto root = std::make_unique<TempDir>();
+        const std::string frames = f.pszMs ? std::string("    ScriptedFrameMs = ") + f.pszMs + ";\n" : "";
+        if (!CopyGeneratedRoot(*root) || !AskForMatch(root->Path(), "# no input\n", "    ShowMovies = 0;\n" + frames,
+                                                      f.uTurns, "common:/Levels/ComputerMatch.txt"))
+        {
+            if (folders.empty())
+                GTEST_SKIP() << "this build generates no data root";
+            FAIL() << "folder for frames of " << f.pszMs << " ms";
+        }
+        ASSERT_TRUE(EditComputerLevel(*root, "CpuCharacter;", "CpuCharacter = \"Marksman\";"));
+        ASSERT_TRUE(EditComputerLevel(*root, "Health = 100;", "Health = 600;"));
+        folders.push_back(std::move(root));
+    }
+    const std::vector<ScriptedRun> runs =
+        RunAll(Pointers(folders), std::vector<std::vector<std::string>>(folders.size(), kLogAll));
+    const std::vector<std::string> wholeTurns = After(runs[0].log, "AITurn ");
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(aFrames[i].pszMs ? aFrames[i].pszMs : "33000");
+        const ScriptedRun& r = runs[i];
+        const uint32_t uTurns = aFrames[i].uTurns;
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+        // A match may end earlier, with its winner (a grub drowns whatever
+        // its health).
+        ASSERT_TRUE(r.trace.size() == uTurns ||
+                    (r.trace.size() < uTurns && r.log.find("MatchWinner alliance ") != std::string::npos))
+            << r.log;
+        ASSERT_GE(r.trace.size(), std::min<size_t>(uTurns, 12u)) << r.log;
+        const std::vector<std::string> turns = After(r.log, "AITurn ");
+        ASSERT_EQ(turns.size(), r.trace.size()) << r.log;
+        for (uint32_t t = 0; t < turns.size(); ++t)
+        {
+            ComputerTurn turn;
+            ASSERT_TRUE(ReadComputerTurn(turns[t], &turn)) << t << ": " << turns[t];
+            EXPECT_NE(r.trace[t].find(" item " + turn.item + " "), std::string::npos) << r.trace[t] << "\n" << turns[t];
+            EXPECT_GT(turn.uTurnSteps, 0u) << turns[t];
+            EXPECT_LE(turn.uPlayedAt * 3, turn.uTurnSteps * 2) << t << ": " << turns[t];
+        }
+        ASSERT_LE(turns.size(), wholeTurns.size());
+        EXPECT_EQ(turns, std::vector<std::string>(wholeTurns.begin(), wholeTurns.begin() + turns.size()));
+        ASSERT_LE(r.trace.size(), runs[0].trace.size());
+        EXPECT_EQ(r.trace, std::vector<std::string>(runs[0].trace.begin(), runs[0].trace.begin() + r.trace.size()));
+        if (uTurns == aFrames[0].uTurns)
+        {
+            EXPECT_EQ(r.hash, runs[0].hash);
+        }
+    }
+}
+
+// Strikes where they can hit, and no stand-off. The computer's match on
+// each cavern template (its grubs placed at random, the land solid round
+// it), the "Mastermind" against the "Veteran": a strike's bombs meet the
+// roof, so every air or napalm strike either side calls in deals damage
+// (none is called in that cannot reach). And the "Mastermind" against
+// itself on the islands, with unlimited strikes on both sides, in two
+// seeds: the match ends, with a winner or a draw, within 40 turns, and no
+// turn of it is passed. Every turn plays an item and no run makes a report.
+TEST(ScriptedMatch, StrikesAreCalledInOnlyWhereTheyHitAndStrongComputersDoNotStandOff)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kTurnLimit = 40;
+    struct Match
+    {
+        const char* pszName;
+        const char* pszTemplate;
+        bool bMirror;
+    };
+    const Match aMatches[] = {{"three-bar cavern", "LandTemplate = 3;", false},
+                              {"wide cavern", "LandTemplate = 2;", false},
+                              {"islands", nullptr, true},
+                              {"islands again", nullptr, true}};
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(std::size(aMatches), kTurnLimit, "CpuCharacter;", "CpuCharacter = \"Mastermind\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), std::size(aMatches));
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        const Match& m = aMatches[i];
+        if (m.pszTemplate)
+        {
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "LandTemplate = 1;", m.pszTemplate));
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "SolidOutsideMap = false;", "SolidOutsideMap = true;"));
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "Placement = 0;", "Placement = 1;"));
+        }
+        if (m.bMirror)
+        {
+            ASSERT_TRUE(EditComputerLevel(*folders[i], "CpuCharacter = \"Veteran\";", "CpuCharacter = \"Mastermind\";"));
+        }
+    }
+    const std::vector<ScriptedRun> runs =
+        RunAll(Pointers(folders), std::vector<std::vector<std::string>>(folders.size(), kLogAll));
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const Match& m = aMatches[i];
+        SCOPED_TRACE(m.pszName);
+        const ScriptedRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << r.log;
+        EXPECT_TRUE(r.assertions.empty()) << Joined(r.assertions);
+        ASSERT_FALSE(r.trace.empty()) << r.log;
+        for (const std::string& t : r.trace)
+        {
+            EXPECT_EQ(t.find(" item - "), std::string::npos) << t;
+            if (t.find(" item AirStrike ") != std::string::npos || t.find(" item NapalmStrike ") != std::string::npos)
+            {
+                EXPECT_EQ(t.find(" damage 0"), std::string::npos) << t;
+            }
+            if (m.bMirror)
+            {
+                EXPECT_EQ(t.find(" item PassTurn "), std::string::npos) << t;
+            }
+        }
+        if (m.bMirror)
+        {
+            EXPECT_NE(r.log.find("MatchWinner alliance "), std::string::npos) << r.log;
+            EXPECT_LE(r.trace.size(), kTurnLimit);
+        }
+    }
+}
+
 // A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of
 // the five computer characters plays the computer's match against a side
 // that gives no input, ten times with different logic seeds. Its alliance

@@ -20,6 +20,7 @@
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
@@ -47,6 +48,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "support/PanelPictograms.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/IXFileEventHandler.h"
@@ -71,6 +73,7 @@
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
+#include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
@@ -607,9 +610,11 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's five, the smoke's thirteen (the combination a software
     // renderer draws among them), the climbing rope's two and the visual
-    // landscape's five, the HUD's seven, the landscape editor's three and
-    // the lit models' two, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 39u);
+    // landscape's five, the HUD's seven, the landscape editor's three, the
+    // lit models' two, the sky's two and the particles' eight (one vertex
+    // program and a fragment program for each of the seven looks), found
+    // by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 49u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
@@ -622,6 +627,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const DataGen::ShaderProgramText& program : DataGen::HudPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::ModelPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::ParticlePrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     // The playable intro's round loads its bundle in place of the theme's
@@ -667,7 +674,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     }
     EXPECT_EQ(names.size() + uPreviewCopies, uResources);
     EXPECT_EQ(uPreviewCopies, 5u);
-    EXPECT_EQ(uResources, 376u);
+    EXPECT_EQ(uResources, 382u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
@@ -753,46 +760,58 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
     }
     // The theme background holds the sky: a shape far behind the land,
-    // wider than any view of the match, its vertices coloured from the
-    // skylight's blue at the top to its pale blue at the bottom. Without it
-    // the match's air showed the clear colour, black.
+    // wider than any view of the match, drawn by the sky's own programs
+    // with the clouds' picture, from its upper colour (the skylight's blue)
+    // to its horizon colour (a paler blue): blue the strongest in both,
+    // opaque, the top deeper than the bottom. Without it the match's air
+    // showed the clear colour, black.
     {
         XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("ThemeBackground"));
         ASSERT_NE(pMesh, nullptr);
         XSearchAction* pSearch = XSearchAction::Create();
         ASSERT_NE(pSearch, nullptr);
         ASSERT_EQ(pSearch->SetSearchName("Backdrop"), S_OK);
-        auto* pSky = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XShape>(pSearch->GetResult())
+        auto* pSky = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XPsShape>(pSearch->GetResult())
                                                                         : nullptr;
         pSearch->Release();
         ASSERT_NE(pSky, nullptr);
-        auto* pSet = QorDynamicCast<XIndexedTriangleSet>(pSky->m_pGeometry.Get());
-        ASSERT_NE(pSet, nullptr);
-        auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet->m_pCoordSet.Get());
-        auto* pColours = QorDynamicCast<XColor4fSet>(pSet->m_pColorSet.Get());
-        ASSERT_NE(pCoords, nullptr);
-        ASSERT_NE(pColours, nullptr);
-        const uint32_t n = pCoords->m_Elements.GetCount();
-        ASSERT_EQ(pColours->m_Elements.GetCount(), n);
-        const XCoord3f* pc = pCoords->m_Elements.Elements<XCoord3f>();
-        const XColor4f* pk = pColours->m_Elements.Elements<XColor4f>();
+        auto* pGeo = QorDynamicCast<XPsGeoSet>(pSky->m_pGeometry.Get());
+        ASSERT_NE(pGeo, nullptr);
+        const XPsVertexDataSet* pPositions = nullptr;
+        for (uint32_t i = 0; i < pGeo->GetStreamCount(); ++i)
+            if (const XPsVertexDataSet* pStream = pGeo->GetStream(i);
+                pStream && std::string(pStream->m_strPsParameterName) == "INvert.Position")
+                pPositions = pStream;
+        ASSERT_NE(pPositions, nullptr);
+        ASSERT_EQ(pPositions->m_nDimensions, 3);
+        const uint32_t n = static_cast<uint32_t>(pPositions->m_nElementCount);
+        ASSERT_GE(n, 4u);
+        ASSERT_GE(pPositions->m_Data.GetCount(), n * 3u * 4u);
+        std::vector<float> positions(n * 3u);
+        std::memcpy(positions.data(), pPositions->m_Data.Elements<uint8_t>(), positions.size() * sizeof(float));
         float fLeft = 0.0f, fRight = 0.0f;
         for (uint32_t i = 0; i < n; ++i)
         {
-            EXPECT_LT(pc[i].z, -500.0f) << i;
-            fLeft = std::min(fLeft, pc[i].x), fRight = std::max(fRight, pc[i].x);
-            // Blue strongest, opaque; the top deeper than the bottom.
-            EXPECT_GT(pk[i].b, pk[i].r) << i;
-            EXPECT_EQ(pk[i].a, 1.0f) << i;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (pc[i].y > pc[j].y)
-                {
-                    EXPECT_LT(pk[i].r, pk[j].r) << i << " over " << j;
-                }
-            }
+            EXPECT_LT(positions[i * 3 + 2], -500.0f) << i;
+            fLeft = std::min(fLeft, positions[i * 3]), fRight = std::max(fRight, positions[i * 3]);
         }
         EXPECT_GT(fRight - fLeft, 4000.0f);
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSky->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr);
+        EXPECT_NE(pShader->FindTexture("PictureMap"), nullptr) << "the sky has no clouds";
+        float afTop[4] = {}, afBottom[4] = {};
+        for (const auto& [pszName, pf] : {std::pair{"TopColour", afTop}, std::pair{"BottomColour", afBottom}})
+        {
+            XUniformInstance* pParam = pShader->FindParameter(pszName);
+            auto* pColour = pParam ? QorDynamicCast<XUniformVector4f>(pParam->GetContents()) : nullptr;
+            ASSERT_NE(pColour, nullptr) << pszName;
+            static_assert(sizeof(pColour->m_Value) == sizeof(afTop));
+            std::memcpy(pf, &pColour->m_Value, sizeof(afTop));
+            EXPECT_GT(pf[2], pf[0]) << pszName;
+            EXPECT_GE(pf[2], pf[1]) << pszName;
+            EXPECT_EQ(pf[3], 1.0f) << pszName;
+        }
+        EXPECT_LT(afTop[0], afBottom[0]) << "the top is not deeper than the horizon";
     }
     for (const char* pszName : {"AntiAlias", "CustomDraw"})
         EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
@@ -876,8 +895,17 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     float fLength = 0;
     EXPECT_EQ(pMesh->GetAnimLengthByName("Slide", &fLength), S_OK);
     EXPECT_EQ(fLength, 1.0f);
-    for (const char* pszName : {"BlastMediumFX", "Smoke_Puff"})
+    // A blast is a flash, fire and smoke, each emitter a quad drawn through
+    // its look's program; a puff is one emitter of its look.
+    const struct
     {
+        const char* pszName;
+        std::vector<std::string> looks;
+        float fDuration;
+    } effects[] = {{"BlastMediumFX", {"Flash", "Fire", "Smoke"}, 2.5f}, {"Smoke_Puff", {"Smoke"}, 2.0f}};
+    for (const auto& effect : effects)
+    {
+        const char* pszName = effect.pszName;
         XMeshDescriptor* pEffect = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
         ASSERT_NE(pEffect, nullptr) << pszName;
         auto* pRoot = QorDynamicCast<XGroup>(pEffect->GetGraphRootNode());
@@ -885,8 +913,19 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_EQ(pRoot->GetChildCount(), 1u) << pszName;
         auto* pPfx = QorDynamicCast<XPfxEffect>(pRoot->GetChild(0));
         ASSERT_NE(pPfx, nullptr) << pszName;
-        EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
-        EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
+        ASSERT_EQ(pPfx->GetEmitterCount(), effect.looks.size()) << pszName;
+        EXPECT_EQ(pPfx->m_fMaxDuration, effect.fDuration) << pszName;
+        for (uint32_t i = 0; i < pPfx->GetEmitterCount(); ++i)
+        {
+            XPfxEmitter* pEmitter = pPfx->GetEmitter(i);
+            ASSERT_NE(pEmitter, nullptr) << pszName;
+            EXPECT_EQ(std::string(pEmitter->m_strName), effect.looks[i]) << pszName;
+            auto* pQuad = QorDynamicCast<XPsShape>(pEmitter->m_pMeshShape.Get());
+            ASSERT_NE(pQuad, nullptr) << pszName << " " << effect.looks[i];
+            auto* pShader = QorDynamicCast<XPsShaderInstance>(pQuad->m_pShader.Get());
+            ASSERT_NE(pShader, nullptr) << pszName << " " << effect.looks[i];
+            EXPECT_EQ(std::string(pShader->m_strName), "Particle" + effect.looks[i]) << pszName;
+        }
     }
     // The world objects' meshes, each with its one clip (the exit points play
     // clip 0), the theme's "%sPhysObj%d" meshes, the exit points' and world
@@ -1223,4 +1262,70 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
     if (nModes > 0)
         Gui::PopScreenMode();
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/font.bdl"), S_OK);
+}
+
+// A player tells the panel's items apart by their pictograms alone: every
+// item's cell (and the padlock's, cell 0) laid over the panel's dark grey
+// differs from every other's by a mean of at least a tenth of the colour
+// range, and none is one flat colour (its opaque pixels spread in
+// brightness). A cell left empty, or two items given the same symbol,
+// fails here.
+TEST(PanelPictogramsTest, EveryItemsPictogramIsItsOwnAndNoneIsOneColour)
+{
+    const PanelPictograms pictograms = PanelPictograms::Read(QOR_DATA_ROOT);
+    ASSERT_FALSE(pictograms.IsEmpty());
+    std::vector<std::pair<std::string, uint32_t>> cells = {{"the padlock", 0u}};
+    for (int32_t e = 0; e < kEquip_Max; ++e)
+        if (g_IconNumbers[e] != kfNullIcon &&
+            std::none_of(cells.begin(), cells.end(), [&](const auto& c) { return c.second == uint32_t(g_IconNumbers[e]); }))
+            cells.push_back({EquipEnum::GetEquipName(e), static_cast<uint32_t>(g_IconNumbers[e])});
+    ASSERT_GE(cells.size(), 40u);
+    constexpr int32_t kSide = PanelPictograms::kCell;
+    const auto Over = [&](uint32_t n, int32_t x, int32_t y, int c) {
+        const uint8_t* p = pictograms.At(n, x, y);
+        return (p[c] * p[3] + 48.0 * (255 - p[3])) / 255.0;
+    };
+    std::vector<std::vector<double>> drawn;
+    for (const auto& [strName, uIcon] : cells)
+    {
+        std::vector<double> v;
+        double fSum = 0.0, fSquares = 0.0;
+        int nOpaque = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+            {
+                for (int c = 0; c < 3; ++c)
+                    v.push_back(Over(uIcon, x, y, c));
+                const uint8_t* p = pictograms.At(uIcon, x, y);
+                if (p[3] < 230)
+                    continue;
+                const double b = (p[0] + p[1] + p[2]) / 3.0;
+                fSum += b, fSquares += b * b, ++nOpaque;
+            }
+        EXPECT_GT(nOpaque, kSide * kSide / 16) << strName << " is nearly empty";
+        const double fMean = nOpaque ? fSum / nOpaque : 0.0;
+        EXPECT_GT(std::sqrt(std::max(0.0, fSquares / std::max(nOpaque, 1) - fMean * fMean)), 12.0)
+            << strName << " is one colour";
+        drawn.push_back(std::move(v));
+    }
+    // Over the pixels either pictogram covers: the margins both leave
+    // empty say nothing of telling them apart.
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j)
+        {
+            double fDiff = 0.0;
+            size_t nCovered = 0;
+            for (int32_t y = 0; y < kSide; ++y)
+                for (int32_t x = 0; x < kSide; ++x)
+                {
+                    if (pictograms.At(cells[i].second, x, y)[3] < 64 && pictograms.At(cells[j].second, x, y)[3] < 64)
+                        continue;
+                    ++nCovered;
+                    const size_t k = static_cast<size_t>(y * kSide + x) * 3;
+                    for (size_t c = 0; c < 3; ++c)
+                        fDiff += std::abs(drawn[i][k + c] - drawn[j][k + c]) / 3.0;
+                }
+            EXPECT_GE(fDiff / static_cast<double>(std::max<size_t>(nCovered, 1)), 25.5)
+                << cells[i].first << " and " << cells[j].first << " look alike";
+        }
 }

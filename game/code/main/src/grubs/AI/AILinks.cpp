@@ -164,7 +164,10 @@ public:
     void EndTurn() override
     {
         if (AIProcessor* p = Processor())
+        {
+            NoteTurnEnd(*p);
             p->Abort();
+        }
         else
             Next().EndTurn();
     }
@@ -194,6 +197,21 @@ private:
             return;
         if (XEventLogStream* pStream = QorGetUnitLogStream(&g_AIUnit, XUnitContext::kInfo))
             pStream->Printf("AIHotSeat team %u steps %u\n", pTurn->GetTeamIndex(), uSteps);
+    }
+    // And as a computer turn ends, what it played and what its thinking
+    // took (AIProcessor::FormatTurnRecord): a turn that played nothing
+    // says what held it.
+    static void NoteTurnEnd(AIProcessor& rProcessor)
+    {
+        AIProcessor::TurnRecord record;
+        if (!rProcessor.FinishTurnRecord(&record))
+            return;
+        if (XEventLogStream* pStream = QorGetUnitLogStream(&g_AIUnit, XUnitContext::kInfo))
+        {
+            char szLine[256];
+            AIProcessor::FormatTurnRecord(record, szLine, sizeof(szLine));
+            pStream->Printf("%s\n", szLine);
+        }
     }
     uint32_t m_uHotSeatSteps = 0;
     // The processor of the round's manager (none without a manager).

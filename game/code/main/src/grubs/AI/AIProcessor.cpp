@@ -359,6 +359,14 @@ void AIProcessor::StartTurn()
     m_bKeepNodes = 0;
     m_uElapsed = 0;
     m_bThinkLimitSet = false;
+    m_Record = TurnRecord();
+    m_bRecording = true;
+    m_bNoTarget = false;
+    if (const BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        m_Record.m_uTeam = pTurn->GetTeamIndex();
+    if (const Grub* pGrub = CurrentGrub())
+        m_Record.m_uGrub = uint32_t(pGrub->GetUnitIndex());
+    m_Record.m_uTurnSteps = uint32_t(TurnSeconds() * 1000.0f) / kStepMs;
     ShowThinking(true);
     if (AIShotMan* pShots = AIShotMan::GetInstance())
     {
@@ -383,6 +391,8 @@ void AIProcessor::StartTurn()
 void AIProcessor::LogicUpdate()
 {
     m_uElapsed += kStepMs;
+    if (m_bRecording)
+        ++m_Record.m_uSteps;
     if (m_Stack.IsEmpty())
         return;
     if (IsDying(CurrentGrub()))
@@ -431,11 +441,13 @@ int32_t AIProcessor::ThinkUpdate()
         return 33;
     }
     AISimulationManager* pSim = AISimulationManager::GetInstance();
-    for (;;)
+    for (bool bCounted = false;; bCounted = true)
     {
         const uint32_t uCommand = m_Stack.Peek();
         if (GetAICommandGroup(uCommand) != kAICommandGroup_Think)
             return 33;
+        if (!bCounted && m_bRecording)
+            ++m_Record.m_uThinkSteps;
         m_uCurrentCommand = uCommand;
         if (s_pfnCommandLog)
             s_pfnCommandLog(uCommand);
@@ -536,6 +548,43 @@ bool AIProcessor::RunSearch(uint32_t uLimit, uint32_t uBudget)
             return true;
         }
     }
+}
+
+bool AIProcessor::FinishTurnRecord(TurnRecord* pOut)
+{
+    if (!m_bRecording)
+        return false;
+    m_bRecording = false;
+    if (m_Record.m_nItem >= 0)
+        m_Record.m_uEnd = TurnRecord::kEnd_Played;
+    else if (m_bNoTarget)
+        m_Record.m_uEnd = TurnRecord::kEnd_NoTarget;
+    else if (!m_Stack.IsEmpty() && GetAICommandGroup(m_Stack.Peek()) == kAICommandGroup_Think)
+        m_Record.m_uEnd = TurnRecord::kEnd_Thinking;
+    else
+        m_Record.m_uEnd = TurnRecord::kEnd_Acting;
+    if (pOut)
+        *pOut = m_Record;
+    return true;
+}
+
+void AIProcessor::FormatTurnRecord(const TurnRecord& r, char* pszOut, uint32_t uSize)
+{
+    if (!pszOut || uSize == 0)
+        return;
+    const uint32_t uShare = r.m_uSteps ? uint32_t(uint64_t(r.m_uThinkSteps) * 100u / r.m_uSteps) : 0u;
+    const char* pszItem = r.m_nItem >= 0 ? EquipEnum::GetEquipName(r.m_nItem) : "-";
+    const int n = std::snprintf(pszOut, uSize, "AITurn team %u grub %u item %s damage %.0f think %u of %u steps (%u%%) ",
+                                r.m_uTeam, r.m_uGrub, pszItem ? pszItem : "-", double(r.m_fPredictedDamage),
+                                r.m_uThinkSteps, r.m_uSteps, uShare);
+    if (n < 0 || uint32_t(n) >= uSize)
+        return;
+    static const char* const kEnds[] = {"", "played nothing: still thinking", "played nothing: still acting",
+                                        "played nothing: no target"};
+    if (r.m_uEnd == TurnRecord::kEnd_Played)
+        std::snprintf(pszOut + n, uSize - uint32_t(n), "played at step %u of %u", r.m_uPlayedAtStep, r.m_uTurnSteps);
+    else
+        std::snprintf(pszOut + n, uSize - uint32_t(n), "%s", kEnds[r.m_uEnd < 4 ? r.m_uEnd : 2]);
 }
 
 // ---- Pushing programs --------------------------------------------------------------------
@@ -704,6 +753,10 @@ void AIProcessor::RunWait(uint32_t uCommand)
             m_abWatcher[0] = 0;
             m_Stack.Pop();
         }
+        else if (m_uWaitTimer >= kGadgetResponseTimeoutMs)
+            m_Stack.Pop(); // given up on: the program plays on
+        else
+            m_uWaitTimer += kStepMs;
         return;
     case kAICommand_Wait_GrubSelectReady:
         if (!m_bGrubSelectionPending)
@@ -878,8 +931,14 @@ void AIProcessor::RunMove(uint32_t uCommand)
         return;
     case kAICommand_Move_CheckResult:
     {
-        if (pGrub && (!(pGrub->GetData().m_FlagsA & kGrubA_OnWalkableGround) ||
-                      !pGrub->IsInState(kGrubState_Stable) || pGrub->IsInState(kGrubState_OnGadget)))
+        if (IsFirstExecution())
+            m_uLandingSteps = 0;
+        // A grub that never comes to rest where it can walk (on a slope it
+        // slides down, on an object) is taken as it is after the grub-idle
+        // time-out: the move is checked, and replanned when it missed.
+        if (pGrub && ++m_uLandingSteps <= kMaxLandingSteps &&
+            (!(pGrub->GetData().m_FlagsA & kGrubA_OnWalkableGround) || !pGrub->IsInState(kGrubState_Stable) ||
+             pGrub->IsInState(kGrubState_OnGadget)))
             return;
         const int32_t nNode = int32_t(m_Stack.Peek(-1));
         m_Stack.Pop(2);
@@ -1111,8 +1170,12 @@ void AIProcessor::RunShot(uint32_t uCommand)
                 pShots->ApplyPowerError(*pShot);
             SetSlot(AIGrubMan::kSlot_Fire, 1.0f);
             m_uReleaseSteps = 0;
+            m_uChargeSteps = 0;
         }
-        if (GetSlot(AIGrubMan::kSlot_Fire) != 0.0f && pSettings->GetShotPower() >= pShot->fPower)
+        // A charge that never comes up (the gadget did not take the press)
+        // is let go, as the power it reached.
+        if (GetSlot(AIGrubMan::kSlot_Fire) != 0.0f &&
+            (pSettings->GetShotPower() >= pShot->fPower || ++m_uChargeSteps > kMaxChargeSteps))
             SetSlot(AIGrubMan::kSlot_Fire, 0.0f);
         if (GetSlot(AIGrubMan::kSlot_Fire) == 0.0f)
         {
@@ -1198,6 +1261,15 @@ void AIProcessor::TakeShot(bool bSecond)
         pSettings->SetShotPower(0.0f);
     ShowThinking(false);
     m_bThinkingShown = 1;
+    // The item that ends the program is the turn's: a grub select, a jet
+    // pack's or a rope's flight hands on to a shot of its own.
+    if (m_bRecording)
+    {
+        if (m_Record.m_nItem < 0)
+            m_Record.m_uPlayedAtStep = m_Record.m_uSteps;
+        m_Record.m_nItem = EquipID;
+        m_Record.m_fPredictedDamage = pShot->m_fEnemyDamage;
+    }
     if (!AISimulationManager::IsSimulating())
         if (GameApp* pApp = GameApp::Get())
             if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
@@ -1502,7 +1574,10 @@ void AIProcessor::RunThink(uint32_t uCommand)
                 pPriorities->Build();
         }
         else
+        {
             m_Stack.Reset(); // nobody to shoot at: the turn logic ends the turn
+            m_bNoTarget = true;
+        }
         return;
     case kAICommand_Think_Search:
         if (IsArtilleryMode())

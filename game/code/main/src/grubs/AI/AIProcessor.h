@@ -56,6 +56,13 @@ public:
     // The aim key is held at most this many steps (a whole half turn at a
     // degree a step): an aim that does not come round by then is set.
     static constexpr uint32_t kMaxAimSteps = 180;
+    // The waits the program plans on a gadget or on the grub's landing end
+    // after these at the latest: a gadget that never answers (it did not
+    // take the press) or a charge that never rises would hold the grub
+    // still to the end of the turn.
+    static constexpr uint32_t kGadgetResponseTimeoutMs = 10000;
+    static constexpr uint32_t kMaxChargeSteps = 150;
+    static constexpr uint32_t kMaxLandingSteps = kGrubIdleTimeoutMs / kStepMs;
 
     // Watches the gadget the shot is played with: its first notification
     // answers Wait_GadgetResponded.
@@ -121,6 +128,41 @@ public:
     float GetThinkLimit() const { return m_fThinkLimit; }
     uint32_t GetElapsed() const { return m_uElapsed; }
     uint32_t GetWaitTimer() const { return m_uWaitTimer; }
+
+    // ---- The turn's record ----------------------------------------------------
+    // What a computer turn did, from StartTurn to the turn logic's end of
+    // it: the acting passes it ran (one a logical step), those of its
+    // thinking passes that ran a Think word, the item it played (the last:
+    // a grub select or a flight hands on to a shot of its own), the damage
+    // to enemies that item's test predicted and the step of the turn its
+    // first item was played at. A turn that played nothing says what
+    // held it: the thinking still going, an action still going, or nothing
+    // to shoot at.
+    struct TurnRecord
+    {
+        enum eEnd : uint32_t
+        {
+            kEnd_Played = 0,
+            kEnd_Thinking = 1,
+            kEnd_Acting = 2,
+            kEnd_NoTarget = 3,
+        };
+        uint32_t m_uTeam = 0;
+        uint32_t m_uGrub = 0;
+        uint32_t m_uSteps = 0;
+        uint32_t m_uThinkSteps = 0;
+        int32_t m_nItem = -1;
+        float m_fPredictedDamage = 0.0f;
+        uint32_t m_uPlayedAtStep = 0;
+        uint32_t m_uEnd = kEnd_Acting;
+        uint32_t m_uTurnSteps = 0; // the round's turn time in steps
+    };
+    // Closes the turn's record (false when no computer turn was open) and
+    // fills it in.
+    bool FinishTurnRecord(TurnRecord* pOut);
+    // The record's line: "AITurn team 1 grub 0 item Bazooka damage 34
+    // think 120 of 390 steps (31%) played at step 250 of 909".
+    static void FormatTurnRecord(const TurnRecord& r, char* pszOut, uint32_t uSize);
 
     // ---- Work counter (the AI manager zeroes it around the thinking pass) ---
     void ResetWork() { m_uWork = 0; }
@@ -201,6 +243,10 @@ private:
 
     uint32_t m_uElapsed = 0;
     uint32_t m_uWaitTimer = 0;
+    // The open turn's record.
+    bool m_bRecording = false;
+    bool m_bNoTarget = false;
+    TurnRecord m_Record;
     float m_fThinkLimit = 0.0f;
     bool m_bThinkLimitSet = false;
     // Walk progress.
@@ -230,4 +276,7 @@ private:
     // angle at the last one.
     uint32_t m_uAimSteps = 0;
     float m_fAimDistance = 0.0f;
+    // Steps Fire has been held for the charge, and a move's wait to land.
+    uint32_t m_uChargeSteps = 0;
+    uint32_t m_uLandingSteps = 0;
 };

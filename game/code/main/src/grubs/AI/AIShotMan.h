@@ -111,6 +111,9 @@ struct AIShot
     uint32_t m_uDarksideCount;
     float m_fPathLength;
     float fTotalScore;
+    // The health the shot's explosions take from enemy grubs (a kill counts
+    // the health the grub had): what the turn's log names as predicted.
+    float m_fEnemyDamage;
     uint32_t m_uCPUCharacter;
     AIShotScore WeaponScoreDetails;
     AINodeScore m_UtilityScore;

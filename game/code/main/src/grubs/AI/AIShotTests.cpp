@@ -859,6 +859,16 @@ void AIShotMan::RunGunTest(int32_t EquipID)
     m_CurrentShot.m_pTargetGrub = t.m_pGrub;
     AimDirect(m_CurrentShot);
     m_CurrentShot.fAimAngle = std::fabs(m_CurrentShot.fAimAngle);
+    // The gun cannot point outside its wedge: a target beyond it (below a
+    // gun that aims no lower than level) is shot at the wedge's nearer
+    // edge, and the shot keeps that angle, so that the grub aims where the
+    // trial fired and not at an angle its key never reaches.
+    {
+        float fMin = 0.0f, fMax = 180.0f;
+        GetWedge(EquipID, &fMin, &fMax);
+        m_CurrentShot.fAimAngle =
+            std::clamp(m_CurrentShot.fAimAngle, std::min(fMin, fMax), std::max(fMin, fMax));
+    }
     m_SimData.Reset();
     m_SimData.m_Shot = m_CurrentShot;
     if (!pGrub || !pHands)
@@ -883,13 +893,8 @@ void AIShotMan::RunGunTest(int32_t EquipID)
     GrubStep();
     if (pGadgets && pGadgets->GetAimAngleHelper())
     {
-        // The gun cannot point outside its wedge: a target beyond it is
-        // shot at the wedge's nearest edge (the helper refuses others).
-        float fMin = 0.0f, fMax = 180.0f;
-        GetWedge(EquipID, &fMin, &fMax);
-        const float fWedge = std::clamp(m_CurrentShot.fAimAngle, std::min(fMin, fMax), std::max(fMin, fMax));
         const uint32_t f = m_CurrentShot.m_Facing;
-        const float fAngle = f == 0 ? -fWedge : (f == 1 ? fWedge : 0.0f);
+        const float fAngle = f == 0 ? -m_CurrentShot.fAimAngle : (f == 1 ? m_CurrentShot.fAimAngle : 0.0f);
         pGadgets->GetAimAngleHelper()->SetAimAngle(int32_t(f), fAngle);
     }
     GrubStep();
@@ -1082,6 +1087,7 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
     if (E == kEquip_Prod && m_SimData.m_aHits[0].m_pEntity == nullptr)
         return;
     std::memset(static_cast<void*>(&s.WeaponScoreDetails), 0, sizeof(s.WeaponScoreDetails));
+    s.m_fEnemyDamage = 0.0f;
     AIShotScore& d = s.WeaponScoreDetails;
     // 2.
     s.m_uCPUCharacter = m_uCpuLevel;
@@ -1167,6 +1173,7 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
     ReadOptional(E, "Gadget.AIUnpredictabilityMultiplier", &U);
     // 7: what the explosions reached.
     uint32_t uEnemyHits = 0, uBarrels = 0, uCrates = 0, uEnemyGuns = 0, uOwnGuns = 0;
+    bool bEnemyReached = false;
     for (Hit& h : m_SimData.m_aHits)
     {
         if (!h.m_pEntity || !h.m_pEntity->GetAvatar().IsValid())
@@ -1178,6 +1185,7 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
             if (!g || ((E == kEquip_Mine || E == kEquip_Dynamite) && g == pShooter))
                 continue;
             const bool bFriendly = g == pShooter || Alliance(g) == nAlliance;
+            bEnemyReached = bEnemyReached || !bFriendly;
             if (h.m_fDamage == 0.0f)
             {
                 const float n = (E == kEquip_FlameFist || E == kEquip_BaseballBat || E == kEquip_Prod) ? 0.0f
@@ -1194,6 +1202,8 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
             if (!bFriendly && c == 0.0f && U > 0.0f)
                 fDamage *= U;
             float v = 0.0f;
+            if (!bFriendly)
+                s.m_fEnemyDamage += std::min(fDamage, static_cast<float>(g->GetHealth()));
             if (static_cast<float>(g->GetHealth()) > fDamage)
             {
                 v = fDamage;
@@ -1310,6 +1320,13 @@ void AIShotMan::ScoreWeapon(bool bRecordFlag)
     // 12.
     d.CloseExplosionPenalty = fClose;
     d.GeometryTotal += fClose;
+    // A strike called in from above that reaches no enemy (its bombs met a
+    // cavern's roof, or fell wide) does nothing worth a turn, whatever its
+    // geometry scores: it is not filed.
+    if ((E == kEquip_AirStrike || E == kEquip_NapalmStrike || E == kEquip_LightningStrike ||
+         E == kEquip_BomberBird || E == kEquip_BunkerBuster) &&
+        !bEnemyReached)
+        return;
     // 13: a guided weapon that missed its grub.
     if ((E == kEquip_HomingMissile || E == kEquip_NapalmStrike || E == kEquip_BunkerBuster ||
          E == kEquip_AirStrike || E == kEquip_LightningStrike) &&

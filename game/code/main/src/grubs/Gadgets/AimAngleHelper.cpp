@@ -173,7 +173,14 @@ void AimAngleHelper::SetAimAngle(int32_t Facing, float fDegrees)
     }
     const Wedge& rWedge = m_Ld.m_aWedges[Best];
     const float fWidth = rWedge.m_Max - rWedge.m_Min;
-    const float fFraction = fWidth < kNarrowWedge ? 0.5f : (fDegrees - rWedge.m_Min) / fWidth;
+    float fFraction = fWidth < kNarrowWedge ? 0.5f : (fDegrees - rWedge.m_Min) / fWidth;
+    // The aim cannot leave its wedge: an angle beyond it (a target below a
+    // gun that aims no lower than level, a value kept under another item's
+    // wedges) takes the wedge's nearer edge, as holding the key would.
+    if (!(fFraction >= 0.0f))
+        fFraction = 0.0f;
+    else if (fFraction > 1.0f)
+        fFraction = 1.0f;
     Join(Best, fFraction);
 }
 

@@ -68,6 +68,8 @@ public:
     // The team decides the style: a computer team always presses.
     void LoadSettings(const Script::Datum* pGadgetDatum, float fStoredValue);
     void Process(GadgetUpdate& rUpdate);
+    // Into the wedge whose centre is nearest; an angle beyond that wedge
+    // takes its nearer edge.
     void SetAimAngle(int32_t Facing, float fDegrees);
     float GetAimAngle(int32_t Facing) const;
     // The current angle (not mirrored) / 180, and the wedge's animation.

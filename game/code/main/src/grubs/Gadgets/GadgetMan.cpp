@@ -212,7 +212,11 @@ void GadgetMan::Equip(const GadgetOwner& rOwner)
     if (!QOR_CHECK(rOwner.m_EquipID >= 0 && rOwner.m_EquipID < kEquip_Max, "(0 <= EquipID) && (EquipID < kEquip_Max)"))
         return;
     BaseGadget* pCurrent = GetCurrentGadget();
-    QOR_CHECK(GetAllowSelect() || !pCurrent || pCurrent->GetDeploymentCount() == 0,
+    // A gadget that leaves the item choice open once used (the jet pack,
+    // the rope, the grub select) lets the grub take its next item: only an
+    // item taken after one that closed the choice is a switch.
+    QOR_CHECK(GetAllowSelect() || !pCurrent || pCurrent->GetDeploymentCount() == 0 ||
+                  GetGadgetHooks().GetTurnFlag(kTurnFlag_ItemChoice),
               "m_Ld.m_AllowSelect || (m_Gadgets[m_Ld.m_GadgetID]->GetDeploymentCount() == 0)");
     m_Ld.m_AllowSelect = 0;
     if (pCurrent)

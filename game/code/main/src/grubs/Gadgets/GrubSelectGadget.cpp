@@ -70,11 +70,17 @@ void GrubSelectGadget::Choose(GadgetUpdate& rUpdate)
     m_Sd.m_State = kState_Choosing;
     ClearMovement(rUpdate);
     Deploy();
-    // Choosing a grub is no shot: the turn clock runs on.
+    // The computer player presses the choice and waits for the gadget to
+    // answer before it plays on with the grub chosen.
+    if (GadgetWatcher* pWatcher = GetGadgetWatcher())
+        pWatcher->OnDeploying();
+    // Choosing a grub is no shot: the turn clock runs on, and the grub
+    // chosen takes its item afterwards (the deployment closed the choice).
     if (!IsSimulating())
     {
         GetGadgetHooks().SetTurnFlag(kTurnFlag_ClockRunning, true);
         GetGadgetHooks().SetTurnFlag(kTurnFlag_PlayerActed, true);
+        GetGadgetHooks().SetTurnFlag(kTurnFlag_ItemChoice, true);
     }
 }
 
@@ -101,6 +107,8 @@ void GrubSelectGadget::Finish()
 {
     m_Sd.m_State = kState_Done;
     ResetGrubPose();
+    if (GadgetWatcher* pWatcher = GetGadgetWatcher())
+        pWatcher->OnFinished();
     if (!IsSimulating())
     {
         float x = 0.0f, y = 0.0f;

@@ -32,6 +32,8 @@ namespace
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr float kStep = 0.033f;
+// The layers of a match grub's body, which what it wears shares.
+constexpr const char* kMatchAttachmentLayers = "Main:Grubs,ForegroundShadow:Shadow";
 
 const char* const c_apszMatchClips[GrubPoser::kNumMatchClips] = {
     "Walk",           "WalkTail",        "Fall",           "Jump",         "Backflip",
@@ -374,6 +376,12 @@ void GrubPoser::SetAnimState(uint32_t uState)
     const uint32_t uOld = m_Ld.AnimState;
     if (uOld != kGrubAnim_Fall && uOld != kGrubAnim_BlastFlight3)
         m_Ld.SpinAngle = 0.0f;
+    // Only a blast flight lies the body along its way or spins it; every
+    // other state shows the grub upright again (the landing's splat and
+    // recovery clips take it from there), or a grub once flung would stand
+    // tilted, or on its head, for the rest of the match.
+    if (uState < kGrubAnim_BlastFlight1 || uState > kGrubAnim_BlastFlight3)
+        m_fRoll = 0.0f;
 
     switch (uState)
     {
@@ -746,6 +754,11 @@ void GrubPoser::CreateGrubMesh(int32_t nGrubIndex)
     uint8_t aTeamColour[4] = {255, 255, 255, 255};
     MatchSpec::GetTeamColour(uTeam, aTeamColour);
     SetTeamColour(aTeamColour);
+    // A match draws what a grub wears with its body, in the main pass after
+    // the land, depth-tested against the head it sits on: on the background
+    // pass's accessory layer (which the front end draws through its own
+    // camera) the main pass painted over every hat and pair of glasses.
+    SetAttachmentLayers(kMatchAttachmentLayers);
     PutOnAttachment(MatchSpec::GetTeamHeadAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamEyesAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamMouthAttachment(uTeam), strShort, false);

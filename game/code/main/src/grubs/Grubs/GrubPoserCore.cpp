@@ -472,7 +472,7 @@ HRESULT GrubPoserCore::PutOnAttachment(const char* pszName, const char* pszShort
         LoadAttachmentResource(pszName);
         XString strInstance;
         strInstance.Format("%s%s", rec.Resource, pszShortName ? pszShortName : "");
-        std::unique_ptr<MeshView> pView = CreateMeshView(strInstance, kAttachmentLayers);
+        std::unique_ptr<MeshView> pView = CreateMeshView(strInstance, m_AttachmentLayers);
         if (!QOR_CHECK(pView != nullptr, "XSUCCEEDED(hRes)"))
             return S_OK;
         if (!QOR_CHECK(m_pMesh->AttachChild(pView.get(), rec.Locator), "XSUCCEEDED(hRes)"))

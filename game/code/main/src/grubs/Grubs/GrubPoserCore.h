@@ -163,6 +163,10 @@ public:
     // Meshes and attachments.
     HRESULT CreateMesh(const char* pszGrubClassGID, const char* pszLayers, bool bElectrocutedUsesLayers);
     HRESULT PutOnAttachment(const char* pszName, const char* pszShortName, bool bAllowDefault);
+    // The layers attachments put on from now are made on: the accessory
+    // layer (kAttachmentLayers) until a poser names its own; null for that.
+    void SetAttachmentLayers(const char* pszLayers) { m_AttachmentLayers = pszLayers ? pszLayers : kAttachmentLayers; }
+    const XString& GetAttachmentLayers() const { return m_AttachmentLayers; }
     void RemoveAttachment(uint32_t eAttachment);
     MeshView* GetAttachment(uint32_t eAttachment) const;
     XString GetAttachmentName(uint32_t eAttachment) const;
@@ -297,6 +301,7 @@ private:
     std::unique_ptr<MeshView> m_apAttachments[kGrubAttachment_Num];
     XString m_AttachmentNames[kGrubAttachment_Num];
     XString m_AttachmentLocators[kGrubAttachment_Num];
+    XString m_AttachmentLayers = kAttachmentLayers;
     XString m_GrubClassGID;
     XString m_Layers;
     std::unique_ptr<MeshView> m_pTempHead;

@@ -225,6 +225,16 @@ bool GameApp::ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool b
     return *ppszScript || uTurns != 0;
 }
 
+uint32_t GameApp::ReadScriptedFrameMs()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    uint32_t uMs = 0;
+    if (!pOptions || XFAILED(Script::ToNumber(pOptions, "?ScriptedFrameMs", &uMs)) || uMs == 0 ||
+        uMs > kScriptedFrameMs)
+        return kScriptedFrameMs;
+    return uMs;
+}
+
 bool GameApp::IsScriptedRunAsked()
 {
     const char* pszScript = nullptr;
@@ -1319,6 +1329,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     m_bOnlineRun = IsOnlineRunAsked();
     if (m_bScriptedRun && !m_bOnlineRun)
     {
+        m_uScriptedFrameMs = ReadScriptedFrameMs();
         SetFixedStep(kScriptedFrameMs);
         m_bScriptedFrames = 1;
     }
@@ -1544,7 +1555,15 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
         }
         m_bMatchFramesLast = true;
         ScriptedMarks::SetFrameUnpaced(m_bFrontEndScripted);
-        SetFixedStep(ScriptedMarks::StepsForNextFrame(kScriptedFrameMs / TaskMan::kStepMs) * TaskMan::kStepMs);
+        {
+            // Frames as short as a window's (ScriptedFrameMs) keep their
+            // length, a part of a step or a few steps, unless a screenshot's
+            // lead asks for fewer steps.
+            const uint32_t uMaxSteps = m_uScriptedFrameMs >= TaskMan::kStepMs ? m_uScriptedFrameMs / TaskMan::kStepMs : 1;
+            const uint32_t uSteps = ScriptedMarks::StepsForNextFrame(uMaxSteps);
+            SetFixedStep(uSteps == uMaxSteps && m_uScriptedFrameMs < kScriptedFrameMs ? m_uScriptedFrameMs
+                                                                                     : uSteps * TaskMan::kStepMs);
+        }
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());
         return;

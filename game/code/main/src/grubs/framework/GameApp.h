@@ -79,6 +79,12 @@ public:
     // A scripted run's fixed frame: a thousand logical steps (drawing a
     // frame costs far more than a step).
     static constexpr uint32_t kScriptedFrameMs = 33000;
+    // The game option "?ScriptedFrameMs" (1 to kScriptedFrameMs): the game
+    // time a scripted run's match frame covers in place of the thousand
+    // steps, so that a run plays its match as a window drawing 1000/N frames
+    // a second would (200: five a second, each of six steps; 16: sixty, a
+    // step every other frame). Absent or outside the range: kScriptedFrameMs.
+    static uint32_t ReadScriptedFrameMs();
     // A scripted run plays at most this many turns.
     static constexpr uint32_t kMaxPlayTurns = 100000;
     // The game options' scripted run: the input script's path (null when
@@ -312,6 +318,7 @@ protected:
     uint8_t m_bFxaa = 0;
     // A scripted run: frames of fixed length, shortened for screenshots.
     uint8_t m_bScriptedFrames = 0;
+    uint32_t m_uScriptedFrameMs = kScriptedFrameMs;
     uint8_t m_bMinimisedOnDeactivate = 0;
     std::vector<XString> m_ShaderDefines;
     // The world's render hook, registered with the render manager.

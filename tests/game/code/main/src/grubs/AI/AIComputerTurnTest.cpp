@@ -994,6 +994,40 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
     }
 }
 
+// A gun aims no lower than level: a target below the grub's node is shot at
+// the wedge's edge, and the trial's shot keeps the angle it fired at, so
+// that the grub, aiming for real, asks its aim for an angle it can reach
+// (an angle beyond the wedge once had the aim key held for six seconds
+// and every aim step reported).
+TEST_P(AIComputerTurnGuns, ATargetBelowTheWedgeIsShotAtItsEdgeWithThatAngleKept)
+{
+    PAYLOAD_NEEDS_DATA();
+    const int32_t EquipID = StartItemRound(1);
+    float fMin = 0.0f, fMax = 0.0f;
+    ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.AimAngleHelper.Wedges.Wedge0.Min", &fMin)));
+    ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.AimAngleHelper.Wedges.Wedge0.Max", &fMax)));
+    ASSERT_LE(fMax, 90.0f) << "the gun aims no lower than level";
+    Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
+    const float x0 = 60.0f;
+    StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
+    StandOnFloor(pTarget, x0 + 120.0f);
+    AssertCatcher Catcher;
+    Trial(EquipID, [&] {
+        float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+        pTarget->GetPosition(tx, ty, tz);
+        m_pShots->ClearTargets();
+        m_pShots->AddTarget(pTarget, tx, ty - 60.0f); // well below the node: about 27 degrees under level
+        ASSERT_EQ(m_pShots->StartTests(EquipID), 0);
+        const AIShot& s = m_pShots->GetCurrentShot();
+        EXPECT_EQ(s.m_Facing, 1u);
+        EXPECT_FLOAT_EQ(s.fAimAngle, fMax);
+        m_pShots->UpdateTest(EquipID);
+    });
+    // (This bed draws its random numbers outside a task update, which is
+    // reported; the aim is not.)
+    EXPECT_FALSE(Catcher.Saw("Fract")) << Catcher.Reports()[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(Guns, AIComputerTurnGuns, ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol),
                          ItemName);
 

@@ -700,6 +700,50 @@ TEST_F(AIUtilitySetUpTest, APushedGrubCountsByTheHeightItFalls)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 
+// A strike called in from above is kept only when what it did reached an
+// enemy: bombs that met a cavern's roof, or fell where only a friend
+// stood, are not filed even though the geometry of the drop scores (the
+// air strike's aim term alone once made it the turn's pick in caverns,
+// where it never did any harm). The same blast on an enemy is kept.
+TEST_F(AIUtilitySetUpTest, AStrikeIsFiledOnlyWhenItReachesAnEnemy)
+{
+    AssertCatcher catcher;
+    struct Case
+    {
+        int32_t EquipID;
+        int32_t nHitGrub; // -1: nothing reached
+        bool bFiled;
+    };
+    const Case cases[] = {
+        {kEquip_AirStrike, -1, false},   {kEquip_AirStrike, 1, false},    {kEquip_AirStrike, 2, true},
+        {kEquip_NapalmStrike, -1, false}, {kEquip_NapalmStrike, 2, true}, {kEquip_BunkerBuster, -1, false},
+        {kEquip_LightningStrike, 2, true}, {kEquip_Bazooka, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(EquipEnum::GetEquipName(c.EquipID)) + " " + std::to_string(c.nHitGrub));
+        m_pShots->ClearShots();
+        m_pShots->GetSimData().Reset();
+        AIShot& s = m_pShots->GetCurrentShot();
+        s.Clear();
+        s.EquipID = c.EquipID;
+        s.m_afFiringPosition[0] = 50.0f;
+        s.m_afFiringPosition[1] = 5.0f;
+        // Where it came down: in the wall, by the target, which the aim
+        // term counts (a bazooka's shell digging towards a target it cannot
+        // reach yet is a shot worth a turn).
+        s.m_afTargetPosition[0] = 108.0f;
+        s.m_afTargetPosition[1] = 20.0f;
+        s.m_afEndPosition[0] = 105.0f;
+        s.m_afEndPosition[1] = 20.0f;
+        if (c.nHitGrub >= 0)
+            m_pShots->GetSimData().AddHit(Grub_(c.nHitGrub), 20.0f, 0.0f, 30.0f, 20.0f);
+        m_pShots->ScoreWeapon(false);
+        EXPECT_EQ(!m_pShots->HasNoShot(), c.bFiled) << s.fTotalScore;
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 // A teleport may not land the grub inside anything: a place where another
 // grub stands is refused, a free one taken, and the grub stays where it is.
 TEST_F(AIUtilitySetUpTest, ATeleportIntoAnotherGrubIsRefused)

@@ -387,6 +387,130 @@ TEST_F(AIProcessorTest, PowerUpStoresTheExactPowerUntilTheGadgetFiresWithIt)
     pSettings->Release();
 }
 
+// What the program waits on a gadget for ends by a time-out at the
+// latest: a gadget that never answers the press (the grub select gadget
+// kept quiet, and its turn stood still to the end) and a charge that never
+// rises are given up on, and a move whose grub never comes to rest is
+// checked after the grub-idle time-out, so the program plays on to its
+// retreat well inside the turn.
+TEST_F(AIProcessorTest, WaitsOnAGadgetOrALandingThatNeverComeEndByTheirTimeOuts)
+{
+    const auto RunsUntilEmpty = [&](uint32_t uCap) {
+        uint32_t uRuns = 0;
+        while (!Stack().IsEmpty() && uRuns < uCap)
+        {
+            m_pProcessor->LogicUpdate();
+            ++uRuns;
+        }
+        return uRuns;
+    };
+    Stack().Push(kAICommand_Wait_GadgetResponded);
+    EXPECT_EQ(RunsUntilEmpty(2000), AIProcessor::kGadgetResponseTimeoutMs / AIProcessor::kStepMs + 2);
+
+    UISettings* pSettings = QorNewTask<UISettings>();
+    pSettings->AddRef();
+    Choose(kEquip_Bazooka);
+    m_pShots->GetSelectedShot()->fPower = 0.5f;
+    pSettings->SetShotPower(0.0f);
+    Stack().Push(kAICommand_Shot_PowerUp);
+    uint32_t uHeld = 0;
+    for (uint32_t u = 0; u < 2000 && !Stack().IsEmpty(); ++u)
+    {
+        m_pProcessor->LogicUpdate();
+        uHeld += m_pHands->GetInput(AIGrubMan::kSlot_Fire) != 0.0f ? 1u : 0u;
+        if (m_pHands->GetInput(AIGrubMan::kSlot_Fire) != 0.0f)
+            pSettings->SetShotPower(0.0f); // the gadget charges nothing
+    }
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(uHeld, AIProcessor::kMaxChargeSteps);
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 0.0f);
+    pSettings->Release();
+
+    // The grub never stands on walkable ground: the move is checked after
+    // the time-out and, the grub being on its node, ends there.
+    Grub* pGrub = m_pMan->GetCurrentGrub();
+    ASSERT_NE(pGrub, nullptr);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    pGrub->GetPosition(x, y, z);
+    m_pNodes->Reset(x, y);
+    pGrub->GetData().m_FlagsA &= static_cast<uint8_t>(~kGrubA_OnWalkableGround);
+    Stack().Push(0);
+    Stack().Push(kAICommand_Move_CheckResult);
+    EXPECT_EQ(RunsUntilEmpty(2000), AIProcessor::kMaxLandingSteps + 1);
+}
+
+// Each computer turn leaves one line in the log: what it played and what its
+// thinking took, or what held a turn that played nothing.
+TEST_F(AIProcessorTest, TheTurnsRecordNamesWhatItPlayedOrWhatHeldIt)
+{
+    EXPECT_FALSE(m_pProcessor->FinishTurnRecord(nullptr)) << "no computer turn is open";
+
+    // A turn still thinking at its end.
+    m_pProcessor->StartTurn();
+    for (int i = 0; i < 3; ++i)
+        m_pProcessor->LogicUpdate();
+    AIProcessor::TurnRecord r;
+    ASSERT_TRUE(m_pProcessor->FinishTurnRecord(&r));
+    EXPECT_FALSE(m_pProcessor->FinishTurnRecord(nullptr)) << "closed once";
+    EXPECT_EQ(r.m_uSteps, 3u);
+    EXPECT_EQ(r.m_uEnd, uint32_t(AIProcessor::TurnRecord::kEnd_Thinking));
+    EXPECT_EQ(r.m_uTeam, 1u);
+    EXPECT_EQ(r.m_uTurnSteps, 30000u / 33u);
+
+    // A turn that plays its shot at its fifth step.
+    Stack().Reset();
+    m_pProcessor->StartTurn();
+    Stack().Reset();
+    Choose(kEquip_Bazooka);
+    m_pShots->GetSelectedShot()->m_fEnemyDamage = 34.4f;
+    for (int i = 0; i < 4; ++i)
+        m_pProcessor->LogicUpdate();
+    Stack().Push(kAICommand_Shot_TakeShot);
+    m_pProcessor->LogicUpdate();
+    ASSERT_TRUE(m_pProcessor->FinishTurnRecord(&r));
+    EXPECT_EQ(r.m_uEnd, uint32_t(AIProcessor::TurnRecord::kEnd_Played));
+    EXPECT_EQ(r.m_nItem, kEquip_Bazooka);
+    EXPECT_EQ(r.m_uPlayedAtStep, 5u);
+    Stack().Reset();
+
+    struct Case
+    {
+        AIProcessor::TurnRecord record;
+        const char* pszLine;
+    };
+    AIProcessor::TurnRecord played;
+    played.m_uTeam = 1;
+    played.m_uGrub = 0;
+    played.m_uSteps = 390;
+    played.m_uThinkSteps = 120;
+    played.m_nItem = kEquip_Bazooka;
+    played.m_fPredictedDamage = 34.4f;
+    played.m_uPlayedAtStep = 250;
+    played.m_uTurnSteps = 909;
+    played.m_uEnd = AIProcessor::TurnRecord::kEnd_Played;
+    AIProcessor::TurnRecord held = played;
+    held.m_nItem = -1;
+    held.m_fPredictedDamage = 0.0f;
+    held.m_uThinkSteps = 909;
+    held.m_uSteps = 909;
+    held.m_uEnd = AIProcessor::TurnRecord::kEnd_Thinking;
+    AIProcessor::TurnRecord nobody = held;
+    nobody.m_uThinkSteps = 2;
+    nobody.m_uSteps = 40;
+    nobody.m_uEnd = AIProcessor::TurnRecord::kEnd_NoTarget;
+    const Case cases[] = {
+        {played, "AITurn team 1 grub 0 item Bazooka damage 34 think 120 of 390 steps (30%) played at step 250 of 909"},
+        {held, "AITurn team 1 grub 0 item - damage 0 think 909 of 909 steps (100%) played nothing: still thinking"},
+        {nobody, "AITurn team 1 grub 0 item - damage 0 think 2 of 40 steps (5%) played nothing: no target"},
+    };
+    for (const Case& c : cases)
+    {
+        char szLine[256];
+        AIProcessor::FormatTurnRecord(c.record, szLine, sizeof(szLine));
+        EXPECT_STREQ(szLine, c.pszLine);
+    }
+}
+
 // Aiming presses the aim key until the helper's angle passes the shot's,
 // then sets the exact angle; the gadget hears of the release a step later
 // and turns the aim once more, so the exact angle is set again until it

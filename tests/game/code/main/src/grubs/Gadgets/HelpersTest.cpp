@@ -117,6 +117,51 @@ TEST_F(HelpersTest, AimAngleEdgeCases)
     MatchSpec::SetTeamCpuCharacter(0, "");
 }
 
+// An angle beyond the wedge it comes nearest (a target below a gun that
+// aims no lower than level, a value kept under another item's wedges)
+// takes that wedge's nearer edge, as holding the key there would, and the
+// join is never handed a fraction outside its wedge: no report.
+TEST_F(HelpersTest, AnAngleBeyondItsWedgeTakesTheNearerEdgeWithoutAReport)
+{
+    const char kUpToLevel[] = "W = { Dir = \"MinToMax\"; Min = 0.0; Max = 90.0; Anim = \"A\"; }";
+    SetItemGadget(kEquip_Prod, Aim("Press", "None", kUpToLevel));
+    SetItemGadget(kEquip_Mole, Aim("Press", "None", kTwoWedges));
+    Start();
+    AimAngleHelper* pAim = m_pMan->GetAimAngleHelper();
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
+    struct Case
+    {
+        int32_t Item;
+        int32_t Facing;
+        float fAsked;
+        float fFacingRight; // the angle it then has for facing 1
+    };
+    const Case kCases[] = {
+        {kEquip_Prod, 1, 120.0f, 90.0f}, // below level: level
+        {kEquip_Prod, 1, 181.0f, 0.0f},  // past straight down, turned a whole turn round: nearer the top
+        {kEquip_Prod, 1, -30.0f, 0.0f},  // back over the top: straight up
+        {kEquip_Prod, 0, 135.0f, 0.0f},  // facing left, mirrored: beyond the wedge's top edge
+        {kEquip_Prod, 1, 45.0f, 45.0f},  // inside: as asked
+        {kEquip_Mole, 1, 170.0f, 90.0f}, // nearest the second wedge, past its end
+        {kEquip_Mole, 1, -175.0f, -90.0f},
+    };
+    AssertCatcher Catcher;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.fAsked);
+        pA->Setup(c.Item, EquipData::GetDatum(c.Item), 0, 0, AvatarHandle(), 0, ~0u);
+        pAim->SetAimAngle(c.Facing, c.fAsked);
+        EXPECT_FLOAT_EQ(pAim->GetAimAngle(1), c.fFacingRight);
+        uint32_t Wedge = 9;
+        float fFraction = -1.0f;
+        pAim->Split(&Wedge, &fFraction);
+        EXPECT_LT(Wedge, pAim->GetWedgeCount());
+        EXPECT_GE(fFraction, 0.0f);
+        EXPECT_LE(fFraction, 1.0f);
+    }
+    EXPECT_EQ(Catcher.Count(), 0u) << (Catcher.Count() ? Catcher.Reports()[0] : std::string());
+}
+
 TEST_F(HelpersTest, AimSettingsBeyondTheirLimitsAreReportedAndCut)
 {
     std::string Nine;

@@ -231,6 +231,34 @@ TEST_F(GrubPicture, TheGravestoneStandsWhereTheGrubStood)
     }
 }
 
+// The eyes look along the aim: the clip that turns the held bazooka up and
+// down turns the pupils with it, so a grub aiming up looks up. (The arms
+// move with the aim too; the pupils are the dark part of what moves.)
+TEST_F(GrubPicture, TheEyesFollowTheAim)
+{
+    for (int32_t nClass = 0; nClass < 4; ++nClass)
+        for (const bool bRight : {true, false})
+        {
+            SCOPED_TRACE(std::string(c_apszClasses[nClass]) + (bRight ? " facing right" : " facing left"));
+            GrubCell cell;
+            cell.nClass = nClass;
+            cell.bFacingRight = bRight;
+            const Shape shape = ShapeOf(Draw(cell));
+            cell.fAim = 1.4f;
+            const Picture up = Draw(cell);
+            cell.fAim = 0.6f;
+            const Picture down = Draw(cell);
+            const Change moved = ChangeOf(up, down);
+            ASSERT_GT(moved.nPixels, 6);
+            const double fUp = DarkRow(up, moved), fDown = DarkRow(down, moved);
+            ASSERT_GE(fUp, 0.0);
+            ASSERT_GE(fDown, 0.0);
+            EXPECT_GT(fUp, fDown + 1.0);
+            // Those dark pixels are the eyes, high on the head.
+            EXPECT_GT(fUp, shape.fY);
+        }
+}
+
 // A grub's outline as the drawn pixels of one picture, brought to the
 // soldier's size about its feet: (u, v) pixels from the middle of the
 // feet, u to the right (-kHalfWidth to kHalfWidth - 1, -1 - u its mirror

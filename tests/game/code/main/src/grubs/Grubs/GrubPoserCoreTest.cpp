@@ -51,6 +51,40 @@ TEST_F(GrubPoserCoreTest, MeshIsBuiltOnceAndKeepsTheNewClass)
     pNone->Release();
 }
 
+// What a grub wears is made on the accessory layer until its poser names
+// layers of its own (a match's grub names its body's, so that the pass that
+// draws the body draws the hat over it); the choice holds for what is put
+// on later, and null gives the accessory layer back.
+TEST_F(GrubPoserCoreTest, AttachmentsAreMadeOnTheLayersThePoserNames)
+{
+    const struct
+    {
+        const char* pszLayers; // null: as a new poser has them
+        const char* pszMade;
+    } cases[] = {
+        {nullptr, "MainBack:Accessories,ForegroundShadow:Shadow"},
+        {"Main:Grubs,ForegroundShadow:Shadow", "Main:Grubs,ForegroundShadow:Shadow"},
+    };
+    for (const auto& c : cases)
+    {
+        GrubPoserCore* p = MakePoser();
+        if (c.pszLayers)
+            p->SetAttachmentLayers(c.pszLayers);
+        EXPECT_STREQ(p->GetAttachmentLayers(), c.pszMade);
+        RecordingMeshes::Get().m_Log.clear();
+        ASSERT_EQ(p->PutOnAttachment("Hat01", "Sco", false), S_OK);
+        ASSERT_EQ(p->PutOnAttachment("Glasses01", "Sco", false), S_OK);
+        EXPECT_EQ(RecordingMeshes::Get().Find("Hat01Sco: create"),
+                  std::vector<std::string>{std::string("Hat01Sco: create ") + c.pszMade});
+        EXPECT_EQ(RecordingMeshes::Get().Find("Glasses01Sco: create"),
+                  std::vector<std::string>{std::string("Glasses01Sco: create ") + c.pszMade});
+    }
+    GrubPoserCore* p = MakePoser();
+    p->SetAttachmentLayers("Main:Grubs,ForegroundShadow:Shadow");
+    p->SetAttachmentLayers(nullptr);
+    EXPECT_STREQ(p->GetAttachmentLayers(), GrubPoserCore::kAttachmentLayers);
+}
+
 TEST_F(GrubPoserCoreTest, AttachmentsLoadOnceAndReleaseTheOldFirst)
 {
     GrubPoserCore* p = MakePoser();

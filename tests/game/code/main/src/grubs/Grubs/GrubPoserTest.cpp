@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -245,6 +246,33 @@ TEST_F(MatchPoserFixture, BlastSpinStaysWithinItsLimits)
     Run(p, 1, -50.0f, 0.0f);
     EXPECT_FLOAT_EQ(p->GetLogicalData().SpinAngle, -12.566371f * 0.033f);
     EXPECT_FLOAT_EQ(p->GetRoll(), p->GetLogicalData().SpinAngle);
+}
+
+// Only a blast flight turns the body along its way: whatever state follows
+// shows it upright again, so a grub flung head first does not stand on its
+// head for the rest of the match.
+TEST_F(MatchPoserFixture, TheBodyStandsUprightAgainAfterABlastFlight)
+{
+    for (const uint32_t uAfter : {kGrubAnim_BlastLanding, kGrubAnim_FallLanding, kGrubAnim_None, kGrubAnim_Walk,
+                                  kGrubAnim_Fall, kGrubAnim_UnderWater})
+    {
+        GrubPoser* p = MakeMatchPoser();
+        p->SetAnimState(kGrubAnim_BlastFlight1);
+        // Flung down and to the left: it flies head first.
+        Run(p, 3, -20.0f, -60.0f);
+        ASSERT_GT(std::abs(p->GetRoll()), 2.0f);
+        p->SetAnimState(uAfter);
+        Run(p, 1);
+        EXPECT_EQ(p->GetRoll(), 0.0f) << "state " << uAfter;
+    }
+    // From one flight into the next the body keeps turning with the flight.
+    GrubPoser* p = MakeMatchPoser();
+    p->SetAnimState(kGrubAnim_BlastFlight3);
+    Run(p, 10, 5.0f, 0.0f);
+    const float fSpun = p->GetRoll();
+    EXPECT_NE(fSpun, 0.0f);
+    p->SetAnimState(kGrubAnim_BlastFlight1);
+    EXPECT_EQ(p->GetRoll(), fSpun);
 }
 
 // A walk stopped in mid-step returns to the step's start (or finishes it
