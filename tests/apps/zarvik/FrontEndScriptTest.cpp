@@ -24,6 +24,7 @@
 
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
+#include "support/Ocr.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 
@@ -264,6 +265,41 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(rowBody(boards, 0), uBody) << "the player's row is drawn";
     for (int nRow : {1, 2, 9})
         EXPECT_LT(rowBody(boards, nRow), uBody / 4) << "row " << nRow << " is hidden";
+
+    // The words read as a person reads them: the OCR engine reads the
+    // title's prompt under its name, and the main menu's column entry by
+    // entry (the layout's buttons 62.5 of 720 rows apart from row 110, the
+    // focused one white on red), at least 95% of the words exactly. Glyphs
+    // drawn as filled boxes once passed every count above.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    struct Reading
+    {
+        const BmpFrame* pFrame;
+        float afRegion[4];
+        int nSegmentation;
+        std::vector<std::string> words;
+    };
+    std::vector<Reading> readings = {{&title, {0.1f, 0.5f, 0.9f, 1.0f}, 11, {"Grubs", "Press", "Return", "or", "Start"}}};
+    const std::vector<std::vector<std::string>> entries = {
+        {"Play"},         {"Single", "Player"}, {"Online"},       {"Customise"},     {"Replays"},
+        {"Leaderboards"}, {"Achievements"},     {"Help", "and", "Options"}, {"Exit", "Game"}};
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const float fCentre = (110.0f + 62.5f * static_cast<float>(i)) / 720.0f;
+        readings.push_back({&main, {0.35f, fCentre - 0.04f, 0.65f, fCentre + 0.04f}, 7, entries[i]});
+    }
+    size_t uExpected = 0, uRead = 0;
+    for (const Reading& r : readings)
+    {
+        const Ocr::Rect region = Ocr::Part(*r.pFrame, r.afRegion[0], r.afRegion[1], r.afRegion[2], r.afRegion[3]);
+        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, 3);
+        uExpected += r.words.size();
+        uRead += Ocr::CountRead(r.words, text);
+        const std::string missing = Ocr::Missing(r.words, text);
+        if (!missing.empty())
+            std::printf("missing \"%s\" from what was read: %s\n", missing.c_str(), text.c_str());
+    }
+    EXPECT_GE(uRead * 100, uExpected * 95) << uRead << " of " << uExpected << " words read";
 }
 
 // The road of a local match: "Play" on the main menu, "Deathmatch" on the
