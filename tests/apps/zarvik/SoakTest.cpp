@@ -91,17 +91,14 @@ std::string FrontEndScript(uint32_t uLoops, std::vector<uint32_t>* pLoopEnds)
             w.Gui("Activate Deathmatch");
             w.Gui("WaitScreen ScreenVersusDeathMatch");
             w.Pass(25);
-            // The first time: the first computer stable of the add list in
-            // the second slot and a generated landscape; the set-up keeps
-            // both for the matches after.
-            if (uLoop == 0 && uMatch == 0)
-            {
-                w.Key("Down", 6, 9);
-                w.Key("Return", 15, 35);
-                w.Key("Down", 6, 9);
-                w.Key("Return", 15, 55);
-                w.Gui("Activate RandomMap");
-            }
+            // The first computer stable of the add list in the second slot
+            // and a generated landscape, every match: the set-up entered
+            // from the game modes starts again with the player's team alone.
+            w.Key("Down", 6, 9);
+            w.Key("Return", 15, 35);
+            w.Key("Down", 6, 9);
+            w.Key("Return", 15, 55);
+            w.Gui("Activate RandomMap");
             // The scheme's round of 20 minutes to win twice, turns of 60 s:
             // one round of 5 minutes instead, turns of 15 s (a press takes
             // each button to its next value, round the list), so a match
@@ -133,12 +130,17 @@ std::string FrontEndScript(uint32_t uLoops, std::vector<uint32_t>* pLoopEnds)
 }
 
 // The match script: one part a match, each pressing "Select" for every
-// player slot every second of the match, which closes a round's
-// debriefing as soon as it stands (and does nothing in play).
+// player slot every ten seconds or so of the match (the game reads at most
+// a mebibyte of script), which closes the debriefing soon after it stands
+// (and does nothing in play); the parts reach past step 120000, some hour
+// of game time, well past a match's end.
 std::string MatchScript(uint32_t uMatches)
 {
+    // A press is 14 lines of at most 18 bytes.
+    const uint32_t uPresses = 1000000u / (uMatches ? uMatches : 1u) / (14u * 18u);
+    const uint32_t uEvery = std::max(300u, 120000u / std::max(uPresses, 1u));
     std::string part;
-    for (uint32_t uStep = 200; uStep < 150000; uStep += 30)
+    for (uint32_t uStep = 200; uStep < 120000; uStep += uEvery)
         for (const char* pszValue : {"1", "0"})
             for (uint32_t uPlayer = 0; uPlayer < 7; ++uPlayer)
                 part += std::to_string(uStep + (pszValue[0] == '0' ? 2 : 0)) + " " + std::to_string(uPlayer) +
