@@ -412,7 +412,7 @@ TEST(XMovieDecoderTest, TheLastFrameComesOutAfterAHeldOneAndTheEndAfterIt)
     const uint32_t uLastIndex = clip.FrameCount() - 1;
     XMovieDecoder decoder;
     ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!decoder.HasNewFrame() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint8_t* pPixels = nullptr;
@@ -469,7 +469,7 @@ DecodedMovie DecodeToEnd(const std::string& path)
     XMovieDecoder decoder;
     decoder.SetPaced(false);
     EXPECT_TRUE(decoder.Open(path.c_str())) << path;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (decoder.IsOpen() && !movie.bComplete && std::chrono::steady_clock::now() < end)
     {
         const uint8_t* pPixels = nullptr;

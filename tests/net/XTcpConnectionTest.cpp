@@ -18,10 +18,11 @@
 
 namespace
 {
-// Polls the condition for up to two seconds.
+// Polls the condition until it holds; a minute without it fails (a
+// loaded machine may take its time, the wait ends as soon as it holds).
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
         if (condition())

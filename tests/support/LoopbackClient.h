@@ -1,7 +1,8 @@
 // A plain TCP client for tests of the debug servers: connects to a port on
 // 127.0.0.1 and reads with deadlines, calling a pump between looks so a
 // server driven by the test's own thread makes progress. Every wait is
-// bounded (two seconds by default).
+// bounded, by a minute by default: a cap that only a fault reaches, however
+// loaded the machine.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,10 @@ public:
 
     // Reads until the received text contains the needle (true) or the time
     // runs out (false). What was read stays in Received().
-    bool ReadUntil(const std::string& strNeedle, const Pump& pump = {}, uint32_t uMilliseconds = 2000);
+    bool ReadUntil(const std::string& strNeedle, const Pump& pump = {}, uint32_t uMilliseconds = 60000);
     // Reads until the server closes the connection (true) or the time runs
     // out.
-    bool ReadUntilClosed(const Pump& pump = {}, uint32_t uMilliseconds = 2000);
+    bool ReadUntilClosed(const Pump& pump = {}, uint32_t uMilliseconds = 60000);
     // Reads whatever arrives within the time.
     void ReadFor(uint32_t uMilliseconds, const Pump& pump = {});
 

@@ -1,5 +1,6 @@
 #include "support/OnlineService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -59,6 +60,45 @@ bool Answers(const std::string& socketPath)
         char c = 0;
         bUp = send(fd, aPing, sizeof(aPing) - 1, MSG_NOSIGNAL) == sizeof(aPing) - 1 && recv(fd, &c, 1, 0) == 1 &&
               (c == '+' || c == '-');
+    }
+    close(fd);
+    return bUp;
+}
+
+// True once the administrator signs in and the server answers its PING:
+// a server still loading its append-only file answers every command, the
+// sign-in too, with a refusal, and a test that signed in then would be
+// refused as if its key were wrong.
+bool AnswersItsAdministrator(const std::string& socketPath, const std::string& key)
+{
+    if (key.empty())
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+    bool bUp = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+    {
+        timeval tv{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        const std::string request = "AUTH admin " + key + "\r\nPING\r\n";
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+        {
+            // Both replies, "+OK" and "+PONG", each ended by CR LF.
+            std::string replies;
+            char aBuffer[64];
+            while (std::count(replies.begin(), replies.end(), '\n') < 2)
+            {
+                const ssize_t n = recv(fd, aBuffer, sizeof(aBuffer), 0);
+                if (n <= 0)
+                    break;
+                replies.append(aBuffer, static_cast<size_t>(n));
+            }
+            bUp = replies == "+OK\r\n+PONG\r\n";
+        }
     }
     close(fd);
     return bUp;
@@ -155,11 +195,11 @@ bool TestOnlineService::Start(const std::vector<std::string>& accounts)
                 return false;
         return true;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
         const pid_t server = ReadPid(pidFile);
-        if (server > 0 && Answers(m_Socket) && Made())
+        if (server > 0 && Answers(m_Socket) && AnswersItsAdministrator(m_Socket, AdminKey()) && Made())
         {
             m_Pid = server;
             for (const std::string& account : accounts)

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     int nExit = 0;
     if (!FramesUntil([&] { return game.uLobbyUser != Platform::PlatformGame::kNoUser; }, 60))
         nExit = Failed("no lobby; invite states " + states);
-    else if (!FramesUntil([] { return Platform::GetConfab().GetRivals().GetTailSize() >= 2; }, 30))
+    else if (!FramesUntil([] { return Platform::GetConfab().GetRivals().GetTailSize() >= 2; }, 60))
         nExit = Failed("the session never held both players");
     else
     {
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     }
     // Leaves the session and ends the platform as the game does at exit.
     Platform::StartShutdown();
-    FramesUntil([] { return !Platform::IsBusy(); }, 10);
+    FramesUntil([] { return !Platform::IsBusy(); }, 60);
     Platform::Term();
     Platform::SetPlatformGame(nullptr);
     return nExit;

@@ -98,17 +98,17 @@ int RunSessionMode(int argc, char** argv)
         }
         return done();
     };
-    if (!PumpUntil([&] { return matron->GetResult() != kResult_Pending; }, 10) || matron->GetResult() != kResult_Running)
+    if (!PumpUntil([&] { return matron->GetResult() != kResult_Pending; }, 60) || matron->GetResult() != kResult_Running)
         return Failed("matron");
     Handle<BridgeImpl> bridge(new BridgeImpl);
     bridge->Setup(matron.Get(), "");
     bridge->Open();
-    if (!PumpUntil([&] { return bridge->GetResult() != kResult_Pending && !bridge->GetLogins().empty(); }, 10))
+    if (!PumpUntil([&] { return bridge->GetResult() != kResult_Pending && !bridge->GetLogins().empty(); }, 60))
         return Failed("bridge");
     Handle<PortalImpl> portal(new PortalImpl);
     portal->Setup({}, bridge.Get());
     portal->Open();
-    if (!PumpUntil([&] { return !portal->GetGamers().empty(); }, 10))
+    if (!PumpUntil([&] { return !portal->GetGamers().empty(); }, 60))
         return Failed("portal");
 
     // Find the match: announce it, or discover the host's.
@@ -116,12 +116,12 @@ int RunSessionMode(int argc, char** argv)
     finder->Setup(portal->GetGamers(), matron->GetDataDict()->CreatePage(bHost ? "FinderAnnounceReq" : "FinderDiscoverReq"),
                   portal.Get());
     finder->Open();
-    if (!PumpUntil([&] { return finder->GetResult() != kResult_Pending; }, 10) || finder->GetResult() != kResult_Running)
+    if (!PumpUntil([&] { return finder->GetResult() != kResult_Pending; }, 60) || finder->GetResult() != kResult_Running)
         return Failed("finder");
     Handle<MatchImpl> match;
     if (bHost)
         match = new MatchImpl(0);
-    else if (PumpUntil([&] { return !finder->GetMatches().empty(); }, 20))
+    else if (PumpUntil([&] { return !finder->GetMatches().empty(); }, 60))
         match = finder->GetMatches()[0];
     else
         return Failed("no match found");
@@ -129,7 +129,7 @@ int RunSessionMode(int argc, char** argv)
     Handle<ConfabImpl> confab(new ConfabImpl);
     confab->Setup(portal.Get(), match);
     confab->Open();
-    if (!PumpUntil([&] { return confab->GetResult() != kResult_Pending; }, 40) || confab->GetResult() != kResult_Running)
+    if (!PumpUntil([&] { return confab->GetResult() != kResult_Pending; }, 60) || confab->GetResult() != kResult_Running)
         return Failed("confab open");
     if (bHost && uInvite != 0)
     {
@@ -147,7 +147,7 @@ int RunSessionMode(int argc, char** argv)
         if (error)
             return Failed("the invite was not written");
     }
-    if (!PumpUntil([&] { return confab->GetRivals().size() >= uDevices; }, 40))
+    if (!PumpUntil([&] { return confab->GetRivals().size() >= uDevices; }, 60))
         return Failed("the session never held every device");
 
     // Every device's messages reach every device, the sender's own too.
@@ -203,11 +203,11 @@ int RunSessionMode(int argc, char** argv)
             uReady += entry.path().extension() == ".ready" ? 1 : 0;
         return uReady;
     };
-    if (!PumpUntil([&] { return ReadyCount() >= uDevices; }, 40))
+    if (!PumpUntil([&] { return ReadyCount() >= uDevices; }, 60))
         return Failed("not every device got ready");
     if (bHost)
     {
-        if (!PumpUntil([&] { return confab->GetRivals().size() == 1; }, 20))
+        if (!PumpUntil([&] { return confab->GetRivals().size() == 1; }, 60))
             return Failed("the others never left");
         std::printf("alone\n");
     }
@@ -224,7 +224,7 @@ int RunSessionMode(int argc, char** argv)
     portal.Reset();
     bridge.Reset();
     matron->Kill();
-    PumpUntil([&] { return matron->IsEnded(); }, 10);
+    PumpUntil([&] { return matron->IsEnded(); }, 60);
     (void)start;
     return 0;
 }

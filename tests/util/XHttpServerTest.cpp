@@ -299,7 +299,8 @@ uint32_t ThreadCount()
 
 bool WaitForConnections(XHttpServer* pServer, uint32_t n)
 {
-    for (int i = 0; i < 2000 && pServer->GetConnectionCount() != n; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         pServer->GetConnectionCount() != n && std::chrono::steady_clock::now() < stop;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pServer->GetConnectionCount() == n;
 }

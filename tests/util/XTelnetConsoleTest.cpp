@@ -12,14 +12,16 @@ namespace
 {
 uint16_t WaitForPort(XTelnetConsole& console)
 {
-    for (int i = 0; i < 2000 && console.GetPort() == 0; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         console.GetPort() == 0 && std::chrono::steady_clock::now() < stop;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return console.GetPort();
 }
 
 bool WaitForClient(XTelnetConsole& console, bool bWanted)
 {
-    for (int i = 0; i < 2000 && console.HasClient() != bWanted; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         console.HasClient() != bWanted && std::chrono::steady_clock::now() < stop;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return console.HasClient() == bWanted;
 }

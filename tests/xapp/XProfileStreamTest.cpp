@@ -87,7 +87,8 @@ protected:
         pListener->Release();
         pAddress->Release();
         ASSERT_TRUE(m_Client.Connect(m_uPort));
-        for (int i = 0; i < 1000 && !m_Stream.GetConnection(); ++i)
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_Stream.GetConnection() && std::chrono::steady_clock::now() < stop)
         {
             m_Stream.Serve(m_pProfiler);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -109,11 +110,18 @@ protected:
         m_Stream.Serve(m_pProfiler);
     }
 
-    // Sends a command and gives it time to arrive.
+    // Sends a command and waits until its four bytes stand in the stream's
+    // connection, so the next pass reads it however loaded the machine is.
     void Send(int32_t n)
     {
+        IXConnection* pConnection = m_Stream.GetConnection();
+        ASSERT_NE(pConnection, nullptr);
+        const uint32_t uBefore = pConnection->GetAvailable();
         m_Client.Send(Command(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pConnection->GetAvailable() < uBefore + 4 && std::chrono::steady_clock::now() < stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(pConnection->GetAvailable(), uBefore + 4) << "the command never arrived";
     }
 
     XFrameProfiler* m_pProfiler = nullptr;
@@ -149,7 +157,19 @@ TEST_F(XProfileStreamTest, ACountRecordsExactlyThatManyFramesThenDisablesProfili
     EXPECT_FALSE(m_pProfiler->IsProfilingEnabled());
     EXPECT_EQ(m_Stream.GetFramesToSend(), 0);
 
-    m_Client.ReadFor(50);
+    // Read until the three packets stand whole (or a minute has gone).
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto WholePackets = [&] {
+        std::string rest = m_Client.Received();
+        int n = 0;
+        Parsed q;
+        while (TakePacket(rest, &(q = Parsed())))
+            ++n;
+        return n;
+    };
+    while (WholePackets() < 3 && std::chrono::steady_clock::now() < stop)
+        m_Client.ReadFor(5);
+    m_Client.ReadFor(5); // and nothing after them
     std::string s = m_Client.Received();
     int nPackets = 0;
     Parsed p;
@@ -189,7 +209,8 @@ TEST_F(XProfileStreamTest, UnlimitedRecordingRunsUntilStoppedAndALostClientStops
     EXPECT_EQ(m_Stream.GetFramesToSend(), -1);
     EXPECT_TRUE(m_pProfiler->IsProfilingEnabled());
     m_Client.Close();
-    for (int i = 0; i < 50 && m_Stream.GetFramesToSend() != 0; ++i)
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_Stream.GetFramesToSend() != 0 && std::chrono::steady_clock::now() < stop)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Pass();

@@ -349,10 +349,10 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     const std::filesystem::path match = root.Path() / "Match.bmp";
     const std::filesystem::path again = root.Path() / "Again.bmp";
-    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(again))
+    // The log names a picture once its file is written whole.
+    while (std::chrono::steady_clock::now() < deadline &&
+           ScriptedMatch::ReadFile(logs.File("log.txt")).find("Screenshot Again at step") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The file is written whole before the frame after it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGTERM);
     ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
     const std::string log = ScriptedMatch::ReadFile(logs.File("log.txt"));
@@ -422,11 +422,11 @@ TEST(FrontEndScript, SinglePlayerTrainingAndStartPlayTheFirstMission)
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
                                         {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     const std::filesystem::path match = root.Path() / "Match.bmp";
-    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(match))
+    while (std::chrono::steady_clock::now() < deadline &&
+           ScriptedMatch::ReadFile(logs.File("log.txt")).find("Screenshot Match at step") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGTERM);
     ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
     const std::string log = ScriptedMatch::ReadFile(logs.File("log.txt"));

@@ -1601,17 +1601,31 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     const Found left = FindColourIn(after, HudColours::kTeamColours[1], title);
     EXPECT_LT(left.n == 0 ? 0 : left.x1 - left.x0 + 1, (name.x1 - name.x0) / 4)
         << "the card is still up: " << left.n << " pixels from " << left.x0 << " to " << left.x1;
-    // The grub: 100 × 100 at (-190, -20), its body filling much of that in
-    // its class's pink.
+    // The grub: standing in its 100 × 100 at (-190, -20), its pink body
+    // most of the box's height tall and no wider than the box, wearing the
+    // team's blue (its scarf and belt).
     const PixelRect grubBox = GuiRect(card, -190.0f, -20.0f, 100.0f, 100.0f);
-    int nGrub = 0;
+    const int32_t nBoxW = grubBox.x1 - grubBox.x0, nBoxH = grubBox.y1 - grubBox.y0;
+    int nGrub = 0, nScarf = 0;
+    int32_t nHighest = grubBox.y1, nLowest = grubBox.y0; // rows of the picture, from its top
     for (int32_t y = grubBox.y0; y < grubBox.y1; ++y)
         for (int32_t x = grubBox.x0; x < grubBox.x1; ++x)
         {
             const uint8_t* p = card.At(x, y);
-            nGrub += p[0] > 200 && p[1] > 120 && p[1] < 200 && p[2] > 130 && p[2] < 210 ? 1 : 0;
+            if (p[0] > 200 && p[1] > 120 && p[1] < 200 && p[2] > 100 && p[2] < 210)
+            {
+                ++nGrub;
+                nHighest = std::min(nHighest, y);
+                nLowest = std::max(nLowest, y);
+            }
+            nScarf += p[2] > p[0] + 80 && p[2] > p[1] + 40 ? 1 : 0;
         }
-    EXPECT_GT(nGrub * 4, (grubBox.x1 - grubBox.x0) * (grubBox.y1 - grubBox.y0)) << "no grub on the card";
+    EXPECT_GT(nGrub * 10, nBoxW * nBoxH) << "no grub on the card";
+    EXPECT_GT((nLowest - nHighest) * 10, nBoxH * 6) << "the grub's body, rows " << nHighest << " to " << nLowest;
+    EXPECT_GT(nScarf * 100, nBoxW * nBoxH) << "the grub does not wear the team's blue";
+    // Nothing of it below the card's lower edge (y -120 of the GUI).
+    const PixelRect belowCard = GuiRect(card, -190.0f, -140.0f, 100.0f, 20.0f);
+    EXPECT_EQ(FindColourIn(card, {236, 168, 142}, belowCard).n, 0) << "the grub stands out of the card";
     EXPECT_LT(FindColourIn(after, {230, 150, 160}, grubBox).n, nGrub / 10) << "the grub is still up";
 
     // The confirmation, laid out like the menu at the front end's

@@ -362,7 +362,7 @@ TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
     if (m_bNoRoot)
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_NO_FATAL_FAILURE(Start());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
 
     // The host's turn is in play on the joiner and its input arrives.
     const std::string inPlay = "NetGame : rival Side1 is in play";

@@ -364,7 +364,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     const pid_t pidC = Start(rootC, logs.Path(), "C", true, userA);
     ASSERT_GT(pidC, 0);
     const PlayRun c =
-        Finish(pidC, rootC, logs.Path(), "C", std::chrono::steady_clock::now() + std::chrono::seconds(180));
+        Finish(pidC, rootC, logs.Path(), "C",
+               std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds));
     EXPECT_EQ(c.nExit, 0) << c.log;
     EXPECT_EQ(c.log.find("AssertionReport"), std::string::npos) << c.log;
     EXPECT_EQ(c.log.find("waited too long"), std::string::npos) << c.log;

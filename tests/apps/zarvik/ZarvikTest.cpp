@@ -85,7 +85,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<s
                                         userData.empty() ? (logs.Path() / "user").string() : userData, extra);
     if (pid < 0)
         return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < deadline)
     {
         const std::string log = ReadAll(logPath);

@@ -291,12 +291,29 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         ASSERT_FALSE(menu.Empty() || help.Empty() || credits.Empty() || back.Empty());
         // The main menu's nine entries (300 x 44, 50 apart down from 200)
         // each draw their text: dark on the body, white on the highlighted
-        // one.
+        // one, in letters' strokes, which cover a part of the line, not all
+        // of it as a filled box would. A stroke's pixel stands well apart
+        // from the entry's body, read at the line's left end.
         for (int32_t k = 0; k < 9; ++k)
         {
             const Box text = Scaled(menu, {-140, 200 - 50 * k - 16, 140, 200 - 50 * k + 16});
-            EXPECT_GT(CountColour(menu, text, 30, 30, 40) + CountColour(menu, text, 255, 255, 255), 200u)
-                << "entry " << k;
+            const uint8_t* pBody =
+                &menu.rgb[(static_cast<size_t>(menu.nHeight / 2 + (text.nBottom + text.nTop) / 2) * menu.nWidth +
+                           menu.nWidth / 2 + text.nLeft + 1) *
+                          3];
+            uint32_t uInk = 0;
+            for (int32_t y = menu.nHeight / 2 + text.nBottom; y < menu.nHeight / 2 + text.nTop; ++y)
+                for (int32_t x = menu.nWidth / 2 + text.nLeft; x < menu.nWidth / 2 + text.nRight; ++x)
+                {
+                    const uint8_t* p = &menu.rgb[(static_cast<size_t>(y) * menu.nWidth + x) * 3];
+                    int nDiff = 0;
+                    for (int c = 0; c < 3; ++c)
+                        nDiff = std::max(nDiff, std::abs(int(p[c]) - int(pBody[c])));
+                    uInk += nDiff > 60 ? 1u : 0u;
+                }
+            const uint32_t uLine = uint32_t(text.nRight - text.nLeft) * uint32_t(text.nTop - text.nBottom);
+            EXPECT_GT(uInk, uLine / 40) << "entry " << k;
+            EXPECT_LT(uInk, uLine / 2) << "entry " << k;
         }
         // The version (160 x 24 at 420, -260) draws in its colour on the
         // main menu only.
@@ -669,6 +686,23 @@ constexpr Box kCheckCredits = {185, -115, 475, 75};
 // window's event queue through the raw input, the binders and channels to
 // GUI user 0 (the title's discovery, which the title screen's handler will
 // start, is entered by the check).
+namespace
+{
+// The pixels of the audio scene's stage: its planks' lit wood, red well
+// over green and green well over blue, neither dark nor pale.
+uint32_t CountStagePlanks(const Picture& picture, Box box)
+{
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += p[0] >= 90 && p[0] <= 235 && p[0] >= p[1] + 25 && p[1] >= p[2] + 20 ? 1u : 0u;
+        }
+    return uCount;
+}
+} // namespace
+
 TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeysDriveIt)
 {
     TempDir root;
@@ -846,9 +880,10 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_EQ(CountColour(after, titlePanel, 38, 58, 92), 0u);
         EXPECT_GT(CountColour(after, panel, 46, 50, 70), uPanelArea / 2);
         EXPECT_EQ(CountColour(before, panel, 46, 50, 70), 0u);
-        // The audio region's contents (orange) only after the push.
-        EXPECT_EQ(CountColour(before, whole, 190, 120, 40), 0u);
-        EXPECT_GT(CountColour(after, whole, 190, 120, 40), uWhole / 50);
+        // The audio region's contents, a stage of wooden planks between two
+        // speakers, only after the push.
+        EXPECT_EQ(CountStagePlanks(before, whole), 0u);
+        EXPECT_GT(CountStagePlanks(after, whole), uWhole / 50);
 
         // The pop on the cancel key, locked throughout.
         EXPECT_GT(uPopFrames, 0u);
@@ -885,7 +920,7 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_GT(CountColour(button, body, 215, 215, 220) + CountColour(button, body, 200, 50, 40), uBody * 9 / 10);
         const Box above = Scaled(button, {-500, 40, -330, 280});
         EXPECT_EQ(CountColour(button, above, 215, 215, 220) + CountColour(button, above, 200, 50, 40), 0u);
-        EXPECT_GT(CountColour(button, whole, 190, 120, 40), uWhole / 50);
+        EXPECT_GT(CountStagePlanks(button, whole), uWhole / 50);
         EXPECT_TRUE(bOverButton);
         EXPECT_EQ(nDepthAfterClick, nDepthBeforeClick + 1);
         EXPECT_TRUE(bSecondOnTop);
@@ -893,7 +928,8 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         const uint32_t uSecond = uint32_t(second.nRight - second.nLeft) * uint32_t(second.nTop - second.nBottom);
         EXPECT_GT(CountColour(clicked, second, 38, 58, 92), uSecond / 2);
         EXPECT_EQ(CountColour(clicked, panel, 46, 50, 70), 0u);
-        EXPECT_GT(CountColour(clicked, whole, 190, 120, 40), uWhole / 50);
+        // Under the second screen's panel, which covers much of the stage.
+        EXPECT_GT(CountStagePlanks(clicked, whole), uWhole / 100);
         EXPECT_LT(CountColour(clicked, whole, 215, 215, 220), uWhole / 100);
 
         // The credits heading ("Grubs"), 40 units higher after 40 units of
@@ -1331,8 +1367,11 @@ TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnable
         ASSERT_GE(nShotgun, 0);
         ASSERT_GE(nPistol, 0);
         const Box pistol = Scaled(panel, ButtonMiddle(nPistol)), shotgun = Scaled(panel, ButtonMiddle(nShotgun));
-        const MeanColour icon = MeanOf(panel, pistol), empty = MeanOf(panel, shotgun);
-        EXPECT_GT(std::abs(icon.r - empty.r) + std::abs(icon.g - empty.g) + std::abs(icon.b - empty.b), 60.0);
+        // The enabled button's pictogram is a drawing, not one colour: much
+        // of its middle differs from the middle's corner.
+        const MeanColour empty = MeanOf(panel, shotgun);
+        const uint32_t uMiddle = uint32_t(pistol.nRight - pistol.nLeft) * uint32_t(pistol.nTop - pistol.nBottom);
+        EXPECT_GT(Spread(panel, pistol), uMiddle / 6) << "of " << uMiddle;
         EXPECT_EQ(Spread(panel, shotgun), 0u);
         // The empty button is the panel's own plain box: the same as the
         // panel beside the buttons.
@@ -1516,19 +1555,24 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
         EXPECT_EQ(kept.nWidth, 800);
         EXPECT_EQ(kept.nHeight, 600);
         // The first kept-replay button (340 x 64 at 0, 50): its picture (64 x
-        // 48 at -130) fills its box and stays inside it.
+        // 48 at -130), the empty slot's grey shading, fills its box and stays
+        // inside it: the button's body shows between the button's edge and
+        // it and nowhere inside it, and it is shaded, not one flat colour.
         const Box icon = Scaled(replays, {-162, 26, -98, 74});
-        const uint8_t* pMiddle = &replays.rgb[(static_cast<size_t>(replays.nHeight / 2 + (icon.nBottom + icon.nTop) / 2) *
-                                                  replays.nWidth +
-                                              replays.nWidth / 2 + (icon.nLeft + icon.nRight) / 2) *
-                                             3];
-        const uint32_t uIconArea = uint32_t(icon.nRight - icon.nLeft) * uint32_t(icon.nTop - icon.nBottom);
-        EXPECT_GT(CountColour(replays, {icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nTop - 2}, pMiddle[0],
-                              pMiddle[1], pMiddle[2]),
-                  uIconArea * 8 / 10);
-        EXPECT_EQ(CountColour(replays, {icon.nLeft - 12, icon.nBottom, icon.nLeft - 4, icon.nTop}, pMiddle[0], pMiddle[1],
-                              pMiddle[2]),
+        const Box left = {icon.nLeft - 8, icon.nBottom, icon.nLeft - 2, icon.nTop};
+        const uint8_t* pBody = &replays.rgb[(static_cast<size_t>(replays.nHeight / 2 + (left.nBottom + left.nTop) / 2) *
+                                                 replays.nWidth +
+                                             replays.nWidth / 2 + (left.nLeft + left.nRight) / 2) *
+                                            3];
+        const uint32_t uLeftArea = uint32_t(left.nRight - left.nLeft) * uint32_t(left.nTop - left.nBottom);
+        EXPECT_EQ(CountColour(replays, left, pBody[0], pBody[1], pBody[2]), uLeftArea);
+        EXPECT_EQ(CountColour(replays, {icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nTop - 2}, pBody[0],
+                              pBody[1], pBody[2]),
                   0u);
+        const int32_t nThird = (icon.nTop - icon.nBottom) / 3;
+        EXPECT_GT(std::abs(replays.MeanBrightness(icon.nLeft + 2, icon.nTop - nThird, icon.nRight - 2, icon.nTop - 2) -
+                           replays.MeanBrightness(icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nBottom + nThird)),
+                  5.0);
     });
 }
 

@@ -463,7 +463,8 @@ TEST_F(AudioLayerTest, GroupsLoadOnALoaderThreadAndFreeTheirData)
     pGroup->LoadDataAsync();
     EXPECT_EQ(pGroup->GetLoadState(), kAudioGroupLoading);
     m_System.HoldLoading(false);
-    for (int i = 0; i < 400 && pGroup->GetLoadState() == kAudioGroupLoading; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         pGroup->GetLoadState() == kAudioGroupLoading && std::chrono::steady_clock::now() < stop;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(pGroup->GetLoadState(), kAudioGroupLoaded);
     uint32_t uCurrent = 0, uMaximum = 0;

@@ -207,7 +207,8 @@ TEST(XDatagramEndpoint, AnEndpointOpenedForLargerDatagramsAtAnAddressTellsTheSen
     uint32_t uFromIp = 0;
     uint16_t uFromPort = 0;
     uint32_t uGot = 0;
-    for (int i = 0; i < 200 && uGot == 0; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         uGot == 0 && std::chrono::steady_clock::now() < stop;)
     {
         uGot = b.ReceiveFrom(buffer, &uFromIp, &uFromPort);
         if (uGot == 0)
@@ -223,7 +224,8 @@ TEST(XDatagramEndpoint, AnEndpointOpenedForLargerDatagramsAtAnAddressTellsTheSen
     EXPECT_TRUE(a.SendTo(uIp, c.GetPort(), "ok", 2));
     uint8_t small[XDatagramEndpoint::kMaxDatagram];
     uGot = 0;
-    for (int i = 0; i < 200 && uGot == 0; ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         uGot == 0 && std::chrono::steady_clock::now() < stop;)
     {
         uGot = c.Receive(small, &uFromPort);
         if (uGot == 0)

@@ -813,6 +813,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
         EXPECT_LT(afTop[0], afBottom[0]) << "the top is not deeper than the horizon";
     }
+    for (const DataGen::ShaderProgramText& program : DataGen::SkyPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
     for (const char* pszName : {"AntiAlias", "CustomDraw"})
         EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
     // The bitmaps the theme code binds, each with its texture's image.

@@ -236,6 +236,12 @@ HRESULT FeGrubItemImpl::BuildGrub()
         pAttachment->ShareLights(m_Instance);
     }
     m_Instance->ApplyCallback(callbacks);
+    if (m_HasTeamColour)
+    {
+        const float afColour[4] = {m_TeamColour[0] / 255.0f, m_TeamColour[1] / 255.0f, m_TeamColour[2] / 255.0f,
+                                   m_TeamColour[3] / 255.0f};
+        m_Instance->SetShaderValue("GrubShader", "TeamcolourColor", afColour, 4);
+    }
     if (g_pServices->IsTurnRunning())
     {
         const float fDamage = (100.0f - std::min(m_Health, 100.0f)) / 10.0f;
@@ -346,6 +352,7 @@ void FeGrubItemImpl::SetGrub(const char* pszClass, const char* pszHead, const ch
     m_VictoryAnim = pszVictoryClip;
     m_Health = 100.0f;
     m_Poisoned = 0;
+    m_HasTeamColour = 0;
     MarkChanged();
 }
 
@@ -362,6 +369,8 @@ void FeGrubItemImpl::SetGrubByIndex(int32_t nGrub, int32_t nDamageState, bool bN
     // A vital grub wears the vital mark on its head.
     SetGrub(grub.className.Get(), grub.bVital ? "Vital01" : grub.attachments[0].Get(), grub.attachments[1].Get(),
             grub.attachments[2].Get(), victory.Get());
+    m_HasTeamColour = grub.bTeamColour ? 1 : 0;
+    std::memcpy(m_TeamColour, grub.aTeamColour, sizeof(m_TeamColour));
     m_NoClassOffset = bNoClassOffset ? 1 : 0;
     switch (nDamageState)
     {

@@ -40,6 +40,9 @@ public:
         bool bVital = false;
         float fHealth = 100.0f;
         bool bPoisoned = false;
+        // The team's colour, which the grub wears on its scarf and belt.
+        bool bTeamColour = false;
+        uint8_t aTeamColour[4] = {255, 255, 255, 255};
     };
 
     virtual ~FeGrubServices() = default;
@@ -167,6 +170,10 @@ private:
     float m_Health = 100.0f;
     uint8_t m_Poisoned = 0;
     uint8_t m_NoClassOffset = 0;
+    // A grub of a match wears its team's colour; one set up from a record
+    // alone wears the model's own.
+    uint8_t m_HasTeamColour = 0;
+    uint8_t m_TeamColour[4] = {255, 255, 255, 255};
     Gui::Text m_ClassName;
     Gui::Text m_AttachmentNames[kSlots];
     Gui::Text m_LoadedAttachments[kSlots];

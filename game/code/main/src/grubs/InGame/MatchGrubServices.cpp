@@ -37,6 +37,8 @@ bool MatchGrubServices::FindMatchGrub(int32_t nGrub, MatchGrub* pOut)
     pOut->attachments[1] = static_cast<const char*>(MatchSpec::GetTeamEyesAttachment(uTeam));
     pOut->attachments[2] = static_cast<const char*>(MatchSpec::GetTeamMouthAttachment(uTeam));
     pOut->victoryDance = static_cast<const char*>(MatchSpec::GetTeamVictoryDance(uTeam));
+    pOut->bTeamColour = true;
+    MatchSpec::GetTeamColour(uTeam, pOut->aTeamColour);
     const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
     pOut->bVital = nRound >= 0 && nSlot >= 0 &&
                    MatchSpec::IsRoundGrubVital(static_cast<uint32_t>(nRound), uTeam, static_cast<uint32_t>(nSlot));

@@ -1671,6 +1671,13 @@ void GameFlow::StepMatchOver()
             pTaskMan->SetLocked(false);
         pTaskMan->RemoveChildren(this);
     }
+    // A round holds the interface from its start until its play begins and
+    // again from its end: a match cut short in play goes without the lock
+    // its end would have taken, and the way on (the front end's entry) lets
+    // one go. Without it taken here, the entry's release would leave every
+    // GUI user's input lock count below zero, and the menus deaf.
+    if (bCutShort && !g_UiLock)
+        LockUi(true);
     m_FlowLogic = nullptr;
     m_FlowEnder = nullptr;
     if (IXStorage* pStorage = QorGetDefaultStorage())

@@ -415,7 +415,8 @@ TEST(MatronImpl, ProjectConfigurationFiles)
     EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Expressions()[0] : "");
 
     matron->Kill();
-    for (int i = 0; i < 2000 && !matron->IsEnded(); ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !matron->IsEnded() && std::chrono::steady_clock::now() < stop;)
     {
         matron->Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -229,7 +229,7 @@ TEST(SwitchMsWin, SelectsTheLocalTarget)
     page->MustSetText("Name", "Lobby");
     page->MustSetText("Value", "open");
     sw->PostToTarget(page);
-    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!sw->GetWorkPipe().IsEmpty() && std::chrono::steady_clock::now() < stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // One more step after the pipe emptied, so the page has been despatched.

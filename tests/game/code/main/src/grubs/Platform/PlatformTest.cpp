@@ -221,7 +221,8 @@ TEST_F(BridgeWorld, TheApplicationsSeamsDriveTheBridge)
         return Platform::GetInviteState() == Platform::kInvite_WaitInvite;
     }));
     hooks.pfnStartShutdown();
-    for (int i = 0; i < 3000 && hooks.pfnUpdate(); ++i)
+    for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         hooks.pfnUpdate() && std::chrono::steady_clock::now() < stop;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(Platform::IsBusy());
     EXPECT_FALSE(Platform::GetMatron().IsValid()) << "the bridge ended with its matron";

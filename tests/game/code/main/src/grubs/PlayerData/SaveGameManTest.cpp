@@ -176,14 +176,23 @@ struct SaveWorld
     }
     // Updates until the manager is idle (the target answering meanwhile);
     // false when it is not within about three seconds.
+    // Updates (about a millisecond apart) until the manager is idle: the
+    // target's worker writes through the durable save, whose syncs take
+    // their time on a busy disk; a minute without it fails.
     bool RunToIdle()
     {
-        for (int i = 0; i < 3000 && !pMan->IsIdle(); ++i)
+        return UpdateWhile([&] { return !pMan->IsIdle(); });
+    }
+    template <class F>
+    bool UpdateWhile(F busy)
+    {
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (busy() && std::chrono::steady_clock::now() < stop)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Update();
         }
-        return pMan->IsIdle();
+        return !busy();
     }
     // A number of updates, the target answering meanwhile.
     void Pump(int nUpdates)
@@ -361,11 +370,7 @@ TEST_F(ManagerFixture, IdleComesOneUpdateAfterTheSavesAnswer)
     Update();
     ASSERT_TRUE(pMan->IsSaving());
     EXPECT_EQ(indicator.shown, "");
-    for (int i = 0; i < 3000 && pMan->IsSaving(); ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Update();
-    }
+    UpdateWhile([&] { return pMan->IsSaving(); });
     ASSERT_FALSE(pMan->IsSaving());
     EXPECT_FALSE(pMan->IsIdle());
     EXPECT_EQ(indicator.shown.find('0'), std::string::npos);
@@ -394,13 +399,11 @@ TEST_F(ManagerFixture, TwoGamersAreWrittenInTurnInRegistrationOrder)
     pMan->TriggerSaveGame();
     int nRequests = 0;
     bool bWasSaving = false;
-    for (int i = 0; i < 3000 && !pMan->IsIdle(); ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Update();
+    UpdateWhile([&] {
         nRequests += pMan->IsSaving() && !bWasSaving;
         bWasSaving = pMan->IsSaving();
-    }
+        return !pMan->IsIdle();
+    });
     EXPECT_EQ(nRequests, 2);
     const size_t first = log.Text().find("\"MainData\" of gamer 4096 is written");
     const size_t then = log.Text().find("\"MainData\" of gamer 5000 is written");
@@ -906,9 +909,12 @@ struct OnlineSaveWorld
         WriteBytes(std::filesystem::path(scripts) / "InitSave.txt", ReadBytes(QOR_INIT_SAVE));
         return true;
     }
+    // Pumps until the manager is idle: the service's replies come over a
+    // socket; a minute without it fails.
     bool RunToIdle()
     {
-        for (int i = 0; i < 3000 && !pMan->IsIdle(); ++i)
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pMan->IsIdle() && std::chrono::steady_clock::now() < stop)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             p.matron->Pump();

@@ -1183,6 +1183,46 @@ TEST_F(GameFlowTest, EachMatchAScriptedRunEntersPlaysTheNextPartAndWritesItsEnd)
     EXPECT_EQ(s_Parts, (std::vector<uint32_t>{0, 1}));
 }
 
+// A scripted run's match cut short once its turns are played goes while its
+// round is in play, after the round let the interface go: the front end it
+// returns to gets the interface back without a report, and the next match
+// from it takes the lock again as the first did.
+TEST_F(GameFlowTest, AMatchCutShortByItsTurnsGivesTheFrontEndItsInterfaceBack)
+{
+    TempDir dir;
+    dir.Write("levels/Input.txt", "0 0 Fire 1\nNextMatch\n0 0 Fire 0\n");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    Script::Datum::Add(GameOptions::GetRoot(), "InputScript", "root:/levels/Input.txt");
+    Script::Datum::Add(GameOptions::GetRoot(), "PlayTurns", "1");
+    GameFlowInput input;
+    input.pfnStartInputScript = [](const uint8_t*, uint32_t, uint32_t) { return true; };
+    SetGameFlowInput(input);
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    for (uint32_t uMatch = 0; uMatch < 2; ++uMatch)
+    {
+        SCOPED_TRACE(uMatch);
+        g_LogicState = 3;
+        GameState::GetInstance()->Request(kGameState_InMatch);
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+        // What the round does as its play begins.
+        GameFlow::ReleaseUi();
+        m_Catcher.Clear();
+        testing::internal::CaptureStdout();
+        TurnTrace::Append(1, 0, 0, "Prod", 5);
+        const bool bBack = RunTo(&GameFlow::StepFrontEndIdle);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bBack) << m_pFlow->GetStepName() << "\n" << out;
+        EXPECT_NE(out.find("FinalStateHash "), std::string::npos) << out;
+        EXPECT_FALSE(m_Catcher.Saw("g_UiLock")) << out;
+        EXPECT_FALSE(m_Catcher.Saw("!g_UiLock")) << out;
+        EXPECT_FALSE(m_Catcher.Saw("g_Users[UserIndex].m_InputLocks >= 0")) << out;
+    }
+    SetGameFlowInput(GameFlowInput());
+}
+
 // A scripted match's end state is the one its last round's play left: the
 // steps the round then takes to wait for the save (as many as the real clock
 // gives) do not reach the hash, and a round begun after that end has its

@@ -100,11 +100,11 @@ struct Fixture
         return page;
     }
     // Pumps every device (about a millisecond apart) until the condition
-    // holds or five seconds pass.
+    // holds; a minute without it fails (the wait ends as soon as it holds).
     template <class F>
     bool RunUntil(F done)
     {
-        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < stop)
         {
             for (auto& device : devices)

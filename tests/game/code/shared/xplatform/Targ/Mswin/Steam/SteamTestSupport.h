@@ -101,7 +101,8 @@ struct SteamRig
         matron = new XPlatform::MatronImpl;
         matron->SetFileName("scripts:/AppletConfig.txt");
         matron->Open();
-        for (int i = 0; i < 200 && matron->GetResult() == XPlatform::kResult_Pending; ++i)
+        for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         matron->GetResult() == XPlatform::kResult_Pending && std::chrono::steady_clock::now() < stop;)
         {
             matron->Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -117,7 +118,8 @@ struct SteamRig
     {
         sw.Reset();
         matron->Kill();
-        for (int i = 0; i < 5000 && !matron->IsEnded(); ++i)
+        for (const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !matron->IsEnded() && std::chrono::steady_clock::now() < stop;)
         {
             matron->Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
