@@ -1582,7 +1582,12 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
 // the first Down used to focus the last entry, "Exit Game". Back on the
 // main menu, Up, Up and Return open the first entry's screen, whose own
 // first entry takes the focus, and its set-up screen opens on its first
-// team.
+// team. Each key is a tap (pressed and let go between two frames, as a
+// quick press at a low frame rate reaches the game), pushed once the
+// player's input is open, and the next waits for what it does: the focus
+// on the entry it leads to, or the screen it opens on top and taking input.
+// A tap that is lost, or read twice, leaves the focus elsewhere and the run
+// fails at its cap of frames, however loaded the machine.
 TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
 {
     TempDir root;
@@ -1594,13 +1599,7 @@ TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
         std::vector<WindowApp::Action> actions;
         std::vector<std::string> tops, focus;
         uint32_t uUser = 0;
-        // An event pushed after a frame is read in the next frame's steps:
-        // the next action waits for two logical steps after that.
-        uint32_t uPushFrame = 0, uPumpedClock = 0;
-        const auto everyFrame = [&](WindowApp& app) {
-            if (app.m_uFrames == uPushFrame + 1)
-                uPumpedClock = LogicalClock();
-        };
+        bool bSignedIn = false;
         // The focused item's name among the screens' entries, or "-".
         const auto focusName = [&]() -> std::string {
             const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(uUser);
@@ -1613,68 +1612,71 @@ TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
                     return pszName;
             return "another item";
         };
-        const auto paced = [&](std::function<void(WindowApp&)> fn) {
-            actions.push_back([&, fn](WindowApp& app) {
+        // Repeats, frame after frame, until the condition holds.
+        const auto until = [&](std::function<bool()> condition, std::function<void()> then) {
+            actions.push_back([condition, then](WindowApp& app) {
                 app.m_uWait = 0;
-                if (app.m_uFrames < uPushFrame + 2 || LogicalClock() - uPumpedClock < 2u * TaskMan::kStepMs)
+                if (!condition())
                 {
                     --app.m_uNext;
                     return;
                 }
-                fn(app);
-                uPushFrame = app.m_uFrames;
+                then();
             });
         };
-        const auto waitFor = [&](const char* pszScreen, std::function<void(WindowApp&)> then) {
-            actions.push_back([&, pszScreen, then](WindowApp& app) {
-                app.m_uWait = 0;
-                // The screen on top, and the player's input no longer held
-                // by its arrival.
-                if (FeGetTopScreenName() != Gui::Hash(pszScreen) || Gui::IsUserInputLocked(uUser))
-                {
-                    --app.m_uNext;
-                    return;
-                }
-                tops.push_back(pszScreen);
-                then(app);
-                uPushFrame = app.m_uFrames;
+        const auto inputOpen = [&] { return !bSignedIn || !Gui::IsUserInputLocked(uUser); };
+        const auto tap = [&](SDL_Scancode eKey) {
+            until(inputOpen, [eKey] {
+                PushKey(eKey, true);
+                PushKey(eKey, false);
             });
         };
-        const auto key = [&](SDL_Scancode eKey) {
-            paced([eKey](WindowApp&) { PushKey(eKey, true); });
-            paced([eKey](WindowApp&) { PushKey(eKey, false); });
+        // A tap, then its move of the focus onto the entry.
+        const auto tapTo = [&](SDL_Scancode eKey, const char* pszEntry) {
+            tap(eKey);
+            until([&, pszEntry] { return focusName() == pszEntry; }, [&, pszEntry] { focus.push_back(pszEntry); });
         };
-        const auto noteFocus = [&] { paced([&](WindowApp&) { focus.push_back(focusName()); }); };
+        // The screen on top, and the player's input no longer held by its
+        // arrival.
+        const auto screen = [&](const char* pszScreen, std::function<void()> then) {
+            until([&, pszScreen] { return FeGetTopScreenName() == Gui::Hash(pszScreen) && inputOpen(); },
+                  [&, pszScreen, then] {
+                      tops.push_back(pszScreen);
+                      then();
+                  });
+        };
         // The pointer to the window's lower left corner, off every entry of
         // the title and of the main menu.
-        paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
-        key(SDL_SCANCODE_RETURN);
-        waitFor("ScreenMain", [&](WindowApp&) {
+        until([] { return true; }, [] { PushMouseMove(-4000, 4000); });
+        tap(SDL_SCANCODE_RETURN);
+        until([] { return FeGetTopScreenName() == Gui::Hash("ScreenMain"); }, [&] {
             for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
                 if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
                 {
                     uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
                     break;
                 }
-            focus.push_back(focusName());
+            bSignedIn = true;
         });
-        noteFocus();
-        key(SDL_SCANCODE_DOWN);
-        key(SDL_SCANCODE_DOWN);
-        noteFocus();
-        key(SDL_SCANCODE_RETURN);
-        waitFor("ScreenOnline", [](WindowApp&) {});
-        key(SDL_SCANCODE_ESCAPE);
-        waitFor("ScreenMain", [&](WindowApp&) {});
-        key(SDL_SCANCODE_UP);
-        key(SDL_SCANCODE_UP);
-        noteFocus();
-        key(SDL_SCANCODE_RETURN);
-        waitFor("ScreenVsGameMode", [&](WindowApp&) { focus.push_back(focusName()); });
-        key(SDL_SCANCODE_RETURN);
-        waitFor("ScreenVersusDeathMatch", [&](WindowApp&) { focus.push_back(focusName()); });
-        RunFrontEnd(root, user, std::move(actions), false, everyFrame);
-        EXPECT_EQ(focus, (std::vector<std::string>{"Play", "Play", "Online", "Play", "Deathmatch", "PlayerSlot01"}));
+        screen("ScreenMain", [&] { focus.push_back(focusName()); });
+        tapTo(SDL_SCANCODE_DOWN, "SinglePlayer");
+        tapTo(SDL_SCANCODE_DOWN, "Online");
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenOnline", [] {});
+        tap(SDL_SCANCODE_ESCAPE);
+        screen("ScreenMain", [] {});
+        // Back from its third entry's screen, the main menu keeps the entry
+        // that opened it.
+        until([&] { return focusName() == "Online"; }, [&] { focus.push_back("Online"); });
+        tapTo(SDL_SCANCODE_UP, "SinglePlayer");
+        tapTo(SDL_SCANCODE_UP, "Play");
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenVsGameMode", [&] { focus.push_back(focusName()); });
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenVersusDeathMatch", [&] { focus.push_back(focusName()); });
+        RunFrontEnd(root, user, std::move(actions), false);
+        EXPECT_EQ(focus, (std::vector<std::string>{"Play", "SinglePlayer", "Online", "Online", "SinglePlayer", "Play",
+                                                   "Deathmatch", "PlayerSlot01"}));
         EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenOnline", "ScreenMain", "ScreenVsGameMode",
                                                   "ScreenVersusDeathMatch"}));
     });
