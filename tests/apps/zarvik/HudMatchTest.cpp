@@ -44,7 +44,7 @@ using namespace ScriptedMatch;
 // so every screenshot gets its frames.
 constexpr uint32_t kTurn = kFirstTurnStep + kTurnSteps;
 constexpr uint32_t kPanelStep = kTurn + 40;
-constexpr uint32_t kChargeStep = kTurn + 98;
+constexpr uint32_t kChargeStep = kTurn + 140;
 constexpr uint32_t kReleaseStep = kChargeStep + 26;
 
 struct ScriptLine
@@ -54,7 +54,7 @@ struct ScriptLine
 };
 
 // The second turn's player takes the bazooka (the first row's key), opens
-// the weapon panel and closes it again a second later, aims up a step,
+// the weapon panel and closes it again a second later, aims straight up,
 // holds fire from kChargeStep and lets go at kReleaseStep: the
 // shell bursts near by and the turn ends after its retreat.
 std::vector<ScriptLine> TurnLines()
@@ -69,8 +69,10 @@ std::vector<ScriptLine> TurnLines()
     add(kPanelStep + 2, "EquipPanel", 0);
     add(kPanelStep + 32, "EquipPanel", 1);
     add(kPanelStep + 34, "EquipPanel", 0);
-    add(kTurn + 88, "AimUpDown", 1);
-    add(kTurn + 94, "AimUpDown", 0);
+    // The bazooka comes level: Up held 50 steps (2 degrees a step) takes it
+    // straight up.
+    add(kTurn + 84, "AimUpDown", 1);
+    add(kTurn + 134, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
     add(kReleaseStep, "Fire", 0);
     return lines;

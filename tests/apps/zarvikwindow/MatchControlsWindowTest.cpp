@@ -131,6 +131,37 @@ void PushMouseMove(int32_t dx, int32_t dy)
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// A pad as SDL's virtual joystick of the game-controller kind: its buttons
+// are the controller's, in the controller's order.
+struct VirtualPad
+{
+    SDL_Joystick* pJoystick = nullptr;
+
+    bool Attach()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        const int nIndex = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(nIndex, 0) << SDL_GetError();
+        pJoystick = nIndex >= 0 ? SDL_JoystickOpen(nIndex) : nullptr;
+        if (!pJoystick)
+            return false;
+        // A virtual trigger rests at the middle of its range: released
+        // triggers sit at the bottom.
+        SDL_JoystickSetVirtualAxis(pJoystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        SDL_JoystickSetVirtualAxis(pJoystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        return true;
+    }
+    void Set(SDL_GameControllerButton eButton, bool bDown)
+    {
+        if (pJoystick)
+            SDL_JoystickSetVirtualButton(pJoystick, eButton, bDown ? 1 : 0);
+    }
+};
+
 uint32_t Clock()
 {
     const TaskMan* pTasks = TaskMan::GetInstance();
@@ -283,6 +314,68 @@ TEST(MatchControlsWindow, AnAimKeyHeldOneAndAHalfSecondsSweepsAboutNinetyDegrees
         EXPECT_NEAR(fTaken, 90.0f, 0.01f);
         EXPECT_NEAR(fUp, 0.0f, 2.0f);
         EXPECT_NEAR(fDown - fUp, 90.0f, 4.0f);
+    });
+}
+
+// The weapon panel opens and closes by each of the three controls a player
+// has for it: Right Shift, the right mouse button and the pad's B button.
+// The keys and the mouse button are tapped (pressed and let go between two
+// frames); the pad's button, a state SDL reads as it pumps, is held for a
+// frame.
+TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButtonAndThePadsB)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    if (!MakeRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        VirtualPad pad;
+        std::vector<std::string> opened, closed;
+        RunMatch(root, [&](ControlsApp& app) {
+            app.Add("a pad", [&] { return pad.Attach(); });
+            app.Add("the turn", Until(InTurn));
+            struct Control
+            {
+                const char* pszName;
+                std::function<void(bool)> push;
+            };
+            const Control aControls[] = {
+                {"Right Shift", [](bool bDown) { PushKey(SDL_SCANCODE_RSHIFT, bDown); }},
+                {"the right mouse button", [](bool bDown) { PushMouseButton(SDL_BUTTON_RIGHT, bDown); }},
+                {"the pad's B", [&pad](bool bDown) { pad.Set(SDL_CONTROLLER_BUTTON_B, bDown); }},
+            };
+            for (const Control& c : aControls)
+            {
+                const std::string name = c.pszName;
+                const bool bPad = name == "the pad's B";
+                for (bool bOpen : {true, false})
+                {
+                    const std::string what = name + (bOpen ? " opens" : " closes");
+                    app.Add(what, [push = c.push, bPad] {
+                        push(true);
+                        if (!bPad)
+                            push(false);
+                        return true;
+                    });
+                    if (bPad)
+                        app.Add(what + ": let go", [push = c.push] {
+                            push(false);
+                            return true;
+                        });
+                    app.Add(what + ": the panel", [&, name, bOpen] {
+                        if (PanelShown() != bOpen)
+                            return false;
+                        (bOpen ? opened : closed).push_back(name);
+                        return true;
+                    });
+                }
+            }
+        });
+        const std::vector<std::string> all = {"Right Shift", "the right mouse button", "the pad's B"};
+        EXPECT_EQ(opened, all);
+        EXPECT_EQ(closed, all);
     });
 }
 } // namespace match_controls_window
