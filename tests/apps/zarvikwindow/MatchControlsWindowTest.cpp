@@ -334,7 +334,16 @@ TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButton
         VirtualPad pad;
         std::vector<std::string> opened, closed;
         RunMatch(root, [&](ControlsApp& app) {
-            app.Add("a pad", [&] { return pad.Attach(); });
+            // A pad plugged in, in a window that has the focus (the
+            // offscreen window never gets it by itself): the game reads
+            // pads only while its window has it.
+            app.Add("a pad", [&] {
+                SDL_Event event{};
+                event.type = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+                EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+                return pad.Attach();
+            });
             app.Add("the turn", Until(InTurn));
             struct Control
             {
@@ -376,6 +385,71 @@ TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButton
         const std::vector<std::string> all = {"Right Shift", "the right mouse button", "the pad's B"};
         EXPECT_EQ(opened, all);
         EXPECT_EQ(closed, all);
+    });
+}
+
+// An item taken by its row key while the panel is open closes the panel,
+// as a pick on the panel does: Right Shift opens it, F1 takes the first
+// row's item into the grub's hands and the panel goes; F3 then, the panel
+// closed, takes the third row's item, the game's keys back with the grub.
+TEST(MatchControlsWindow, ARowKeyTakesItsItemAndClosesTheOpenPanel)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    if (!MakeRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        int32_t nFirst = -1, nSecond = -1;
+        bool bClosedWithItem = false;
+        RunMatch(root, [&](ControlsApp& app) {
+            app.Add("the turn", Until(InTurn));
+            app.Add("Right Shift", [] {
+                PushKey(SDL_SCANCODE_RSHIFT, true);
+                PushKey(SDL_SCANCODE_RSHIFT, false);
+                return true;
+            });
+            app.Add("the panel open", Until(PanelShown));
+            app.Add("F1", [] {
+                PushKey(SDL_SCANCODE_F1, true);
+                PushKey(SDL_SCANCODE_F1, false);
+                return true;
+            });
+            app.Add("the first row's item taken", [&] {
+                const HudMan* pHud = HudMan::GetInstance();
+                const int32_t nItem = pHud && pHud->GetEquipPanel() ? pHud->GetEquipPanel()->GetCurrentEquip() : -1;
+                if (nItem <= kEquip_Nothing || nItem >= kEquip_Max)
+                    return false;
+                nFirst = nItem;
+                return true;
+            });
+            app.Add("the panel closed", [&] {
+                if (PanelShown())
+                    return false;
+                const HudMan* pHud = HudMan::GetInstance();
+                bClosedWithItem = pHud->GetEquipPanel()->GetCurrentEquip() == nFirst;
+                return true;
+            });
+            app.Add("F3", [] {
+                PushKey(SDL_SCANCODE_F3, true);
+                PushKey(SDL_SCANCODE_F3, false);
+                return true;
+            });
+            app.Add("the third row's item", [&] {
+                const HudMan* pHud = HudMan::GetInstance();
+                const int32_t nItem = pHud->GetEquipPanel()->GetCurrentEquip();
+                if (nItem == nFirst)
+                    return false;
+                nSecond = nItem;
+                return true;
+            });
+        });
+        EXPECT_GT(nFirst, int32_t(kEquip_Nothing));
+        EXPECT_TRUE(bClosedWithItem);
+        EXPECT_GT(nSecond, int32_t(kEquip_Nothing));
+        EXPECT_NE(nSecond, nFirst);
+        EXPECT_FALSE(PanelShown());
     });
 }
 } // namespace match_controls_window
