@@ -54,8 +54,8 @@ struct ScriptLine
 };
 
 // The second turn's player takes the bazooka (the first row's key), opens
-// the weapon panel and closes it again a second later, aims straight up,
-// holds fire from kChargeStep and lets go at kReleaseStep: the
+// the weapon panel and closes it again a second later, aims nearly
+// straight up, holds fire from kChargeStep and lets go at kReleaseStep: the
 // shell bursts near by and the turn ends after its retreat.
 std::vector<ScriptLine> TurnLines()
 {
@@ -69,10 +69,12 @@ std::vector<ScriptLine> TurnLines()
     add(kPanelStep + 2, "EquipPanel", 0);
     add(kPanelStep + 32, "EquipPanel", 1);
     add(kPanelStep + 34, "EquipPanel", 0);
-    // The bazooka comes level: Up held 50 steps (2 degrees a step) takes it
-    // straight up.
+    // The bazooka comes level: Up held 45 steps (2 degrees a step) takes it
+    // straight up, and a step of half a Down a degree on toward the other
+    // team, so that the shell comes down just beside the grub.
     add(kTurn + 84, "AimUpDown", 1);
-    add(kTurn + 134, "AimUpDown", 0);
+    lines.push_back({kTurn + 129, "1 AimUpDown -0.5"});
+    add(kTurn + 130, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
     add(kReleaseStep, "Fire", 0);
     return lines;
