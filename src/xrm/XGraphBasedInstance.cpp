@@ -457,6 +457,11 @@ void GrmSetNodeHidden(XContainer* pNode, bool bHidden)
     pNode->SetInternalFlags(bHidden ? (uFlags | kInternalFlagHidden) : (uFlags & ~kInternalFlagHidden));
 }
 
+bool GrmIsNodeHidden(const XContainer* pNode)
+{
+    return pNode && (pNode->GetInternalFlags() & kInternalFlagHidden) != 0;
+}
+
 HRESULT XGraphBasedInstance::ApplyVisible(bool bVisible)
 {
     GrmSetNodeHidden(m_pRoot, !bVisible);

@@ -33,6 +33,8 @@ XString GrmInstanceName(IXBaseResourceDescriptor* pDescriptor);
 // Sets or clears a node's hidden flag (the container flag the renderer
 // skips a node by).
 void GrmSetNodeHidden(XContainer* pNode, bool bHidden);
+// Whether the node is hidden that way (a null node is not).
+bool GrmIsNodeHidden(const XContainer* pNode);
 // Removes the child from the node's children; false when it was not there.
 bool GrmRemoveChild(XInteriorNode* pNode, XContainer* pChild);
 

@@ -92,6 +92,19 @@ std::string TeamColourFrag()
     return text + "    OUT.Color = c;\n}\n";
 }
 
+// A panel that a team-coloured text is written on (the turn clock): dark,
+// as the speech bubble, inside a rim of the team's colour, so the clock's
+// digits in the team's colours stand out from it where a panel all of the
+// team's colour hid them.
+std::string TeamPanelFrag()
+{
+    std::string text = TeamColourFrag();
+    const std::string tail = "    OUT.Color = c;\n}\n";
+    text.resize(text.size() - tail.size());
+    return text + "    float rim = 1.0 - step(0.07, IN.uv.x) * step(IN.uv.x, 0.93) * step(0.15, IN.uv.y) * step(IN.uv.y, 0.85);\n"
+                  "    OUT.Color = lerp(" + Colour(HudColours::kSpeechBubble, "0.85") + ", c, rim);\n}\n";
+}
+
 // The speech bubble: one dark colour, see-through by its alpha, under the
 // white text the commentary and the scripts' bubbles write on it.
 std::string SpeechBubbleFrag()
@@ -305,11 +318,13 @@ const std::vector<ShaderProgramText>& HudPrograms()
     static const std::string s_strPowerbar = PowerbarFrag();
     static const std::string s_strTeamColour = TeamColourFrag();
     static const std::string s_strSpeechBubble = SpeechBubbleFrag();
+    static const std::string s_strTeamPanel = TeamPanelFrag();
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Hud.Vert", true, c_szHudVert},
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
         {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
         {"Root.Hud.SpeechBubble.Frag", false, s_strSpeechBubble.c_str()},
+        {"Root.Hud.TeamPanel.Frag", false, s_strTeamPanel.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
         {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},

@@ -7,8 +7,20 @@
 // by the scorch it holds (its alpha: the carved samples about a texel, so a
 // crater shows burnt into the land), and the
 // shadow passes write the surface's depth only. The sections cover the whole
-// world, air included: air is where the front height is 0, and every pass
-// leaves it undrawn, so the background shows through it. The information
+// world, air included: air is where the front height is 0 or lies behind
+// the back layer ("InfoFrag" w, 120 units; a vertex holds it to a 32nd, so
+// half a unit less), and every pass leaves it undrawn, so the background shows
+// through it. The land at the edge of a generated landscape stands at the
+// back layer, collision land as it is; the generator's crust of edge
+// heights about it lies further back, air to shots and grubs, and is not
+// drawn, so the drawn outline is the collision map's. A crater's bowl
+// (carved, so scorched in the information image) lies further back still
+// and is drawn, burnt, as the hole a shot made in the land; the air the
+// shot met, front height 0, stays undrawn however scorched about it. Both vertex
+// programs place a vertex at its front height plus "InfoTransform"'s z,
+// the landscape's zero depth (-129): the play layer, where the grubs
+// stand, is depth 0, the land in front of it nearer, the land behind it
+// further. The information
 // image is transposed (world unit (x, y) is its row x, column y): it is
 // read at (y, x), not at the land texture's place.
 #include "qordatagen/DataGen.h"
@@ -22,10 +34,11 @@ struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TE
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
 uniform float4 InfoFrag;
+uniform float4 InfoTransform;
 void vs(in VIN INvert, out V2P OUT)
 {
     float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1.0));
     OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
     OUT.depth = p.z;
     OUT.info = float2((p.y + 0.5) / max(InfoFrag.y, 1.0), (p.x + 0.5) / max(InfoFrag.x, 1.0));
@@ -37,12 +50,13 @@ struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
+uniform float4 InfoFrag;
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    float4 info = tex2D(NormalMap, IN.info);
+    if (IN.depth < 0.5 || (IN.depth < InfoFrag.w - 0.5 && info.w < 0.2))
         discard;
     float4 land = tex2D(MainMap, IN.uv);
-    float4 info = tex2D(NormalMap, IN.info);
     float2 n2 = info.xy * 2.0 - 1.0;
     float3 n = normalize(float3(n2, 1.0));
     float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
@@ -57,13 +71,14 @@ uniform sampler2D MainMap;
 uniform sampler2D SideMap;
 uniform sampler2D NormalMap;
 uniform float4 LightDir;
+uniform float4 InfoFrag;
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    float4 info = tex2D(NormalMap, IN.info);
+    if (IN.depth < 0.5 || (IN.depth < InfoFrag.w - 0.5 && info.w < 0.2))
         discard;
     float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
     float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
-    float4 info = tex2D(NormalMap, IN.info);
     float2 n2 = info.xy * 2.0 - 1.0;
     float3 n = normalize(float3(n2, 1.0));
     float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
@@ -75,10 +90,11 @@ const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITIO
 struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 uniform float4x4 ModelViewProj;
 uniform float4 ShortScaler;
+uniform float4 InfoTransform;
 void vs(in VIN INvert, out V2P OUT)
 {
     float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1.0));
     OUT.depth = p.z;
 }
 )";
@@ -87,7 +103,8 @@ const char c_szRenderShadowFrag[] = R"(struct V2P { float4 Position : POSITION; 
 struct p2f { float4 Color : COLOR; };
 void main(in V2P IN, out p2f OUT)
 {
-    if (IN.depth < 0.5)
+    // The shadow pass has no "InfoFrag": the back layer's depth, 120.
+    if (IN.depth < 119.5)
         discard;
     OUT.Color = float4(1.0, 1.0, 1.0, 1.0);
 }

@@ -24,6 +24,7 @@
 
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
+#include "support/Ocr.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 
@@ -34,51 +35,67 @@ namespace
 {
 // The steps, counted from the front end's first. Presses are held 20 steps
 // and come well after each screen has settled: a slow frame may run several
-// steps, and the GUI must see the key down and up in different frames.
+// steps, and the GUI must see the key down and up in different frames. The
+// main menu opens on its first entry, "Play": seven presses of Down (held 6
+// steps, under the GUI's half-second repeat) reach "Help and Options".
 const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, leaderboards, quit\n"
                                 "40 Screenshot Title\n"
                                 "60 Keyboard Return 1\n"
                                 "80 Keyboard Return 0\n"
                                 "340 Screenshot Main\n"
-                                "350 Keyboard Return 1\n"
-                                "370 Keyboard Return 0\n"
-                                "480 Screenshot Help\n"
-                                "490 Keyboard Return 1\n"
-                                "510 Keyboard Return 0\n"
-                                "600 Screenshot Credits\n"
-                                "610 Keyboard Escape 1\n"
-                                "630 Keyboard Escape 0\n"
-                                "730 Keyboard Escape 1\n"
-                                "750 Keyboard Escape 0\n"
+                                "350 Keyboard Down 1\n"
+                                "356 Keyboard Down 0\n"
+                                "365 Keyboard Down 1\n"
+                                "371 Keyboard Down 0\n"
+                                "380 Keyboard Down 1\n"
+                                "386 Keyboard Down 0\n"
+                                "395 Keyboard Down 1\n"
+                                "401 Keyboard Down 0\n"
+                                "410 Keyboard Down 1\n"
+                                "416 Keyboard Down 0\n"
+                                "425 Keyboard Down 1\n"
+                                "431 Keyboard Down 0\n"
+                                "440 Keyboard Down 1\n"
+                                "446 Keyboard Down 0\n"
+                                "455 Keyboard Return 1\n"
+                                "470 Keyboard Return 0\n"
+                                "570 Screenshot Help\n"
+                                "580 Keyboard Return 1\n"
+                                "600 Keyboard Return 0\n"
+                                "690 Screenshot Credits\n"
+                                "700 Keyboard Escape 1\n"
+                                "720 Keyboard Escape 0\n"
+                                "820 Keyboard Escape 1\n"
+                                "840 Keyboard Escape 0\n"
                                 "# the leaderboards through the main menu: the campaign's first board\n"
                                 "# (the mode choice's fourth button, \"Classic\", holds the campaign); its\n"
                                 "# first read is the player's own row, second behind the rival's time\n"
-                                "760 Activate Leaderboards\n"
-                                "760 WaitScreen LeaderboardGameMode\n"
-                                "760 Activate Classic\n"
-                                "760 WaitScreen ScreenLeaderboardsALT\n"
-                                "760 WaitText Slot0.TextRank 0002\n"
-                                "760 WaitText Slot0.TextCriteriaValue1 01:01.50\n"
-                                "770 Screenshot Boards\n"
-                                "780 Back\n"
-                                "780 WaitScreen LeaderboardGameMode\n"
-                                "780 Back\n"
-                                "780 WaitScreen ScreenMain\n"
+                                "850 Activate Leaderboards\n"
+                                "850 WaitScreen LeaderboardGameMode\n"
+                                "850 Activate Classic\n"
+                                "850 WaitScreen ScreenLeaderboardsALT\n"
+                                "850 WaitText Slot0.TextRank 0002\n"
+                                "850 WaitText Slot0.TextCriteriaValue1 01:01.50\n"
+                                "860 Screenshot Boards\n"
+                                "870 Back\n"
+                                "870 WaitScreen LeaderboardGameMode\n"
+                                "870 Back\n"
+                                "870 WaitScreen ScreenMain\n"
                                 "# the achievements: listed with their state (a new player's all locked),\n"
                                 "# back focused as the screen opens; back returns to the main menu\n"
-                                "780 Activate Achievements\n"
-                                "780 WaitScreen ScreenAchievements\n"
-                                "780 WaitItem Back Focused\n"
-                                "780 WaitText State00 Locked\n"
-                                "780 WaitText State34 Locked\n"
-                                "790 Screenshot Achievements\n"
-                                "800 Back\n"
-                                "800 WaitScreen ScreenMain\n"
-                                "850 Keyboard Escape 1\n"
-                                "870 Keyboard Escape 0\n"
-                                "930 Screenshot Prompt\n"
-                                "940 Keyboard Return 1\n"
-                                "960 Keyboard Return 0\n";
+                                "870 Activate Achievements\n"
+                                "870 WaitScreen ScreenAchievements\n"
+                                "870 WaitItem Back Focused\n"
+                                "870 WaitText State00 Locked\n"
+                                "870 WaitText State34 Locked\n"
+                                "880 Screenshot Achievements\n"
+                                "890 Back\n"
+                                "890 WaitScreen ScreenMain\n"
+                                "940 Keyboard Escape 1\n"
+                                "960 Keyboard Escape 0\n"
+                                "1020 Screenshot Prompt\n"
+                                "1030 Keyboard Return 1\n"
+                                "1050 Keyboard Return 0\n";
 
 // Pixels whose three channels are all at least the floor.
 uint32_t CountLight(const BmpFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int nFloor)
@@ -264,6 +281,41 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_GT(rowBody(boards, 0), uBody) << "the player's row is drawn";
     for (int nRow : {1, 2, 9})
         EXPECT_LT(rowBody(boards, nRow), uBody / 4) << "row " << nRow << " is hidden";
+
+    // The words read as a person reads them: the OCR engine reads the
+    // title's prompt under its name, and the main menu's column entry by
+    // entry (the layout's buttons 62.5 of 720 rows apart from row 110, the
+    // focused one white on red), at least 95% of the words exactly. Glyphs
+    // drawn as filled boxes once passed every count above.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    struct Reading
+    {
+        const BmpFrame* pFrame;
+        float afRegion[4];
+        int nSegmentation;
+        std::vector<std::string> words;
+    };
+    std::vector<Reading> readings = {{&title, {0.1f, 0.5f, 0.9f, 1.0f}, 11, {"Grubs", "Press", "Return", "or", "Start"}}};
+    const std::vector<std::vector<std::string>> entries = {
+        {"Play"},         {"Single", "Player"}, {"Online"},       {"Customise"},     {"Replays"},
+        {"Leaderboards"}, {"Achievements"},     {"Help", "and", "Options"}, {"Exit", "Game"}};
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const float fCentre = (110.0f + 62.5f * static_cast<float>(i)) / 720.0f;
+        readings.push_back({&main, {0.35f, fCentre - 0.04f, 0.65f, fCentre + 0.04f}, 7, entries[i]});
+    }
+    size_t uExpected = 0, uRead = 0;
+    for (const Reading& r : readings)
+    {
+        const Ocr::Rect region = Ocr::Part(*r.pFrame, r.afRegion[0], r.afRegion[1], r.afRegion[2], r.afRegion[3]);
+        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, 3);
+        uExpected += r.words.size();
+        uRead += Ocr::CountRead(r.words, text);
+        const std::string missing = Ocr::Missing(r.words, text);
+        if (!missing.empty())
+            std::printf("missing \"%s\" from what was read: %s\n", missing.c_str(), text.c_str());
+    }
+    EXPECT_GE(uRead * 100, uExpected * 95) << uRead << " of " << uExpected << " words read";
 }
 
 // The road of a local match: "Play" on the main menu, "Deathmatch" on the
@@ -473,32 +525,47 @@ TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
 
     // The second run, by the first pad (a pad's Start signs its player in;
     // that player's keyboard drives him as well), visits the narrator on the
-    // way: help and options, down from the credits to the narrator, his
+    // way: help and options (seven presses down from "Play", where the main
+    // menu opens), down from the credits to the narrator, his
     // first video (no movies in a test's root: the video screen stands
     // empty) closed by the pad's back, and back out to the main menu's exit
     // prompt, answered by the pad's "A".
     const auto [nSecond, second] = run("40 GamePad0 Start 1\n"
                                        "60 GamePad0 Start 0\n"
-                                       "250 GamePad0 A 1\n"
-                                       "265 GamePad0 A 0\n"
-                                       "360 GamePad0 DpadDown 1\n"
-                                       "366 GamePad0 DpadDown 0\n"
-                                       "380 GamePad0 A 1\n"
-                                       "395 GamePad0 A 0\n"
-                                       "490 GamePad0 A 1\n"
-                                       "505 GamePad0 A 0\n"
-                                       "540 Screenshot Video\n"
-                                       "550 GamePad0 B 1\n"
-                                       "565 GamePad0 B 0\n"
-                                       "600 Screenshot Narrator\n"
-                                       "610 GamePad0 B 1\n"
-                                       "625 GamePad0 B 0\n"
-                                       "720 GamePad0 B 1\n"
-                                       "735 GamePad0 B 0\n"
-                                       "830 GamePad0 B 1\n"
-                                       "845 GamePad0 B 0\n"
-                                       "900 GamePad0 A 1\n"
-                                       "915 GamePad0 A 0\n",
+                                       "250 GamePad0 DpadDown 1\n"
+                                       "256 GamePad0 DpadDown 0\n"
+                                       "265 GamePad0 DpadDown 1\n"
+                                       "271 GamePad0 DpadDown 0\n"
+                                       "280 GamePad0 DpadDown 1\n"
+                                       "286 GamePad0 DpadDown 0\n"
+                                       "295 GamePad0 DpadDown 1\n"
+                                       "301 GamePad0 DpadDown 0\n"
+                                       "310 GamePad0 DpadDown 1\n"
+                                       "316 GamePad0 DpadDown 0\n"
+                                       "325 GamePad0 DpadDown 1\n"
+                                       "331 GamePad0 DpadDown 0\n"
+                                       "340 GamePad0 DpadDown 1\n"
+                                       "346 GamePad0 DpadDown 0\n"
+                                       "355 GamePad0 A 1\n"
+                                       "370 GamePad0 A 0\n"
+                                       "465 GamePad0 DpadDown 1\n"
+                                       "471 GamePad0 DpadDown 0\n"
+                                       "485 GamePad0 A 1\n"
+                                       "500 GamePad0 A 0\n"
+                                       "595 GamePad0 A 1\n"
+                                       "610 GamePad0 A 0\n"
+                                       "645 Screenshot Video\n"
+                                       "655 GamePad0 B 1\n"
+                                       "670 GamePad0 B 0\n"
+                                       "705 Screenshot Narrator\n"
+                                       "715 GamePad0 B 1\n"
+                                       "730 GamePad0 B 0\n"
+                                       "825 GamePad0 B 1\n"
+                                       "840 GamePad0 B 0\n"
+                                       "935 GamePad0 B 1\n"
+                                       "950 GamePad0 B 0\n"
+                                       "1005 GamePad0 A 1\n"
+                                       "1020 GamePad0 A 0\n",
                                        "second.txt");
     EXPECT_EQ(nSecond, 0) << second;
     EXPECT_EQ(second.find("AssertionReport"), std::string::npos) << second;

@@ -477,26 +477,6 @@ Commentary FindCommentary(const BmpFrame& frame)
     return c;
 }
 
-// The floating damage numbers above the HUD's bottom band: red glyphs
-// (pure red, faded towards the dark background as they age), which neither
-// the red team's labels (a light gradient) nor the sky nor the land take.
-Found FindDamageNumbers(const BmpFrame& frame)
-{
-    Found f;
-    for (int32_t y = 0; y < frame.nHeight * 4 / 5; ++y)
-        for (int32_t x = 0; x < frame.nWidth; ++x)
-        {
-            const uint8_t* p = frame.At(x, y);
-            if (p[0] > 120 && p[1] < 40 && p[2] < 40)
-            {
-                ++f.n;
-                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
-                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
-            }
-        }
-    return f;
-}
-
 // The notes the game writes beside a screenshot ("<name>.land"): points of
 // a grid over the world on the plane of play, each with the window pixel
 // the camera put it on and whether the collision land around it is all land
@@ -587,6 +567,43 @@ PointReading ReadPoints(const BmpFrame& frame, const LandNotes& notes, char kind
         r.nSky += SkyPixel(frame.At(x, y)) ? 1 : 0;
     }
     return r;
+}
+
+// The floating damage numbers above the HUD's bottom band: red glyphs
+// (pure red, faded towards the dark background as they age), which neither
+// the red team's labels (a light gradient) nor the sky nor the land take.
+// Outside the bodies of the grubs the notes place (the grubs stand in
+// front of the land and their scarves and items carry a few pixels of that
+// red); with a column given, only within a sixteenth of the window of it,
+// where a number flies up from its grub, and every pixel whose red stands
+// well above its green and blue, so the strokes' edges count over the
+// light sky as over the dark land.
+Found FindDamageNumbers(const BmpFrame& frame, const std::vector<GrubNote>& grubs = {}, int32_t nColumn = -1)
+{
+    Found f;
+    const auto InAGrub = [&](int32_t x, int32_t y) {
+        for (const GrubNote& g : grubs)
+            if (std::abs(float(x) - g.px) < float(frame.nWidth) / 40.0f && float(y) >= g.py - float(frame.nHeight) / 24.0f &&
+                float(y) <= g.py + float(frame.nHeight) / 12.0f)
+                return true;
+        return false;
+    };
+    for (int32_t y = 0; y < frame.nHeight * 4 / 5; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            if (nColumn >= 0 && std::abs(x - nColumn) >= frame.nWidth / 16)
+                continue;
+            const uint8_t* p = frame.At(x, y);
+            const bool bRed = nColumn >= 0 ? p[0] > 120 && p[0] > p[1] + 80 && p[0] > p[2] + 80
+                                           : p[0] > 120 && p[1] < 40 && p[2] < 40;
+            if (bRed && !InAGrub(x, y))
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+            }
+        }
+    return f;
 }
 
 // The text drawn over a grub: the pixels of its team's text colours (its
@@ -915,31 +932,52 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
 
     // The land is drawn where the grub stands, and only where there is
-    // land: in the columns of the bar, going down from the bar's foot (the
-    // grub), the land's colour (the land texture's green over brown: green
-    // well above red and blue) begins within 48 pixels and then holds for
-    // the next 100; above the reticle those columns show no land; and the
-    // sky shows: at least a fifth of the window has no land colour. Air
-    // once took the land texture too (the landscape's sections cover the
-    // whole world, air at depth 0), and the land filled the window.
+    // land: in the columns of the bar, going down from the turn's grub
+    // (where the camera put it, the notes beside the picture say; the grub
+    // stands in front of the land, so its body is not land), the land's
+    // colour (the land texture's green over brown: green well above red
+    // and blue) begins within 48 pixels and then the land (any of its
+    // shades down the texture: blue well below red or green) holds for the
+    // next 100;
+    // above the reticle those columns show no land; and the sky shows: at
+    // least a fifth of the window has no land colour. Air once took the
+    // land texture too (the landscape's sections cover the whole world, air
+    // at depth 0), and the land filled the window.
     const auto Land = [&](int32_t x, int32_t y) {
         const uint8_t* p = after25.At(x, y);
         return p[1] >= p[0] + 15 && p[1] >= p[2] + 30;
     };
+    // The land's surface is where 8 pixels of land colour run down from:
+    // a grub's held item may share the land's green for a pixel or two.
+    const auto LandRunsFrom = [&](int32_t x, int32_t y) {
+        for (int32_t k = 0; k < 8; ++k)
+            if (y + k >= after25.nHeight || !Land(x, y + k))
+                return false;
+        return true;
+    };
+    const LandNotes chargeNotes = ReadLandNotes(runs[0], "Charge25");
+    ASSERT_EQ(chargeNotes.grubs.size(), 4u);
+    const GrubNote* pTurnGrub = nullptr;
+    for (const GrubNote& g : chargeNotes.grubs)
+        if (!pTurnGrub || std::abs(g.px - float(fill25.CentreX())) < std::abs(pTurnGrub->px - float(fill25.CentreX())))
+            pTurnGrub = &g;
+    ASSERT_LT(std::abs(pTurnGrub->px - float(fill25.CentreX())), float(after25.nWidth) / 20.0f)
+        << "no grub under the bar";
+    const int32_t nGrubY = std::max(fill25.y1 + 1, static_cast<int32_t>(pTurnGrub->py));
     int nColumns = 0, nFar = 0, nThin = 0, nAboveReticle = 0;
     for (int32_t x = fill25.x0; x <= fill25.x1; ++x)
     {
         ++nColumns;
         int32_t nSurface = -1;
-        for (int32_t y = fill25.y1 + 1; y <= std::min(fill25.y1 + 48, after25.nHeight - 1) && nSurface < 0; ++y)
-            nSurface = Land(x, y) ? y : -1;
+        for (int32_t y = nGrubY; y <= std::min(nGrubY + 48, after25.nHeight - 1) && nSurface < 0; ++y)
+            nSurface = LandRunsFrom(x, y) ? y : -1;
         if (nSurface < 0)
         {
             ++nFar;
             continue;
         }
         for (int32_t y = nSurface; y < std::min(nSurface + 100, after25.nHeight); ++y)
-            nThin += Land(x, y) ? 0 : 1;
+            nThin += LandPixel(after25.At(x, y)) ? 0 : 1;
         for (int32_t y = 0; y < reticle.y0; ++y)
             nAboveReticle += Land(x, y) ? 1 : 0;
     }
@@ -1163,13 +1201,13 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ASSERT_EQ(burstPlates.size(), 2u);
     const int32_t nGrubX = burstPlates[0].box.CentreX() +
                            (burstPlates[1].box.CentreX() - burstPlates[0].box.CentreX()) * 200 / 350;
-    const Found number = FindDamageNumbers(burst);
+    const Found number = FindDamageNumbers(burst, ReadLandNotes(runs[0], "Burst").grubs, nGrubX);
     EXPECT_GT(number.n, 100);
     EXPECT_LT(std::abs(number.CentreX() - nGrubX), burst.nWidth / 16)
         << number.x0 << "," << number.y0 << " - " << number.x1 << "," << number.y1 << " grub at x " << nGrubX;
     EXPECT_LT(number.x1 - number.x0, burst.nWidth / 10) << "red stretches wider than a number";
-    EXPECT_EQ(FindDamageNumbers(after25).n, 0);
-    EXPECT_EQ(FindDamageNumbers(damaged).n, 0);
+    EXPECT_EQ(FindDamageNumbers(after25, chargeNotes.grubs).n, 0);
+    EXPECT_EQ(FindDamageNumbers(damaged, ReadLandNotes(runs[0], "Damaged").grubs).n, 0);
     const StandingDisplays beforeDamage = FindStandingDisplays(after25);
     const StandingDisplays afterDamage = FindStandingDisplays(damaged);
     EXPECT_LT(afterDamage.nBar[1], beforeDamage.nBar[1] - 8);

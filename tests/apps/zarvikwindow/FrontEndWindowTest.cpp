@@ -308,12 +308,14 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         EXPECT_EQ(CountColour(credits, versionBox, 200, 200, 210), 0u);
         // Help and options draws its own column of entries where the main
         // menu's stood; the roll takes the column away; back, the main
-        // menu's upper entries draw as they did.
+        // menu's upper entries below the first draw as they did (the first
+        // was focused when the menu opened, "Help and Options" is when it
+        // comes back).
         const Box column = Scaled(menu, {-150, -230, 150, 270});
         const uint32_t uColumn = uint32_t(column.nRight - column.nLeft) * uint32_t(column.nTop - column.nBottom);
         EXPECT_GT(help.Changed(menu, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 10);
         EXPECT_GT(credits.Changed(help, column.nLeft, column.nBottom, column.nRight, column.nTop), uColumn / 3);
-        const Box upper = Scaled(menu, {-150, -25, 150, 225});
+        const Box upper = Scaled(menu, {-150, -25, 150, 175});
         EXPECT_LT(back.Changed(menu, upper.nLeft, upper.nBottom, upper.nRight, upper.nTop),
                   uint32_t(upper.nRight - upper.nLeft) * uint32_t(upper.nTop - upper.nBottom) / 50);
     });

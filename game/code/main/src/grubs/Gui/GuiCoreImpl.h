@@ -27,6 +27,11 @@ struct Config
     int32_t anNavigate[4] = {-1, -1, -1, -1}; // up, down, left, right
     int32_t nAccept = -1;
     int32_t nCancel = -1;
+    // The channel that carries the pointer's own button alone (the accept
+    // channel carries it with keys): its press first moves the focus to the
+    // entry under the pointer, so that a click acts where it points while
+    // a key acts on the focus.
+    int32_t nPointerButton = -1;
     const char* pszHelpTextItem = nullptr;
     const char* apszCursors[kMaxUsers * kMaxCursors] = {}; // user-major
 };

@@ -49,6 +49,9 @@ Config MakeGameConfig()
         config.anNavigate[i] = FindInputChannel(apszNavigate[i]);
     config.nAccept = FindInputChannel("Select");
     config.nCancel = FindInputChannel("Cancel");
+    // "Draw" is the left mouse button alone ("Select" also carries Return
+    // and the pad's A).
+    config.nPointerButton = FindInputChannel("Draw");
     config.pszHelpTextItem = "AutoPrompt";
     for (uint32_t u = 0; u < kMaxUsers; ++u)
         for (uint32_t s = 0; s < 5; ++s)

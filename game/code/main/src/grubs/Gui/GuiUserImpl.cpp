@@ -6,6 +6,7 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "xbase/StreamReader.h"
@@ -178,6 +179,71 @@ void PointerSelect(uint32_t uUser, int32_t nChannel, int32_t nState, float fValu
     }
     else
         SetUserFocus(uUser, hover.Get());
+}
+
+// The screen (form) an item is on: its nearest form, itself included.
+const BaseItemImpl* FormOf(const BaseItemImpl* pItem)
+{
+    while (pItem && !pItem->IsKindOf(FormItemImpl::g_TypeId))
+        pItem = pItem->GetParentImpl();
+    return pItem;
+}
+
+// An entry the pointer can give the focus to: a focusable item the user
+// sees, not a screen's own body (a form), which holds the entries.
+bool IsPointerEntry(const BaseItemImpl* pItem, uint32_t uUser)
+{
+    return pItem && !pItem->IsKindOf(FormItemImpl::g_TypeId) &&
+           Shows(pItem, uUser, kBaseFlag_Visible | kBaseFlag_Active | kBaseFlag_Focusable);
+}
+
+// A press of the pointer's button over an entry that is not the focus
+// moves the focus there before the step's presses are handed out, so that
+// the click's press and release (carried by the accept channel too) reach
+// the entry under the pointer. The focus may keep it, as with a press of
+// the select mask.
+void PointerButtonSelect(uint32_t uUser)
+{
+    User& user = g_Users[uUser];
+    const int32_t nButton = GetConfig().nPointerButton;
+    if (nButton < 0 || nButton >= kCoreInput_Limit || !HasPointer() || user.State(nButton) != 1 ||
+        user.LastState(nButton) == 1 || !user.pHover || user.pHover == user.pFocus || user.nPointerDisable > 0)
+        return;
+    // A click off every entry (on a screen's body, a picture, a label)
+    // leaves the focus where it is.
+    if (!IsPointerEntry(user.pHover, uUser))
+        return;
+    // Only an entry of the focus's own screen takes it: a screen shown over
+    // another (a tool's overlay, whose item keeps the focus while the
+    // pointer paints) keeps the clicks its focus is given, and a text
+    // being edited keeps the focus until it ends.
+    if (user.pFocus && (FormOf(user.pFocus) != FormOf(user.pHover) || user.pFocus->AreAnyFlags(kBaseFlag_HoldFocus)))
+        return;
+    BaseItem hover(user.pHover);
+    // A focus that holds the pointer for itself (a tool that paints or
+    // drags where the pointer goes) keeps the click, as it keeps the focus
+    // when the pointer moves onto another item.
+    if (user.pFocus && (SendPositional(user.pFocus, kGuiEvent_PointerTarget, hover.Get(), uUser) ||
+                        SendInput(uUser, kGuiEvent_PointerSelect, nButton, 1, user.Value(nButton))))
+        return;
+    if (user.pHover != hover.Get())
+        return;
+    // The change of focus ends the input: it holds every active channel and
+    // clears its states. The presses that began in this step belong to the
+    // new focus, and are given back to it.
+    int32_t anFresh[kCoreInput_Limit] = {};
+    for (int32_t i = 0; i < kCoreInput_Limit; ++i)
+        if (!g_abAnalog[i] && user.LastState(i) == 0)
+            anFresh[i] = user.State(i);
+    SetUserFocus(uUser, hover.Get());
+    if (user.pFocus != hover.Get())
+        return;
+    for (int32_t i = 0; i < kCoreInput_Limit; ++i)
+        if (anFresh[i] != 0)
+        {
+            user.abHeld[i] = 0;
+            user.anState[user.uBank][i] = anFresh[i];
+        }
 }
 
 // The list L holding c selects c for the user.
@@ -399,9 +465,14 @@ BaseItemImpl* FocusCandidate(BaseItemImpl* pItem, uint32_t uUser)
     if (pList && pList->AreAnyFlags(kBaseFlag_FocusChildren) && pList->GetCount() > 0)
     {
         const int32_t nCount = pList->GetCount();
+        // A list that has selected nothing for the user starts at its first
+        // entry, where a player reads a menu from; the roots, whose last
+        // child is the top screen, ask for the last.
         int32_t nStart = pList->GetSelectedIndex(uUser);
-        if (nStart < 0 || pList->AreAnyFlags(kBaseFlag_FocusLast))
+        if (pList->AreAnyFlags(kBaseFlag_FocusLast))
             nStart = nCount - 1;
+        else if (nStart < 0)
+            nStart = 0;
         auto Try = [&](int32_t i) -> BaseItemImpl* {
             BaseItemImpl* pChild = pList->GetChild(i);
             if (pChild->IsKindOf(ListItemImpl::g_TypeId))
@@ -593,29 +664,46 @@ void UserPointerPass(uint32_t uUser)
         }
         pHit = user.pLastHit;
     }
+    const Config& config = GetConfig();
+    const float dx = (user.Value(config.nPointerX) - user.LastValue(config.nPointerX)) * config.guiExtent.x;
+    const float dy = (user.Value(config.nPointerY) - user.LastValue(config.nPointerY)) * config.guiExtent.y;
+    const bool bMoved = dx != 0.0f || dy != 0.0f;
     if (pHit != user.pHover)
     {
         BaseItem hit(pHit);
+        // Only a moving pointer takes the focus: a screen that opens under
+        // a resting pointer, or one that leaves it over nothing, keeps the
+        // focus the keyboard gave it, so that a keyboard player is never
+        // left without a focused entry by where the mouse happens to lie.
+        if (!bMoved)
+        {
+            ChangeHover(uUser, pHit);
+            return;
+        }
         if (!user.pFocus || !SendPositional(user.pFocus, kGuiEvent_PointerTarget, pHit, uUser))
         {
             ChangeHover(uUser, pHit);
-            if (pHit)
-            {
-                if (!SendPositional(pHit, kGuiEvent_PointerOver, pHit, uUser))
-                    SetUserFocus(uUser, pHit);
-            }
-            else
-                SetUserFocus(uUser, nullptr);
+            if (pHit && !SendPositional(pHit, kGuiEvent_PointerOver, pHit, uUser))
+                SetUserFocus(uUser, pHit);
         }
         return;
     }
     if (!user.pHover)
         return;
-    const Config& config = GetConfig();
-    const float dx = (user.Value(config.nPointerX) - user.LastValue(config.nPointerX)) * config.guiExtent.x;
-    const float dy = (user.Value(config.nPointerY) - user.LastValue(config.nPointerY)) * config.guiExtent.y;
     if (dx * dx + dy * dy >= 4.0f)
+    {
+        BaseItem hover(user.pHover);
         SendPositional(user.pHover, kGuiEvent_PointerMove, user.pHover, uUser);
+        // A pointer moving over an entry that the keyboard moved the focus
+        // away from (or that opened under it) offers it the focus again,
+        // as moving onto it does.
+        BaseItemImpl* pOver = hover.Get();
+        if (user.pHover != pOver || pOver == user.pFocus || !IsPointerEntry(pOver, uUser))
+            return;
+        if ((!user.pFocus || !SendPositional(user.pFocus, kGuiEvent_PointerTarget, pOver, uUser)) &&
+            !SendPositional(pOver, kGuiEvent_PointerOver, pOver, uUser))
+            SetUserFocus(uUser, pOver);
+    }
 }
 
 void UserFocusPass(uint32_t uUser)
@@ -671,6 +759,7 @@ void UserDispatchPass(uint32_t uUser)
     if (nRepeat >= 0 && nRepeat < kCoreInput_Limit && user.abHeld[nRepeat] &&
         std::fabs(user.Value(nRepeat)) >= 0.1f && static_cast<int32_t>(user.uStepClock - user.uRepeatTime) > 0)
         user.abHeld[nRepeat] = 0;
+    PointerButtonSelect(uUser);
     for (int32_t i = 0; i < kCoreInput_Limit; ++i)
     {
         const float v = user.Value(i), vLast = user.LastValue(i);

@@ -21,8 +21,10 @@
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XGraphBasedInstance.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Attributes.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -35,8 +37,14 @@ const char* const Fluid::kCameraLayers[8] = {"Fluid1:Advect",   "SoftenVelocity1
                                              "Fluid6:CalculatePressure", "Fluid7:NOP",      "SoftenPressure1",
                                              "SoftenPressure2", "Fluid13:VelocityPush"};
 
+const char* const Fluid::kSolverPasses[8] = {"RenderVelocityInput", "RenderPressureInput", "Fluid1", "Fluid2",
+                                            "Fluid3",              "Fluid6",              "Fluid7", "Fluid13"};
+
 namespace
 {
+const char* const c_apszInputLayers[] = {"RenderVelocityInput:SmokeVelocity", "RenderPressureInput:SmokePressure",
+                                         "RenderSmokeInput:ForegroundParticles"};
+
 uint8_t g_abObstruction[Fluid::kMapBytes];
 // The 7-wide solid counts, 128 rows per column.
 uint8_t g_abCounts[Fluid::kCountColumns * Fluid::kMapHeight];
@@ -169,9 +177,16 @@ void Fluid::SetupPasses()
         // on the processor three quarters of them still take most of the
         // divergence away (half of them do not).
         const int32_t nSteps = LimitPressureSteps(pScript, 1 << 30);
+        m_nPressureSteps = nSteps;
         if (Landscape3D::RendererDrawsOnProcessor())
-            LimitPressureSteps(pScript, nSteps * 3 / 4);
+            m_nPressureSteps = nSteps * 3 / 4;
+        LimitPressureSteps(pScript, m_nPressureSteps);
+        // A reset brings the passes back on; the quiet count starts again.
+        SwitchSolver(pScript, true);
     }
+    m_bResting = false;
+    m_bFedSinceReset = false;
+    m_nQuietFrames = 0;
     UploadObstructionMap();
     if (pCamera)
         pCamera->Release();
@@ -193,6 +208,70 @@ int32_t Fluid::LimitPressureSteps(SceneScript* pScript, int32_t nSteps)
         pPass->SetEnabled(nCount < nKept);
     }
     return nCount;
+}
+
+bool Fluid::SmokeInputPresent(const SceneScript* pScript)
+{
+    if (!pScript)
+        return false;
+    for (const char* pszLayer : c_apszInputLayers)
+    {
+        const SceneLayer* pLayer = pScript->FindLayer(pszLayer);
+        const XInteriorNode* pNode = pLayer ? pLayer->GetNode() : nullptr;
+        // The particle effects stay in their layers hidden between uses.
+        const uint32_t uCount = pNode ? pNode->GetChildCount() : 0;
+        for (uint32_t u = 0; u < uCount; ++u)
+            if (const XNode* pChild = pNode->GetChild(u); pChild && !GrmIsNodeHidden(pChild))
+                return true;
+    }
+    return false;
+}
+
+void Fluid::SwitchSolver(SceneScript* pScript, bool bOn)
+{
+    if (!pScript)
+        return;
+    for (const char* pszPass : kSolverPasses)
+        if (ScenePass* pPass = pScript->FindPass(pszPass))
+            pPass->SetEnabled(bOn);
+    if (bOn)
+        LimitPressureSteps(pScript, m_nPressureSteps);
+    else
+    {
+        char szName[24];
+        for (int32_t n = 1;; ++n)
+        {
+            std::snprintf(szName, sizeof(szName), "Relax%d", static_cast<int>(n));
+            ScenePass* pPass = pScript->FindPass(szName);
+            if (!pPass)
+                break;
+            pPass->SetEnabled(false);
+        }
+    }
+}
+
+void Fluid::RestWhileNoSmoke(SceneScript* pScript)
+{
+    if (!pScript)
+        return;
+    if (SmokeInputPresent(pScript))
+    {
+        m_nQuietFrames = 0;
+        m_bFedSinceReset = true;
+        if (m_bResting)
+        {
+            m_bResting = false;
+            SwitchSolver(pScript, true);
+        }
+        return;
+    }
+    if (m_bResting)
+        return;
+    if (!m_bFedSinceReset || ++m_nQuietFrames >= kQuietFramesBeforeRest)
+    {
+        m_bResting = true;
+        SwitchSolver(pScript, false);
+    }
 }
 
 void Fluid::UploadObstructionMap()

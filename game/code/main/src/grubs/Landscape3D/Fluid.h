@@ -73,6 +73,27 @@ public:
     // even count of at least 2, so the last step still writes the canvas the
     // velocity push reads. The count of steps the script has.
     static int32_t LimitPressureSteps(SceneScript* pScript, int32_t nSteps);
+    // Frames with nothing in the smoke's input layers before the solver
+    // rests: the smoke keeps 98% a frame, so from full strength this is
+    // when the last puff has faded to the canvas's rounding floor. Until
+    // the first puff after a reset there is no smoke to carry, and the
+    // solver rests at once.
+    static constexpr int32_t kQuietFramesBeforeRest = 300;
+    // The passes of the solver proper (inputs, advection, smoothing,
+    // divergence, the velocity push); the relaxation steps ("RelaxN") rest
+    // with them.
+    static const char* const kSolverPasses[8];
+    // Whether anything is attached to the velocity, pressure or smoke input
+    // layers (a particle effect in the smoke's input).
+    static bool SmokeInputPresent(const SceneScript* pScript);
+    // Every frame: while no smoke can be showing (no input since the last
+    // reset, or none for kQuietFramesBeforeRest frames) the solver's passes
+    // are off, and on again in the frame input appears. The field only
+    // carries smoke, so with none on the screen it shows nothing; its
+    // canvases keep their last state meanwhile and it goes on from there.
+    // Nothing simulated reads them.
+    void RestWhileNoSmoke(SceneScript* pScript);
+    bool IsResting() const { return m_bResting; }
     // One step of the obstruction build from the live landscape.
     void BuildObstructionMap();
     // The same from the given source (null: no landscape).
@@ -129,6 +150,7 @@ private:
     void BuildQuad(XCustomInstance* pInstance, const QuadSpec& rSpec);
     void BuildColumns(const ObstructionSource& rSource);
     void BuildGradient();
+    void SwitchSolver(SceneScript* pScript, bool bOn);
 
     static Fluid* c_pTheInstance;
 
@@ -145,4 +167,9 @@ private:
     IXResourceInstance* m_apInstances[kInstanceCount] = {};
     int32_t m_nObstructionColumn = 0;
     uint32_t m_uTexturesCreated = 0;
+    // The relaxation steps SetupPasses chose, restored when the solver wakes.
+    int32_t m_nPressureSteps = 2;
+    int32_t m_nQuietFrames = 0;
+    bool m_bResting = false;
+    bool m_bFedSinceReset = false;
 };

@@ -6,7 +6,9 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "qorhelp/IXRenderManager.h"
 #include "xbase/XDebug.h"
+#include "xrender/XOpenGLRenderManager.h"
 
 QOR_IMPLEMENT_TASK_CLASS(EffectsHelper, Service, XServiceClass, &CLSID_EffectsHelper, &g_GameUnit)
 
@@ -38,6 +40,8 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
 {
     if (!bPaused && bLandscape3D)
         m_Fluid.BuildObstructionMap();
+    if (IXRenderManager* pRender = QorGetRenderManager())
+        m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript());
     Fluid::SampleCentredCanvasesNearest();
     m_Smoke.Update(bPaused);
     m_Smoke.UpdateUniforms(pCamera);

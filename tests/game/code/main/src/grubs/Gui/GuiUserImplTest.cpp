@@ -258,8 +258,13 @@ TEST_F(UserTest, FocusFollowsTheSelectionsAndShowsHelpText)
         pD->ModifyFlags(c.bDFocusable ? 0u : uint32_t(Gui::kBaseFlag_Focusable), c.bDFocusable ? uint32_t(Gui::kBaseFlag_Focusable) : 0u);
         EXPECT_EQ(Gui::FocusCandidate(Gui::GetRootItem().Get(), 0), c.pExpected) << c.nSelected;
     }
-    // User 1 has no selection: the search starts at the last child.
+    // User 1 has no selection: the search starts at the first child, where
+    // a player reads a menu from; a list that asks for its last child (the
+    // roots, whose last child is the top screen) starts there.
+    EXPECT_EQ(Gui::FocusCandidate(Gui::GetRootItem().Get(), 1), pA);
+    pList->ModifyFlags(0, Gui::kBaseFlag_FocusLast);
     EXPECT_EQ(Gui::FocusCandidate(Gui::GetRootItem().Get(), 1), pD);
+    pList->ModifyFlags(Gui::kBaseFlag_FocusLast, 0);
     pA->SetUserMask(0x2);
     EXPECT_EQ(Gui::FocusCandidate(pList, 0), pD);
     pA->SetUserMask(255);
@@ -371,6 +376,103 @@ TEST_F(UserTest, ThePointerHoversFocusesAndSelectsByMask)
     Step(kButton, 1.0f);
     EXPECT_EQ(Gui::GetUserFocusImpl(0), pB);
     EXPECT_EQ(Joined(), "a:6:10:1 a:14:10:0 a:8 b:7 b:13:10:1");
+}
+
+// The focus of a player who uses both the keyboard and the mouse: only a
+// moving pointer moves it, the pointer leaving every entry keeps it, and a
+// click acts on the entry under the pointer where a key acts on the focus.
+// The accept channel carries the key and the button, as the game's binds
+// them; the pointer's button has a channel of its own.
+TEST_F(UserTest, OnlyAMovingPointerMovesTheFocusAndAClickActsWhereItPoints)
+{
+    constexpr int32_t kAccept = 12;
+    Gui::Config config = TestConfig(true);
+    config.nAccept = kAccept;
+    config.nPointerButton = kButton;
+    m_nLive = Gui::ObjectImpl::GetLiveCount();
+    Log().clear();
+    Gui::Init(config);
+    m_bStarted = true;
+    Gui::SetAnalogChannel(kPointerX);
+    Gui::SetAnalogChannel(kPointerY);
+    UserProbe* pScreen =
+        Add("screen", nullptr, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_FocusChildren);
+    UserProbe* pA = Add("a", pScreen);
+    // b is not there yet: it opens under the resting pointer.
+    UserProbe* pB = Add("b", pScreen, Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable);
+    pA->SetSize({128, 64});
+    pB->SetSize({128, 64});
+    pScreen->SetChildPosition(0, -256, 0);
+    pScreen->SetChildPosition(1, 256, 0);
+    Gui::EnableUser(0, true);
+    float fX = 256.0f, fY = 0.0f;
+    // One step with the pointer at (fX, fY) and the channels' values.
+    const auto StepAt = [&](std::initializer_list<std::pair<int32_t, float>> values) {
+        Gui::SetInput(0, kPointerX, fX / 1024.0f + 0.5f);
+        Gui::SetInput(0, kPointerY, fY / 576.0f + 0.5f);
+        for (const auto& [nChannel, fValue] : values)
+            Gui::SetInput(0, nChannel, fValue);
+        Gui::Update();
+    };
+    // No selection: the screen's first entry.
+    StepAt({});
+    StepAt({});
+    ASSERT_EQ(Gui::GetUserFocusImpl(0), pA);
+    EXPECT_NE(Gui::GetUserHoverImpl(0), pB);
+
+    // b shows under the pointer: it is hovered, but the focus stays.
+    pB->ModifyFlags(0, Gui::kBaseFlag_Visible);
+    Gui::InvalidateLayout();
+    StepAt({});
+    StepAt({});
+    EXPECT_EQ(Gui::GetUserHoverImpl(0), pB);
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pA);
+    // The pointer moves over b: b takes the focus.
+    fX += 8.0f;
+    StepAt({});
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pB);
+
+    // The keyboard moves the focus back to a; the pointer rests over b.
+    // Return (the accept channel alone) acts on a.
+    Gui::SetUserFocus(0, pA);
+    StepAt({});
+    Log().clear();
+    StepAt({{kAccept, 1.0f}});
+    StepAt({});
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pA);
+    EXPECT_EQ(Joined(), "a:13:12:1 a:14:12:0 a:16:12:0");
+
+    // A click (the button, carried by the accept channel too) acts on b:
+    // the focus moves there first, and b hears the whole click.
+    Log().clear();
+    StepAt({{kAccept, 1.0f}, {kButton, 1.0f}});
+    StepAt({});
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pB);
+    const std::string clicked = Joined();
+    EXPECT_NE(clicked.find("b:7 b:13:10:1 b:13:12:1"), std::string::npos) << clicked;
+    EXPECT_NE(clicked.find("b:16:12:0"), std::string::npos) << clicked;
+    EXPECT_EQ(clicked.find("a:16"), std::string::npos) << clicked;
+    EXPECT_EQ(clicked.find("a:13"), std::string::npos) << clicked;
+
+    // The focus may keep the click to itself (6 handled).
+    Gui::SetUserFocus(0, pA);
+    pA->m_fnOn = [](Gui::BaseEventImpl* pEvent) { return pEvent->GetType() == Gui::kGuiEvent_PointerSelect; };
+    StepAt({{kAccept, 1.0f}, {kButton, 1.0f}});
+    StepAt({});
+    EXPECT_EQ(Gui::GetUserFocusImpl(0), pA);
+    pA->m_fnOn = nullptr;
+
+    // The pointer leaves every entry, resting or moving: the focus stays.
+    Gui::SetUserFocus(0, pB);
+    for (float fTo : {0.0f, 4.0f, 8.0f})
+    {
+        fX = fTo;
+        fY = 200.0f;
+        StepAt({});
+        EXPECT_NE(Gui::GetUserHoverImpl(0), pA);
+        EXPECT_NE(Gui::GetUserHoverImpl(0), pB);
+        EXPECT_EQ(Gui::GetUserFocusImpl(0), pB) << fTo;
+    }
 }
 
 TEST_F(UserTest, ANavigationKeyRepeatsByStepsWhileEachPressMovesTheFocus)

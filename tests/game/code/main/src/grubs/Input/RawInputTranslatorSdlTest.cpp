@@ -230,3 +230,38 @@ TEST_F(RawInputTranslatorSdlTest, EveryPressReachesALogicalStepOfItsChannelHowev
         EXPECT_EQ(step(c.pszChannel), 0.0f) << "a release after a step saw the press";
     }
 }
+
+// A held aim key is full input on every logical step however the steps fall
+// among the frames (three steps in one frame at a low frame rate, a frame
+// that runs none at a high one), for the 45 steps of a 1.5 s hold, and its
+// release reaches the next step: Up aims up (+1), Down down (-1).
+TEST_F(RawInputTranslatorSdlTest, AHeldAimKeyIsFullInputOnEveryStepOfItsHold)
+{
+    Frame();
+    QorPtr<InputBinder> pBinder(new InputBinder);
+    UserMan::SetDefaultBindings(0, nullptr, pBinder.Get());
+    const auto read = [&] {
+        m_pTranslator->BeginStep();
+        float f = -9.0f;
+        EXPECT_EQ(pBinder->GetValueByName("AimUpDown", &f), S_OK);
+        return f;
+    };
+    for (const auto& [eKey, fFull] : {std::pair{SDL_SCANCODE_UP, 1.0f}, std::pair{SDL_SCANCODE_DOWN, -1.0f}})
+    {
+        SCOPED_TRACE(fFull);
+        PushKey(eKey, true);
+        uint32_t uSteps = 0, uFull = 0;
+        // Frames that run 1, 3, 0 and 2 steps in turn.
+        for (uint32_t uFrame = 0; uSteps < 45; ++uFrame)
+        {
+            Frame();
+            for (uint32_t s = 0; s < (uFrame * 3 + 1) % 4 && uSteps < 45; ++s, ++uSteps)
+                uFull += read() == fFull ? 1u : 0u;
+        }
+        EXPECT_EQ(uFull, 45u);
+        PushKey(eKey, false);
+        Frame();
+        EXPECT_EQ(read(), 0.0f);
+        EXPECT_EQ(read(), 0.0f);
+    }
+}

@@ -1,13 +1,20 @@
 // A picture of the landscape on real GL (SDL's offscreen window over Mesa):
 // a bowl-shaped level is built into its section meshes and information
-// image, drawn through the landscape's own main multi-shape with small
-// programs standing in for the data's, saved as a screenshot
-// ("landscape_bowl.bmp" in the working folder) and checked not to be
-// blank: land below the bowl's rim, none in the bowl. Skipped where no GL
-// context can be made.
+// image and drawn through the landscape's own main multi-shape with the
+// programs the data root holds (the generated ones the game draws with,
+// found by name in its program library), saved as a screenshot
+// ("landscape_bowl.bmp" in the working folder) and read back: land below
+// the bowl's rim, none in the bowl or in the crust of air above the land
+// (its drawn skyline the collision map's), and the land's depth its front height
+// less the zero depth, so the play layer (where the grubs stand) is depth
+// 0. Skipped where no GL context can be made or no data root was
+// generated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -33,40 +40,11 @@ constexpr int32_t H = Landscape3D::kMapHeight;
 constexpr int32_t kShotW = 256;
 constexpr int32_t kShotH = 128;
 
-// The vertex program reads the 16-bit vertices through the section's
-// scaler and places them with the renderer's matrix; the colour shows the
-// front depth and the information image's normal.
-const char* const c_pszVert = R"(
-struct VIN { float4 Position : POSITION; };
-struct V2P { float4 Position : POSITION; float4 Colour : COLOR0; };
-uniform float4x4 ModelViewProj;
-uniform float4 ShortScaler;
-uniform float4 InfoTransform;
-void vs(in VIN INvert, out V2P OUT)
-{
-    float4 p = INvert.Position * ShortScaler;
-    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z + InfoTransform.z, 1));
-    OUT.Colour = float4(0.2 + p.z / 150.0, 0.6, 0.2, 1);
-}
-)";
-
-const char* const c_pszFrag = R"(
-struct V2P { float4 Position : POSITION; float4 Colour : COLOR0; };
-struct p2f { float4 Color : COLOR; };
-void main(in V2P IN, out p2f OUT) { OUT.Color = IN.Colour; }
-)";
-
-template <class T>
-T* MakeProgram(const char* pszText)
-{
-    T* p = QorCreateHeld<T>();
-    p->SetShaderProg(pszText);
-    p->SetChanged();
-    return p;
-}
-
 TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
 {
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 #if defined(__SANITIZE_ADDRESS__)
     // Mesa unloads its drivers before exit, leaving leak reports in frames
@@ -79,17 +57,26 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
         GTEST_SKIP() << "no GL context";
 
     // The bowl: land wherever the row lies below a parabola that is 600
-    // map rows high at the sides and 100 in the middle.
+    // map rows high at the sides and 100 in the middle. Above the land lies
+    // a crust of air 48 map rows (24 units) deep whose front heights fall
+    // from the back layer's value to the generator's edge base, behind the
+    // play layer, as the generator's edge texture leaves them: air the
+    // collision map does not hold, so it must not be drawn as land.
+    constexpr int32_t kCrustRows = 48;
     auto land = std::make_unique<Landscape3D>();
     land->SetWorldPerPixel(0.5f);
     land->Build(768.0f, 384.0f, 150.0f, false);
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 0), back(static_cast<size_t>(W) * H, 10000);
+    std::vector<int32_t> tops(W);
     for (int32_t c = 0; c < W; ++c)
     {
         const float u = (static_cast<float>(c) - 768.0f) / 768.0f;
         const int32_t nTop = 100 + static_cast<int32_t>(500.0f * u * u);
+        tops[c] = nTop;
         for (int32_t r = 0; r < nTop && r < H; ++r)
             front[static_cast<size_t>(r) * W + c] = static_cast<uint16_t>(31673 - (r % 64) * 20);
+        for (int32_t r = nTop; r < nTop + kCrustRows && r < H; ++r)
+            front[static_cast<size_t>(r) * W + c] = static_cast<uint16_t>(26212 - (r - nTop) * (26212 - 19837) / kCrustRows);
     }
     land->SetHeightMaps(front.data(), back.data(), W, H);
     land->RebuildRegion(0, 0, 768, 384, nullptr);
@@ -101,16 +88,24 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     // A section all of air is not drawn: the bowl's upper middle is air.
     ASSERT_GT(pShape->m_Batches.GetCount(), 0u);
     ASSERT_LT(pShape->m_Batches.GetCount(), 72u);
+    // Nor are a section's triangles all of air, which every pass discards:
+    // the sections on the bowl's edge draw fewer than a section's 8192.
+    uint32_t uFewer = 0;
+    for (uint32_t i = 0; i < pShape->m_Batches.GetCount(); ++i)
+    {
+        const auto* pBatch = static_cast<const XPsGeoBatch*>(pShape->m_Batches.Elements<IXSerializable*>()[i]);
+        const auto* pSet = pBatch ? static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get()) : nullptr;
+        ASSERT_NE(pSet, nullptr);
+        uFewer += pSet->m_uPrimitiveCount < 8192u ? 1u : 0u;
+    }
+    EXPECT_GT(uFewer, 0u);
 
-    // The data's programs are stood in for by small ones in the resource
-    // manager's program library, where the references find them by name.
-    XPsVertProg* pVert = MakeProgram<XPsVertProg>(c_pszVert);
-    XPsFragProg* pFrag = MakeProgram<XPsFragProg>(c_pszFrag);
+    // The data root's programs, which the references find by name.
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
     ASSERT_NE(pManager, nullptr);
-    EXPECT_EQ(pManager->AddShaderProgram("Root.Landscape.TransformLodLand.Vert", pVert), S_OK);
-    EXPECT_EQ(pManager->AddShaderProgram("Root.Landscape.RenderLodLand.Frag", pFrag), S_OK);
-    pVert = QorDynamicCast<XPsVertProg>(pManager->FindShaderProgram("Root.Landscape.TransformLodLand.Vert"));
+    const std::string library = strRoot + "/DataPC/Bundles/ShaderProgLibrary.qor";
+    ASSERT_EQ(pManager->LoadShaderLibrary(library.c_str()), S_OK);
+    auto* pVert = QorDynamicCast<XPsVertProg>(pManager->FindShaderProgram("Root.Landscape.TransformLodLand.Vert"));
     ASSERT_NE(pVert, nullptr);
 
     XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
@@ -131,13 +126,13 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     ASSERT_EQ(QorApplyAction(pDraw, pShape), S_OK);
     EXPECT_NE(pVert->m_uApiHandle, 0u) << live.pContext->GetLastCompileListing();
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(kShotW) * kShotH * 4);
-    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<float> depths(static_cast<size_t>(kShotW) * kShotH);
+    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The screenshot: the writer takes the rows as GL reads them, bottom
     // row first, and the bytes in red, green, blue, alpha order.
-    std::vector<uint8_t> shot(pixels.size());
+    std::vector<uint8_t> shot(static_cast<size_t>(kShotW) * kShotH * 4);
     g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
     const uint32_t uOffset = 0, uPitch = kShotW * 4;
     const XBitmapImageView view{XBitmap::kImageFormat_A8R8G8B8,
@@ -157,41 +152,77 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
         hr = save.Commit();
     EXPECT_EQ(hr, S_OK);
 
-    // Not blank: the mesh covers the land (the bowl's floor, 50 units
-    // high in the middle, spans the picture's lowest 48 units), bright
-    // where the land stands in front (at the bottom of the middle and at
-    // the sides), dark in the bowl above its floor. The triangles all of
-    // air, which every pass of the game's programs discards, are not drawn
-    // at all: the stand-in program, which would colour them, leaves the
-    // middle of the bowl the cleared colour.
-    const auto pixel = [&](int32_t x, int32_t y) { return &pixels[(static_cast<size_t>(y) * kShotW + x) * 4]; };
-    const auto isClear = [&](int32_t x, int32_t y) {
-        return std::abs(pixel(x, y)[0] - 128) < 3 && std::abs(pixel(x, y)[2] - 26) < 3;
-    };
-    int32_t nClear = 0;
+    // Land is where the landscape wrote its depth (the picture's own
+    // colours come from the theme's textures, which this bed has not
+    // loaded). The bowl's floor spans the picture, the middle of the bowl
+    // is air, its rims are land.
+    const auto depth = [&](int32_t x, int32_t y) { return depths[static_cast<size_t>(y) * kShotW + x]; };
+    const auto isLand = [&](int32_t x, int32_t y) { return depth(x, y) < 1.0f; };
+    // The floor's rows: map rows below 96 (of its 100), world y below 48.
+    int32_t nFloorAir = 0;
     for (int32_t y = 0; y < kShotH / 8; ++y)
         for (int32_t x = 0; x < kShotW; ++x)
-            nClear += isClear(x, y);
-    EXPECT_EQ(nClear, 0);
-    EXPECT_TRUE(isClear(kShotW / 2, kShotH / 2));
-    const auto isSky = [&](int32_t x, int32_t y) { return pixel(x, y)[2] < 100; };
-    EXPECT_FALSE(isSky(kShotW / 2, 5));           // the bowl's floor (world y 10)
-    EXPECT_TRUE(isSky(kShotW / 2, kShotH / 2));   // the middle of the bowl
-    EXPECT_FALSE(isSky(3, kShotH / 2));           // the left rim
-    EXPECT_FALSE(isSky(kShotW - 4, kShotH / 2));  // the right rim
+            nFloorAir += isLand(x, y) ? 0 : 1;
+    EXPECT_EQ(nFloorAir, 0);
+    EXPECT_TRUE(isLand(kShotW / 2, 5));          // the bowl's floor (world y 10)
+    EXPECT_FALSE(isLand(kShotW / 2, kShotH / 2)); // the middle of the bowl
+    EXPECT_TRUE(isLand(3, kShotH / 2));           // the left rim
+    EXPECT_TRUE(isLand(kShotW - 4, kShotH / 2));  // the right rim
     int32_t nLand = 0;
     for (int32_t y = 0; y < kShotH; ++y)
         for (int32_t x = 0; x < kShotW; ++x)
-            nLand += !isSky(x, y);
+            nLand += isLand(x, y);
     EXPECT_GT(nLand, kShotW * kShotH / 10);
     EXPECT_LT(nLand, kShotW * kShotH * 9 / 10);
+    // Where it stands: the orthographic depth (near -1000, far 1000) of a
+    // point at z is 0.5 - z / 2000. The bowl's front values lie between
+    // 30413 and 31673, a little in front of the play layer: a front value
+    // v stands at v / max x the depth (150) + the zero depth (-129), some
+    // 10 to 16 units before the grubs' plane; the land's edges towards the
+    // air take the heights between. Without the zero depth the land would
+    // stand 129 units nearer, in front of everything on the play layer.
+    // The drawn skyline is the collision map's: in every column the top
+    // land pixel lies within 2 pixels of the land's top row (3 world units
+    // a pixel, 2 map rows a unit), not up in the crust.
+    int32_t nOffSkyline = 0;
+    std::string offSkyline;
+    for (int32_t x = 0; x < kShotW; ++x)
+    {
+        const int32_t c = std::min(static_cast<int32_t>((x + 0.5f) * 768.0f / kShotW * 2.0f), W - 1);
+        const float fExpected = tops[c] * 0.5f * kShotH / 384.0f;
+        int32_t nDrawn = -1;
+        for (int32_t y = kShotH - 1; y >= 0 && nDrawn < 0; --y)
+            if (isLand(x, y))
+                nDrawn = y + 1;
+        if (std::fabs(static_cast<float>(nDrawn) - fExpected) > 2.0f)
+        {
+            if (++nOffSkyline <= 8)
+                offSkyline += " column " + std::to_string(x) + ": drawn top " + std::to_string(nDrawn) +
+                              ", land top " + std::to_string(fExpected);
+        }
+    }
+    EXPECT_EQ(nOffSkyline, 0) << offSkyline;
+
+    const float fMax = static_cast<float>(Landscape3D::kMaxHeightValue);
+    const float fNear = 31673.0f / fMax * 150.0f + land->GetZeroDepth() + 0.5f;
+    const float fFar = 30413.0f / fMax * 150.0f + land->GetZeroDepth() - 0.5f;
+    EXPECT_NEAR(land->GetZeroDepth(), -129.0f, 1e-3f);
+    int32_t nPlaced = 0;
+    for (int32_t y = 0; y < kShotH; ++y)
+        for (int32_t x = 0; x < kShotW; ++x)
+            if (isLand(x, y))
+            {
+                const float z = (0.5f - depth(x, y)) * 2000.0f;
+                nPlaced += z >= fFar && z <= fNear ? 1 : 0;
+            }
+    EXPECT_GT(nPlaced, nLand * 9 / 10) << "land pixels at their front heights less the zero depth: " << nPlaced
+                                       << " of " << nLand;
 
     live.pContext->DisableVertexProfile();
     live.pContext->DisableFragmentProfile();
     // The programs go while the context is current: the landscape's shader
     // and the manager's library hold them.
     land.reset();
-    pFrag->Release();
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
     pDraw->SetRenderContext(nullptr);
     pDraw->Release();

@@ -4,8 +4,9 @@
 // program translates, compiles and links in the pairs the renderer draws
 // them in; whole frames of the pipeline (fluid, smoke, blurs, combination,
 // anti-aliasing, fade) give a picture that is the scene under the smoke;
-// a display reset in the middle of a run keeps drawing; and the fluid's
-// pressure passes take most of a divergent flow's divergence away.
+// a display reset in the middle of a run keeps drawing; the fluid's
+// pressure passes take most of a divergent flow's divergence away; and the
+// fluid's solver rests while no smoke can show.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -44,6 +45,8 @@
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XGraphBasedInstance.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
 #include "xsogl/XOglContext.h"
@@ -277,6 +280,31 @@ public:
     }
 
     void CheckThePressurePasses(bool bFewer);
+
+    // An empty group in the layer, as a particle effect's instance sits
+    // there; the layer holds the reference.
+    XGroup* AddPuff(const char* pszLayer)
+    {
+        SceneLayer* pLayer = m_pScript->FindLayer(pszLayer);
+        XGroup* pGroup = QorCreateHeld<XGroup>();
+        if (!pLayer || !pLayer->GetNode() || !pGroup)
+            return nullptr;
+        pLayer->GetNode()->AddChild(pGroup);
+        pGroup->Release();
+        return pGroup;
+    }
+    // The solver's passes and the relaxation steps that are on.
+    std::string SolverPassesOn() const
+    {
+        std::string s;
+        for (const char* pszPass : Fluid::kSolverPasses)
+            if (ScenePass* pPass = m_pScript->FindPass(pszPass); pPass && pPass->IsEnabled())
+                s += std::string(pszPass) + " ";
+        int32_t nRelax = 0;
+        for (int32_t n = 1; ScenePass* pPass = m_pScript->FindPass(("Relax" + std::to_string(n)).c_str()); ++n)
+            nRelax += pPass->IsEnabled();
+        return s + "relax " + std::to_string(nRelax);
+    }
 
     std::vector<uint8_t> Screen()
     {
@@ -515,6 +543,9 @@ TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
 void EffectsPipelineTest::CheckThePressurePasses(bool bFewer)
 {
     StartEffects();
+    // A puff in the smoke's input: with no smoke to carry the solver rests.
+    XGroup* pPuff = AddPuff("RenderSmokeInput:ForegroundParticles");
+    ASSERT_NE(pPuff, nullptr);
     const int32_t nSteps = Fluid::LimitPressureSteps(m_pScript, 1 << 30);
     EXPECT_EQ(nSteps, 16);
     if (bFewer)
@@ -577,6 +608,69 @@ TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
 TEST_F(EffectsPipelineTest, ThreeQuartersOfThePressurePassesStillTakeMostOfTheDivergenceAway)
 {
     CheckThePressurePasses(true);
+}
+
+// The solver rests while no smoke can show: at once when nothing has fed
+// the smoke since the reset, otherwise after the frames a full puff takes
+// to fade; a shown effect in any of the three input layers wakes it in the
+// same frame, with the relaxation steps the renderer chose; hidden ones
+// (the effects waiting for their next use) do not.
+TEST_F(EffectsPipelineTest, TheFluidSolverRestsWhileNoSmokeCanShow)
+{
+    StartEffects();
+    Fluid& rFluid = m_pHelper->GetFluid();
+    const int32_t nSteps = Fluid::LimitPressureSteps(m_pScript, 1 << 30);
+    rFluid.SetupPasses();
+    const std::string strAllOn = "RenderVelocityInput RenderPressureInput Fluid1 Fluid2 Fluid3 Fluid6 Fluid7 Fluid13 ";
+    const std::string strChosen = SolverPassesOn();
+    ASSERT_EQ(strChosen.rfind(strAllOn, 0), 0u) << strChosen;
+    EXPECT_NE(strChosen, strAllOn + "relax 0");
+    EXPECT_FALSE(rFluid.IsResting());
+
+    // Nothing fed since the reset: the first frame rests.
+    rFluid.RestWhileNoSmoke(m_pScript);
+    EXPECT_TRUE(rFluid.IsResting());
+    EXPECT_EQ(SolverPassesOn(), "relax 0");
+
+    struct Case
+    {
+        const char* pszLayer;
+        bool bHidden;
+        bool bWakes;
+    };
+    const Case cases[] = {
+        {"RenderSmokeInput:ForegroundParticles", false, true},
+        {"RenderVelocityInput:SmokeVelocity", false, true},
+        {"RenderPressureInput:SmokePressure", false, true},
+        {"RenderSmokeInput:ForegroundParticles", true, false},
+        {"MainBack2:Weapons", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszLayer) + (c.bHidden ? " hidden" : " shown"));
+        rFluid.SetupPasses();
+        rFluid.RestWhileNoSmoke(m_pScript);
+        ASSERT_TRUE(rFluid.IsResting());
+        XGroup* pPuff = AddPuff(c.pszLayer);
+        ASSERT_NE(pPuff, nullptr);
+        GrmSetNodeHidden(pPuff, c.bHidden);
+        rFluid.RestWhileNoSmoke(m_pScript);
+        EXPECT_EQ(rFluid.IsResting(), !c.bWakes);
+        EXPECT_EQ(SolverPassesOn(), c.bWakes ? strChosen : "relax 0");
+        SceneLayer* pLayer = m_pScript->FindLayer(c.pszLayer);
+        EXPECT_TRUE(GrmRemoveChild(pLayer->GetNode(), pPuff));
+        if (!c.bWakes)
+            continue;
+        // The puff gone, the smoke fades for the frames it takes; then rest.
+        for (int32_t i = 1; i < Fluid::kQuietFramesBeforeRest; ++i)
+            rFluid.RestWhileNoSmoke(m_pScript);
+        EXPECT_FALSE(rFluid.IsResting());
+        EXPECT_EQ(SolverPassesOn(), strChosen);
+        rFluid.RestWhileNoSmoke(m_pScript);
+        EXPECT_TRUE(rFluid.IsResting());
+        EXPECT_EQ(SolverPassesOn(), "relax 0");
+    }
+    EXPECT_EQ(nSteps, 16);
 }
 
 // The combination as one plain formula, every map read at every pixel: the
