@@ -6,9 +6,10 @@
 // goes back twice; the main menu's "Leaderboards" leads through the mode
 // choice to the campaign's first board, which lists this machine's rows,
 // and back twice returns; "Achievements" lists every achievement locked for
-// a new player and back returns; Escape on the main menu asks to quit and Return
-// on "Yes" ends the program with 0. Screenshots taken by the script are
-// read back.
+// a new player and back returns; help and options leads to the audio
+// settings and back twice returns; Escape on the main menu asks to quit and
+// Return on "Yes" ends the program with 0. Screenshots taken by the script
+// are read back, their words by the OCR engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
