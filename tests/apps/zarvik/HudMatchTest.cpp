@@ -552,11 +552,13 @@ Commentary FindCommentary(const BmpFrame& frame)
 // The notes the game writes beside a screenshot ("<name>.land"): points of
 // a grid over the world on the plane of play, each with the window pixel
 // the camera put it on and whether the collision land around it is all land
-// ('L') or all air ('A').
+// ('L') or all air ('A'), then the window pixel of the drawn land's face at
+// the point, which stands in relief off the plane of play.
 struct LandPoint
 {
     float wx = 0.0f, wy = 0.0f, px = 0.0f, py = 0.0f;
     char kind = '?';
+    float fx = 0.0f, fy = 0.0f;
 };
 // And a line for each grub in play: its index, team, world position and
 // the window pixel the camera put it on (on the window or not).
@@ -595,7 +597,7 @@ LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
             continue;
         }
         LandPoint p;
-        if (words >> p.wx >> p.wy >> p.px >> p.py >> p.kind)
+        if (words >> p.wx >> p.wy >> p.px >> p.py >> p.kind >> p.fx >> p.fy)
             notes.points.push_back(p);
     }
     return notes;
@@ -1128,12 +1130,27 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
             (it->second->kind == 'A' ? crater : kept).push_back({&p, it->second});
     }
     ASSERT_GE(crater.size(), 4u) << "the shell cut no land";
-    const auto PixelOf = [](const BmpFrame& frame, const LandPoint& p) {
-        return frame.At(static_cast<int32_t>(p.px), static_cast<int32_t>(p.py));
+    // A point's look is read where its land is drawn: the land's face
+    // stands in relief off the plane of play (its front height), so when
+    // the camera moves between the two pictures (about a hundred pixels
+    // here) the face's pixel moves by up to a couple of dozen pixels more
+    // or less than the plane's. The look of land is the mean of the 7 x 7
+    // pixels about that place, a patch as a player sees it, since the
+    // soil's grain of single texels lands a pixel either way.
+    const auto OnWindow = [](const BmpFrame& frame, const LandPoint& p) {
+        return p.fx >= 3.0f && p.fy >= 3.0f && p.fx < float(frame.nWidth - 3) && p.fy < float(frame.nHeight * 4 / 5);
+    };
+    const auto FaceOf = [](const BmpFrame& frame, const LandPoint& p) {
+        const int32_t cx = static_cast<int32_t>(p.fx), cy = static_cast<int32_t>(p.fy);
+        int nSum = 0, nCount = 0;
+        for (int32_t y = std::max(cy - 3, 0); y <= std::min(cy + 3, frame.nHeight - 1); ++y)
+            for (int32_t x = std::max(cx - 3, 0); x <= std::min(cx + 3, frame.nWidth - 1); ++x, ++nCount)
+                nSum += Brightness(frame.At(x, y));
+        return nCount ? nSum / nCount : 0;
     };
     size_t nBurnt = 0;
     for (const auto& [pBefore, pLater] : crater)
-        nBurnt += Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater)) >= 50 ? 1 : 0;
+        nBurnt += FaceOf(after25, *pBefore) - FaceOf(laterFrame, *pLater) >= 50 ? 1 : 0;
     EXPECT_GE(nBurnt * 3, crater.size() * 2) << nBurnt << " of " << crater.size() << " crater points burnt";
     size_t nAway = 0, nChanged = 0;
     for (const auto& [pBefore, pLater] : kept)
@@ -1142,10 +1159,10 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
             const float dx = c.first->wx - pBefore->wx, dy = c.first->wy - pBefore->wy;
             return dx * dx + dy * dy < 48.0f * 48.0f;
         });
-        if (bNear || pLater->py >= float(laterFrame.nHeight * 4 / 5) || pBefore->py >= float(after25.nHeight * 4 / 5))
+        if (bNear || !OnWindow(laterFrame, *pLater) || !OnWindow(after25, *pBefore))
             continue;
         ++nAway;
-        nChanged += std::abs(Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater))) > 10 ? 1 : 0;
+        nChanged += std::abs(FaceOf(after25, *pBefore) - FaceOf(laterFrame, *pLater)) > 10 ? 1 : 0;
     }
     EXPECT_GT(nAway, 100u);
     EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
