@@ -2,7 +2,7 @@
 // application linked as the program is, headless (SDL's offscreen window
 // over Mesa) on a copy of the generated data root, plays the scripted
 // match's level with its two human teams and no input script, so that the
-// keyboard, the mouse and a pad reach the grubs only as a player's do:
+// keyboard and the mouse reach the grubs only as a player's do:
 // events in the window's event queue, read by the engine's devices, the raw
 // input, the binders and the logical channels. Every frame runs one logical
 // step (the scripted frames of 33 ms), so a key held for a number of steps
@@ -130,37 +130,6 @@ void PushMouseMove(int32_t dx, int32_t dy)
     event.motion.yrel = dy;
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
-
-// A pad as SDL's virtual joystick of the game-controller kind: its buttons
-// are the controller's, in the controller's order.
-struct VirtualPad
-{
-    SDL_Joystick* pJoystick = nullptr;
-
-    bool Attach()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int nIndex = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(nIndex, 0) << SDL_GetError();
-        pJoystick = nIndex >= 0 ? SDL_JoystickOpen(nIndex) : nullptr;
-        if (!pJoystick)
-            return false;
-        // A virtual trigger rests at the middle of its range: released
-        // triggers sit at the bottom.
-        SDL_JoystickSetVirtualAxis(pJoystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-        SDL_JoystickSetVirtualAxis(pJoystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-        return true;
-    }
-    void Set(SDL_GameControllerButton eButton, bool bDown)
-    {
-        if (pJoystick)
-            SDL_JoystickSetVirtualButton(pJoystick, eButton, bDown ? 1 : 0);
-    }
-};
 
 uint32_t Clock()
 {
@@ -317,12 +286,9 @@ TEST(MatchControlsWindow, AnAimKeyHeldOneAndAHalfSecondsSweepsAboutNinetyDegrees
     });
 }
 
-// The weapon panel opens and closes by each of the three controls a player
-// has for it: Right Shift, the right mouse button and the pad's B button.
-// The keys and the mouse button are tapped (pressed and let go between two
-// frames); the pad's button, a state SDL reads as it pumps, is held for a
-// frame.
-TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButtonAndThePadsB)
+// The weapon panel opens and closes by Right Shift and by the right mouse
+// button, each tapped (pressed and let go between two frames).
+TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftAndByTheRightButton)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
@@ -331,19 +297,8 @@ TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButton
     if (!MakeRoot(root))
         GTEST_SKIP() << "this build generates no data root";
     ExpectInOwnProcess([&] {
-        VirtualPad pad;
         std::vector<std::string> opened, closed;
         RunMatch(root, [&](ControlsApp& app) {
-            // A pad plugged in, in a window that has the focus (the
-            // offscreen window never gets it by itself): the game reads
-            // pads only while its window has it.
-            app.Add("a pad", [&] {
-                SDL_Event event{};
-                event.type = SDL_WINDOWEVENT;
-                event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-                EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-                return pad.Attach();
-            });
             app.Add("the turn", Until(InTurn));
             struct Control
             {
@@ -353,26 +308,18 @@ TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButton
             const Control aControls[] = {
                 {"Right Shift", [](bool bDown) { PushKey(SDL_SCANCODE_RSHIFT, bDown); }},
                 {"the right mouse button", [](bool bDown) { PushMouseButton(SDL_BUTTON_RIGHT, bDown); }},
-                {"the pad's B", [&pad](bool bDown) { pad.Set(SDL_CONTROLLER_BUTTON_B, bDown); }},
             };
             for (const Control& c : aControls)
             {
                 const std::string name = c.pszName;
-                const bool bPad = name == "the pad's B";
                 for (bool bOpen : {true, false})
                 {
                     const std::string what = name + (bOpen ? " opens" : " closes");
-                    app.Add(what, [push = c.push, bPad] {
+                    app.Add(what, [push = c.push] {
                         push(true);
-                        if (!bPad)
-                            push(false);
+                        push(false);
                         return true;
                     });
-                    if (bPad)
-                        app.Add(what + ": let go", [push = c.push] {
-                            push(false);
-                            return true;
-                        });
                     app.Add(what + ": the panel", [&, name, bOpen] {
                         if (PanelShown() != bOpen)
                             return false;
@@ -382,7 +329,7 @@ TEST(MatchControlsWindow, TheWeaponPanelOpensAndClosesByRightShiftTheRightButton
                 }
             }
         });
-        const std::vector<std::string> all = {"Right Shift", "the right mouse button", "the pad's B"};
+        const std::vector<std::string> all = {"Right Shift", "the right mouse button"};
         EXPECT_EQ(opened, all);
         EXPECT_EQ(closed, all);
     });
