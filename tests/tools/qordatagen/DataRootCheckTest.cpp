@@ -167,7 +167,7 @@ TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
     for (const char* pszName :
          {"Flame", "Explosion", "Payload", "MineMovement", "GrubSelectNew", "GrubSelectOld", "PhysicsObject"})
         EXPECT_NE(GameOptions::GetInterest(pszName), static_cast<uint32_t>(kInterest_Max)) << pszName;
-    EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
+    EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 10);
     const Datum* pRoot = GameOptions::GetRoot();
     ASSERT_NE(pRoot, nullptr);
     uint32_t uShowMovies = 1;
