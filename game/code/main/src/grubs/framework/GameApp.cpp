@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -61,6 +62,8 @@ namespace
 {
 IXSystemServices* g_pServices = nullptr;
 GamePlatformHooks g_PlatformHooks;
+// Reports may come from any thread (the platform's worker, the water's).
+std::atomic<uint32_t> g_uAssertionReports{0};
 
 void Log(XUnitContext::Level eLevel, const char* pszText)
 {
@@ -1182,6 +1185,20 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 
 bool GameApp::s_bAnalytics = true;
 int GameApp::s_nExitCode = 0;
+
+uint32_t GameApp::GetAssertionReportCount()
+{
+    return g_uAssertionReports.load(std::memory_order_relaxed);
+}
+
+int GameApp::FinalExitCode(int nResult)
+{
+    const uint32_t uReports = GetAssertionReportCount();
+    if (nResult != 0 || uReports == 0)
+        return nResult;
+    QorPrintf("AssertionReports %u: the run fails\n", uReports);
+    return kExitCode_AssertionReported;
+}
 bool GameApp::s_bShaderWarning = false;
 
 namespace
@@ -1338,7 +1355,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // log, where a run that should make none shows any it made. Other runs
     // send the reports nowhere.
     if (IsRepeatableRun())
-        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+        QorSetAssertObserver([](const char* pszReport, const char*) {
+            g_uAssertionReports.fetch_add(1, std::memory_order_relaxed);
+            QorPrintf("AssertionReport %s\n", pszReport);
+        });
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);

@@ -111,6 +111,18 @@ public:
     static constexpr int kExitCode_MatchAborted = 4;
     // The code of an online run whose session could not be formed.
     static constexpr int kExitCode_OnlineRun = 5;
+    // The code of a repeatable run (IsRepeatableRun) that would have ended
+    // with 0 but made an assertion report: such a run checks the game, and
+    // a report is a fault it found, so whoever started it sees it fail
+    // without reading its log.
+    static constexpr int kExitCode_AssertionReported = 6;
+    // The assertion reports a repeatable run has made so far (0 in other
+    // runs, which send them nowhere).
+    static uint32_t GetAssertionReportCount();
+    // The program's exit code once the application has stopped: the run's
+    // own code, or kExitCode_AssertionReported for a run that would end
+    // with 0 and made a report (logged with the count).
+    static int FinalExitCode(int nResult);
     static void SetExitCode(int nCode) { s_nExitCode = nCode; }
     static int GetExitCode() { return s_nExitCode; }
     // Libraries above the framework hand their creation callbacks in here

@@ -212,6 +212,7 @@ int GameMain()
         app.Stop();
         if (nResult == 0)
             nResult = GameApp::GetExitCode();
+        nResult = GameApp::FinalExitCode(nResult);
     }
     pServices->Unlock();
     return nResult;
