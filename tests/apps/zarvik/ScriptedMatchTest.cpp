@@ -982,7 +982,8 @@ bool ReadComputerTurn(const std::string& line, ComputerTurn* pOut)
 // think and play them alike, step for step: what the frames draw feeds
 // neither the thinking nor the turn. Every computer turn plays its item
 // (a shot, or a pass it chose) within two thirds of its turn time, the
-// last turns as the first, and no run makes an assertion report.
+// last turns as the first, and no run makes an assertion report. (A turn
+// the rules take from its grub before it can play is told apart.)
 TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASecond)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1030,6 +1031,15 @@ TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASeco
         ASSERT_EQ(turns.size(), r.trace.size()) << r.log;
         for (uint32_t t = 0; t < turns.size(); ++t)
         {
+            // A turn the rules take from its grub as it begins (a flame it
+            // stands in hurts it) is nobody's to play: the trace shows no
+            // item and the grub's burns, and the computer says so.
+            if (turns[t].find(" played nothing: the turn was taken first") != std::string::npos)
+            {
+                EXPECT_NE(r.trace[t].find(" item - damage "), std::string::npos) << r.trace[t];
+                EXPECT_EQ(r.trace[t].find(" item - damage 0"), std::string::npos) << r.trace[t];
+                continue;
+            }
             ComputerTurn turn;
             ASSERT_TRUE(ReadComputerTurn(turns[t], &turn)) << t << ": " << turns[t];
             EXPECT_NE(r.trace[t].find(" item " + turn.item + " "), std::string::npos) << r.trace[t] << "\n" << turns[t];
