@@ -237,8 +237,10 @@ inline void CloseDebriefing(std::string& out, uint32_t uSurrendered, uint32_t uF
     }
 }
 
-// Where the lines of the turns go (a few steps before the turns' "TurnPlays"
-// lines, 92, 2324, 3344 and 7652): the run's draws are seeded with 0 and
+// Where the lines of the turns go (the intro's a few steps before its
+// "TurnPlays" line at 92; the player's bazooka turn plays from 1002 and
+// runs on its clock until 2770, and its lines come late in it; the
+// surrenders' as their turns take over): the run's draws are seeded with 0 and
 // the choosers' time is not counted, so every run plays the same match. The
 // computer's team plays the first round's first turn, the player's team the
 // second's (whose steps go on from where the first round's chooser held the
@@ -248,10 +250,10 @@ inline constexpr uint32_t kBazookaTurnPlays = 2318;
 inline constexpr uint32_t kSurrenderTurnPlays = 3334;
 inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
 // The computer's second turn of the first round (its "TurnPlays" line at
-// 2788), pictured as soon after its player took over as the player's
+// 2856), pictured as soon after its player took over as the player's
 // charge is, while it still aims and the turn's clock stands (its first
 // turn has thrown and put its clock away long before its end).
-inline constexpr uint32_t kComputerTurnPlays = 2782;
+inline constexpr uint32_t kComputerTurnPlays = 2850;
 
 // The match script: the intro's part (its first turn surrendered), then the
 // local match: its first round, the computer's turn, the player's bazooka,
