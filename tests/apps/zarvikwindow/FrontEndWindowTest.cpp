@@ -1419,10 +1419,13 @@ public:
     {
         m_pGame->GetDesktopMode(puWidth, puHeight, puRefresh);
     }
-    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                     uint32_t* puEffectsDetail) override
     {
-        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode);
+        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode, puEffectsDetail);
     }
+    uint32_t GetEffectsDetail() override { return m_pGame->GetEffectsDetail(); }
+    void SetEffectsDetail(uint32_t uDetail) override { m_pGame->SetEffectsDetail(uDetail); }
     void SetStartAAMode(uint32_t uMode) override { m_pGame->SetStartAAMode(uMode); }
     HRESULT SetConfigValue(const char* pszName, const char* pszValue) override
     {
