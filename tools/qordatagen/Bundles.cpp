@@ -135,11 +135,15 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
         {
             // The engine's 32-bit images lie in memory as red, green, blue,
             // alpha bytes (so the image loaders and the texture upload).
+            // Row 0 is the bottom row, as the renderer samples it (and as
+            // the painted pictures are stored): the top colour is the last
+            // row's.
             uint8_t* p = pPixels + (static_cast<size_t>(y) * uWidth + x) * 4;
-            p[0] = Blend(top.r, bottom.r, y, uHeight);
-            p[1] = Blend(top.g, bottom.g, y, uHeight);
-            p[2] = Blend(top.b, bottom.b, y, uHeight);
-            p[3] = Blend(top.a, bottom.a, y, uHeight);
+            const uint32_t uFromTop = uHeight - 1 - y;
+            p[0] = Blend(top.r, bottom.r, uFromTop, uHeight);
+            p[1] = Blend(top.g, bottom.g, uFromTop, uHeight);
+            p[2] = Blend(top.b, bottom.b, uFromTop, uHeight);
+            p[3] = Blend(top.a, bottom.a, uFromTop, uHeight);
         }
     XImage::ComputeAlphaClass(pImage);
     XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();

@@ -827,7 +827,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(pBitmap->GetTexture()->m_pTexture.Get(), nullptr) << pszName;
     }
     // A gradient bitmap's image keeps its pixels, as red, green, blue and
-    // alpha bytes: the rope texture's top row is its light brown, opaque.
+    // alpha bytes, its bottom row first as the renderer samples it: the
+    // rope texture's bottom (the first stored row) is its dark brown and
+    // its top (the last) its light brown, both opaque.
     {
         XBitmapDescriptor* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor("RopeTexture"));
         ASSERT_NE(pBitmap, nullptr);
@@ -836,7 +838,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_NE(pImage, nullptr);
         ASSERT_EQ(pImage->m_Data.GetCount(), 8u * 16u * 4u);
         const uint8_t* pTexel = pImage->m_Data.Elements<uint8_t>();
-        EXPECT_EQ(std::vector<uint8_t>(pTexel, pTexel + 4), (std::vector<uint8_t>{196, 164, 110, 255}));
+        EXPECT_EQ(std::vector<uint8_t>(pTexel, pTexel + 4), (std::vector<uint8_t>{120, 92, 56, 255}));
+        const uint8_t* pTopRow = pTexel + 15u * 8u * 4u;
+        EXPECT_EQ(std::vector<uint8_t>(pTopRow, pTopRow + 4), (std::vector<uint8_t>{196, 164, 110, 255}));
     }
     // The text resource measures text with the glyphs of its page.
     XTextDescriptor* pFont = GrmDescriptorCast<XTextDescriptor>(m_pManager->FindDescriptor("Font"));
