@@ -983,8 +983,7 @@ void GameApp::ShowShaderWarningOnce()
                                  "user-data folder");
         return;
     }
-    if (IXSystemServices* pServices = GetSystemServices())
-        ShowShaderLimitsBox(pServices);
+    s_bLegalScreenWarning = true;
     // Remembered when it can be: a folder that takes no saves shows it again.
     static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
     XSaveFile save;
@@ -992,6 +991,15 @@ void GameApp::ShowShaderWarningOnce()
     if (XFAILED(save.Open(kShaderWarningMark)) ||
         XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
         Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
+bool GameApp::TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText)
+{
+    if (!s_bLegalScreenWarning)
+        return false;
+    s_bLegalScreenWarning = false;
+    GetShaderLimitsText(GetSystemServices(), ppszTitle, ppszText);
+    return true;
 }
 
 void GameApp::SeedUserLandscapes()
@@ -1229,6 +1237,7 @@ int GameApp::FinalExitCode(int nResult)
     return kExitCode_AssertionReported;
 }
 bool GameApp::s_bShaderWarning = false;
+bool GameApp::s_bLegalScreenWarning = false;
 
 namespace
 {

@@ -308,11 +308,17 @@ public:
     void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0, bool bRecordGl = false);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
-    // A card below the minimum: its warning box is shown once per
-    // user-data folder, when the folder is known (a mark in its config
-    // folder remembers it); every start logs the warning.
+    // A card below the minimum: its warning is shown once per user-data
+    // folder, when the folder is known (a mark in its config folder
+    // remembers it); every start logs the warning. It is shown in the
+    // game's own window, on the legal screen: ShowShaderWarningOnce leaves
+    // it for the flow, which takes it (true once, with the title and text
+    // in the system's language) as the legal screen comes up. A system box
+    // would come before the window, hold the start up and, without a
+    // window manager, have no title.
     static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
     void ShowShaderWarningOnce();
+    static bool TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText);
     static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
 
     // Analytics start with the game's id and key unless switched off.
@@ -408,4 +414,5 @@ protected:
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;
+    static bool s_bLegalScreenWarning;
 };

@@ -149,6 +149,13 @@ bool IsBelowMinimum(const XGLProbe& probe)
     return false;
 }
 
+void GetShaderLimitsText(IXSystemServices* pServices, const char** ppszTitle, const char** ppszText)
+{
+    const BoxText& message = Pick(c_Shader, pServices ? pServices->GetSystemLanguage() : 9u);
+    *ppszTitle = message.pszTitle;
+    *ppszText = message.pszText;
+}
+
 void ShowShaderLimitsBox(IXSystemServices* pServices)
 {
     const BoxText& message = Pick(c_Shader, pServices->GetSystemLanguage());
