@@ -167,9 +167,10 @@ TEST_F(HelpersTest, AnAngleBeyondItsWedgeTakesTheNearerEdgeWithoutAReport)
 
 // The generated items' aim, as a player meets it: an item taken with no
 // aim of its own stored starts level (90 degrees from straight up, on the
-// side the grub faces), and a key held at full input moves it on every
-// step, so that 1.5 s (45 steps) sweeps it about 90 degrees: Up to straight
-// up, Down on to straight down, where it stops.
+// side the grub faces, negated for a grub facing left), and a key held at
+// full input moves it on every step, so that 1.5 s (45 steps) sweeps it
+// about 90 degrees: Up to straight up, Down on to straight down, where it
+// stops.
 TEST_F(HelpersTest, AGeneratedItemStartsLevelAndAHeldKeySweepsNinetyDegreesInOneAndAHalfSeconds)
 {
     const std::string Root = QOR_DATA_ROOT;
@@ -208,8 +209,17 @@ TEST_F(HelpersTest, AGeneratedItemStartsLevelAndAHeldKeySweepsNinetyDegreesInOne
         m_Hooks.m_AimValue = UISettings::kDefaultAimAngle;
         pA->Setup(Item, EquipData::GetDatum(Item), 0, 0, AvatarHandle(), 0, ~0u);
         EXPECT_EQ(pAim->GetData().m_Style, AimAngleHelper::kStyle_Press);
-        // Level, facing right or left alike (the launch mirrors it).
+        // Level, facing right or left alike (the launch mirrors it); the
+        // angle the swings and flights read is on the facing's side, and
+        // the computer's negated angle for a left-facing grub is the same
+        // aim.
         EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 90.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetAimAngle(1), 90.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetAimAngle(0), -90.0f, 0.01f);
+        pAim->SetAimAngle(0, -45.0f);
+        EXPECT_NEAR(pAim->GetAimAngle(0), -45.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 45.0f, 0.01f);
+        pAim->SetAimAngle(1, 90.0f);
         // Up for 1.5 s: every step moves it, 86 to 94 degrees in all.
         EXPECT_EQ(Hold(1.0f, kSteps - 1), kSteps - 1);
         EXPECT_EQ(Hold(1.0f, 1), 1u);
