@@ -320,8 +320,13 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
         float afRegion[4];
         int nSegmentation;
         std::vector<std::string> words;
+        int32_t nScale = 3;
     };
-    std::vector<Reading> readings = {{&title, {0.1f, 0.5f, 0.9f, 1.0f}, 11, {"Grubs", "Press", "Return", "or", "Start"}}};
+    // The title's name is a wordmark of letters drawn large, read from the
+    // picture shrunk to a sixth, as one word; its prompt below it as it is.
+    const BmpFrame titleSmall = Ocr::Shrunk(title, 6);
+    std::vector<Reading> readings = {{&titleSmall, {0.15f, 0.55f, 0.85f, 0.79f}, 8, {"Grubs"}, 2},
+                                     {&title, {0.1f, 0.79f, 0.9f, 1.0f}, 11, {"Press", "Return", "or", "Start"}}};
     const std::vector<std::vector<std::string>> entries = {
         {"Play"},         {"Single", "Player"}, {"Online"},       {"Customise"},     {"Replays"},
         {"Leaderboards"}, {"Achievements"},     {"Help", "and", "Options"}, {"Exit", "Game"}};
@@ -344,7 +349,7 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     for (const Reading& r : readings)
     {
         const Ocr::Rect region = Ocr::Part(*r.pFrame, r.afRegion[0], r.afRegion[1], r.afRegion[2], r.afRegion[3]);
-        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, 3);
+        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, r.nScale);
         uExpected += r.words.size();
         uRead += Ocr::CountRead(r.words, text);
         const std::string missing = Ocr::Missing(r.words, text);

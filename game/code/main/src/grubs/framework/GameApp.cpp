@@ -24,6 +24,7 @@
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
+#include "platform/audio/XAudioEventSystem.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/XCmdLine.h"
@@ -1354,6 +1355,17 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         m_uScriptedFrameMs = ReadScriptedFrameMs();
         SetFixedStep(kScriptedFrameMs);
         m_bScriptedFrames = 1;
+        const char* pszCapture = nullptr;
+        if (GameOptions::GetRoot() &&
+            XSUCCEEDED(Script::AsText(GameOptions::GetRoot(), "?AudioCapture", &pszCapture)) && pszCapture &&
+            *pszCapture)
+        {
+            m_pAudioCapture = std::fopen(pszCapture, "wb");
+            if (m_pAudioCapture)
+                XAudioCaptureInsteadOfDevice();
+            else
+                QorPrintf("AudioCapture: %s cannot be written\n", pszCapture);
+        }
     }
     // A scripted run checks the game, and so does a run whose menus a
     // script plays: every assertion report from here on is written to its
@@ -1588,6 +1600,7 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
         }
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());
+        CaptureAudio();
         return;
     }
     auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
@@ -1601,6 +1614,32 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
     m_FrameTiming.EndFrame(dMilliseconds, pManager, FrameTiming::ProcessorMilliseconds() - dCpuStart);
     if (m_FrameTiming.IsDone())
         SetFixedStep(m_uStepBeforeTiming);
+}
+
+void GameApp::CaptureAudio()
+{
+    if (!m_pAudioCapture || !m_pTaskManager)
+        return;
+    // The capture follows the game's time from the first frame the mixer
+    // captures in: what the frame's steps started sounds over the frame's
+    // time, whatever the wall clock did meanwhile.
+    const uint32_t uNow = m_pTaskManager->GetLogicalTime();
+    if (!m_bAudioCaptureStarted || uNow < m_uAudioCapturedMs)
+    {
+        m_bAudioCaptureStarted = XAudioIsCapturing();
+        m_uAudioCapturedMs = uNow;
+        return;
+    }
+    const uint32_t uFrames = (uNow - m_uAudioCapturedMs) * (kAudioOutputRate / 1000);
+    m_uAudioCapturedMs = uNow;
+    std::vector<int16_t> frames;
+    std::vector<XAudioCapturedStart> starts;
+    if (!uFrames || !XAudioMixCapture(uFrames, &frames, &starts))
+        return;
+    for (const XAudioCapturedStart& start : starts)
+        QorPrintf("AudioStart %llu %s\n", static_cast<unsigned long long>(start.uFrame), start.Path.c_str());
+    std::fwrite(frames.data(), sizeof(int16_t), frames.size(), m_pAudioCapture);
+    std::fflush(m_pAudioCapture);
 }
 
 void GameApp::Update(uint32_t uMilliseconds)

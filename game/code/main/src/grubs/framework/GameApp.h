@@ -5,6 +5,8 @@
 // creates the game's services and task tree.
 #pragma once
 
+#include <cstdio>
+
 class IXFileEventHandler;
 
 #include <cstdint>
@@ -379,6 +381,14 @@ protected:
     uint32_t m_uStepBeforeView = 0;
     // A frame as the scripted run or the frame timing draws it.
     void FrameInTiming(uint32_t uElapsed);
+    // The game option "?AudioCapture" (a file) in a scripted run: the mixer
+    // opens no device, and after each frame the game time the frame moved
+    // is mixed into the file (16-bit stereo frames at the mixer's rate, no
+    // header), each sound's start logged as "AudioStart <frame> <event>".
+    void CaptureAudio();
+    std::FILE* m_pAudioCapture = nullptr;
+    uint32_t m_uAudioCapturedMs = 0;
+    bool m_bAudioCaptureStarted = false;
     bool m_bFrontEndDrawn = false;
     // Frame pacing as asked, unless "/UNPACED" keeps it off.
     void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
