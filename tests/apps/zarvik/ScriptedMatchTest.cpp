@@ -983,7 +983,8 @@ bool ReadComputerTurn(const std::string& line, ComputerTurn* pOut)
 // think and play them alike, step for step: what the frames draw feeds
 // neither the thinking nor the turn. Every computer turn plays its item
 // (a shot, or a pass it chose) within two thirds of its turn time, the
-// last turns as the first, and no run makes an assertion report.
+// last turns as the first, and no run makes an assertion report. (A turn
+// the rules take from its grub before it can play is told apart.)
 TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASecond)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1031,6 +1032,15 @@ TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASeco
         ASSERT_EQ(turns.size(), r.trace.size()) << r.log;
         for (uint32_t t = 0; t < turns.size(); ++t)
         {
+            // A turn the rules take from its grub as it begins (a flame it
+            // stands in hurts it) is nobody's to play: the trace shows no
+            // item and the grub's burns, and the computer says so.
+            if (turns[t].find(" played nothing: the turn was taken first") != std::string::npos)
+            {
+                EXPECT_NE(r.trace[t].find(" item - damage "), std::string::npos) << r.trace[t];
+                EXPECT_EQ(r.trace[t].find(" item - damage 0"), std::string::npos) << r.trace[t];
+                continue;
+            }
             ComputerTurn turn;
             ASSERT_TRUE(ReadComputerTurn(turns[t], &turn)) << t << ": " << turns[t];
             EXPECT_NE(r.trace[t].find(" item " + turn.item + " "), std::string::npos) << r.trace[t] << "\n" << turns[t];
@@ -1119,6 +1129,43 @@ TEST(ScriptedMatch, StrikesAreCalledInOnlyWhereTheyHitAndStrongComputersDoNotSta
             EXPECT_LE(r.trace.size(), kTurnLimit);
         }
     }
+}
+
+// A scripted run checks the game: one that makes an assertion report fails
+// with its own exit code, though it plays on as a report lets it. The
+// computer's match for two turns, once from the generated root and once
+// from a root whose launch-point cache is empty, which the game reports
+// and goes on without: the first ends with 0 and no report; the second
+// plays its turns, logs its report and the count, and ends with code 6.
+TEST(ScriptedMatch, ARunThatMakesAnAssertionReportFails)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kTurnCount = 2;
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(2, kTurnCount, "CpuCharacter;", "CpuCharacter = \"Veteran\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), 2u);
+    // Emptied, the launch-point cache does not read: the game reports it
+    // and goes on with the rows it computes.
+    const std::filesystem::path cache = folders[1]->Path() / "commondata/WeaponCache.aim";
+    ASSERT_TRUE(std::filesystem::is_regular_file(cache));
+    std::filesystem::resize_file(cache, 0);
+    const std::vector<ScriptedRun> runs = RunAll(Pointers(folders), {kLogAll, kLogAll});
+    const ScriptedRun& sound = runs[0];
+    const ScriptedRun& reporting = runs[1];
+    EXPECT_EQ(sound.nExitCode, 0) << sound.log;
+    EXPECT_EQ(sound.log.find("AssertionReport"), std::string::npos) << sound.log;
+    EXPECT_EQ(sound.trace.size(), kTurnCount) << sound.log;
+    EXPECT_EQ(reporting.nExitCode, 6) << reporting.log;
+    EXPECT_EQ(reporting.trace.size(), kTurnCount) << reporting.log;
+    const std::vector<std::string> reports = After(reporting.log, "AssertionReport ");
+    ASSERT_FALSE(reports.empty()) << reporting.log;
+    EXPECT_NE(reports.front().find("launch-point cache"), std::string::npos) << reports.front();
+    EXPECT_EQ(After(reporting.log, "AssertionReports "),
+              std::vector<std::string>{std::to_string(reports.size()) + ": the run fails"});
 }
 
 // A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of

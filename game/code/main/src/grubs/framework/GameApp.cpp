@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -62,6 +63,8 @@ namespace
 {
 IXSystemServices* g_pServices = nullptr;
 GamePlatformHooks g_PlatformHooks;
+// Reports may come from any thread (the platform's worker, the water's).
+std::atomic<uint32_t> g_uAssertionReports{0};
 
 void Log(XUnitContext::Level eLevel, const char* pszText)
 {
@@ -980,8 +983,7 @@ void GameApp::ShowShaderWarningOnce()
                                  "user-data folder");
         return;
     }
-    if (IXSystemServices* pServices = GetSystemServices())
-        ShowShaderLimitsBox(pServices);
+    s_bLegalScreenWarning = true;
     // Remembered when it can be: a folder that takes no saves shows it again.
     static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
     XSaveFile save;
@@ -989,6 +991,15 @@ void GameApp::ShowShaderWarningOnce()
     if (XFAILED(save.Open(kShaderWarningMark)) ||
         XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
         Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
+bool GameApp::TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText)
+{
+    if (!s_bLegalScreenWarning)
+        return false;
+    s_bLegalScreenWarning = false;
+    GetShaderLimitsText(GetSystemServices(), ppszTitle, ppszText);
+    return true;
 }
 
 void GameApp::SeedUserLandscapes()
@@ -1211,7 +1222,22 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 
 bool GameApp::s_bAnalytics = true;
 int GameApp::s_nExitCode = 0;
+
+uint32_t GameApp::GetAssertionReportCount()
+{
+    return g_uAssertionReports.load(std::memory_order_relaxed);
+}
+
+int GameApp::FinalExitCode(int nResult)
+{
+    const uint32_t uReports = GetAssertionReportCount();
+    if (nResult != 0 || uReports == 0)
+        return nResult;
+    QorPrintf("AssertionReports %u: the run fails\n", uReports);
+    return kExitCode_AssertionReported;
+}
 bool GameApp::s_bShaderWarning = false;
+bool GameApp::s_bLegalScreenWarning = false;
 
 namespace
 {
@@ -1372,7 +1398,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // log, where a run that should make none shows any it made. Other runs
     // send the reports nowhere.
     if (IsRepeatableRun())
-        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+        QorSetAssertObserver([](const char* pszReport, const char*) {
+            g_uAssertionReports.fetch_add(1, std::memory_order_relaxed);
+            QorPrintf("AssertionReport %s\n", pszReport);
+        });
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
