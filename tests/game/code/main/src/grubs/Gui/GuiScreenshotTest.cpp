@@ -326,9 +326,10 @@ TEST(GuiScreenshot, AWordDrawnLargeShowsItsLettersNotBoxes)
 }
 // Every picture of the GUI's and the HUD's bundles that the GUI draws as an
 // icon shows its own image: drawn large over the clear colour, the icon's
-// pixels are the image's (composited by its alpha over the clear colour,
-// its first row at the foot), not one tint over the icon's box; a picture
-// bound to no texture, or drawn flipped, fails. The table holds each
+// pixels are the image's filtered as GL's bilinear sampling does
+// (composited by its alpha over the clear colour, its first row at the
+// foot), not one tint over the icon's box; a picture bound to no texture,
+// drawn flipped, or sampled blocky (nearest texel), fails. The table holds each
 // sprite set of the two bundles but the HUD's "White", whose name the
 // bed's own plain sprite set takes.
 TEST(GuiScreenshot, EachPictureOfTheBundlesIsDrawnFromItsImage)
@@ -409,9 +410,11 @@ TEST(GuiScreenshot, EachPictureOfTheBundlesIsDrawnFromItsImage)
         ASSERT_TRUE(bAny) << "nothing drawn";
         EXPECT_GT(box.W(), kW / 3) << "drawn at a fraction of its size";
         EXPECT_GT(box.H(), kH / 3) << "drawn at a fraction of its size";
-        // Inside the box, each pixel against the image's texel at its place
-        // (a texel's width in from the edges, where filtering mixes in the
-        // border), composited by its alpha over the clear colour.
+        // Inside the box, each pixel against the image filtered at its
+        // place as the GUI samples a picture (bilinearly, so that a picture
+        // drawn larger or a little smaller than its image is smooth, not
+        // blocky), composited by its alpha over the clear colour; a texel's
+        // width in from the edges, where filtering mixes in the border.
         const uint8_t* pTexels = pImage->m_Data.Elements<uint8_t>();
         const uint32_t iw = pImage->m_uWidth, ih = pImage->m_uHeight;
         uint32_t uLooked = 0, uOff = 0, uWorst = 0;
@@ -425,16 +428,27 @@ TEST(GuiScreenshot, EachPictureOfTheBundlesIsDrawnFromItsImage)
                 const float fx = u * static_cast<float>(iw), fy = (1.0f - v) * static_cast<float>(ih);
                 if (fx < 1.0f || fy < 1.0f || fx > static_cast<float>(iw) - 1.0f || fy > static_cast<float>(ih) - 1.0f)
                     continue;
-                const uint8_t* t = pTexels + (static_cast<size_t>(fy) * iw + static_cast<size_t>(fx)) * 4;
+                // The four texels around the sample point (texel centres
+                // at half-integers) and their weights.
+                const float sx = fx - 0.5f, sy = fy - 0.5f;
+                const uint32_t ix = static_cast<uint32_t>(sx), iy = static_cast<uint32_t>(sy);
+                const float ax = sx - static_cast<float>(ix), ay = sy - static_cast<float>(iy);
+                const auto texel = [&](uint32_t tx, uint32_t ty) {
+                    return pTexels + (static_cast<size_t>(std::min(ty, ih - 1)) * iw + std::min(tx, iw - 1)) * 4;
+                };
+                float t[4];
+                for (int c = 0; c < 4; ++c)
+                    t[c] = (1.0f - ay) * ((1.0f - ax) * texel(ix, iy)[c] + ax * texel(ix + 1, iy)[c]) +
+                           ay * ((1.0f - ax) * texel(ix, iy + 1)[c] + ax * texel(ix + 1, iy + 1)[c]);
                 const uint8_t* p = at(x, y);
                 uint32_t uError = 0;
                 for (int c = 0; c < 3; ++c)
                 {
-                    const float fExpected = (t[c] * t[3] + aClear[c] * (255 - t[3])) / 255.0f;
+                    const float fExpected = (t[c] * t[3] + aClear[c] * (255.0f - t[3])) / 255.0f;
                     uError = std::max(uError, static_cast<uint32_t>(std::fabs(fExpected - p[c])));
                 }
                 ++uLooked;
-                uOff += uError > 24 ? 1 : 0;
+                uOff += uError > 8 ? 1 : 0;
                 uWorst = std::max(uWorst, uError);
             }
         ASSERT_GT(uLooked, 100u);
