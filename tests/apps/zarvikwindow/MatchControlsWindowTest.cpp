@@ -32,6 +32,7 @@
 #include "support/OwnProcess.h"
 #include "support/TempDir.h"
 #include "support/TempUserData.h"
+#include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 
 namespace match_controls_window
