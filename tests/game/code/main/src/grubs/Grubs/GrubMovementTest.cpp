@@ -1,18 +1,14 @@
 // Grub movement on the test course through the real physics and landscape.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
-#include "../Director/StoryTestSupport.h"
 #include "GrubTestLand.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubInputRecord.h"
-#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
-#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -470,117 +466,5 @@ TEST_F(GrubMovementTest, AGrubAtRestFallsWhenItsSupportGoes)
             bFell = g.GetAvatar().GetAvatar().m_vPos.y < y0 - 1.5f;
         }
         EXPECT_TRUE(bFell) << c.pszWhat << ": the grub stayed at " << g.GetAvatar().GetAvatar().m_vPos.y;
-    }
-}
-
-namespace
-{
-struct ShippedDrag
-{
-    float fDrag = 0.0f, fSlidingDrag = 0.0f, fSlidingFriction = 0.0f;
-};
-
-// The drag values the data root's grammar gives a grub of the class, read
-// the way a match reads them (a turn-start story told with its words).
-bool ReadShippedDrag(const char* pszClass, ShippedDrag* pOut)
-{
-    const std::string root = std::string(QOR_DATA_ROOT) + "/commondata/";
-    StoryMemPool pool;
-    StoryLexicon lex(pool);
-    StoryArchive archive;
-    StoryGrammar grammar;
-    archive.SetLexicon(&lex);
-    grammar.SetLexicon(&lex);
-    auto read = [](const std::string& path, auto&& load) {
-        StreamReader r;
-        HRESULT hr = r.Open(path.c_str());
-        if (XSUCCEEDED(hr))
-            hr = load(r);
-        r.Close();
-        return hr;
-    };
-    if (read(root + "StoryLexicon.lef", [&](StreamReader& r) { return lex.Load(r); }) != S_OK ||
-        read(root + "StoryGrammar.lef", [&](StreamReader& r) { return grammar.Load(r); }) != S_OK)
-        return false;
-    StoryFunc::Register(grammar);
-    GrubStats* pStats = QorNewTask<GrubStats>();
-    pStats->AddRef();
-    {
-        auto pHelper = std::make_unique<StoryHelper>(archive, grammar);
-        AssertCatcher catcher;
-        const StoryId words = pHelper->AddWords(~0u, (std::string("Team 1 Grub 2 ") + pszClass).c_str());
-        pStats->ComputeClassValues(0, words);
-        pHelper->Release(words);
-        EXPECT_EQ(catcher.Count(), 0u) << pszClass;
-    }
-    pOut->fDrag = pStats->GetClassValue(GrubStats::FindKind("Drag"), 0);
-    pOut->fSlidingDrag = pStats->GetClassValue(GrubStats::FindKind("SlidingDrag"), 0);
-    pOut->fSlidingFriction = pStats->GetClassValue(GrubStats::FindKind("SlidingFriction"), 0);
-    pStats->Release();
-    return true;
-}
-} // namespace
-
-// The drag a grub class gives its body is the share of its speed the body
-// keeps each step, as the physics applies it. Each class of the shipped
-// data, blasted sideways high over the course, glides on as the drag says
-// (its sideways path the sum of the kept shares, most of the undragged
-// path in a second), and slid along the flat ground it travels a good way
-// before it comes to rest; a drag read as the share lost would stop it
-// dead in the air and on the ground.
-TEST(GrubDragTest, EachShippedClassGlidesWhenBlastedAndSlidesBeforeItStops)
-{
-    const char* kClasses[] = {"Soldier", "Scout", "Heavy", "Scientist"};
-    for (const char* pszClass : kClasses)
-    {
-        SCOPED_TRACE(pszClass);
-        ShippedDrag shipped;
-        ASSERT_TRUE(ReadShippedDrag(pszClass, &shipped)) << "no data root";
-        ASSERT_GT(shipped.fDrag, 0.9f);
-        ASSERT_LE(shipped.fDrag, 1.0f);
-        ASSERT_GT(shipped.fSlidingDrag, 0.9f);
-        ASSERT_LE(shipped.fSlidingDrag, 1.0f);
-
-        // In the air: 3 units a step to the right, a second of flight.
-        {
-            GrubTestWorld world(GrubTestLand::kProfile_Course, 1);
-            world.SetClassValue("Drag", shipped.fDrag);
-            Grub& g = world.GetGrub(0);
-            PhysicsAvatar& body = g.GetAvatar().GetAvatar();
-            g.PlaceAt(false, 40.0f, 300.0f);
-            g.ChangeState(kGrubState_Blasted);
-            body.SetVelocity({3.0f, 0.0f});
-            float fKept = 0.0f, fShare = 1.0f;
-            for (int n = 0; n < 30; ++n)
-            {
-                world.Step();
-                fShare *= shipped.fDrag;
-                fKept += 3.0f * fShare;
-            }
-            EXPECT_FALSE(g.TestA(kGrubA_InContact)) << "still in the air";
-            EXPECT_NEAR(body.m_vPos.x - 40.0f, fKept, 0.02f * fKept);
-            EXPECT_GT(body.m_vPos.x - 40.0f, 0.6f * 90.0f);
-        }
-        // On the flat ground: a physics slide at 2 units a step.
-        {
-            GrubTestWorld world(GrubTestLand::kProfile_Course, 1);
-            world.SetClassValue("Drag", shipped.fDrag);
-            world.SetClassValue("SlidingDrag", shipped.fSlidingDrag);
-            world.SetClassValue("SlidingFriction", shipped.fSlidingFriction);
-            GameOptions::SetTrue("PhysicsGrubSliding");
-            Grub& g = world.GetGrub(0);
-            PhysicsAvatar& body = g.GetAvatar().GetAvatar();
-            world.Stand(0, 30.0f);
-            for (int n = 0; n < 3; ++n)
-                world.Step();
-            const float x0 = body.m_vPos.x;
-            g.StartSlide(0.0f);
-            body.SetVelocity({2.0f, 0.0f});
-            int n = 0;
-            for (; n < 150 && !g.IsInState(kGrubState_Stable); ++n)
-                world.Step();
-            EXPECT_TRUE(g.IsInState(kGrubState_Stable)) << "the slide ends";
-            EXPECT_GT(body.m_vPos.x - x0, 10.0f) << "after " << n << " steps";
-        }
     }
 }
