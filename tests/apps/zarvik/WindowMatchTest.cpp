@@ -8,7 +8,8 @@
 // press Return now and then, which closes a round's end screen as a person
 // waiting for the next round would; his turns run out on their clock. A
 // long run (label "long"): run it by hand with
-// QOR_LONG_TESTS=1 ctest --test-dir build -L long -R WindowMatch
+// QOR_LONG_TESTS=1 ctest --test-dir build -L long -R WindowMatch (or the test
+// program with --gtest_filter=WindowMatch.LongRun*).
 // QOR_WINDOW_MATCH_MINUTES sets the minutes (default 30).
 //
 // What a person watching would see go wrong: a computer turn in which the
