@@ -26,6 +26,7 @@ SceneScriptMan* SceneScriptMan::c_pTheInstance = nullptr;
 const char* const SceneScriptMan::kScriptPath = "common:/Scripts/SceneScript.xss";
 const char* const SceneScriptMan::kSceneColour = "OSC";
 const char* const SceneScriptMan::kSceneDepth = "OSD";
+const char* const SceneScriptMan::kSceneCombined = "CombinedCol";
 
 namespace
 {
@@ -157,7 +158,8 @@ void SceneScriptMan::ScaleSceneLayers(SceneScript* pScript, bool bLight)
     if (!pScript || !bLight)
         return;
     ScaleSurfaces(pScript, kLightSceneScale, [](const SceneSurface& surface) {
-        return surface.strName.Compare(kSceneColour) == 0 || surface.strName.Compare(kSceneDepth) == 0;
+        return surface.strName.Compare(kSceneColour) == 0 || surface.strName.Compare(kSceneDepth) == 0 ||
+               surface.strName.Compare(kSceneCombined) == 0;
     });
 }
 

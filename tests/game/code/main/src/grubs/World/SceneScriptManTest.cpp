@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -305,34 +306,36 @@ TEST(SceneScriptShadowMaps, FollowTheShadowQuality)
 
 namespace scene_script_man_test
 {
-// With the light effects the world's colour and depth are drawn at the
-// light scale, with the viewports of the passes that draw into them; the
+// With the light effects the world's colour and depth, and the
+// combination of them, are drawn at the light scale, with the viewports of the passes that draw into them; the
 // screen's passes and every other surface keep their sizes, and with the
 // full effects nothing changes.
 TEST(SceneScriptSceneLayers, FollowTheEffectsDetail)
 {
     const char c_Scene[] = "Define Surface 'OSC' Format 'ARGB8' Width %100 Height %100\n"
                            "Define Surface 'OSD' Format 'DEPTH24' Width %100 Height %100\n"
+                           "Define Surface 'CombinedCol' Format 'ARGB8' Width %100 Height %100\n"
                            "Define Surface 'Quarter' Format 'ARGB8' Width %25 Height %25\n"
                            "Define Canvas 'OffScreen' Colour 'OSC' Depth 'OSD'\n"
                            "Define Canvas 'QuarterCanvas' Colour 'Quarter' Depth None\n"
                            "Define Pass 'World' Using Canvas 'OffScreen' Clear Depth\n{ 'Landscape' }\n"
                            "Define Pass 'Small' Using Canvas 'QuarterCanvas'\n{ 'Blur' }\n"
                            "Define Pass 'Screen' Using Canvas None\n{ 'Combine' 'Hud' }\n";
-    const int16_t nLight = static_cast<int16_t>(1280 * SceneScriptMan::kLightSceneScale);
+    const auto light = [](int32_t n) { return static_cast<int16_t>(std::lround(n * SceneScriptMan::kLightSceneScale)); };
     const struct
     {
         bool bLight;
-        int16_t nWidth;
-    } cases[] = {{false, 1280}, {true, nLight}};
+        int16_t nWidth, nHeight;
+    } cases[] = {{false, 1280, 720}, {true, light(1280), light(720)}};
     for (const auto& c : cases)
     {
         SceneScript* pScript = new SceneScript(1280, 720);
         pScript->AddRef();
         ASSERT_EQ(pScript->Parse(c_Scene), S_OK);
         SceneScriptMan::ScaleSceneLayers(pScript, c.bLight);
-        const int16_t nHeight = static_cast<int16_t>(c.nWidth * 720 / 1280);
-        for (const char* pszSurface : {SceneScriptMan::kSceneColour, SceneScriptMan::kSceneDepth})
+        const int16_t nHeight = c.nHeight;
+        for (const char* pszSurface :
+             {SceneScriptMan::kSceneColour, SceneScriptMan::kSceneDepth, SceneScriptMan::kSceneCombined})
         {
             EXPECT_EQ(pScript->FindSurface(pszSurface)->nWidth, c.nWidth) << pszSurface << c.bLight;
             EXPECT_EQ(pScript->FindSurface(pszSurface)->nHeight, nHeight) << pszSurface << c.bLight;
