@@ -227,11 +227,13 @@ bool PaintBackdrop(Context& context, const Datum* pEntry, Picture* pOut)
     if (!PictureSize(context, pEntry, "the backdrop", &w, &h))
         return false;
     Rgbaf sky, horizon, sea, land, far;
-    if (!ReadOptionalColour(context, pEntry, "Sky", Rgb(70, 138, 222), &sky) ||
-        !ReadOptionalColour(context, pEntry, "Horizon", Rgb(176, 210, 242), &horizon) ||
-        !ReadOptionalColour(context, pEntry, "Sea", Rgb(26, 96, 140), &sea) ||
-        !ReadOptionalColour(context, pEntry, "Land", Rgb(86, 150, 62), &land) ||
-        !ReadOptionalColour(context, pEntry, "FarLand", Rgb(128, 168, 170), &far))
+    // Deep colours: the front end's scene lays its pale haze over what
+    // stands this far back, about halving every colour towards white.
+    if (!ReadOptionalColour(context, pEntry, "Sky", Rgb(30, 96, 200), &sky) ||
+        !ReadOptionalColour(context, pEntry, "Horizon", Rgb(96, 150, 214), &horizon) ||
+        !ReadOptionalColour(context, pEntry, "Sea", Rgb(12, 62, 108), &sea) ||
+        !ReadOptionalColour(context, pEntry, "Land", Rgb(48, 124, 36), &land) ||
+        !ReadOptionalColour(context, pEntry, "FarLand", Rgb(70, 112, 124), &far))
         return false;
     // The horizon's row (a fraction of the height from the top).
     float fHorizon = 0.7f;
@@ -284,7 +286,7 @@ bool PaintBackdrop(Context& context, const Datum* pEntry, Picture* pOut)
                 {
                     const double fDepth = (py - fCrown) / std::max(1.0, fHigh);
                     const double fGrain = 0.9 + 0.2 * TiledNoise(px * 0.08, py * 0.08, 256, 2, 137u);
-                    c = Mixed(land, Rgb(120, 86, 56), std::clamp((fDepth - 0.25) * 2.5, 0.0, 1.0));
+                    c = Mixed(land, Rgb(92, 60, 34), std::clamp((fDepth - 0.25) * 2.5, 0.0, 1.0));
                     c = {c.r * fGrain, c.g * fGrain, c.b * fGrain, 1.0};
                 }
                 pOut->Blend(px, py, c, a);
