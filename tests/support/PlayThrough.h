@@ -44,7 +44,6 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
     w.Key("Return", 15, 55);
     if (pszShot)
         w.Shot(pszShot);
-    w.Gui("Activate RandomMap");
     w.Gui("Activate Start");
     // The chooser stands once its first landscape is generated.
     w.Gui("WaitItem LoadButton Visible");
@@ -100,12 +99,10 @@ inline std::string FirstRunScript()
     w.Gui("WaitItem TextLoading Hidden");
     w.Gui("WaitItem BuildingLandscape Hidden");
     w.Pass(30);
-    // Save: the list's focus starts on its cancel, up is the name's entry;
-    // Return ends the name and moves to confirm.
+    // Save: the list opens on the name's entry, which takes the typing at
+    // once; Return ends the name and moves to confirm.
     w.Gui("Activate MainButton");
     w.Gui("Activate Save");
-    w.Gui("WaitItem ButtonCancel Focused");
-    w.Gui("Press NavigateUp");
     w.Gui("WaitItem TextInput Focused");
     w.Gui(std::string("Type ") + kLandscape);
     w.Gui("Press Select");
@@ -253,7 +250,8 @@ inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
 // turn has thrown and put its clock away long before its end).
 inline constexpr uint32_t kComputerTurnPlays = 2782;
 
-// The match script: the intro's part (its first turn surrendered), then the
+// The match script: the intro's part (its first turn surrendered, its
+// debriefing pictured and closed), then the
 // local match: its first round, the computer's turn, the player's bazooka,
 // charged and let go, the computer's second turn, pictured, the player's
 // surrender and the round's debriefing, pictured and closed before the
@@ -264,8 +262,9 @@ inline constexpr uint32_t kComputerTurnPlays = 2782;
 // pictured and closed.
 inline std::string MatchScript()
 {
-    std::string s = "# the intro: the first turn's player surrenders\n";
-    Surrender(s, kIntroTurnPlays, 2);
+    std::string s = "# the intro: the first turn's player surrenders; its debriefing is closed\n";
+    const uint32_t uIntroEnd = Surrender(s, kIntroTurnPlays, 2);
+    CloseDebriefing(s, uIntroEnd, 1000, uIntroEnd + 3000, "IntroDebriefing");
     s += "NextMatch\n# the local match's first round: the computer's turn, then the player's bazooka\n";
     EveryPlayer(s, kBazookaTurnPlays + 12, "ToggleGadget1", 1);
     EveryPlayer(s, kBazookaTurnPlays + 14, "ToggleGadget1", 0);

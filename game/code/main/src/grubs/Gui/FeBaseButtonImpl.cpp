@@ -98,6 +98,19 @@ bool FeBaseButtonImpl::HandleEvent(Gui::BaseEventImpl* pEvent)
         if (!bInput)
             break;
         bool bPressed = false;
+        // A press of Select says what the player works with: the pointer's
+        // button (it carries Select too) is pointer work, so the button
+        // under the pointer takes it, and a click over no entry reaches no
+        // focused one; a key or a pad's button is keyboard work, so the
+        // focused entry takes it wherever the mouse rests, as navigation
+        // leaves pointer mode.
+        if (IsChannel(nChannel, SelectChannel()))
+        {
+            const int32_t nPointerButton = Gui::GetConfig().nPointerButton;
+            const bool bPointer = nPointerButton >= 0 && Gui::GetInputState(uUser, nPointerButton) > 0;
+            if (bPointer != FeIsPointerMode())
+                FeSetPointerMode(bPointer);
+        }
         if (IsChannel(nChannel, SelectChannel()) && m_PressSource == kPress_None)
         {
             m_PressSource = kPress_Select;
