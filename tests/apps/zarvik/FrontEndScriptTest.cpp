@@ -486,8 +486,9 @@ TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
         // every second once it may stand (its round's last motions settle
         // some 600 to 900 steps after the surrender) closes it.
         for (uint32_t uAt = 196 + 1000; uAt < 196 + 3000; uAt += 30)
-            for (uint32_t p = 0; p < 7; ++p)
-                out << uAt << " " << p << " Select 1\n" << uAt + 2 << " " << p << " Select 0\n";
+            for (const auto& [uStep, nValue] : {std::pair{uAt, 1}, std::pair{uAt + 2, 0}})
+                for (uint32_t p = 0; p < 7; ++p)
+                    out << uStep << " " << p << " Select " << nValue << "\n";
     }
     const std::string runtime = (logs.Path() / "rt").string();
     const std::string user = (logs.Path() / "user").string();

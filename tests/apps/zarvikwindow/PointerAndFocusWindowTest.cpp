@@ -8,6 +8,10 @@
 // pointer resting off its entries (or outside the window) has its first
 // entry or default button focused, and keys act on it.
 #include "FrontEndWindowRun.h"
+#include "grubs/Gui/FeBaseButtonImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/TaskMan.h"
 
@@ -56,20 +60,7 @@ public:
     {
         if (app.m_uFrames == m_uPushFrame + 1)
             m_uPumpedClock = Clock();
-        const Gui::Vector2 at = Gui::GetUserPointer(uUser);
-        GameFlow* pFlow = GameFlow::GetInstance();
-        const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(uUser);
-        char sz[256];
-        std::snprintf(sz, sizeof(sz), "(%.0f,%.0f) tr%d %s top%u focus%u next%u", at.x, at.y, FeIsTransitioning() ? 1 : 0,
-                      pFlow ? pFlow->GetStepName() : "-", FeGetTopScreenName().Value(),
-                      pFocus ? pFocus->GetName().Value() : 0u, app.m_uNext);
-        if (m_LastLine != sz)
-        {
-            m_LastLine = sz;
-            log += "f" + std::to_string(app.m_uFrames) + " c" + std::to_string(Clock()) + " " + sz + "\n";
-        }
     }
-    std::string m_LastLine;
     std::string log;
 
     void Paced(std::function<void(WindowApp&)> fn)
@@ -123,29 +114,28 @@ public:
         WaitUntil([this, pszItem] { return NameOf(Gui::GetUserFocusImpl(uUser), {pszItem}) == pszItem; });
     }
 
+    // A short press, down and up between two frames: the devices latch the
+    // edge, so the GUI sees one press of a step, however many steps the
+    // next frame runs (a hold of several frames on a loaded machine would
+    // last long enough to repeat).
     void Key(SDL_Scancode eKey)
     {
-        Paced([eKey](WindowApp&) { PushKey(eKey, true); });
-        Paced([eKey](WindowApp&) { PushKey(eKey, false); });
+        Paced([eKey](WindowApp&) {
+            PushKey(eKey, true);
+            PushKey(eKey, false);
+        });
     }
 
-    // Letters typed as a keyboard types them: each key's press, the text
-    // the window system makes of it, and its release.
+    // Letters typed as a keyboard types them (the game makes its letters
+    // from the keys), each key down for a frame: the text entry reads the
+    // keys' state, under its half-second repeat.
     void Type(const char* pszText)
     {
         for (const char* p = pszText; *p; ++p)
         {
-            const char c = *p;
-            Paced([c](WindowApp&) {
-                const SDL_Scancode eCode = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
-                PushKey(eCode, true);
-                SDL_Event event{};
-                event.type = SDL_TEXTINPUT;
-                event.text.timestamp = SDL_GetTicks();
-                event.text.text[0] = c;
-                EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-            });
-            Paced([c](WindowApp&) { PushKey(SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c)), false); });
+            const SDL_Scancode eCode = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(*p));
+            Paced([eCode](WindowApp&) { PushKey(eCode, true); });
+            Paced([eCode](WindowApp&) { PushKey(eCode, false); });
         }
     }
 
@@ -158,12 +148,13 @@ public:
             m_Corner = Gui::GetUserPointer(uUser);
             PushMouseMove(100, -100);
         });
-        Paced([this](WindowApp&) {
+        WaitUntil([this] {
             const Gui::Vector2 moved = Gui::GetUserPointer(uUser);
             afUnits[0] = (moved.x - m_Corner.x) / 100.0f;
             afUnits[1] = (moved.y - m_Corner.y) / 100.0f;
-            PushMouseMove(-4000, 4000);
+            return afUnits[0] > 0.0f && afUnits[1] > 0.0f;
         });
+        Paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
     }
 
     // The pointer onto a place of the layout (GUI units from the centre),
@@ -178,6 +169,12 @@ public:
         Paced([this](WindowApp&) {
             if (afUnits[0] > 0.0f)
                 PushMouseMove(int32_t(10.0f / afUnits[0]), 0);
+        });
+        // The pointer stands there (within a window pixel) once its moves
+        // have been read.
+        WaitUntil([this, fX, fY] {
+            const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+            return std::fabs(at.x - fX) <= 2.0f * afUnits[0] && std::fabs(at.y - fY) <= 2.0f * afUnits[1];
         });
     }
 
@@ -225,9 +222,10 @@ private:
 using pointerfocus::WindowScript;
 
 // The set-up screen with a computer team added by keys (the focus then on
-// that team's card), the pointer moved onto "Start" and clicked: the match
-// starts (the program leaves the front end), and the card does not open.
-TEST(PointerAndFocusWindow, AClickOnStartStartsTheMatchWhateverTheKeyboardFocused)
+// that team's card), the pointer moved off every entry and clicked: nothing
+// happens (the focused card does not open, the focus stays); then onto
+// "Start" and clicked: the match starts.
+TEST(PointerAndFocusWindow, AClickActsOnTheEntryUnderThePointerNotOnTheKeyboardsFocus)
 {
     TempDir root;
     if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
@@ -236,16 +234,18 @@ TEST(PointerAndFocusWindow, AClickOnStartStartsTheMatchWhateverTheKeyboardFocuse
         TempUserData xdg;
         TempDir user;
         WindowScript s;
-        std::string focusBefore, hoverAtClick, topAfter;
-        Gui::Vector2 pointerAt{};
-        bool bClicked = false, bLeft = false;
+        const std::initializer_list<const char*> names = {"PlayerSlot01", "PlayerSlot02", "Start",
+                                                          "ScreenVersusDeathMatch"};
+        std::string hoverOff, focusAfterOff, topAfterOff, hoverOnStart;
+        bool bStarted = false;
         Picture onStart;
         const auto everyFrame = [&](WindowApp& app) {
             s.EveryFrame(app);
-            GameFlow* pFlow = GameFlow::GetInstance();
-            if (bClicked && !bLeft && pFlow && std::string(pFlow->GetStepName()) != "GameFlow::StepFrontEndIdle")
+            const GameState* pState = GameState::GetInstance();
+            // The match is on its way: the run need not play it.
+            if (!bStarted && pState && pState->GetGoal() == kGameState_InMatch)
             {
-                bLeft = true;
+                bStarted = true;
                 app.m_uNext = static_cast<uint32_t>(app.m_Actions.size());
                 app.End();
             }
@@ -267,29 +267,178 @@ TEST(PointerAndFocusWindow, AClickOnStartStartsTheMatchWhateverTheKeyboardFocuse
         s.Key(SDL_SCANCODE_RETURN);
         s.WaitFor("ScreenVersusDeathMatch");
         s.WaitUntil([] { return g_MatchTeamData.NumTeams == 2; });
+        s.WaitFocus("PlayerSlot02");
+        // Between the two columns, below the teams: no entry there.
         s.ParkAndMeasure();
+        s.PointAt(-30.0f, -100.0f);
+        s.Click([&](WindowApp&) { hoverOff = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), names); });
+        // Some steps for a card to open, were it to.
+        for (int i = 0; i < 4; ++i)
+            s.Paced([](WindowApp&) {});
+        s.Paced([&](WindowApp&) {
+            focusAfterOff = WindowScript::NameOf(Gui::GetUserFocusImpl(s.uUser), names);
+            topAfterOff = FeGetTopScreenName() == Gui::Hash("ScreenVersusDeathMatch") ? "ScreenVersusDeathMatch"
+                                                                                      : "another screen";
+        });
         s.PointAt(220.0f, -240.0f);
         s.Click([&](WindowApp& app) {
             onStart = app.Read();
-            focusBefore = WindowScript::NameOf(Gui::GetUserFocusImpl(s.uUser), {"PlayerSlot01", "PlayerSlot02", "Start"});
-            hoverAtClick = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser),
-                                          {"PlayerSlot01", "PlayerSlot02", "Start", "ScreenVersusDeathMatch"});
-            pointerAt = Gui::GetUserPointer(s.uUser);
-            bClicked = true;
+            hoverOnStart = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), names);
         });
-        // Waits for the program to leave (the frame cap fails the run).
-        s.actions.push_back([&](WindowApp& app) {
-            app.m_uWait = 0;
-            if (FeGetTopScreenName() == Gui::Hash("ScreenVersusPlayerCard"))
-                topAfter = "ScreenVersusPlayerCard";
-            --app.m_uNext;
-        });
+        // Waits for the match to be asked for (the frame cap fails the run).
+        s.WaitUntil([] { return false; });
         RunFrontEnd(root, user, std::move(s.actions), false, everyFrame);
         pointerfocus::DumpPicture(onStart, "setup_on_start");
         EXPECT_EQ(s.tops, (std::vector<std::string>{"ScreenMain", "ScreenVsGameMode", "ScreenVersusDeathMatch",
                                                     "ScreenPickListLeft", "ScreenVersusDeathMatch"}));
-        EXPECT_EQ(hoverAtClick, "Start") << s.log << "focus " << focusBefore << " pointer " << pointerAt.x << ", " << pointerAt.y;
-        EXPECT_TRUE(bLeft) << s.log << "the click on \"Start\" did not start the match; focus " << focusBefore;
-        EXPECT_EQ(topAfter, "") << "the click opened the focused team's card";
+        EXPECT_EQ(hoverOff, "ScreenVersusDeathMatch") << "the first click is off every entry";
+        EXPECT_EQ(topAfterOff, "ScreenVersusDeathMatch") << "a click off every entry opened the focused team's card";
+        EXPECT_EQ(focusAfterOff, "PlayerSlot02");
+        EXPECT_EQ(hoverOnStart, "Start");
+        EXPECT_TRUE(bStarted) << "the click on \"Start\" did not start the match";
+    });
+}
+
+// The main menu's exit question asked by Escape while the mouse, moved a
+// moment before, rests in the window's corner off every entry: the dialog
+// opens with "Yes" focused and drawn highlighted, and Return answers it
+// there (the program leaves), where the focused button used to take no key
+// while the pointer was away from it.
+TEST(PointerAndFocusWindow, TheExitQuestionOpensOnYesAndReturnAnswersItWhereverThePointerRests)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        WindowScript s;
+        std::string focusOnOpen, hoverOnOpen;
+        bool bExiting = false, bYesHighlighted = false;
+        Picture asked;
+        const auto everyFrame = [&](WindowApp& app) {
+            s.EveryFrame(app);
+            const GameState* pState = GameState::GetInstance();
+            if (!bExiting && pState && pState->GetGoal() == kGameState_Exit && !app.m_bOver)
+            {
+                bExiting = true;
+                app.m_uNext = static_cast<uint32_t>(app.m_Actions.size());
+                app.End();
+            }
+        };
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitFor("ScreenMain", [&](WindowApp&) { s.FindUser(); });
+        // The mouse moves (the front end follows the pointer) and comes to
+        // rest in the corner.
+        s.ParkAndMeasure();
+        s.Key(SDL_SCANCODE_ESCAPE);
+        s.WaitFocus("ButtonA");
+        // The dialog has flown in and drawn its highlight.
+        for (int i = 0; i < 6; ++i)
+            s.Paced([](WindowApp&) {});
+        s.Paced([&](WindowApp& app) {
+            asked = app.Read();
+            focusOnOpen = WindowScript::NameOf(Gui::GetUserFocusImpl(s.uUser), {"ButtonA", "ButtonB"});
+            hoverOnOpen = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), {"ButtonA", "ButtonB"});
+        });
+        // The focused button shows its focus, the pointer resting away.
+        s.Paced([&](WindowApp&) {
+            const auto* pYes = Gui::Cast<FeBaseButtonImpl>(Gui::GetUserFocusImpl(s.uUser));
+            bYesHighlighted = pYes && pYes->GetName() == Gui::Hash("ButtonA") &&
+                              (pYes->GetHighlightUsers() & (1u << s.uUser)) != 0;
+        });
+        s.Key(SDL_SCANCODE_RETURN);
+        // Waits for the program to be asked to leave (the frame cap fails
+        // the run).
+        s.WaitUntil([] { return false; });
+        RunFrontEnd(root, user, std::move(s.actions), false, everyFrame);
+        pointerfocus::DumpPicture(asked, "exit_question");
+        EXPECT_EQ(focusOnOpen, "ButtonA");
+        EXPECT_NE(hoverOnOpen, "ButtonA") << "the pointer rests off the dialog's buttons";
+        EXPECT_TRUE(bYesHighlighted) << "\"Yes\" opened focused but not shown so";
+        EXPECT_TRUE(bExiting) << "Return on the focused \"Yes\" did not end the game";
+        ASSERT_FALSE(asked.Empty());
+    });
+}
+
+// The landscape editor's "Save" opened by keys: its name's entry has the
+// keyboard at once, so the letters typed go in without a click on it; the
+// pointer then moves onto OK (the name still being typed) and clicks: the
+// landscape is saved under the name and the pop-up closes, where the typing
+// used to keep the click from OK.
+TEST(PointerAndFocusWindow, TheSavePromptTakesTheTypedNameAtOnceAndAClickOnOkSaves)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        WindowScript s;
+        std::string typed, hoverAtClick;
+        bool bClosed = false;
+        Picture prompt;
+        const auto everyFrame = [&](WindowApp& app) { s.EveryFrame(app); };
+        const auto editor = [] { return LandscapeEditor::GetInstance(); };
+        const auto entry = [editor]() -> Gui::TextEditItemImpl* {
+            LandscapeEditor* pEditor = editor();
+            Gui::BaseItemImpl* pPopup = pEditor ? Gui::GetMainItem().FindItem("ScreenLoadSave").Get() : nullptr;
+            auto* pList = pPopup && pPopup->IsKindOf(Gui::GridItemImpl::g_TypeId)
+                              ? static_cast<Gui::GridItemImpl*>(pPopup)
+                              : nullptr;
+            return pList ? Gui::Cast<Gui::TextEditItemImpl>(pList->FindItem("TextInput")) : nullptr;
+        };
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitFor("ScreenMain", [&](WindowApp&) {
+            s.FindUser();
+            const uint32_t uUser = s.uUser;
+            InLogicalStep([uUser] { LandscapeEditor::GetInstance()->CreateMatchSpec(uUser); });
+        });
+        // The session stands once its generated landscape is built.
+        s.WaitUntil([editor] {
+            LandscapeEditor* p = editor();
+            return p && p->IsSessionActive() && p->IsIdle() && !p->HasOverlayState() && p->GetBusyCount() <= 0;
+        });
+        // The bar opens on its first button: Return opens its menu on
+        // "Save", Return there the pop-up.
+        s.Key(SDL_SCANCODE_RETURN);
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitUntil([entry] { return entry() != nullptr; });
+        s.WaitFocus("TextInput");
+        s.Type("hill");
+        s.WaitUntil([entry] {
+            const Gui::TextEditItemImpl* p = entry();
+            return p && std::string(static_cast<const char*>(p->GetText())) == "hill";
+        });
+        s.Paced([&](WindowApp& app) {
+            prompt = app.Read();
+            typed = static_cast<const char*>(entry()->GetText());
+        });
+        s.ParkAndMeasure();
+        // OK ("ButtonConfirm") stands at (110, -225) of the pop-up, which
+        // covers the window.
+        s.PointAt(110.0f, -225.0f);
+        s.Click([&](WindowApp&) {
+            hoverAtClick = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), {"ButtonConfirm", "ButtonCancel",
+                                                                                 "TextInput", "ScreenLoadSave"});
+        });
+        s.WaitUntil([&] {
+            bClosed = entry() == nullptr;
+            return bClosed;
+        });
+        // The editor left as its "Back" leaves it, before the program ends.
+        s.Paced([](WindowApp&) { InLogicalStep([] { LandscapeEditor::GetInstance()->ExitEditor(); }); });
+        s.WaitUntil([editor] { return editor() && !editor()->IsSessionActive(); });
+        RunFrontEnd(root, user, std::move(s.actions), false, everyFrame);
+        pointerfocus::DumpPicture(prompt, "save_prompt_typed");
+        EXPECT_EQ(typed, "hill");
+        EXPECT_EQ(hoverAtClick, "ButtonConfirm");
+        EXPECT_TRUE(bClosed) << "the click on OK left the pop-up open";
+        bool bSaved = false;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(user.Path(), error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            bSaved = bSaved || it->path().filename() == "hill.gul";
+        EXPECT_TRUE(bSaved) << "no landscape saved as \"hill\"";
     });
 }
