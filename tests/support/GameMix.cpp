@@ -32,7 +32,7 @@ const std::vector<Moment>& Moments()
           {8.0, "Fendle/Water/Splash"}}},
         // Each team's voice, then the narrator.
         {"speech",
-         10.0,
+         12.5,
          {{0.5, "Fendle/Speech/Classic/Victory"},
           {3.0, "Fendle/Speech/WiseGuy/Victory"},
           {5.5, "Fendle/Speech/Posh/Victory"},

@@ -17,7 +17,7 @@
 #include "qordatagen/DataGen.h"
 #include "qordatagen/SoundParams.h"
 #include "qordatagen/SoundRecipes.h"
-#include "qordatagen/SoundSpeech.h"
+#include "qordatagen/SoundWords.h"
 #include "script/ScriptDatum.h"
 
 namespace DataGen
@@ -373,22 +373,46 @@ std::vector<std::string> SoundNames()
 
 // ---------------------------------------------------------------- speech
 
-// The speech tables: the banks' and the narrator's voices, the moods, and
-// each line's mood and words.
+// The speech tables: the banks' and the narrator's voices, the moods, each
+// line's mood, and the words of the language table.
 struct SpeechTables
 {
     std::map<std::string, const Script::Datum*> voices, moods, lines, narration;
+    std::map<std::string, std::string> words; // the language table's "Speech." texts, by key
+    std::set<std::string> wordsSaid;          // the keys of those a line said
 };
 
-// Says a line in a voice: a bank's line in the bank's voice, a narration
-// in the voice it names (the narrator's unless it says otherwise).
-bool SayLine(Context& context, const SpeechTables& tables, const std::string& strSound, const char* pszBank,
-             const Script::Datum* pLine, uint32_t uRate, Synth::Signal* pOut)
+// The language table's texts whose keys start "Speech.".
+bool ReadSpeechWords(Context& context, std::map<std::string, std::string>* pWords)
+{
+    std::string strTable;
+    if (!context.ReadContent("gui/AllText.txt", &strTable))
+        return false;
+    size_t uAt = 0;
+    while (uAt < strTable.size())
+    {
+        size_t uEnd = strTable.find('\n', uAt);
+        if (uEnd == std::string::npos)
+            uEnd = strTable.size();
+        const std::string line = strTable.substr(uAt, uEnd - uAt);
+        uAt = uEnd + 1;
+        const size_t uTab = line.find('\t');
+        if (line.rfind("Speech.", 0) == 0 && uTab != std::string::npos)
+            (*pWords)[line.substr(0, uTab)] = line.substr(uTab + 1);
+    }
+    return true;
+}
+
+// Says a line in a voice: a bank's line in the bank's voice, in the words
+// the bank has for it or else every bank's; a narration in the narrator's
+// voice. The words said go to *pWords.
+bool SayLine(Context& context, SpeechTables& tables, const std::string& strSound, const char* pszBank,
+             const std::string& strLine, const Script::Datum* pLine, Synth::Signal* pOut, std::string* pWords)
 {
     using namespace Synth;
     const std::string strWhere = "audio/Speech.txt: " + strSound + ": ";
     Params line(pLine);
-    const std::string strVoice = pszBank ? std::string(pszBank) : line.Text("Voice", "Narrator");
+    const std::string strVoice = pszBank ? std::string(pszBank) : std::string("Narrator");
     const auto itVoice = tables.voices.find(strVoice);
     if (itVoice == tables.voices.end())
     {
@@ -402,21 +426,43 @@ bool SayLine(Context& context, const SpeechTables& tables, const std::string& st
         context.Error(strWhere + "no mood " + strMood);
         return false;
     }
+    auto itWords = tables.words.end();
+    if (pszBank)
+        itWords = tables.words.find("Speech." + strVoice + "." + strLine);
+    if (itWords == tables.words.end())
+        itWords = tables.words.find("Speech." + strLine);
+    if (itWords == tables.words.end() || itWords->second.empty())
+    {
+        context.Error("gui/AllText.txt: no words for " + strSound + " (Speech." + strLine + ")");
+        return false;
+    }
+    *pWords = itWords->second;
+    tables.wordsSaid.insert(itWords->first);
     Params voiceParams(itVoice->second), moodParams(itMood->second);
-    Voice voice;
-    voice.Read(voiceParams);
+    Speaker speaker;
+    speaker.strVoice = voiceParams.Text("Speaker", "en");
+    const double dSpeed = voiceParams.Num("Speed", 175.0) * moodParams.Num("Speed", 1.0);
+    speaker.iPitch = static_cast<int>(voiceParams.Num("Pitch", 50.0) + moodParams.Num("Pitch", 0.0));
+    speaker.iRange = static_cast<int>(voiceParams.Num("Range", 50.0) + moodParams.Num("Range", 0.0));
+    speaker.iSpeed = static_cast<int>(dSpeed + 0.5);
+    speaker.iWordGap = static_cast<int>(moodParams.Num("Gap", 0.0));
+    const double dLift = voiceParams.Num("Lift", 0.0) + moodParams.Num("Lift", 0.0);
     const double dReverb = voiceParams.Num("Reverb", 0.0);
-    Manner manner;
-    manner.Read(moodParams);
-    // A line may lean its mood one way or another.
-    manner.Read(line);
-    Random random(SeedOf(strSound));
-    std::string strText = line.Text("Text", "");
-    const uint32_t uSyllables = static_cast<uint32_t>(line.Num("Syllables", 3.0));
-    if (strText.empty())
-        strText = Babble(voice, uSyllables ? uSyllables : 1u, random);
     std::string strError;
-    bool bDone = Speak(voice, manner, strText, uRate, random, pOut, &strError);
+    bool bDone = SayWords(speaker, *pWords, pOut, &strError);
+    // A smaller throat than the engine's: the recording played faster. The
+    // silence that leaves at its end is cut.
+    if (bDone && dLift != 0.0)
+    {
+        const double dRatio = Semitones(dLift);
+        const double dSeconds = pOut->Seconds();
+        Retune(pOut, dRatio);
+        if (dRatio > 1.0)
+        {
+            pOut->Resize(dSeconds / dRatio);
+            pOut->Fade(0.0, 0.005);
+        }
+    }
     if (bDone && dReverb > 0.0)
     {
         pOut->Resize(pOut->Seconds() + 0.4);
@@ -495,15 +541,24 @@ bool WriteAudio(Context& context)
                 Index(context, pSpeech, "Voice", "audio/Speech.txt", &speech.voices) &&
                 Index(context, pSpeech, "Mood", "audio/Speech.txt", &speech.moods) &&
                 Index(context, pSpeech, "Line", "audio/Speech.txt", &speech.lines) &&
-                Index(context, pSpeech, "Narration", "audio/Speech.txt", &speech.narration);
+                Index(context, pSpeech, "Narration", "audio/Speech.txt", &speech.narration) &&
+                ReadSpeechWords(context, &speech.words);
     }
+    // No two lines of one voice say the same words: the speech events are
+    // told apart by what they say.
+    std::map<std::string, std::string> said; // voice and words, the line that said them
+    const auto saidOnce = [&](const std::string& strVoice, const std::string& strWords, const std::string& strSound) {
+        const auto [it, bNew] = said.emplace(strVoice + "\n" + strWords, strSound);
+        if (!bNew)
+            context.Error("gui/AllText.txt: " + strSound + " and " + it->second + " both say \"" + strWords + "\"");
+        return bNew;
+    };
     // Whether each sample loops: a looping event's sample must join its
     // end to its start.
     std::map<std::string, bool> loops;
     for (const ProjectEvent& e : ProjectEvents())
         loops[e.strSound] = loops[e.strSound] || e.bLoop;
     std::set<std::string> used;
-    constexpr uint32_t kSpeechRate = 16000;
     for (const std::string& strSound : bDone ? SoundNames() : std::vector<std::string>())
     {
         Signal signal;
@@ -530,7 +585,9 @@ bool WriteAudio(Context& context)
         }
         else if (const auto it = speech.narration.find(strSound); it != speech.narration.end())
         {
-            bMade = SayLine(context, speech, strSound, nullptr, it->second, kSpeechRate, &signal);
+            std::string strWords;
+            bMade = SayLine(context, speech, strSound, nullptr, strSound, it->second, &signal, &strWords) &&
+                    saidOnce("Narrator", strWords, strSound);
             strError = bMade ? "" : "cannot be said";
         }
         else
@@ -542,7 +599,10 @@ bool WriteAudio(Context& context)
             const auto itLine = speech.lines.find(strLine);
             if (nUnderscore != std::string::npos && itLine != speech.lines.end())
             {
-                bMade = SayLine(context, speech, strSound, strBank.c_str(), itLine->second, kSpeechRate, &signal);
+                std::string strWords;
+                bMade = SayLine(context, speech, strSound, strBank.c_str(), strLine, itLine->second, &signal,
+                                &strWords) &&
+                        saidOnce(strBank, strWords, strSound);
                 strError = bMade ? "" : "cannot be said";
                 used.insert("Line " + strLine);
             }
@@ -607,6 +667,12 @@ bool WriteAudio(Context& context)
                     context.Error("audio: " + strName + " is made for no event");
                     bDone = false;
                 }
+        for (const auto& [strKey, strWords] : speech.words)
+            if (!speech.wordsSaid.count(strKey))
+            {
+                context.Error("gui/AllText.txt: " + strKey + " is said by no voice's line");
+                bDone = false;
+            }
         for (const auto& [strName, pEntry] : speech.lines)
             if (!used.count("Line " + strName))
             {

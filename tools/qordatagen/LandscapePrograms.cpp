@@ -23,6 +23,18 @@
 // further. The information
 // image is transposed (world unit (x, y) is its row x, column y): it is
 // read at (y, x), not at the land texture's place.
+//
+// The land texture holds the soil in its left half and the grass in its
+// right (LandArt.cpp). Only land is drawn, so the crust's colours lie
+// inside it: where the normal here, or a little above (world y is the
+// information image's column), leans upwards the land's top is near, and
+// it takes the grass, its lower edge ragged by the soil's alpha; where the
+// normal leans any other way it is a side or a cave's ceiling, which takes
+// a lighter rim. The crater's bowl behind the back layer is the background
+// and stands darker. A scorched texel goes to charcoal rather than only
+// darker, so a crater's edge reads as burnt on any soil.
+#include <string>
+
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -45,7 +57,36 @@ void vs(in VIN INvert, out V2P OUT)
 }
 )";
 
-const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
+// The two land programs' shared lines: the soil's place on the land
+// texture is "soilUv", the discarded air is left out before them, and they
+// end with the pixel's colour.
+const char c_szLandCrust[] = R"(    float3 turf = tex2D(MainMap, float2(soilUv.x + 0.5, soilUv.y)).xyz;
+    float2 n2 = info.xy * 2.0 - 1.0;
+    float2 up = float2(1.0 / InfoFrag.y, 0.0);
+    float4 i1 = tex2D(NormalMap, IN.info + up * 2.5);
+    float4 i2 = tex2D(NormalMap, IN.info + up * (3.0 + 4.0 * soil.w));
+    float2 a1 = i1.xy * 2.0 - 1.0;
+    float2 a2 = i2.xy * 2.0 - 1.0;
+    float e0 = saturate((length(n2) - 0.66) * 12.0);
+    float e1 = saturate((length(a1) - 0.66) * 12.0) * saturate((a1.y / max(length(a1), 0.01) - 0.45) * 4.0);
+    float e2 = saturate((length(a2) - 0.66) * 12.0) * saturate((a2.y / max(length(a2), 0.01) - 0.45) * 4.0);
+    float behind = step(IN.depth, InfoFrag.w - 0.5);
+    float lip = saturate((InfoFrag.w + 17.0 - IN.depth) * 0.25) * (1.0 - behind);
+    float scorchAbove = max(i1.w, i2.w);
+    float grass = max(saturate((max(n2.y, max(a1.y, a2.y)) - 0.55) * 4.0) * lip, max(e1, e2));
+    grass *= (1.0 - behind) * (1.0 - saturate(scorchAbove * 4.0));
+    float rim = max(saturate((length(n2) - 0.2) * 4.0) * lip, e0) * (1.0 - grass) * (1.0 - behind);
+    float3 land = lerp(soil.xyz, turf, grass);
+    land = lerp(land, soil.xyz * 1.3 + 0.06, rim * 0.7);
+    float3 n = normalize(float3(n2, 1.0));
+    float light = (0.7 + 0.4 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.45 * behind);
+    float burnt = saturate(max(info.w, 0.6 * scorchAbove) * 1.6) * (1.0 - 0.35 * behind);
+    land = lerp(land * light, float3(0.07, 0.055, 0.045), burnt * 0.9);
+    OUT.Color = float4(land, 1.0);
+}
+)";
+
+const char c_szRenderFragHead[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D NormalMap;
@@ -56,16 +97,13 @@ void main(in V2P IN, out p2f OUT)
     float4 info = tex2D(NormalMap, IN.info);
     if (IN.depth < 0.5 || (IN.depth < InfoFrag.w - 0.5 && info.w < 0.2))
         discard;
-    float4 land = tex2D(MainMap, IN.uv);
-    float2 n2 = info.xy * 2.0 - 1.0;
-    float3 n = normalize(float3(n2, 1.0));
-    float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
-    OUT.Color = float4(land.xyz * light, 1.0);
-}
+    float2 soilUv = float2(IN.uv.x * 0.5, IN.uv.y);
+    float4 soil = tex2D(MainMap, soilUv);
 )";
 
-// A fort's landscape blends in the side texture towards the edges.
-const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
+// A fort's landscape blends the side texture into its soil towards the
+// edges; its upper surfaces take the grass as any land's.
+const char c_szRenderFortFragHead[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D MainMap;
 uniform sampler2D SideMap;
@@ -78,12 +116,9 @@ void main(in V2P IN, out p2f OUT)
     if (IN.depth < 0.5 || (IN.depth < InfoFrag.w - 0.5 && info.w < 0.2))
         discard;
     float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
-    float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
-    float2 n2 = info.xy * 2.0 - 1.0;
-    float3 n = normalize(float3(n2, 1.0));
-    float light = (0.55 + 0.45 * saturate(dot(n, -LightDir.xyz))) * (1.0 - 0.7 * info.w);
-    OUT.Color = float4(land.xyz * light, 1.0);
-}
+    float2 soilUv = float2(IN.uv.x * 0.5, IN.uv.y);
+    float4 soil = tex2D(MainMap, soilUv);
+    soil = float4(lerp(soil.xyz, tex2D(SideMap, IN.uv).xyz, side), soil.w);
 )";
 
 const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITION; };
@@ -113,10 +148,12 @@ void main(in V2P IN, out p2f OUT)
 
 const std::vector<ShaderProgramText>& LandscapePrograms()
 {
+    static const std::string s_strRender = std::string(c_szRenderFragHead) + c_szLandCrust;
+    static const std::string s_strRenderFort = std::string(c_szRenderFortFragHead) + c_szLandCrust;
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Landscape.TransformLodLand.Vert", true, c_szTransformVert},
-        {"Root.Landscape.RenderLodLand.Frag", false, c_szRenderFrag},
-        {"Root.Landscape.RenderLodLandFort.Frag", false, c_szRenderFortFrag},
+        {"Root.Landscape.RenderLodLand.Frag", false, s_strRender.c_str()},
+        {"Root.Landscape.RenderLodLandFort.Frag", false, s_strRenderFort.c_str()},
         {"Root.Landscape.TransformLodLandShadow.Vert", true, c_szTransformShadowVert},
         {"Root.Landscape.RenderLodLandShadow.Frag", false, c_szRenderShadowFrag},
     };

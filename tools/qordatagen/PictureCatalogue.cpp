@@ -15,6 +15,8 @@ bool PaintNamedPicture(Context& context, const std::string& strName, const Scrip
         return PaintPanelIcons(context, pOut);
     if (strName == "Clouds")
         return PaintClouds(context, pOut);
+    if (strName == "LandSoil")
+        return PaintLandSoil(context, pEntry, pOut);
     context.Error("no picture is named " + strName);
     return false;
 }

@@ -126,6 +126,9 @@ XPsTextureReference* NewPictureTexture(Context& context, const std::string& strP
 
 // The sky's clouds (SkyArt.cpp): soft puffs on a clear ground, tiling.
 bool PaintClouds(Context& context, Picture* pOut);
+// The theme's land texture (LandArt.cpp): the soil and the grass side by
+// side, in the entry's colours ("Soil", "Deep", "Stone", "Grass").
+bool PaintLandSoil(Context& context, const Script::Datum* pEntry, Picture* pOut);
 
 // A new engine image (A8R8G8B8, one level) of the picture, bottom row first
 // as the renderer samples it (v up), straight alpha; null when it cannot be

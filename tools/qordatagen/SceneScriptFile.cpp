@@ -14,6 +14,11 @@
 // by state, that order would follow where shaders happen to lie in memory,
 // and sorted back to front it would be any order, since every HUD item
 // stands at depth 0 (a panel then covered the clock's digits).
+// The depth is cleared between the HUD's layers and the GUI's: a GUI
+// screen over the match (the weapon panel, the hand-over card, the
+// round-end screen) must cover every name plate and marker of the world,
+// yet its items stand deeper than the HUD's, so the plates' depth would
+// have won over the screen drawn after them.
 // The main pass and the two shadow passes carry the codes the landscape's
 // two shapes are tagged with ("NORM", "SHAD"): a pass without a code draws
 // every tagged shape, and the shadow shape (its program writes white over
@@ -206,7 +211,7 @@ Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear De
     'Refraction' 'WaterBubbles' 'PostSmokeParticles' 'WindEffects' 'BomberBird' 'Blur'
     '3DCursors' Call Function 'ClearZ'
     Sort(Unsorted,Unsorted)
-    'Hud' 'Hud2' 'ReplayHUD'
+    'Hud' 'Hud2' 'ReplayHUD' Call Function 'ClearZ'
     'GuiBackFade' 'Gui1' 'GuiForeground' 'Gui2' 'Gui3' 'GuiForeground2'
     'Popup1' 'Popup2' 'Loading'
     Call Function 'DisableAlphaWrite'

@@ -186,10 +186,6 @@ void Voice::Read(Params& p)
     dRough = p.Num("Rough", dRough);
     dVibrato = p.Num("Vibrato", dVibrato);
     dVibratoHz = p.Num("VibratoHz", dVibratoHz);
-    Onsets = p.Text("Onsets", Onsets.c_str());
-    Vowels = p.Text("Vowels", Vowels.c_str());
-    Codas = p.Text("Codas", Codas.c_str());
-    dCodaChance = p.Num("CodaChance", dCodaChance);
 }
 
 void Manner::Read(Params& p)
@@ -359,47 +355,5 @@ bool Speak(const Voice& voice, const Manner& manner, const std::string& strText,
     }
     pOut->Fade(0.004, 0.015 + dTail);
     return true;
-}
-
-std::string Babble(const Voice& voice, uint32_t uSyllables, Random& random)
-{
-    auto Words = [](const std::string& strList) {
-        std::vector<std::string> words;
-        size_t uAt = 0;
-        while (uAt < strList.size())
-        {
-            const size_t uEnd = strList.find(' ', uAt);
-            const std::string strWord = strList.substr(uAt, uEnd == std::string::npos ? std::string::npos : uEnd - uAt);
-            if (!strWord.empty())
-                words.push_back(strWord);
-            uAt = uEnd == std::string::npos ? strList.size() : uEnd + 1;
-        }
-        return words;
-    };
-    const std::vector<std::string> onsets = Words(voice.Onsets), vowels = Words(voice.Vowels),
-                                   codas = Words(voice.Codas);
-    std::string strText;
-    uint32_t uInWord = 0, uWordLength = 1 + random.Below(3);
-    for (uint32_t s = 0; s < uSyllables; ++s)
-    {
-        if (uInWord == uWordLength)
-        {
-            strText += ' ';
-            uInWord = 0;
-            uWordLength = 1 + random.Below(3);
-        }
-        if (!onsets.empty() && random.Uniform() < 0.85)
-            strText += onsets[random.Below(static_cast<uint32_t>(onsets.size()))];
-        std::string strVowel = vowels.empty() ? std::string("a") : vowels[random.Below(static_cast<uint32_t>(vowels.size()))];
-        if (uInWord == 0)
-            strVowel[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(strVowel[0])));
-        strText += strVowel;
-        if (random.Uniform() < 0.12)
-            strText += ':';
-        if (!codas.empty() && random.Uniform() < voice.dCodaChance)
-            strText += codas[random.Below(static_cast<uint32_t>(codas.size()))];
-        ++uInWord;
-    }
-    return strText;
 }
 } // namespace DataGen::Synth

@@ -1,7 +1,7 @@
 // Synthetic speech: a glottal buzz shaped by formant filters, with noise
 // for breath and consonants, saying a text of sounds along a pitch
-// contour. The grubs babble in it, each speech bank in a voice of its own,
-// and the narrator and the animals speak through it too.
+// contour. The animals and creatures call through it (the teams' words are
+// spoken by the speech engine, SoundWords.h).
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,6 @@ struct Voice
     double dRough = 0.0;     // jitter and a growl below the pitch
     double dVibrato = 0.0;   // semitones
     double dVibratoHz = 5.5;
-    // The babble's sounds: the consonants that start syllables, the
-    // vowels, the consonants that end them and how often one does.
-    std::string Onsets = "b d g m n l w h";
-    std::string Vowels = "a e i o u";
-    std::string Codas = "n m l";
-    double dCodaChance = 0.25;
     // Reads the voice's keys of an entry, keeping these values as defaults.
     void Read(Params& params);
 };
@@ -60,8 +54,4 @@ struct Manner
 // letter that is no sound.
 bool Speak(const Voice& voice, const Manner& manner, const std::string& strText, uint32_t uRate, Random& random,
            Signal* pOut, std::string* pError);
-
-// Babble of the syllables in the voice's sounds, in words of one to three
-// syllables, the first of each word stressed.
-std::string Babble(const Voice& voice, uint32_t uSyllables, Random& random);
 } // namespace DataGen::Synth

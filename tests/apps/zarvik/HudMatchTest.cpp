@@ -404,6 +404,57 @@ ClockDigits FindClockDigits(const BmpFrame& frame, int nTeam)
     return d;
 }
 
+// A rectangle of the GUI (centre and size, y up, the origin at the
+// window's centre) in a screenshot's pixels.
+struct PixelRect
+{
+    int32_t x0, y0, x1, y1;
+};
+PixelRect GuiRect(const BmpFrame& frame, float x, float y, float fWidth, float fHeight)
+{
+    const auto px = [&](float gx) { return static_cast<int32_t>((gx + 512.0f) * float(frame.nWidth) / 1024.0f); };
+    const auto py = [&](float gy) { return static_cast<int32_t>((288.0f - gy) * float(frame.nHeight) / 576.0f); };
+    return {px(x - fWidth / 2), py(y + fHeight / 2), px(x + fWidth / 2), py(y - fHeight / 2)};
+}
+
+// The colours a GUI screen draws in a region of it where nothing of the
+// world lies behind any difference: each exact colour that covers at least
+// a few dozen of its pixels.
+std::vector<HudColours::Rgb> ScreenColours(const BmpFrame& frame, const PixelRect& r)
+{
+    std::map<uint32_t, int> counts;
+    for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, frame.nHeight); ++y)
+        for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, frame.nWidth); ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
+        }
+    std::vector<HudColours::Rgb> colours;
+    for (const auto& [uColour, n] : counts)
+        if (n >= 40)
+            colours.push_back({uint8_t(uColour >> 16), uint8_t(uColour >> 8), uint8_t(uColour)});
+    return colours;
+}
+
+// The pixels of a region over which a GUI screen stands that show anything
+// but the screen's own colours (within a step or two of one): a name
+// plate or marker drawn over the screen, or the world seen through it.
+Found WorldThroughScreen(const BmpFrame& frame, const PixelRect& r, const std::vector<HudColours::Rgb>& colours)
+{
+    Found f;
+    for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, frame.nHeight); ++y)
+        for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, frame.nWidth); ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            if (std::any_of(colours.begin(), colours.end(), [p](const HudColours::Rgb& c) { return NearColour(p, c, 2); }))
+                continue;
+            ++f.n;
+            f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+            f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+        }
+    return f;
+}
+
 // The grubs' name plates above the HUD's bottom band: the plates' box
 // colour (a settled grub's) grouped into plates by the columns that hold
 // it (plates more than 16 pixels apart), each with the pixels of either
@@ -480,11 +531,13 @@ Commentary FindCommentary(const BmpFrame& frame)
 // The notes the game writes beside a screenshot ("<name>.land"): points of
 // a grid over the world on the plane of play, each with the window pixel
 // the camera put it on and whether the collision land around it is all land
-// ('L') or all air ('A').
+// ('L') or all air ('A'), then the window pixel of the drawn land's face at
+// the point, which stands in relief off the plane of play.
 struct LandPoint
 {
     float wx = 0.0f, wy = 0.0f, px = 0.0f, py = 0.0f;
     char kind = '?';
+    float fx = 0.0f, fy = 0.0f;
 };
 // And a line for each grub in play: its index, team, world position and
 // the window pixel the camera put it on (on the window or not).
@@ -523,7 +576,7 @@ LandNotes ReadLandNotes(const HudRun& run, const char* pszName)
             continue;
         }
         LandPoint p;
-        if (words >> p.wx >> p.wy >> p.px >> p.py >> p.kind)
+        if (words >> p.wx >> p.wy >> p.px >> p.py >> p.kind >> p.fx >> p.fy)
             notes.points.push_back(p);
     }
     return notes;
@@ -754,6 +807,19 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
         << arrow.x0 << "," << arrow.y0 << " - " << arrow.x1 << "," << arrow.y1;
     EXPECT_LT(arrow.y1 - arrow.y0, closed.nHeight / 10) << "more than the arrow in the turn team's colour";
     EXPECT_EQ(otherTeam.n, 0);
+    // The open panel covers the turn's grub's plate and the arrow over it:
+    // where they stood, the open panel shows only the colours it draws over
+    // its lower rows of empty cells (the back and an empty cell's body,
+    // whatever lies behind), and nothing of the plate or the arrow.
+    const std::vector<HudColours::Rgb> panelColours = ScreenColours(open, GuiRect(open, -75.0f, -75.0f, 400.0f, 100.0f));
+    ASSERT_FALSE(panelColours.empty());
+    for (const Found* pCovered : {&turnPlate, &std::as_const(arrow)})
+    {
+        const PixelRect covered = {pCovered->x0, pCovered->y0, pCovered->x1 + 1, pCovered->y1 + 1};
+        const Found shown = WorldThroughScreen(open, covered, panelColours);
+        EXPECT_EQ(shown.n, 0) << "the world shows over the panel from " << shown.x0 << "," << shown.y0 << " to "
+                              << shown.x1 << "," << shown.y1;
+    }
     // The team's utilities show their own pictograms in their cells: the
     // jet pack's, the teleport's and the pass-turn's, in the first row's
     // eighth and last cells and the last row's second last.
@@ -1043,12 +1109,27 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
             (it->second->kind == 'A' ? crater : kept).push_back({&p, it->second});
     }
     ASSERT_GE(crater.size(), 4u) << "the shell cut no land";
-    const auto PixelOf = [](const BmpFrame& frame, const LandPoint& p) {
-        return frame.At(static_cast<int32_t>(p.px), static_cast<int32_t>(p.py));
+    // A point's look is read where its land is drawn: the land's face
+    // stands in relief off the plane of play (its front height), so when
+    // the camera moves between the two pictures (about a hundred pixels
+    // here) the face's pixel moves by up to a couple of dozen pixels more
+    // or less than the plane's. The look of land is the mean of the 7 x 7
+    // pixels about that place, a patch as a player sees it, since the
+    // soil's grain of single texels lands a pixel either way.
+    const auto OnWindow = [](const BmpFrame& frame, const LandPoint& p) {
+        return p.fx >= 3.0f && p.fy >= 3.0f && p.fx < float(frame.nWidth - 3) && p.fy < float(frame.nHeight * 4 / 5);
+    };
+    const auto FaceOf = [](const BmpFrame& frame, const LandPoint& p) {
+        const int32_t cx = static_cast<int32_t>(p.fx), cy = static_cast<int32_t>(p.fy);
+        int nSum = 0, nCount = 0;
+        for (int32_t y = std::max(cy - 3, 0); y <= std::min(cy + 3, frame.nHeight - 1); ++y)
+            for (int32_t x = std::max(cx - 3, 0); x <= std::min(cx + 3, frame.nWidth - 1); ++x, ++nCount)
+                nSum += Brightness(frame.At(x, y));
+        return nCount ? nSum / nCount : 0;
     };
     size_t nBurnt = 0;
     for (const auto& [pBefore, pLater] : crater)
-        nBurnt += Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater)) >= 50 ? 1 : 0;
+        nBurnt += FaceOf(after25, *pBefore) - FaceOf(laterFrame, *pLater) >= 50 ? 1 : 0;
     EXPECT_GE(nBurnt * 3, crater.size() * 2) << nBurnt << " of " << crater.size() << " crater points burnt";
     size_t nAway = 0, nChanged = 0;
     for (const auto& [pBefore, pLater] : kept)
@@ -1057,10 +1138,10 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
             const float dx = c.first->wx - pBefore->wx, dy = c.first->wy - pBefore->wy;
             return dx * dx + dy * dy < 48.0f * 48.0f;
         });
-        if (bNear || pLater->py >= float(laterFrame.nHeight * 4 / 5) || pBefore->py >= float(after25.nHeight * 4 / 5))
+        if (bNear || !OnWindow(laterFrame, *pLater) || !OnWindow(after25, *pBefore))
             continue;
         ++nAway;
-        nChanged += std::abs(Brightness(PixelOf(after25, *pBefore)) - Brightness(PixelOf(laterFrame, *pLater))) > 10 ? 1 : 0;
+        nChanged += std::abs(FaceOf(after25, *pBefore) - FaceOf(laterFrame, *pLater)) > 10 ? 1 : 0;
     }
     EXPECT_GT(nAway, 100u);
     EXPECT_LE(nChanged * 50, nAway) << nChanged << " of " << nAway << " points away from the blast changed";
@@ -1224,19 +1305,6 @@ constexpr HudColours::Rgb kActiveLabel = {255, 34, 89};
 // The body of the GUI's buttons that are not in focus (the pause menu's,
 // the replay pop-up's): light grey.
 constexpr HudColours::Rgb kMenuButton = {215, 215, 220};
-
-// A rectangle of the GUI (centre and size, y up, the origin at the
-// window's centre) in a screenshot's pixels.
-struct PixelRect
-{
-    int32_t x0, y0, x1, y1;
-};
-PixelRect GuiRect(const BmpFrame& frame, float x, float y, float fWidth, float fHeight)
-{
-    const auto px = [&](float gx) { return static_cast<int32_t>((gx + 512.0f) * float(frame.nWidth) / 1024.0f); };
-    const auto py = [&](float gy) { return static_cast<int32_t>((288.0f - gy) * float(frame.nHeight) / 576.0f); };
-    return {px(x - fWidth / 2), py(y + fHeight / 2), px(x + fWidth / 2), py(y - fHeight / 2)};
-}
 
 // The pieces of a colour in the frame: each set of its pixels joined side
 // by side, with its count and box, the largest first.
@@ -1627,6 +1695,44 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     const PixelRect belowCard = GuiRect(card, -190.0f, -140.0f, 100.0f, 20.0f);
     EXPECT_EQ(FindColourIn(card, {236, 168, 142}, belowCard).n, 0) << "the grub stands out of the card";
     EXPECT_LT(FindColourIn(after, {230, 150, 160}, grubBox).n, nGrub / 10) << "the grub is still up";
+    // The card stands over the turn's grub, its plate and the arrow over
+    // it, which the camera keeps in the window's middle: in the card's
+    // plain panel (its 560 x 320 at (0, 40) of the GUI, less its banner,
+    // the player's row, the countdown's box and the grub, whose feet stand
+    // a little below its box) the card's own
+    // colour alone shows, nothing of those nor of the world behind it.
+    const PixelRect cardPanel = GuiRect(card, 0.0f, 40.0f, 540.0f, 300.0f);
+    const std::vector<HudColours::Rgb> cardColour = ScreenColours(card, GuiRect(card, 200.0f, -60.0f, 100.0f, 100.0f));
+    ASSERT_FALSE(cardColour.empty());
+    const PixelRect aCardItems[] = {GuiRect(card, 0.0f, 160.0f, 530.0f, 74.0f), GuiRect(card, 0.0f, 95.0f, 330.0f, 50.0f),
+                                    GuiRect(card, 0.0f, -10.0f, 106.0f, 106.0f),
+                                    GuiRect(card, -190.0f, -30.0f, 120.0f, 130.0f)};
+    for (int32_t y = cardPanel.y0; y < cardPanel.y1; ++y)
+    {
+        // The row in runs between the items on it.
+        for (int32_t x = cardPanel.x0; x < cardPanel.x1;)
+        {
+            const PixelRect* pItem = nullptr;
+            for (const PixelRect& r : aCardItems)
+                if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1)
+                    pItem = &r;
+            if (pItem)
+            {
+                x = pItem->x1;
+                continue;
+            }
+            int32_t xEnd = cardPanel.x1;
+            for (const PixelRect& r : aCardItems)
+                if (y >= r.y0 && y < r.y1 && r.x0 > x)
+                    xEnd = std::min(xEnd, r.x0);
+            const Found shown = WorldThroughScreen(card, {x, y, xEnd, y + 1}, cardColour);
+            EXPECT_EQ(shown.n, 0) << "the world shows over the card in row " << y << " from " << shown.x0 << " to "
+                                  << shown.x1;
+            if (shown.n != 0)
+                return;
+            x = xEnd;
+        }
+    }
 
     // The confirmation, laid out like the menu at the front end's
     // distance, is drawn near the camera at that size (and 20 of its units

@@ -660,14 +660,14 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         EXPECT_FALSE(headBefore.empty());
         EXPECT_TRUE(bWorn) << "the grub wears " << headAfter;
         // The grub stands 72 scene units tall, its hat above it to about 150
-        // (its dances lift it a little more).
-        const Box grub = {int32_t(afUniform[0] - 110 * d), int32_t(afUniform[1] - 60 * d),
+        // (its dances lift it a little more). Its dance also crouches it
+        // until its base is some 76 units below where its mesh stands, a
+        // pose that a loaded machine, with more steps between the two
+        // frames, catches in one of them: the box reaches 90 below.
+        const Box grub = {int32_t(afUniform[0] - 110 * d), int32_t(afUniform[1] - 90 * d),
                           int32_t(afUniform[0] + 110 * d), int32_t(afUniform[1] + 240 * d)};
         EXPECT_GT(Changed(uniform0, uniform1, grub), 200u);
-        // The wardrobe's scenery moves a little between the two frames on
-        // a loaded machine (some 400 pixels, found in full-suite runs and
-        // not yet pinned down); a redrawn screen changes far more.
-        EXPECT_LT(ChangedOutside(uniform0, uniform1, {grub}), 2000u);
+        EXPECT_LT(ChangedOutside(uniform0, uniform1, {grub}), 50u);
 
         // The player's grub list: every shown entry's text box has text
         // (the entries stand 52 layout units apart from 115 above the

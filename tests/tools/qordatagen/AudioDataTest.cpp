@@ -498,6 +498,69 @@ TEST_F(GeneratedAudio, EachTeamSpeaksEveryLineInAVoiceOfItsOwn)
         }
 }
 
+// The words each team's line says, from the language table the generator
+// read them from: the bank's own ("Speech.<bank>.<line>") or every bank's.
+std::map<std::string, std::string> SpeechWords()
+{
+    std::map<std::string, std::string> words;
+    std::istringstream in(ReadAll(std::string(QOR_DATAGEN_CONTENT) + "/gui/AllText.txt"));
+    for (std::string line; std::getline(in, line);)
+        if (const size_t uTab = line.find('\t'); line.rfind("Speech.", 0) == 0 && uTab != std::string::npos)
+            words[line.substr(0, uTab)] = line.substr(uTab + 1);
+    return words;
+}
+
+uint32_t WordCount(const std::string& strText)
+{
+    uint32_t uWords = 0;
+    bool bInWord = false;
+    for (char c : strText)
+    {
+        const bool bLetter = std::isalpha(static_cast<unsigned char>(c)) || c == '\'';
+        uWords += bLetter && !bInWord ? 1 : 0;
+        bInWord = bLetter;
+    }
+    return uWords;
+}
+
+// A line is spoken, not babbled or cut: it lasts as long as its words take
+// at a talking pace, and in each bank a line of five words or more lasts
+// longer than any line of one word.
+TEST_F(GeneratedAudio, EachLineLastsAsLongAsItsWordsTakeToSay)
+{
+    const std::map<std::string, std::string> words = SpeechWords();
+    uint32_t uLines = 0;
+    for (const char* pszBank : {"Classic", "WiseGuy", "Posh"})
+    {
+        double dLongestShort = 0.0, dShortestLong = 1e9;
+        for (const auto& [strName, s] : Samples())
+        {
+            const std::string strPrefix = std::string(pszBank) + "_";
+            if (!IsSpeechBank(s) || strName.rfind(strPrefix, 0) != 0)
+                continue;
+            const std::string strLine = strName.substr(strPrefix.size(), strName.size() - strPrefix.size() - 4);
+            auto it = words.find("Speech." + std::string(pszBank) + "." + strLine);
+            if (it == words.end())
+                it = words.find("Speech." + strLine);
+            ASSERT_NE(it, words.end()) << strName << " has no words in the language table";
+            const uint32_t uWords = WordCount(it->second);
+            ASSERT_GT(uWords, 0u) << strName;
+            const double dSeconds = static_cast<double>(s.wave.GetFrameCount()) / s.wave.uRate;
+            // From a quick laugh (a tenth of a second a syllable) to a slow,
+            // sad line (most of a second a word).
+            EXPECT_GT(dSeconds / uWords, 0.08) << strName << " \"" << it->second << "\" in " << dSeconds << " s";
+            EXPECT_LT(dSeconds / uWords, 0.9) << strName << " \"" << it->second << "\" in " << dSeconds << " s";
+            if (uWords == 1)
+                dLongestShort = std::max(dLongestShort, dSeconds);
+            if (uWords >= 5)
+                dShortestLong = std::min(dShortestLong, dSeconds);
+            ++uLines;
+        }
+        EXPECT_GT(dShortestLong, dLongestShort) << pszBank;
+    }
+    EXPECT_GT(uLines, 200u);
+}
+
 TEST_F(GeneratedAudio, WhatLoopsJoinsItsEndToItsStart)
 {
     uint32_t uMusic = 0;

@@ -454,6 +454,35 @@ TEST(DataRoot, AnIntroTheGameCannotPlayStopsTheBuild)
     }
 }
 
+// The teams' speech: a line without words in the language table, two lines
+// of one voice saying the same words, a bank's words for no line of its
+// own and a voice the speech engine does not have stop the build.
+TEST(DataRoot, SpeechTheTeamsCannotSayStopsTheBuild)
+{
+    const struct
+    {
+        const char* pszRow;
+        const char* pszFile;
+        std::string from, to;
+        const char* pszError;
+    } cases[] = {
+        {"a line without words", "gui/AllText.txt", "Speech.Jump\tHup!\n", "",
+         "gui/AllText.txt: no words for Classic_Jump (Speech.Jump)"},
+        {"two lines saying one thing", "gui/AllText.txt", "Speech.Cheer\tWoo hoo!", "Speech.Cheer\tHup!",
+         "both say \"Hup!\""},
+        {"a bank's words for no line", "gui/AllText.txt", "Speech.Posh.Mistake\t", "Speech.Posh.Mistakes\t",
+         "gui/AllText.txt: Speech.Posh.Mistakes is said by no voice's line"},
+        {"a voice the engine lacks", "audio/Speech.txt", "Speaker = \"en-GB-x-rp+m1\";", "Speaker = \"xx-nowhere\";",
+         "the speech engine has no voice xx-nowhere"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string all;
+        ASSERT_TRUE(GenerateChanged(c.pszFile, c.from, c.to, &all)) << c.pszRow;
+        EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+    }
+}
+
 // The generator's in-memory folder reads a written path under any case, as
 // the game's file storage reads a root ("scripts:/scripts/equip/..." opens
 // "Scripts/Equip/..."), and prefers the path written in the exact case.

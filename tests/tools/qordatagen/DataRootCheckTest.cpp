@@ -1191,6 +1191,33 @@ TEST_F(BundleTest, EveryThemesLandBundleGivesTheLandscapeItsTexture)
             const auto* pImage = QorDynamicCast<XImage>(pMap->m_pTexture.Get());
             ASSERT_NE(pImage, nullptr);
             EXPECT_GT(pImage->m_Data.GetCount(), 0u);
+            // The texture is the land the program draws: the soil in its
+            // left half, brown (red over green over blue) with a grain that
+            // changes from texel to texel, and the grass of the upper
+            // surfaces in its right, green. A smooth gradient of green over
+            // brown was the land once, in both halves.
+            const uint32_t uWidth = pImage->m_uWidth, uHeight = pImage->m_uHeight;
+            ASSERT_EQ(pImage->m_Data.GetCount(), size_t(uWidth) * uHeight * 4);
+            const uint8_t* pTexels = pImage->m_Data.Elements<uint8_t>();
+            double afSoil[3] = {}, afGrass[3] = {}, fGrain = 0.0;
+            for (uint32_t y = 0; y < uHeight; ++y)
+                for (uint32_t x = 0; x < uWidth; ++x)
+                {
+                    const uint8_t* p = pTexels + (size_t(y) * uWidth + x) * 4;
+                    double* pSum = x < uWidth / 2 ? afSoil : afGrass;
+                    for (int c = 0; c < 3; ++c)
+                        pSum[c] += p[c];
+                    if (x + 1 < uWidth / 2)
+                        fGrain += std::abs(int(p[0]) + p[1] + p[2] - p[4] - p[5] - p[6]);
+                }
+            const double fHalf = double(uWidth / 2) * uHeight;
+            for (int c = 0; c < 3; ++c)
+                afSoil[c] /= fHalf, afGrass[c] /= fHalf;
+            EXPECT_GT(afSoil[0], afSoil[1] + 15.0);
+            EXPECT_GT(afSoil[1], afSoil[2] + 15.0);
+            EXPECT_GT(afGrass[1], afGrass[0] + 30.0);
+            EXPECT_GT(afGrass[1], afGrass[2] + 60.0);
+            EXPECT_GE(fGrain / (double(uWidth / 2 - 1) * uHeight), 6.0) << "the soil has no grain";
             ASSERT_NE(pLand->GetMainShader(), nullptr);
             EXPECT_EQ(pLand->GetMainShader()->FindTexture("MainMap")->GetTextureMap(), pMap);
             EXPECT_EQ(pMap->m_eMipFilter, kFilterModeNone);

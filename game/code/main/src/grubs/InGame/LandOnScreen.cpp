@@ -5,6 +5,7 @@
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/IXStream.h"
@@ -21,7 +22,7 @@ std::string Describe(const BaseLandscape& rLand, float fWaterLevel)
         return {};
     char szLine[96];
     std::snprintf(szLine, sizeof(szLine), "window %d %d\n", static_cast<int>(fWidth), static_cast<int>(fHeight));
-    std::string text = "# world x, world y, window x, window y, L (land) or A (air)\n";
+    std::string text = "# world x, world y, window x, window y, L (land) or A (air), face x, face y\n";
     text += szLine;
     const float fWorldWidth = rLand.GetWorldWidth(), fWorldHeight = rLand.GetWorldHeight();
     for (float y = kSpacing; y < fWorldHeight; y += kSpacing)
@@ -35,9 +36,19 @@ std::string Describe(const BaseLandscape& rLand, float fWaterLevel)
             if (!ProjectWorldToScreen(XVector3f{x, y, 0.0f}, &vPixel) || vPixel.x < 0.0f || vPixel.y < 0.0f ||
                 vPixel.x >= fWidth || vPixel.y >= fHeight)
                 continue;
-            std::snprintf(szLine, sizeof(szLine), "%g %g %.1f %.1f %c\n", static_cast<double>(x),
+            // The drawn land stands in relief off the plane of play: its
+            // face at the section mesh's front height, from the zero depth.
+            XVector3f vFace = vPixel;
+            const Landscape3D* pLand3D = Landscape3D::GetSelf();
+            Landscape3D::Vertex vertex{x, y, 0.0f, 0.0f};
+            if (pLand3D)
+                pLand3D->GetVertex(&vertex, static_cast<int32_t>(x), static_cast<int32_t>(y));
+            if (vertex.zf > 0.0f &&
+                !ProjectWorldToScreen(XVector3f{x, y, vertex.zf + pLand3D->GetZeroDepth()}, &vFace))
+                vFace = vPixel;
+            std::snprintf(szLine, sizeof(szLine), "%g %g %.1f %.1f %c %.1f %.1f\n", static_cast<double>(x),
                           static_cast<double>(y), static_cast<double>(vPixel.x), static_cast<double>(vPixel.y),
-                          bLand ? 'L' : 'A');
+                          bLand ? 'L' : 'A', static_cast<double>(vFace.x), static_cast<double>(vFace.y));
             text += szLine;
         }
     return text;

@@ -9,9 +9,13 @@
 //
 // Format: '#' lines are comments; "window <width> <height>" (the screen
 // size the points are projected into); then one point a line, "<world x>
-// <world y> <window x> <window y> <kind>", the window's origin at its top
-// left, y down; kind "L" when a square of kMargin world units about the
-// point is all land, "A" when it is all air above the water. Points at the
+// <world y> <window x> <window y> <kind> <face x> <face y>", the window's
+// origin at its top left, y down; kind "L" when a square of kMargin world
+// units about the point is all land, "A" when it is all air above the
+// water; the face is the window pixel where the drawn land at the point
+// stands, in relief off the plane of play at its front height (the plane's
+// pixel where no land is drawn), so that two pictures from different
+// camera places are compared at the same land. Points at the
 // edge of land, under the water or off the window are not listed. Then one
 // line for each tracked grub in play, "grub <index> <team> <world x>
 // <world y> <window x> <window y>" (its avatar's position, where the same
