@@ -406,14 +406,12 @@ TEST(PointerAndFocusWindow, TheSavePromptTakesTheTypedNameAtOnceAndAClickOnOkSav
         s.WaitUntil([entry] { return entry() != nullptr; });
         s.WaitFocus("TextInput");
         s.Type("hill");
-        s.WaitUntil([entry] {
+        s.WaitUntil([&, entry] {
             const Gui::TextEditItemImpl* p = entry();
-            return p && std::string(static_cast<const char*>(p->GetText())) == "hill";
+            typed = p ? static_cast<const char*>(p->GetText()) : "(no entry)";
+            return typed == "hill";
         });
-        s.Paced([&](WindowApp& app) {
-            prompt = app.Read();
-            typed = static_cast<const char*>(entry()->GetText());
-        });
+        s.Paced([&](WindowApp& app) { prompt = app.Read(); });
         s.ParkAndMeasure();
         // OK ("ButtonConfirm") stands at (110, -225) of the pop-up, which
         // covers the window.
