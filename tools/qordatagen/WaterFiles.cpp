@@ -101,6 +101,27 @@ void main(in QUAD IN, out p2f OUT)
 }
 )";
 
+// The light effects' blur in one pass (the drawn water read straight into
+// the blurred canvas): five reads, half the weight at the centre and an
+// eighth at each of four on the diagonals, 1.414 spacings out on each
+// axis, so that each axis spreads as far (a variance of one spacing
+// squared) as the two passes' five-read kernels do, reaching nearly as far
+// out; the filtered reads soften the four copies into one blur.
+const char c_szBlurOnceFrag[] = R"(struct QUAD { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D InputTexture;
+uniform float4 BlurOffset;
+void main(in QUAD IN, out p2f OUT)
+{
+    float2 a = BlurOffset.xy * 0.7071;
+    float2 b = float2(a.x, -a.y);
+    float4 c = tex2D(InputTexture, IN.uv) * 0.5;
+    c += (tex2D(InputTexture, IN.uv + a) + tex2D(InputTexture, IN.uv - a)) * 0.125;
+    c += (tex2D(InputTexture, IN.uv + b) + tex2D(InputTexture, IN.uv - b)) * 0.125;
+    OUT.Color = c;
+}
+)";
+
 const std::vector<ShaderProgramText>& WaterPrograms()
 {
     static const std::vector<ShaderProgramText> s_Programs = {
@@ -109,6 +130,7 @@ const std::vector<ShaderProgramText>& WaterPrograms()
         {"Root.Water.TransformWaterFronts.Vert", true, c_szFrontsVert},
         {"Root.Water.RenderWaterFronts.Frag", false, c_szFrontsFrag},
         {"Root.Water.RenderBlurWater.Frag", false, c_szBlurFrag},
+        {"Root.Water.RenderBlurWaterOnce.Frag", false, c_szBlurOnceFrag},
     };
     return s_Programs;
 }

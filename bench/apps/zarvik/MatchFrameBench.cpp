@@ -8,8 +8,8 @@
 // software renderer), its ratio to the reference's, the audio mixer's share
 // of one core over those frames (the target: at most 0.05), and, printed,
 // where the frame goes pass by pass and layer by layer. Run once with the
-// settings a new user gets, once with the best ones forced through the
-// settings file and once at 640 x 360 (what the passes of fixed size cost),
+// settings a new user gets, once with those and the full effects, once
+// with the best ones forced through the settings file and once at 640 x 360 (what the passes of fixed size cost),
 // and once with the GL recorded instead of drawn (below). The processor time
 // of the process a frame is reported beside each median.
 //
@@ -245,13 +245,25 @@ void BM_MatchFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MatchFrame)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A new user's settings with the full effects in place of the light ones
+// start-up gives a renderer on the processor: what the light ones save, in
+// the same run.
+void BM_MatchFrameFullEffects(benchmark::State& state)
+{
+    FrameRun run;
+    for (auto _ : state)
+        run = TimeFrames("/EffectsDetail:Full\n");
+    Report(state, run, "with the full effects");
+}
+BENCHMARK(BM_MatchFrameFullEffects)->Iterations(1)->Unit(benchmark::kSecond);
+
 // The best settings the video options offer, forced through the settings
 // file.
 void BM_MatchFrameBestSettings(benchmark::State& state)
 {
     FrameRun run;
     for (auto _ : state)
-        run = TimeFrames("/AA:Fxaa\n/ShadowQuality:High\n");
+        run = TimeFrames("/AA:Fxaa\n/ShadowQuality:High\n/EffectsDetail:Full\n");
     Report(state, run, "with the best settings");
 }
 BENCHMARK(BM_MatchFrameBestSettings)->Iterations(1)->Unit(benchmark::kSecond);

@@ -38,7 +38,7 @@ namespace
 // steps, and the GUI must see the key down and up in different frames. The
 // main menu opens on its first entry, "Play": seven presses of Down (held 6
 // steps, under the GUI's half-second repeat) reach "Help and Options".
-const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, leaderboards, quit\n"
+const char* const c_pszScript = "# title, main menu, help and options, credits, back twice, leaderboards, video settings, quit\n"
                                 "40 Screenshot Title\n"
                                 "60 Keyboard Return 1\n"
                                 "80 Keyboard Return 0\n"
@@ -91,11 +91,24 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "880 Screenshot Achievements\n"
                                 "890 Back\n"
                                 "890 WaitScreen ScreenMain\n"
-                                "940 Keyboard Escape 1\n"
-                                "960 Keyboard Escape 0\n"
-                                "1020 Screenshot Prompt\n"
-                                "1030 Keyboard Return 1\n"
-                                "1050 Keyboard Return 0\n";
+                                "# the video settings: the headless run draws on the processor, so\n"
+                                "# start-up chose the light effects and the screen shows them; the\n"
+                                "# picture comes once the screen's swing has ended\n"
+                                "890 Activate HelpAndOptions\n"
+                                "890 WaitScreen ScreenHelpAndOptions\n"
+                                "890 Activate VideoSettings\n"
+                                "890 WaitScreen ScreenVideoSettings\n"
+                                "890 WaitText EffectsDetail.TextValue Light\n"
+                                "950 Screenshot Video\n"
+                                "960 Back\n"
+                                "960 WaitScreen ScreenHelpAndOptions\n"
+                                "960 Back\n"
+                                "960 WaitScreen ScreenMain\n"
+                                "1010 Keyboard Escape 1\n"
+                                "1030 Keyboard Escape 0\n"
+                                "1090 Screenshot Prompt\n"
+                                "1100 Keyboard Return 1\n"
+                                "1120 Keyboard Return 0\n";
 
 // Pixels whose three channels are all at least the floor.
 uint32_t CountLight(const BmpFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int nFloor)
@@ -232,7 +245,7 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     EXPECT_NE(log.find("Title: signed in"), std::string::npos) << log;
     for (const char* pszScreen :
          {"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits", "LeaderboardGameMode", "ScreenLeaderboardsALT",
-          "ScreenAchievements"})
+          "ScreenAchievements", "ScreenVideoSettings"})
         EXPECT_NE(log.find(std::string("Front end: screen \"") + pszScreen + "\" created"), std::string::npos)
             << pszScreen << log;
     EXPECT_NE(log.find("Main menu: exit"), std::string::npos) << log;
@@ -247,7 +260,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame prompt = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Prompt.bmp"));
     const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
     const BmpFrame achievements = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Achievements.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements})
+    const BmpFrame video = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Video.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements, &video})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -306,6 +320,11 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
         const float fCentre = (110.0f + 62.5f * static_cast<float>(i)) / 720.0f;
         readings.push_back({&main, {0.35f, fCentre - 0.04f, 0.65f, fCentre + 0.04f}, 7, entries[i]});
     }
+    // The video screen's effects detail (300 x 52 GUI units at (170, -84)):
+    // its caption, and below it (the two overlap at this size, so each is
+    // read on its own) the light effects start-up chose.
+    readings.push_back({&video, {0.53f, 0.605f, 0.80f, 0.685f}, 7, {"Effects"}});
+    readings.push_back({&video, {0.53f, 0.655f, 0.80f, 0.69f}, 7, {"Light"}});
     size_t uExpected = 0, uRead = 0;
     for (const Reading& r : readings)
     {

@@ -1419,10 +1419,13 @@ public:
     {
         m_pGame->GetDesktopMode(puWidth, puHeight, puRefresh);
     }
-    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                     uint32_t* puEffectsDetail) override
     {
-        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode);
+        m_pGame->GetDefaults(pDisplay, pDefines, puAAMode, puEffectsDetail);
     }
+    uint32_t GetEffectsDetail() override { return m_pGame->GetEffectsDetail(); }
+    void SetEffectsDetail(uint32_t uDetail) override { m_pGame->SetEffectsDetail(uDetail); }
     void SetStartAAMode(uint32_t uMode) override { m_pGame->SetStartAAMode(uMode); }
     HRESULT SetConfigValue(const char* pszName, const char* pszValue) override
     {
@@ -1572,5 +1575,111 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
         EXPECT_GT(std::abs(replays.MeanBrightness(icon.nLeft + 2, icon.nTop - nThird, icon.nRight - 2, icon.nTop - 2) -
                            replays.MeanBrightness(icon.nLeft + 2, icon.nBottom + 2, icon.nRight - 2, icon.nBottom + nThird)),
                   5.0);
+    });
+}
+
+// A player with the keyboard whose mouse rests in the window off every
+// entry: the main menu opens with its first entry focused and keeps it;
+// Down, Down moves to the third and Return opens that entry's screen, where
+// the first Down used to focus the last entry, "Exit Game". Back on the
+// main menu, Up, Up and Return open the first entry's screen, whose own
+// first entry takes the focus, and its set-up screen opens on its first
+// team. Each key is a tap (pressed and let go between two frames, as a
+// quick press at a low frame rate reaches the game), pushed once the
+// player's input is open, and the next waits for what it does: the focus
+// on the entry it leads to, or the screen it opens on top and taking input.
+// A tap that is lost, or read twice, leaves the focus elsewhere and the run
+// fails at its cap of frames, however loaded the machine.
+TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        std::vector<WindowApp::Action> actions;
+        std::vector<std::string> tops, focus;
+        uint32_t uUser = 0;
+        bool bSignedIn = false;
+        // The focused item's name among the screens' entries, or "-".
+        const auto focusName = [&]() -> std::string {
+            const Gui::BaseItemImpl* pFocus = Gui::GetUserFocusImpl(uUser);
+            if (!pFocus)
+                return "-";
+            for (const char* pszName : {"Play", "SinglePlayer", "Online", "Customisation", "Replays", "Leaderboards",
+                                        "Achievements", "HelpAndOptions", "Exit", "Deathmatch", "PlayerSlot01",
+                                        "Start"})
+                if (pFocus->GetName() == Gui::Hash(pszName))
+                    return pszName;
+            return "another item";
+        };
+        // Repeats, frame after frame, until the condition holds.
+        const auto until = [&](std::function<bool()> condition, std::function<void()> then) {
+            actions.push_back([condition, then](WindowApp& app) {
+                app.m_uWait = 0;
+                if (!condition())
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                then();
+            });
+        };
+        const auto inputOpen = [&] { return !bSignedIn || !Gui::IsUserInputLocked(uUser); };
+        const auto tap = [&](SDL_Scancode eKey) {
+            until(inputOpen, [eKey] {
+                PushKey(eKey, true);
+                PushKey(eKey, false);
+            });
+        };
+        // A tap, then its move of the focus onto the entry.
+        const auto tapTo = [&](SDL_Scancode eKey, const char* pszEntry) {
+            tap(eKey);
+            until([&, pszEntry] { return focusName() == pszEntry; }, [&, pszEntry] { focus.push_back(pszEntry); });
+        };
+        // The screen on top, and the player's input no longer held by its
+        // arrival.
+        const auto screen = [&](const char* pszScreen, std::function<void()> then) {
+            until([&, pszScreen] { return FeGetTopScreenName() == Gui::Hash(pszScreen) && inputOpen(); },
+                  [&, pszScreen, then] {
+                      tops.push_back(pszScreen);
+                      then();
+                  });
+        };
+        // The pointer to the window's lower left corner, off every entry of
+        // the title and of the main menu.
+        until([] { return true; }, [] { PushMouseMove(-4000, 4000); });
+        tap(SDL_SCANCODE_RETURN);
+        until([] { return FeGetTopScreenName() == Gui::Hash("ScreenMain"); }, [&] {
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+                {
+                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+                    break;
+                }
+            bSignedIn = true;
+        });
+        screen("ScreenMain", [&] { focus.push_back(focusName()); });
+        tapTo(SDL_SCANCODE_DOWN, "SinglePlayer");
+        tapTo(SDL_SCANCODE_DOWN, "Online");
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenOnline", [] {});
+        tap(SDL_SCANCODE_ESCAPE);
+        screen("ScreenMain", [] {});
+        // Back from its third entry's screen, the main menu keeps the entry
+        // that opened it.
+        until([&] { return focusName() == "Online"; }, [&] { focus.push_back("Online"); });
+        tapTo(SDL_SCANCODE_UP, "SinglePlayer");
+        tapTo(SDL_SCANCODE_UP, "Play");
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenVsGameMode", [&] { focus.push_back(focusName()); });
+        tap(SDL_SCANCODE_RETURN);
+        screen("ScreenVersusDeathMatch", [&] { focus.push_back(focusName()); });
+        RunFrontEnd(root, user, std::move(actions), false);
+        EXPECT_EQ(focus, (std::vector<std::string>{"Play", "SinglePlayer", "Online", "Online", "SinglePlayer", "Play",
+                                                   "Deathmatch", "PlayerSlot01"}));
+        EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenOnline", "ScreenMain", "ScreenVsGameMode",
+                                                  "ScreenVersusDeathMatch"}));
     });
 }

@@ -608,14 +608,15 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
-    // layer's five, the smoke's thirteen (the combination a software
-    // renderer draws among them), the climbing rope's two and the visual
+    // layer's six (the light effects' one-pass blur among them), the
+    // smoke's thirteen (the light effects' combination among them), the climbing rope's two and the visual
     // landscape's five, the HUD's eight, the landscape editor's three, the
     // lit models' two, the sky's two and the particles' eight (one vertex
     // program and a fragment program for each of the seven looks), found
     // by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 50u);
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 51u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
+                                "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
                                 "Root.Water.RenderBlurWater.Frag", "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/Landscape3D/SceneParts.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "landscape/BaseLandscape.h"
@@ -174,11 +175,12 @@ void Fluid::SetupPasses()
         if (ScenePass* pPass = pScript->FindPass("InitialFluidClear"))
             pPass->SetEnabled(true);
         // Each relaxation step is a full pass over the pressure canvases;
-        // on the processor three quarters of them still take most of the
-        // divergence away (half of them do not).
+        // with the light effects (a renderer on the processor) three
+        // quarters of them still take most of the divergence away (half of
+        // them do not).
         const int32_t nSteps = LimitPressureSteps(pScript, 1 << 30);
         m_nPressureSteps = nSteps;
-        if (Landscape3D::RendererDrawsOnProcessor())
+        if (GameApp::DrawsLightEffects())
             m_nPressureSteps = nSteps * 3 / 4;
         LimitPressureSteps(pScript, m_nPressureSteps);
         // A reset brings the passes back on; the quiet count starts again.

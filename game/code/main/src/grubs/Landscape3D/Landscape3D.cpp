@@ -8,7 +8,6 @@
 #endif
 
 #include "grubs/framework/GameApp.h"
-#include "grubs/framework/RendererOptions.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/Mound.h"
 #include "landscape/SpanArray.h"
@@ -26,7 +25,7 @@ constexpr uint32_t kAllSections = Landscape3D::kSectionsX * Landscape3D::kSectio
 ILodLand* MakeLandscape3D()
 {
     Landscape3D* pLand = new Landscape3D;
-    pLand->SetCoarseMeshes(Landscape3D::RendererDrawsOnProcessor());
+    pLand->SetCoarseMeshes(GameApp::DrawsLightEffects());
     return pLand;
 }
 
@@ -171,13 +170,6 @@ Landscape3D::~Landscape3D()
     QorPrintf("Landscape3D::~Landscape3D() end\n");
     if (ms_pSelf == this)
         ms_pSelf = nullptr;
-}
-
-bool Landscape3D::RendererDrawsOnProcessor()
-{
-    const GameApp* pApp = GameApp::Get();
-    const GFXRendererOptions::RendererOptions* pOptions = pApp ? pApp->GetRendererOptions() : nullptr;
-    return pOptions && pOptions->m_bSoftware;
 }
 
 void Landscape3D::InstallFactory()

@@ -141,12 +141,9 @@ public:
     static uint32_t ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
                                        std::vector<uint16_t>* pList);
     // Whether this landscape draws the coarse meshes; set before Build (the
-    // gameplay landscape's factory follows the renderer's software
-    // detection).
+    // gameplay landscape's factory follows the light effects detail, which
+    // start-up chooses for a software renderer).
     void SetCoarseMeshes(bool bCoarse) { m_bCoarse = bCoarse; }
-    // Whether the game's renderer draws on the processor (false without a
-    // game or its renderer options).
-    static bool RendererDrawsOnProcessor();
 
     // ILodLand.
     void SetWorldPerPixel(float fWorldPerPixel) override { m_fWorldPerPixel = fWorldPerPixel; }

@@ -5,6 +5,7 @@
 
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/Landscape3D/SceneParts.h"
 #include "landscape/BaseLandscape.h"
 #include "qorhelp/IXRenderManager.h"
@@ -476,10 +477,11 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
         AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert,
                       "pFullScreenPassVertProg");
         // A renderer on the processor pays for every texture read at every
-        // pixel: it draws the combination with two reads fewer.
+        // pixel: the light effects draw the combination with two reads
+        // fewer.
         AppendProgram(pPrototype,
-                      Landscape3D::RendererDrawsOnProcessor() ? "Root.SmokeFluid.RenderFinalPassLean.Frag"
-                                                              : "Root.SmokeFluid.RenderFinalPass.Frag",
+                      GameApp::DrawsLightEffects() ? "Root.SmokeFluid.RenderFinalPassLean.Frag"
+                                                   : "Root.SmokeFluid.RenderFinalPass.Frag",
                       kPsProgType_Frag, "m_pFullScreenPassFragProg");
         pShader->SetPrototype(pPrototype);
         pBlend->m_eSourceFactor = kBlendFactorOne;

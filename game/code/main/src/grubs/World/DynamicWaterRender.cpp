@@ -260,8 +260,14 @@ void DynamicWaterRender::Create(DynamicWaterGeometry& rGeometry, float fScale, f
         if (XGroup* pNode = g_apNodes[kWaterNode])
             pNode->AddChild(m_pWaterGroup);
     }
-    CreateBlur(0, "Water2Col");
-    CreateBlur(1, "Water1Col");
+    m_bOnePassBlur = GameApp::DrawsLightEffects();
+    if (m_bOnePassBlur)
+        CreateBlur(0, "Water1Col", "Root.Water.RenderBlurWaterOnce.Frag");
+    else
+    {
+        CreateBlur(0, "Water2Col", "Root.Water.RenderBlurWater.Frag");
+        CreateBlur(1, "Water1Col", "Root.Water.RenderBlurWater.Frag");
+    }
 }
 
 void DynamicWaterRender::CreateMeshes(DynamicWaterGeometry& rGeometry)
@@ -354,9 +360,9 @@ void DynamicWaterRender::CreateMeshes(DynamicWaterGeometry& rGeometry)
             p->Release();
 }
 
-void DynamicWaterRender::CreateBlur(uint32_t i, const char* pszInput)
+void DynamicWaterRender::CreateBlur(uint32_t i, const char* pszInput, const char* pszProgram)
 {
-    XPsShaderInstance* pShader = NewShader(nullptr, c_szBlurVertexProgram, "Root.Water.RenderBlurWater.Frag");
+    XPsShaderInstance* pShader = NewShader(nullptr, c_szBlurVertexProgram, pszProgram);
     XFullScreenQuad* pQuad = QorCreateHeld<XFullScreenQuad>();
     if (pShader && pQuad)
     {
@@ -425,9 +431,19 @@ void DynamicWaterRender::SetRenderInputs(float fDropSize)
                 pRender->SetLayerCamera(pszLayer, pCamera);
     }
     XOglContext* pContext = pRender->GetOglContext();
-    float w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+    float w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
     XUniformVector4f* pV = m_apBlurOffset[0];
     XUniformVector4f* pH = m_apBlurOffset[1];
+    if (m_bOnePassBlur)
+    {
+        // One pass from the drawn water: the same spacing across both axes
+        // as the two passes give.
+        if (!pV || !SurfaceSize(pContext, "Water1Col", &w1, &h1) || !SurfaceSize(pContext, "Water3Col", &w3, &h3))
+            return;
+        const float afOnce[4] = {fDropSize / w1, fDropSize / h1, w3, h3};
+        pV->SetValue(afOnce);
+        return;
+    }
     if (!pV || !pH || !SurfaceSize(pContext, "Water2Col", &w2, &h2) || !SurfaceSize(pContext, "Water3Col", &w3, &h3))
         return;
     const float afV[4] = {pV->m_Value.x, fDropSize / h2, w3, h3};

@@ -90,12 +90,18 @@ public:
     XPsVertexDataSet* GetStream(uint32_t i) const { return m_apStream[i]; }
     XPsShape* GetBlurShape(uint32_t i) const { return m_apBlurShape[i]; }
     XUniformVector4f* GetBlurOffset(uint32_t i) const { return m_apBlurOffset[i]; }
+    // With the light effects the water is blurred in one pass: the vertical
+    // blur's quad reads the drawn water ("Water1Col") with a kernel of five
+    // reads across both axes, and there is no horizontal quad (its pass then
+    // draws nothing). Chosen as the blur is made: a change of detail shows
+    // from the next water on, so the two quads never disagree.
+    bool BlursInOnePass() const { return m_bOnePassBlur; }
     XTransform* GetTransform() const { return m_pTransform; }
     IXResourceInstance* GetInstance(Node e) const { return m_apInstance[e]; }
 
 private:
     void CreateMeshes(DynamicWaterGeometry& rGeometry);
-    void CreateBlur(uint32_t i, const char* pszInput);
+    void CreateBlur(uint32_t i, const char* pszInput, const char* pszProgram);
 
     IXResourceInstance* m_apInstance[kNodeCount] = {};
     XGroup* m_pWaterGroup = nullptr;
@@ -107,4 +113,5 @@ private:
     // 0: vertical ("WaterBlurV"), 1: horizontal ("WaterBlurH").
     XPsShape* m_apBlurShape[2] = {};
     XUniformVector4f* m_apBlurOffset[2] = {};
+    bool m_bOnePassBlur = false;
 };

@@ -8,6 +8,7 @@
 #include "grubs/framework/TaskManHooks.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/XDebug.h"
+#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 
 QOR_IMPLEMENT_TASK_CLASS(EffectsHelper, Service, XServiceClass, &CLSID_EffectsHelper, &g_GameUnit)
@@ -36,12 +37,21 @@ int32_t EffectsHelper::GraphicalUpdate(uint32_t)
     return 0;
 }
 
+void EffectsHelper::ShowBackgroundShadow(SceneScript* pScript, bool bShow)
+{
+    if (SceneLayer* pLayer = pScript ? pScript->FindLayer("BackgroundShadow:Shadow") : nullptr)
+        pLayer->SetEnabled(bShow);
+}
+
 void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D)
 {
     if (!bPaused && bLandscape3D)
         m_Fluid.BuildObstructionMap();
     if (IXRenderManager* pRender = QorGetRenderManager())
+    {
         m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript());
+        ShowBackgroundShadow(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
+    }
     Fluid::SampleCentredCanvasesNearest();
     m_Smoke.Update(bPaused);
     m_Smoke.UpdateUniforms(pCamera);

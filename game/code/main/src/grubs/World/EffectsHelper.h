@@ -14,6 +14,7 @@
 #include "xapp/BaseTask.h"
 
 class IXCamera;
+class SceneScript;
 
 class EffectsHelper : public Service
 {
@@ -31,6 +32,11 @@ public:
     // current camera, whether in-game time is paused, whether a 3-D
     // landscape exists.
     void UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D);
+    // The background's shadow map is drawn with the full effects only: with
+    // the light ones its pass still clears the map, so the background reads
+    // it as lit everywhere, and no caster is drawn from the light. Each
+    // frame, so that a change on the video settings screen shows at once.
+    static void ShowBackgroundShadow(SceneScript* pScript, bool bShow);
 
     SmokeEffect& GetSmoke() { return m_Smoke; }
     Fluid& GetFluid() { return m_Fluid; }

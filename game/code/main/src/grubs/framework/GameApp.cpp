@@ -392,6 +392,11 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         m_bFxaa = EqualNoCase(pszValue, "Fxaa") ? 1 : 0;
         return;
     }
+    if (EqualNoCase(pszName, "/EffectsDetail"))
+    {
+        SetEffectsDetail(EqualNoCase(pszValue, "Light") ? kEffectsDetail_Light : kEffectsDetail_Full);
+        return;
+    }
     if (EqualNoCase(pszName, "/ShadowQuality"))
     {
         static const char* const c_Levels[] = {"Low", "Medium", "High"};
@@ -427,16 +432,33 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     QorTaskAppBase::ProcessOption(strName, strValue);
 }
 
+void GameApp::SetRendererOptions(GFXRendererOptions::RendererOptions* pOptions)
+{
+    m_pRendererOptions = pOptions;
+}
+
+void GameApp::FitVideoSettingsToRenderer()
+{
+    if (!m_pRendererOptions || !m_pRendererOptions->m_bSoftware)
+        return;
+    UseCheapestVideoSettings();
+    // Each refresh of a menu costs the processor a whole frame's drawing: a
+    // frame a logical step (30 a second) shows every change there is, at
+    // half the cost of a 60 Hz display's pace.
+    SetFrameRateCap(1000 / TaskMan::kStepMs);
+}
+
 void GameApp::UseCheapestVideoSettings()
 {
     // Before the settings file is read: a setting the file holds replaces
     // these as it replaces the defaults.
     m_bFxaa = 0;
     SetShadowQuality(kShadowQuality_Low);
+    SetEffectsDetail(kEffectsDetail_Light);
     XString strText;
     strText.Format("renderer options: \"%s\" draws on the processor or falls short of the minimum: no "
-                   "anti-aliasing and low shadow quality, unless the settings file sets them; at most 30 frames a "
-                   "second",
+                   "anti-aliasing, low shadow quality and light effects, unless the settings file sets them; at "
+                   "most 30 frames a second",
                    static_cast<const char*>(m_pRendererOptions ? m_pRendererOptions->m_strRenderer : XString()));
     Log(XUnitContext::kInfo, strText);
 }
@@ -450,6 +472,12 @@ void GameApp::SetShadowQuality(uint32_t uQuality)
         m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
     else
         m_ShaderDefines.push_back(strDefine);
+}
+
+bool GameApp::DrawsLightEffects()
+{
+    const GameApp* pApp = Get();
+    return pApp && pApp->GetEffectsDetail() == kEffectsDetail_Light;
 }
 
 uint32_t GameApp::GetShadowQuality() const
@@ -1272,18 +1300,12 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     m_Display.nVerticalSync = m_pRendererOptions->m_nVSync;
     for (const XString& strOption : m_pRendererOptions->m_CompilerOptions)
         m_ShaderDefines.push_back(strOption);
-    if (m_pRendererOptions->m_bSoftware)
-    {
-        UseCheapestVideoSettings();
-        // Each refresh of a menu costs the processor a whole frame's
-        // drawing: a frame a logical step (30 a second) shows every change
-        // there is, at half the cost of a 60 Hz display's pace.
-        SetFrameRateCap(1000 / TaskMan::kStepMs);
-    }
+    FitVideoSettingsToRenderer();
     m_DefaultVideo.display = GetDisplaySettings();
     m_DefaultVideo.display.uDepth = m_DefaultVideo.display.uDepth2;
     m_DefaultVideo.defines = m_ShaderDefines;
     m_DefaultVideo.uAAMode = m_bFxaa;
+    m_DefaultVideo.uEffectsDetail = m_uEffectsDetail;
 
     Step("options");
     if (XCmdLine* pCmdLine = GetCommandLinePtr())

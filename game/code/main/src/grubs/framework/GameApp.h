@@ -170,8 +170,14 @@ public:
     uint32_t GetShadowQuality() const;
     void SetShadowQuality(uint32_t uQuality);
     // For a software renderer, or a card below the minimum: no
-    // anti-aliasing and low shadows (the settings file still wins).
+    // anti-aliasing, low shadows and light effects (the settings file
+    // still wins).
     void UseCheapestVideoSettings();
+    // The start-up's choice from the renderer options probed: the cheapest
+    // settings and 30 frames a second for a software renderer (or a card
+    // below the minimum), the defaults for any other.
+    void FitVideoSettingsToRenderer();
+    void SetRendererOptions(GFXRendererOptions::RendererOptions* pOptions);
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
     void SetShaderDefines(const std::vector<XString>& defines) { m_ShaderDefines = defines; }
     // Hands the define list to the window's shader-program interface, which
@@ -233,6 +239,7 @@ public:
         XDisplaySettings display;
         std::vector<XString> defines;
         uint32_t uAAMode = 0;
+        uint32_t uEffectsDetail = 0;
     };
     const VideoOptions& GetDefaultVideoOptions() const { return m_DefaultVideo; }
     // The desktop's display mode recorded at start-up (0 where unknown).
@@ -258,6 +265,20 @@ public:
     uint64_t GetLobbyId() const { return m_uLobbyId; }
     bool IsFxaaRequested() const { return m_bFxaa != 0; }
     void SetFxaaRequested(bool bFxaa) { m_bFxaa = bFxaa ? 1 : 0; }
+    // How much the full-screen effects cost: full, or light for a renderer
+    // that draws on the processor, where every read of every pixel is paid
+    // for (the screen combination with fewer reads, the smoke's pressure
+    // with fewer steps, coarse landscape meshes, no shadow of the
+    // background). Only drawing follows it: the match plays the same.
+    enum : uint32_t
+    {
+        kEffectsDetail_Full = 0,
+        kEffectsDetail_Light = 1,
+    };
+    uint32_t GetEffectsDetail() const { return m_uEffectsDetail; }
+    void SetEffectsDetail(uint32_t uDetail) { m_uEffectsDetail = uDetail == kEffectsDetail_Light ? uDetail : 0u; }
+    // The running application's detail; full without one.
+    static bool DrawsLightEffects();
     IXCamera* GetCamera(uint32_t uIndex) const { return uIndex < 8 ? m_pCameras[uIndex] : nullptr; }
     const XCameraFrustum& GetMainFrustum() const { return m_MainFrustum; }
     float GetAspect() const { return m_fAspect; }
@@ -316,6 +337,7 @@ protected:
     uint8_t m_bLobbyFollows = 0;
     uint64_t m_uLobbyId = 0;
     uint8_t m_bFxaa = 0;
+    uint32_t m_uEffectsDetail = kEffectsDetail_Full;
     // A scripted run: frames of fixed length, shortened for screenshots.
     uint8_t m_bScriptedFrames = 0;
     uint32_t m_uScriptedFrameMs = kScriptedFrameMs;

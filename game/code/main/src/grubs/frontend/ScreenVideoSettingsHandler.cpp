@@ -111,13 +111,25 @@ public:
         *puHeight = pApp ? pApp->GetDesktopHeight() : 0;
         *puRefresh = pApp ? pApp->GetDesktopRefreshRate() : 0;
     }
-    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                     uint32_t* puEffectsDetail) override
     {
         const GameApp* pApp = GameApp::Get();
         const GameApp::VideoOptions defaults = pApp ? pApp->GetDefaultVideoOptions() : GameApp::VideoOptions();
         *pDisplay = defaults.display;
         *pDefines = defaults.defines;
         *puAAMode = defaults.uAAMode;
+        *puEffectsDetail = defaults.uEffectsDetail;
+    }
+    uint32_t GetEffectsDetail() override
+    {
+        const GameApp* pApp = GameApp::Get();
+        return pApp ? pApp->GetEffectsDetail() : 0u;
+    }
+    void SetEffectsDetail(uint32_t uDetail) override
+    {
+        if (GameApp* pApp = GameApp::Get())
+            pApp->SetEffectsDetail(uDetail);
     }
     void SetStartAAMode(uint32_t uMode) override
     {
@@ -194,7 +206,7 @@ struct NavRow
     const char* pszItem;
     const char* apszUp[9];
     const char* apszDown[8];
-    const char* apszLeft[6];
+    const char* apszLeft[7];
     const char* apszRight[2];
 };
 const NavRow c_aNavRows[] = {
@@ -205,7 +217,7 @@ const NavRow c_aNavRows[] = {
     {"Button1", {"Button0"}, {"Button2", "ArrowDown", "Back"}, {}, {"VSync"}},
     {"Button2", {"Button1"}, {"Button3", "ArrowDown", "Back"}, {}, {"AAMode"}},
     {"Button3", {"Button2"}, {"Button4", "ArrowDown", "Back"}, {}, {"ShadowQuality"}},
-    {"Button4", {"Button3"}, {"Button5", "ArrowDown", "Back"}, {}, {"Defaults"}},
+    {"Button4", {"Button3"}, {"Button5", "ArrowDown", "Back"}, {}, {"EffectsDetail"}},
     {"Button5", {"Button4"}, {"ArrowDown", "Back"}, {}, {"Defaults"}},
     {"ArrowDown",
      {"Button5", "Button4", "Button3", "Button2", "Button1", "Button0", "ArrowUp", "ArrowLeft"},
@@ -230,13 +242,18 @@ const NavRow c_aNavRows[] = {
      {}},
     {"ShadowQuality",
      {"AAMode", "VSync"},
-     {"Defaults", "Button4", "Button5", "ArrowDown", "Back"},
+     {"EffectsDetail", "Defaults", "Button4", "Button5", "ArrowDown", "Back"},
      {"Button3", "Button2", "Button1", "Button0", "ArrowUp"},
      {}},
-    {"Defaults",
-     {"ShadowQuality"},
-     {"Accept", "Button5", "ArrowDown", "Back"},
+    {"EffectsDetail",
+     {"ShadowQuality", "AAMode"},
+     {"Defaults", "Button5", "ArrowDown", "Back"},
      {"Button4", "Button3", "Button2", "Button1", "Button0", "ArrowUp"},
+     {}},
+    {"Defaults",
+     {"EffectsDetail", "ShadowQuality"},
+     {"Accept", "Button5", "ArrowDown", "Back"},
+     {"Button5", "Button4", "Button3", "Button2", "Button1", "Button0", "ArrowUp"},
      {}},
     {"Accept", {"Defaults"}, {}, {"Back", "ArrowDown"}, {}},
 };
@@ -268,7 +285,8 @@ bool ScreenVideoSettingsHandler::SameDisplay(const XDisplaySettings& a, const XD
 
 bool ScreenVideoSettingsHandler::Same(const VideoSettings& a, const VideoSettings& b)
 {
-    return SameDisplay(a.display, b.display) && a.uShadowQuality == b.uShadowQuality && a.uAAMode == b.uAAMode;
+    return SameDisplay(a.display, b.display) && a.uShadowQuality == b.uShadowQuality && a.uAAMode == b.uAAMode &&
+           a.uEffectsDetail == b.uEffectsDetail;
 }
 
 ScreenVideoSettingsHandler::ScreenVideoSettingsHandler(const Gui::Object& parent, Gui::Hash screenId)
@@ -287,7 +305,10 @@ ScreenVideoSettingsHandler::ScreenVideoSettingsHandler(const Gui::Object& parent
     MakeChoice(&m_WindowModeMap.map, &m_WindowModeMap.view, c_Window);
     MakeChoice(&m_VSyncMap.map, &m_VSyncMap.view, c_VSync);
     MakeChoice(&m_AAModeMap.map, &m_AAModeMap.view, c_AA);
+    static const ValueMap<uint8_t>::Entry c_Detail[] = {{"Gui.Settings.EffectsDetail.Full", "", 0},
+                                                        {"Gui.Settings.EffectsDetail.Light", "", 1}};
     MakeChoice(&m_ShadowQualityMap.map, &m_ShadowQualityMap.view, c_Shadow);
+    MakeChoice(&m_EffectsDetailMap.map, &m_EffectsDetailMap.view, c_Detail);
     if (m_Screen.IsValid())
         m_Screen->SetHandler(&ScreenVideoSettingsHandler::OnVideoEvent);
     XtsVector<uint32_t> buttons;
@@ -446,6 +467,7 @@ void ScreenVideoSettingsHandler::OnEnter()
     FeVideoSystem* pSystem = FeGetVideoSystem();
     m_Current.uAAMode = pSystem->GetAAMode();
     m_Current.uShadowQuality = ParseShadowQuality(pSystem->GetShaderDefines());
+    m_Current.uEffectsDetail = pSystem->GetEffectsDetail() == 1 ? 1u : 0u;
     m_Current.display = pSystem->GetDisplaySettings();
     m_Current.display.uDepth = m_Current.display.uDepth2;
     m_Pending = m_Current;
@@ -523,6 +545,8 @@ void ScreenVideoSettingsHandler::ShowSettings()
         {"AAMode", m_AAModeMap.view.get(), m_AAModeMap.map->GetEntry(static_cast<uint8_t>(m_Current.uAAMode))},
         {"ShadowQuality", m_ShadowQualityMap.view.get(),
          m_ShadowQualityMap.map->GetEntry(static_cast<uint8_t>(m_Current.uShadowQuality))},
+        {"EffectsDetail", m_EffectsDetailMap.view.get(),
+         m_EffectsDetailMap.map->GetEntry(static_cast<uint8_t>(m_Current.uEffectsDetail))},
     };
     for (const Shown& shown : aShown)
     {
@@ -568,6 +592,8 @@ void ScreenVideoSettingsHandler::ReadPendingSettings()
         m_Pending.uAAMode = m_AAModeMap.map->GetValue(pButton->GetEntry());
     if (const FeMultiStateButton* pButton = FindChoiceButton("ShadowQuality"))
         m_Pending.uShadowQuality = m_ShadowQualityMap.map->GetValue(pButton->GetEntry());
+    if (const FeMultiStateButton* pButton = FindChoiceButton("EffectsDetail"))
+        m_Pending.uEffectsDetail = m_EffectsDetailMap.map->GetValue(pButton->GetEntry());
     EnableAccept();
 }
 
@@ -622,6 +648,12 @@ void ScreenVideoSettingsHandler::ApplySettings(uint32_t uUserMask, bool bConfirm
             defines.push_back(strDefine);
         pSystem->SetShaderDefines(defines);
         m_Current.uShadowQuality = m_Pending.uShadowQuality;
+        bChanged = true;
+    }
+    if (m_Pending.uEffectsDetail != m_Current.uEffectsDetail)
+    {
+        pSystem->SetEffectsDetail(m_Pending.uEffectsDetail);
+        m_Current.uEffectsDetail = m_Pending.uEffectsDetail;
         bChanged = true;
     }
     if (!bChanged || !bConfirm)
@@ -692,6 +724,9 @@ void ScreenVideoSettingsHandler::StoreSettings()
     static const char* const c_apszShadow[] = {"Low", "Medium", "High"};
     if (QOR_CHECK(m_Current.uShadowQuality < 3, "m_Current.m_ShadowQuality < 3"))
         pSystem->SetConfigValue("/ShadowQuality", c_apszShadow[m_Current.uShadowQuality]);
+    static const char* const c_apszDetail[] = {"Full", "Light"};
+    if (QOR_CHECK(m_Current.uEffectsDetail < 2, "m_Current.uEffectsDetail < 2"))
+        pSystem->SetConfigValue("/EffectsDetail", c_apszDetail[m_Current.uEffectsDetail]);
     if (display.bFullScreen)
     {
         pSystem->DisableConfigValue("/WIN");
@@ -776,10 +811,11 @@ bool ScreenVideoSettingsHandler::HandleEvent(Gui::BaseItemImpl* pItem, Gui::Base
             {
                 FeVideoSystem* pSystem = FeGetVideoSystem();
                 std::vector<XString> defines;
-                uint32_t uAAMode = 0;
-                pSystem->GetDefaults(&m_Pending.display, &defines, &uAAMode);
+                uint32_t uAAMode = 0, uDetail = 0;
+                pSystem->GetDefaults(&m_Pending.display, &defines, &uAAMode, &uDetail);
                 m_Pending.uShadowQuality = ParseShadowQuality(defines);
                 m_Pending.uAAMode = uAAMode;
+                m_Pending.uEffectsDetail = uDetail == 1 ? 1u : 0u;
                 ApplySettings(1u << uUser, true);
                 SelectClosestResolution();
                 ShowSettings();

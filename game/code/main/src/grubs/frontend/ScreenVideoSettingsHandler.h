@@ -1,5 +1,6 @@
 // The video settings screen: the display modes by aspect ratio, full
-// screen or window, vertical sync, anti-aliasing and shadow quality. Chosen
+// screen or window, vertical sync, anti-aliasing, shadow quality and the
+// effects' detail. Chosen
 // settings take effect as soon as "Accept" or "Defaults" is activated; a
 // dialog then asks whether to keep them, and they go back when the answer
 // is no, when the dialog is backed out of, or when nobody answers within 20
@@ -53,7 +54,13 @@ public:
     // Stores the list and hands it to the shader programs.
     virtual void SetShaderDefines(const std::vector<XString>& defines) = 0;
     virtual void GetDesktopMode(uint32_t* puWidth, uint32_t* puHeight, uint32_t* puRefresh) = 0;
-    virtual void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) = 0;
+    virtual void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                             uint32_t* puEffectsDetail) = 0;
+    // The effects' detail (0 full, 1 light); the match's drawing follows a
+    // change at once where it can and from the next match where it builds
+    // its effects then (the combination, the coarse landscape).
+    virtual uint32_t GetEffectsDetail() = 0;
+    virtual void SetEffectsDetail(uint32_t uDetail) = 0;
     // The anti-aliasing mode the application starts with next time.
     virtual void SetStartAAMode(uint32_t uMode) = 0;
     // Configuration-file lines; each write rewrites the file.
@@ -80,12 +87,14 @@ public:
     };
 
     // The settings the screen chooses: the display, then the shadow quality
-    // (0 low, 1 medium, 2 high) and the anti-aliasing mode (0 none, 1 FXAA).
+    // (0 low, 1 medium, 2 high), the anti-aliasing mode (0 none, 1 FXAA)
+    // and the effects' detail (0 full, 1 light).
     struct VideoSettings
     {
         XDisplaySettings display;
         uint32_t uShadowQuality = 1;
         uint32_t uAAMode = 0;
+        uint32_t uEffectsDetail = 0;
     };
     static bool SameDisplay(const XDisplaySettings& a, const XDisplaySettings& b);
     static bool Same(const VideoSettings& a, const VideoSettings& b);
@@ -149,6 +158,7 @@ private:
     Choice<bool> m_VSyncMap;
     Choice<uint8_t> m_AAModeMap;
     Choice<uint8_t> m_ShadowQualityMap;
+    Choice<uint8_t> m_EffectsDetailMap;
     VideoSettings m_Current;
     VideoSettings m_Pending;
     VideoSettings m_Previous;

@@ -38,12 +38,16 @@ public:
         *puHeight = 1080;
         *puRefresh = 60;
     }
-    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                     uint32_t* puEffectsDetail) override
     {
         *pDisplay = XDisplaySettings();
         pDefines->clear();
         *puAAMode = 0;
+        *puEffectsDetail = 0;
     }
+    uint32_t GetEffectsDetail() override { return 0; }
+    void SetEffectsDetail(uint32_t) override {}
     void SetStartAAMode(uint32_t) override {}
     HRESULT SetConfigValue(const char*, const char*) override { return S_OK; }
     HRESULT DisableConfigValue(const char*) override { return S_OK; }

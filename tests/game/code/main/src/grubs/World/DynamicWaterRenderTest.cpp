@@ -443,6 +443,80 @@ TEST_F(WaterPictureTest, APoolOfDropsIsDrawnIntoTheWaterLayerAndBlurred)
     ASSERT_EQ(blurred.size(), layer.size());
     EXPECT_GE(CountLit(blurred), uLit);
 }
+// With the light effects (a renderer on the processor) the water is blurred
+// in one pass of five reads from the drawn layer instead of two of five
+// each: the same pool comes out of it nearly as the two passes leave it,
+// spread as wide and as bright, so the match's water looks the same.
+TEST_F(WaterPictureTest, TheLightEffectsBlurTheWaterInOnePassNearlyAsTheTwoPassesDo)
+{
+    XCameraFrustum frustum{-40.0f, 40.0f, -30.0f, 30.0f, 1.0f, 1000.0f, 1};
+    m_pCamera->SetFrustum(frustum);
+    m_pCamera->SetPosition(30.0f, 40.0f, -250.0f);
+    m_pCamera->SetTarget(30.0f, 40.0f, 0.0f);
+    m_pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    std::vector<uint8_t> layers[2], blurred[2];
+    for (const bool bLight : {false, true})
+    {
+        SCOPED_TRACE(bLight ? "light" : "full");
+        std::unique_ptr<GameApp> pApp;
+        if (bLight)
+        {
+            pApp = std::make_unique<GameApp>();
+            pApp->SetEffectsDetail(GameApp::kEffectsDetail_Light);
+        }
+        ASSERT_EQ(GameApp::DrawsLightEffects(), bLight);
+        MakeWater();
+        DynamicWaterRender* pRender = m_pWater->GetRender();
+        ASSERT_NE(pRender, nullptr);
+        EXPECT_EQ(pRender->BlursInOnePass(), bLight);
+        ASSERT_NE(pRender->GetBlurShape(0), nullptr);
+        EXPECT_EQ(pRender->GetBlurShape(1) == nullptr, bLight) << "no second quad in one pass";
+        XPsShaderInstance* pShader = ShaderOf(pRender->GetBlurShape(0));
+        ASSERT_NE(pShader, nullptr);
+        auto* pInput = QorDynamicCast<XPsProxyTexture>(pShader->m_Textures.Elements<XContainer*>()[0]);
+        ASSERT_NE(pInput, nullptr);
+        EXPECT_STREQ(pInput->m_strRenderCanvasBufferName, bLight ? "Water1Col" : "Water2Col");
+        // Both axes at once, in the drawn layer's texels.
+        const std::vector<float> offset = UniformValues(pRender->GetBlurOffset(0));
+        ASSERT_EQ(offset.size(), 4u);
+        EXPECT_EQ(offset[0], bLight ? 5.0f / 64.0f : 0.0f);
+        EXPECT_EQ(offset[1], 5.0f / 48.0f);
+
+        XOglContext* pContext = m_pRenderer->GetOglContext();
+        uint32_t uW = 0, uH = 0;
+        // Each run draws its own pool over layers it cleared.
+        ASSERT_EQ(m_pWater->GraphicalUpdate(0), 0);
+        ASSERT_EQ(m_pRenderer->Render(16), S_OK);
+        PutPool(400, 15.0f, 25.0f);
+        ASSERT_EQ(m_pWater->GraphicalUpdate(33), 0);
+        {
+            AssertCatcher catcher;
+            ASSERT_EQ(m_pRenderer->Render(16), S_OK);
+            EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        }
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        layers[bLight] = ReadSurface(pContext, "Water1Col", &uW, &uH);
+        blurred[bLight] = ReadSurface(pContext, "Water3Col", &uW, &uH);
+        ASSERT_EQ(blurred[bLight].size(), size_t{64} * 48 * 4);
+        EXPECT_GT(CountLit(blurred[bLight]), CountLit(layers[bLight])) << "spread past the drawn pool";
+        DropWater();
+    }
+    ASSERT_EQ(layers[0], layers[1]) << "the same pool was drawn both times";
+    // The red channel (the water's amount) read by pixel: the one pass
+    // differs from the two by a small part of what they hold, and spreads
+    // over as many pixels give or take a tenth.
+    double dSum = 0.0, dDiffer = 0.0;
+    for (size_t i = 0; i < blurred[0].size(); i += 4)
+    {
+        dSum += blurred[0][i];
+        dDiffer += std::abs(int(blurred[0][i]) - int(blurred[1][i]));
+    }
+    ASSERT_GT(dSum, 0.0);
+    EXPECT_LT(dDiffer / dSum, 0.2) << dDiffer << " of " << dSum;
+    const double dLitFull = CountLit(blurred[0]), dLitLight = CountLit(blurred[1]);
+    EXPECT_NEAR(dLitLight / dLitFull, 1.0, 0.1) << dLitLight << " against " << dLitFull;
+}
+
 // The render hook's steps with only the water's step left as the game has
 // it: the others would act on the application and window the test lacks.
 class WaterStepOnly : public RenderResetSteps

@@ -537,6 +537,47 @@ TEST_F(GameAppOptionsTest, SoftwareRenderersStartCheapAndTheSettingsFileWins)
     EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
 }
 
+// The effects' detail follows the renderer the probe found: light (with the
+// cheapest settings and 30 frames a second) where it draws on the processor,
+// full on a graphics card, and the settings file, read after, wins either
+// way. Only drawing reads it: the running application answers for it.
+TEST_F(GameAppOptionsTest, LightEffectsAreChosenForASoftwareRendererOnly)
+{
+    struct Case
+    {
+        const char* pszRenderer;
+        const char* pszFileSays; // the settings file's "/EffectsDetail", or null
+        uint32_t uDetail;
+        uint32_t uFrameRateCap;
+    };
+    const Case aCases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, GameApp::kEffectsDetail_Light, 30},
+        {"Google SwiftShader", nullptr, GameApp::kEffectsDetail_Light, 30},
+        {"GeForce GTX 970/PCIe/SSE2", nullptr, GameApp::kEffectsDetail_Full, 0},
+        {"", nullptr, GameApp::kEffectsDetail_Full, 0},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Full", GameApp::kEffectsDetail_Full, 30},
+        {"GeForce GTX 970/PCIe/SSE2", "Light", GameApp::kEffectsDetail_Light, 0},
+        {"GeForce GTX 970/PCIe/SSE2", "Bright", GameApp::kEffectsDetail_Full, 0},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszRenderer) + " / " + (c.pszFileSays ? c.pszFileSays : "-"));
+        QorPtr<GFXRendererOptions::RendererOptions> pOptions(new GFXRendererOptions::RendererOptions);
+        pOptions->m_strRenderer = c.pszRenderer;
+        pOptions->m_bSoftware = GFXRendererOptions::RendererOptions::IsSoftwareRenderer(c.pszRenderer);
+        TestGameApp app;
+        const uint32_t uCapBefore = app.GetFrameRateCap();
+        app.SetRendererOptions(pOptions.Get());
+        app.FitVideoSettingsToRenderer();
+        if (c.pszFileSays)
+            app.ProcessOption("/EffectsDetail", c.pszFileSays);
+        EXPECT_EQ(app.GetEffectsDetail(), c.uDetail);
+        EXPECT_EQ(app.GetFrameRateCap(), c.uFrameRateCap ? c.uFrameRateCap : uCapBefore);
+        EXPECT_EQ(GameApp::DrawsLightEffects(), c.uDetail == GameApp::kEffectsDetail_Light);
+    }
+    EXPECT_FALSE(GameApp::DrawsLightEffects()) << "no application, no light effects";
+}
+
 // Only an input script or a real turn count asks for a scripted run (and
 // with it the thousand-step unpaced frames): a count the run would refuse
 // asks for nothing, so a mistyped option never leaves a game racing.

@@ -56,12 +56,16 @@ public:
         *puHeight = 1080;
         *puRefresh = 60;
     }
-    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode) override
+    void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
+                     uint32_t* puEffectsDetail) override
     {
         *pDisplay = defaultDisplay;
         *pDefines = {"-DSHADOW_QUALITY=2"};
         *puAAMode = 0;
+        *puEffectsDetail = uDefaultDetail;
     }
+    uint32_t GetEffectsDetail() override { return uDetail; }
+    void SetEffectsDetail(uint32_t uNewDetail) override { uDetail = uNewDetail; }
     void SetStartAAMode(uint32_t uMode) override { uStartAAMode = uMode; }
     HRESULT SetConfigValue(const char* pszName, const char* pszValue) override
     {
@@ -75,6 +79,8 @@ public:
     XDisplaySettings defaultDisplay = Display(1024, 768, 60, true);
     uint32_t uAAMode = 0;
     uint32_t uStartAAMode = 7;
+    uint32_t uDetail = 0;
+    uint32_t uDefaultDetail = 0;
     std::vector<XString> defines = {"-DFOO", "-DSHADOW_QUALITY=2"};
     QorConfigFile config;
     uint32_t uNow = 1000;
@@ -102,7 +108,7 @@ std::string VideoLayout()
         items += Item("Button" + std::to_string(i), "FeButtonItemImpl", Text("TextDescriptive", "        "));
     for (const char* pszButton : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Defaults", "Accept", "Back"})
         items += Item(pszButton, "FeButtonItemImpl");
-    for (const char* pszChoice : {"WindowMode", "VSync", "AAMode", "ShadowQuality"})
+    for (const char* pszChoice : {"WindowMode", "VSync", "AAMode", "ShadowQuality", "EffectsDetail"})
         items += Item(pszChoice, "FeMultiStateButton", Text("TextValue", "        "));
     for (const char* pszText : {"AspectRatioCaption", "AspectRatio", "SizeCaption"})
         items += Text(pszText);
@@ -410,7 +416,8 @@ TEST_F(VideoScreen, TheDialogKeepsOrRevertsAndTheDeadlineHoldsAcrossAClockWrap)
             EXPECT_EQ(pWindow->GetEntry(), 0u);
         }
         EXPECT_EQ(dir.Read("Default.cfg"),
-                  c.bKept ? "/W:800\r\n/H:600\r\n/REFRESH:60\r\n/VSYNC:0\r\n/AA:None\r\n/ShadowQuality:High\r\n/WIN\r\n"
+                  c.bKept ? "/W:800\r\n/H:600\r\n/REFRESH:60\r\n/VSYNC:0\r\n/AA:None\r\n/ShadowQuality:High\r\n"
+                            "/EffectsDetail:Full\r\n/WIN\r\n"
                           : "");
         if (c.bKept)
         {
@@ -441,7 +448,7 @@ TEST_F(VideoScreen, KeepingFullScreenDisablesTheWindowLineAndA360HzModeAppliesWh
     prompt->HandleEvent(&yes);
     Pump(pHandler);
     EXPECT_EQ(dir.Read("Default.cfg"), "//WIN\r\n/NOMOVIES\r\n/W:2560\r\n/H:1440\r\n/REFRESH:360\r\n/VSYNC:0\r\n"
-                                       "/AA:Fxaa\r\n/ShadowQuality:Medium\r\n/FS\r\n");
+                                       "/AA:Fxaa\r\n/ShadowQuality:Medium\r\n/EffectsDetail:Full\r\n/FS\r\n");
     EXPECT_EQ(video.uStartAAMode, 1u);
     EXPECT_FALSE(IsAcceptEnabled(pHandler));
 
@@ -450,4 +457,62 @@ TEST_F(VideoScreen, KeepingFullScreenDisablesTheWindowLineAndA360HzModeAppliesWh
     EXPECT_TRUE(pHandler->IsConfirming());
     EXPECT_EQ(video.display.uWidth, 1024u);
     EXPECT_EQ(pHandler->GetAspectGroup(), 2u) << "the list shows the default's group";
+}
+
+// The effects' detail shows what the game runs with, applies as soon as
+// "Accept" is pressed, and is kept in the configuration file or put back
+// like every other setting; "Defaults" brings start-up's choice back.
+TEST_F(VideoScreen, TheEffectsDetailShowsAppliesAtOnceAndIsKeptOrPutBack)
+{
+    struct Case
+    {
+        const char* pszAnswer;
+        bool bKept;
+    };
+    for (const Case& c : {Case{"ButtonA", true}, Case{"ButtonB", false}})
+    {
+        SCOPED_TRACE(c.pszAnswer);
+        video.uDetail = 1;
+        video.config = QorConfigFile();
+        video.config.SetPath(dir.File("Default.cfg").c_str());
+        std::remove(dir.File("Default.cfg").c_str());
+        ScreenVideoSettingsHandler* pHandler = Enter();
+        ASSERT_NE(pHandler, nullptr);
+        auto* pDetail = Gui::Cast<FeMultiStateButton>(ScreenOf(pHandler).FindItem("EffectsDetail").Get());
+        ASSERT_NE(pDetail, nullptr);
+        EXPECT_EQ(pDetail->GetEntry(), 1u);
+        EXPECT_EQ(pHandler->GetCurrent().uEffectsDetail, 1u);
+        EXPECT_FALSE(IsAcceptEnabled(pHandler));
+
+        SetChoice(pHandler, "EffectsDetail", 0);
+        EXPECT_TRUE(IsAcceptEnabled(pHandler));
+        Press(pHandler, "Accept");
+        ASSERT_TRUE(pHandler->IsConfirming());
+        EXPECT_EQ(video.uDetail, 0u) << "applied before the question";
+        EXPECT_EQ(video.uDisplayChanges, 0u) << "the display stays as it is";
+
+        Gui::GridItem prompt(pHandler->GetDialog().GetItem());
+        Gui::ItemEventImpl pressed(29, prompt.FindItem(c.pszAnswer).Get());
+        prompt->HandleEvent(&pressed);
+        Pump(pHandler);
+        EXPECT_FALSE(pHandler->IsConfirming());
+        EXPECT_EQ(video.uDetail, c.bKept ? 0u : 1u);
+        EXPECT_EQ(pDetail->GetEntry(), c.bKept ? 0u : 1u);
+        EXPECT_EQ(dir.Read("Default.cfg"),
+                  c.bKept ? "/W:1024\r\n/H:768\r\n/REFRESH:60\r\n/VSYNC:0\r\n/AA:None\r\n/ShadowQuality:Medium\r\n"
+                            "/EffectsDetail:Full\r\n/FS\r\n"
+                          : "");
+        FeClearScreens();
+    }
+
+    // Start-up chose light effects (a software renderer): "Defaults" puts
+    // them back over the player's full ones.
+    video.uDetail = 0;
+    video.uDefaultDetail = 1;
+    ScreenVideoSettingsHandler* pHandler = Enter();
+    ASSERT_NE(pHandler, nullptr);
+    Press(pHandler, "Defaults");
+    EXPECT_TRUE(pHandler->IsConfirming());
+    EXPECT_EQ(video.uDetail, 1u);
+    EXPECT_EQ(pHandler->GetCurrent().uEffectsDetail, 1u);
 }
