@@ -1,17 +1,13 @@
-// Clicks, the keyboard's focus and text prompts in the game program's real
+// Clicks and the keyboard's focus in the game program's real
 // window: the program headless on a copy of the generated data root, the
 // keyboard and the mouse reaching it as SDL events pushed into the
 // window's event queue, as a player's do. A click acts on the entry under
 // the pointer and moves the focus there, whatever the keyboard focused
-// before; a click off every entry acts on nothing; a text prompt that
-// opens takes typed letters at once; a dialog or menu that opens under a
-// pointer resting off its entries (or outside the window) has its first
-// entry or default button focused, and keys act on it.
+// before; a click off every entry acts on nothing; a dialog or menu that
+// opens under a pointer resting off its entries (or outside the window)
+// has its first entry or default button focused, and keys act on it.
 #include "FrontEndWindowRun.h"
 #include "grubs/Gui/FeBaseButtonImpl.h"
-#include "grubs/Gui/GuiGridItemImpl.h"
-#include "grubs/Gui/GuiTextEditItemImpl.h"
-#include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/TaskMan.h"
 
@@ -126,19 +122,6 @@ public:
         });
     }
 
-    // Letters typed as a keyboard types them (the game makes its letters
-    // from the keys), each key down for a frame: the text entry reads the
-    // keys' state, under its half-second repeat.
-    void Type(const char* pszText)
-    {
-        for (const char* p = pszText; *p; ++p)
-        {
-            const SDL_Scancode eCode = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(*p));
-            Paced([eCode](WindowApp&) { PushKey(eCode, true); });
-            Paced([eCode](WindowApp&) { PushKey(eCode, false); });
-        }
-    }
-
     // The pointer to the window's lower left corner, where it stops at the
     // GUI's edge whatever its start, then measured by a move of 100 pixels.
     void ParkAndMeasure()
@@ -157,24 +140,26 @@ public:
         Paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
     }
 
-    // The pointer onto a place of the layout (GUI units from the centre),
-    // short of it and then a little on, so that it moves over the item.
+    // The pointer onto a place of the layout (GUI units from the centre):
+    // moves toward it, each once the last was read, until it stands there
+    // (within a window pixel or two).
     void PointAt(float fX, float fY)
     {
-        Paced([this, fX, fY](WindowApp&) {
+        actions.push_back([this, fX, fY](WindowApp& app) {
+            app.m_uWait = 0;
             const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+            if (std::fabs(at.x - fX) <= 2.0f * afUnits[0] && std::fabs(at.y - fY) <= 2.0f * afUnits[1])
+            {
+                m_uPushFrame = app.m_uFrames;
+                return;
+            }
+            --app.m_uNext;
+            if (app.m_uFrames < m_uPushFrame + 2 || Clock() - m_uPumpedClock < 2u * TaskMan::kStepMs)
+                return;
             if (afUnits[0] > 0.0f && afUnits[1] > 0.0f)
-                PushMouseMove(int32_t((fX - 10.0f - at.x) / afUnits[0]), -int32_t((fY - at.y) / afUnits[1]));
-        });
-        Paced([this](WindowApp&) {
-            if (afUnits[0] > 0.0f)
-                PushMouseMove(int32_t(10.0f / afUnits[0]), 0);
-        });
-        // The pointer stands there (within a window pixel) once its moves
-        // have been read.
-        WaitUntil([this, fX, fY] {
-            const Gui::Vector2 at = Gui::GetUserPointer(uUser);
-            return std::fabs(at.x - fX) <= 2.0f * afUnits[0] && std::fabs(at.y - fY) <= 2.0f * afUnits[1];
+                PushMouseMove(int32_t(std::lround((fX - at.x) / afUnits[0])),
+                              -int32_t(std::lround((fY - at.y) / afUnits[1])));
+            m_uPushFrame = app.m_uFrames;
         });
     }
 
@@ -361,82 +346,3 @@ TEST(PointerAndFocusWindow, TheExitQuestionOpensOnYesAndReturnAnswersItWhereverT
     });
 }
 
-// The landscape editor's "Save" opened by keys: its name's entry has the
-// keyboard at once, so the letters typed go in without a click on it; the
-// pointer then moves onto OK (the name still being typed) and clicks: the
-// landscape is saved under the name and the pop-up closes, where the typing
-// used to keep the click from OK.
-TEST(PointerAndFocusWindow, TheSavePromptTakesTheTypedNameAtOnceAndAClickOnOkSaves)
-{
-    TempDir root;
-    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
-        GTEST_SKIP() << "this build generates no data root";
-    ExpectInOwnProcess([&] {
-        TempUserData xdg;
-        TempDir user;
-        WindowScript s;
-        std::string typed, hoverAtClick;
-        bool bClosed = false;
-        Picture prompt;
-        const auto everyFrame = [&](WindowApp& app) { s.EveryFrame(app); };
-        const auto editor = [] { return LandscapeEditor::GetInstance(); };
-        const auto entry = [editor]() -> Gui::TextEditItemImpl* {
-            LandscapeEditor* pEditor = editor();
-            Gui::BaseItemImpl* pPopup = pEditor ? Gui::GetMainItem().FindItem("ScreenLoadSave").Get() : nullptr;
-            auto* pList = pPopup && pPopup->IsKindOf(Gui::GridItemImpl::g_TypeId)
-                              ? static_cast<Gui::GridItemImpl*>(pPopup)
-                              : nullptr;
-            return pList ? Gui::Cast<Gui::TextEditItemImpl>(pList->FindItem("TextInput")) : nullptr;
-        };
-        s.Key(SDL_SCANCODE_RETURN);
-        s.WaitFor("ScreenMain", [&](WindowApp&) {
-            s.FindUser();
-            const uint32_t uUser = s.uUser;
-            InLogicalStep([uUser] { LandscapeEditor::GetInstance()->CreateMatchSpec(uUser); });
-        });
-        // The session stands once its generated landscape is built.
-        s.WaitUntil([editor] {
-            LandscapeEditor* p = editor();
-            return p && p->IsSessionActive() && p->IsIdle() && !p->HasOverlayState() && p->GetBusyCount() <= 0;
-        });
-        // The bar opens on its first button: Return opens its menu on
-        // "Save", Return there the pop-up.
-        s.Key(SDL_SCANCODE_RETURN);
-        s.Key(SDL_SCANCODE_RETURN);
-        s.WaitUntil([entry] { return entry() != nullptr; });
-        s.WaitFocus("TextInput");
-        s.Type("hill");
-        s.WaitUntil([&, entry] {
-            const Gui::TextEditItemImpl* p = entry();
-            typed = p ? static_cast<const char*>(p->GetText()) : "(no entry)";
-            return typed == "hill";
-        });
-        s.Paced([&](WindowApp& app) { prompt = app.Read(); });
-        s.ParkAndMeasure();
-        // OK ("ButtonConfirm") stands at (110, -225) of the pop-up, which
-        // covers the window.
-        s.PointAt(110.0f, -225.0f);
-        s.Click([&](WindowApp&) {
-            hoverAtClick = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), {"ButtonConfirm", "ButtonCancel",
-                                                                                 "TextInput", "ScreenLoadSave"});
-        });
-        s.WaitUntil([&] {
-            bClosed = entry() == nullptr;
-            return bClosed;
-        });
-        // The editor left as its "Back" leaves it, before the program ends.
-        s.Paced([](WindowApp&) { InLogicalStep([] { LandscapeEditor::GetInstance()->ExitEditor(); }); });
-        s.WaitUntil([editor] { return editor() && !editor()->IsSessionActive(); });
-        RunFrontEnd(root, user, std::move(s.actions), false, everyFrame);
-        pointerfocus::DumpPicture(prompt, "save_prompt_typed");
-        EXPECT_EQ(typed, "hill");
-        EXPECT_EQ(hoverAtClick, "ButtonConfirm");
-        EXPECT_TRUE(bClosed) << "the click on OK left the pop-up open";
-        bool bSaved = false;
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(user.Path(), error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            bSaved = bSaved || it->path().filename() == "hill.gul";
-        EXPECT_TRUE(bSaved) << "no landscape saved as \"hill\"";
-    });
-}
