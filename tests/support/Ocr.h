@@ -152,6 +152,32 @@ inline std::vector<uint8_t> InkOnPaper(const BmpFrame& frame, Rect r, int32_t nS
     return out;
 }
 
+// The frame shrunk by the factor, each pixel the mean of its square: the
+// ink is told from the paper about each small patch of a region, which
+// lies all inside a stroke of letters drawn large (a wordmark) unless they
+// are shrunk first.
+inline BmpFrame Shrunk(const BmpFrame& frame, int32_t nFactor)
+{
+    BmpFrame out;
+    if (nFactor < 1 || frame.IsEmpty())
+        return out;
+    out.nWidth = frame.nWidth / nFactor;
+    out.nHeight = frame.nHeight / nFactor;
+    out.rgb.resize(static_cast<size_t>(out.nWidth) * out.nHeight * 3);
+    for (int32_t y = 0; y < out.nHeight; ++y)
+        for (int32_t x = 0; x < out.nWidth; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                int32_t nSum = 0;
+                for (int32_t k = 0; k < nFactor; ++k)
+                    for (int32_t j = 0; j < nFactor; ++j)
+                        nSum += frame.At(x * nFactor + j, y * nFactor + k)[c];
+                out.rgb[(static_cast<size_t>(y) * out.nWidth + x) * 3 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(nSum / (nFactor * nFactor));
+            }
+    return out;
+}
+
 // The text the engine reads in the region (its page segmentation mode:
 // 6 a block of lines, 7 one line, 11 words scattered over the region).
 inline std::string Read(const BmpFrame& frame, Rect r, int nSegmentation = 6, int32_t nScale = 2)

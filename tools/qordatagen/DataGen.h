@@ -261,6 +261,11 @@ const std::vector<ShaderProgramText>& ParticlePrograms();
 const std::vector<ShaderProgramText>& SkyPrograms();
 XShape* NewSky(Context& context, float l, float r, float b, float t, float z, const XColor4ub& top,
                const XColor4ub& bottom);
+// A rectangle of the mesh's space about its middle at depth z drawing the
+// named picture (the entry gives its colours), blended by its alpha; null
+// after a report.
+XShape* NewPictureRectangle(Context& context, const char* pszName, float fWidth, float fHeight, float fZ,
+                            const std::string& strPicture, const Script::Datum* pEntry);
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

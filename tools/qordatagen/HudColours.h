@@ -18,6 +18,8 @@ inline constexpr Rgb kPowerBack = {20, 20, 60};
 // The team colours of the HUD's team-coloured meshes (the reticle, the
 // arrow) by colour number 1 to 4, then the white of any other number.
 inline constexpr Rgb kTeamColours[5] = {{255, 90, 90}, {64, 100, 255}, {255, 225, 0}, {87, 192, 14}, {255, 255, 255}};
+// A bar of the wind's strength meter that the wind does not reach.
+inline constexpr Rgb kWindUnlit = {70, 74, 96};
 // The speech bubble behind the commentary's and the scripts' white lines:
 // dark, so that the text stands out, and a little see-through.
 inline constexpr Rgb kSpeechBubble = {24, 28, 48};

@@ -105,6 +105,52 @@ std::string TeamPanelFrag()
                   "    OUT.Color = lerp(" + Colour(HudColours::kSpeechBubble, "0.85") + ", c, rim);\n}\n";
 }
 
+// The wind's two panels, drawn at the same point, the arrow's under the
+// strength's. The arrow's panel is the dark body in a rim of the team's
+// colour ("TeamcolourNum" carries the direction too: the colour number,
+// plus 4 for a wind to the right, plus 8 for none) with an arrowhead at
+// the end the wind blows towards ("ArrowflipNum" 1 for the left), none
+// while no wind blows ("ArrowcrossNum" 0). The strength's panel draws
+// only its meter between the two ends: four bars rising left to right, as
+// many lit in the team's colour as quarters of full strength
+// ("AmountNum", 0 to 1), the others dim. A panel all of the team's colour
+// told neither.
+std::string WindArrowFrag()
+{
+    std::string text = "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };\n"
+                       "struct p2f { float4 Color : COLOR; };\n"
+                       "uniform float TeamcolourNum;\n"
+                       "uniform float ArrowflipNum;\n"
+                       "uniform float ArrowcrossNum;\n"
+                       "void main(in V2P IN, out p2f OUT)\n"
+                       "{\n"
+                       "    float m = floor(TeamcolourNum + 0.5);\n"
+                       "    float n = m - 4.0 * floor((m - 1.0) / 4.0);\n"
+                       "    float4 c = " + Colour(HudColours::kTeamColours[4], "1.0") + ";\n";
+    for (int n = 1; n <= 4; ++n)
+        text += "    c = lerp(c, " + Colour(HudColours::kTeamColours[n - 1], "1.0") + ", step(abs(n - " +
+                std::to_string(n) + ".0), 0.25));\n";
+    return text + "    float rim = 1.0 - step(0.04, IN.uv.x) * step(IN.uv.x, 0.96) * step(0.12, IN.uv.y) * step(IN.uv.y, 0.88);\n"
+                  "    float x = lerp(IN.uv.x, 1.0 - IN.uv.x, step(0.5, ArrowflipNum));\n"
+                  "    float head = step(0.78, x) * step(x, 0.93) * step(abs(IN.uv.y - 0.5), (0.93 - x) * 2.4);\n"
+                  "    float mark = max(rim, head * step(0.5, ArrowcrossNum));\n"
+                  "    OUT.Color = lerp(" + Colour(HudColours::kSpeechBubble, "0.9") + ", c, mark);\n}\n";
+}
+
+std::string WindPowerFrag()
+{
+    std::string text = TeamColourFrag();
+    const std::string tail = "    OUT.Color = c;\n}\n";
+    text.resize(text.size() - tail.size());
+    text.insert(text.find("uniform float TeamcolourNum;"), "uniform float AmountNum;\n");
+    return text + "    float k = (IN.uv.x - 0.24) / 0.14;\n"
+                  "    float i = floor(k);\n"
+                  "    float inBar = step(0.0, k) * step(k, 3.9) * step(k - i, 0.72);\n"
+                  "    inBar = inBar * step(0.2, IN.uv.y) * step(IN.uv.y, 0.36 + 0.14 * i);\n"
+                  "    float lit = step((i + 0.5) * 0.25, AmountNum);\n"
+                  "    OUT.Color = lerp(" + Colour(HudColours::kWindUnlit, "1.0") + ", c, lit) * float4(1.0, 1.0, 1.0, inBar);\n}\n";
+}
+
 // The speech bubble: one dark colour, see-through by its alpha, under the
 // white text the commentary and the scripts' bubbles write on it.
 std::string SpeechBubbleFrag()
@@ -319,12 +365,16 @@ const std::vector<ShaderProgramText>& HudPrograms()
     static const std::string s_strTeamColour = TeamColourFrag();
     static const std::string s_strSpeechBubble = SpeechBubbleFrag();
     static const std::string s_strTeamPanel = TeamPanelFrag();
+    static const std::string s_strWindArrow = WindArrowFrag();
+    static const std::string s_strWindPower = WindPowerFrag();
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Hud.Vert", true, c_szHudVert},
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
         {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
         {"Root.Hud.SpeechBubble.Frag", false, s_strSpeechBubble.c_str()},
         {"Root.Hud.TeamPanel.Frag", false, s_strTeamPanel.c_str()},
+        {"Root.Hud.WindArrow.Frag", false, s_strWindArrow.c_str()},
+        {"Root.Hud.WindPower.Frag", false, s_strWindPower.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
         {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},

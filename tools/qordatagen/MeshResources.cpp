@@ -263,10 +263,20 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     float fModelScale = 1.0f;
     Script::ToNumber(pEntry, "?Scale", &fModelScale);
     const bool bModel = !strModel.IsEmpty();
+    // Optional "Picture": the rectangle draws that named picture (the
+    // entry giving its colours) instead of one colour.
+    XString strPicture;
+    Script::ToString(pEntry, "?Picture", &strPicture);
+    const bool bPicture = !strPicture.IsEmpty();
+    if (bPicture && !bRectangle)
+    {
+        context.Error(std::string("the mesh ") + pszName + " draws a picture without a width and height");
+        return nullptr;
+    }
     if (bModel && !pEntry->Find("Size") && !bRectangle)
         fSize = 1.0f;
     if ((!bRectangle && !(bModel && !pEntry->Find("Size")) && XFAILED(Script::ToNumber(pEntry, "Size", &fSize))) ||
-        (!(bModel && !pEntry->Find("Colour")) && XFAILED(Script::ToColour(pEntry, "Colour", &colour))) ||
+        (!((bModel || bPicture) && !pEntry->Find("Colour")) && XFAILED(Script::ToColour(pEntry, "Colour", &colour))) ||
         XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
         XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0) || !(fSquash > 0) ||
         !(fModelScale > 0))
@@ -348,6 +358,15 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
             context.Error(std::string("the mesh ") + pszName + " has no model " + static_cast<const char*>(strModel));
         for (const ModelShape& shape : shapes)
             pMover->AddChild(shape.pShape);
+    }
+    else if (bPicture)
+    {
+        XShape* pBody = NewPictureRectangle(context, "Body", fWidth, fHeight, fZ, static_cast<const char*>(strPicture),
+                                            pEntry);
+        if (!pBody)
+            context.Error(std::string("the mesh ") + pszName + " cannot draw its picture");
+        else
+            pMover->AddChild(pBody);
     }
     else if (formCores.empty())
         pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,

@@ -26,6 +26,18 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
+// The keys of an entry that are not layers: a pictogram's, a scene's and
+// the mesh's its picture is drawn on.
+bool IsPictureKey(const std::string& strKey)
+{
+    static const std::set<std::string> s_Keys = {"Colour", "Width",   "Height", "PictureWidth", "PictureHeight",
+                                                 "Picture", "Sky",    "Horizon", "Soil",        "Grass",
+                                                 "Sea",    "Land",    "Clip",   "ClipLength",   "Slide",
+                                                 "StillClips", "Measured", "Border", "Z", "Text", "Top", "Bottom",
+                                                 "Rim", "Shadow"};
+    return s_Keys.count(strKey) != 0;
+}
+
 // The drawings of our own, in a cell of side s (the shapes fill about the
 // middle 80%).
 bool DrawShape(Picture* p, const std::string& strName, double s)
@@ -125,10 +137,20 @@ bool DrawShape(Picture* p, const std::string& strName, double s)
 // dark rim.
 bool DrawPictogram(Context& context, const Datum* pEntry, int32_t nCell, Picture* pOut)
 {
-    const char* pszName = TextOf(pEntry->GetValue().GetText());
     *pOut = Picture(nCell, nCell);
+    if (!DrawLayers(context, pEntry, "the pictogram", nCell, nCell, pOut))
+        return false;
+    AddOutline(pOut, nCell / 32.0, Rgb(16, 18, 24, 230));
+    return true;
+}
+} // namespace
+
+bool DrawLayers(Context& context, const Datum* pEntry, const char* pszWhat, int32_t nWidth, int32_t nHeight,
+                Picture* pOut)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
     SymbolFonts& fonts = FontsOf(context);
-    const double s = nCell;
+    const double s = nHeight;
     for (int32_t i = 0; i < pEntry->GetCount(); ++i)
     {
         const Datum* pLayer = pEntry->GetChild(i);
@@ -136,21 +158,37 @@ bool DrawPictogram(Context& context, const Datum* pEntry, int32_t nCell, Picture
         const std::string strValue = TextOf(pLayer->GetValue().GetText());
         float fSize = 0.78f, fX = 0.0f, fY = 0.0f;
         XColor4ub colour = {255, 255, 255, 255};
+        const bool bPlaced = pLayer->Find("Size") || pLayer->Find("X") || pLayer->Find("Y");
         Script::ToNumber(pLayer, "?Size", &fSize);
         Script::ToNumber(pLayer, "?X", &fX);
         Script::ToNumber(pLayer, "?Y", &fY);
-        if (pLayer->Find("Colour") && XFAILED(Script::ToColour(pLayer, "Colour", &colour)))
+        if ((strKind == "Emoji" || strKind == "Icon" || strKind == "Shape") && pLayer->Find("Colour") &&
+            XFAILED(Script::ToColour(pLayer, "Colour", &colour)))
         {
-            context.Error(std::string("the pictogram ") + pszName + " has an unusable colour");
+            context.Error(std::string(pszWhat) + " " + pszName + " has an unusable colour");
             return false;
         }
-        const double cx = (0.5 + fX) * s, cy = (0.5 + fY) * s, size = fSize * s;
+        const double cx = 0.5 * nWidth + fX * nWidth, cy = (0.5 + fY) * s, size = fSize * s;
         std::string strError;
         if (strKind == "Shape")
         {
-            if (!DrawShape(pOut, strValue, s))
+            // A shape fills a square cell: the whole picture's when it is
+            // one and the layer is not placed, else one of the layer's size
+            // about its centre.
+            bool bDrawn = false;
+            if (!bPlaced && nWidth == nHeight)
+                bDrawn = DrawShape(pOut, strValue, s);
+            else
             {
-                context.Error(std::string("the pictogram ") + pszName + " names no known shape " + strValue);
+                const int32_t nSide = std::max(1, static_cast<int32_t>(std::lround(size)));
+                Picture cell(nSide, nSide);
+                bDrawn = DrawShape(&cell, strValue, nSide);
+                pOut->Over(cell, static_cast<int32_t>(std::lround(cx - nSide / 2.0)),
+                           static_cast<int32_t>(std::lround(cy - nSide / 2.0)));
+            }
+            if (!bDrawn)
+            {
+                context.Error(std::string(pszWhat) + " " + pszName + " names no known shape " + strValue);
                 return false;
             }
         }
@@ -163,21 +201,19 @@ bool DrawPictogram(Context& context, const Datum* pEntry, int32_t nCell, Picture
                             static_cast<char32_t>(uCode), cx, cy, size,
                             {colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0}, &strError))
             {
-                context.Error(std::string("the pictogram ") + pszName + ": " +
+                context.Error(std::string(pszWhat) + " " + pszName + ": " +
                               (strError.empty() ? "no code point " + strValue : strError));
                 return false;
             }
         }
-        else if (strKind != "Colour")
+        else if (!IsPictureKey(strKind))
         {
-            context.Error(std::string("the pictogram ") + pszName + " has an unknown layer " + strKind);
+            context.Error(std::string(pszWhat) + " " + pszName + " has an unknown layer " + strKind);
             return false;
         }
     }
-    AddOutline(pOut, nCell / 32.0, Rgb(16, 18, 24, 230));
     return true;
 }
-} // namespace
 
 bool PaintPanelIcons(Context& context, Picture* pOut)
 {

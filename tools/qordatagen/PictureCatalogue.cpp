@@ -17,6 +17,10 @@ bool PaintNamedPicture(Context& context, const std::string& strName, const Scrip
         return PaintClouds(context, pOut);
     if (strName == "LandSoil")
         return PaintLandSoil(context, pEntry, pOut);
+    if (strName == "Wordmark")
+        return PaintWordmark(context, pEntry, pOut);
+    if (strName == "Scene")
+        return PaintScene(context, pEntry, pOut);
     context.Error("no picture is named " + strName);
     return false;
 }

@@ -129,6 +129,16 @@ bool PaintClouds(Context& context, Picture* pOut);
 // The theme's land texture (LandArt.cpp): the soil and the grass side by
 // side, in the entry's colours ("Soil", "Deep", "Stone", "Grass").
 bool PaintLandSoil(Context& context, const Script::Datum* pEntry, Picture* pOut);
+// The title's wordmark and the front end's small scenes
+// (FrontEndPictures.cpp), at the entry's "PictureWidth" x "PictureHeight".
+bool PaintWordmark(Context& context, const Script::Datum* pEntry, Picture* pOut);
+bool PaintScene(Context& context, const Script::Datum* pEntry, Picture* pOut);
+// The entry's symbol layers drawn into the picture in order (Pictograms.cpp):
+// "Emoji" and "Icon" characters and "Shape"s of our own, each "Size" a
+// fraction of the picture's height, moved by "X" and "Y" fractions of its
+// width and height; false after a report naming pszWhat.
+bool DrawLayers(Context& context, const Script::Datum* pEntry, const char* pszWhat, int32_t nWidth, int32_t nHeight,
+                Picture* pOut);
 
 // A new engine image (A8R8G8B8, one level) of the picture, bottom row first
 // as the renderer samples it (v up), straight alpha; null when it cannot be

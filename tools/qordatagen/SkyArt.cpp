@@ -53,6 +53,28 @@ void main(in V2P IN, out p2f OUT)
 }
 )";
 
+// A flat picture on a rectangle of the front end (a "Square" with a
+// "Picture"): the picture's own colours and alpha, blended over what lies
+// behind.
+const char c_szPictureVert[] = R"(struct VIN { float4 Position : POSITION; float2 TexCoord1 : TEXCOORD1; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+uniform float4x4 xWorldViewProjection;
+void vs(in VIN INvert, out V2P OUT)
+{
+    OUT.Position = mul(xWorldViewProjection, float4(INvert.Position.x, INvert.Position.y, INvert.Position.z, 1.0));
+    OUT.uv = INvert.TexCoord1;
+}
+)";
+
+const char c_szPictureFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D PictureMap;
+void main(in V2P IN, out p2f OUT)
+{
+    OUT.Color = tex2D(PictureMap, IN.uv);
+}
+)";
+
 double Smoothstep(double a, double b, double x)
 {
     const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
@@ -115,6 +137,8 @@ const std::vector<ShaderProgramText>& SkyPrograms()
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Sky.Vert", true, c_szSkyVert},
         {"Root.Sky.Frag", false, c_szSkyFrag},
+        {"Root.Picture.Vert", true, c_szPictureVert},
+        {"Root.Picture.Frag", false, c_szPictureFrag},
     };
     return s_Programs;
 }
@@ -161,6 +185,50 @@ XShape* NewSky(Context& context, float l, float r, float b, float t, float z, co
     pShape->m_pGeometry.Set(pGeo);
     pShape->m_pShader.Set(pShader);
     pShape->m_Bounds.Set((l + r) / 2.0f, (b + t) / 2.0f, z, std::max(r - l, t - b));
+    return pShape;
+}
+
+XShape* NewPictureRectangle(Context& context, const char* pszName, float fWidth, float fHeight, float fZ,
+                            const std::string& strPicture, const Script::Datum* pEntry)
+{
+    XPsTextureReference* pPicture = NewPictureTexture(context, strPicture, "PictureMap", false, pEntry);
+    if (!pPicture)
+        return nullptr;
+    const float l = -fWidth / 2.0f, r = fWidth / 2.0f, b = -fHeight / 2.0f, t = fHeight / 2.0f;
+    const float aPositions[12] = {l, b, fZ, r, b, fZ, r, t, fZ, l, t, fZ};
+    // The picture's image holds its bottom row first (v up).
+    const float aPlaces[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    XPsGeoSet* pGeo = QorCreateInstance<XPsGeoSet>();
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    const uint16_t aIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6), aIndices, sizeof(aIndices));
+    pGeo->m_eType = kPsGeoType_IndexedTriangles;
+    pGeo->m_uPrimitiveCount = 2;
+    pGeo->m_pIndexSet.Set(pIndex);
+    Stream(pGeo, "INvert.Position", 3, 1, aPositions);
+    Stream(pGeo, "INvert.TexCoord1", 2, 8, aPlaces);
+
+    XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
+    pShader->m_strName = "Picture";
+    XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Picture.Frag", kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Picture.Vert", kPsProgType_Vert));
+    pShader->SetPrototype(pPrototype);
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, Uniform<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, pPicture);
+    XCullFace* pCull = QorCreateInstance<XCullFace>();
+    pCull->m_eCullMode = kCullModeOff;
+    QorSetAttribute(pShader, pCull);
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorSetAttribute(pShader, pBlend);
+
+    XPsShape* pShape = QorCreateInstance<XPsShape>();
+    pShape->m_strName = pszName;
+    pShape->m_pGeometry.Set(pGeo);
+    pShape->m_pShader.Set(pShader);
+    pShape->m_Bounds.Set(0.0f, 0.0f, fZ, std::max(fWidth, fHeight) * 0.75f);
     return pShape;
 }
 } // namespace DataGen

@@ -6,9 +6,10 @@
 // goes back twice; the main menu's "Leaderboards" leads through the mode
 // choice to the campaign's first board, which lists this machine's rows,
 // and back twice returns; "Achievements" lists every achievement locked for
-// a new player and back returns; Escape on the main menu asks to quit and Return
-// on "Yes" ends the program with 0. Screenshots taken by the script are
-// read back.
+// a new player and back returns; help and options leads to the video
+// settings and then the audio settings, each time back twice; Escape on the main menu asks to quit and
+// Return on "Yes" ends the program with 0. Screenshots taken by the script
+// are read back, their words by the OCR engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,11 +105,21 @@ const char* const c_pszScript = "# title, main menu, help and options, credits, 
                                 "960 WaitScreen ScreenHelpAndOptions\n"
                                 "960 Back\n"
                                 "960 WaitScreen ScreenMain\n"
-                                "1010 Keyboard Escape 1\n"
-                                "1030 Keyboard Escape 0\n"
-                                "1090 Screenshot Prompt\n"
-                                "1100 Keyboard Return 1\n"
-                                "1120 Keyboard Return 0\n";
+                                "# the audio settings through help and options, and back twice\n"
+                                "960 Activate HelpAndOptions\n"
+                                "960 WaitScreen ScreenHelpAndOptions\n"
+                                "960 Activate AudioSettings\n"
+                                "960 WaitScreen ScreenAudioSettings\n"
+                                "970 Screenshot Audio\n"
+                                "980 Back\n"
+                                "980 WaitScreen ScreenHelpAndOptions\n"
+                                "980 Back\n"
+                                "980 WaitScreen ScreenMain\n"
+                                "1030 Keyboard Escape 1\n"
+                                "1050 Keyboard Escape 0\n"
+                                "1110 Screenshot Prompt\n"
+                                "1120 Keyboard Return 1\n"
+                                "1140 Keyboard Return 0\n";
 
 // Pixels whose three channels are all at least the floor.
 uint32_t CountLight(const BmpFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int nFloor)
@@ -261,7 +272,8 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     const BmpFrame boards = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Boards.bmp"));
     const BmpFrame achievements = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Achievements.bmp"));
     const BmpFrame video = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Video.bmp"));
-    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements, &video})
+    const BmpFrame audio = BmpFrame::FromBmp(ScriptedMatch::ReadFile(root.Path() / "Audio.bmp"));
+    for (const BmpFrame* pFrame : {&title, &main, &help, &credits, &prompt, &boards, &achievements, &video, &audio})
         ASSERT_FALSE(pFrame->IsEmpty()) << log;
     // The title's prompt (600 x 40 GUI units at (0, -190) of 1024 x 576,
     // light text pulsing toward white) draws light pixels in its box; a
@@ -310,8 +322,13 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
         float afRegion[4];
         int nSegmentation;
         std::vector<std::string> words;
+        int32_t nScale = 3;
     };
-    std::vector<Reading> readings = {{&title, {0.1f, 0.5f, 0.9f, 1.0f}, 11, {"Grubs", "Press", "Return", "or", "Start"}}};
+    // The title's name is a wordmark of letters drawn large, read from the
+    // picture shrunk to a sixth, as one word; its prompt below it as it is.
+    const BmpFrame titleSmall = Ocr::Shrunk(title, 6);
+    std::vector<Reading> readings = {{&titleSmall, {0.15f, 0.55f, 0.85f, 0.79f}, 8, {"Grubs"}, 2},
+                                     {&title, {0.1f, 0.79f, 0.9f, 1.0f}, 11, {"Press", "Return", "or", "Start"}}};
     const std::vector<std::vector<std::string>> entries = {
         {"Play"},         {"Single", "Player"}, {"Online"},       {"Customise"},     {"Replays"},
         {"Leaderboards"}, {"Achievements"},     {"Help", "and", "Options"}, {"Exit", "Game"}};
@@ -325,11 +342,16 @@ TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZer
     // read on its own) the light effects start-up chose.
     readings.push_back({&video, {0.53f, 0.605f, 0.80f, 0.685f}, 7, {"Effects"}});
     readings.push_back({&video, {0.53f, 0.655f, 0.80f, 0.69f}, 7, {"Light"}});
+    // The audio settings: the title and the three bars' captions, light on
+    // the screen's dark panel.
+    readings.push_back({&audio, {0.3f, 0.0f, 0.7f, 0.15f}, 7, {"Audio", "Settings"}});
+    for (const auto& [fTop, word] : {std::pair{0.17f, "Effects"}, std::pair{0.31f, "Music"}, std::pair{0.45f, "Narrator"}})
+        readings.push_back({&audio, {0.3f, fTop, 0.65f, fTop + 0.07f}, 7, {word}});
     size_t uExpected = 0, uRead = 0;
     for (const Reading& r : readings)
     {
         const Ocr::Rect region = Ocr::Part(*r.pFrame, r.afRegion[0], r.afRegion[1], r.afRegion[2], r.afRegion[3]);
-        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, 3);
+        const std::string text = Ocr::Read(*r.pFrame, region, r.nSegmentation, r.nScale);
         uExpected += r.words.size();
         uRead += Ocr::CountRead(r.words, text);
         const std::string missing = Ocr::Missing(r.words, text);
@@ -362,8 +384,10 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     const std::string runtime = (logs.Path() / "rt").string();
     const std::string user = (logs.Path() / "user").string();
     std::filesystem::create_directories(runtime);
+    // A quarter of the settings' window, where the set-up's labels are
+    // large enough to be read.
     const pid_t pid = StartHeadlessGame(QOR_ZARVIK_PATH, root.Path().string(), logs.File("log.txt"), runtime, user,
-                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:160", "/H:96"});
+                                        {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:640", "/H:360"});
     ASSERT_GT(pid, 0);
     // The set-up's picture after the match ends the run; the deadline
     // guards against a hang.
@@ -418,6 +442,44 @@ TEST(FrontEndScript, PlayDeathmatchAComputerTeamAndStartRunTheMatch)
     EXPECT_GT(CountDiffering(shown, played), uSome);
     EXPECT_GT(CountNearOnTheRight(shown, 64, 100, 255), 10u);
     EXPECT_EQ(CountNearOnTheRight(setup, 64, 100, 255), 0u);
+
+    // The set-up's labels read as a person reads them: the OCR engine reads
+    // its title, its section headers (light on their dark bars, over the
+    // scene's light land for the landscape's), the scheme's and its
+    // options' labels (dark on their light buttons, their rows given of
+    // 720), the add slot and the two buttons below, at least 95% of the
+    // words exactly.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    struct Reading
+    {
+        float afRegion[4];
+        std::vector<std::string> words;
+    };
+    std::vector<Reading> readings = {{{0.3f, 0.03f, 0.7f, 0.13f}, {"Deathmatch"}},
+                                     {{0.1f, 0.16f, 0.43f, 0.215f}, {"Scheme"}},
+                                     {{0.52f, 0.16f, 0.9f, 0.215f}, {"Teams"}},
+                                     {{0.1f, 0.22f, 0.43f, 0.29f}, {"Beginner"}},
+                                     {{0.52f, 0.34f, 0.9f, 0.42f}, {"Add", "a", "team"}},
+                                     {{0.1f, 0.675f, 0.43f, 0.74f}, {"Landscape"}},
+                                     {{0.17f, 0.88f, 0.36f, 0.955f}, {"Back"}},
+                                     {{0.62f, 0.88f, 0.81f, 0.955f}, {"Start"}}};
+    const std::pair<float, std::vector<std::string>> rows[] = {{260.0f, {"Round", "time"}}, {322.0f, {"Turn", "time"}},
+                                                                {385.0f, {"Wins"}},          {447.0f, {"Teleport", "in"}},
+                                                                {560.0f, {"Random", "map"}}};
+    for (const auto& [fRow, words] : rows)
+        readings.push_back({{0.1f, fRow / 720.0f - 0.035f, 0.31f, fRow / 720.0f + 0.035f}, words});
+    size_t uExpected = 0, uRead = 0;
+    for (const Reading& r : readings)
+    {
+        const Ocr::Rect region = Ocr::Part(setup, r.afRegion[0], r.afRegion[1], r.afRegion[2], r.afRegion[3]);
+        const std::string text = Ocr::Read(setup, region, 7, 3);
+        uExpected += r.words.size();
+        uRead += Ocr::CountRead(r.words, text);
+        const std::string missing = Ocr::Missing(r.words, text);
+        if (!missing.empty())
+            std::printf("missing \"%s\" from what was read: %s\n", missing.c_str(), text.c_str());
+    }
+    EXPECT_GE(uRead * 100, uExpected * 95) << uRead << " of " << uExpected << " words read";
 }
 
 // The road of a mission: "Single Player", "Campaign", the training group

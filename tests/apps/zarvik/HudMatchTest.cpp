@@ -29,6 +29,7 @@
 #include "qordatagen/HudColours.h"
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
+#include "support/Ocr.h"
 #include "support/PanelPictograms.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
@@ -349,12 +350,32 @@ StandingDisplays FindStandingDisplays(const BmpFrame& frame)
 // its dark colour (the first team's (246, 149, 143) to (213, 76, 62), the
 // second's (114, 194, 243) to (65, 148, 226)), which neither the panels'
 // flat team colour, the team bars' tint ramps nor the name plates' boxes
-// take.
+// take. Only a stroke's own pixels count: its edges, blended with the
+// plates' dark boxes, take none of these colours (so a name and its health
+// hold about a hundred such pixels at the settings' window; over the old
+// mid-blue boxes the blended edges stayed in the second team's range and
+// the counts were higher). Whether the words read is the OCR's to say.
 bool TeamTextPixel(const uint8_t* p, int nTeam)
 {
     if (nTeam == 0)
         return p[0] >= 205 && p[0] <= 250 && p[1] >= 70 && p[1] <= 160 && p[2] >= 55 && p[2] <= 150;
     return p[2] >= 215 && p[1] >= 140 && p[1] <= 200 && p[0] >= 60 && p[0] <= 120;
+}
+
+// The picture with only the pixels of either team's text colours kept,
+// black on white.
+BmpFrame TeamTextOnly(const BmpFrame& frame)
+{
+    BmpFrame out = frame;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            const uint8_t v = TeamTextPixel(p, 0) || TeamTextPixel(p, 1) ? 0 : 255;
+            uint8_t* q = out.rgb.data() + (static_cast<size_t>(y) * frame.nWidth + x) * 3;
+            q[0] = q[1] = q[2] = v;
+        }
+    return out;
 }
 
 // The clock's digits: the pixels of the team's text colours in the clock's
@@ -466,7 +487,7 @@ struct NamePlate
 };
 std::vector<NamePlate> FindNamePlates(const BmpFrame& frame)
 {
-    constexpr HudColours::Rgb kPlateBox = {0x15, 0x6E, 0xCA};
+    constexpr HudColours::Rgb kPlateBox = {0x14, 0x28, 0x50};
     const int32_t yBand = frame.nHeight * 4 / 5;
     std::vector<bool> abColumn(size_t(frame.nWidth), false);
     for (int32_t y = 0; y < yBand; ++y)
@@ -695,7 +716,7 @@ int ExpectTextOverEachGrub(const BmpFrame& frame, const LandNotes& notes, int nW
         ++nLooked;
         const Found text = FindTextOverGrub(frame, g);
         SCOPED_TRACE("grub " + std::to_string(g.nIndex) + " at " + std::to_string(g.px) + "," + std::to_string(g.py));
-        EXPECT_GT(text.n, 120); // a name's and a health's strokes
+        EXPECT_GT(text.n, 90); // a name's and a health's strokes
         EXPECT_LT(std::abs(float(text.CentreX()) - g.px), float(frame.nWidth) / 40.0f)
             << text.x0 << "," << text.y0 << " - " << text.x1 << "," << text.y1;
         EXPECT_LT(float(text.y1), g.py);
@@ -787,7 +808,7 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
     const std::vector<NamePlate> plates = FindNamePlates(closed);
     ASSERT_EQ(plates.size(), 3u);
     for (const NamePlate& plate : plates)
-        EXPECT_GT(plate.nText, 150) << plate.box.x0 << "," << plate.box.y0;
+        EXPECT_GT(plate.nText, 100) << plate.box.x0 << "," << plate.box.y0;
     const Found& turnPlate = plates[1].box;
     EXPECT_LT(std::abs(turnPlate.CentreX() - closed.nWidth / 2), closed.nWidth / 16);
     Found arrow, otherTeam;
@@ -1221,7 +1242,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         for (const NamePlate& plate : plates)
         {
             EXPECT_GT(plate.box.n, 600) << plate.box.x0 << "," << plate.box.y0;
-            EXPECT_GT(plate.nText, 150) << "a plate without text at " << plate.box.x0 << "," << plate.box.y0;
+            EXPECT_GT(plate.nText, 100) << "a plate without text at " << plate.box.x0 << "," << plate.box.y0;
         }
         ASSERT_EQ(plates.size(), 2u);
         EXPECT_LT(plates[0].box.x1, pFrame->nWidth / 4);
@@ -1269,6 +1290,53 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
         for (int32_t x = idle.nWidth * 4 / 5; x < idle.nWidth; ++x)
             nDiffering += TeamTextPixel(idle.At(x, y), 0) != TeamTextPixel(idleLater.At(x, y), 0) ? 1 : 0;
     EXPECT_GT(nDiffering, 100) << "the clock's digits stand as they were 10 s before";
+    // The clock, the teams' names and the grubs' names read as a person
+    // reads them: the OCR engine reads, in the charge's three pictures, the
+    // plates of the two grubs in view (the first team's "Bo" at the left,
+    // the second team's "Di" at the right, each under its health) and the
+    // names of the teams' rows, and in the third turn's two pictures the
+    // clock's seconds, 10 fewer in the later one; at least 95% of the
+    // words exactly. These texts are drawn in the teams' colours over the
+    // land, the sky, their dark boxes and the panels' rims at once, where
+    // no one colour is the paper behind them: the engine reads their own
+    // colours' pixels, black on white, at the picture's own size.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    size_t uExpected = 0, uRead = 0;
+    const auto readWords = [&](const BmpFrame& frame, const Ocr::Rect& r, int nSegmentation,
+                               const std::vector<std::string>& words) {
+        const std::string text = Ocr::Read(TeamTextOnly(frame), r, nSegmentation, 1);
+        uExpected += words.size();
+        uRead += Ocr::CountRead(words, text);
+        const std::string missing = Ocr::Missing(words, text);
+        if (!missing.empty())
+            std::printf("missing \"%s\" from what was read: %s\n", missing.c_str(), text.c_str());
+    };
+    for (const auto& [pFrame, pszPicture] : pictures)
+    {
+        SCOPED_TRACE(pszPicture);
+        const std::vector<NamePlate> readPlates = FindNamePlates(*pFrame);
+        ASSERT_EQ(readPlates.size(), 2u);
+        const char* const apszNames[2] = {"Bo", "Di"};
+        for (size_t i = 0; i < readPlates.size(); ++i)
+        {
+            const Found& b = readPlates[i].box;
+            readWords(*pFrame, {b.x0 - 8, b.y0 - 8, b.x1 + 9, b.y1 + 9}, 6, {"100", apszNames[i]});
+        }
+        readWords(*pFrame, Ocr::Part(*pFrame, 0.22f, 0.88f, 0.33f, 0.99f), 6, {"Reds", "Blues"});
+    }
+    const auto seconds = [](const BmpFrame& frame) {
+        const std::vector<std::string> words =
+            Ocr::Words(Ocr::Read(TeamTextOnly(frame), Ocr::Part(frame, 0.87f, 0.84f, 0.965f, 1.0f), 7, 1));
+        return words.size() == 1 && std::all_of(words[0].begin(), words[0].end(), [](char c) { return c >= '0' && c <= '9'; })
+                   ? std::atoi(words[0].c_str())
+                   : -1;
+    };
+    const int nIdleSeconds = seconds(idle), nLaterSeconds = seconds(idleLater);
+    EXPECT_GE(nIdleSeconds, 10) << "the clock's seconds read " << nIdleSeconds;
+    EXPECT_EQ(nLaterSeconds, nIdleSeconds - 10) << "the clock's seconds read " << nIdleSeconds << ", then " << nLaterSeconds;
+    uExpected += 2;
+    uRead += nIdleSeconds >= 10 && nLaterSeconds == nIdleSeconds - 10 ? 2 : 0;
+    EXPECT_GE(uRead * 100, uExpected * 95) << uRead << " of " << uExpected << " words read";
     const BmpFrame damaged = HudScreenshot(runs[0], "Damaged");
     ASSERT_FALSE(damaged.IsEmpty()) << runs[0].log;
     // The burst hurts the grub that fired: its damage flies up from it in

@@ -109,7 +109,9 @@ const char* const c_pszHost = "# A: host a player match of four with one friend'
                               "81 WaitItem Start Disabled\n"
                               "83 Screenshot CountA 1\n"
                               "84 Screenshot CountB 1\n"
-                              "85 Screenshot CountC 1\n";
+                              "85 Screenshot CountC 1\n"
+                              "86 Screenshot CountD 1\n"
+                              "87 Screenshot CountE 1\n";
 
 const char* const c_pszJoiner = "# B: search for a player match and join A's\n"
                                 "40 Keyboard Return 1\n"
@@ -303,7 +305,7 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
     run(1);
     // The run is over once A has its countdown's pictures and B has seen its
     // mark cleared and the countdown begin.
-    const fs::path lastPicture = roots[0].Path() / "CountC.bmp";
+    const fs::path lastPicture = roots[0].Path() / "CountE.bmp";
     const bool bHostDone = bHosting && WaitForLine(logs[0], "WaitItem Start Disabled done", deadline) &&
                            WaitFor([&] { return fs::exists(lastPicture); }, deadline);
     const bool bJoinerDone = WaitForLine(logs[1], "WaitItem PlayerSlot02.BoxReadyRed Visible done", deadline) &&
@@ -369,11 +371,13 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
     const BmpFrame lobby = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "LobbyBoth.bmp"));
     const BmpFrame ready = BmpFrame::FromBmp(ScriptedMatch::ReadFile(roots[1].Path() / "ReadyA.bmp"));
     const BmpFrame back = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "BackInLobby.bmp"));
-    const BmpFrame countA = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountA.bmp"));
-    const BmpFrame countB = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountB.bmp"));
-    const BmpFrame countC = BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / "CountC.bmp"));
-    for (const BmpFrame* pFrame : {&lobby, &ready, &back, &countA, &countB, &countC})
+    std::vector<BmpFrame> counts;
+    for (const char* pszShot : {"CountA", "CountB", "CountC", "CountD", "CountE"})
+        counts.push_back(BmpFrame::FromBmp(ScriptedMatch::ReadFile(shots / (std::string(pszShot) + ".bmp"))));
+    for (const BmpFrame* pFrame : {&lobby, &ready, &back})
         ASSERT_FALSE(pFrame->IsEmpty()) << both;
+    for (const BmpFrame& count : counts)
+        ASSERT_FALSE(count.IsEmpty()) << both;
     // The two filled slots' team lines draw text on their light bar; the two
     // empty ones draw no bar and no text.
     for (int32_t n = 0; n < 4; ++n)
@@ -403,17 +407,22 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
     // the second's end. The pictures are a frame apart, and a frame runs as
     // many pumps as its time holds (several on a loaded machine): a picture
     // late in a second shows a small number. So the number shows clearly in
-    // one of them at least, and, as at most one pair straddles a new second,
-    // one pair shows it shrink.
+    // one of them at least, and one pair within a second shows it shrink.
+    // A machine loaded so that its frames come near a second apart puts a
+    // new second between most pairs; five pictures still hold such a pair.
     const Box number = {-100, -285, 100, -170};
-    const BmpFrame* const apCounts[3] = {&countA, &countB, &countC};
-    uint32_t auDrawn[3] = {};
-    for (uint32_t i = 0; i < 3; ++i)
-        auDrawn[i] = CountLighter(*apCounts[i], back, number);
-    EXPECT_GT(std::max({auDrawn[0], auDrawn[1], auDrawn[2]}), 200u)
-        << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
-    EXPECT_TRUE(auDrawn[1] < auDrawn[0] || auDrawn[2] < auDrawn[1])
-        << auDrawn[0] << ", " << auDrawn[1] << ", " << auDrawn[2];
+    std::vector<uint32_t> drawn;
+    std::string figures;
+    for (const BmpFrame& count : counts)
+    {
+        drawn.push_back(CountLighter(count, back, number));
+        figures += (figures.empty() ? "" : ", ") + std::to_string(drawn.back());
+    }
+    EXPECT_GT(*std::max_element(drawn.begin(), drawn.end()), 200u) << figures;
+    bool bShrinks = false;
+    for (size_t i = 1; i < drawn.size(); ++i)
+        bShrinks = bShrinks || drawn[i] < drawn[i - 1];
+    EXPECT_TRUE(bShrinks) << figures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, OnlineLobbyRunTest, ::testing::Values(Target::Local, Target::Service),

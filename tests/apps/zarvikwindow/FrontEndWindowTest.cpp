@@ -10,6 +10,8 @@
 // end, the boot's legal and loading screens draw their texts. A screen of the
 // checks' own, added to the layout, is pushed and drawn with its scenery,
 // grid pages and credits roll.
+#include <set>
+
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
@@ -25,6 +27,7 @@
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
+#include "support/Ocr.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Targ/Mswin/Steam/SteamApi.h"
 #include "xplatform/Targ/Mswin/Steam/SteamClient.h"
@@ -35,14 +38,34 @@ namespace
 // The title screen's panel (760 x 260, 150 below the centre) inside its
 // edges, in window pixels from the centre of a window 1024 wide, y up.
 constexpr Box kPanel = {-370, -270, 370, -40};
-// The title (700 x 60, 110 below the centre) and the prompt (600 x 40, 190
-// below).
-constexpr Box kTitle = {-350, -140, 350, -80};
+// The title's wordmark (720 x 136, 98 below the centre) and the prompt
+// (600 x 40, 190 below).
+constexpr Box kTitle = {-360, -166, 360, -30};
 constexpr Box kPrompt = {-300, -210, 300, -170};
 } // namespace
 
 namespace
 {
+// The words the OCR engine reads in a box of a frame (from the window's
+// centre, y up) in the segmentation mode (7 a line, 8 a word), the frame
+// first shrunk by the factor (a wordmark's large letters).
+std::string ReadText(const Picture& picture, Box box, int32_t nShrink, int nSegmentation = 7)
+{
+    BmpFrame frame;
+    frame.nWidth = picture.nWidth;
+    frame.nHeight = picture.nHeight;
+    frame.rgb.resize(picture.rgb.size());
+    // The frame's rows run from the window's top, the picture's from its
+    // bottom.
+    const size_t nRow = static_cast<size_t>(picture.nWidth) * 3;
+    for (int32_t y = 0; y < picture.nHeight; ++y)
+        std::copy_n(&picture.rgb[static_cast<size_t>(picture.nHeight - 1 - y) * nRow], nRow,
+                    &frame.rgb[static_cast<size_t>(y) * nRow]);
+    const Ocr::Rect r = {(picture.nWidth / 2 + box.nLeft) / nShrink, (picture.nHeight / 2 - box.nTop) / nShrink,
+                         (picture.nWidth / 2 + box.nRight) / nShrink, (picture.nHeight / 2 - box.nBottom) / nShrink};
+    return Ocr::Read(Ocr::Shrunk(frame, nShrink), r, nSegmentation);
+}
+
 // The logical clock: the pointer's actions are paced by it (below).
 uint32_t LogicalClock()
 {
@@ -239,8 +262,9 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         // The pulse changes the prompt's pixels between its low and its high.
         const Box pulsed = Scaled(pulse0, kPrompt);
         EXPECT_GT(pulse18.Changed(pulse0, pulsed.nLeft, pulsed.nBottom, pulsed.nRight, pulsed.nTop), 100u);
-        // The logo's frame stands round the title in its gold.
-        EXPECT_GT(CountColour(shown, Scaled(shown, {-360, -148, 360, -72}), 250, 235, 200), 1000u);
+        // The logo is the game's name drawn large: its letters read back.
+        EXPECT_EQ(Ocr::CountRead({"Grubs"}, ReadText(shown, Scaled(shown, kTitle), 6, 8)), 1u)
+            << ReadText(shown, Scaled(shown, kTitle), 6, 8);
         EXPECT_EQ(nDepth, 1);
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
@@ -260,9 +284,8 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         // The title and the prompt draw over the panel in their own
         // colours, every run: not behind it, not in black.
         const Box title = Scaled(shown, kTitle), prompt = Scaled(shown, kPrompt);
-        EXPECT_GT(CountColour(shown, title, 250, 235, 200), 500u);
         EXPECT_GT(CountBright(shown, prompt), 300u);
-        EXPECT_GT(CountColour(again, title, 250, 235, 200), 500u);
+        EXPECT_EQ(Ocr::CountRead({"Grubs"}, ReadText(again, title, 6, 8)), 1u) << ReadText(again, title, 6, 8);
         // Hidden, the panel is gone.
         EXPECT_EQ(CountColour(hidden, panel, 38, 58, 92), 0u);
         EXPECT_GT(shown.Changed(hidden, panel.nLeft, panel.nBottom, panel.nRight, panel.nTop), uPanelArea / 2);
@@ -881,7 +904,8 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeys
         EXPECT_EQ(CountColour(before, panel, 46, 50, 70), 0u);
         // The audio region's contents, a stage of wooden planks between two
         // speakers, only after the push.
-        EXPECT_EQ(CountStagePlanks(before, whole), 0u);
+        // (The title's wordmark is gold to orange, as wood is: it is left out.)
+        EXPECT_EQ(CountStagePlanks(before, whole) - CountStagePlanks(before, Scaled(before, kTitle)), 0u);
         EXPECT_GT(CountStagePlanks(after, whole), uWhole / 50);
 
         // The pop on the cancel key, locked throughout.
@@ -1283,8 +1307,8 @@ bool IsShown(const char* pszItem)
 } // namespace
 
 // How to play in the window: a page's picture fills its box in the picture's
-// own colours (the overview's blue over brown, the timers' violet over
-// olive), so two pages differ; on the weapon panel an enabled weapon's button
+// own colours (the overview's blue sky, the timers' violet dusk), so two
+// pages differ, and each is a drawn scene; on the weapon panel an enabled weapon's button
 // draws its icon, a disabled one (the shotgun, switched off in the root's
 // equipment file) only its plain box, and highlighting them shows and hides
 // the weapon's name and description.
@@ -1360,6 +1384,20 @@ TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnable
         const Box picture = Scaled(overview, {-400, -150, -40, 130});
         EXPECT_GT(timers.Changed(overview, picture.nLeft, picture.nBottom, picture.nRight, picture.nTop),
                   uint32_t(picture.nRight - picture.nLeft) * uint32_t(picture.nTop - picture.nBottom) / 2);
+        // Each picture shows something: a drawn scene of many colours
+        // (its symbols, land and sky), where a box of one colour, or a
+        // gradient, has a few.
+        for (const Picture* pPage : {&overview, &timers})
+        {
+            std::set<uint32_t> colours;
+            for (int32_t y = pPage->nHeight / 2 + picture.nBottom; y < pPage->nHeight / 2 + picture.nTop; ++y)
+                for (int32_t x = pPage->nWidth / 2 + picture.nLeft; x < pPage->nWidth / 2 + picture.nRight; ++x)
+                {
+                    const uint8_t* p = &pPage->rgb[(static_cast<size_t>(y) * pPage->nWidth + x) * 3];
+                    colours.insert(uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4));
+                }
+            EXPECT_GE(colours.size(), 100u);
+        }
         // The weapon panel: an icon in the enabled button, nothing in the
         // disabled one.
         ASSERT_TRUE(bPanelOnTop);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,5 +210,29 @@ TEST_F(GeneratedGuiFiles, EveryCommentVariantHasItsTextAndNoneLiesPastTheCount)
         }
     }
     EXPECT_EQ(uTexts, 204u);
+}
+
+// The cut-scenes' commentary lines (the scene library's "Text" entries)
+// are keys of the text table, which the commentary looks up: each has its
+// wording, so none is written on the screen as its bare key.
+TEST_F(GeneratedGuiFiles, EveryCommentaryLineOfTheScenesHasItsText)
+{
+    Gui::TextLibImplLoad(0, (m_Root + "language/AllTextEng.bin").c_str());
+    ASSERT_TRUE(Gui::TextLibImplIsLoaded());
+    std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/Efmv/SceneLibrary.txt", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "Text = \"";
+    uint32_t uLines = 0;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+    {
+        const size_t from = at + mark.size(), to = text.find('"', from);
+        ASSERT_NE(to, std::string::npos);
+        const std::string key = text.substr(from, to - from);
+        const char* pszText = Gui::LookupText(key.c_str());
+        EXPECT_TRUE(pszText != nullptr && key != pszText && *pszText != 0) << key;
+        ++uLines;
+    }
+    EXPECT_GT(uLines, 0u);
 }
 } // namespace

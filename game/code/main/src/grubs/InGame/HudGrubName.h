@@ -29,8 +29,9 @@ public:
     // A health that is not shown.
     static constexpr int32_t kNoHealth = 1023;
     // The boxes' colours (0xAARRGGBB without alpha) for a settled grub and
-    // any other.
-    static constexpr uint32_t kSettledBox = 0x00156ECAu;
+    // any other: both dark, so that every team's light-to-dark lettering
+    // stands out from them (a mid blue box hid the blue team's names).
+    static constexpr uint32_t kSettledBox = 0x00142850u;
     static constexpr uint32_t kMovingBox = 0x002E2828u;
 
     using HudSlidingElement::HudSlidingElement;

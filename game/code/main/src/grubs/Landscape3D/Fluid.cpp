@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "grubs/Landscape3D/Landscape3D.h"
-#include "grubs/framework/GameApp.h"
 #include "grubs/Landscape3D/SceneParts.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
+#include "grubs/framework/GameApp.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"

@@ -5,8 +5,8 @@
 
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/Landscape3D/Landscape3D.h"
-#include "grubs/framework/GameApp.h"
 #include "grubs/Landscape3D/SceneParts.h"
+#include "grubs/framework/GameApp.h"
 #include "landscape/BaseLandscape.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
@@ -464,6 +464,34 @@ bool SmokeEffect::BindBitmap(XPsTextureReference* pReference, const char* pszBit
     return true;
 }
 
+void SmokeEffect::AppendCombinationPrograms(XPsShaderPrototype* pPrototype, bool bLean)
+{
+    AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert, "pFullScreenPassVertProg");
+    // A renderer on the processor pays for every texture read at every
+    // pixel: the light effects draw the combination with two reads fewer.
+    AppendProgram(pPrototype, bLean ? "Root.SmokeFluid.RenderFinalPassLean.Frag" : "Root.SmokeFluid.RenderFinalPass.Frag",
+                  kPsProgType_Frag, "m_pFullScreenPassFragProg");
+}
+
+void SmokeEffect::FollowEffectsDetail(bool bLean)
+{
+    if (!m_pCombineShader || bLean == m_bLeanCombination)
+        return;
+    // The combination's instance holds every texture and uniform either
+    // program reads (each is bound by its name): only the programs change,
+    // and the shapes are bound again with them.
+    XPsShaderPrototype* pPrototype = QorCreateHeld<XPsShaderPrototype>();
+    if (!pPrototype)
+        return;
+    AppendCombinationPrograms(pPrototype, bLean);
+    m_pCombineShader->SetPrototype(pPrototype);
+    Drop(pPrototype);
+    m_bLeanCombination = bLean;
+    if (XOpenGLRenderManager* pRender = Renderer())
+        if (XOglContext* pContext = pRender->GetOglContext())
+            pContext->ResetShapeBindings();
+}
+
 void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
 {
     CreateRenderStates();
@@ -474,15 +502,8 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
     XBlendModeGL* pBlend = QorCreateHeld<XBlendModeGL>();
     if (pRoot && pPrototype && pShader && pShape && pBlend)
     {
-        AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert,
-                      "pFullScreenPassVertProg");
-        // A renderer on the processor pays for every texture read at every
-        // pixel: the light effects draw the combination with two reads
-        // fewer.
-        AppendProgram(pPrototype,
-                      GameApp::DrawsLightEffects() ? "Root.SmokeFluid.RenderFinalPassLean.Frag"
-                                                   : "Root.SmokeFluid.RenderFinalPass.Frag",
-                      kPsProgType_Frag, "m_pFullScreenPassFragProg");
+        m_bLeanCombination = GameApp::DrawsLightEffects();
+        AppendCombinationPrograms(pPrototype, m_bLeanCombination);
         pShader->SetPrototype(pPrototype);
         pBlend->m_eSourceFactor = kBlendFactorOne;
         pBlend->m_eDestFactor = kBlendFactorZero;
@@ -722,6 +743,7 @@ void SmokeEffect::Update(bool bPaused)
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;
+    FollowEffectsDetail(GameApp::DrawsLightEffects());
     // Each setting read once, straight into its uniform: the watcher may
     // write while a frame reads, and a frame may mix old and new values.
     if (pCamera)

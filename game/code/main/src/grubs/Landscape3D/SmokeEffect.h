@@ -31,6 +31,7 @@ class XIndexSet;
 class XPsGeoSet;
 class XPsProxyTexture;
 class XPsShaderInstance;
+class XPsShaderPrototype;
 class XPsShape;
 class XPsTextureReference;
 class XPsVertexDataSet;
@@ -143,6 +144,12 @@ public:
     XPsTextureReference* GetRefMap() const { return m_pRefMap; }
     XPsShaderInstance* GetSmokeShader() const { return m_pSmokeShader; }
     XPsShaderInstance* GetCombinationShader() const { return m_pCombineShader; }
+    // The combination follows the effects' detail from the frame after a
+    // change (the video settings screen's): the light detail's program with
+    // two reads fewer, or the full one. Each frame, before the uniforms,
+    // with the running application's detail.
+    void FollowEffectsDetail(bool bLean);
+    bool DrawsLeanCombination() const { return m_bLeanCombination; }
     const float* GetPassParameters(int32_t nInstance) const;
 
 private:
@@ -157,6 +164,7 @@ private:
                          const char* pszInput);
     void BuildSmokeQuad(XCustomInstance* pInstance);
     void BuildCombinationQuad(XCustomInstance* pInstance);
+    static void AppendCombinationPrograms(XPsShaderPrototype* pPrototype, bool bLean);
     void WriteVertexSets();
     // Puts the bitmap's texture into the reference; false (the reference
     // kept) when the descriptor is missing or has no texture.
@@ -180,6 +188,7 @@ private:
     XBlendModeGL* m_pBlend = nullptr;
     XPsShaderInstance* m_pSmokeShader = nullptr;
     XPsShaderInstance* m_pCombineShader = nullptr;
+    bool m_bLeanCombination = false;
     XPsGeoSet* m_pSmokeGeometry = nullptr;
     XPsGeoSet* m_pCombineGeometry = nullptr;
     XIndexSet* m_pIndexSet = nullptr;

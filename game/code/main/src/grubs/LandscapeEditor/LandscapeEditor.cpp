@@ -31,6 +31,7 @@
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XDebug.h"
+#include "xbase/XFreeMemory.h"
 
 namespace
 {
@@ -514,6 +515,9 @@ void LandscapeEditor::StateFinish()
     // The screen the player is back on (its name's hash).
     QorPrintf("LandscapeEditor: left the editor for the screen %08x\n", static_cast<uint32_t>(FeGetTopScreenName()));
     Suspend();
+    // The session's landscape and construction graphics are gone: their
+    // memory goes back to the system rather than staying resident.
+    QorReleaseFreeMemory();
 }
 
 void LandscapeEditor::ReleaseScreens()

@@ -28,6 +28,7 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
+#include "xbase/XFreeMemory.h"
 #include "xbase/XMultiStorage.h"
 #include "xbase/XString.h"
 #include "grubs/framework/SeamAudit.h"
@@ -1288,6 +1289,10 @@ void GameFlow::StepFrontEndEntered()
 {
     g_bFrontEndEntered = true;
     ReleaseUi();
+    // What a match (or the boot's loading) freed goes back to the system
+    // here, where nothing of it is in use any more; kept by the allocator,
+    // it raised the resident size from match to match.
+    QorReleaseFreeMemory();
     g_pHooks->EnterFrontEndPresence();
     GameState::GetInstance()->Apply();
     if (m_FirstFrontEnd)

@@ -56,9 +56,11 @@ public:
     virtual void GetDesktopMode(uint32_t* puWidth, uint32_t* puHeight, uint32_t* puRefresh) = 0;
     virtual void GetDefaults(XDisplaySettings* pDisplay, std::vector<XString>* pDefines, uint32_t* puAAMode,
                              uint32_t* puEffectsDetail) = 0;
-    // The effects' detail (0 full, 1 light); the match's drawing follows a
-    // change at once where it can and from the next match where it builds
-    // its effects then (the combination, the coarse landscape).
+    // The effects' detail (0 full, 1 light); the drawing follows a change
+    // at the next frame where it can (the screen combination, the
+    // background's shadow) and from the next match where the match builds
+    // its effects (the landscape's meshes, the water's blur, the smoke's
+    // pressure steps).
     virtual uint32_t GetEffectsDetail() = 0;
     virtual void SetEffectsDetail(uint32_t uDetail) = 0;
     // The anti-aliasing mode the application starts with next time.

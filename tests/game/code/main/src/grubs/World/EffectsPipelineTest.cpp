@@ -822,6 +822,25 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
         EXPECT_EQ(differing(lean, library, false), 0u);
         EXPECT_GT(differing(lean, library, true), static_cast<size_t>(kW) * kH / 8);
     }
+    // The effects' detail a player changes on the video settings screen
+    // reaches the combination at the next frame: the light detail draws the
+    // lean program's picture, and the full detail the library's again.
+    const std::vector<uint8_t> lean = draw(strLean);
+    const std::vector<uint8_t> full = draw(strLibrary);
+    ASSERT_NE(lean, full);
+    SmokeEffect& rSmoke = m_pHelper->GetSmoke();
+    const auto frame = [&](bool bLean) {
+        rSmoke.FollowEffectsDetail(bLean);
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        return Screen();
+    };
+    EXPECT_FALSE(rSmoke.DrawsLeanCombination());
+    EXPECT_EQ(frame(true), lean);
+    EXPECT_TRUE(rSmoke.DrawsLeanCombination());
+    EXPECT_EQ(frame(false), full);
+    EXPECT_FALSE(rSmoke.DrawsLeanCombination());
     DofSettings::Reset();
     pProg->m_strShaderProg = strLibrary.c_str();
     pProg->SetChanged();
