@@ -104,7 +104,11 @@ HRESULT XAudioManager::Update(uint32_t uMilliseconds)
         XVector3f position, forward, up;
         m_pListener->GetPosition(&position);
         m_pListener->GetOrientation(&forward, &up);
-        forward.Normalize();
+        // A camera looking at its own place (the front end's, before any
+        // view is set) gives no direction: the mixer then hears without
+        // one, every sound centred, rather than normalising nothing.
+        if (forward.LengthSquared() != 0.0f)
+            forward.Normalize();
         float afPosition[3] = {position.x, position.y, position.z};
         float afForward[3] = {forward.x, forward.y, forward.z};
         float afUp[3] = {up.x, up.y, up.z};

@@ -31,10 +31,15 @@ inline constexpr const char* kTeam = "Hilltop";
 // stable of the add list in the second slot (down to the add entry, its
 // pick list, down to the first computer stable), the round's landscape
 // chosen by the chooser, "Start".
-inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
+inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot, bool bAll = false)
 {
     w.Gui("Activate Play");
     w.Gui("WaitScreen ScreenVsGameMode");
+    if (bAll)
+    {
+        w.Pass(30);
+        w.Shot("GameMode");
+    }
     w.Gui("Activate Deathmatch");
     w.Gui("WaitScreen ScreenVersusDeathMatch");
     w.Pass(25);
@@ -57,7 +62,7 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot)
 // match's debriefing play; the set-up comes back with the same line-up, is
 // pictured and left back to the main menu; Escape asks whether to leave,
 // its focus on "Yes", and the program exits.
-inline void ToTheWayOut(FrontEndScriptWriter& w, const char* pszSetUpShot)
+inline void ToTheWayOut(FrontEndScriptWriter& w, const char* pszSetUpShot, bool bAll = false)
 {
     w.Gui("WaitItem Back Disabled");
     w.Gui("WaitItem BuildingLandscape Hidden");
@@ -72,7 +77,15 @@ inline void ToTheWayOut(FrontEndScriptWriter& w, const char* pszSetUpShot)
     w.Gui("Back");
     w.Gui("WaitScreen ScreenMain");
     w.Pass(20);
+    if (bAll)
+    {
+        // The main menu after a match, with its scene behind it again.
+        w.Pass(30);
+        w.Shot("MainAfterMatch");
+    }
     w.Key("Escape", 6, 90);
+    if (bAll)
+        w.Shot("ExitQuestion");
     w.Key("Return", 6, 60);
 }
 
@@ -81,8 +94,10 @@ inline void ToTheWayOut(FrontEndScriptWriter& w, const char* pszSetUpShot)
 // renamed "Hilltop", the local match (the match script's second part) with
 // a generated landscape for each of its two rounds, its debriefing, the
 // set-up again with the same line-up, and the way out: back to the main
-// menu, Escape and "Yes" (the dialog's focus), and the program exits.
-inline std::string FirstRunScript()
+// menu, Escape and "Yes" (the dialog's focus), and the program exits. With
+// bAll, a picture of every screen it passes besides (scripts/screenshot
+// --all): they cost frames, not steps, so the run plays as it does without.
+inline std::string FirstRunScript(bool bAll = false)
 {
     FrontEndScriptWriter w("the first run: intro, editor, team, a match against the computer, the way out");
     w.Gui("WaitScreen ScreenTitle");
@@ -93,12 +108,19 @@ inline std::string FirstRunScript()
     w.Shot("Main");
     w.Gui("Activate Customisation");
     w.Gui("WaitScreen ScreenCustomise");
+    if (bAll)
+    {
+        w.Pass(30);
+        w.Shot("Customise");
+    }
     w.Gui("Activate LandscapeEditor");
     // The editor's menus once its generated landscape is built.
     w.Gui("WaitItem MainButton Visible");
     w.Gui("WaitItem TextLoading Hidden");
     w.Gui("WaitItem BuildingLandscape Hidden");
     w.Pass(30);
+    if (bAll)
+        w.Shot("Editor");
     // Save: the list opens on the name's entry, which takes the typing at
     // once; Return ends the name and moves to confirm.
     w.Gui("Activate MainButton");
@@ -118,10 +140,19 @@ inline std::string FirstRunScript()
     w.Gui("Activate MyTeams");
     w.Gui("WaitScreen ScreenOrganiseTeam");
     w.Pass(20);
+    if (bAll)
+        w.Shot("Teams");
     w.Gui("Press Select");
     w.Gui("WaitScreen ScreenEditTeam");
+    if (bAll)
+    {
+        w.Pass(30);
+        w.Shot("EditTeam");
+    }
     w.Gui("Activate RenameTeam");
     w.Pass(60);
+    if (bAll)
+        w.Shot("Keyboard");
     for (int i = 0; i < 16; ++i)
         w.Key("Backspace", 6, 6);
     w.Gui(std::string("Type ") + kTeam);
@@ -132,7 +163,7 @@ inline std::string FirstRunScript()
     w.Gui("WaitScreen ScreenCustomise");
     w.Gui("Back");
     w.Gui("WaitScreen ScreenMain");
-    ToTheChooser(w, "SetUp");
+    ToTheChooser(w, "SetUp", bAll);
     // The chooser's preview of its generated landscape, then its load list
     // (which lists "Hill" and the first run's sample), pictured open, is
     // cancelled, and the generated landscape taken.
@@ -143,7 +174,7 @@ inline std::string FirstRunScript()
     w.Gui("Activate ButtonCancel");
     w.Pass(30);
     w.Gui("Activate Continue");
-    ToTheWayOut(w, "SetUpAgain");
+    ToTheWayOut(w, "SetUpAgain", bAll);
     return w.Text();
 }
 
@@ -234,8 +265,10 @@ inline void CloseDebriefing(std::string& out, uint32_t uSurrendered, uint32_t uF
     }
 }
 
-// Where the lines of the turns go (a few steps before the turns' "TurnPlays"
-// lines, 92, 2324, 3344 and 7652): the run's draws are seeded with 0 and
+// Where the lines of the turns go (the intro's a few steps before its
+// "TurnPlays" line at 92; the player's bazooka turn plays from 1002 and
+// runs on its clock until 2770, and its lines come late in it; the
+// surrenders' as their turns take over): the run's draws are seeded with 0 and
 // the choosers' time is not counted, so every run plays the same match. The
 // computer's team plays the first round's first turn, the player's team the
 // second's (whose steps go on from where the first round's chooser held the
@@ -245,10 +278,10 @@ inline constexpr uint32_t kBazookaTurnPlays = 2318;
 inline constexpr uint32_t kSurrenderTurnPlays = 3334;
 inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
 // The computer's second turn of the first round (its "TurnPlays" line at
-// 2788), pictured as soon after its player took over as the player's
+// 2856), pictured as soon after its player took over as the player's
 // charge is, while it still aims and the turn's clock stands (its first
 // turn has thrown and put its clock away long before its end).
-inline constexpr uint32_t kComputerTurnPlays = 2782;
+inline constexpr uint32_t kComputerTurnPlays = 2850;
 
 // The match script: the intro's part (its first turn surrendered, its
 // debriefing pictured and closed), then the
@@ -259,24 +292,44 @@ inline constexpr uint32_t kComputerTurnPlays = 2782;
 // the next round); its second round, the player's turn run out on its
 // clock, the computer's turn, the player's surrender, which wins the
 // computer its second round and the match, and the match's debriefing,
-// pictured and closed.
-inline std::string MatchScript()
+// pictured and closed. With bAll, pictures besides (scripts/screenshot
+// --all): the player's turn at its start, the bazooka's shell climbing on
+// its trail, the computer's petrol bomb bursting among the player's grubs,
+// and in the second round's first turn (the player's, which runs out on
+// its clock) the weapon panel opened and closed again; neither the pictures
+// nor the panel change what the match decides.
+inline constexpr uint32_t kSecondRoundTurnPlays = 5021;
+inline std::string MatchScript(bool bAll = false)
 {
     std::string s = "# the intro: the first turn's player surrenders; its debriefing is closed\n";
     const uint32_t uIntroEnd = Surrender(s, kIntroTurnPlays, 2);
     CloseDebriefing(s, uIntroEnd, 1000, uIntroEnd + 3000, "IntroDebriefing");
     s += "NextMatch\n# the local match's first round: the computer's turn, then the player's bazooka\n";
+    if (bAll)
+        s += std::to_string(kBazookaTurnPlays + 10) + " Screenshot TurnStart\n";
     EveryPlayer(s, kBazookaTurnPlays + 12, "ToggleGadget1", 1);
     EveryPlayer(s, kBazookaTurnPlays + 14, "ToggleGadget1", 0);
     s += std::to_string(kBazookaTurnPlays + 40) + " Screenshot ChargeEarly\n";
     EveryPlayer(s, kBazookaTurnPlays + 42, "Fire", 1);
     s += std::to_string(kBazookaTurnPlays + 64) + " Screenshot ChargeLate\n";
     EveryPlayer(s, kBazookaTurnPlays + 68, "Fire", 0);
+    if (bAll)
+        s += std::to_string(kBazookaTurnPlays + 80) + " Screenshot InFlight\n";
     s += "# the computer's second turn, pictured, then the player surrenders the round\n";
     s += std::to_string(kComputerTurnPlays + 40) + " Screenshot ComputerTurn\n";
+    if (bAll)
+        s += std::to_string(kComputerTurnPlays + 128) + " Screenshot Blast\n";
     const uint32_t uEnd = Surrender(s, kSurrenderTurnPlays, 4);
     CloseDebriefing(s, uEnd, 1000, uEnd + 1060, "Debriefing");
     s += "# the second round: the player's turn runs out, the computer's turn, then the player surrenders the match\n";
+    if (bAll)
+    {
+        EveryPlayer(s, kSecondRoundTurnPlays + 40, "EquipPanel", 1);
+        EveryPlayer(s, kSecondRoundTurnPlays + 42, "EquipPanel", 0);
+        s += std::to_string(kSecondRoundTurnPlays + 50) + " Screenshot WeaponPanel\n";
+        EveryPlayer(s, kSecondRoundTurnPlays + 80, "EquipPanel", 1);
+        EveryPlayer(s, kSecondRoundTurnPlays + 82, "EquipPanel", 0);
+    }
     const uint32_t uMatchEnd = Surrender(s, kSecondSurrenderTurnPlays, 4);
     CloseDebriefing(s, uMatchEnd, 1000, uMatchEnd + 3000, "MatchDebriefing");
     return s;
@@ -313,17 +366,17 @@ inline std::string NextRunMatchScript()
 // Writes a run's scripts into the data root (a copy of the generated one,
 // the playable intro kept) and names them in its game options; false when
 // they cannot be written.
-inline bool Prepare(const std::filesystem::path& root, bool bNextRun = false)
+inline bool Prepare(const std::filesystem::path& root, bool bNextRun = false, bool bAllPictures = false)
 {
     {
         std::ofstream out(root / "commondata/PlayThroughFrontEnd.txt", std::ios::binary);
-        out << (bNextRun ? NextRunScript() : FirstRunScript());
+        out << (bNextRun ? NextRunScript() : FirstRunScript(bAllPictures));
         if (!out)
             return false;
     }
     {
         std::ofstream out(root / "commondata/PlayThroughMatch.txt", std::ios::binary);
-        out << (bNextRun ? NextRunMatchScript() : MatchScript());
+        out << (bNextRun ? NextRunMatchScript() : MatchScript(bAllPictures));
         if (!out)
             return false;
     }

@@ -12,6 +12,12 @@
 // arguments go to the game program. The picture is root/<picture>.bmp.
 // Exit code 0 once it is saved, 1 when the run ended or ran out of time
 // without it, 2 for wrong arguments.
+//
+// With "--all" for the picture, the scripts take a picture of every screen
+// the run passes besides (PlayThrough::Prepare's bAllPictures), the run
+// plays to its own exit and every picture it saved is listed, one path a
+// line, in the order they were taken; exit code 0 when the program exited
+// with 0.
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -41,6 +47,7 @@ int main(int argc, char** argv)
     const std::filesystem::path generated = argv[2];
     const std::filesystem::path folder = argv[3];
     const std::string picture = argv[4];
+    const bool bAll = picture == "--all";
     const std::vector<std::string> args(argv + 5, argv + argc);
     const std::filesystem::path root = folder / "root";
     std::error_code error;
@@ -52,7 +59,7 @@ int main(int argc, char** argv)
     }
     std::filesystem::copy(generated, root, std::filesystem::copy_options::recursive, error);
     // The intro stays: the play-through is a new player's first run.
-    if (error || !InsertGameOptions(root, kNoLegalFloor) || !PlayThrough::Prepare(root))
+    if (error || !InsertGameOptions(root, kNoLegalFloor) || !PlayThrough::Prepare(root, false, bAll))
     {
         std::fprintf(stderr, "play_through_shot: cannot make the run's data root in %s\n", root.c_str());
         return 1;
@@ -74,7 +81,7 @@ int main(int argc, char** argv)
     int nExit = -1;
     for (;;)
     {
-        bSaved = TestFiles::ReadFile(logFile).find(saved) != std::string::npos;
+        bSaved = !bAll && TestFiles::ReadFile(logFile).find(saved) != std::string::npos;
         if (bSaved || std::chrono::steady_clock::now() > deadline)
             break;
         // A run that ended by itself will never take the picture.
@@ -90,6 +97,31 @@ int main(int argc, char** argv)
     {
         kill(pid, SIGTERM);
         nExit = ScriptedMatch::WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    }
+    if (bAll)
+    {
+        // The pictures in the order the log names them as saved.
+        const std::string log = TestFiles::ReadFile(logFile);
+        size_t uListed = 0;
+        for (size_t at = log.find("Screenshot "); at != std::string::npos; at = log.find("Screenshot ", at + 1))
+        {
+            const size_t end = log.find(" at step ", at);
+            if (end == std::string::npos || log.find('\n', at) < end)
+                continue;
+            const std::filesystem::path bmp = root / (log.substr(at + 11, end - at - 11) + ".bmp");
+            if (std::filesystem::exists(bmp))
+            {
+                std::printf("%s\n", bmp.c_str());
+                ++uListed;
+            }
+        }
+        if (nExit != 0 || uListed == 0)
+        {
+            std::fprintf(stderr, "play_through_shot: the run ended with %d and %zu pictures; see %s\n", nExit, uListed,
+                         logFile.c_str());
+            return 1;
+        }
+        return 0;
     }
     const std::filesystem::path bmp = root / (picture + ".bmp");
     if (!bSaved || !std::filesystem::exists(bmp))

@@ -188,19 +188,19 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     // the next girder and the turn runs out on its clock), and later lets a
     // second rocket yak go that takes off soon after (its fuse is a second),
     // once it has walked clear of its grub, and steers its flight toward the
-    // first team until the fuse ends it. The first team passes between, so
-    // that each team's grubs take their turns in the order they did.
+    // first team until the fuse ends it. Both of the first team's grubs
+    // still stand: the first passes, the second sets a plug hole down at its
+    // feet, the first passes again, and the second's water bomb, fired
+    // almost straight up, comes down by its plug hole, which drains the
+    // water.
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     {"Girder", "ToggleGadget7", 1, PayloadUse::kGirder, 40, 0, 0, "GirderPlaced"},
+    {"PlugHole", "ToggleGadget9", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
+    {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 10, 93, 3, "PayloadBlast RocketYak",
+     "RocketYakSteer left"},
     // (The row's key last took the pass: pressed once it would take the
     // surrender that follows, twice it comes round to the pass.)
     {"PassTurn", "ToggleGadget10", 2, PayloadUse::kRelease, 0, 0, 3, nullptr},
-    {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 10, 93, 3, "PayloadBlast RocketYak",
-     "RocketYakSteer left"},
-    // The plug hole set down at the grub's feet, the turn passed, and two
-    // turns later the same team's water bomb, fired almost straight up,
-    // comes down by it: the plug hole drains the water.
-    {"PlugHole", "ToggleGadget9", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     // The water bomb's water sloshes on after its turn: the turn ends once
     // the options' water timeout (seconds) has passed.

@@ -90,8 +90,8 @@ uint8_t Blend(uint8_t a, uint8_t b, uint32_t uRow, uint32_t uRows)
 // The image of a vertical gradient, as a font shader over it: what a
 // bitmap and a sprite set entry both draw with. Null (reported) when the
 // entry has no usable size or colours.
-XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char* pszWhat, uint32_t* puWidth,
-                              uint32_t* puHeight)
+XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char* pszWhat, bool bBottomFirst,
+                              uint32_t* puWidth, uint32_t* puHeight)
 {
     uint32_t uWidth = 0, uHeight = 0;
     XColor4ub top = {}, bottom = {};
@@ -135,11 +135,17 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
         {
             // The engine's 32-bit images lie in memory as red, green, blue,
             // alpha bytes (so the image loaders and the texture upload).
+            // A sprite set's row 0 is its bottom row, as the sprite renderer
+            // samples it (1 - v at the top; the painted pictures are stored
+            // so too): its top colour is the last row's. A bitmap is a
+            // texture its program samples with v from the row given first
+            // (the land's from the world's top): its top colour is row 0's.
             uint8_t* p = pPixels + (static_cast<size_t>(y) * uWidth + x) * 4;
-            p[0] = Blend(top.r, bottom.r, y, uHeight);
-            p[1] = Blend(top.g, bottom.g, y, uHeight);
-            p[2] = Blend(top.b, bottom.b, y, uHeight);
-            p[3] = Blend(top.a, bottom.a, y, uHeight);
+            const uint32_t uFromTop = bBottomFirst ? uHeight - 1 - y : y;
+            p[0] = Blend(top.r, bottom.r, uFromTop, uHeight);
+            p[1] = Blend(top.g, bottom.g, uFromTop, uHeight);
+            p[2] = Blend(top.b, bottom.b, uFromTop, uHeight);
+            p[3] = Blend(top.a, bottom.a, uFromTop, uHeight);
         }
     XImage::ComputeAlphaClass(pImage);
     XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();
@@ -153,7 +159,7 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
 XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
 {
     uint32_t uWidth = 0, uHeight = 0;
-    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the bitmap", &uWidth, &uHeight);
+    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the bitmap", false, &uWidth, &uHeight);
     if (!pShader)
         return nullptr;
     const char* pszName = TextOf(pEntry->GetValue().GetText());
@@ -171,7 +177,7 @@ XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
 XSpriteSetDescriptor* NewGradientSpriteSet(Context& context, const Datum* pEntry)
 {
     uint32_t uWidth = 0, uHeight = 0;
-    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the sprite set", &uWidth, &uHeight);
+    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the sprite set", true, &uWidth, &uHeight);
     if (!pShader)
         return nullptr;
     QorMFGetWritableData<XCoord2f>(pShader, &XPsTexFont::m_CharCoords, nullptr, 1)[0] = {0.0f, 0.0f};

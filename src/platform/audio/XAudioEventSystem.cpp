@@ -127,6 +127,8 @@ bool XAudioEvent::Start()
     if (!m_bPlaying)
         m_pSystem->m_Playing.push_back(this);
     m_bPlaying = true;
+    if (m_pSystem->m_bCapturing)
+        m_pSystem->m_CapturedStarts.push_back({m_pSystem->m_uCapturedFrames, m_pDef->Path});
     return true;
 }
 
@@ -410,9 +412,62 @@ XAudioEventSystem::~XAudioEventSystem()
     Release();
 }
 
+namespace
+{
+// The capture asked for, and the system that captures (one at a time: the
+// first to start while it is asked for).
+std::atomic<bool> g_bCaptureAsked{false};
+std::mutex g_CaptureLock;
+XAudioEventSystem* g_pCapturing = nullptr;
+} // namespace
+
+void XAudioCaptureInsteadOfDevice()
+{
+    g_bCaptureAsked = true;
+}
+
+bool XAudioIsCapturing()
+{
+    std::lock_guard<std::mutex> lock(g_CaptureLock);
+    return g_pCapturing != nullptr;
+}
+
+bool XAudioMixCapture(uint32_t nFrames, std::vector<int16_t>* pFrames, std::vector<XAudioCapturedStart>* pStarts)
+{
+    std::lock_guard<std::mutex> lock(g_CaptureLock);
+    if (!g_pCapturing)
+        return false;
+    g_pCapturing->MixCapture(nFrames, pFrames, pStarts);
+    return true;
+}
+
+void XAudioEventSystem::MixCapture(uint32_t nFrames, std::vector<int16_t>* pFrames,
+                                   std::vector<XAudioCapturedStart>* pStarts)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        pStarts->insert(pStarts->end(), m_CapturedStarts.begin(), m_CapturedStarts.end());
+        m_CapturedStarts.clear();
+        m_uCapturedFrames += nFrames;
+    }
+    const size_t uAt = pFrames->size();
+    pFrames->resize(uAt + static_cast<size_t>(nFrames) * kAudioOutputChannels);
+    Mix(pFrames->data() + uAt, nFrames);
+}
+
 bool XAudioEventSystem::Init(bool bOpenDevice)
 {
-    if (!bOpenDevice || m_uDevice)
+    if (g_bCaptureAsked && !m_bCapturing)
+    {
+        std::lock_guard<std::mutex> lock(g_CaptureLock);
+        if (!g_pCapturing)
+        {
+            g_pCapturing = this;
+            m_bCapturing = true;
+            return true;
+        }
+    }
+    if (!bOpenDevice || m_uDevice || m_bCapturing)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
@@ -443,6 +498,13 @@ bool XAudioEventSystem::Init(bool bOpenDevice)
 
 void XAudioEventSystem::Release()
 {
+    if (m_bCapturing)
+    {
+        std::lock_guard<std::mutex> lock(g_CaptureLock);
+        if (g_pCapturing == this)
+            g_pCapturing = nullptr;
+        m_bCapturing = false;
+    }
     if (m_uDevice)
     {
         SDL_CloseAudioDevice(m_uDevice);

@@ -200,6 +200,24 @@ struct XAudioMixCost
 };
 XAudioMixCost XAudioGetMixCost();
 
+// The mixer's own capture, for a test that listens to what a run of the game
+// played. Asked for before the event system starts, it keeps that system
+// from opening a device: nothing mixes until the run mixes its output by
+// hand, as far as its game time has gone, so the recording follows the
+// game's clock however fast the run plays. Each start of an event is noted
+// with the output frame it starts at (the frame the next mix begins with).
+struct XAudioCapturedStart
+{
+    uint64_t uFrame = 0;
+    std::string Path;
+};
+void XAudioCaptureInsteadOfDevice();
+bool XAudioIsCapturing();
+// Mixes nFrames more stereo frames of the capturing system onto *pFrames and
+// hands over the starts noted since the last call; false (nothing added)
+// while no system captures.
+bool XAudioMixCapture(uint32_t nFrames, std::vector<int16_t>* pFrames, std::vector<XAudioCapturedStart>* pStarts);
+
 class XAudioEventSystem
 {
 public:
@@ -285,6 +303,10 @@ public:
     // stays in kAudioGroupLoading.
     void HoldLoading(bool bHold);
 
+    // The capture (XAudioMixCapture) of this system, which started while a
+    // capture was asked for.
+    void MixCapture(uint32_t nFrames, std::vector<int16_t>* pFrames, std::vector<XAudioCapturedStart>* pStarts);
+
 private:
     friend class XAudioEvent;
     friend class XAudioGroup;
@@ -328,6 +350,11 @@ private:
     std::vector<int16_t> m_StreamBuffer;
     uint32_t m_uDevice = 0;
     bool m_bAudioStarted = false;
+    // The capture: on when the system started while one was asked for; the
+    // frames it has mixed and the starts not yet handed over (under m_Lock).
+    bool m_bCapturing = false;
+    uint64_t m_uCapturedFrames = 0;
+    std::vector<XAudioCapturedStart> m_CapturedStarts;
     std::atomic<int64_t> m_nSampleBytes{0};
     std::atomic<int64_t> m_nSampleBytesMax{0};
     std::mutex m_HoldLock;

@@ -101,6 +101,10 @@ const char* const c_apszGroups[] = {"StartUpOptions", "StartUpBundles", "StartUp
 // The game's failure codes: a file it cannot do without, and an automatic
 // run whose match ended through its abort.
 const std::set<int> c_FailureCodes = {3, 4};
+// The code of a run that went on to its end but made assertion reports on
+// the way: a damaged file the game goes on without may be reported so, and
+// the run is judged as one that went on (exit 0), its reports in its log.
+constexpr int kWentOnWithReports = 6;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kRunLimitSeconds = 240;
@@ -349,7 +353,7 @@ TEST_P(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
             outcome = "HANG (killed)";
         else if (bCrashed)
             outcome = "CRASH (" + std::to_string(r.nExitCode) + ")";
-        else if (r.nExitCode != 0)
+        else if (r.nExitCode != 0 && r.nExitCode != kWentOnWithReports)
         {
             outcome = "reported, exit " + std::to_string(r.nExitCode);
             bGood = c_FailureCodes.count(r.nExitCode) && !word.empty();
@@ -358,7 +362,7 @@ TEST_P(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
         }
         else if (!word.empty())
         {
-            outcome = "goes on, logged";
+            outcome = r.nExitCode == 0 ? "goes on, logged" : "goes on, logged, reports";
             bGood = true;
         }
         else

@@ -6,7 +6,9 @@
 // colour, closes it, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
 // beyond the bar, in the team's colour, and the land is drawn under the
-// grub, with the sky above it. The
+// grub, with the sky above it. Every grub in the view is drawn whole where
+// the camera puts it, and the zoom's keys and wheel change the drawn view.
+// The
 // pictures and pauses of in-game time change nothing the simulation
 // decides: runs with them end in the trace and hash of the run without.
 #include <gtest/gtest.h>
@@ -1813,3 +1815,188 @@ TEST(HudMatch, TheHotSeatCardShowsTheTeamInItsColourUntilTheTurnBegins)
     EXPECT_GT(FindColourIn(dialog, {200, 50, 40}, GuiRect(dialog, -160.0f, 0.0f, 280.0f, 40.0f)).n, 1000);
 }
 
+
+namespace
+{
+// A grub's body as drawn: its skin, lit or shaded, whose green and blue
+// keep their share of its red (the soil's brown, the rope's tan, the sky,
+// the land's green and the greys of stones and crates all fall outside).
+bool BodyPixel(const uint8_t* p)
+{
+    const int r = p[0], g = p[1], b = p[2];
+    return r > 100 && g * 100 >= r * 62 && g * 100 <= r * 80 && b * 100 >= r * 52 && b * 100 <= r * 70;
+}
+
+// The window pixels a world unit spans on the plane of play, from the
+// notes' grid points (the median over neighbours in a row).
+float PixelsPerUnit(const LandNotes& notes)
+{
+    std::vector<float> ratios;
+    for (size_t i = 1; i < notes.points.size(); ++i)
+    {
+        const LandPoint& a = notes.points[i - 1];
+        const LandPoint& b = notes.points[i];
+        if (a.wy == b.wy && b.wx > a.wx)
+            ratios.push_back((b.px - a.px) / (b.wx - a.wx));
+    }
+    if (ratios.empty())
+        return 0.0f;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// The grub's body pixels in its projected box: 10 world units either side
+// of its position and 16 above and below (a grub stands some 12 wide and
+// 26 tall about it), with the rows they span.
+struct BodySeen
+{
+    int n = 0;
+    int32_t y0 = 1 << 30, y1 = -1;
+    int32_t Rows() const { return y1 >= y0 ? y1 - y0 + 1 : 0; }
+};
+BodySeen SeeBody(const BmpFrame& frame, const GrubNote& g, float fPixelsPerUnit)
+{
+    BodySeen seen;
+    const int32_t x0 = static_cast<int32_t>(g.px - 10.0f * fPixelsPerUnit);
+    const int32_t x1 = static_cast<int32_t>(g.px + 10.0f * fPixelsPerUnit);
+    const int32_t y0 = static_cast<int32_t>(g.py - 16.0f * fPixelsPerUnit);
+    const int32_t y1 = static_cast<int32_t>(g.py + 16.0f * fPixelsPerUnit);
+    for (int32_t y = std::max(y0, 0); y <= std::min(y1, frame.nHeight - 1); ++y)
+        for (int32_t x = std::max(x0, 0); x <= std::min(x1, frame.nWidth - 1); ++x)
+            if (BodyPixel(frame.At(x, y)))
+            {
+                ++seen.n;
+                seen.y0 = std::min(seen.y0, y);
+                seen.y1 = std::max(seen.y1, y);
+            }
+    return seen;
+}
+
+// The current grub of the second turn: the notes' grub nearest the
+// window's middle (the camera follows it).
+const GrubNote* NearestTheMiddle(const LandNotes& notes)
+{
+    const GrubNote* pBest = nullptr;
+    float fBest = 1.0e30f;
+    for (const GrubNote& g : notes.grubs)
+    {
+        const float d = std::abs(g.px - float(notes.nWidth) / 2.0f);
+        if (d < fBest)
+            fBest = d, pBest = &g;
+    }
+    return pBest;
+}
+
+// The zoom: from the second turn's start its player holds "zoom in" (the
+// Insert key) for a second, then "zoom out" (Delete) for a second, then
+// turns the mouse wheel a notch towards the land; a picture with its notes
+// before each and after the last.
+constexpr uint32_t kZoomStep = kTurn + 20;
+std::vector<ScriptLine> ZoomLines()
+{
+    return {{kZoomStep - 2, "Screenshot ZoomStart"},  {kZoomStep, "1 CameraZoomIn 1"},
+            {kZoomStep + 30, "1 CameraZoomIn 0"},     {kZoomStep + 60, "Screenshot ZoomedIn"},
+            {kZoomStep + 62, "1 CameraZoomOut 1"},    {kZoomStep + 92, "1 CameraZoomOut 0"},
+            {kZoomStep + 122, "Screenshot ZoomedOut"}, {kZoomStep + 124, "1 CameraMouseZoomIn 8"},
+            {kZoomStep + 125, "1 CameraMouseZoomIn 0"}, {kZoomStep + 155, "Screenshot Wheeled"}};
+}
+} // namespace
+
+// Every grub in the view at the default zoom, at the start of the match's
+// second and third turns, is drawn where the camera puts it: at least 150
+// pixels of its body's skin inside its projected box, and the body's rows
+// spanning most of its height (land drawn over it would cut them off).
+TEST(HudMatch, EveryGrubInTheViewIsSeenWholeAtTheDefaultZoom)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    // (The first turn's steps all pass in the run's first frame.)
+    const std::vector<ScriptLine> lines = {{kTurn + 18, "Screenshot SecondTurn"},
+                                           {kTurn + kTurnSteps + 18, "Screenshot ThirdTurn"}};
+    if (!MakeHudFolder(root, HudScript(lines), 3))
+        GTEST_SKIP() << "this build generates no data root";
+    const std::vector<HudRun> runs = RunHudGames({&root});
+    ASSERT_EQ(runs[0].nExitCode, 0) << runs[0].log;
+    int nLooked = 0;
+    for (const char* pszShot : {"SecondTurn", "ThirdTurn"})
+    {
+        SCOPED_TRACE(pszShot);
+        const BmpFrame frame = HudScreenshot(runs[0], pszShot);
+        const LandNotes notes = ReadLandNotes(runs[0], pszShot);
+        ASSERT_FALSE(frame.IsEmpty()) << runs[0].log;
+        const float fScale = PixelsPerUnit(notes);
+        ASSERT_GT(fScale, 0.5f);
+        for (const GrubNote& g : notes.grubs)
+        {
+
+            // Whole in the window and above the HUD's bottom band.
+            if (g.px - 10.0f * fScale < 0.0f || g.px + 10.0f * fScale >= float(frame.nWidth) ||
+                g.py - 16.0f * fScale < 0.0f || g.py + 16.0f * fScale >= float(frame.nHeight * 4 / 5))
+                continue;
+            ++nLooked;
+            const BodySeen seen = SeeBody(frame, g, fScale);
+            SCOPED_TRACE("grub " + std::to_string(g.nIndex) + " at " + std::to_string(g.px) + "," +
+                         std::to_string(g.py));
+            EXPECT_GE(seen.n, 150);
+            EXPECT_GT(float(seen.Rows()), 18.0f * fScale) << "rows " << seen.y0 << " to " << seen.y1;
+        }
+    }
+    // Each view holds its grub and the one beside it.
+    EXPECT_GE(nLooked, 4);
+}
+
+// Zooming changes what is drawn: a second of "zoom in" brings the view
+// well closer (the current grub drawn taller in proportion), a second of
+// "zoom out" takes it well back, and a notch of the wheel closer again.
+TEST(HudMatch, TheZoomKeysAndTheWheelBringTheDrawnViewCloserAndBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    if (!MakeHudFolder(root, HudScript(ZoomLines())))
+        GTEST_SKIP() << "this build generates no data root";
+    const std::vector<HudRun> runs = RunHudGames({&root});
+    ASSERT_EQ(runs[0].nExitCode, 0) << runs[0].log;
+    struct View
+    {
+        float fScale = 0.0f;
+        BodySeen body;
+    };
+    std::map<std::string, View> views;
+    for (const char* pszShot : {"ZoomStart", "ZoomedIn", "ZoomedOut", "Wheeled"})
+    {
+        const BmpFrame frame = HudScreenshot(runs[0], pszShot);
+        const LandNotes notes = ReadLandNotes(runs[0], pszShot);
+        ASSERT_FALSE(frame.IsEmpty()) << pszShot << "\n" << runs[0].log;
+        View& v = views[pszShot];
+        v.fScale = PixelsPerUnit(notes);
+        const GrubNote* pGrub = NearestTheMiddle(notes);
+        ASSERT_NE(pGrub, nullptr) << pszShot;
+        v.body = SeeBody(frame, *pGrub, v.fScale);
+        ASSERT_GE(v.body.n, 150) << pszShot;
+    }
+    const struct
+    {
+        const char* pszFrom;
+        const char* pszTo;
+        float fLow, fHigh; // the bounds of the scale's ratio
+    } steps[] = {{"ZoomStart", "ZoomedIn", 1.3f, 100.0f},
+                 {"ZoomedIn", "ZoomedOut", 0.0f, 0.77f},
+                 {"ZoomedOut", "Wheeled", 1.1f, 100.0f}};
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(std::string(s.pszFrom) + " to " + s.pszTo);
+        const View& a = views[s.pszFrom];
+        const View& b = views[s.pszTo];
+        const float fRatio = b.fScale / a.fScale;
+        EXPECT_GT(fRatio, s.fLow) << a.fScale << " to " << b.fScale;
+        EXPECT_LT(fRatio, s.fHigh) << a.fScale << " to " << b.fScale;
+        // The drawn grub follows the camera: its body's height changes as
+        // the scale does, within a fifth.
+        const float fDrawn = float(b.body.Rows()) / float(std::max(a.body.Rows(), 1));
+        EXPECT_NEAR(fDrawn, fRatio, 0.2f * fRatio) << a.body.Rows() << " rows to " << b.body.Rows();
+    }
+}

@@ -269,7 +269,8 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
         EXPECT_NE(round.find("RoundEndScreen shown 1"), std::string::npos) << round;
         EXPECT_NE(round.find("RoundEndScreen closed"), std::string::npos) << round;
     }
-    EXPECT_NE(rounds[0].find("TallyTeam 1 kills 1 "), std::string::npos) << rounds[0];
+    // The computer's petrol bomb burns the player's grubs but kills none.
+    EXPECT_NE(rounds[0].find("TallyTeam 1 kills 0 damage "), std::string::npos) << rounds[0];
     EXPECT_NE(rounds[1].find("TallyTeam 0 kills 0 "), std::string::npos) << rounds[1];
     const std::string match = a.log.substr(uMatch);
     const std::string matchB = b.log.substr(std::min(b.log.size(), b.log.find(pszContinue)));
@@ -348,10 +349,10 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_TRUE(TestFiles::AnyFileHolds(userA, "IntroCompleted"));
     // Each round's end adds the player's round counts to its saved
     // counters (its kills, crates, special items) and saves: the player
-    // killed nothing and laid no mine, and took the health crate that fell
-    // on its grub before its surrender.
+    // killed nothing, took no crate and laid no mine (a counter the save
+    // does not hold reads -1).
     EXPECT_EQ(SavedCounter(userA, "GrubsKilledEnemy"), 0);
-    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 1);
+    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 0);
     const int64_t nMinesBefore = SavedCounter(userA, "NumUsedMine");
     EXPECT_EQ(nMinesBefore, 0);
     EXPECT_GT(std::filesystem::file_size(userA / "UserLandscapes" / "Hill.gul"), 0u);
@@ -386,7 +387,7 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     // The mine is the player's first: the save counts it on the counters
     // the first run left.
     EXPECT_EQ(SavedCounter(userA, "NumUsedMine"), nMinesBefore + 1);
-    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 1);
+    EXPECT_EQ(SavedCounter(userA, "HealthCratesCollected"), 0);
     // Every seam answered in both runs' matches.
     for (const PlayRun* pRun : {&a, &c})
     {

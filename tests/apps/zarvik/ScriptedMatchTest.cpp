@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -982,7 +983,8 @@ bool ReadComputerTurn(const std::string& line, ComputerTurn* pOut)
 // think and play them alike, step for step: what the frames draw feeds
 // neither the thinking nor the turn. Every computer turn plays its item
 // (a shot, or a pass it chose) within two thirds of its turn time, the
-// last turns as the first, and no run makes an assertion report.
+// last turns as the first, and no run makes an assertion report. (A turn
+// the rules take from its grub before it can play is told apart.)
 TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASecond)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1030,6 +1032,15 @@ TEST(ScriptedMatch, ComputersPlayEveryTurnInTimeAtFiveFifteenAndSixtyFramesASeco
         ASSERT_EQ(turns.size(), r.trace.size()) << r.log;
         for (uint32_t t = 0; t < turns.size(); ++t)
         {
+            // A turn the rules take from its grub as it begins (a flame it
+            // stands in hurts it) is nobody's to play: the trace shows no
+            // item and the grub's burns, and the computer says so.
+            if (turns[t].find(" played nothing: the turn was taken first") != std::string::npos)
+            {
+                EXPECT_NE(r.trace[t].find(" item - damage "), std::string::npos) << r.trace[t];
+                EXPECT_EQ(r.trace[t].find(" item - damage 0"), std::string::npos) << r.trace[t];
+                continue;
+            }
             ComputerTurn turn;
             ASSERT_TRUE(ReadComputerTurn(turns[t], &turn)) << t << ": " << turns[t];
             EXPECT_NE(r.trace[t].find(" item " + turn.item + " "), std::string::npos) << r.trace[t] << "\n" << turns[t];
@@ -1118,6 +1129,43 @@ TEST(ScriptedMatch, StrikesAreCalledInOnlyWhereTheyHitAndStrongComputersDoNotSta
             EXPECT_LE(r.trace.size(), kTurnLimit);
         }
     }
+}
+
+// A scripted run checks the game: one that makes an assertion report fails
+// with its own exit code, though it plays on as a report lets it. The
+// computer's match for two turns, once from the generated root and once
+// from a root whose launch-point cache is empty, which the game reports
+// and goes on without: the first ends with 0 and no report; the second
+// plays its turns, logs its report and the count, and ends with code 6.
+TEST(ScriptedMatch, ARunThatMakesAnAssertionReportFails)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kTurnCount = 2;
+    const std::vector<std::unique_ptr<TempDir>> folders =
+        SeededComputerMatches(2, kTurnCount, "CpuCharacter;", "CpuCharacter = \"Veteran\";");
+    if (folders.empty())
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_EQ(folders.size(), 2u);
+    // Emptied, the launch-point cache does not read: the game reports it
+    // and goes on with the rows it computes.
+    const std::filesystem::path cache = folders[1]->Path() / "commondata/WeaponCache.aim";
+    ASSERT_TRUE(std::filesystem::is_regular_file(cache));
+    std::filesystem::resize_file(cache, 0);
+    const std::vector<ScriptedRun> runs = RunAll(Pointers(folders), {kLogAll, kLogAll});
+    const ScriptedRun& sound = runs[0];
+    const ScriptedRun& reporting = runs[1];
+    EXPECT_EQ(sound.nExitCode, 0) << sound.log;
+    EXPECT_EQ(sound.log.find("AssertionReport"), std::string::npos) << sound.log;
+    EXPECT_EQ(sound.trace.size(), kTurnCount) << sound.log;
+    EXPECT_EQ(reporting.nExitCode, 6) << reporting.log;
+    EXPECT_EQ(reporting.trace.size(), kTurnCount) << reporting.log;
+    const std::vector<std::string> reports = After(reporting.log, "AssertionReport ");
+    ASSERT_FALSE(reports.empty()) << reporting.log;
+    EXPECT_NE(reports.front().find("launch-point cache"), std::string::npos) << reports.front();
+    EXPECT_EQ(After(reporting.log, "AssertionReports "),
+              std::vector<std::string>{std::to_string(reports.size()) + ": the run fails"});
 }
 
 // A long run (the label "long", `QOR_LONG_TESTS=1 ctest -L long`): each of
@@ -1333,4 +1381,171 @@ TEST(ScriptedMatch, AViewedReplayPlaysItsMatchAgainToTheStateItsRecordingStopped
     EXPECT_EQ(later[0], stops[1]);
     EXPECT_EQ(After(viewed.log, "GameFlow::StepEnterMatch").size(), 1u);
     EXPECT_TRUE(viewed.assertions.empty()) << Joined(viewed.assertions);
+}
+
+namespace
+{
+// A run's capture: 16-bit stereo frames at the mixer's rate.
+struct Capture
+{
+    std::vector<int16_t> frames;
+    size_t Frames() const { return frames.size() / 2; }
+    // The loudness of both channels over [uFrom, uTo) frames, in dBFS.
+    double Loudness(size_t uFrom, size_t uTo) const
+    {
+        uTo = std::min(uTo, Frames());
+        if (uTo <= uFrom)
+            return -120.0;
+        double dSum = 0.0;
+        for (size_t i = uFrom * 2; i < uTo * 2; ++i)
+            dSum += static_cast<double>(frames[i]) * frames[i];
+        const double dRms = std::sqrt(dSum / static_cast<double>((uTo - uFrom) * 2)) / 32768.0;
+        return 20.0 * std::log10(std::max(dRms, 1e-6));
+    }
+    // The loudest 20 ms inside [uFrom, uTo).
+    double Loudest(size_t uFrom, size_t uTo) const
+    {
+        constexpr size_t kSlice = 960;
+        double d = -120.0;
+        for (size_t u = uFrom; u < uTo; u += kSlice / 2)
+            d = std::max(d, Loudness(u, u + kSlice));
+        return d;
+    }
+    // The median 20 ms over [uFrom, uTo): the bed the sounds play over.
+    double Bed(size_t uFrom, size_t uTo) const
+    {
+        constexpr size_t kSlice = 960;
+        std::vector<double> slices;
+        for (size_t u = uFrom; u + kSlice <= uTo; u += kSlice)
+            slices.push_back(Loudness(u, u + kSlice));
+        if (slices.empty())
+            return -120.0;
+        std::sort(slices.begin(), slices.end());
+        return slices[slices.size() / 2];
+    }
+};
+
+// What kind of sound an event of the match is, for the events a player must
+// hear: a blast, a shot's launch, a splash or a grub's line; empty for the
+// rest.
+std::string KindOf(const std::string& path)
+{
+    if (path.find("/Explosion") != std::string::npos)
+        return "blast";
+    if (path.find("Launch") != std::string::npos || path.find("ShotgunFire") != std::string::npos)
+        return "launch";
+    if (path.find("/Water/Splash") != std::string::npos)
+        return "splash";
+    if (path.rfind("Fendle/Speech/", 0) == 0)
+        return "speech";
+    return "";
+}
+} // namespace
+
+// A scripted match heard as it plays: the mixer captures the game's own
+// output in the game's time (the run plays faster than the clock), and in
+// the recording each blast, launch, splash and grub's line the match
+// started is heard at its start, standing out of the bed under it, none of
+// it clips, and the match's music plays under everything.
+TEST(ScriptedMatch, EachBlastShotSplashAndLineOfTheMatchIsHeardOverItsMusic)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root, logs;
+    const std::string capturePath = logs.File("match.pcm");
+    // Three turns: two shotgun shots, then a bazooka shell that bursts near
+    // its grub. A frame is one step, so each sound lands within a step of
+    // the step that started it.
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(AskForMatch(root.Path(), InputScript(1, true),
+                            "    ShowMovies = 0;\n    ScriptedFrameMs = 33;\n    AudioCapture = \"" + capturePath +
+                                "\";\n",
+                            3));
+    const ScriptedRun run = RunAll({&root}, {kLogAll}, logs)[0];
+    ASSERT_EQ(run.nExitCode, 0) << run.log;
+    ASSERT_EQ(run.trace.size(), 3u) << run.log;
+
+    Capture capture;
+    {
+        const std::string bytes = ReadFile(capturePath);
+        capture.frames.resize(bytes.size() / sizeof(int16_t));
+        std::memcpy(capture.frames.data(), bytes.data(), capture.frames.size() * sizeof(int16_t));
+    }
+    // Three turns last most of a minute of game time, and the capture with
+    // them.
+    ASSERT_GT(capture.Frames(), 40u * 48000u) << "the capture holds " << capture.Frames() << " frames";
+    if (const char* pszKeep = std::getenv("QOR_KEEP_MATCH_AUDIO"))
+    {
+        // For a person to listen to: the capture as a wave file.
+        std::ofstream keep(pszKeep, std::ios::binary);
+        const uint32_t uBytes = static_cast<uint32_t>(capture.frames.size() * sizeof(int16_t));
+        const auto u32 = [&](uint32_t u) { keep.write(reinterpret_cast<const char*>(&u), 4); };
+        const auto u16 = [&](uint16_t u) { keep.write(reinterpret_cast<const char*>(&u), 2); };
+        keep.write("RIFF", 4);
+        u32(36 + uBytes);
+        keep.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(48000);
+        u32(48000 * 4);
+        u16(4);
+        u16(16);
+        keep.write("data", 4);
+        u32(uBytes);
+        keep.write(reinterpret_cast<const char*>(capture.frames.data()), uBytes);
+        std::ofstream log(std::string(pszKeep) + ".log", std::ios::binary);
+        log << run.log;
+    }
+
+    // Nothing clips: no run of three samples at full scale in a channel.
+    uint32_t auRun[2] = {0, 0}, uLongest = 0;
+    for (size_t i = 0; i < capture.frames.size(); ++i)
+    {
+        uint32_t& u = auRun[i % 2];
+        u = std::abs(static_cast<int>(capture.frames[i])) >= 32767 ? u + 1 : 0;
+        uLongest = std::max(uLongest, u);
+    }
+    EXPECT_LT(uLongest, 3u) << "the match's mix clips";
+
+    std::map<std::string, uint32_t> heard;
+    size_t uMusicFrom = SIZE_MAX;
+    std::istringstream in(run.log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("AudioStart ", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(11));
+        unsigned long long uFrame = 0;
+        std::string path;
+        words >> uFrame >> path;
+        if (path.rfind("Music/", 0) == 0 && uMusicFrom == SIZE_MAX)
+            uMusicFrom = static_cast<size_t>(uFrame);
+        const std::string kind = KindOf(path);
+        if (kind.empty() || uFrame + 24000 > capture.Frames())
+            continue;
+        // Heard: the loudest 20 ms of the sound's first half second stand
+        // 6 dB out of the bed of the second before it (half as loud again
+        // and more), and well above silence.
+        const size_t u = static_cast<size_t>(uFrame);
+        const double dBed = capture.Bed(u > 48000 ? u - 48000 : 0, u);
+        const double dLoudest = capture.Loudest(u, u + 24000);
+        EXPECT_GT(dLoudest, dBed + 6.0) << kind << " " << path << " at frame " << u << ": " << dLoudest
+                                        << " dBFS over a bed of " << dBed << " dBFS";
+        EXPECT_GT(dLoudest, -35.0) << kind << " " << path << " at frame " << u;
+        ++heard[kind];
+    }
+    // The match raised the two shotgun shots and the bazooka's launch, and
+    // the shell's blast on land; a splash or a grub's line is checked
+    // wherever one comes (these three turns raise none).
+    EXPECT_GE(heard["launch"], 3u);
+    EXPECT_GE(heard["blast"], 1u);
+
+    // The match's music from its start on: no half second of the rest of
+    // the capture falls silent.
+    ASSERT_NE(uMusicFrom, SIZE_MAX) << "no music started";
+    for (size_t u = uMusicFrom; u + 24000 <= capture.Frames(); u += 24000)
+        EXPECT_GT(capture.Loudness(u, u + 24000), -45.0) << "silence at frame " << u;
 }

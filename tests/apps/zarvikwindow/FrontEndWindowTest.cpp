@@ -27,6 +27,7 @@
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
+#include "support/BmpFrame.h"
 #include "support/Ocr.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Targ/Mswin/Steam/SteamApi.h"
@@ -46,21 +47,27 @@ constexpr Box kPrompt = {-300, -210, 300, -170};
 
 namespace
 {
-// The words the OCR engine reads in a box of a frame (from the window's
-// centre, y up) in the segmentation mode (7 a line, 8 a word), the frame
-// first shrunk by the factor (a wordmark's large letters).
-std::string ReadText(const Picture& picture, Box box, int32_t nShrink, int nSegmentation = 7)
+// A window picture as a frame: the frame's rows run from the window's top,
+// the picture's from its bottom.
+BmpFrame AsFrame(const Picture& picture)
 {
     BmpFrame frame;
     frame.nWidth = picture.nWidth;
     frame.nHeight = picture.nHeight;
     frame.rgb.resize(picture.rgb.size());
-    // The frame's rows run from the window's top, the picture's from its
-    // bottom.
     const size_t nRow = static_cast<size_t>(picture.nWidth) * 3;
     for (int32_t y = 0; y < picture.nHeight; ++y)
         std::copy_n(&picture.rgb[static_cast<size_t>(picture.nHeight - 1 - y) * nRow], nRow,
                     &frame.rgb[static_cast<size_t>(y) * nRow]);
+    return frame;
+}
+
+// The words the OCR engine reads in a box of a frame (from the window's
+// centre, y up) in the segmentation mode (7 a line, 8 a word), the frame
+// first shrunk by the factor (a wordmark's large letters).
+std::string ReadText(const Picture& picture, Box box, int32_t nShrink, int nSegmentation = 7)
+{
+    const BmpFrame frame = AsFrame(picture);
     const Ocr::Rect r = {(picture.nWidth / 2 + box.nLeft) / nShrink, (picture.nHeight / 2 - box.nTop) / nShrink,
                          (picture.nWidth / 2 + box.nRight) / nShrink, (picture.nHeight / 2 - box.nBottom) / nShrink};
     return Ocr::Read(Ocr::Shrunk(frame, nShrink), r, nSegmentation);
@@ -500,6 +507,59 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         for (size_t i = 1; i < fade.size(); ++i)
             EXPECT_GE(fade[i] + 2.0, fade[i - 1]) << "the fade darkened at frame " << i << " of " << fade.size();
     });
+}
+
+// A card below the minimum (the probe's verdict given here as the
+// program's start gives it) is told so in the game's own window: the legal
+// screen shows the warning's title and text under its notice, as the OCR
+// engine reads them (and no system box is asked for: the start's own test
+// sees to that, and to the warning's once per user-data folder). A card
+// that is not short shows the legal screen without it.
+TEST(FrontEndWindow, ACardBelowTheMinimumIsWarnedOnTheLegalScreen)
+{
+    TempDir root;
+    if (std::string(QOR_DATA_ROOT).empty() || !std::filesystem::is_directory(QOR_DATA_ROOT))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    std::filesystem::copy(QOR_DATA_ROOT, root.Path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    LegalScreenMs = 800;\n"));
+    for (const bool bShort : {true, false})
+    {
+        SCOPED_TRACE(bShort ? "a card below the minimum" : "a card that is not");
+        ExpectInOwnProcess([&] {
+            TempUserData xdg;
+            TempDir user;
+            // The system's language is English, whatever the machine's.
+            setenv("LANG", "en_GB.UTF-8", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_MESSAGES");
+            GameApp::SetShaderWarningPending(bShort);
+            Picture legal;
+            RunFrontEnd(root, user, {[](WindowApp&) {}}, false, [&](WindowApp& app) {
+                GameFlow* pFlow = GameFlow::GetInstance();
+                if (pFlow && std::string(pFlow->GetStepName()) == "GameFlow::StepLegalWait")
+                    legal = app.Read();
+            });
+            ASSERT_FALSE(legal.Empty());
+            const BmpFrame frame = AsFrame(legal);
+            // The notice reads in the middle either way.
+            const std::string notice = Ocr::Read(frame, Ocr::Part(frame, 0.02f, 0.42f, 0.98f, 0.58f), 6, 2);
+            const std::vector<std::string> noticeWords =
+                Ocr::Words("All characters and events in this game are fictitious.");
+            EXPECT_GE(Ocr::CountRead(noticeWords, notice) * 100, noticeWords.size() * 95) << notice;
+            // The warning below it: its title, its text under it.
+            const std::string warning = Ocr::Read(frame, Ocr::Part(frame, 0.1f, 0.62f, 0.9f, 0.96f), 6, 2);
+            const std::vector<std::string> words = Ocr::Words(
+                "OpenGL shader support missing Your Graphics card is below minimum specifications. You may "
+                "encounter some graphical issues while playing the game.");
+            const size_t uRead = Ocr::CountRead(words, warning);
+            if (bShort)
+                EXPECT_GE(uRead * 100, words.size() * 95)
+                    << uRead << " of " << words.size() << " words read: " << warning;
+            else
+                EXPECT_EQ(uRead, 0u) << warning;
+        });
+    }
 }
 
 namespace

@@ -337,6 +337,25 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             // signed-in player's GUI user, as it does once a player joins.
             UserMan::LeaveDiscovery();
         });
+        // The two grubs stilled and, once each has finished what it was
+        // playing, taken: a greeting's reaction squashes or turns them for
+        // a moment, which a frame of a loaded machine can catch.
+        actions.push_back([](WindowApp&) {
+            InLogicalStep([] {
+                if (ToyMan* pMan = ToyMan::GetInstance())
+                    for (const char* pszGrub : {"MenuGrubSoldier", "MenuGrubScout"})
+                        pMan->ChangeMoods(pszGrub, "PropStill", nullptr, 1);
+            });
+        });
+        actions.push_back([](WindowApp& app) {
+            for (const char* pszGrub : {"MenuGrubSoldier", "MenuGrubScout"})
+                if (ToyGrub* pGrub = FindToy<ToyGrub>(pszGrub); pGrub && !pGrub->IsIdle())
+                {
+                    --app.m_uNext;
+                    app.m_uWait = 0;
+                    return;
+                }
+        });
         actions.push_back([](WindowApp&) {});
         actions.push_back([&](WindowApp& app) {
             menu = app.Read();

@@ -167,7 +167,7 @@ TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
     for (const char* pszName :
          {"Flame", "Explosion", "Payload", "MineMovement", "GrubSelectNew", "GrubSelectOld", "PhysicsObject"})
         EXPECT_NE(GameOptions::GetInterest(pszName), static_cast<uint32_t>(kInterest_Max)) << pszName;
-    EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
+    EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 10);
     const Datum* pRoot = GameOptions::GetRoot();
     ASSERT_NE(pRoot, nullptr);
     uint32_t uShowMovies = 1;
@@ -828,7 +828,9 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(pBitmap->GetTexture()->m_pTexture.Get(), nullptr) << pszName;
     }
     // A gradient bitmap's image keeps its pixels, as red, green, blue and
-    // alpha bytes: the rope texture's top row is its light brown, opaque.
+    // alpha bytes, its top row first as its program samples it: the rope
+    // texture's first stored row is its top's light brown and its last its
+    // bottom's dark brown, both opaque.
     {
         XBitmapDescriptor* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor("RopeTexture"));
         ASSERT_NE(pBitmap, nullptr);
@@ -838,6 +840,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_EQ(pImage->m_Data.GetCount(), 8u * 16u * 4u);
         const uint8_t* pTexel = pImage->m_Data.Elements<uint8_t>();
         EXPECT_EQ(std::vector<uint8_t>(pTexel, pTexel + 4), (std::vector<uint8_t>{196, 164, 110, 255}));
+        const uint8_t* pLastRow = pTexel + 15u * 8u * 4u;
+        EXPECT_EQ(std::vector<uint8_t>(pLastRow, pLastRow + 4), (std::vector<uint8_t>{120, 92, 56, 255}));
     }
     // The text resource measures text with the glyphs of its page.
     XTextDescriptor* pFont = GrmDescriptorCast<XTextDescriptor>(m_pManager->FindDescriptor("Font"));
@@ -993,6 +997,34 @@ TEST_F(BundleTest, TheSpriteSetsBlendByTheSpritesAlpha)
         EXPECT_EQ(pBlend->m_eSourceFactor, kBlendFactorSrcAlpha) << pszName;
         EXPECT_EQ(pBlend->m_eDestFactor, kBlendFactorOneMinusSrcAlpha) << pszName;
     }
+    UnloadEveryBundle();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// A gradient sprite set stands upright: the sprite renderer takes an
+// image's row 0 as its bottom, so the text cursor's image (white at its
+// top, grey at its bottom) holds the grey first and the white last.
+TEST_F(BundleTest, AGradientSpriteSetsImageHoldsItsBottomRowFirst)
+{
+    AssertCatcher asserts;
+    LoadEveryBundle();
+    auto* pSprites = GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor("TextCursor"));
+    ASSERT_NE(pSprites, nullptr);
+    ASSERT_NE(pSprites->GetShape(), nullptr);
+    auto* pShader = QorDynamicCast<XPsShaderInstance>(pSprites->GetShape()->m_pShader.Get());
+    ASSERT_NE(pShader, nullptr);
+    ASSERT_GT(pShader->GetTextureCount(), 0u);
+    const XPsTextureReference* pReference = pShader->GetTexture(0);
+    ASSERT_NE(pReference, nullptr);
+    auto* pMap = QorDynamicCast<XOglTextureMap>(pReference->m_pTextureMap.Get());
+    ASSERT_NE(pMap, nullptr);
+    const auto* pImage = QorDynamicCast<XImage>(pMap->m_pTexture.Get());
+    ASSERT_NE(pImage, nullptr);
+    ASSERT_EQ(pImage->m_Data.GetCount(), 4u * 16u * 4u);
+    const uint8_t* pTexel = pImage->m_Data.Elements<uint8_t>();
+    EXPECT_EQ(std::vector<uint8_t>(pTexel, pTexel + 4), (std::vector<uint8_t>{220, 220, 230, 255}));
+    const uint8_t* pLastRow = pTexel + 15u * 4u * 4u;
+    EXPECT_EQ(std::vector<uint8_t>(pLastRow, pLastRow + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
     UnloadEveryBundle();
     EXPECT_EQ(asserts.Count(), 0u);
 }

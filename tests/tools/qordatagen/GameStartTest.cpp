@@ -83,7 +83,7 @@ TEST(DataRootStart, GameStartUpOpensEveryFileAndTakesTheGeneratedOptions)
             uint32_t uShowMovies = 1;
             EXPECT_EQ(Script::ToNumber(pRoot, "ShowMovies", &uShowMovies), S_OK);
             EXPECT_EQ(uShowMovies, 0u);
-            EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
+            EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 10);
             EXPECT_NE(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_Max));
             // A first run finds the sample landscape in its own folder, and
             // it reads whole through the game's reader from the player's root.

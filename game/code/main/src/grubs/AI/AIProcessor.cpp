@@ -557,6 +557,8 @@ bool AIProcessor::FinishTurnRecord(TurnRecord* pOut)
     m_bRecording = false;
     if (m_Record.m_nItem >= 0)
         m_Record.m_uEnd = TurnRecord::kEnd_Played;
+    else if (m_Record.m_bTaken)
+        m_Record.m_uEnd = TurnRecord::kEnd_TurnTaken;
     else if (m_bNoTarget)
         m_Record.m_uEnd = TurnRecord::kEnd_NoTarget;
     else if (!m_Stack.IsEmpty() && GetAICommandGroup(m_Stack.Peek()) == kAICommandGroup_Think)
@@ -580,11 +582,11 @@ void AIProcessor::FormatTurnRecord(const TurnRecord& r, char* pszOut, uint32_t u
     if (n < 0 || uint32_t(n) >= uSize)
         return;
     static const char* const kEnds[] = {"", "played nothing: still thinking", "played nothing: still acting",
-                                        "played nothing: no target"};
+                                        "played nothing: no target", "played nothing: the turn was taken first"};
     if (r.m_uEnd == TurnRecord::kEnd_Played)
         std::snprintf(pszOut + n, uSize - uint32_t(n), "played at step %u of %u", r.m_uPlayedAtStep, r.m_uTurnSteps);
     else
-        std::snprintf(pszOut + n, uSize - uint32_t(n), "%s", kEnds[r.m_uEnd < 4 ? r.m_uEnd : 2]);
+        std::snprintf(pszOut + n, uSize - uint32_t(n), "%s", kEnds[r.m_uEnd < 5 ? r.m_uEnd : 2]);
 }
 
 // ---- Pushing programs --------------------------------------------------------------------
@@ -1263,7 +1265,13 @@ void AIProcessor::TakeShot(bool bSecond)
     m_bThinkingShown = 1;
     // The item that ends the program is the turn's: a grub select, a jet
     // pack's or a rope's flight hands on to a shot of its own.
-    if (m_bRecording)
+    // A first shot taken by a grub that is no longer active is not the
+    // turn's: the rules took the turn from it before it played (hurt as the
+    // turn began, by a flame it stands in) and the thinking went on into
+    // the turn's end. The record keeps no item and says so.
+    if (const Grub* pGrub = CurrentGrub(); m_bRecording && m_Record.m_nItem < 0 && pGrub && !pGrub->IsActive())
+        m_Record.m_bTaken = true;
+    if (m_bRecording && !m_Record.m_bTaken)
     {
         if (m_Record.m_nItem < 0)
             m_Record.m_uPlayedAtStep = m_Record.m_uSteps;

@@ -146,6 +146,7 @@ public:
             kEnd_Thinking = 1,
             kEnd_Acting = 2,
             kEnd_NoTarget = 3,
+            kEnd_TurnTaken = 4,
         };
         uint32_t m_uTeam = 0;
         uint32_t m_uGrub = 0;
@@ -156,6 +157,8 @@ public:
         uint32_t m_uPlayedAtStep = 0;
         uint32_t m_uEnd = kEnd_Acting;
         uint32_t m_uTurnSteps = 0; // the round's turn time in steps
+        // The turn stopped running before anything was played.
+        bool m_bTaken = false;
     };
     // Closes the turn's record (false when no computer turn was open) and
     // fills it in.

@@ -1,7 +1,9 @@
 #include "grubs/Gui/GuiGameFlow.h"
 
 #include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/framework/GameApp.h"
@@ -114,5 +116,20 @@ void FlowSetBootVideo(const char* pszMovie, bool bShowWide)
     pHidden->SetMovie(pszMovie);
     pShown->SetMovie(pszMovie);
     pShown->ModifyFlags(0, kBaseFlag_Visible);
+}
+void FlowShowScreenNotice(const char* pszTitle, const char* pszText)
+{
+    auto* pGrid = Cast<GridItemImpl>(g_FlowScreen.Get());
+    if (!pGrid)
+        return;
+    auto* pTitle = Cast<TextItemImpl>(pGrid->FindItem("NoticeTitle"));
+    auto* pText = Cast<FlowItemImpl>(pGrid->FindItem("NoticeText"));
+    if (!QOR_CHECK(pTitle != nullptr, "NoticeTitle is a GUI text item") ||
+        !QOR_CHECK(pText != nullptr, "NoticeText is a GUI flow item"))
+        return;
+    pTitle->SetText(Text(pszTitle ? pszTitle : ""));
+    pText->SetText(Text(pszText ? pszText : ""));
+    pTitle->ModifyFlags(0, kBaseFlag_Visible);
+    pText->ModifyFlags(0, kBaseFlag_Visible);
 }
 } // namespace Gui

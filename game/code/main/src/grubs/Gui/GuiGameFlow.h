@@ -31,4 +31,8 @@ void FlowKillScreen();
 // that one plays. Either item missing, or not a video item, is reported
 // and leaves the screen as it is.
 void FlowSetBootVideo(const char* pszMovie, bool bShowWide);
+// In the flow's current screen (the legal screen): its hidden notice, the
+// text item "NoticeTitle" (on its box) and the flow item "NoticeText"
+// below it, given the title and text and shown. A screen without them is reported and left as it is.
+void FlowShowScreenNotice(const char* pszTitle, const char* pszText);
 } // namespace Gui

@@ -27,6 +27,7 @@ int32_t FlowGuiStart()
     gui.pfnCreateScreen = &Gui::FlowCreateScreen;
     gui.pfnKillScreen = &Gui::FlowKillScreen;
     gui.pfnSetBootVideo = &Gui::FlowSetBootVideo;
+    gui.pfnShowScreenNotice = &Gui::FlowShowScreenNotice;
     SetGameFlowGui(gui);
     SnapshotGuiUser snapshot;
     snapshot.pfnSave = &Gui::SaveUserState;

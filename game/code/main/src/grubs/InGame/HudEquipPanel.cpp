@@ -284,6 +284,11 @@ bool HudEquipPanel::GetSelectPrompt(uint32_t uRow, XString* pText)
             return true;
         m_PendingPick = e;
         EquipPanelNet::Get().SendSelect(e);
+        // An item taken by its row key with the panel open closes it, as a
+        // pick made on the panel does: the panel otherwise stood over the
+        // turn with the item already in the grub's hands.
+        if (m_bShown && m_Screen.Get())
+            RequestClose();
         if (pText)
         {
             std::string strId = std::string("Gui.WeaponPanel.") + EquipEnum::GetEquipName(e) + ".Prompt";
@@ -745,7 +750,24 @@ bool HudEquipPanel::HandleCommon(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
     if (nType == Gui::kGuiEvent_FocusGained)
         return !m_bBlankScreen;
     if (nType == Gui::kGuiEvent_InputPress)
+    {
+        // A row key takes its row's next item with the panel open as it
+        // does with the panel closed (and the pick closes the panel); every
+        // other press stays with the panel.
+        if (m_bInteractive && !m_bShopActive)
+            for (uint32_t uRow = 0; uRow < uint32_t(kMaxGadgetToggles); ++uRow)
+            {
+                char szChannel[24];
+                std::snprintf(szChannel, sizeof(szChannel), "ToggleGadget%u", uRow + 1);
+                if (IsChannel(pEvent, szChannel))
+                {
+                    if (HudMan* pHud = HudMan::GetInstance())
+                        pHud->SelectEquipRow(uRow);
+                    break;
+                }
+            }
         return true;
+    }
     if (m_bInteractive && IsInputEvent(pEvent))
         for (const char* pszChannel : c_apszCameraChannels)
             if (IsChannel(pEvent, pszChannel))

@@ -439,7 +439,10 @@ void HudMan::CloseEquipPanel()
 
 void HudMan::OpenEquipPanel()
 {
-    SetComponentShown(kHudComponent_EquipPanel, true, false);
+    // Shown at once, in the step that asked: the open panel takes the
+    // player's input from the game, so a panel that waited for the next
+    // drawn frame would take it at a step that depends on the frame rate.
+    SetComponentShown(kHudComponent_EquipPanel, true, true);
 }
 
 void HudMan::EnableEquipShop()

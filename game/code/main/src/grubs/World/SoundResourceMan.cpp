@@ -443,6 +443,17 @@ int32_t SoundResourceMan::LogicalUpdate(uint32_t uTime)
     return 33;
 }
 
+int32_t SoundResourceMan::GraphicalUpdate(uint32_t uClock)
+{
+    // The frame's time on the graphical clock (none for the first frame).
+    const uint32_t uElapsed = m_bFramed ? uClock - m_uLastFrameClock : 0;
+    m_bFramed = true;
+    m_uLastFrameClock = uClock;
+    if (m_pAudio)
+        m_pAudio->Update(uElapsed);
+    return 0;
+}
+
 HRESULT SoundResourceMan::CreateSoundInstance(const char* pszPath, IXSoundInstance** ppInstance)
 {
     SoundResourceMan* p = c_pTheInstance;

@@ -46,9 +46,13 @@ public:
     ~SoundResourceMan() override;
     static SoundResourceMan* GetInstance() { return c_pTheInstance; }
 
-    // The service: the logical update runs the music state machine.
+    // The service: the logical update runs the music state machine; the
+    // frame's update is the audio manager's (the listener moved to where
+    // the camera hears from, finished one-shot sounds given back), once a
+    // frame as the engine's task application would update it.
     int32_t LogicalUpdate(uint32_t uTime) override;
-    uint32_t GetUpdateFlags() override { return kUpdateFlagLogical; }
+    int32_t GraphicalUpdate(uint32_t uClock) override;
+    uint32_t GetUpdateFlags() override { return kUpdateFlagLogical | kUpdateFlagGraphical; }
     void Initialise();
     void Shutdown();
 
@@ -129,4 +133,7 @@ private:
     XString m_PendingGroup;
     XString m_PendingTrack;
     XString m_MusicTrack;
+    // The graphical clock at the last frame's update.
+    bool m_bFramed = false;
+    uint32_t m_uLastFrameClock = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
+#include "platform/audio/XAudioEventSystem.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/XCmdLine.h"
@@ -61,6 +63,8 @@ namespace
 {
 IXSystemServices* g_pServices = nullptr;
 GamePlatformHooks g_PlatformHooks;
+// Reports may come from any thread (the platform's worker, the water's).
+std::atomic<uint32_t> g_uAssertionReports{0};
 
 void Log(XUnitContext::Level eLevel, const char* pszText)
 {
@@ -979,8 +983,7 @@ void GameApp::ShowShaderWarningOnce()
                                  "user-data folder");
         return;
     }
-    if (IXSystemServices* pServices = GetSystemServices())
-        ShowShaderLimitsBox(pServices);
+    s_bLegalScreenWarning = true;
     // Remembered when it can be: a folder that takes no saves shows it again.
     static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
     XSaveFile save;
@@ -988,6 +991,15 @@ void GameApp::ShowShaderWarningOnce()
     if (XFAILED(save.Open(kShaderWarningMark)) ||
         XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
         Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
+bool GameApp::TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText)
+{
+    if (!s_bLegalScreenWarning)
+        return false;
+    s_bLegalScreenWarning = false;
+    GetShaderLimitsText(GetSystemServices(), ppszTitle, ppszText);
+    return true;
 }
 
 void GameApp::SeedUserLandscapes()
@@ -1210,7 +1222,22 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 
 bool GameApp::s_bAnalytics = true;
 int GameApp::s_nExitCode = 0;
+
+uint32_t GameApp::GetAssertionReportCount()
+{
+    return g_uAssertionReports.load(std::memory_order_relaxed);
+}
+
+int GameApp::FinalExitCode(int nResult)
+{
+    const uint32_t uReports = GetAssertionReportCount();
+    if (nResult != 0 || uReports == 0)
+        return nResult;
+    QorPrintf("AssertionReports %u: the run fails\n", uReports);
+    return kExitCode_AssertionReported;
+}
 bool GameApp::s_bShaderWarning = false;
+bool GameApp::s_bLegalScreenWarning = false;
 
 namespace
 {
@@ -1354,13 +1381,27 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         m_uScriptedFrameMs = ReadScriptedFrameMs();
         SetFixedStep(kScriptedFrameMs);
         m_bScriptedFrames = 1;
+        const char* pszCapture = nullptr;
+        if (GameOptions::GetRoot() &&
+            XSUCCEEDED(Script::AsText(GameOptions::GetRoot(), "?AudioCapture", &pszCapture)) && pszCapture &&
+            *pszCapture)
+        {
+            m_pAudioCapture = std::fopen(pszCapture, "wb");
+            if (m_pAudioCapture)
+                XAudioCaptureInsteadOfDevice();
+            else
+                QorPrintf("AudioCapture: %s cannot be written\n", pszCapture);
+        }
     }
     // A scripted run checks the game, and so does a run whose menus a
     // script plays: every assertion report from here on is written to its
     // log, where a run that should make none shows any it made. Other runs
     // send the reports nowhere.
     if (IsRepeatableRun())
-        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+        QorSetAssertObserver([](const char* pszReport, const char*) {
+            g_uAssertionReports.fetch_add(1, std::memory_order_relaxed);
+            QorPrintf("AssertionReport %s\n", pszReport);
+        });
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
@@ -1588,6 +1629,7 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
         }
         QorTaskAppBase::Frame(uElapsed);
         ScriptedMarks::AfterFrame(GetRenderManager());
+        CaptureAudio();
         return;
     }
     auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
@@ -1601,6 +1643,32 @@ void GameApp::FrameInTiming(uint32_t uElapsed)
     m_FrameTiming.EndFrame(dMilliseconds, pManager, FrameTiming::ProcessorMilliseconds() - dCpuStart);
     if (m_FrameTiming.IsDone())
         SetFixedStep(m_uStepBeforeTiming);
+}
+
+void GameApp::CaptureAudio()
+{
+    if (!m_pAudioCapture || !m_pTaskManager)
+        return;
+    // The capture follows the game's time from the first frame the mixer
+    // captures in: what the frame's steps started sounds over the frame's
+    // time, whatever the wall clock did meanwhile.
+    const uint32_t uNow = m_pTaskManager->GetLogicalTime();
+    if (!m_bAudioCaptureStarted || uNow < m_uAudioCapturedMs)
+    {
+        m_bAudioCaptureStarted = XAudioIsCapturing();
+        m_uAudioCapturedMs = uNow;
+        return;
+    }
+    const uint32_t uFrames = (uNow - m_uAudioCapturedMs) * (kAudioOutputRate / 1000);
+    m_uAudioCapturedMs = uNow;
+    std::vector<int16_t> frames;
+    std::vector<XAudioCapturedStart> starts;
+    if (!uFrames || !XAudioMixCapture(uFrames, &frames, &starts))
+        return;
+    for (const XAudioCapturedStart& start : starts)
+        QorPrintf("AudioStart %llu %s\n", static_cast<unsigned long long>(start.uFrame), start.Path.c_str());
+    std::fwrite(frames.data(), sizeof(int16_t), frames.size(), m_pAudioCapture);
+    std::fflush(m_pAudioCapture);
 }
 
 void GameApp::Update(uint32_t uMilliseconds)

@@ -5,6 +5,8 @@
 // creates the game's services and task tree.
 #pragma once
 
+#include <cstdio>
+
 class IXFileEventHandler;
 
 #include <cstdint>
@@ -111,6 +113,18 @@ public:
     static constexpr int kExitCode_MatchAborted = 4;
     // The code of an online run whose session could not be formed.
     static constexpr int kExitCode_OnlineRun = 5;
+    // The code of a repeatable run (IsRepeatableRun) that would have ended
+    // with 0 but made an assertion report: such a run checks the game, and
+    // a report is a fault it found, so whoever started it sees it fail
+    // without reading its log.
+    static constexpr int kExitCode_AssertionReported = 6;
+    // The assertion reports a repeatable run has made so far (0 in other
+    // runs, which send them nowhere).
+    static uint32_t GetAssertionReportCount();
+    // The program's exit code once the application has stopped: the run's
+    // own code, or kExitCode_AssertionReported for a run that would end
+    // with 0 and made a report (logged with the count).
+    static int FinalExitCode(int nResult);
     static void SetExitCode(int nCode) { s_nExitCode = nCode; }
     static int GetExitCode() { return s_nExitCode; }
     // Libraries above the framework hand their creation callbacks in here
@@ -294,11 +308,17 @@ public:
     void StartFrameTiming(uint32_t uFrames, uint32_t uMilliseconds = 0, bool bRecordGl = false);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
-    // A card below the minimum: its warning box is shown once per
-    // user-data folder, when the folder is known (a mark in its config
-    // folder remembers it); every start logs the warning.
+    // A card below the minimum: its warning is shown once per user-data
+    // folder, when the folder is known (a mark in its config folder
+    // remembers it); every start logs the warning. It is shown in the
+    // game's own window, on the legal screen: ShowShaderWarningOnce leaves
+    // it for the flow, which takes it (true once, with the title and text
+    // in the system's language) as the legal screen comes up. A system box
+    // would come before the window, hold the start up and, without a
+    // window manager, have no title.
     static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
     void ShowShaderWarningOnce();
+    static bool TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText);
     static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
 
     // Analytics start with the game's id and key unless switched off.
@@ -379,6 +399,14 @@ protected:
     uint32_t m_uStepBeforeView = 0;
     // A frame as the scripted run or the frame timing draws it.
     void FrameInTiming(uint32_t uElapsed);
+    // The game option "?AudioCapture" (a file) in a scripted run: the mixer
+    // opens no device, and after each frame the game time the frame moved
+    // is mixed into the file (16-bit stereo frames at the mixer's rate, no
+    // header), each sound's start logged as "AudioStart <frame> <event>".
+    void CaptureAudio();
+    std::FILE* m_pAudioCapture = nullptr;
+    uint32_t m_uAudioCapturedMs = 0;
+    bool m_bAudioCaptureStarted = false;
     bool m_bFrontEndDrawn = false;
     // Frame pacing as asked, unless "/UNPACED" keeps it off.
     void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
@@ -386,4 +414,5 @@ protected:
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;
+    static bool s_bLegalScreenWarning;
 };

@@ -1053,6 +1053,12 @@ void GameFlow::StepKillScreen()
 void GameFlow::StepLegalScreen()
 {
     g_pHooks->CreateScreen("ScreenLegal");
+    // A card below the minimum is told so here, in the game's window, for
+    // as long as the legal screen stands: nothing waits on the player.
+    const char* pszTitle = nullptr;
+    const char* pszText = nullptr;
+    if (g_pHooks->TakeLegalScreenWarning(&pszTitle, &pszText))
+        g_pHooks->ShowScreenNotice(pszTitle, pszText);
     // Programs started by tests that are about something else ask for a
     // shorter floor through the game option "?LegalScreenMs"; it never
     // lengthens the screen.

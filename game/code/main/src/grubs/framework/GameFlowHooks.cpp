@@ -391,6 +391,17 @@ void GameFlowHooks::SetBootVideo(const char* pszMovie, bool bShowWide)
         g_Gui.pfnSetBootVideo(pszMovie, bShowWide);
 }
 
+bool GameFlowHooks::TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText)
+{
+    return GameApp::TakeLegalScreenWarning(ppszTitle, ppszText);
+}
+
+void GameFlowHooks::ShowScreenNotice(const char* pszTitle, const char* pszText)
+{
+    if (g_Gui.pfnShowScreenNotice)
+        g_Gui.pfnShowScreenNotice(pszTitle, pszText);
+}
+
 void GameFlowHooks::GuiUpdate()
 {
     if (g_Gui.pfnUpdate)

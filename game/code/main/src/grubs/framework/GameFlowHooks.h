@@ -76,6 +76,9 @@ struct GameFlowGui
     // The boot video screen's two movie items given the movie, the wide or
     // the narrow one shown.
     void (*pfnSetBootVideo)(const char* pszMovie, bool bShowWide) = nullptr;
+    // A notice over the current screen: its title and text shown in the
+    // screen's notice box.
+    void (*pfnShowScreenNotice)(const char* pszTitle, const char* pszText) = nullptr;
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
@@ -307,6 +310,11 @@ public:
     // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
     // and shows the wide one or the narrow one.
     virtual void SetBootVideo(const char* pszMovie, bool bShowWide);
+    // The warning that waits for the legal screen (a card below the
+    // minimum, once per user-data folder): true once, with its title and
+    // text; and the notice box of the current screen showing them.
+    virtual bool TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText);
+    virtual void ShowScreenNotice(const char* pszTitle, const char* pszText);
     virtual void GuiUpdate();
 
     // Input and local users. The defaults go to the input system's entry

@@ -149,6 +149,13 @@ bool IsBelowMinimum(const XGLProbe& probe)
     return false;
 }
 
+void GetShaderLimitsText(IXSystemServices* pServices, const char** ppszTitle, const char** ppszText)
+{
+    const BoxText& message = Pick(c_Shader, pServices ? pServices->GetSystemLanguage() : 9u);
+    *ppszTitle = message.pszTitle;
+    *ppszText = message.pszText;
+}
+
 void ShowShaderLimitsBox(IXSystemServices* pServices)
 {
     const BoxText& message = Pick(c_Shader, pServices->GetSystemLanguage());
@@ -212,6 +219,7 @@ int GameMain()
         app.Stop();
         if (nResult == 0)
             nResult = GameApp::GetExitCode();
+        nResult = GameApp::FinalExitCode(nResult);
     }
     pServices->Unlock();
     return nResult;

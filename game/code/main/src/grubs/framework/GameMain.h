@@ -23,6 +23,9 @@ bool CheckFramebufferSupport(IXSystemServices* pServices);
 bool CheckShaderLimits(IXSystemServices* pServices, bool bShowBox = true);
 // The warning box of a card below the minimum, in the system's language.
 void ShowShaderLimitsBox(IXSystemServices* pServices);
+// That warning's title and text in the system's language, for the game's
+// own window.
+void GetShaderLimitsText(IXSystemServices* pServices, const char** ppszTitle, const char** ppszText);
 // Whether a program limit the probe read falls short of the minimum.
 bool IsBelowMinimum(const XGLProbe& probe);
 

@@ -180,10 +180,14 @@ float g_aafCubic[6][4] = {};
 // The last user the toys were set for.
 uint32_t g_uLastPeep = ~0u;
 
+// A match that has asked for the front end is over for the scene: the flow
+// shows the front end's screens again (which set and rebuild this scene)
+// before it applies the change, and a scene skipped then would stay
+// missing, black behind the menus, until some screen loaded another.
 bool InMatch()
 {
     const GameState* pState = GameState::GetInstance();
-    return pState && pState->GetCurrent() == kGameState_InMatch;
+    return pState && pState->GetCurrent() == kGameState_InMatch && pState->GetGoal() != kGameState_FrontEnd;
 }
 
 int32_t FindRow(const char* pszName)

@@ -440,7 +440,8 @@ TEST_F(AIProcessorTest, WaitsOnAGadgetOrALandingThatNeverComeEndByTheirTimeOuts)
 }
 
 // Each computer turn leaves one line in the log: what it played and what its
-// thinking took, or what held a turn that played nothing.
+// thinking took, or what held a turn that played nothing (a turn the rules
+// took from its grub before it played says so).
 TEST_F(AIProcessorTest, TheTurnsRecordNamesWhatItPlayedOrWhatHeldIt)
 {
     EXPECT_FALSE(m_pProcessor->FinishTurnRecord(nullptr)) << "no computer turn is open";
@@ -473,6 +474,36 @@ TEST_F(AIProcessorTest, TheTurnsRecordNamesWhatItPlayedOrWhatHeldIt)
     EXPECT_EQ(r.m_uPlayedAtStep, 5u);
     Stack().Reset();
 
+    // A turn the rules take from its grub before it plays (hurt as it
+    // begins): the shot its thinking still goes on to take is not the
+    // turn's, and the record says the turn was taken. Once played, the turn
+    // leaving the run (its retreat) keeps what was played.
+    for (const bool bPlayedFirst : {false, true})
+    {
+        SCOPED_TRACE(bPlayedFirst ? "played, then the retreat" : "taken before the play");
+        m_pProcessor->StartTurn();
+        Stack().Reset();
+        Choose(kEquip_Bazooka);
+        m_pProcessor->LogicUpdate();
+        if (bPlayedFirst)
+        {
+            Stack().Push(kAICommand_Shot_TakeShot);
+            m_pProcessor->LogicUpdate();
+        }
+        Grub* pGrub = m_pMan->GetCurrentGrub();
+        ASSERT_NE(pGrub, nullptr);
+        ASSERT_TRUE(pGrub->IsActive());
+        pGrub->SetActive(false);
+        Stack().Push(kAICommand_Shot_TakeShot);
+        m_pProcessor->LogicUpdate();
+        pGrub->SetActive(true);
+        ASSERT_TRUE(m_pProcessor->FinishTurnRecord(&r));
+        EXPECT_EQ(r.m_uEnd, uint32_t(bPlayedFirst ? AIProcessor::TurnRecord::kEnd_Played
+                                                  : AIProcessor::TurnRecord::kEnd_TurnTaken));
+        EXPECT_EQ(r.m_nItem, bPlayedFirst ? kEquip_Bazooka : -1);
+        Stack().Reset();
+    }
+
     struct Case
     {
         AIProcessor::TurnRecord record;
@@ -498,10 +529,16 @@ TEST_F(AIProcessorTest, TheTurnsRecordNamesWhatItPlayedOrWhatHeldIt)
     nobody.m_uThinkSteps = 2;
     nobody.m_uSteps = 40;
     nobody.m_uEnd = AIProcessor::TurnRecord::kEnd_NoTarget;
+    AIProcessor::TurnRecord taken = nobody;
+    taken.m_uThinkSteps = 12;
+    taken.m_bTaken = true;
+    taken.m_uEnd = AIProcessor::TurnRecord::kEnd_TurnTaken;
     const Case cases[] = {
         {played, "AITurn team 1 grub 0 item Bazooka damage 34 think 120 of 390 steps (30%) played at step 250 of 909"},
         {held, "AITurn team 1 grub 0 item - damage 0 think 909 of 909 steps (100%) played nothing: still thinking"},
         {nobody, "AITurn team 1 grub 0 item - damage 0 think 2 of 40 steps (5%) played nothing: no target"},
+        {taken,
+         "AITurn team 1 grub 0 item - damage 0 think 12 of 40 steps (30%) played nothing: the turn was taken first"},
     };
     for (const Case& c : cases)
     {

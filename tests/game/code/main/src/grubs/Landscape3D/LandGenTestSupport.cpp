@@ -183,10 +183,40 @@ void LandFiles::WriteEdgeFiles() const
     WriteBytes("theme/TestCrust.alp", pEdge->EncodeHeights(1));
 }
 
-GenWorld::GenWorld()
+bool LandFiles::CopyDataRootLand(const std::filesystem::path& root) const
+{
+    const std::filesystem::path masks = root / "commondata" / "Scripts" / "Masks";
+    const std::filesystem::path crust = root / "commondata" / "Themes" / "Meadow" / "Crust";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(masks, error))
+        if (entry.path().extension() == ".txt")
+            std::filesystem::copy_file(entry.path(), m_Dir.Path() / "scripts" / "masks" / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+    if (error || !std::filesystem::exists(m_Dir.Path() / "scripts" / "masks" / "Masks.txt"))
+        return false;
+    const std::pair<const char*, const char*> files[] = {{"MeadowSpan.spn", "TestSpan.spn"},
+                                                         {"MeadowSpan.alp", "TestSpan.alp"},
+                                                         {"MeadowCavern.spn", "TestCavern.spn"},
+                                                         {"MeadowCavern.alp", "TestCavern.alp"},
+                                                         {"MeadowCrust.alp", "TestCrust.alp"}};
+    for (const auto& [pszFrom, pszTo] : files)
+    {
+        std::filesystem::copy_file(crust / pszFrom, m_Dir.Path() / "theme" / pszTo,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+GenWorld::GenWorld() : GenWorld(std::filesystem::path()) {}
+
+GenWorld::GenWorld(const std::filesystem::path& dataRoot)
 {
     m_Files.WriteMasks();
     m_Files.WriteEdgeFiles();
+    if (!dataRoot.empty())
+        m_bReady = m_Files.CopyDataRootLand(dataRoot);
     Landscape3D::InstallFactory();
     m_pTm = static_cast<TaskManager*>(TaskManager::QorCreate());
     m_pTm->AddRef();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ public:
     void WriteMasks() const;
     // The theme "Test" edge files in "theme:".
     void WriteEdgeFiles() const;
+    // The game's own land in their place: the data root's masks and master
+    // file, and its Meadow theme's edge and crust files as the theme
+    // "Test"'s. False when the root lacks one of them.
+    bool CopyDataRootLand(const std::filesystem::path& root) const;
 
 private:
     TempDir m_Dir;
@@ -111,7 +116,11 @@ public:
 class GenWorld
 {
 public:
+    // The tests' masks and edge files, or with a data root its own (see
+    // LandFiles::CopyDataRootLand; Ready() tells whether they were there).
     GenWorld();
+    explicit GenWorld(const std::filesystem::path& dataRoot);
+    bool Ready() const { return m_bReady; }
     ~GenWorld();
     GenWorld(const GenWorld&) = delete;
     GenWorld& operator=(const GenWorld&) = delete;
@@ -139,6 +148,7 @@ private:
     LandscapeMan* m_pMan = nullptr;
     RandomLandscape* m_pGen = nullptr;
     int32_t m_nDraws = 0;
+    bool m_bReady = true;
 };
 
 // A preview description of a land type and seed, water on.

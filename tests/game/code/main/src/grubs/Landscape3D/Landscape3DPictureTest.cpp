@@ -19,7 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include "LandGenTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
 #include "xbase/XBitmapWriter.h"
 #include "xbase/XSaveFile.h"
 #include "xctr/XMFImpl.h"
@@ -39,6 +44,67 @@ constexpr int32_t W = Landscape3D::kMapWidth;
 constexpr int32_t H = Landscape3D::kMapHeight;
 constexpr int32_t kShotW = 256;
 constexpr int32_t kShotH = 128;
+
+// The landscape's main multi-shape drawn straight on (an orthographic view
+// of the whole 768 x 384 world units, near -1000, far 1000) into the
+// context's kShotW x kShotH picture: the depth of every pixel and, when
+// asked, its colours (red, green, blue, alpha), rows bottom first as GL
+// reads them. The draw action is handed back, for the caller to release
+// once its programs have gone.
+std::vector<float> DrawStraightOn(LiveContext& live, XPsMultiShape* pShape, XOglDrawAction** ppDraw,
+                                  std::vector<uint8_t>* pShot)
+{
+    XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
+    *ppDraw = pDraw;
+    std::vector<float> depths(static_cast<size_t>(kShotW) * kShotH, 1.0f);
+    EXPECT_NE(pDraw, nullptr);
+    if (!pDraw)
+        return depths;
+    pDraw->SetRenderContext(live.pContext);
+    pDraw->Begin(nullptr);
+    pDraw->CacheMethods();
+    pDraw->SetViewMatrix(c_IdentityMatrix4f);
+    pDraw->SetWorldMatrix(c_IdentityMatrix4f);
+    g_Gl.Viewport(0, 0, kShotW, kShotH);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.Ortho(0.0, 768.0, 0.0, 384.0, -1000.0, 1000.0);
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.ClearColor(0.1f, 0.2f, 0.5f, 1.0f);
+    g_Gl.ClearDepth(1.0);
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(QorApplyAction(pDraw, pShape), S_OK);
+    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    if (pShot)
+    {
+        pShot->assign(static_cast<size_t>(kShotW) * kShotH * 4, 0);
+        g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_RGBA, GL_UNSIGNED_BYTE, pShot->data());
+    }
+    return depths;
+}
+
+// How many columns of the picture have their top land pixel (where the
+// landscape wrote its depth) more than 2 pixels from the land's top row
+// (the rows from the bottom below which a map column holds land, 2 a world
+// unit), the first few described.
+int32_t CountOffSkyline(const std::vector<float>& depths, const std::vector<int32_t>& tops, std::string* pWhere)
+{
+    int32_t nOff = 0;
+    for (int32_t x = 0; x < kShotW; ++x)
+    {
+        const int32_t c = std::min(static_cast<int32_t>((x + 0.5f) * 768.0f / kShotW * 2.0f), W - 1);
+        const float fExpected = tops[c] * 0.5f * kShotH / 384.0f;
+        int32_t nDrawn = -1;
+        for (int32_t y = kShotH - 1; y >= 0 && nDrawn < 0; --y)
+            if (depths[static_cast<size_t>(y) * kShotW + x] < 1.0f)
+                nDrawn = y + 1;
+        if (std::fabs(static_cast<float>(nDrawn) - fExpected) > 2.0f && ++nOff <= 8)
+            *pWhere += " column " + std::to_string(x) + ": drawn top " + std::to_string(nDrawn) + ", land top " +
+                       std::to_string(fExpected);
+    }
+    return nOff;
+}
 
 TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
 {
@@ -108,32 +174,13 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     auto* pVert = QorDynamicCast<XPsVertProg>(pManager->FindShaderProgram("Root.Landscape.TransformLodLand.Vert"));
     ASSERT_NE(pVert, nullptr);
 
-    XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-    ASSERT_NE(pDraw, nullptr);
-    pDraw->SetRenderContext(live.pContext);
-    pDraw->Begin(nullptr);
-    pDraw->CacheMethods();
-    pDraw->SetViewMatrix(c_IdentityMatrix4f);
-    pDraw->SetWorldMatrix(c_IdentityMatrix4f);
-    g_Gl.Viewport(0, 0, kShotW, kShotH);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.LoadIdentity();
-    g_Gl.Ortho(0.0, 768.0, 0.0, 384.0, -1000.0, 1000.0);
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.ClearColor(0.1f, 0.2f, 0.5f, 1.0f);
-    g_Gl.ClearDepth(1.0);
-    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ASSERT_EQ(QorApplyAction(pDraw, pShape), S_OK);
+    XOglDrawAction* pDraw = nullptr;
+    std::vector<uint8_t> shot;
+    const std::vector<float> depths = DrawStraightOn(live, pShape, &pDraw, &shot);
     EXPECT_NE(pVert->m_uApiHandle, 0u) << live.pContext->GetLastCompileListing();
-
-    std::vector<float> depths(static_cast<size_t>(kShotW) * kShotH);
-    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
-    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The screenshot: the writer takes the rows as GL reads them, bottom
     // row first, and the bytes in red, green, blue, alpha order.
-    std::vector<uint8_t> shot(static_cast<size_t>(kShotW) * kShotH * 4);
-    g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
     const uint32_t uOffset = 0, uPitch = kShotW * 4;
     const XBitmapImageView view{XBitmap::kImageFormat_A8R8G8B8,
                                 kShotW,
@@ -184,24 +231,8 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     // The drawn skyline is the collision map's: in every column the top
     // land pixel lies within 2 pixels of the land's top row (3 world units
     // a pixel, 2 map rows a unit), not up in the crust.
-    int32_t nOffSkyline = 0;
     std::string offSkyline;
-    for (int32_t x = 0; x < kShotW; ++x)
-    {
-        const int32_t c = std::min(static_cast<int32_t>((x + 0.5f) * 768.0f / kShotW * 2.0f), W - 1);
-        const float fExpected = tops[c] * 0.5f * kShotH / 384.0f;
-        int32_t nDrawn = -1;
-        for (int32_t y = kShotH - 1; y >= 0 && nDrawn < 0; --y)
-            if (isLand(x, y))
-                nDrawn = y + 1;
-        if (std::fabs(static_cast<float>(nDrawn) - fExpected) > 2.0f)
-        {
-            if (++nOffSkyline <= 8)
-                offSkyline += " column " + std::to_string(x) + ": drawn top " + std::to_string(nDrawn) +
-                              ", land top " + std::to_string(fExpected);
-        }
-    }
-    EXPECT_EQ(nOffSkyline, 0) << offSkyline;
+    EXPECT_EQ(CountOffSkyline(depths, tops, &offSkyline), 0) << offSkyline;
 
     const float fMax = static_cast<float>(Landscape3D::kMaxHeightValue);
     const float fNear = 31673.0f / fMax * 150.0f + land->GetZeroDepth() + 0.5f;
@@ -226,5 +257,74 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
     pDraw->SetRenderContext(nullptr);
     pDraw->Release();
+}
+// The generator's landscapes of every template the data root lists (the
+// single and double islands, the wide and the three-bar cavern), built
+// with its masks and the Meadow theme's edge and crust files: drawn straight
+// on with the data root's programs, each one's skyline is its collision
+// map's, within 2 pixels in every column, crust and caverns' roofs alike.
+TEST(Landscape3DPicture, EveryTemplatesGeneratedLandIsDrawnWhereItsCollisionMapHasLand)
+{
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    XActionClass::InitialiseActionSystem();
+    LiveContext live(kShotW, kShotH, "landscape");
+    if (live.hrContext < 0)
+        GTEST_SKIP() << "no GL context";
+    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+    ASSERT_NE(pManager, nullptr);
+    const std::string library = strRoot + "/DataPC/Bundles/ShaderProgLibrary.qor";
+    ASSERT_EQ(pManager->LoadShaderLibrary(library.c_str()), S_OK);
+    std::vector<XOglDrawAction*> draws;
+    {
+        landgen_test::GenWorld world{std::filesystem::path(strRoot)};
+        ASSERT_TRUE(world.Ready()) << "the data root's masks and Meadow edge files";
+        for (uint32_t uType = 0; uType < 4; ++uType)
+        {
+            SCOPED_TRACE("template " + std::to_string(uType));
+            const PreviewLandData data = landgen_test::MakeData(uType, 12345u + uType);
+            ASSERT_GT(world.Generate(data, false, 12345u + uType), 0);
+            auto* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);
+            ASSERT_NE(pLand, nullptr);
+            const BaseLandscape& rCollision = world.Man().GetLandscape();
+            std::vector<int32_t> tops(W, 0);
+            int32_t nLandColumns = 0;
+            for (int32_t c = 0; c < W; ++c)
+            {
+                // The collision map's rows run from the top (world y
+                // falls as they rise), the height maps' from the bottom.
+                for (int32_t r = 0; r < H && tops[c] == 0; ++r)
+                    if (rCollision.IsSolidPixel(c, r))
+                        tops[c] = H - r;
+                nLandColumns += tops[c] > 0 ? 1 : 0;
+            }
+            ASSERT_GT(nLandColumns, W / 4) << "the template made hardly any land";
+            pLand->RebuildRegion(0, 0, 768, 384, nullptr);
+            pLand->SetVisible(true);
+            pLand->Update(nullptr, nullptr, -1000.0f);
+            Landscape3D::UpdateShaderConstants();
+            XPsMultiShape* pShape = pLand->GetMainShape();
+            ASSERT_NE(pShape, nullptr);
+            XOglDrawAction* pDraw = nullptr;
+            const std::vector<float> depths = DrawStraightOn(live, pShape, &pDraw, nullptr);
+            draws.push_back(pDraw);
+            std::string offSkyline;
+            EXPECT_EQ(CountOffSkyline(depths, tops, &offSkyline), 0) << offSkyline;
+        }
+        live.pContext->DisableVertexProfile();
+        live.pContext->DisableFragmentProfile();
+    }
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
+    for (XOglDrawAction* pDraw : draws)
+        if (pDraw)
+        {
+            pDraw->SetRenderContext(nullptr);
+            pDraw->Release();
+        }
 }
 } // namespace landscape3d_picture_test

@@ -85,12 +85,16 @@ public:
     bool m_bDelivery = false;
 };
 
-std::string ReplaceText(std::string text, const std::string& from, const std::string& to)
+// The options' text with the flames' starting energy set, whatever the
+// generated value is.
+std::string WithFlameEnergy(std::string text, int32_t nEnergy)
 {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
+    const std::string key = "FlameInitialEnergy = ";
+    const size_t at = text.find(key);
+    const size_t end = at == std::string::npos ? at : text.find(';', at);
+    EXPECT_NE(end, std::string::npos) << "the options give the flames no energy";
+    if (end != std::string::npos)
+        text.replace(at, end - at, key + std::to_string(nEnergy));
     return text;
 }
 } // namespace
@@ -112,8 +116,7 @@ protected:
                 text.append(buffer, n);
             std::fclose(pFile);
         }
-        m_Dir.Write("Scripts/GameOptions.txt",
-                    ReplaceText(text, "FlameInitialEnergy = 100;", "FlameInitialEnergy = " + std::to_string(nEnergy) + ";"));
+        m_Dir.Write("Scripts/GameOptions.txt", WithFlameEnergy(text, nEnergy));
         GameOptions::Init();
         m_bOptions = true;
         GameOptions::Load();

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "landscape/BaseLandscape.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XMultiStorage.h"
 
@@ -481,6 +484,61 @@ TEST_F(FlameManTest, TheDamageCircleTouchesWithinItsCooldowns)
         pTarget->Release();
         F(0).Extinguish(true);
     }
+}
+
+// The fire the game generates lets go of a grub it cannot push clear: with
+// the generated game options, a flame landed by a pushable target that
+// stays in its damage circle (as a grub at the foot of a cavern's walls
+// does, hopped and falling back) burns it once a second until its energy
+// is spent and then goes out, within 15 s of game time: half a turn, and
+// far inside the longest the end of a turn waits for a moving body.
+TEST_F(FlameManTest, TheGeneratedFlamesLetGoOfAGrubTheyCannotPushClearWithinFifteenSeconds)
+{
+    const std::string root = QOR_DATA_ROOT;
+    std::ifstream in(root + "/commondata/Scripts/GameOptions.txt", std::ios::binary);
+    if (root.empty() || !in)
+        GTEST_SKIP() << "this build generates no data root";
+    std::stringstream text;
+    text << in.rdbuf();
+    GameOptions::Term();
+    m_Dir.Write("scripts/Scripts/GameOptions.txt", text.str());
+    GameOptions::Init();
+    GameOptions::Load();
+    const int32_t nEnergy = GameOptions::GetFlameInitialEnergy();
+    ASSERT_GT(nEnergy, 0);
+
+    uint32_t uNow = 1000;
+    Land(0, 300.0f, uNow);
+    PhysicalEntity* pTarget = new PhysicalEntity();
+    pTarget->AddRef();
+    pTarget->CreateAvatar(kAS_Circle);
+    AvatarHandle& t = pTarget->GetAvatar();
+    t.Enable();
+    t.SetRadius(1.0f);
+    t.SetMass(-1.0f);
+    t.SetCategoryBitsA(0xFFFFFFF8u);
+    t.GetWork().m_auCategories[Postmaster_GetSensorId("FlameSensor")] = 1;
+    pTarget->SetHealth(100);
+    t.SetPosition({Body(0).m_vPos.x + 4.5f, Body(0).m_vPos.y});
+    TouchStories stories;
+    const uint32_t uStart = uNow;
+    constexpr uint32_t kLetGoMs = 15000;
+    // Twice the turn end's longest wait: a flame that never lets go fails
+    // here rather than holding the test.
+    while (F(0).IsActive() && uNow - uStart < 240000u)
+    {
+        Step(uNow += 33);
+        if (F(0).IsActive())
+            t.SetPosition({Body(0).m_vPos.x + 4.5f, Body(0).m_vPos.y});
+    }
+    EXPECT_FALSE(F(0).IsActive()) << "the flame still burns after " << (uNow - uStart) << " ms";
+    EXPECT_LE(uNow - uStart, kLetGoMs);
+    size_t nBurns = 0;
+    for (float f : stories.m_afDamage)
+        nBurns += f > 0.0f ? 1 : 0;
+    EXPECT_EQ(nBurns, static_cast<size_t>(nEnergy));
+    t.Destroy();
+    pTarget->Release();
 }
 
 // Scripted fans over the ground: the physics, every flame's record and the

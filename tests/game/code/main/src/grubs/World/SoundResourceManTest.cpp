@@ -8,7 +8,9 @@
 #include "WorldTestSupport.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
+#include "platform/audio/XAudioEventSystem.h"
 #include "sound/IXAudioManager.h"
+#include "sound/XAudioManager.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -182,6 +184,31 @@ TEST_F(SoundResourceManTest, MusicStateMachine)
     EXPECT_EQ(Playing("Fendle/Music/Frontend"), 1u);
     m_pRes->Shutdown();
     EXPECT_EQ(std::string(m_pRes->GetMusicTrack()), "");
+}
+
+// The frame's update is the audio manager's: where the camera put the
+// listener is where the mixer hears from once the next frame has run, so a
+// blast near the camera is loud and one across the land is quiet.
+TEST_F(SoundResourceManTest, EachFrameGivesTheMixerTheListenerTheCameraPlaced)
+{
+    StartSound();
+    auto* pManager = dynamic_cast<XAudioManager*>(m_pRes->GetAudioManager());
+    ASSERT_NE(pManager, nullptr);
+    XAudioEventSystem* pSystem = pManager->GetEventSystem();
+    ASSERT_NE(pSystem, nullptr);
+    const XVector3f where{640.0f, 320.0f, 100.0f}, forward{0.0f, 0.0f, -1.0f}, up{0.0f, 1.0f, 0.0f};
+    pManager->GetListener()->SetPosition(&where);
+    pManager->GetListener()->SetOrientation(&forward, &up);
+    float afPosition[3], afForward[3], afUp[3];
+    pSystem->Get3DListener(afPosition, afForward, afUp);
+    EXPECT_NE(afPosition[0], 640.0f) << "the mixer heard the camera's place before any frame";
+    m_pRes->GraphicalUpdate(16);
+    m_pRes->GraphicalUpdate(33);
+    pSystem->Get3DListener(afPosition, afForward, afUp);
+    EXPECT_EQ(afPosition[0], 640.0f);
+    EXPECT_EQ(afPosition[1], 320.0f);
+    EXPECT_EQ(afPosition[2], 100.0f);
+    EXPECT_EQ(afForward[2], -1.0f);
 }
 
 TEST_F(SoundResourceManTest, StaticOperationsWithoutAManagerDoNothing)

@@ -787,14 +787,24 @@ TEST(GameMainProbes, ShaderWarningOnlyForARealShortfall)
     }
 }
 
-// A card below the minimum: every start logs the warning, and its box shows
+// A card below the minimum: every start logs the warning, and it is shown
 // once per user-data folder (a mark in the config folder remembers it); a
-// folder that takes no saves shows it each time.
-TEST(GameMainProbes, TheShaderWarningBoxShowsOncePerUserDataFolder)
+// folder that takes no saves shows it each time. It is shown in the game's
+// own window, on the legal screen, never as a system box before the window:
+// the start leaves it for the flow, which takes it once, titled and worded
+// in the system's language.
+TEST(GameMainProbes, TheShaderWarningIsLeftForTheLegalScreenOncePerUserDataFolder)
 {
     FakeServices services;
     GameApp::SetSystemServices(&services);
     TempDir user;
+    const char* pszTitle = nullptr;
+    const char* pszText = nullptr;
+    const auto Taken = [&] {
+        pszTitle = pszText = nullptr;
+        return GameApp::TakeLegalScreenWarning(&pszTitle, &pszText);
+    };
+    uint32_t uTaken = 0;
     {
         TestRootStorage config(user.Path().string(), "config");
         for (int nStart = 0; nStart < 3; ++nStart)
@@ -803,25 +813,41 @@ TEST(GameMainProbes, TheShaderWarningBoxShowsOncePerUserDataFolder)
             GameApp::SetShaderWarningPending(true);
             app.ShowShaderWarningOnce();
             app.ShowShaderWarningOnce(); // one start asks once
+            uTaken += Taken() ? 1u : 0u;
+            EXPECT_FALSE(Taken()); // and the legal screen takes it once
         }
-        EXPECT_EQ(services.m_Boxes.size(), 1u);
+        EXPECT_EQ(uTaken, 1u);
         EXPECT_TRUE(std::filesystem::exists(user.Path() / "ShaderWarningShown"));
         // A card that is not short shows nothing.
         TestGameApp app;
         GameApp::SetShaderWarningPending(false);
         std::filesystem::remove(user.Path() / "ShaderWarningShown");
         app.ShowShaderWarningOnce();
-        EXPECT_EQ(services.m_Boxes.size(), 1u);
+        EXPECT_FALSE(Taken());
     }
     {
         // No config folder to remember it in.
         TestGameApp app;
         GameApp::SetShaderWarningPending(true);
         app.ShowShaderWarningOnce();
+        EXPECT_TRUE(Taken());
         GameApp::SetShaderWarningPending(true);
         app.ShowShaderWarningOnce();
-        EXPECT_EQ(services.m_Boxes.size(), 3u);
+        EXPECT_TRUE(Taken());
     }
+    // In the system's language: English, then German.
+    EXPECT_STREQ(pszTitle, "OpenGL shader support missing");
+    EXPECT_NE(std::string(pszText).find("below minimum specifications"), std::string::npos);
+    services.m_uLanguage = 7;
+    GameApp::SetShaderWarningPending(true);
+    {
+        TestGameApp app;
+        app.ShowShaderWarningOnce();
+    }
+    EXPECT_TRUE(Taken());
+    EXPECT_NE(std::string(pszText).find("Mindestanforderungen"), std::string::npos);
+    // No system box at all.
+    EXPECT_TRUE(services.m_Boxes.empty());
     GameApp::SetSystemServices(nullptr);
     GameApp::SetShaderWarningPending(false);
 }

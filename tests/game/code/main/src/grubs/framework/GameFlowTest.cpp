@@ -166,6 +166,21 @@ public:
     void CreateWaterColourUniform(const float* p) override { m_Events.push_back("water " + Rgba(p)); }
     bool IsFadeInProgress() override { return m_nFadeSteps > 0 && m_nFadeSteps-- > 0; }
     void CreateScreen(const char* pszName) override { m_Events.push_back(std::string("screen ") + pszName); }
+    // The warning waiting for the legal screen, if any: taken once.
+    bool m_bLegalWarning = false;
+    bool TakeLegalScreenWarning(const char** ppszTitle, const char** ppszText) override
+    {
+        if (!m_bLegalWarning)
+            return false;
+        m_bLegalWarning = false;
+        *ppszTitle = "Title";
+        *ppszText = "Text";
+        return true;
+    }
+    void ShowScreenNotice(const char* pszTitle, const char* pszText) override
+    {
+        m_Events.push_back(std::string("notice ") + pszTitle + " / " + pszText);
+    }
     void SetBootVideo(const char* pszMovie, bool bWide) override
     {
         m_Events.push_back(bWide ? "bootVideo shown, bootVideo43 hidden" : "bootVideo43 shown, bootVideo hidden");
@@ -376,6 +391,7 @@ TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
     EXPECT_LT(TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen"), GameFlow::kLegalMs + 100);
     EXPECT_EQ(m_pFlow->GetQueuedCount(), 0u);
     EXPECT_TRUE(m_Hooks.Saw("screen ScreenLegal"));
+    EXPECT_FALSE(m_Hooks.Saw("notice Title / Text"));
     EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
     EXPECT_TRUE(m_Hooks.Saw("clear black"));
     EXPECT_TRUE(m_Hooks.Saw("draw now"));
@@ -387,6 +403,22 @@ TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
     EXPECT_EQ(GameFlow::GetMoviePosition(), 0u);
     EXPECT_EQ(g_UiLock, 0);
     EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_FrontEnd));
+}
+
+// The warning of a card below the minimum shows on the legal screen, right
+// after it is made, for as long as it stands (the boot without one shows no
+// notice).
+TEST_F(GameFlowTest, TheLegalScreenShowsTheWarningLeftForIt)
+{
+    m_Hooks.m_nFadeSteps = 0;
+    m_Hooks.m_bLegalWarning = true;
+    ASSERT_TRUE(RunTo(&GameFlow::StepLegalWait));
+    const auto screen = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "screen ScreenLegal");
+    ASSERT_NE(screen, m_Hooks.m_Events.end());
+    ASSERT_NE(screen + 1, m_Hooks.m_Events.end());
+    EXPECT_EQ(*(screen + 1), "notice Title / Text");
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "notice Title / Text"), 1);
 }
 
 TEST_F(GameFlowTest, BundleQueueLoadsItsLastMaskFirstOnlyAfterTwoFrames)

@@ -134,6 +134,51 @@ TEST_F(Scenery, InAMatchOnlyTheNameAndPlacementAreKept)
     pState->Apply();
 }
 
+// A match over, the flow shows the front end's screens again before it
+// applies the change to the front end: the screens' scene is loaded then,
+// and the rebuild after a hide brings it back, while a match that goes on
+// loads nothing.
+TEST_F(Scenery, AMatchThatAskedForTheFrontEndLoadsTheScreensScene)
+{
+    GameState* pState = GameState::GetInstance();
+    ASSERT_NE(pState, nullptr);
+    const uint32_t uCurrent = pState->GetCurrent();
+    const float afZero[3] = {};
+    const struct
+    {
+        uint32_t uGoal;
+        const char* pszMeshes;
+    } cases[] = {{kGameState_InMatch, ""},
+                 {kGameState_FrontEnd, "mesh BackgroundGeneric;mesh ContentsMainMenu;ContentsMainMenu plays Idle;"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(GameState::GetName(c.uGoal));
+        pState->Request(kGameState_InMatch);
+        pState->Apply();
+        pState->Request(c.uGoal);
+        ASSERT_EQ(pState->GetCurrent(), uint32_t(kGameState_InMatch));
+        FeReleaseBackgroundObjects();
+        Log().clear();
+        Set("ContentsMainMenu", afZero, afZero);
+        const auto Meshes = [] {
+            std::string out;
+            for (const std::string& line : Log())
+                if (line.rfind("mesh ", 0) == 0 || line.find(" plays ") != std::string::npos)
+                    out += line + ";";
+            return out;
+        };
+        EXPECT_EQ(Meshes(), c.pszMeshes);
+        EXPECT_EQ(FeGetBackgroundMesh() != nullptr, c.uGoal == kGameState_FrontEnd);
+        FeReleaseBackgroundObjects();
+        Log().clear();
+        FeRebuildBackgroundObjects();
+        EXPECT_EQ(Meshes(), c.pszMeshes);
+        EXPECT_EQ(FeGetContentsMesh() != nullptr, c.uGoal == kGameState_FrontEnd);
+    }
+    pState->Request(uCurrent);
+    pState->Apply();
+}
+
 TEST_F(Scenery, AMoveEasesToItsTargetTurnsTheShortWayAndWaitsForAFade)
 {
     const float afZero[3] = {};
