@@ -221,7 +221,7 @@ TEST(PointerAndFocusWindow, AClickActsOnTheEntryUnderThePointerNotOnTheKeyboards
         WindowScript s;
         const std::initializer_list<const char*> names = {"PlayerSlot01", "PlayerSlot02", "Start",
                                                           "ScreenVersusDeathMatch"};
-        std::string hoverOff, focusAfterOff, topAfterOff, hoverOnStart;
+        std::string hoverOff, focusAfterOff, topAfterOff, hoverOnStart, seenOnStart;
         bool bStarted = false;
         Picture onStart;
         const auto everyFrame = [&](WindowApp& app) {
@@ -269,6 +269,16 @@ TEST(PointerAndFocusWindow, AClickActsOnTheEntryUnderThePointerNotOnTheKeyboards
         s.Click([&](WindowApp& app) {
             onStart = app.Read();
             hoverOnStart = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), names);
+            // What the pointer stood on, told when the click misses.
+            const Gui::BaseItemImpl* pHover = Gui::GetUserHoverImpl(s.uUser);
+            const Gui::Vector2 at = Gui::GetUserPointer(s.uUser);
+            Gui::BaseItem start = Gui::GridItem(FeGetScreenItem(FeGetStackDepth() - 1)).FindItem("Start");
+            char acSeen[160];
+            std::snprintf(acSeen, sizeof(acSeen), "pointer at %.1f %.1f on item %08x, Start's flags %#x",
+                          static_cast<double>(at.x), static_cast<double>(at.y),
+                          pHover ? static_cast<unsigned>(pHover->GetName().Value()) : 0u,
+                          start.IsValid() ? static_cast<unsigned>(start->GetFlags()) : 0u);
+            seenOnStart = acSeen;
         });
         // Waits for the match to be asked for (the frame cap fails the run).
         s.WaitUntil([] { return false; });
@@ -279,7 +289,7 @@ TEST(PointerAndFocusWindow, AClickActsOnTheEntryUnderThePointerNotOnTheKeyboards
         EXPECT_EQ(hoverOff, "ScreenVersusDeathMatch") << "the first click is off every entry";
         EXPECT_EQ(topAfterOff, "ScreenVersusDeathMatch") << "a click off every entry opened the focused team's card";
         EXPECT_EQ(focusAfterOff, "PlayerSlot02");
-        EXPECT_EQ(hoverOnStart, "Start");
+        EXPECT_EQ(hoverOnStart, "Start") << seenOnStart;
         EXPECT_TRUE(bStarted) << "the click on \"Start\" did not start the match";
     });
 }
