@@ -2011,3 +2011,72 @@ TEST(HudMatch, TheZoomKeysAndTheWheelBringTheDrawnViewCloserAndBack)
         EXPECT_NEAR(fDrawn, fRatio, 0.2f * fRatio) << a.body.Rows() << " rows to " << b.body.Rows();
     }
 }
+
+// The sea as a player sees it: at the turn's start and after the view is
+// zoomed out, the window's foot (the rows just above the HUD's band) is
+// land and sea, no sky: the sea's deep blue-green reaches from wall to wall
+// wherever no land stands, and the land's silhouette stands in it where
+// the land is, drawn as land at its points and as sea between them.
+namespace
+{
+bool SeaPixel(const uint8_t* p)
+{
+    return p[0] < 125 && p[2] >= p[0] + 40 && p[1] >= p[0] + 25 && p[2] < 215;
+}
+} // namespace
+
+TEST(HudMatch, TheSeaFillsTheViewsFootWithTheLandStandingInIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    const std::vector<ScriptLine> lines = {{kTurn + 18, "Screenshot SeaNear"}, {kTurn + 20, "1 CameraZoomOut 1"},
+                                           {kTurn + 60, "1 CameraZoomOut 0"},   {kTurn + 90, "Screenshot SeaFar"}};
+    if (!MakeHudFolder(root, HudScript(lines)))
+        GTEST_SKIP() << "this build generates no data root";
+    const std::vector<HudRun> runs = RunHudGames({&root});
+    ASSERT_EQ(runs[0].nExitCode, 0) << runs[0].log;
+    for (const char* pszShot : {"SeaNear", "SeaFar"})
+    {
+        SCOPED_TRACE(pszShot);
+        const BmpFrame frame = HudScreenshot(runs[0], pszShot);
+        const LandNotes notes = ReadLandNotes(runs[0], pszShot);
+        ASSERT_FALSE(frame.IsEmpty()) << runs[0].log;
+        const int32_t y1 = frame.nHeight * 4 / 5, y0 = y1 - frame.nHeight / 18;
+        int nBand = 0, nSea = 0, nLand = 0, nSky = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < frame.nWidth; ++x)
+            {
+                const uint8_t* p = frame.At(x, y);
+                ++nBand;
+                nSea += SeaPixel(p) ? 1 : 0;
+                nLand += LandPixel(p) ? 1 : 0;
+                nSky += !SeaPixel(p) && SkyPixel(p) ? 1 : 0;
+            }
+        EXPECT_GE(nSea * 20, nBand) << nSea << " of " << nBand << " pixels at the foot are sea";
+        EXPECT_GE(nLand * 5, nBand) << nLand << " of " << nBand << " pixels at the foot are land";
+        EXPECT_GE((nSea + nLand) * 10, nBand * 9) << nSea + nLand << " of " << nBand << " are sea or land";
+        EXPECT_LE(nSky * 50, nBand) << nSky << " of " << nBand << " pixels at the foot are sky";
+        // The land's silhouette in the band: its points drawn as land, the
+        // air between them as the sea behind.
+        int nLandPoints = 0, nLandSeen = 0, nAirPoints = 0, nSeaSeen = 0;
+        for (const LandPoint& p : notes.points)
+        {
+            if (p.kind == 'L' && p.fy >= float(y0) && p.fy < float(y1))
+            {
+                ++nLandPoints;
+                nLandSeen += LandPixel(frame.At(int32_t(p.fx), int32_t(p.fy))) ? 1 : 0;
+            }
+            else if (p.kind == 'A' && p.py >= float(y0) && p.py < float(y1))
+            {
+                ++nAirPoints;
+                nSeaSeen += SeaPixel(frame.At(int32_t(p.px), int32_t(p.py))) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(nLandPoints, 10);
+        EXPECT_GE(nAirPoints, 3);
+        EXPECT_GE(nLandSeen * 5, nLandPoints * 4) << nLandSeen << " of " << nLandPoints << " land points drawn as land";
+        EXPECT_GE(nSeaSeen * 5, nAirPoints * 4) << nSeaSeen << " of " << nAirPoints << " points between show the sea";
+    }
+}

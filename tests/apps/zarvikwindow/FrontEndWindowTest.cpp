@@ -276,14 +276,32 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
         const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
-        // The scenery ("BackgroundGeneric") fills the window around the
-        // panel, both unshaded (147, 159, 175, and the opaque panel's own
-        // 38, 58, 92): the title hides the foreground, so no vignette and
-        // no dark frame (22, 16, 12) round the picture.
-        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60,
-                                      shown.nHeight / 2 - 20},
-                              147, 159, 175),
-                  uint32_t(shown.nWidth - 120) * 36u);
+        // The scenery ("BackgroundGeneric", the game's world as a
+        // backdrop) fills the window around the panel, unshaded (and the
+        // opaque panel its own 38, 58, 92): along the window's top the sky,
+        // light and blue the strongest; beside the panel the sea, blue the
+        // strongest and darker than that sky. The title hides the
+        // foreground, so no vignette and no dark frame (22, 16, 12) round
+        // the picture.
+        const auto count = [&](Box box, auto&& is) {
+            uint32_t uCount = 0, uBright = 0;
+            for (int32_t y = shown.nHeight / 2 + box.nBottom; y < shown.nHeight / 2 + box.nTop; ++y)
+                for (int32_t x = shown.nWidth / 2 + box.nLeft; x < shown.nWidth / 2 + box.nRight; ++x)
+                {
+                    const uint8_t* p = &shown.rgb[(static_cast<size_t>(y) * shown.nWidth + x) * 3];
+                    if (is(p))
+                        ++uCount, uBright += uint32_t(p[0] + p[1] + p[2]);
+                }
+            return std::pair{uCount, uCount ? uBright / uCount : 0u};
+        };
+        const auto blue = [](const uint8_t* p) { return p[2] >= p[0] + 20 && p[2] >= p[1] && p[2] > 120; };
+        const Box top = {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60, shown.nHeight / 2 - 20};
+        const Box beside = {panel.nLeft - 100, panel.nBottom, panel.nLeft - 20, panel.nBottom + 150};
+        const auto [uSky, uSkyBright] = count(top, blue);
+        const auto [uSea, uSeaBright] = count(beside, blue);
+        EXPECT_GT(uSky, uint32_t(shown.nWidth - 120) * 20u) << "the sky along the top";
+        EXPECT_GT(uSea, 80u * 150u / 2u) << "the sea beside the panel";
+        EXPECT_LT(uSeaBright + 40u, uSkyBright) << "the sea is not darker than the sky";
         EXPECT_EQ(CountColour(shown, {-shown.nWidth / 2, -shown.nHeight / 4, -shown.nWidth / 2 + 8, shown.nHeight / 4},
                               22, 16, 12),
                   0u);
