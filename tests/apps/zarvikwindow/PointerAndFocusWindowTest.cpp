@@ -8,6 +8,7 @@
 // has its first entry or default button focused, and keys act on it.
 #include "FrontEndWindowRun.h"
 #include "grubs/Gui/FeBaseButtonImpl.h"
+#include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/TaskMan.h"
 
@@ -124,9 +125,12 @@ public:
 
     // The pointer to the window's lower left corner, where it stops at the
     // GUI's edge whatever its start, then measured by a move of 100 pixels.
+    // Each step waits for the pointer to stand where the move takes it: a
+    // move is read in a later frame, after a number of steps no pace of
+    // frames can promise on a loaded machine.
     void ParkAndMeasure()
     {
-        Paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
+        Park();
         Paced([this](WindowApp&) {
             m_Corner = Gui::GetUserPointer(uUser);
             PushMouseMove(100, -100);
@@ -137,17 +141,40 @@ public:
             afUnits[1] = (moved.y - m_Corner.y) / 100.0f;
             return afUnits[0] > 0.0f && afUnits[1] > 0.0f;
         });
+        Park();
+    }
+
+    // The pointer pushed far past the lower left corner, once it stands
+    // there.
+    void Park()
+    {
         Paced([](WindowApp&) { PushMouseMove(-4000, 4000); });
+        WaitUntil([this] {
+            const Gui::Rect rect = Gui::GetGuiRect();
+            const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+            return at.x == rect.x0 && at.y == rect.y0;
+        });
     }
 
     // The pointer onto a place of the layout (GUI units from the centre):
-    // moves toward it, each once the last was read, until it stands there
-    // (within a window pixel or two).
+    // moves toward it until it stands there (within a window pixel or
+    // two), each move once the last has moved the pointer (or, one that the
+    // window's edge stopped, after a while), so that no move is made twice.
     void PointAt(float fX, float fY)
     {
         actions.push_back([this, fX, fY](WindowApp& app) {
             app.m_uWait = 0;
             const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+            if (m_bMoving)
+            {
+                const bool bMoved = at.x != m_MovedFrom.x && at.y != m_MovedFrom.y;
+                if (!bMoved && app.m_uFrames < m_uPushFrame + kMoveFrames)
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                m_bMoving = false;
+            }
             if (std::fabs(at.x - fX) <= 2.0f * afUnits[0] && std::fabs(at.y - fY) <= 2.0f * afUnits[1])
             {
                 m_uPushFrame = app.m_uFrames;
@@ -157,8 +184,14 @@ public:
             if (app.m_uFrames < m_uPushFrame + 2 || Clock() - m_uPumpedClock < 2u * TaskMan::kStepMs)
                 return;
             if (afUnits[0] > 0.0f && afUnits[1] > 0.0f)
-                PushMouseMove(int32_t(std::lround((fX - at.x) / afUnits[0])),
-                              -int32_t(std::lround((fY - at.y) / afUnits[1])));
+            {
+                const int32_t nDx = int32_t(std::lround((fX - at.x) / afUnits[0]));
+                const int32_t nDy = -int32_t(std::lround((fY - at.y) / afUnits[1]));
+                PushMouseMove(nDx, nDy);
+                // A move along one axis only is waited for by the frames.
+                m_bMoving = nDx != 0 && nDy != 0;
+                m_MovedFrom = at;
+            }
             m_uPushFrame = app.m_uFrames;
         });
     }
@@ -201,6 +234,10 @@ private:
     uint32_t m_uPushFrame = 0;
     uint32_t m_uPumpedClock = 0;
     Gui::Vector2 m_Corner{};
+    // A move pushed and not yet seen, and where the pointer stood then.
+    bool m_bMoving = false;
+    Gui::Vector2 m_MovedFrom{};
+    static constexpr uint32_t kMoveFrames = 60;
 };
 } // namespace pointerfocus
 
@@ -219,8 +256,10 @@ TEST(PointerAndFocusWindow, AClickActsOnTheEntryUnderThePointerNotOnTheKeyboards
         TempUserData xdg;
         TempDir user;
         WindowScript s;
-        const std::initializer_list<const char*> names = {"PlayerSlot01", "PlayerSlot02", "Start",
-                                                          "ScreenVersusDeathMatch"};
+        // Every entry of the set-up by name, so that a miss tells which.
+        const std::initializer_list<const char*> names = {
+            "PlayerSlot01", "PlayerSlot02", "PlayerSlot03", "PlayerSlot04", "Start", "Back", "Scheme", "Round",
+            "Turn",         "Wins",         "Teleport",     "RandomMap",    "ScreenVersusDeathMatch"};
         std::string hoverOff, focusAfterOff, topAfterOff, hoverOnStart, seenOnStart;
         bool bStarted = false;
         Picture onStart;
