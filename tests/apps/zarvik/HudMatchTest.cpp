@@ -2069,3 +2069,106 @@ TEST(HudMatch, TheSeaFillsTheViewsFootWithTheLandStandingInIt)
         EXPECT_GE(nSeaSeen * 5, nAirPoints * 4) << nSeaSeen << " of " << nAirPoints << " points between show the sea";
     }
 }
+
+// The HUD's match with the round-end screen of the debriefed match (the
+// tally), which the HUD's level leaves out so that its runs leave the
+// round at once: the class that level names, set in the copied root.
+bool SetRoundEndScreen(const TempDir& root)
+{
+    const std::filesystem::path levels = root.Path() / "commondata" / "Levels";
+    const std::string key = "RoundEndScreenClass = \"";
+    const std::string debriefed = ReadFile(levels / "DebriefedMatch.txt");
+    const size_t from = debriefed.find(key);
+    const size_t to = from == std::string::npos ? from : debriefed.find('"', from + key.size());
+    std::string text = ReadFile(levels / "HudMatch.txt");
+    const size_t at = text.find(key + "{00000000-0000-0000-0000-000000000000}\"");
+    if (to == std::string::npos || at == std::string::npos)
+        return false;
+    text.replace(at, key.size() + 39, debriefed.substr(from, to + 1 - from));
+    std::ofstream(levels / "HudMatch.txt", std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// The round's end: in the second turn its player surrenders (the tenth
+// row's key pressed twice reaches the surrender, then fire), which ends
+// the round, and the round-end screen (the tally, set in the level for
+// this run) comes up over the world, where the
+// grubs' name plates stood over their grubs a moment before. Over the
+// screen's panel not one row of a plate's dark box shows (a plate drawn
+// after the screen, or winning its depth, would), and "Select" closes it.
+TEST(HudMatch, NoNamePlateOfTheWorldShowsOverTheRoundEndScreen)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kSurrenderFire = kTurn + 96;
+    constexpr uint32_t kRoundEndPicture = kSurrenderFire + 1000;
+    std::vector<ScriptLine> lines;
+    const auto press = [&](uint32_t uStep, const char* pszChannel) {
+        lines.push_back({uStep, "1 " + std::string(pszChannel) + " 1"});
+        lines.push_back({uStep + 2, "1 " + std::string(pszChannel) + " 0"});
+    };
+    lines.push_back({kTurn + 4, "Screenshot BeforeSurrender"});
+    press(kTurn + 8, "ToggleGadget10");
+    press(kTurn + 52, "ToggleGadget10");
+    press(kSurrenderFire, "Fire");
+    lines.push_back({kRoundEndPicture, "Screenshot RoundEnd 4"});
+    // Once a second from then until the screen closes and the match ends:
+    // the screen listens to the first player.
+    for (uint32_t u = 0; u < 60; ++u)
+    {
+        lines.push_back({kRoundEndPicture + 10 + 30 * u, "0 Select 1"});
+        lines.push_back({kRoundEndPicture + 12 + 30 * u, "0 Select 0"});
+    }
+    // A turn more than the round plays: the run's turn count would end the
+    // match at the surrender's turn, before the round's end is shown.
+    TempDir roundEnd;
+    if (!MakeHudFolder(roundEnd, HudScript(lines), 3))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetRoundEndScreen(roundEnd));
+    const std::vector<HudRun> runs = RunHudGames({&roundEnd});
+    const HudRun& run = runs[0];
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
+    const size_t uShown = run.log.find("RoundEndScreen shown 1\n");
+    ASSERT_NE(uShown, std::string::npos) << run.log;
+    ASSERT_NE(run.log.find("Screenshot RoundEnd at step", uShown), std::string::npos)
+        << "the picture before the screen showed:\n"
+        << run.log;
+    EXPECT_NE(run.log.find("RoundEndScreen closed\n", uShown), std::string::npos) << run.log;
+    const BmpFrame before = HudScreenshot(run, "BeforeSurrender");
+    const BmpFrame screen = HudScreenshot(run, "RoundEnd");
+    ASSERT_FALSE(before.IsEmpty()) << run.log;
+    ASSERT_FALSE(screen.IsEmpty()) << run.log;
+    // The screen's panel: 1000 x 560 of the GUI about its middle. A plate's
+    // box is one flat colour: its rows there are runs of at least 16 pixels
+    // of it (the screen's own grubs, shaded, hold a few pixels near it,
+    // never such a run).
+    const PixelRect panel = GuiRect(screen, 0.0f, 0.0f, 980.0f, 540.0f);
+    const auto plateRows = [&](const BmpFrame& frame) {
+        constexpr HudColours::Rgb kPlateBox = {0x14, 0x28, 0x50};
+        std::vector<std::pair<int32_t, int32_t>> rows; // (x, y) where each run starts
+        for (int32_t y = std::max(panel.y0, 0); y < std::min(panel.y1, frame.nHeight); ++y)
+        {
+            int32_t nRun = 0;
+            for (int32_t x = std::max(panel.x0, 0); x <= std::min(panel.x1, frame.nWidth); ++x)
+            {
+                if (x < std::min(panel.x1, frame.nWidth) && NearColour(frame.At(x, y), kPlateBox, 2))
+                {
+                    ++nRun;
+                    continue;
+                }
+                if (nRun >= 16)
+                    rows.push_back({x - nRun, y});
+                nRun = 0;
+            }
+        }
+        return rows;
+    };
+    // Plates stood where the panel comes, a box's rows each.
+    EXPECT_GT(plateRows(before).size(), 40u) << "no plates in view before the surrender";
+    // Over the panel, not a row of a plate's box.
+    const auto shown = plateRows(screen);
+    EXPECT_TRUE(shown.empty()) << shown.size() << " rows of a plate's box over the round-end screen, the first at "
+                               << shown.front().first << "," << shown.front().second;
+}
