@@ -1,9 +1,9 @@
 // The in-game HUD as the game program draws it: the HUD's match level
 // played headless from an input script with screenshot lines, the
-// screenshots read back. The second turn's player takes the bazooka by its
-// row key, opens the weapon panel, which covers the middle of the window
-// with the bazooka's icon in its first cell and the coins in their own
-// colour, closes it, aims and charges a
+// screenshots read back. The second turn's player opens the weapon panel,
+// which covers the middle of the window with the bazooka's icon in its
+// first cell and the coins in their own colour, closes it, takes the
+// bazooka by its row key, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
 // beyond the bar, in the team's colour, and the land is drawn under the
 // grub, with the sky above it. Every grub in the view is drawn whole where
@@ -56,22 +56,25 @@ struct ScriptLine
     std::string text;
 };
 
-// The second turn's player takes the bazooka (the first row's key), opens
-// the weapon panel and closes it again a second later, aims up a step,
+// The second turn's player opens the weapon panel and closes it again a
+// second later, takes the bazooka (the first row's key), aims up a step,
 // holds fire from kChargeStep and lets go at kReleaseStep: the
-// shell bursts near by and the turn ends after its retreat.
+// shell bursts near by and the turn ends after its retreat. (The bazooka
+// is taken once the panel has closed: its power bar points along the aim,
+// straight up over the grub's name plate, which the pictures before the
+// panel opens show whole.)
 std::vector<ScriptLine> TurnLines()
 {
     std::vector<ScriptLine> lines;
     const auto add = [&](uint32_t uStep, const char* pszChannel, int nValue) {
         lines.push_back({uStep, "1 " + std::string(pszChannel) + " " + std::to_string(nValue)});
     };
-    add(kTurn + 8, "ToggleGadget1", 1);
-    add(kTurn + 10, "ToggleGadget1", 0);
     add(kPanelStep, "EquipPanel", 1);
     add(kPanelStep + 2, "EquipPanel", 0);
     add(kPanelStep + 32, "EquipPanel", 1);
     add(kPanelStep + 34, "EquipPanel", 0);
+    add(kPanelStep + 38, "ToggleGadget1", 1);
+    add(kPanelStep + 40, "ToggleGadget1", 0);
     add(kTurn + 88, "AimUpDown", 1);
     add(kTurn + 94, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
@@ -1523,16 +1526,27 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     ExpectOnlyCellHighlighted(focus, -250.0f, 0.0f, "PointerFocus");
 
     // The shotgun suggested a replay of the person's turn: it was recorded
-    // and is shown after the turn. Its pop-up's three buttons (light bodies)
-    // stand in the bottom-right corner, the prompts' white lines in the
-    // bottom-left; the turn's clock, wind and team rows are hidden.
+    // and is shown after the turn. Its pop-up's three buttons stand in the
+    // bottom-right corner (light bodies; the one its focus has, once given,
+    // in the focus's red, however the pointer lies: the replay's pace is
+    // the engine's clock, so the picture may come before or after the
+    // focus), the prompts' white lines in the bottom-left; the turn's
+    // clock, wind and team rows are hidden.
     EXPECT_EQ(run.log.find("no recording to play"), std::string::npos) << run.log;
     const BmpFrame replay = HudScreenshot(run, "Replay");
     ASSERT_FALSE(replay.IsEmpty()) << run.log;
     const int32_t w = replay.nWidth, h = replay.nHeight;
-    const Found buttons = FindColourIn(replay, kMenuButton, {w * 7 / 10, h * 13 / 20, w, h});
+    const PixelRect corner = {w * 7 / 10, h * 13 / 20, w, h};
+    const Found light = FindColourIn(replay, kMenuButton, corner);
+    const Found focused = FindColourIn(replay, kFocusedCell, corner);
+    Found buttons = light;
+    buttons.n += focused.n;
+    buttons.y0 = std::min(light.y0, focused.y0);
+    buttons.y1 = std::max(light.y1, focused.y1);
     EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
     EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
+    // At most one of them is focused: the light ones fill at least two.
+    EXPECT_GT(light.n * 45, w * h) << "more than one button drawn focused";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
     EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
     const StandingDisplays hidden = FindStandingDisplays(replay);
@@ -1557,9 +1571,9 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 namespace
 {
 // The pause menu, opened by the second turn's player after the panel has
-// closed and before the aim: "UserMenu" opens it, "Select" on its first
+// closed and the bazooka is taken, and before the aim: "UserMenu" opens it, "Select" on its first
 // item ("ResumeGame", focused when it opens) resumes the match.
-constexpr uint32_t kMenuStep = kTurn + 78;
+constexpr uint32_t kMenuStep = kTurn + 82;
 constexpr uint32_t kResumeStep = kMenuStep + 40;
 
 std::vector<ScriptLine> MenuLines()
