@@ -36,9 +36,10 @@ constexpr char k3d[] = "3d 1\ndistance 50 2000\n";
 constexpr char kLoop[] = "loop 1\n";
 constexpr char kLoop3d[] = "loop 1\n3d 1\ndistance 50 2000\n";
 // Music sits under the effects and the voices: at full level its chords
-// and drums would be as loud as a blast and bury a click or a line.
-constexpr char kMusicLoop[] = "loop 1\nvolume 0.3\n";
-constexpr char kMusicSting[] = "volume 0.3\n";
+// and drums would be as loud as a blast and bury a click or a line. It is
+// streamed: read in parts as it plays, never decoded whole.
+constexpr char kMusicLoop[] = "loop 1\nstream 1\nvolume 0.3\n";
+constexpr char kMusicSting[] = "stream 1\nvolume 0.3\n";
 // The water's ambient loops, driven by the amount of flowing and
 // splashing water.
 constexpr char kWaterLoop[] = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";

@@ -8,7 +8,11 @@
 // post-processing and GUI pass, whose first layer combines the off-screen
 // picture with blurs, smoke and water onto the screen (into "AACanvas"
 // while anti-aliasing is on), and the anti-aliasing pass that puts that
-// picture on the screen. The HUD's and the GUI's layers draw unsorted, in
+// picture on the screen. With the light effects the world is drawn smaller
+// than the screen: the combination is drawn at the world's size into
+// "Combined" (the pass "SmallCombine", off as written) and its layer on the
+// screen gives way to "Upscale", one read a pixel stretching that picture
+// over the screen, under the HUD and the GUI drawn at the screen's size. The HUD's and the GUI's layers draw unsorted, in
 // the order their items were made (a panel before the texts on it: the
 // clock's panels before its digits, a name's box before the name): sorted
 // by state, that order would follow where shaders happen to lie in memory,
@@ -38,6 +42,7 @@ Define Surface 'SceneDepth' Format 'DEPTH24' Width %100 Height %100
 Define Surface 'AASurfaceCol' Format 'ARGB8' Width %100 Height %100
 Define Surface 'OSC' Format 'ARGB8' Width %100 Height %100
 Define Surface 'OSD' Format 'DEPTH24' Width %100 Height %100
+Define Surface 'CombinedCol' Format 'ARGB8' Width %100 Height %100
 Define Surface 'Water1Col' Format 'ARGB8' Width %50 Height %50
 Define Surface 'Water2Col' Format 'ARGB8' Width %50 Height %50
 Define Surface 'Water3Col' Format 'ARGB8' Width %50 Height %50
@@ -59,6 +64,7 @@ Define Canvas 'ForegroundShadowCanvas' Colour None Depth 'ForegroundShadowMap'
 Define Canvas 'BackgroundShadowCanvas' Colour None Depth 'BackgroundShadowMap'
 Define Canvas 'AACanvas' Colour 'AASurfaceCol' Depth 'SceneDepth'
 Define Canvas 'OffScreen' Colour 'OSC' Depth 'OSD'
+Define Canvas 'Combined' Colour 'CombinedCol' Depth None
 Define Canvas 'Water1' Colour 'Water1Col' Depth None
 Define Canvas 'Water2' Colour 'Water2Col' Depth None
 Define Canvas 'Water3' Colour 'Water3Col' Depth None
@@ -205,9 +211,13 @@ Define Pass 'HorizontalBlur2' Using Canvas 'Blur3'
 {
     'Blur'
 }
-Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear Depth
+Define Pass 'SmallCombine' Using Canvas 'Combined' Disabled
 {
     'CombineLayers'
+}
+Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear Depth
+{
+    'CombineLayers' Disabled 'Upscale'
     'Refraction' 'WaterBubbles' 'PostSmokeParticles' 'WindEffects' 'BomberBird' 'Blur'
     '3DCursors' Call Function 'ClearZ'
     Sort(Unsorted,Unsorted)

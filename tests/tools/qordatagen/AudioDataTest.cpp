@@ -561,6 +561,22 @@ TEST_F(GeneratedAudio, EachLineLastsAsLongAsItsWordsTakeToSay)
     EXPECT_GT(uLines, 200u);
 }
 
+// The music is read in parts as it plays, never decoded whole, wherever it
+// plays (the audio settings play the front end's piece as their music
+// sample), and it is the only thing so read: the long pieces, where a
+// decoded copy would cost the most, while a short effect must be ready the
+// moment it is asked for.
+TEST_F(GeneratedAudio, TheMusicAloneIsStreamed)
+{
+    std::set<std::string> pieces;
+    for (const XAudioEventDef& e : s_pProject->Events)
+        if (std::string(g_apszAudioCategoryNames[e.uCategory]) == "Music")
+            pieces.insert(e.Sounds.begin(), e.Sounds.end());
+    EXPECT_GE(pieces.size(), 5u);
+    for (const XAudioEventDef& e : s_pProject->Events)
+        EXPECT_EQ(e.bStream, !e.Sounds.empty() && pieces.count(e.Sounds.front()) != 0) << e.Path;
+}
+
 TEST_F(GeneratedAudio, WhatLoopsJoinsItsEndToItsStart)
 {
     uint32_t uMusic = 0;

@@ -609,12 +609,13 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's six (the light effects' one-pass blur among them), the
-    // smoke's thirteen (the light effects' combination among them), the climbing rope's two and the visual
+    // smoke's fourteen (the light effects' combination and its stretch over
+    // the screen among them), the climbing rope's two and the visual
     // landscape's five, the HUD's ten, the landscape editor's three, the
     // lit models' two, the sky's two, the front end's flat pictures' two
     // and the particles' eight (one vertex program and a fragment program
     // for each of the seven looks), found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 55u);
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 56u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",

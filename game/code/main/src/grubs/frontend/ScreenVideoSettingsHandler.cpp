@@ -128,8 +128,16 @@ public:
     }
     void SetEffectsDetail(uint32_t uDetail) override
     {
-        if (GameApp* pApp = GameApp::Get())
-            pApp->SetEffectsDetail(uDetail);
+        GameApp* pApp = GameApp::Get();
+        if (!pApp)
+            return;
+        const uint32_t uBefore = pApp->GetEffectsDetail();
+        pApp->SetEffectsDetail(uDetail);
+        // The world's surfaces take the detail's size when the render
+        // surfaces are made again: the same display, set once more, makes
+        // them so at the next frame rather than at the next start.
+        if (pApp->GetEffectsDetail() != uBefore)
+            SetDisplay(GetDisplaySettings());
     }
     void SetStartAAMode(uint32_t uMode) override
     {
