@@ -27,6 +27,11 @@
 // two shapes are tagged with ("NORM", "SHAD"): a pass without a code draws
 // every tagged shape, and the shadow shape (its program writes white over
 // the whole land) would cover the main pass's landscape.
+// The sea ("MainBackWater") is drawn after the match's main pass, in its
+// depth: the water's near part covers the land's foot and the land hides
+// the water behind it (before the main pass, whose first layer clears the
+// depth, the land covered the sea everywhere); the effects of "MainBack2"
+// come after it, so a splash stands in front of the water.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -163,10 +168,6 @@ Define Pass 'MainBack' Using Canvas 'OffScreen' Clear Colour (0, 0, 0, 255) Clea
     Disabled 'BlitBackground'
     'Background' 'BackgroundSnow' 'Accessories'
 }
-Define Pass 'MainBackWater' Using Canvas 'OffScreen' Shadow From 'BackgroundShadow'
-{
-    'WaterBack'
-}
 Define Pass 'Main' Code 'NORM' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
 {
     'GuiBackground' Call Function 'ClearZ'
@@ -174,6 +175,10 @@ Define Pass 'Main' Code 'NORM' Using Canvas 'OffScreen' Shadow From 'ForegroundS
     'FullScreenQuad' '3D' 'Grubs'
     Sort(State,BackToFront) 'Sorted'
     'FrontGrubs' 'Wind' '3DAlpha'
+}
+Define Pass 'MainBackWater' Using Canvas 'OffScreen' Shadow From 'BackgroundShadow'
+{
+    'WaterBack'
 }
 Define Pass 'MainBack2' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
 {

@@ -322,7 +322,7 @@ ScreenVideoSettingsHandler::ScreenVideoSettingsHandler(const Gui::Object& parent
     XtsVector<uint32_t> buttons;
     for (int32_t i = 0; i < kListButtons; ++i)
     {
-        char szName[16];
+        char szName[24];
         std::snprintf(szName, sizeof(szName), "Button%d", static_cast<int>(i));
         QOR_CHECK(m_Screen.FindItem(szName).IsValid(), "Button.IsValid()");
         buttons.PushBack(Gui::Hash(szName).Value());
