@@ -1523,16 +1523,27 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     ExpectOnlyCellHighlighted(focus, -250.0f, 0.0f, "PointerFocus");
 
     // The shotgun suggested a replay of the person's turn: it was recorded
-    // and is shown after the turn. Its pop-up's three buttons (light bodies)
-    // stand in the bottom-right corner, the prompts' white lines in the
-    // bottom-left; the turn's clock, wind and team rows are hidden.
+    // and is shown after the turn. Its pop-up's three buttons stand in the
+    // bottom-right corner (light bodies; the one its focus has, once given,
+    // in the focus's red, however the pointer lies: the replay's pace is
+    // the engine's clock, so the picture may come before or after the
+    // focus), the prompts' white lines in the bottom-left; the turn's
+    // clock, wind and team rows are hidden.
     EXPECT_EQ(run.log.find("no recording to play"), std::string::npos) << run.log;
     const BmpFrame replay = HudScreenshot(run, "Replay");
     ASSERT_FALSE(replay.IsEmpty()) << run.log;
     const int32_t w = replay.nWidth, h = replay.nHeight;
-    const Found buttons = FindColourIn(replay, kMenuButton, {w * 7 / 10, h * 13 / 20, w, h});
+    const PixelRect corner = {w * 7 / 10, h * 13 / 20, w, h};
+    const Found light = FindColourIn(replay, kMenuButton, corner);
+    const Found focused = FindColourIn(replay, kFocusedCell, corner);
+    Found buttons = light;
+    buttons.n += focused.n;
+    buttons.y0 = std::min(light.y0, focused.y0);
+    buttons.y1 = std::max(light.y1, focused.y1);
     EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
     EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
+    // At most one of them is focused: the light ones fill at least two.
+    EXPECT_GT(light.n * 45, w * h) << "more than one button drawn focused";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
     EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
     const StandingDisplays hidden = FindStandingDisplays(replay);
