@@ -1,9 +1,9 @@
 // The in-game HUD as the game program draws it: the HUD's match level
 // played headless from an input script with screenshot lines, the
-// screenshots read back. The second turn's player takes the bazooka by its
-// row key, opens the weapon panel, which covers the middle of the window
-// with the bazooka's icon in its first cell and the coins in their own
-// colour, closes it, aims and charges a
+// screenshots read back. The second turn's player opens the weapon panel,
+// which covers the middle of the window with the bazooka's icon in its
+// first cell and the coins in their own colour, closes it, takes the
+// bazooka by its row key, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
 // beyond the bar, in the team's colour, and the land is drawn under the
 // grub, with the sky above it. Every grub in the view is drawn whole where
@@ -56,22 +56,25 @@ struct ScriptLine
     std::string text;
 };
 
-// The second turn's player takes the bazooka (the first row's key), opens
-// the weapon panel and closes it again a second later, aims up a step,
+// The second turn's player opens the weapon panel and closes it again a
+// second later, takes the bazooka (the first row's key), aims up a step,
 // holds fire from kChargeStep and lets go at kReleaseStep: the
-// shell bursts near by and the turn ends after its retreat.
+// shell bursts near by and the turn ends after its retreat. (The bazooka
+// is taken once the panel has closed: its power bar points along the aim,
+// straight up over the grub's name plate, which the pictures before the
+// panel opens show whole.)
 std::vector<ScriptLine> TurnLines()
 {
     std::vector<ScriptLine> lines;
     const auto add = [&](uint32_t uStep, const char* pszChannel, int nValue) {
         lines.push_back({uStep, "1 " + std::string(pszChannel) + " " + std::to_string(nValue)});
     };
-    add(kTurn + 8, "ToggleGadget1", 1);
-    add(kTurn + 10, "ToggleGadget1", 0);
     add(kPanelStep, "EquipPanel", 1);
     add(kPanelStep + 2, "EquipPanel", 0);
     add(kPanelStep + 32, "EquipPanel", 1);
     add(kPanelStep + 34, "EquipPanel", 0);
+    add(kPanelStep + 38, "ToggleGadget1", 1);
+    add(kPanelStep + 40, "ToggleGadget1", 0);
     add(kTurn + 88, "AimUpDown", 1);
     add(kTurn + 94, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
@@ -1568,9 +1571,9 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 namespace
 {
 // The pause menu, opened by the second turn's player after the panel has
-// closed and before the aim: "UserMenu" opens it, "Select" on its first
+// closed and the bazooka is taken, and before the aim: "UserMenu" opens it, "Select" on its first
 // item ("ResumeGame", focused when it opens) resumes the match.
-constexpr uint32_t kMenuStep = kTurn + 78;
+constexpr uint32_t kMenuStep = kTurn + 82;
 constexpr uint32_t kResumeStep = kMenuStep + 40;
 
 std::vector<ScriptLine> MenuLines()

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr const char* kLayer = "PostProcess:Hud";
-constexpr float kPi = 3.14159265358979323846f;
 } // namespace
 
 HudPowerBar::~HudPowerBar()
@@ -60,8 +59,9 @@ float HudPowerBar::AimAngle(const XVector3f& d)
 {
     if (d.x == 0.0f && d.y == 0.0f)
         return 0.0f;
-    const float fAngle = std::atan(d.y / d.x);
-    return d.x < 0.0f ? fAngle + kPi : fAngle;
+    // Both signs count: an aim straight up from a grub facing left has an x
+    // of minus zero, which a slope's arctangent turned straight down.
+    return std::atan2(d.y, d.x);
 }
 
 void HudPowerBar::SetAim(const XVector3f& vPoint, const XVector3f& vDirection)
