@@ -1693,7 +1693,16 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
                      [&](WindowApp& app) {
                          auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
                              FeGetScreenHandler(FeGetStackDepth() - 1));
-                         bKept = pScreen && !pScreen->IsConfirming() && pScreen->GetCurrent().display.uWidth == 800;
+                         // The question flies out before the answer is taken,
+                         // by the clock: on a fast machine that outlasts the
+                         // few frames between actions, so this waits for it.
+                         if (pScreen && pScreen->IsConfirming())
+                         {
+                             app.m_uWait = 0;
+                             --app.m_uNext;
+                             return;
+                         }
+                         bKept = pScreen && pScreen->GetCurrent().display.uWidth == 800;
                          kept = app.Read();
                      }});
         FeSetVideoSystem(nullptr);
