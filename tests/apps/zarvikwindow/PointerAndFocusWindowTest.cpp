@@ -11,6 +11,7 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/TaskMan.h"
+#include "xplatform/Impl/GamerImpl.h"
 
 namespace pointerfocus
 {
