@@ -191,7 +191,9 @@ function(qor_test folder)
   # skipped for ctest (the expression has spaces, which the discovery's
   # argument passing would split, so it is set the same way).
   # A case named "LongRun..." is a long run: it carries the label "long" and
-  # skips itself unless QOR_LONG_TESTS=1 (`QOR_LONG_TESTS=1 ctest -L long`).
+  # skips itself unless QOR_LONG_TESTS=1 (`QOR_LONG_TESTS=1 ctest -L long`);
+  # it may take up to two hours (half an hour of play in the window, an
+  # hour of the soak), past the ten minutes of the other cases.
   # Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0,
   # the same pixels): ctest already keeps every core busy with cases, and a
   # renderer's worker per core in each of them spends more on waking and
@@ -199,7 +201,7 @@ function(qor_test folder)
   # is kept, the environment is modified beside it).
   set(skip_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_skips.cmake)
   file(WRITE ${skip_script}
-    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==] ENVIRONMENT_MODIFICATION LP_NUM_THREADS=set:0)\n  foreach(t IN LISTS ${tname}_TESTS)\n    if(t MATCHES [==[\\.LongRun]==])\n      set_tests_properties(\${t} PROPERTIES LABELS long)\n    endif()\n  endforeach()\nendif()\n")
+    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==] ENVIRONMENT_MODIFICATION LP_NUM_THREADS=set:0)\n  foreach(t IN LISTS ${tname}_TESTS)\n    if(t MATCHES [==[\\.LongRun]==])\n      set_tests_properties(\${t} PROPERTIES LABELS long TIMEOUT 7200)\n    endif()\n  endforeach()\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${skip_script})
 endfunction()
 

@@ -108,6 +108,14 @@ SourceLine FindSourceLine(uintptr_t uAddress)
 {
     SourceLine line;
 #if defined(QOR_HAVE_BACKTRACE)
+    // Only an address inside a loaded module has a line: the debug
+    // information of a fixed-address program also lists code the linker
+    // discarded, at addresses from zero, where a stray frame would find a
+    // line of some unrelated header.
+    const SymbolState& s = State();
+    Dl_info info = {};
+    if (!s.pfnDladdr || s.pfnDladdr(reinterpret_cast<const void*>(uAddress), &info) == 0)
+        return line;
     if (backtrace_state* pState = DebugInfo())
         backtrace_pcinfo(pState, uAddress, TakeOutermostLine, IgnoreError, &line);
 #else

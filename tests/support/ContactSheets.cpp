@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "grubs/Grubs/GrubPoserCore.h"
+#include "grubs/Hud/HudViews.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/MeshViewCreate.h"
@@ -280,6 +281,16 @@ bool Bed::LoadBundle(const std::string& strRoot, const std::string& strBundle)
     return true;
 }
 
+int32_t Bed::Width() const
+{
+    return m_pImpl->nWidth;
+}
+
+int32_t Bed::Height() const
+{
+    return m_pImpl->nHeight;
+}
+
 void Bed::LookAt(float fX, float fY, float fZoom)
 {
     Impl& d = *m_pImpl;
@@ -475,6 +486,34 @@ bool DrawObject(Bed& bed, const ObjectCell& cell, std::vector<uint8_t>* pPixels)
     pMesh->SetScale(XVector3f{cell.afScale[0], cell.afScale[1], cell.afScale[2]});
     pMesh->SetVisible(true);
     bed.LookAt(cell.afLook[0], cell.afLook[1], cell.fZoom);
+    *pPixels = bed.Draw();
+    return !pPixels->empty();
+}
+
+bool DrawIcon(Bed& bed, const IconCell& cell, std::vector<uint8_t>* pPixels)
+{
+    // The cell's body (44 units square where the icon fills the cell) in
+    // the world's pass, which draws before the pixels' pass the icon is
+    // drawn in as the HUD's: the main camera at the default zoom, over the
+    // cell's middle, puts kPixelsPerUnit pixels in a unit.
+    bed.LookAt(0.0f, 0.0f, 1.0f);
+    std::unique_ptr<MeshView> pBody = CreateMeshView("FEWeaponsBox", "Main:Objects");
+    std::unique_ptr<HudMeshView> pIcon = HudViews::MakeMesh("WeaponsPanelIcons", "Labels:Text");
+    if (!pBody || !pIcon)
+        return false;
+    const int32_t nFrame = pIcon->FindFloat("FE_IconList", "IconnumberNum");
+    if (nFrame < 0)
+        return false;
+    pIcon->SetFloat(nFrame, cell.fIcon);
+    pIcon->SetFloat(pIcon->FindFloat("FE_IconList", "GreyscaleNum"), cell.fGrey);
+    const float fBody = cell.fSize / kPixelsPerUnit / 44.0f;
+    pBody->SetPosition(XVector3f{(cell.fX - bed.Width() / 2.0f) / kPixelsPerUnit,
+                                 (cell.fY - bed.Height() / 2.0f) / kPixelsPerUnit, 0.0f});
+    pBody->SetScale(XVector3f{fBody, fBody, fBody});
+    pBody->SetVisible(true);
+    pIcon->SetPosition(XVector3f{cell.fX, cell.fY, 0.0f});
+    pIcon->SetScale(XVector3f{cell.fSize, cell.fSize, 1.0f});
+    pIcon->SetVisible(true);
     *pPixels = bed.Draw();
     return !pPixels->empty();
 }

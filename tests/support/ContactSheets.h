@@ -41,6 +41,9 @@ public:
     bool Start(const std::string& strRoot, int32_t nWidth, int32_t nHeight);
     // A bundle of the root ("In-Game", ...).
     bool LoadBundle(const std::string& strRoot, const std::string& strBundle);
+    // The cell's size in pixels.
+    int32_t Width() const;
+    int32_t Height() const;
     // The camera over (x, y), zoomed in by the factor (1: the default zoom).
     void LookAt(float fX, float fY, float fZoom);
     // The captions the next frames draw at the top and the foot of the
@@ -98,4 +101,20 @@ struct ObjectCell
     float fZoom;
 };
 bool DrawObject(Bed& bed, const ObjectCell& cell, std::vector<uint8_t>* pPixels);
+
+// One pictogram of the weapon panel: the panel's icon mesh
+// ("WeaponsPanelIcons") showing the icon number as a panel cell sets it,
+// on the body of an offered cell ("FEWeaponsBox"), fSize pixels square
+// with its middle at (fX, fY) pixels from the cell's bottom left, the icon
+// drawn in pixels as the HUD draws it.
+struct IconCell
+{
+    float fIcon;
+    float fSize;
+    float fX, fY;
+    // 1 for an item the player may not take: greyed, the padlock in its
+    // corner.
+    float fGrey = 0.0f;
+};
+bool DrawIcon(Bed& bed, const IconCell& cell, std::vector<uint8_t>* pPixels);
 } // namespace ContactSheets

@@ -6,7 +6,10 @@
 //
 // "grubs.bmp": a row for each class in each of two teams' colours, a
 // column for each pose, facing right and then left. "objects.bmp": the
-// payloads and world objects, each at the default zoom. Exits 1 when the
+// payloads and world objects, each at the default zoom. "items.bmp": the
+// weapon panel's pictograms at the panel's cell size, each over its item's
+// name: every item of the equipment table that has one, in the table's
+// order, then a locked slot and an empty one. Exits 1 when the
 // renderer cannot start or a cell cannot be drawn.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "grubs/Gui/GadgetButton.h"
+#include "grubs/framework/EquipEnum.h"
 #include "support/ContactSheets.h"
 #include "support/EngineStart.h"
 
@@ -129,6 +134,52 @@ bool WriteObjects(const std::string& strRoot, const std::string& strOut)
     return sheet.WriteBmp(strOut + "/objects.bmp") && bAll;
 }
 
+// A panel cell is 44 of the GUI's units, 55 pixels on the match's 720
+// lines; the cell is wide enough for the longest name.
+constexpr int32_t kItemCellWidth = 120, kItemCellHeight = 84, kItemColumns = 10, kItemIcon = 55;
+
+bool WriteItems(const std::string& strRoot, const std::string& strOut)
+{
+    const int32_t nScale = Scale();
+    Bed bed;
+    if (!bed.Start(strRoot, kItemCellWidth * nScale, kItemCellHeight * nScale) || !bed.LoadBundle(strRoot, "In-Game"))
+    {
+        std::fprintf(stderr, "contact_sheets: the renderer or the data root's pictograms cannot be loaded\n");
+        return false;
+    }
+    struct Item
+    {
+        std::string strName;
+        float fIcon, fGrey;
+    };
+    std::vector<Item> items;
+    for (int32_t e = 0; e < kEquip_Max; ++e)
+        if (g_IconNumbers[e] != kfNullIcon)
+            items.push_back({EquipEnum::GetEquipName(e), g_IconNumbers[e], 0.0f});
+    // How the panel shows a slot the player may not take, and an empty one.
+    items.push_back({"Bazooka, locked", g_IconNumbers[kEquip_Bazooka], 1.0f});
+    items.push_back({"(empty)", kfNullIcon, 0.0f});
+    const int32_t nCount = static_cast<int32_t>(items.size());
+    Sheet sheet(kItemCellWidth * nScale, kItemCellHeight * nScale, kItemColumns, (nCount + kItemColumns - 1) / kItemColumns);
+    bool bAll = true;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const float s = static_cast<float>(nScale);
+        const Item& item = items[size_t(i)];
+        const IconCell cell{item.fIcon, kItemIcon * s, kItemCellWidth * s / 2.0f, (kItemCellHeight - 38) * s, item.fGrey};
+        std::vector<uint8_t> pixels;
+        bed.Caption("", item.strName);
+        if (!DrawIcon(bed, cell, &pixels))
+        {
+            std::fprintf(stderr, "contact_sheets: the pictogram of %s cannot be drawn\n", item.strName.c_str());
+            bAll = false;
+            continue;
+        }
+        sheet.Put(i % kItemColumns, i / kItemColumns, pixels);
+    }
+    return sheet.WriteBmp(strOut + "/items.bmp") && bAll;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -140,5 +191,6 @@ int main(int argc, char** argv)
     const std::string strRoot = argv[1], strOut = argv[2];
     const bool bGrubs = WriteGrubs(strRoot, strOut);
     const bool bObjects = WriteObjects(strRoot, strOut);
-    return bGrubs && bObjects ? 0 : 1;
+    const bool bItems = WriteItems(strRoot, strOut);
+    return bGrubs && bObjects && bItems ? 0 : 1;
 }

@@ -86,6 +86,9 @@ bool MixMoments(const std::string& strDataRoot, std::vector<Mixed>* pOut, std::s
                     started.push_back(pEvent);
                     ++uNext;
                 }
+                // As a frame of the game would between the device's calls:
+                // the streamed music reads on.
+                system.Update();
                 std::vector<int16_t> block(kBlock * 2);
                 system.Mix(block.data(), kBlock);
                 mixed.frames.insert(mixed.frames.end(), block.begin(), block.end());

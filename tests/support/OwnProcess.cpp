@@ -1,5 +1,7 @@
 #include "support/OwnProcess.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,9 @@ namespace
                      result.line_number(), result.message());
     }
     std::fflush(stderr);
+    // This process is a fresh start that ran the test from its beginning,
+    // so the folders its objects hold are copies of the caller's, its own.
+    RemoveTempDirsOfThisProcess();
     std::_Exit(nFailures == 0 ? 0 : 1);
 }
 } // namespace

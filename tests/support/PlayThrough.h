@@ -49,7 +49,6 @@ inline void ToTheChooser(FrontEndScriptWriter& w, const char* pszShot, bool bAll
     w.Key("Return", 15, 55);
     if (pszShot)
         w.Shot(pszShot);
-    w.Gui("Activate RandomMap");
     w.Gui("Activate Start");
     // The chooser stands once its first landscape is generated.
     w.Gui("WaitItem LoadButton Visible");
@@ -122,12 +121,10 @@ inline std::string FirstRunScript(bool bAll = false)
     w.Pass(30);
     if (bAll)
         w.Shot("Editor");
-    // Save: the list's focus starts on its cancel, up is the name's entry;
-    // Return ends the name and moves to confirm.
+    // Save: the list opens on the name's entry, which takes the typing at
+    // once; Return ends the name and moves to confirm.
     w.Gui("Activate MainButton");
     w.Gui("Activate Save");
-    w.Gui("WaitItem ButtonCancel Focused");
-    w.Gui("Press NavigateUp");
     w.Gui("WaitItem TextInput Focused");
     w.Gui(std::string("Type ") + kLandscape);
     w.Gui("Press Select");
@@ -289,7 +286,8 @@ inline constexpr uint32_t kSecondSurrenderTurnPlays = 7776;
 // turn has thrown and put its clock away long before its end).
 inline constexpr uint32_t kComputerTurnPlays = 2961;
 
-// The match script: the intro's part (its first turn surrendered), then the
+// The match script: the intro's part (its first turn surrendered, its
+// debriefing pictured and closed), then the
 // local match: its first round, the computer's turn, the player's bazooka,
 // charged and let go, the computer's second turn, pictured, the player's
 // surrender and the round's debriefing, pictured and closed before the
@@ -306,8 +304,9 @@ inline constexpr uint32_t kComputerTurnPlays = 2961;
 inline constexpr uint32_t kSecondRoundTurnPlays = 5145;
 inline std::string MatchScript(bool bAll = false)
 {
-    std::string s = "# the intro: the first turn's player surrenders\n";
-    Surrender(s, kIntroTurnPlays, 2);
+    std::string s = "# the intro: the first turn's player surrenders; its debriefing is closed\n";
+    const uint32_t uIntroEnd = Surrender(s, kIntroTurnPlays, 2);
+    CloseDebriefing(s, uIntroEnd, 1000, uIntroEnd + 3000, "IntroDebriefing");
     s += "NextMatch\n# the local match's first round: the computer's turn, then the player's bazooka\n";
     if (bAll)
         s += std::to_string(kBazookaTurnPlays + 10) + " Screenshot TurnStart\n";

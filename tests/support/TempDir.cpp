@@ -1,9 +1,29 @@
 #include "support/TempDir.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+
+namespace
+{
+// The folders alive in this process and the process that made each: a
+// forked child sees its parent's objects, whose folders are not its own.
+std::mutex& LiveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::filesystem::path, pid_t>& Live()
+{
+    static std::map<std::filesystem::path, pid_t> live;
+    return live;
+}
+} // namespace
 
 TempDir::TempDir()
 {
@@ -11,10 +31,16 @@ TempDir::TempDir()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_Path = pattern;
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    Live()[m_Path] = getpid();
 }
 
 TempDir::~TempDir()
 {
+    {
+        std::lock_guard<std::mutex> lock(LiveMutex());
+        Live().erase(m_Path);
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_Path, ec);
 }
@@ -32,4 +58,21 @@ std::string TempDir::Read(const std::string& name) const
 {
     std::ifstream in(m_Path / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void RemoveTempDirsOfThisProcess()
+{
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    const pid_t self = getpid();
+    for (auto it = Live().begin(); it != Live().end();)
+    {
+        if (it->second != self)
+        {
+            ++it;
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(it->first, ec);
+        it = Live().erase(it);
+    }
 }

@@ -24,3 +24,9 @@ public:
 private:
     std::filesystem::path m_Path;
 };
+
+// Removes every folder this process's TempDir objects still hold. A test
+// body run in its own process ends with an immediate exit, which runs no
+// destructor; without this each such run would leave its folders behind,
+// a whole data root copy among them, until the disk fills.
+void RemoveTempDirsOfThisProcess();

@@ -22,7 +22,7 @@ QOR_DECLARE_IID(IHelperThing, IID_IHelperThing);
 namespace
 {
 XUnit g_HelperTestUnit = {"HelperTest", nullptr, nullptr, nullptr, 0, nullptr, false, false};
-int g_nAlive = 0;
+int g_nHelpersAlive = 0;
 } // namespace
 
 class XHelperBase : public QorObject<IHelperThing, QOR::OnHeap>
@@ -32,8 +32,8 @@ class XHelperBase : public QorObject<IHelperThing, QOR::OnHeap>
         QOR_INTERFACE_ENTRY(IHelperThing)
     QOR_END_INTERFACE_MAP()
 public:
-    XHelperBase() { ++g_nAlive; }
-    ~XHelperBase() override { --g_nAlive; }
+    XHelperBase() { ++g_nHelpersAlive; }
+    ~XHelperBase() override { --g_nHelpersAlive; }
     int Value() override { return 1; }
 };
 QOR_IMPLEMENT_CLASS(XHelperBase, XHelperBase, &CLSID_XHelperBase, &g_HelperTestUnit)
@@ -146,17 +146,17 @@ TEST(QorObjectHelpers, FlagsWord)
 TEST(QorObjectHelpers, CreateInstanceAndSingletonThroughRegistry)
 {
     RegisteredClasses registered;
-    const int alive = g_nAlive;
+    const int alive = g_nHelpersAlive;
 
     XHelperDerived* pDerived = QorCreateInstance<XHelperDerived>();
     ASSERT_NE(pDerived, nullptr);
     EXPECT_EQ(pDerived->Value(), 2);
     EXPECT_EQ(pDerived->QorGetRefCount(), 0u);
-    EXPECT_EQ(g_nAlive, alive + 1);
+    EXPECT_EQ(g_nHelpersAlive, alive + 1);
     {
         QorPtr<XHelperDerived> hold(pDerived);
     }
-    EXPECT_EQ(g_nAlive, alive);
+    EXPECT_EQ(g_nHelpersAlive, alive);
 
     // A class without a GUID cannot be made by class.
     EXPECT_EQ(QorCreateInstance<XHelperOther>(), nullptr);
@@ -171,12 +171,12 @@ TEST(QorObjectHelpers, CreateInstanceAndSingletonThroughRegistry)
     QorGetRezur()->RegisterSingleton(CLSID_XHelperBase, pSingle);
     EXPECT_EQ(QorGetSingleton<XHelperBase>(), pSingle);
     QorGetRezur()->UnregisterSingleton(CLSID_XHelperBase, pSingle);
-    EXPECT_EQ(g_nAlive, alive);
+    EXPECT_EQ(g_nHelpersAlive, alive);
 }
 
 TEST(QorObjectHelpers, InterfaceMemberSetterKeepsTheHeldObjectAlive)
 {
-    const int alive = g_nAlive;
+    const int alive = g_nHelpersAlive;
     IHelperThing* pMember = nullptr;
     IHelperThing* pFirst = static_cast<IHelperThing*>(XHelperBase::c_class.CreateInstance());
     IHelperThing* pSecond = static_cast<IHelperThing*>(XHelperDerived::c_class.CreateInstance());
@@ -193,11 +193,11 @@ TEST(QorObjectHelpers, InterfaceMemberSetterKeepsTheHeldObjectAlive)
     out = nullptr;
 
     QorSetInterface(pMember, pSecond); // the first goes
-    EXPECT_EQ(g_nAlive, alive + 1);
+    EXPECT_EQ(g_nHelpersAlive, alive + 1);
     EXPECT_EQ(pMember->Value(), 2);
     QorSetInterface<IHelperThing>(pMember, nullptr);
     EXPECT_EQ(pMember, nullptr);
-    EXPECT_EQ(g_nAlive, alive);
+    EXPECT_EQ(g_nHelpersAlive, alive);
 }
 
 TEST(QorObjectHelpers, StringsConstructedInRawRecords)

@@ -35,10 +35,18 @@ struct Event
 constexpr char k3d[] = "3d 1\ndistance 50 2000\n";
 constexpr char kLoop[] = "loop 1\n";
 constexpr char kLoop3d[] = "loop 1\n3d 1\ndistance 50 2000\n";
+// A grub's line is heard alike from anywhere about the view (the camera
+// looks from 100 units in front of the land): full level within 250 units,
+// falling off beyond. At an effect's 50 units a grub at the side of the
+// view spoke 7 dB under one at its centre and was lost under the music. The
+// lines are levelled loud (SayLine), so they play a little under full
+// scale, about as loud as a shot at the centre of the view.
+constexpr char kSpeech3d[] = "volume 0.55\n3d 1\ndistance 250 2000\n";
 // Music sits under the effects and the voices: at full level its chords
-// and drums would be as loud as a blast and bury a click or a line.
-constexpr char kMusicLoop[] = "loop 1\nvolume 0.3\n";
-constexpr char kMusicSting[] = "volume 0.3\n";
+// and drums would be as loud as a blast and bury a click or a line. It is
+// streamed: read in parts as it plays, never decoded whole.
+constexpr char kMusicLoop[] = "loop 1\nstream 1\nvolume 0.3\n";
+constexpr char kMusicSting[] = "stream 1\nvolume 0.3\n";
 // The water's ambient loops, driven by the amount of flowing and
 // splashing water.
 constexpr char kWaterLoop[] = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
@@ -336,7 +344,7 @@ std::vector<ProjectEvent> ProjectEvents()
         }
     for (const char* pszBank : kSpeechBanks)
         for (const std::string& line : SpeechLines())
-            events.push_back({std::string("Fendle/Speech/") + pszBank, line, "Speech", k3d, SpeechSound(pszBank, line),
+            events.push_back({std::string("Fendle/Speech/") + pszBank, line, "Speech", kSpeech3d, SpeechSound(pszBank, line),
                               false});
     return events;
 }
@@ -469,8 +477,11 @@ bool SayLine(Context& context, SpeechTables& tables, const std::string& strSound
         Reverb(pOut, dReverb, 0.8, 0.5, false);
         pOut->Fade(0.0, 0.2);
     }
+    // Every line alike loud (its loudest tenth of a second at -10 dBFS,
+    // peaks held under 0.9): a quiet, drawn-out line comes up to a shout's
+    // level, so each is heard over the match's music wherever it is said.
     if (bDone)
-        pOut->Normalise(0.9);
+        pOut->Level(0.316, 0.1, 0.9);
     std::vector<std::string> problems = voiceParams.Problems();
     for (const std::string& p : moodParams.Problems())
         problems.push_back(p);

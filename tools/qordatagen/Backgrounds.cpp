@@ -5,7 +5,8 @@
 // "Backdrop" block (the theme's background) also holds the sky: one large
 // rectangle far behind the land, its colour running from the block's "Top"
 // to its "Bottom" with clouds across it, so that the match's window shows
-// sky wherever no land, water or object stands.
+// sky wherever no land, water or object stands. A mesh with a "Sea" block
+// (the theme's water) holds the sea's surface.
 #include "anim/XAnimClipLibrary.h"
 #include "anim/XAnimData.h"
 #include "anim/XAnimInstance.h"
@@ -63,6 +64,28 @@ XShape* NewBackdrop(Context& context, const char* pszName, const Datum* pBlock)
         return nullptr;
     }
     return NewSky(context, l, r, b, t, z, top, bottom);
+}
+
+// Sea = { Left = ..; Right = ..; Back = ..; Front = ..;
+//         WaterColour = {..}; SkyLowColour = {..}; SkyHighColour = {..}; }
+// The water mesh's surface (SkyArt.cpp): from Back, behind the land and in
+// front of the sky, to Front, past the camera.
+XShape* NewSeaOf(Context& context, const char* pszName, const Datum* pBlock)
+{
+    float l = 0.0f, r = 0.0f, b = 0.0f, f = 0.0f;
+    XColor4ub water = {}, low = {}, high = {};
+    if (XFAILED(Script::ToNumber(pBlock, "Left", &l)) || XFAILED(Script::ToNumber(pBlock, "Right", &r)) ||
+        XFAILED(Script::ToNumber(pBlock, "Back", &b)) || XFAILED(Script::ToNumber(pBlock, "Front", &f)) ||
+        XFAILED(Script::ToColour(pBlock, "WaterColour", &water)) ||
+        XFAILED(Script::ToColour(pBlock, "SkyLowColour", &low)) ||
+        XFAILED(Script::ToColour(pBlock, "SkyHighColour", &high)) || !(r > l) || !(b < 0.0f) || !(f > 0.0f) ||
+        (r - l) / 20.0f * 14.0f > 60000.0f)
+    {
+        context.Error(std::string("the sea of the mesh ") + pszName +
+                      " needs Left < Right (at most 80000 apart), a Back behind the land, a Front before it and three colours");
+        return nullptr;
+    }
+    return NewSea(context, l, r, b, f, water, low, high);
 }
 } // namespace
 
@@ -136,6 +159,17 @@ XMeshDescriptor* NewSwayingMesh(Context& context, const Datum* pEntry)
             return nullptr;
         }
         pRoot->AddChild(pSky);
+    }
+    if (const Datum* pSea = pEntry->GetChild("Sea"))
+    {
+        XShape* pSurface = NewSeaOf(context, pszName, pSea);
+        if (!pSurface)
+        {
+            pRoot->Release();
+            pCore->Release();
+            return nullptr;
+        }
+        pRoot->AddChild(pSurface);
     }
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;

@@ -261,6 +261,11 @@ const std::vector<ShaderProgramText>& ParticlePrograms();
 const std::vector<ShaderProgramText>& SkyPrograms();
 XShape* NewSky(Context& context, float l, float r, float b, float t, float z, const XColor4ub& top,
                const XColor4ub& bottom);
+// The sea: the water mesh's plane at its height 0 from x l to r and from
+// depth fBack behind the land to fFront past the camera, in the water's
+// colour with the sky's two colours reflected (SkyArt.cpp).
+XShape* NewSea(Context& context, float l, float r, float fBack, float fFront, const XColor4ub& water,
+               const XColor4ub& low, const XColor4ub& high);
 // A rectangle of the mesh's space about its middle at depth z drawing the
 // named picture (the entry gives its colours), blended by its alpha; null
 // after a report.

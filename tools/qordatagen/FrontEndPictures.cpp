@@ -8,7 +8,10 @@
 // picture's size in pixels ("PictureWidth", "PictureHeight") and its
 // colours; a layer's "Size" is its larger side as a fraction of the
 // picture's height, "X" and "Y" move its centre by fractions of the
-// picture (right and down).
+// picture (right and down). And the backdrop of the front end's scene
+// ("Picture = Backdrop"), the far wall the menus' toys stand before: a wide
+// sky with clouds over a sea with distant islands, so that the title and
+// the menus open onto the game's world instead of a flat wall.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -215,6 +218,100 @@ bool PaintScene(Context& context, const Datum* pEntry, Picture* pOut)
         for (int32_t px = 0; px < w; ++px)
             if (px < 2 || py < 2 || px >= w - 2 || py >= h - 2)
                 pOut->At(px, py) = frame;
+    return true;
+}
+
+bool PaintBackdrop(Context& context, const Datum* pEntry, Picture* pOut)
+{
+    int32_t w = 0, h = 0;
+    if (!PictureSize(context, pEntry, "the backdrop", &w, &h))
+        return false;
+    Rgbaf sky, horizon, sea, land, far;
+    // Deep colours: the front end's scene lays its pale haze over what
+    // stands this far back, about halving every colour towards white.
+    if (!ReadOptionalColour(context, pEntry, "Sky", Rgb(30, 96, 200), &sky) ||
+        !ReadOptionalColour(context, pEntry, "Horizon", Rgb(96, 150, 214), &horizon) ||
+        !ReadOptionalColour(context, pEntry, "Sea", Rgb(12, 62, 108), &sea) ||
+        !ReadOptionalColour(context, pEntry, "Land", Rgb(48, 124, 36), &land) ||
+        !ReadOptionalColour(context, pEntry, "FarLand", Rgb(70, 112, 124), &far))
+        return false;
+    // The horizon's row (a fraction of the height from the top).
+    float fHorizon = 0.7f;
+    Script::ToNumber(pEntry, "?HorizonAt", &fHorizon);
+    const double fSeaTop = h * std::clamp(static_cast<double>(fHorizon), 0.2, 0.95);
+    *pOut = Picture(w, h);
+    // The sky: deep above, pale at the horizon, with banks of cloud that
+    // thin out towards it; light tops, greyer undersides.
+    for (int32_t py = 0; py < h; ++py)
+    {
+        const double t = std::clamp(py / fSeaTop, 0.0, 1.0);
+        const Rgbaf c = Mixed(sky, horizon, std::pow(t, 1.6));
+        for (int32_t px = 0; px < w; ++px)
+        {
+            const double u = px / static_cast<double>(w), v = py / static_cast<double>(h);
+            const double d = TiledNoise(u * 5.0, v * 3.0, 64, 5, 131u);
+            const double dBelow = TiledNoise(u * 5.0, (v + 0.02) * 3.0, 64, 5, 131u);
+            const double fCloud = std::clamp((d - 0.55) * 4.0, 0.0, 0.9) * std::clamp((1.0 - t) * 1.6, 0.0, 1.0);
+            // Never quite white: the scene's own toys (the main menu's
+            // drifting cloud) stand out in front of the far sky.
+            const double shade = 0.72 + 0.14 * std::clamp((d - dBelow) * 10.0 + 0.5, 0.0, 1.0);
+            const Rgbaf m = Mixed(c, {shade, shade, std::min(1.0, shade * 1.06), 1.0}, fCloud);
+            pOut->At(px, py) = {m.r, m.g, m.b, 1.0};
+        }
+    }
+    // Far islands on the horizon, hazy, then two nearer ones with grass on
+    // their crowns and darker soil at their feet.
+    const struct
+    {
+        double u, fWidth, fHeight;
+        bool bNear;
+    } islands[] = {{0.12, 0.16, 0.05, false}, {0.47, 0.22, 0.07, false}, {0.86, 0.14, 0.04, false},
+                   {0.28, 0.2, 0.11, true},   {0.74, 0.24, 0.13, true}};
+    for (const auto& island : islands)
+    {
+        const double cx = island.u * w, rx = island.fWidth * w / 2.0, fTop = island.fHeight * h;
+        for (int32_t px = std::max(0, static_cast<int32_t>(cx - rx)); px < std::min(w, static_cast<int32_t>(cx + rx) + 1); ++px)
+        {
+            const double x = (px - cx) / rx;
+            if (std::abs(x) >= 1.0)
+                continue;
+            const double fBump = 1.0 + 0.18 * std::sin(px * 0.045 + island.u * 9.0) * (1.0 - x * x);
+            const double fHigh = fTop * std::pow(1.0 - x * x, 0.7) * fBump;
+            const double fCrown = fSeaTop - fHigh;
+            for (int32_t py = std::max(0, static_cast<int32_t>(fCrown) - 1); py < static_cast<int32_t>(fSeaTop) + 1 && py < h; ++py)
+            {
+                const double a = std::clamp(py + 1.0 - fCrown, 0.0, 1.0);
+                Rgbaf c = far;
+                if (island.bNear)
+                {
+                    const double fDepth = (py - fCrown) / std::max(1.0, fHigh);
+                    const double fGrain = 0.9 + 0.2 * TiledNoise(px * 0.08, py * 0.08, 256, 2, 137u);
+                    c = Mixed(land, Rgb(92, 60, 34), std::clamp((fDepth - 0.25) * 2.5, 0.0, 1.0));
+                    c = {c.r * fGrain, c.g * fGrain, c.b * fGrain, 1.0};
+                }
+                pOut->Blend(px, py, c, a);
+            }
+        }
+    }
+    // The sea: paler towards the horizon, with rows of light crests that
+    // crowd together into the distance.
+    for (int32_t py = static_cast<int32_t>(fSeaTop); py < h; ++py)
+    {
+        const double t = (py - fSeaTop) / std::max(1.0, h - fSeaTop);
+        const Rgbaf c = Mixed(Mixed(sea, horizon, 0.45), sea, std::sqrt(t));
+        for (int32_t px = 0; px < w; ++px)
+        {
+            // Short broken crests: a wave train whose bright tops the
+            // noise lets through in patches only.
+            const double fWave = std::sin(px * (0.05 + 0.02 * (1.0 - t)) + std::pow(t, 0.5) * 180.0 +
+                                          3.0 * TiledNoise(px * 0.01, py * 0.02, 256, 2, 139u));
+            const double fPatch = std::clamp((TiledNoise(px * 0.03, py * 0.09, 256, 2, 141u) - 0.58) * 5.0, 0.0, 1.0);
+            const double fCrest = std::clamp((fWave - 0.9) * 5.0, 0.0, 0.45) * fPatch;
+            const Rgbaf m = Mixed(c, {0.86, 0.9, 0.92, 1.0}, fCrest);
+            const double a = std::clamp(py + 1.0 - fSeaTop, 0.0, 1.0);
+            pOut->Blend(px, py, {m.r, m.g, m.b, 1.0}, a);
+        }
+    }
     return true;
 }
 } // namespace DataGen

@@ -21,6 +21,8 @@ bool PaintNamedPicture(Context& context, const std::string& strName, const Scrip
         return PaintWordmark(context, pEntry, pOut);
     if (strName == "Scene")
         return PaintScene(context, pEntry, pOut);
+    if (strName == "Backdrop")
+        return PaintBackdrop(context, pEntry, pOut);
     context.Error("no picture is named " + strName);
     return false;
 }

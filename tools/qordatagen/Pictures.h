@@ -133,6 +133,7 @@ bool PaintLandSoil(Context& context, const Script::Datum* pEntry, Picture* pOut)
 // (FrontEndPictures.cpp), at the entry's "PictureWidth" x "PictureHeight".
 bool PaintWordmark(Context& context, const Script::Datum* pEntry, Picture* pOut);
 bool PaintScene(Context& context, const Script::Datum* pEntry, Picture* pOut);
+bool PaintBackdrop(Context& context, const Script::Datum* pEntry, Picture* pOut);
 // The entry's symbol layers drawn into the picture in order (Pictograms.cpp):
 // "Emoji" and "Icon" characters and "Shape"s of our own, each "Size" a
 // fraction of the picture's height, moved by "X" and "Y" fractions of its

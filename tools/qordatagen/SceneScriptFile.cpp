@@ -8,7 +8,11 @@
 // post-processing and GUI pass, whose first layer combines the off-screen
 // picture with blurs, smoke and water onto the screen (into "AACanvas"
 // while anti-aliasing is on), and the anti-aliasing pass that puts that
-// picture on the screen. The HUD's and the GUI's layers draw unsorted, in
+// picture on the screen. With the light effects the world is drawn smaller
+// than the screen: the combination is drawn at the world's size into
+// "Combined" (the pass "SmallCombine", off as written) and its layer on the
+// screen gives way to "Upscale", one read a pixel stretching that picture
+// over the screen, under the HUD and the GUI drawn at the screen's size. The HUD's and the GUI's layers draw unsorted, in
 // the order their items were made (a panel before the texts on it: the
 // clock's panels before its digits, a name's box before the name): sorted
 // by state, that order would follow where shaders happen to lie in memory,
@@ -23,6 +27,11 @@
 // two shapes are tagged with ("NORM", "SHAD"): a pass without a code draws
 // every tagged shape, and the shadow shape (its program writes white over
 // the whole land) would cover the main pass's landscape.
+// The sea ("MainBackWater") is drawn after the match's main pass, in its
+// depth: the water's near part covers the land's foot and the land hides
+// the water behind it (before the main pass, whose first layer clears the
+// depth, the land covered the sea everywhere); the effects of "MainBack2"
+// come after it, so a splash stands in front of the water.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -38,6 +47,7 @@ Define Surface 'SceneDepth' Format 'DEPTH24' Width %100 Height %100
 Define Surface 'AASurfaceCol' Format 'ARGB8' Width %100 Height %100
 Define Surface 'OSC' Format 'ARGB8' Width %100 Height %100
 Define Surface 'OSD' Format 'DEPTH24' Width %100 Height %100
+Define Surface 'CombinedCol' Format 'ARGB8' Width %100 Height %100
 Define Surface 'Water1Col' Format 'ARGB8' Width %50 Height %50
 Define Surface 'Water2Col' Format 'ARGB8' Width %50 Height %50
 Define Surface 'Water3Col' Format 'ARGB8' Width %50 Height %50
@@ -59,6 +69,7 @@ Define Canvas 'ForegroundShadowCanvas' Colour None Depth 'ForegroundShadowMap'
 Define Canvas 'BackgroundShadowCanvas' Colour None Depth 'BackgroundShadowMap'
 Define Canvas 'AACanvas' Colour 'AASurfaceCol' Depth 'SceneDepth'
 Define Canvas 'OffScreen' Colour 'OSC' Depth 'OSD'
+Define Canvas 'Combined' Colour 'CombinedCol' Depth None
 Define Canvas 'Water1' Colour 'Water1Col' Depth None
 Define Canvas 'Water2' Colour 'Water2Col' Depth None
 Define Canvas 'Water3' Colour 'Water3Col' Depth None
@@ -157,10 +168,6 @@ Define Pass 'MainBack' Using Canvas 'OffScreen' Clear Colour (0, 0, 0, 255) Clea
     Disabled 'BlitBackground'
     'Background' 'BackgroundSnow' 'Accessories'
 }
-Define Pass 'MainBackWater' Using Canvas 'OffScreen' Shadow From 'BackgroundShadow'
-{
-    'WaterBack'
-}
 Define Pass 'Main' Code 'NORM' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
 {
     'GuiBackground' Call Function 'ClearZ'
@@ -168,6 +175,10 @@ Define Pass 'Main' Code 'NORM' Using Canvas 'OffScreen' Shadow From 'ForegroundS
     'FullScreenQuad' '3D' 'Grubs'
     Sort(State,BackToFront) 'Sorted'
     'FrontGrubs' 'Wind' '3DAlpha'
+}
+Define Pass 'MainBackWater' Using Canvas 'OffScreen' Shadow From 'BackgroundShadow'
+{
+    'WaterBack'
 }
 Define Pass 'MainBack2' Using Canvas 'OffScreen' Shadow From 'ForegroundShadow'
 {
@@ -205,9 +216,13 @@ Define Pass 'HorizontalBlur2' Using Canvas 'Blur3'
 {
     'Blur'
 }
-Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear Depth
+Define Pass 'SmallCombine' Using Canvas 'Combined' Disabled
 {
     'CombineLayers'
+}
+Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear Depth
+{
+    'CombineLayers' Disabled 'Upscale'
     'Refraction' 'WaterBubbles' 'PostSmokeParticles' 'WindEffects' 'BomberBird' 'Blur'
     '3DCursors' Call Function 'ClearZ'
     Sort(Unsorted,Unsorted)

@@ -3,10 +3,14 @@
 // view showed one flat colour). The colour grades from the theme's
 // horizon colour at the water's height to its upper colour high above the
 // land, and soft clouds drift across it from a tiling picture of our own
-// noise, thinning towards the horizon.
+// noise, thinning towards the horizon. And the theme's sea: the water
+// mesh's surface, a wide plane at the water's height that runs from behind
+// the land to past the camera, so that it stands in front of the land's
+// foot, with a swell, ripples and the sky's light on it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "qordatagen/DataGen.h"
 #include "qordatagen/Pictures.h"
@@ -75,6 +79,83 @@ void main(in V2P IN, out p2f OUT)
 }
 )";
 
+// The sea's plane lies at the mesh's height 0 (the mesh stands at the
+// water level). The swell lifts the vertices a few units with the wave
+// values the background turns each frame, so the line where the water
+// meets the land's face rolls; the corners' own place goes on for the
+// ripples, and the place in the camera's space and the mesh's axes there
+// for the light.
+const char c_szSeaVert[] = R"(struct VIN { float4 Position : POSITION; };
+struct V2P { float4 Position : POSITION; float2 at : TEXCOORD0; float3 eye : TEXCOORD1; float3 up : TEXCOORD2; float3 across : TEXCOORD3; float3 along : TEXCOORD4; };
+uniform float4x4 xWorldViewProjection;
+uniform float4x4 xWorldView;
+uniform float4 WatershaderwaveinfoX;
+uniform float4 WatershaderwaveinfoZ;
+void vs(in VIN INvert, out V2P OUT)
+{
+    float x = INvert.Position.x;
+    float z = INvert.Position.z;
+    float y = 2.0 * sin(x * WatershaderwaveinfoX.x * 0.5 + WatershaderwaveinfoX.y) + 1.2 * sin(x * WatershaderwaveinfoX.z * 0.5 + z * 0.03 + WatershaderwaveinfoZ.w);
+    float4 p = float4(x, y, z, 1.0);
+    OUT.Position = mul(xWorldViewProjection, p);
+    OUT.at = float2(x, z);
+    OUT.eye = mul(xWorldView, p).xyz;
+    OUT.up = mul(xWorldView, float4(0.0, 1.0, 0.0, 0.0)).xyz;
+    OUT.across = mul(xWorldView, float4(1.0, 0.0, 0.0, 0.0)).xyz;
+    OUT.along = mul(xWorldView, float4(0.0, 0.0, 1.0, 0.0)).xyz;
+}
+)";
+
+// Two trains of ripples along the shore and two across it tilt the
+// surface's normal; the water's own colour shows where the eye looks down
+// into it and the sky's (low colour near the horizon, high colour above)
+// where it skims the surface, never all of it, so the sea stays bluer and
+// darker than the sky behind it; a ripple's crest catches a little light.
+const char c_szSeaFrag[] = R"(struct V2P { float4 Position : POSITION; float2 at : TEXCOORD0; float3 eye : TEXCOORD1; float3 up : TEXCOORD2; float3 across : TEXCOORD3; float3 along : TEXCOORD4; };
+struct p2f { float4 Color : COLOR; };
+uniform float4 WatershaderwaveinfoX;
+uniform float4 WatershaderwaveinfoZ;
+uniform float4 WaterColour;
+uniform float4 SkyLowColour;
+uniform float4 SkyHighColour;
+void main(in V2P IN, out p2f OUT)
+{
+    float4 X = WatershaderwaveinfoX;
+    float4 Z = WatershaderwaveinfoZ;
+    float ax = IN.at.x * X.x + X.y;
+    float bx = IN.at.x * X.z + IN.at.y * 0.05 + X.w;
+    float az = IN.at.y * Z.x + Z.y;
+    float bz = (IN.at.x * 0.6 + IN.at.y) * Z.z + Z.w;
+    float sx = 3.0 * X.x * cos(ax) + 2.0 * X.z * cos(bx) + 1.2 * Z.z * cos(bz);
+    float sz = 3.0 * Z.x * cos(az) + 2.0 * Z.z * cos(bz) + 0.1 * cos(bx);
+    float3 up = normalize(IN.up);
+    float3 n = normalize(up - IN.across * sx - IN.along * sz);
+    float3 v = normalize(IN.eye);
+    float c = saturate(-dot(v, n));
+    float f = 1.0 - c;
+    float fres = f * f * f * f;
+    float3 r = reflect(v, n);
+    float3 sky = lerp(SkyLowColour.xyz, SkyHighColour.xyz, sqrt(saturate(dot(r, up))));
+    float3 colour = lerp(WaterColour.xyz, sky, 0.15 + 0.45 * fres);
+    float crest = sin(ax) + sin(az) + 0.6 * sin(bz);
+    colour = colour + float3(0.16, 0.18, 0.18) * saturate(crest - 1.6);
+    OUT.Color = float4(colour, 1.0);
+}
+)";
+
+void StreamOf(XPsGeoSet* pGeo, const char* pszName, int32_t nDimensions, int32_t nUsage, const std::vector<float>& values)
+{
+    XPsVertexDataSet* pSet = QorCreateInstance<XPsVertexDataSet>();
+    const uint32_t uBytes = static_cast<uint32_t>(values.size() * sizeof(float));
+    std::memcpy(QorMFGetWritableData<uint8_t>(pSet, &XPsVertexDataSet::m_Data, nullptr, uBytes), values.data(), uBytes);
+    pSet->m_strPsParameterName = pszName;
+    pSet->m_nDimensions = nDimensions;
+    pSet->m_nFormat = 5126; // 32-bit float
+    pSet->m_nElementCount = static_cast<int32_t>(values.size() / static_cast<size_t>(nDimensions));
+    pSet->m_eUsageType = static_cast<PsVertexStreamUsageEnum>(nUsage);
+    QorMFAppendRef(pGeo, &XPsGeoSet::m_VertexData, pSet);
+}
+
 double Smoothstep(double a, double b, double x)
 {
     const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
@@ -139,6 +220,8 @@ const std::vector<ShaderProgramText>& SkyPrograms()
         {"Root.Sky.Frag", false, c_szSkyFrag},
         {"Root.Picture.Vert", true, c_szPictureVert},
         {"Root.Picture.Frag", false, c_szPictureFrag},
+        {"Root.Sea.Vert", true, c_szSeaVert},
+        {"Root.Sea.Frag", false, c_szSeaFrag},
     };
     return s_Programs;
 }
@@ -185,6 +268,82 @@ XShape* NewSky(Context& context, float l, float r, float b, float t, float z, co
     pShape->m_pGeometry.Set(pGeo);
     pShape->m_pShader.Set(pShader);
     pShape->m_Bounds.Set((l + r) / 2.0f, (b + t) / 2.0f, z, std::max(r - l, t - b));
+    return pShape;
+}
+
+XShape* NewSea(Context&, float l, float r, float fBack, float fFront, const XColor4ub& water, const XColor4ub& low,
+              const XColor4ub& high)
+{
+    // Columns every 20 units carry the swell; the rows crowd about the
+    // plane of play (z 0), where the water meets the land's face, and
+    // spread out behind and towards the camera, where nothing meets it.
+    constexpr float kColumn = 20.0f;
+    const int32_t nColumns = std::max(1, static_cast<int32_t>(std::ceil((r - l) / kColumn)));
+    std::vector<float> rows = {fBack};
+    for (float z : {-700.0f, -400.0f, -200.0f, -100.0f, -40.0f, 0.0f, 40.0f, 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f})
+        if (z > fBack && z < fFront)
+            rows.push_back(z);
+    rows.push_back(fFront);
+    std::vector<float> positions;
+    for (float z : rows)
+        for (int32_t i = 0; i <= nColumns; ++i)
+        {
+            const float x = i == nColumns ? r : l + kColumn * static_cast<float>(i);
+            positions.insert(positions.end(), {x, 0.0f, z});
+        }
+    const uint32_t uStride = static_cast<uint32_t>(nColumns) + 1u;
+    std::vector<uint16_t> indices;
+    for (uint32_t j = 0; j + 1 < rows.size(); ++j)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(nColumns); ++i)
+        {
+            const uint16_t a = static_cast<uint16_t>(j * uStride + i), b = static_cast<uint16_t>(a + 1u);
+            const uint16_t c = static_cast<uint16_t>(a + uStride), d = static_cast<uint16_t>(c + 1u);
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    XPsGeoSet* pGeo = QorCreateInstance<XPsGeoSet>();
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    std::memcpy(QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, static_cast<uint32_t>(indices.size())),
+                indices.data(), indices.size() * sizeof(uint16_t));
+    pGeo->m_eType = kPsGeoType_IndexedTriangles;
+    pGeo->m_uPrimitiveCount = static_cast<uint32_t>(indices.size() / 3u);
+    pGeo->m_pIndexSet.Set(pIndex);
+    StreamOf(pGeo, "INvert.Position", 3, 1, positions);
+
+    // Named as the background looks it up to hand it the waves.
+    XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
+    pShader->m_strName = "WaterReflect";
+    XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Sea.Frag", kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, Program("Root.Sea.Vert", kPsProgType_Vert));
+    pShader->SetPrototype(pPrototype);
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, Uniform<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, Uniform<XUniformWorldViewMatrix>("xWorldView"));
+    // The waves' values start as the background's do (phases 0) and are
+    // turned by it frame by frame.
+    const float afWaveX[4] = {0.1f, 0.0f, 0.11f, 0.0f}, afWaveZ[4] = {0.12f, 0.0f, 0.23f, 0.0f};
+    for (const auto& [pszName, pf] : {std::pair{"WatershaderwaveinfoX", afWaveX}, std::pair{"WatershaderwaveinfoZ", afWaveZ}})
+    {
+        XUniformInstance* pInstance = Uniform<XUniformVector4f>(pszName);
+        static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(pf);
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
+    }
+    for (const auto& [pszName, c] :
+         {std::pair{"WaterColour", water}, std::pair{"SkyLowColour", low}, std::pair{"SkyHighColour", high}})
+    {
+        XUniformInstance* pInstance = Uniform<XUniformVector4f>(pszName);
+        const float af[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        static_cast<XUniformVector4f*>(pInstance->GetContents())->SetValue(af);
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
+    }
+    XCullFace* pCull = QorCreateInstance<XCullFace>();
+    pCull->m_eCullMode = kCullModeOff;
+    QorSetAttribute(pShader, pCull);
+
+    XPsShape* pShape = QorCreateInstance<XPsShape>();
+    pShape->m_strName = "Sea";
+    pShape->m_pGeometry.Set(pGeo);
+    pShape->m_pShader.Set(pShader);
+    pShape->m_Bounds.Set((l + r) / 2.0f, 0.0f, (fBack + fFront) / 2.0f, std::max(r - l, fFront - fBack));
     return pShape;
 }
 

@@ -182,6 +182,18 @@ void main(in QUAD IN, out p2f OUT)
 }
 )";
 
+// A picture stretched over the canvas: one read a pixel, filtered
+// between its texels ("BlurOffset" xy shifting it, 0 as made).
+const char c_szCopyFrag[] = R"(struct QUAD { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D ColourTexture;
+uniform float4 BlurOffset;
+void main(in QUAD IN, out p2f OUT)
+{
+    OUT.Color = tex2D(ColourTexture, IN.uv + BlurOffset.xy);
+}
+)";
+
 // One direction of the separable blur: five taps "BlurOffset" xy apart,
 // weighted 1, 4, 6, 4, 1.
 const char c_szBlurFrag[] = R"(struct QUAD { float4 Position : POSITION; float2 uv : TEXCOORD0; };
@@ -357,6 +369,7 @@ const std::vector<ShaderProgramText>& SmokeFluidPrograms()
         {"Root.SmokeFluid.RenderBlitScreen.Frag", false, c_szBlitFrag},
         {"Root.SmokeFluid.RenderBlitScreenWithDepth.Frag", false, c_szBlitDepthFrag},
         {"Root.SmokeFluid.RenderBlurScreen.Frag", false, c_szBlurFrag},
+        {"Root.SmokeFluid.RenderCopyScreen.Frag", false, c_szCopyFrag},
         {"Root.SmokeFluid.TransformFinalPass.Vert", true, c_szTransformFinalVert},
         {"Root.SmokeFluid.RenderFinalPass.Frag", false, c_szFinalFrag},
         {"Root.SmokeFluid.RenderFinalPassLean.Frag", false, c_szLeanFinalFrag},

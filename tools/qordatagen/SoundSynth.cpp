@@ -1,6 +1,8 @@
 #include "qordatagen/SoundSynth.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace DataGen::Synth
 {
@@ -323,6 +325,62 @@ void Signal::Normalise(double dPeak)
     const double dNow = Peak();
     if (dNow > 1e-12)
         Scale(dPeak / dNow);
+}
+
+void Signal::Level(double dLoudest, double dWindow, double dCeiling)
+{
+    const size_t uWindow = std::max<size_t>(1, static_cast<size_t>(dWindow * uRate));
+    if (s.empty())
+        return;
+    // The loudest window's mean square, over running sums.
+    std::vector<double> sums(s.size() + 1, 0.0);
+    for (size_t i = 0; i < s.size(); ++i)
+        sums[i + 1] = sums[i] + s[i] * s[i];
+    const size_t uSpan = std::min(uWindow, s.size());
+    double dMost = 0.0;
+    for (size_t i = 0; i + uSpan <= s.size(); ++i)
+        dMost = std::max(dMost, (sums[i + uSpan] - sums[i]) / static_cast<double>(uSpan));
+    if (dMost <= 1e-24)
+        return;
+    Scale(dLoudest / std::sqrt(dMost));
+    // The gain each sample needs to stay under the ceiling, its minimum
+    // over a radius, then the mean of that over the same radius: each
+    // sample's gain is a mean of minima that all saw the sample, so none is
+    // above what the sample needs, and the gain moves smoothly (no clicks).
+    const size_t uRadius = std::max<size_t>(1, static_cast<size_t>(0.003 * uRate));
+    const size_t n = s.size();
+    std::vector<double> need(n), least(n);
+    bool bOver = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        bOver = bOver || std::fabs(s[i]) > dCeiling;
+        need[i] = std::fabs(s[i]) > dCeiling ? dCeiling / std::fabs(s[i]) : 1.0;
+    }
+    if (!bOver)
+        return;
+    // The running minimum over [i - r, i + r] through a queue of the
+    // indices whose needs rise from its front.
+    std::deque<size_t> rising;
+    for (size_t i = 0, uNext = 0; i < n; ++i)
+    {
+        for (; uNext < n && uNext <= i + uRadius; ++uNext)
+        {
+            while (!rising.empty() && need[rising.back()] >= need[uNext])
+                rising.pop_back();
+            rising.push_back(uNext);
+        }
+        while (rising.front() + uRadius < i)
+            rising.pop_front();
+        least[i] = need[rising.front()];
+    }
+    std::vector<double> leastSums(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        leastSums[i + 1] = leastSums[i] + least[i];
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t uFrom = i > uRadius ? i - uRadius : 0, uTo = std::min(n - 1, i + uRadius);
+        s[i] *= (leastSums[uTo + 1] - leastSums[uFrom]) / static_cast<double>(uTo - uFrom + 1);
+    }
 }
 
 void Signal::Fade(double dIn, double dOut)

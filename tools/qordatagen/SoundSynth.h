@@ -135,6 +135,12 @@ struct Signal
     double Peak() const;
     // Scales to the peak given (nothing for a silent signal).
     void Normalise(double dPeak);
+    // Scales so that its loudest stretch of dWindow seconds has the RMS
+    // level given, then holds every peak at or below dCeiling with a gain
+    // that eases down a few milliseconds before a peak and back up after
+    // it (nothing for a silent signal). Lines levelled alike sound alike
+    // loud, where peaks alike leave a soft line far under a sharp one.
+    void Level(double dLoudest, double dWindow, double dCeiling);
     // Linear fades at both ends, in seconds.
     void Fade(double dIn, double dOut);
     // Cuts or pads with silence to a length.

@@ -72,7 +72,166 @@ struct XAudioEventSystem::Project
     std::vector<std::unique_ptr<XAudioGroup>> Groups;
 };
 
+// What the bytes of a streamed sound's file are read through before its
+// layout is known: the chunks before the samples must lie within them.
+constexpr uint32_t kStreamHeadBytes = 64u * 1024u;
+
+// The part of a streamed sound read ahead of its mix: a ring of decoded
+// frames, counted on over the passes of a loop (frame v of the sound
+// played over and over is at v modulo the capacity). The game thread reads
+// and decodes (Fill), the mixer takes frames; the ring's frames and counts
+// are under the system's lock.
+class XAudioSoundReader
+{
+public:
+    // Opens the file and reads the first of it; null (logged) when it
+    // cannot be read or is no longer the file the layout was read from.
+    static std::unique_ptr<XAudioSoundReader> Open(XAudioEventSystem* pSystem, const std::string& strPath,
+                                                   const XWaveLayout& layout, bool bLoop)
+    {
+        IXStream* pStream = nullptr;
+        XStreamStats stats = {};
+        if (XFAILED(QorGetDefaultStorage()->OpenStream(strPath.c_str(), kStreamOpenRead, &pStream)) || !pStream ||
+            XFAILED(pStream->Stat(&stats)) ||
+            stats.nSize - layout.uDataOffset < static_cast<uint64_t>(layout.uFrames) * layout.GetFrameBytes() ||
+            stats.nSize < layout.uDataOffset || XFAILED(pStream->Seek(layout.uDataOffset, kSeekSet, nullptr)))
+        {
+            QorGetWarningStream()->Printf("Audio: streamed sample file %s cannot be read\n", strPath.c_str());
+            if (pStream)
+                pStream->Release();
+            return nullptr;
+        }
+        std::unique_ptr<XAudioSoundReader> p(new XAudioSoundReader(pSystem, strPath, layout, pStream));
+        p->Read(nullptr, 0, bLoop);
+        return p;
+    }
+
+    ~XAudioSoundReader()
+    {
+        m_pStream->Release();
+        m_pSystem->AddSampleBytes(-static_cast<int64_t>(m_Ring.size() * sizeof(float)));
+    }
+
+    uint32_t Frames() const { return m_Layout.uFrames; }
+    // Frame v of the sound played over and over, or null when it has not
+    // been read yet (or has already been passed).
+    const float* Frame(uint64_t v) const
+    {
+        if (v >= m_uWritten || v + m_uCapacity < m_uWritten)
+            return nullptr;
+        return &m_Ring[static_cast<size_t>(v % m_uCapacity) * m_Layout.uChannels];
+    }
+    // The file gave out: what is not read by now never will be.
+    bool Failed() const { return m_bFailed; }
+    // The mixer found a frame it needed not yet read.
+    void NoteDry() { m_bDry = true; }
+
+    // Reads on while the ring has room: up to the capacity past the first
+    // frame the event's mix still needs, on past the end of the file from
+    // its start while the event loops. Takes the lock only to read the
+    // event's place and to put what it decoded in the ring.
+    void Fill(std::mutex& rLock, const XAudioEvent& event)
+    {
+        uint64_t uNeeded = 0;
+        bool bLoop = false;
+        {
+            std::lock_guard<std::mutex> lock(rLock);
+            uNeeded = event.m_uPass * m_Layout.uFrames + static_cast<uint64_t>(event.m_dPosition);
+            bLoop = event.m_bLoop;
+            if (m_bDry && !m_bDryReported)
+            {
+                m_bDryReported = true;
+                QorGetWarningStream()->Printf("Audio: %s was mixed faster than it was read; it waited\n",
+                                              m_Path.c_str());
+            }
+        }
+        Read(&rLock, uNeeded, bLoop);
+    }
+
+private:
+    XAudioSoundReader(XAudioEventSystem* pSystem, const std::string& strPath, const XWaveLayout& layout,
+                      IXStream* pStream)
+        : m_pSystem(pSystem), m_Path(strPath), m_Layout(layout), m_pStream(pStream)
+    {
+        m_uCapacity = std::max<uint32_t>(2, static_cast<uint32_t>(layout.uRate * kAudioStreamAheadSeconds));
+        m_uPart = std::max<uint32_t>(1, static_cast<uint32_t>(layout.uRate * kAudioStreamPartSeconds));
+        m_Ring.resize(static_cast<size_t>(m_uCapacity) * layout.uChannels);
+        m_pSystem->AddSampleBytes(static_cast<int64_t>(m_Ring.size() * sizeof(float)));
+    }
+
+    void Read(std::mutex* pLock, uint64_t uNeeded, bool bLoop)
+    {
+        while (!m_bFailed)
+        {
+            if (m_uFileFrame == m_Layout.uFrames)
+            {
+                if (!bLoop || m_Layout.uFrames == 0)
+                    return;
+                if (XFAILED(m_pStream->Seek(m_Layout.uDataOffset, kSeekSet, nullptr)))
+                {
+                    Fail("cannot go back to its start");
+                    return;
+                }
+                m_uFileFrame = 0;
+            }
+            const uint64_t uRoom = uNeeded + m_uCapacity - m_uWritten;
+            const uint32_t uFrames = static_cast<uint32_t>(
+                std::min<uint64_t>({uRoom, m_uPart, static_cast<uint64_t>(m_Layout.uFrames - m_uFileFrame)}));
+            if (uFrames == 0)
+                return;
+            const uint32_t uBytes = uFrames * m_Layout.GetFrameBytes();
+            m_Bytes.resize(uBytes);
+            uint32_t uRead = 0;
+            if (XFAILED(m_pStream->Read(m_Bytes.data(), uBytes, &uRead)) || uRead != uBytes)
+            {
+                Fail("stopped short");
+                return;
+            }
+            m_Decoded.resize(static_cast<size_t>(uFrames) * m_Layout.uChannels);
+            XDecodeWaveFrames(m_Layout, m_Bytes.data(), uFrames, m_Decoded.data());
+            std::unique_lock<std::mutex> lock;
+            if (pLock)
+                lock = std::unique_lock<std::mutex>(*pLock);
+            for (uint32_t k = 0; k < uFrames; ++k)
+                std::memcpy(&m_Ring[static_cast<size_t>((m_uWritten + k) % m_uCapacity) * m_Layout.uChannels],
+                            &m_Decoded[static_cast<size_t>(k) * m_Layout.uChannels],
+                            m_Layout.uChannels * sizeof(float));
+            m_uWritten += uFrames;
+            m_uFileFrame += uFrames;
+        }
+    }
+
+    void Fail(const char* pszWhy)
+    {
+        QorGetWarningStream()->Printf("Audio: streamed sample file %s %s at frame %u\n", m_Path.c_str(), pszWhy,
+                                      m_uFileFrame);
+        m_bFailed = true;
+    }
+
+    XAudioEventSystem* m_pSystem;
+    std::string m_Path;
+    XWaveLayout m_Layout;
+    IXStream* m_pStream;
+    uint32_t m_uCapacity = 0;
+    uint32_t m_uPart = 0;
+    std::vector<float> m_Ring;
+    // Frames of the sound played over and over put in the ring so far, and
+    // the next frame of the file to read (game thread; the first also under
+    // the lock).
+    uint64_t m_uWritten = 0;
+    uint32_t m_uFileFrame = 0;
+    bool m_bFailed = false;
+    bool m_bDry = false;
+    bool m_bDryReported = false;
+    // Scratch of the game thread.
+    std::vector<uint8_t> m_Bytes;
+    std::vector<float> m_Decoded;
+};
+
 // ---------------------------------------------------------------- events
+
+XAudioEvent::XAudioEvent() = default;
+XAudioEvent::~XAudioEvent() = default;
 
 const std::string& XAudioEvent::GetPath() const
 {
@@ -88,7 +247,7 @@ int32_t XAudioEvent::ResolveIndex(int32_t nIndex) const
 
 bool XAudioEvent::Start()
 {
-    std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
+    std::unique_lock<std::mutex> lock(m_pSystem->m_Lock);
     if (m_pGroup->GetLoadState() != kAudioGroupLoaded || m_pDef->Sounds.empty())
         return false;
     // Asked again soon after its start (a fade-out is a stop, so a fading
@@ -113,9 +272,25 @@ bool XAudioEvent::Start()
         uVariation = uNext % static_cast<uint32_t>(m_pDef->Sounds.size());
         uNext = uVariation + 1;
     }
+    const XWaveLayout layout = m_pGroup->m_Layouts[m_uEventInGroup][uVariation];
+    std::unique_ptr<XAudioSoundReader> pReader;
+    if (layout.uFrames)
+    {
+        // Opened and read ahead outside the lock, so the mix goes on
+        // meanwhile.
+        const std::string strPath = m_pSystem->m_MediaPath + m_pDef->Sounds[uVariation];
+        const bool bLoop = m_pDef->bLoop;
+        lock.unlock();
+        pReader = XAudioSoundReader::Open(m_pSystem, strPath, layout, bLoop);
+        lock.lock();
+        if (!pReader || m_pGroup->GetLoadState() != kAudioGroupLoaded)
+            return false;
+    }
     const XWaveSamples& samples = m_pGroup->m_Samples[m_uEventInGroup][uVariation];
-    if (samples.GetFrameCount() == 0)
+    if (!pReader && samples.GetFrameCount() == 0)
         return false;
+    m_pReader = std::move(pReader);
+    m_uPass = 0;
     m_pSamples = &samples;
     m_uVariation = uVariation;
     m_dPosition = 0.0;
@@ -283,11 +458,18 @@ uint32_t XAudioEvent::GetLengthMs() const
 {
     std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
     const XWaveSamples* pSamples = m_pSamples;
+    uint32_t uVariation = m_uVariation;
     if (!pSamples && m_pGroup->GetLoadState() == kAudioGroupLoaded && !m_pDef->Sounds.empty())
+    {
         pSamples = &m_pGroup->m_Samples[m_uEventInGroup][0];
+        uVariation = 0;
+    }
     if (!pSamples || pSamples->uRate == 0)
         return 0;
-    double dMs = 1000.0 * pSamples->GetFrameCount() / (pSamples->uRate * static_cast<double>(m_pDef->fPitch * m_fPitch));
+    // A streamed sound is as long as its file says, read or not.
+    const uint32_t uStreamed = m_pGroup->m_Layouts[m_uEventInGroup][uVariation].uFrames;
+    const uint32_t uFrames = uStreamed ? uStreamed : pSamples->GetFrameCount();
+    double dMs = 1000.0 * uFrames / (pSamples->uRate * static_cast<double>(m_pDef->fPitch * m_fPitch));
     return static_cast<uint32_t>(dMs);
 }
 
@@ -298,6 +480,35 @@ void XAudioEvent::SetAutoRelease()
 }
 
 // ---------------------------------------------------------------- groups
+
+namespace
+{
+// The layout of a streamed sound's file from its first bytes.
+bool ReadStreamedLayout(const std::string& strPath, XWaveLayout* pLayout, const char** ppszError)
+{
+    IXStream* pStream = nullptr;
+    XStreamStats stats = {};
+    std::vector<uint8_t> head;
+    bool bRead = XSUCCEEDED(QorGetDefaultStorage()->OpenStream(strPath.c_str(), kStreamOpenRead, &pStream)) &&
+                 pStream && XSUCCEEDED(pStream->Stat(&stats));
+    if (bRead)
+    {
+        head.resize(std::min(stats.nSize, kStreamHeadBytes));
+        uint32_t uRead = 0;
+        bRead = head.empty() ||
+                (XSUCCEEDED(pStream->Read(head.data(), static_cast<uint32_t>(head.size()), &uRead)) &&
+                 uRead == head.size());
+    }
+    if (pStream)
+        pStream->Release();
+    if (!bRead)
+    {
+        *ppszError = "it cannot be read";
+        return false;
+    }
+    return XReadWaveLayout(head.data(), static_cast<uint32_t>(head.size()), stats.nSize, pLayout, ppszError);
+}
+} // namespace
 
 const XAudioGroupDef& XAudioGroup::Def() const
 {
@@ -325,36 +536,56 @@ void XAudioGroup::LoadDataAsync()
         m_Loader.join();
     // Files are read here, through the storage (which belongs to the game
     // thread); only the decoding moves to the loader thread.
+    // A streamed sound gives only the layout its first bytes describe: it
+    // is read while it plays.
     const XAudioGroupDef& def = Def();
     std::vector<std::vector<std::vector<uint8_t>>> files(def.Events.size());
     std::vector<std::vector<std::string>> names(def.Events.size());
+    std::vector<std::vector<XWaveSamples>> samples(def.Events.size());
+    m_Layouts.assign(def.Events.size(), {});
     for (size_t i = 0; i < def.Events.size(); ++i)
     {
         const XAudioEventDef& event = m_pProject->Events[def.Events[i]];
         files[i].resize(event.Sounds.size());
+        samples[i].resize(event.Sounds.size());
+        m_Layouts[i].resize(event.Sounds.size());
         for (size_t j = 0; j < event.Sounds.size(); ++j)
         {
             std::string path = m_pSystem->m_MediaPath + event.Sounds[j];
             names[i].push_back(path);
-            if (!QorReadWholeFile(path.c_str(), kMaxSampleFileBytes, &files[i][j]))
+            if (event.bStream)
+            {
+                const char* pszError = nullptr;
+                XWaveLayout& layout = m_Layouts[i][j];
+                if (!ReadStreamedLayout(path, &layout, &pszError))
+                    QorGetWarningStream()->Printf("Audio: streamed sample file %s of %s refused: %s\n", path.c_str(),
+                                                  event.Path.c_str(), pszError);
+                else
+                {
+                    samples[i][j].uRate = layout.uRate;
+                    samples[i][j].uChannels = layout.uChannels;
+                }
+            }
+            else if (!QorReadWholeFile(path.c_str(), kMaxSampleFileBytes, &files[i][j]))
                 QorGetWarningStream()->Printf("Audio: sample file %s of %s cannot be read\n", path.c_str(),
                                               event.Path.c_str());
         }
     }
     m_bCancel = false;
     m_uState = kAudioGroupLoading;
-    m_Loader = std::thread([this, files = std::move(files), names = std::move(names)]() {
+    m_Loader = std::thread([this, files = std::move(files), names = std::move(names),
+                            samples = std::move(samples)]() mutable {
         {
             std::unique_lock<std::mutex> hold(m_pSystem->m_HoldLock);
             m_pSystem->m_HoldChanged.wait(hold, [this] { return !m_pSystem->m_bHold || m_bCancel; });
         }
-        std::vector<std::vector<XWaveSamples>> samples(files.size());
         int64_t nBytes = 0;
         for (size_t i = 0; i < files.size() && !m_bCancel; ++i)
         {
-            samples[i].resize(files[i].size());
             for (size_t j = 0; j < files[i].size(); ++j)
             {
+                if (m_Layouts[i][j].uFrames)
+                    continue;
                 const char* pszError = "no bytes (the file is empty or did not read)";
                 if (files[i][j].empty() ||
                     !XReadWave(files[i][j].data(), static_cast<uint32_t>(files[i][j].size()), &samples[i][j],
@@ -392,11 +623,13 @@ void XAudioGroup::FreeData()
             {
                 pEvent->m_bPlaying = false;
                 pEvent->m_pSamples = nullptr;
+                pEvent->m_pReader.reset();
             }
         for (auto& sounds : m_Samples)
             for (auto& sound : sounds)
                 nBytes += static_cast<int64_t>(sound.Samples.size() * sizeof(float));
         m_Samples.clear();
+        m_Layouts.clear();
         m_uState = kAudioGroupUnloaded;
     }
     m_pSystem->AddSampleBytes(-nBytes);
@@ -450,9 +683,20 @@ void XAudioEventSystem::MixCapture(uint32_t nFrames, std::vector<int16_t>* pFram
         m_CapturedStarts.clear();
         m_uCapturedFrames += nFrames;
     }
-    const size_t uAt = pFrames->size();
+    // A run may mix far more at once than a streamed sound reads ahead: it
+    // mixes in parts, reading on between them as the game thread would
+    // between a device's calls.
+    constexpr uint32_t kPart = kAudioOutputRate / 10;
+    size_t uAt = pFrames->size();
     pFrames->resize(uAt + static_cast<size_t>(nFrames) * kAudioOutputChannels);
-    Mix(pFrames->data() + uAt, nFrames);
+    for (uint32_t uDone = 0; uDone < nFrames;)
+    {
+        const uint32_t u = std::min(kPart, nFrames - uDone);
+        FillStreamedSounds();
+        Mix(pFrames->data() + uAt, u);
+        uAt += static_cast<size_t>(u) * kAudioOutputChannels;
+        uDone += u;
+    }
 }
 
 bool XAudioEventSystem::Init(bool bOpenDevice)
@@ -890,7 +1134,7 @@ void XAudioEventSystem::ReleaseStream(XAudioStream* pStream)
 
 void XAudioEventSystem::Update()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::unique_lock<std::mutex> lock(m_Lock);
     // A released instance must not stay among the voices, whatever the
     // mixer has seen of its end yet.
     m_Playing.erase(std::remove_if(m_Playing.begin(), m_Playing.end(),
@@ -899,6 +1143,23 @@ void XAudioEventSystem::Update()
     m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
                                   [](const std::unique_ptr<XAudioEvent>& p) { return p->m_bAutoRelease && !p->m_bPlaying; }),
                    m_Events.end());
+    lock.unlock();
+    FillStreamedSounds();
+}
+
+void XAudioEventSystem::FillStreamedSounds()
+{
+    // Only the game thread starts, releases and frees instances, so those
+    // found here stay while they are read for outside the lock.
+    std::vector<XAudioEvent*> streamed;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (XAudioEvent* pEvent : m_Playing)
+            if (pEvent->m_bPlaying && pEvent->m_pReader)
+                streamed.push_back(pEvent);
+    }
+    for (XAudioEvent* pEvent : streamed)
+        pEvent->m_pReader->Fill(m_Lock, *pEvent);
 }
 
 void XAudioEventSystem::AddSampleBytes(int64_t nBytes)
@@ -967,7 +1228,8 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
         fLeft = fGain * fAttenuation * 1.41421356f * std::cos(fAngle);
         fRight = fGain * fAttenuation * 1.41421356f * std::sin(fAngle);
     }
-    const uint32_t uSourceFrames = samples.GetFrameCount();
+    XAudioSoundReader* pReader = pEvent->m_pReader.get();
+    const uint32_t uSourceFrames = pReader ? pReader->Frames() : samples.GetFrameCount();
     const uint32_t uChannels = samples.uChannels;
     const double dStep = samples.uRate / static_cast<double>(kAudioOutputRate) * def.fPitch * pEvent->m_fPitch;
     double dPosition = pEvent->m_dPosition;
@@ -980,13 +1242,39 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
                 pEvent->m_bPlaying = false;
                 break;
             }
+            pEvent->m_uPass += static_cast<uint64_t>(dPosition / uSourceFrames);
             dPosition = std::fmod(dPosition, static_cast<double>(uSourceFrames));
         }
         uint32_t i = static_cast<uint32_t>(dPosition);
         float fT = static_cast<float>(dPosition - i);
         uint32_t uNext = i + 1 < uSourceFrames ? i + 1 : (pEvent->m_bLoop ? 0 : i);
-        const float* a = &samples.Samples[static_cast<size_t>(i) * uChannels];
-        const float* b = &samples.Samples[static_cast<size_t>(uNext) * uChannels];
+        const float* a = nullptr;
+        const float* b = nullptr;
+        if (pReader)
+        {
+            // The frames as the whole sound would give them, the next one
+            // of a loop's last from the pass after.
+            const uint64_t uBase = pEvent->m_uPass * uSourceFrames;
+            a = pReader->Frame(uBase + i);
+            b = pReader->Frame(i + 1 < uSourceFrames ? uBase + i + 1
+                               : pEvent->m_bLoop       ? uBase + uSourceFrames
+                                                       : uBase + i);
+            if (!a || !b)
+            {
+                // Not read yet: the sound waits where it is, or ends where
+                // its file gave out.
+                if (pReader->Failed())
+                    pEvent->m_bPlaying = false;
+                else
+                    pReader->NoteDry();
+                break;
+            }
+        }
+        else
+        {
+            a = &samples.Samples[static_cast<size_t>(i) * uChannels];
+            b = &samples.Samples[static_cast<size_t>(uNext) * uChannels];
+        }
         float fL = a[0] + (b[0] - a[0]) * fT;
         float fR = uChannels == 2 ? a[1] + (b[1] - a[1]) * fT : fL;
         if (def.b3D && uChannels == 2)

@@ -5,11 +5,17 @@
 // named reverb presets and user PCM streams, mixed into one SDL2 audio
 // device.
 //
+// A streamed event ("stream 1" in its project: the music) is not decoded
+// when its group loads: only its layout is read then, and while it plays a
+// few seconds of it are read ahead of the mix, in parts, from its file.
+//
 // Threads: every operation belongs to the game thread except Mix, which the
 // audio device calls on its own thread, and the read functions of user
 // streams, which Mix calls. One lock keeps the mixer's view of instances,
 // categories and the listener whole; group data is decoded on a loader
-// thread and only reaches the mixer once its group reports it loaded.
+// thread and only reaches the mixer once its group reports it loaded. A
+// streamed sound is read on the game thread (Start, Update and a capture's
+// mix), through the storage, and handed to the mixer under the lock.
 //
 // Reverb presets are named and can be selected and read back, but the mix
 // applies no reverb: the ambient setting is kept for a later effect stage.
@@ -31,6 +37,7 @@
 
 class XAudioEventSystem;
 class XAudioGroup;
+class XAudioSoundReader;
 
 enum XAudioLoadState : uint32_t
 {
@@ -54,6 +61,13 @@ inline constexpr float kEventMode3D = 16.0f;
 inline constexpr float kEventLengthNone = 0.0f;    // no sound to play
 inline constexpr float kEventLengthOneShot = 1.0f; // plays once for a known time
 inline constexpr float kEventLengthLooping = 2.0f; // plays until stopped
+
+// How far a streamed sound is read ahead of its mix, and the parts it is
+// read in (seconds of the sound). The game thread must come back to read
+// more within the first: a longer stall is heard as the sound holding its
+// place in silence until it does.
+inline constexpr double kAudioStreamAheadSeconds = 2.0;
+inline constexpr double kAudioStreamPartSeconds = 0.25;
 
 // Output format of the mix.
 inline constexpr uint32_t kAudioOutputRate = 48000;
@@ -112,10 +126,13 @@ public:
     // finished playing (the caller must not use it afterwards).
     void SetAutoRelease();
 
+    ~XAudioEvent();
+
 private:
     friend class XAudioEventSystem;
     friend class XAudioGroup;
-    XAudioEvent() = default;
+    friend class XAudioSoundReader;
+    XAudioEvent();
     int32_t ResolveIndex(int32_t nIndex) const;
 
     XAudioEventSystem* m_pSystem = nullptr;
@@ -130,6 +147,10 @@ private:
     bool m_bAutoRelease = false;
     // Mixer state, under the system's lock.
     const XWaveSamples* m_pSamples = nullptr;
+    // A streamed variation's reader, and the passes of a streamed loop
+    // played through so far (its frames count on over the passes).
+    std::unique_ptr<XAudioSoundReader> m_pReader;
+    uint64_t m_uPass = 0;
     uint32_t m_uVariation = 0;
     bool m_bSelected = false; // "MultiSelect" has been set
     double m_dPosition = 0.0;
@@ -179,8 +200,13 @@ private:
     std::atomic<bool> m_bCancel{false};
     std::thread m_Loader;
     // Per event of the group, per sound; written by the loader thread
-    // before the state turns loaded, read by others only after.
+    // before the state turns loaded, read by others only after. A streamed
+    // sound's entry has its rate and channels and no samples.
     std::vector<std::vector<XWaveSamples>> m_Samples;
+    // Per event, per sound: where a streamed sound's samples lie in its
+    // file (no frames for one that is not streamed); written when the load
+    // starts, on the game thread.
+    std::vector<std::vector<XWaveLayout>> m_Layouts;
 };
 
 class XAudioStream;
@@ -290,7 +316,8 @@ public:
     void SetStreamMuted(XAudioStream* pStream, bool bMuted);
     void ReleaseStream(XAudioStream* pStream);
 
-    // Releases fire-and-forget instances that have finished.
+    // Releases fire-and-forget instances that have finished, and reads the
+    // streamed sounds that play ahead of the mix.
     void Update();
 
     // Mixes nFrames stereo frames of 16-bit samples at kAudioOutputRate.
@@ -310,6 +337,7 @@ public:
 private:
     friend class XAudioEvent;
     friend class XAudioGroup;
+    friend class XAudioSoundReader;
     struct Project;
     struct Category
     {
@@ -324,6 +352,8 @@ private:
     XAudioEvent* NewEvent(const char* pszPath);
     void ReportUnresolvedName(const char* pszName, uint32_t uNamed);
     void MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFrames);
+    // Reads ahead each streamed sound that plays (game thread).
+    void FillStreamedSounds();
     void AddSampleBytes(int64_t nBytes);
     static void DeviceCallback(void* pUser, uint8_t* pStream, int nLength);
 

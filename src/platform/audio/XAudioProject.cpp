@@ -178,6 +178,11 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
             if (!ParseFlag(w[1], &pEvent->bLoop))
                 return fail("loop is 0 or 1");
         }
+        else if (key == "stream" && n == 2)
+        {
+            if (!ParseFlag(w[1], &pEvent->bStream))
+                return fail("stream is 0 or 1");
+        }
         else if (key == "3d" && n == 2)
         {
             if (!ParseFlag(w[1], &pEvent->b3D))

@@ -13,6 +13,7 @@
 //     volume 0.8                       0 to 4
 //     pitch 1.0                        0.05 to 20, a playback rate factor
 //     loop 1                           0 or 1
+//     stream 1                         read while it plays, not loaded whole
 //     3d 1                             positioned against the listener
 //     distance 1 100                   full level inside, silent beyond
 //     parameter Speed 0 10             a named parameter and its range
@@ -48,6 +49,7 @@ struct XAudioEventDef
     float fVolume = 1.0f;
     float fPitch = 1.0f;
     bool bLoop = false;
+    bool bStream = false; // its sounds are read in parts as they play
     bool b3D = false;
     float fMinDistance = 1.0f;
     float fMaxDistance = 100.0f;

@@ -49,9 +49,14 @@ float ReadSample(const uint8_t* p, uint16_t uFormat, uint16_t uBits)
 }
 } // namespace
 
-bool XReadWave(const void* pData, uint32_t nSize, XWaveSamples* pOut, const char** ppszError)
+namespace
 {
-    XBoundedReader reader(pData, nSize);
+// Walks the chunks of a file of uFileSize bytes, of which the reader holds
+// the first; the chunks before the samples must lie within the reader, the
+// samples within the file.
+bool ReadLayout(XBoundedReader& reader, uint32_t uHeadSize, uint32_t uFileSize, XWaveLayout* pOut,
+                const char** ppszError)
+{
     uint32_t uRiff = reader.U32();
     reader.U32(); // RIFF size: many writers get it wrong; the chunks decide
     uint32_t uWave = reader.U32();
@@ -65,6 +70,34 @@ bool XReadWave(const void* pData, uint32_t nSize, XWaveSamples* pOut, const char
     {
         uint32_t uId = reader.U32();
         uint32_t uLength = reader.U32();
+        const uint32_t uAt = static_cast<uint32_t>(reader.Position());
+        if (uId == 0x61746164u) // "data"
+        {
+            if (!bHaveFormat)
+                return Refuse(ppszError, "data before the format chunk");
+            if (uAt > uFileSize || uLength > uFileSize - uAt)
+                return Refuse(ppszError, "chunk runs past the end of the file");
+            if (uFormat != kFormatPcm && uFormat != kFormatFloat)
+                return Refuse(ppszError, "compressed sample format");
+            if (uChannels < 1 || uChannels > 2)
+                return Refuse(ppszError, "only one or two channels");
+            if (uRate < kWaveMinRate || uRate > kWaveMaxRate)
+                return Refuse(ppszError, "sample rate out of range");
+            bool bBitsOk = uFormat == kFormatFloat ? uBits == 32
+                                                   : (uBits == 8 || uBits == 16 || uBits == 24 || uBits == 32);
+            if (!bBitsOk || uBlockAlign != uChannels * (uBits / 8))
+                return Refuse(ppszError, "unsupported sample layout");
+            uint32_t uFrames = uLength / uBlockAlign;
+            if (uFrames > kWaveMaxFrames)
+                return Refuse(ppszError, "too many samples");
+            pOut->uRate = uRate;
+            pOut->uChannels = uChannels;
+            pOut->uFormat = uFormat;
+            pOut->uBits = uBits;
+            pOut->uDataOffset = uAt;
+            pOut->uFrames = uFrames;
+            return true;
+        }
         if (!reader.Has(uLength))
             return Refuse(ppszError, "chunk runs past the end of the file");
         XBoundedReader chunk(reader.Here(), uLength);
@@ -93,32 +126,44 @@ bool XReadWave(const void* pData, uint32_t nSize, XWaveSamples* pOut, const char
             }
             bHaveFormat = true;
         }
-        else if (uId == 0x61746164u) // "data"
-        {
-            if (!bHaveFormat)
-                return Refuse(ppszError, "data before the format chunk");
-            if (uFormat != kFormatPcm && uFormat != kFormatFloat)
-                return Refuse(ppszError, "compressed sample format");
-            if (uChannels < 1 || uChannels > 2)
-                return Refuse(ppszError, "only one or two channels");
-            if (uRate < kWaveMinRate || uRate > kWaveMaxRate)
-                return Refuse(ppszError, "sample rate out of range");
-            bool bBitsOk = uFormat == kFormatFloat ? uBits == 32
-                                                   : (uBits == 8 || uBits == 16 || uBits == 24 || uBits == 32);
-            if (!bBitsOk || uBlockAlign != uChannels * (uBits / 8))
-                return Refuse(ppszError, "unsupported sample layout");
-            uint32_t uFrames = uLength / uBlockAlign;
-            if (uFrames > kWaveMaxFrames)
-                return Refuse(ppszError, "too many samples");
-            pOut->uRate = uRate;
-            pOut->uChannels = uChannels;
-            pOut->Samples.resize(static_cast<size_t>(uFrames) * uChannels);
-            const uint8_t* p = chunk.Here();
-            uint32_t uBytes = uBits / 8;
-            for (size_t i = 0; i < pOut->Samples.size(); ++i)
-                pOut->Samples[i] = ReadSample(p + i * uBytes, uFormat, uBits);
-            return true;
-        }
     }
+    if (bHaveFormat && uFileSize > uHeadSize)
+        return Refuse(ppszError, "the samples do not begin within the bytes read");
     return Refuse(ppszError, bHaveFormat ? "no data chunk" : "no format chunk");
+}
+} // namespace
+
+bool XReadWaveLayout(const void* pHead, uint32_t nSize, uint32_t uFileSize, XWaveLayout* pOut,
+                     const char** ppszError)
+{
+    const uint32_t uHead = nSize < uFileSize ? nSize : uFileSize;
+    XBoundedReader reader(pHead, uHead);
+    XWaveLayout layout;
+    if (!ReadLayout(reader, uHead, uFileSize, &layout, ppszError))
+        return false;
+    *pOut = layout;
+    return true;
+}
+
+void XDecodeWaveFrames(const XWaveLayout& layout, const uint8_t* pData, uint32_t nFrames, float* pOut)
+{
+    const uint32_t uBytes = layout.uBits / 8;
+    const size_t uCount = static_cast<size_t>(nFrames) * layout.uChannels;
+    for (size_t i = 0; i < uCount; ++i)
+        pOut[i] = ReadSample(pData + i * uBytes, static_cast<uint16_t>(layout.uFormat),
+                             static_cast<uint16_t>(layout.uBits));
+}
+
+bool XReadWave(const void* pData, uint32_t nSize, XWaveSamples* pOut, const char** ppszError)
+{
+    XBoundedReader reader(pData, nSize);
+    XWaveLayout layout;
+    if (!ReadLayout(reader, nSize, nSize, &layout, ppszError))
+        return false;
+    pOut->uRate = layout.uRate;
+    pOut->uChannels = layout.uChannels;
+    pOut->Samples.resize(static_cast<size_t>(layout.uFrames) * layout.uChannels);
+    XDecodeWaveFrames(layout, static_cast<const uint8_t*>(pData) + layout.uDataOffset, layout.uFrames,
+                      pOut->Samples.data());
+    return true;
 }

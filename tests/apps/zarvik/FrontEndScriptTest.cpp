@@ -166,8 +166,9 @@ uint32_t CountNearOnTheRight(const BmpFrame& frame, int nRed, int nGreen, int nB
 // grows; the line waits for the menu). On the set-up the focus starts on
 // the owner's slot: down reaches the add slot; the add list's focus starts
 // on its first entry (a guest of the owner), down reaches the first
-// computer stable; back on the set-up, down twice (the third slot, then
-// past the hidden fourth) reaches "Start". The match's picture comes some
+// computer stable; back on the set-up, the random-map switch is turned on
+// (the match then starts without the landscape chooser), right from it is
+// the third slot, and down from there (past the hidden fourth) "Start". The match's picture comes some
 // 150 steps after its start (loading takes the rest). The pause menu is
 // asked for some 900 steps after the start: asked in the match's first
 // turn (the computer's, in the runs seen) it did not open. Its quit, once
@@ -187,9 +188,10 @@ const char* const c_pszVersusScript = "# title, main menu, Play, Deathmatch, add
                                       "445 Keyboard Down 0\n"
                                       "454 Keyboard Return 1\n"
                                       "469 Keyboard Return 0\n"
+                                      "490 Activate RandomMap\n"
                                       "519 Screenshot Added\n"
-                                      "524 Keyboard Down 1\n"
-                                      "530 Keyboard Down 0\n"
+                                      "524 Keyboard Right 1\n"
+                                      "530 Keyboard Right 0\n"
                                       "539 Keyboard Down 1\n"
                                       "545 Keyboard Down 0\n"
                                       "554 Keyboard Return 1\n"
@@ -561,6 +563,13 @@ TEST(FrontEndScript, AFirstRunPlaysTheIntroAndTheNextGoesStraightToTheMainMenu)
         for (const auto& line : c_Lines)
             for (uint32_t p = 0; p < 7; ++p)
                 out << line.uStep << " " << p << " " << line.pszChannel << " " << line.nValue << "\n";
+        // The intro ends on its debriefing, as every match does: "Select"
+        // every second once it may stand (its round's last motions settle
+        // some 600 to 900 steps after the surrender) closes it.
+        for (uint32_t uAt = 196 + 1000; uAt < 196 + 3000; uAt += 30)
+            for (const auto& [uStep, nValue] : {std::pair{uAt, 1}, std::pair{uAt + 2, 0}})
+                for (uint32_t p = 0; p < 7; ++p)
+                    out << uStep << " " << p << " Select " << nValue << "\n";
     }
     const std::string runtime = (logs.Path() / "rt").string();
     const std::string user = (logs.Path() / "user").string();

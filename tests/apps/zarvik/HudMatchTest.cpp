@@ -1,9 +1,9 @@
 // The in-game HUD as the game program draws it: the HUD's match level
 // played headless from an input script with screenshot lines, the
-// screenshots read back. The second turn's player takes the bazooka by its
-// row key, opens the weapon panel, which covers the middle of the window
-// with the bazooka's icon in its first cell and the coins in their own
-// colour, closes it, aims and charges a
+// screenshots read back. The second turn's player opens the weapon panel,
+// which covers the middle of the window with the bazooka's icon in its
+// first cell and the coins in their own colour, closes it, takes the
+// bazooka by its row key, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
 // beyond the bar, in the team's colour, and the land is drawn under the
 // grub, with the sky above it. Every grub in the view is drawn whole where
@@ -56,22 +56,25 @@ struct ScriptLine
     std::string text;
 };
 
-// The second turn's player takes the bazooka (the first row's key), opens
-// the weapon panel and closes it again a second later, aims nearly
+// The second turn's player opens the weapon panel and closes it again a
+// second later, takes the bazooka (the first row's key), aims nearly
 // straight up, holds fire from kChargeStep and lets go at kReleaseStep: the
-// shell bursts near by and the turn ends after its retreat.
+// shell bursts near by and the turn ends after its retreat. (The bazooka
+// is taken once the panel has closed: its power bar points along the aim,
+// straight up over the grub's name plate, which the pictures before the
+// panel opens show whole.)
 std::vector<ScriptLine> TurnLines()
 {
     std::vector<ScriptLine> lines;
     const auto add = [&](uint32_t uStep, const char* pszChannel, int nValue) {
         lines.push_back({uStep, "1 " + std::string(pszChannel) + " " + std::to_string(nValue)});
     };
-    add(kTurn + 8, "ToggleGadget1", 1);
-    add(kTurn + 10, "ToggleGadget1", 0);
     add(kPanelStep, "EquipPanel", 1);
     add(kPanelStep + 2, "EquipPanel", 0);
     add(kPanelStep + 32, "EquipPanel", 1);
     add(kPanelStep + 34, "EquipPanel", 0);
+    add(kPanelStep + 38, "ToggleGadget1", 1);
+    add(kPanelStep + 40, "ToggleGadget1", 0);
     // The bazooka comes level: Up held 45 steps (2 degrees a step) takes it
     // straight up, and a step of half a Down a degree on toward the other
     // team, so that the shell comes down just beside the grub.
@@ -1527,16 +1530,27 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     ExpectOnlyCellHighlighted(focus, -250.0f, 0.0f, "PointerFocus");
 
     // The shotgun suggested a replay of the person's turn: it was recorded
-    // and is shown after the turn. Its pop-up's three buttons (light bodies)
-    // stand in the bottom-right corner, the prompts' white lines in the
-    // bottom-left; the turn's clock, wind and team rows are hidden.
+    // and is shown after the turn. Its pop-up's three buttons stand in the
+    // bottom-right corner (light bodies; the one its focus has, once given,
+    // in the focus's red, however the pointer lies: the replay's pace is
+    // the engine's clock, so the picture may come before or after the
+    // focus), the prompts' white lines in the bottom-left; the turn's
+    // clock, wind and team rows are hidden.
     EXPECT_EQ(run.log.find("no recording to play"), std::string::npos) << run.log;
     const BmpFrame replay = HudScreenshot(run, "Replay");
     ASSERT_FALSE(replay.IsEmpty()) << run.log;
     const int32_t w = replay.nWidth, h = replay.nHeight;
-    const Found buttons = FindColourIn(replay, kMenuButton, {w * 7 / 10, h * 13 / 20, w, h});
+    const PixelRect corner = {w * 7 / 10, h * 13 / 20, w, h};
+    const Found light = FindColourIn(replay, kMenuButton, corner);
+    const Found focused = FindColourIn(replay, kFocusedCell, corner);
+    Found buttons = light;
+    buttons.n += focused.n;
+    buttons.y0 = std::min(light.y0, focused.y0);
+    buttons.y1 = std::max(light.y1, focused.y1);
     EXPECT_GT(buttons.n * 30, w * h) << "no pop-up";
     EXPECT_GT(buttons.y1 - buttons.y0, h / 5) << "not three buttons high";
+    // At most one of them is focused: the light ones fill at least two.
+    EXPECT_GT(light.n * 45, w * h) << "more than one button drawn focused";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
     EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
     const StandingDisplays hidden = FindStandingDisplays(replay);
@@ -1561,9 +1575,9 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
 namespace
 {
 // The pause menu, opened by the second turn's player after the panel has
-// closed and before the aim: "UserMenu" opens it, "Select" on its first
+// closed and the bazooka is taken, and before the aim: "UserMenu" opens it, "Select" on its first
 // item ("ResumeGame", focused when it opens) resumes the match.
-constexpr uint32_t kMenuStep = kTurn + 78;
+constexpr uint32_t kMenuStep = kTurn + 82;
 constexpr uint32_t kResumeStep = kMenuStep + 40;
 
 std::vector<ScriptLine> MenuLines()
@@ -2003,4 +2017,176 @@ TEST(HudMatch, TheZoomKeysAndTheWheelBringTheDrawnViewCloserAndBack)
         const float fDrawn = float(b.body.Rows()) / float(std::max(a.body.Rows(), 1));
         EXPECT_NEAR(fDrawn, fRatio, 0.2f * fRatio) << a.body.Rows() << " rows to " << b.body.Rows();
     }
+}
+
+// The sea as a player sees it: at the turn's start and after the view is
+// zoomed out, the window's foot (the rows just above the HUD's band) is
+// land and sea, no sky: the sea's deep blue-green reaches from wall to wall
+// wherever no land stands, and the land's silhouette stands in it where
+// the land is, drawn as land at its points and as sea between them.
+namespace
+{
+bool SeaPixel(const uint8_t* p)
+{
+    return p[0] < 125 && p[2] >= p[0] + 40 && p[1] >= p[0] + 25 && p[2] < 215;
+}
+} // namespace
+
+TEST(HudMatch, TheSeaFillsTheViewsFootWithTheLandStandingInIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    const std::vector<ScriptLine> lines = {{kTurn + 18, "Screenshot SeaNear"}, {kTurn + 20, "1 CameraZoomOut 1"},
+                                           {kTurn + 60, "1 CameraZoomOut 0"},   {kTurn + 90, "Screenshot SeaFar"}};
+    if (!MakeHudFolder(root, HudScript(lines)))
+        GTEST_SKIP() << "this build generates no data root";
+    const std::vector<HudRun> runs = RunHudGames({&root});
+    ASSERT_EQ(runs[0].nExitCode, 0) << runs[0].log;
+    for (const char* pszShot : {"SeaNear", "SeaFar"})
+    {
+        SCOPED_TRACE(pszShot);
+        const BmpFrame frame = HudScreenshot(runs[0], pszShot);
+        const LandNotes notes = ReadLandNotes(runs[0], pszShot);
+        ASSERT_FALSE(frame.IsEmpty()) << runs[0].log;
+        const int32_t y1 = frame.nHeight * 4 / 5, y0 = y1 - frame.nHeight / 18;
+        int nBand = 0, nSea = 0, nLand = 0, nSky = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < frame.nWidth; ++x)
+            {
+                const uint8_t* p = frame.At(x, y);
+                ++nBand;
+                nSea += SeaPixel(p) ? 1 : 0;
+                nLand += LandPixel(p) ? 1 : 0;
+                nSky += !SeaPixel(p) && SkyPixel(p) ? 1 : 0;
+            }
+        EXPECT_GE(nSea * 20, nBand) << nSea << " of " << nBand << " pixels at the foot are sea";
+        EXPECT_GE(nLand * 5, nBand) << nLand << " of " << nBand << " pixels at the foot are land";
+        EXPECT_GE((nSea + nLand) * 10, nBand * 9) << nSea + nLand << " of " << nBand << " are sea or land";
+        EXPECT_LE(nSky * 50, nBand) << nSky << " of " << nBand << " pixels at the foot are sky";
+        // The land's silhouette in the band: its points drawn as land, the
+        // air between them as the sea behind.
+        int nLandPoints = 0, nLandSeen = 0, nAirPoints = 0, nSeaSeen = 0;
+        for (const LandPoint& p : notes.points)
+        {
+            if (p.kind == 'L' && p.fy >= float(y0) && p.fy < float(y1))
+            {
+                ++nLandPoints;
+                nLandSeen += LandPixel(frame.At(int32_t(p.fx), int32_t(p.fy))) ? 1 : 0;
+            }
+            else if (p.kind == 'A' && p.py >= float(y0) && p.py < float(y1))
+            {
+                ++nAirPoints;
+                nSeaSeen += SeaPixel(frame.At(int32_t(p.px), int32_t(p.py))) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(nLandPoints, 10);
+        EXPECT_GE(nAirPoints, 3);
+        EXPECT_GE(nLandSeen * 5, nLandPoints * 4) << nLandSeen << " of " << nLandPoints << " land points drawn as land";
+        EXPECT_GE(nSeaSeen * 5, nAirPoints * 4) << nSeaSeen << " of " << nAirPoints << " points between show the sea";
+    }
+}
+
+// The HUD's match with the round-end screen of the debriefed match (the
+// tally), which the HUD's level leaves out so that its runs leave the
+// round at once: the class that level names, set in the copied root.
+bool SetRoundEndScreen(const TempDir& root)
+{
+    const std::filesystem::path levels = root.Path() / "commondata" / "Levels";
+    const std::string key = "RoundEndScreenClass = \"";
+    const std::string debriefed = ReadFile(levels / "DebriefedMatch.txt");
+    const size_t from = debriefed.find(key);
+    const size_t to = from == std::string::npos ? from : debriefed.find('"', from + key.size());
+    std::string text = ReadFile(levels / "HudMatch.txt");
+    const size_t at = text.find(key + "{00000000-0000-0000-0000-000000000000}\"");
+    if (to == std::string::npos || at == std::string::npos)
+        return false;
+    text.replace(at, key.size() + 39, debriefed.substr(from, to + 1 - from));
+    std::ofstream(levels / "HudMatch.txt", std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// The round's end: in the second turn its player surrenders (the tenth
+// row's key pressed twice reaches the surrender, then fire), which ends
+// the round, and the round-end screen (the tally, set in the level for
+// this run) comes up over the world, where the
+// grubs' name plates stood over their grubs a moment before. Over the
+// screen's panel not one row of a plate's dark box shows (a plate drawn
+// after the screen, or winning its depth, would), and "Select" closes it.
+TEST(HudMatch, NoNamePlateOfTheWorldShowsOverTheRoundEndScreen)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    constexpr uint32_t kSurrenderFire = kTurn + 96;
+    constexpr uint32_t kRoundEndPicture = kSurrenderFire + 1000;
+    std::vector<ScriptLine> lines;
+    const auto press = [&](uint32_t uStep, const char* pszChannel) {
+        lines.push_back({uStep, "1 " + std::string(pszChannel) + " 1"});
+        lines.push_back({uStep + 2, "1 " + std::string(pszChannel) + " 0"});
+    };
+    lines.push_back({kTurn + 4, "Screenshot BeforeSurrender"});
+    press(kTurn + 8, "ToggleGadget10");
+    press(kTurn + 52, "ToggleGadget10");
+    press(kSurrenderFire, "Fire");
+    lines.push_back({kRoundEndPicture, "Screenshot RoundEnd 4"});
+    // Once a second from then until the screen closes and the match ends:
+    // the screen listens to the first player.
+    for (uint32_t u = 0; u < 60; ++u)
+    {
+        lines.push_back({kRoundEndPicture + 10 + 30 * u, "0 Select 1"});
+        lines.push_back({kRoundEndPicture + 12 + 30 * u, "0 Select 0"});
+    }
+    // A turn more than the round plays: the run's turn count would end the
+    // match at the surrender's turn, before the round's end is shown.
+    TempDir roundEnd;
+    if (!MakeHudFolder(roundEnd, HudScript(lines), 3))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetRoundEndScreen(roundEnd));
+    const std::vector<HudRun> runs = RunHudGames({&roundEnd});
+    const HudRun& run = runs[0];
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("AssertionReport"), std::string::npos) << run.log;
+    const size_t uShown = run.log.find("RoundEndScreen shown 1\n");
+    ASSERT_NE(uShown, std::string::npos) << run.log;
+    ASSERT_NE(run.log.find("Screenshot RoundEnd at step", uShown), std::string::npos)
+        << "the picture before the screen showed:\n"
+        << run.log;
+    EXPECT_NE(run.log.find("RoundEndScreen closed\n", uShown), std::string::npos) << run.log;
+    const BmpFrame before = HudScreenshot(run, "BeforeSurrender");
+    const BmpFrame screen = HudScreenshot(run, "RoundEnd");
+    ASSERT_FALSE(before.IsEmpty()) << run.log;
+    ASSERT_FALSE(screen.IsEmpty()) << run.log;
+    // The screen's panel: 1000 x 560 of the GUI about its middle. A plate's
+    // box is one flat colour: its rows there are runs of at least 16 pixels
+    // of it (the screen's own grubs, shaded, hold a few pixels near it,
+    // never such a run).
+    const PixelRect panel = GuiRect(screen, 0.0f, 0.0f, 980.0f, 540.0f);
+    const auto plateRows = [&](const BmpFrame& frame) {
+        constexpr HudColours::Rgb kPlateBox = {0x14, 0x28, 0x50};
+        std::vector<std::pair<int32_t, int32_t>> rows; // (x, y) where each run starts
+        for (int32_t y = std::max(panel.y0, 0); y < std::min(panel.y1, frame.nHeight); ++y)
+        {
+            int32_t nRun = 0;
+            for (int32_t x = std::max(panel.x0, 0); x <= std::min(panel.x1, frame.nWidth); ++x)
+            {
+                if (x < std::min(panel.x1, frame.nWidth) && NearColour(frame.At(x, y), kPlateBox, 2))
+                {
+                    ++nRun;
+                    continue;
+                }
+                if (nRun >= 16)
+                    rows.push_back({x - nRun, y});
+                nRun = 0;
+            }
+        }
+        return rows;
+    };
+    // Plates stood where the panel comes, a box's rows each.
+    EXPECT_GT(plateRows(before).size(), 40u) << "no plates in view before the surrender";
+    // Over the panel, not a row of a plate's box.
+    const auto shown = plateRows(screen);
+    EXPECT_TRUE(shown.empty()) << shown.size() << " rows of a plate's box over the round-end screen, the first at "
+                               << shown.front().first << "," << shown.front().second;
 }

@@ -90,12 +90,10 @@ std::string EditorScript()
     w.Set("Mouse MouseLeft", "0", 10);
     w.Key("Escape", 6, 24);
     w.Gui("Press NavigateDown");
-    // Save: the list's focus starts on its cancel, up is the name's entry,
-    // which edits once focused; Return ends the name and moves to confirm.
+    // Save: the list opens on the name's entry, which takes the typing at
+    // once; Return ends the name and moves to confirm.
     w.Gui("Activate MainButton");
     w.Gui("Activate Save");
-    w.Gui("WaitItem ButtonCancel Focused");
-    w.Gui("Press NavigateUp");
     w.Gui("WaitItem TextInput Focused");
     w.Gui("Type T1");
     w.Gui("Press Select");
@@ -147,7 +145,6 @@ std::string VersusScript()
     w.Key("Return", 15, 35);
     w.Key("Down", 6, 9);
     w.Key("Return", 15, 55);
-    w.Gui("Activate RandomMap");
     w.Gui("Activate Start");
     w.Pass(155);
     // The chooser's focus starts on "Random": left twice is "Load"; the

@@ -1,8 +1,8 @@
 // The game program driven by a "FrontEndScript" into a local match whose
 // round chooses its landscape: headless, on a copy of the generated root,
 // with its own user-data folder (seeded with the sample landscape on this
-// first run). The versus set-up gets a computer team and its random-map
-// switch turned on; the round opens the landscape chooser, whose load list
+// first run). The versus set-up gets a computer team, its random-map
+// switch left off; the round opens the landscape chooser, whose load list
 // offers "Sample"; the player loads it and continues, and the chooser writes
 // the loaded landscape into the round. The run stops there: the round's
 // loading on a loaded machine takes longer than a test should (the land a
@@ -37,13 +37,13 @@ namespace LandscapeChooserRun
 {
 // Navigation keys are held 6 steps, presses come once each screen's swing
 // has ended. To "Start" as the versus run goes; then left to "Back", up
-// to the random-map switch (Return turns it on), down and right back to
-// "Start". In the chooser the focus starts on "Random": left twice is
+// to the random-map switch (left off, as it starts, so the round opens the
+// chooser), down and right back to "Start". In the chooser the focus starts on "Random": left twice is
 // "Load"; the list's focus starts on cancel, up is the first name, whose
 // Return moves the focus to confirm; down from "Load" is "Continue". The
 // chooser is shot once its first preview stands (the focus on "Load") and
 // once the sample is loaded.
-const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, random map on, Start, load Sample\n"
+const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, random map off, Start, load Sample\n"
                                       "40 Keyboard Return 1\n"
                                       "60 Keyboard Return 0\n"
                                       "200 Activate Play\n"
@@ -65,8 +65,6 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
                                       "551 Keyboard Left 0\n"
                                       "560 Keyboard Up 1\n"
                                       "566 Keyboard Up 0\n"
-                                      "575 Keyboard Return 1\n"
-                                      "590 Keyboard Return 0\n"
                                       "600 Keyboard Down 1\n"
                                       "606 Keyboard Down 0\n"
                                       "615 Keyboard Right 1\n"

@@ -98,7 +98,6 @@ std::string FrontEndScript(uint32_t uLoops, std::vector<uint32_t>* pLoopEnds)
             w.Key("Return", 15, 35);
             w.Key("Down", 6, 9);
             w.Key("Return", 15, 55);
-            w.Gui("Activate RandomMap");
             // The scheme's round of 20 minutes to win twice, turns of 60 s:
             // one round of 5 minutes instead, turns of 15 s (a press takes
             // each button to its next value, round the list), so a match

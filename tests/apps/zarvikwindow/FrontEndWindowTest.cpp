@@ -11,6 +11,7 @@
 // checks' own, added to the layout, is pushed and drawn with its scenery,
 // grid pages and credits roll.
 #include <set>
+#include <sstream>
 
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
@@ -22,6 +23,7 @@
 #include "grubs/Gui/FeAudioButton.h"
 #include "grubs/frontend/ScreenVideoSettingsHandler.h"
 #include "grubs/Gui/FeMultiStateButton.h"
+#include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Platform/Platform.h"
 #include "platform/online/XServiceConnection.h"
@@ -112,7 +114,7 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         // frame), so that whatever the machine's speed a frame is drawn with
         // the fade over and the title still leaving.
         Picture faded;
-        bool bLeaving = false, bLeftAfterFade = false;
+        bool bLeaving = false, bLeftAfterFade = false, bFadeOverSeen = false;
         // An event pushed after a frame is taken from the queue in the next
         // frame, after its logical steps: the pointer's actions wait for two
         // steps after that, so that a move, a press and its release are each
@@ -130,7 +132,14 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
                 bLeaving = true;
                 app.SetFixedStep(1);
             }
-            else if (bLeave && faded.Empty() && !FeIsFading())
+            else if (bLeave && faded.Empty() && !FeIsFading() && !bFadeOverSeen)
+            {
+                // The frame just presented was drawn before this look at the
+                // clock, perhaps with the fade's last step short of black;
+                // the next is drawn with it over.
+                bFadeOverSeen = true;
+            }
+            else if (bLeave && faded.Empty() && bFadeOverSeen)
             {
                 faded = app.Read();
                 app.SetFixedStep(0);
@@ -176,6 +185,8 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         Picture menu, help, credits, back;
         std::string version;
         std::vector<std::string> tops, hovered;
+        // Where the pointer stood at each click, for a click that missed.
+        std::ostringstream pointerNotes;
         uint32_t uUser = 0;
         Gui::Vector2 corner{};
         float afUnits[2] = {};
@@ -205,6 +216,28 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
                 uPushFrame = app.m_uFrames;
             });
         };
+        // A move of the pointer, and an action that waits until the GUI has
+        // read it: the pointer stands elsewhere. The pace alone is not enough
+        // on a loaded machine, where a move has been seen read only after
+        // more frames and steps than the pace gives.
+        bool bMovePushed = false;
+        Gui::Vector2 movedFrom{};
+        const auto pushMove = [&](int32_t dx, int32_t dy) {
+            bMovePushed = dx != 0 || dy != 0;
+            movedFrom = Gui::GetUserPointer(uUser);
+            PushMouseMove(dx, dy);
+        };
+        const auto afterMove = [&](std::function<void(WindowApp&)> fn) {
+            paced([&, fn](WindowApp& app) {
+                if (bMovePushed && Gui::GetUserPointer(uUser) == movedFrom)
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                bMovePushed = false;
+                fn(app);
+            });
+        };
         // The pointer onto an entry of the top screen (layout units from the
         // centre), short of it and then a little on (a screen follows the
         // pointer once it moves over an item), and a click there.
@@ -212,16 +245,22 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
             paced([&, fX, fY](WindowApp&) {
                 const Gui::Vector2 at = Gui::GetUserPointer(uUser);
                 if (afUnits[0] > 0.0f && afUnits[1] > 0.0f)
-                    PushMouseMove(int32_t((fX - 10.0f - at.x) / afUnits[0]), -int32_t((fY - at.y) / afUnits[1]));
+                    pushMove(int32_t((fX - 10.0f - at.x) / afUnits[0]), -int32_t((fY - at.y) / afUnits[1]));
             });
-            paced([&](WindowApp&) {
+            afterMove([&](WindowApp&) {
                 if (afUnits[0] > 0.0f)
-                    PushMouseMove(int32_t(10.0f / afUnits[0]), 0);
+                    pushMove(int32_t(10.0f / afUnits[0]), 0);
             });
-            paced([&, pszItem](WindowApp&) {
+            afterMove([&, pszItem](WindowApp&) {
                 const Gui::BaseItemImpl* pHover = Gui::GetUserHoverImpl(uUser);
                 if (pHover && pHover->GetName() == Gui::Hash(pszItem))
                     hovered.push_back(pszItem);
+                const Gui::Vector2 at = Gui::GetUserPointer(uUser);
+                pointerNotes << pszItem << ": pointer (" << at.x << ", " << at.y << ") over "
+                             << (pHover ? pHover->GetName().Value() : 0u) << ", units " << afUnits[0] << " x "
+                             << afUnits[1] << ", corner (" << corner.x << ", " << corner.y << "), transitioning "
+                             << FeIsTransitioning() << ", animating " << FeIsAnimating() << ", clock "
+                             << LogicalClock() << "\n";
                 PushLeftButton(true);
             });
             paced([](WindowApp&) { PushLeftButton(false); });
@@ -242,12 +281,20 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
                 }
             PushMouseMove(-4000, 4000);
         });
-        paced([&](WindowApp&) {
+        // Once the GUI has read that move: the pointer stands at the GUI's
+        // lower left corner (it may have stood there before).
+        paced([&](WindowApp& app) {
+            const Gui::Rect rect = Gui::GetGuiRect();
+            if (!(Gui::GetUserPointer(uUser) == Gui::Vector2{rect.x0, rect.y0}))
+            {
+                --app.m_uNext;
+                return;
+            }
             corner = Gui::GetUserPointer(uUser);
-            PushMouseMove(100, -100);
+            pushMove(100, -100);
         });
         // The GUI units a window pixel moves the pointer, from that move.
-        paced([&](WindowApp&) {
+        afterMove([&](WindowApp&) {
             const Gui::Vector2 moved = Gui::GetUserPointer(uUser);
             afUnits[0] = (moved.x - corner.x) / 100.0f;
             afUnits[1] = (moved.y - corner.y) / 100.0f;
@@ -276,14 +323,32 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         EXPECT_TRUE(bTitleOnTop);
         const Box panel = Scaled(shown, kPanel);
         const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
-        // The scenery ("BackgroundGeneric") fills the window around the
-        // panel, both unshaded (147, 159, 175, and the opaque panel's own
-        // 38, 58, 92): the title hides the foreground, so no vignette and
-        // no dark frame (22, 16, 12) round the picture.
-        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60,
-                                      shown.nHeight / 2 - 20},
-                              147, 159, 175),
-                  uint32_t(shown.nWidth - 120) * 36u);
+        // The scenery ("BackgroundGeneric", the game's world as a
+        // backdrop) fills the window around the panel, unshaded (and the
+        // opaque panel its own 38, 58, 92): along the window's top the sky,
+        // light and blue the strongest; beside the panel the sea, blue the
+        // strongest and darker than that sky. The title hides the
+        // foreground, so no vignette and no dark frame (22, 16, 12) round
+        // the picture.
+        const auto count = [&](Box box, auto&& is) {
+            uint32_t uCount = 0, uBright = 0;
+            for (int32_t y = shown.nHeight / 2 + box.nBottom; y < shown.nHeight / 2 + box.nTop; ++y)
+                for (int32_t x = shown.nWidth / 2 + box.nLeft; x < shown.nWidth / 2 + box.nRight; ++x)
+                {
+                    const uint8_t* p = &shown.rgb[(static_cast<size_t>(y) * shown.nWidth + x) * 3];
+                    if (is(p))
+                        ++uCount, uBright += uint32_t(p[0] + p[1] + p[2]);
+                }
+            return std::pair{uCount, uCount ? uBright / uCount : 0u};
+        };
+        const auto blue = [](const uint8_t* p) { return p[2] >= p[0] + 20 && p[2] >= p[1] && p[2] > 120; };
+        const Box top = {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60, shown.nHeight / 2 - 20};
+        const Box beside = {panel.nLeft - 100, panel.nBottom, panel.nLeft - 20, panel.nBottom + 150};
+        const auto [uSky, uSkyBright] = count(top, blue);
+        const auto [uSea, uSeaBright] = count(beside, blue);
+        EXPECT_GT(uSky, uint32_t(shown.nWidth - 120) * 20u) << "the sky along the top";
+        EXPECT_GT(uSea, 80u * 150u / 2u) << "the sea beside the panel";
+        EXPECT_LT(uSeaBright + 40u, uSkyBright) << "the sea is not darker than the sky";
         EXPECT_EQ(CountColour(shown, {-shown.nWidth / 2, -shown.nHeight / 4, -shown.nWidth / 2 + 8, shown.nHeight / 4},
                               22, 16, 12),
                   0u);
@@ -317,7 +382,7 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
         // the pointer when clicked.
         EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenHelpAndOptions", "ScreenCredits",
                                                   "ScreenHelpAndOptions", "ScreenMain"}));
-        EXPECT_EQ(hovered, (std::vector<std::string>{"HelpAndOptions", "Credits", "Back"}));
+        EXPECT_EQ(hovered, (std::vector<std::string>{"HelpAndOptions", "Credits", "Back"})) << pointerNotes.str();
         ASSERT_FALSE(menu.Empty() || help.Empty() || credits.Empty() || back.Empty());
         // The main menu's nine entries (300 x 44, 50 apart down from 200)
         // each draw their text: dark on the body, white on the highlighted
@@ -1628,7 +1693,16 @@ TEST(FrontEndWindow, TheAudioBarLightsItsLevelsAndTheVideoAndReplayListsShowThei
                      [&](WindowApp& app) {
                          auto* pScreen = dynamic_cast<ScreenVideoSettingsHandler*>(
                              FeGetScreenHandler(FeGetStackDepth() - 1));
-                         bKept = pScreen && !pScreen->IsConfirming() && pScreen->GetCurrent().display.uWidth == 800;
+                         // The question flies out before the answer is taken,
+                         // by the clock: on a fast machine that outlasts the
+                         // few frames between actions, so this waits for it.
+                         if (pScreen && pScreen->IsConfirming())
+                         {
+                             app.m_uWait = 0;
+                             --app.m_uNext;
+                             return;
+                         }
+                         bKept = pScreen && pScreen->GetCurrent().display.uWidth == 800;
                          kept = app.Read();
                      }});
         FeSetVideoSystem(nullptr);

@@ -31,6 +31,7 @@
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/Property.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/ToyMan.h"
 #include "grubs/Input/UserMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/SpanArray.h"
@@ -231,6 +232,16 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
             s.push_back([] { return FeGetTopScreenName() == Gui::Hash("ScreenMain") && !FeIsTransitioning(); });
             s.push_back([] {
                 GetLandEditorClock().pfnCounter = [] { return 2024u; };
+                // The menu scene behind the editor keeps still: its camera
+                // shakes now and then on its own, which moves every edge of
+                // the hills and trees between two pictures.
+                InLogicalStep([] {
+                    if (ToyMan* pMan = ToyMan::GetInstance())
+                    {
+                        pMan->ChangeMoods("Cameras", "ThemeStill", nullptr, 1);
+                        pMan->ChangeMoods("MenuProps", "ThemeStill", nullptr, 1);
+                    }
+                });
                 const int32_t nUser = UserMan::MapUserToGui(UserMan::GetMainPeep());
                 InLogicalStep([nUser] { Editor().CreateMatchSpec(nUser < 0 ? 0u : static_cast<uint32_t>(nUser)); });
                 return true;

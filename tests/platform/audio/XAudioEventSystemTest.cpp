@@ -570,3 +570,251 @@ TEST(XAudioDeviceTest, TheDiskDriverRecordsTheMix)
     EXPECT_NEAR(Rms(pTail, kRate / 10, 1), 0.1768, 0.01);
     EXPECT_NEAR(Frequency(pTail, kRate / 10, kRate, 1), 1000.0, 15.0);
 }
+
+// A file read in parts: its layout from the bytes before its samples, and
+// any run of its frames decoded on its own gives the frames the whole
+// file's reading gives; a layout is refused where the whole file is, and
+// where the samples lie past the bytes given.
+TEST(XWaveFileTest, AFileReadInPartsGivesWhatItGivesWhole)
+{
+    const std::vector<float> samples = Tone(300.0, 0.5f, 22050, 0.1);
+    for (uint16_t uChannels : {1, 2})
+    {
+        const std::string wave = MakeWave(samples, 22050, uChannels);
+        XWaveSamples whole;
+        ASSERT_TRUE(XReadWave(wave.data(), static_cast<uint32_t>(wave.size()), &whole, nullptr));
+        XWaveLayout layout;
+        const uint32_t uSize = static_cast<uint32_t>(wave.size());
+        ASSERT_TRUE(XReadWaveLayout(wave.data(), 44, uSize, &layout, nullptr));
+        EXPECT_EQ(layout.uDataOffset, 44u);
+        EXPECT_EQ(layout.uFrames, whole.GetFrameCount());
+        EXPECT_EQ(layout.uChannels, uChannels);
+        EXPECT_EQ(layout.uRate, 22050u);
+        // Frames 100 to 399 alone.
+        std::vector<float> part(300 * uChannels);
+        XDecodeWaveFrames(layout, reinterpret_cast<const uint8_t*>(wave.data()) + 44 + 100 * layout.GetFrameBytes(),
+                          300, part.data());
+        for (size_t i = 0; i < part.size(); ++i)
+            ASSERT_EQ(part[i], whole.Samples[100 * uChannels + i]) << i;
+    }
+    const std::string good = MakeWave(samples, 22050, 1);
+    std::string listed = good.substr(0, 36) + "LIST";
+    Put32(listed, 70000);
+    listed += std::string(70000, 'x') + good.substr(36);
+    const struct
+    {
+        std::string bytes;
+        uint32_t uHead;
+        const char* pszWhy;
+    } cases[] = {
+        {good.substr(0, good.size() - 2), 44, "the samples run past the end of the file"},
+        {good.substr(0, 40), 40, "the data chunk's header is cut"},
+        {listed, 65536, "the samples begin past the bytes read"},
+        {"RIFX" + good.substr(4), 44, "another container"},
+    };
+    for (const auto& c : cases)
+    {
+        XWaveLayout layout;
+        const char* pszError = nullptr;
+        EXPECT_FALSE(XReadWaveLayout(c.bytes.data(), std::min<uint32_t>(c.uHead, static_cast<uint32_t>(c.bytes.size())),
+                                     static_cast<uint32_t>(c.bytes.size()), &layout, &pszError))
+            << c.pszWhy;
+        EXPECT_NE(pszError, nullptr) << c.pszWhy;
+    }
+    // With all its bytes the long header is read.
+    XWaveLayout layout;
+    EXPECT_TRUE(XReadWaveLayout(listed.data(), static_cast<uint32_t>(listed.size()),
+                                static_cast<uint32_t>(listed.size()), &layout, nullptr));
+    EXPECT_EQ(layout.uDataOffset, 44u + 70008u);
+}
+
+namespace
+{
+// A piece of music longer than a streamed sound reads ahead: six seconds
+// that never touch zero, so a gap of silence shows.
+std::vector<float> Piece()
+{
+    std::vector<float> samples(22050 * 6);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.3f + 0.2f * static_cast<float>(std::sin(i * 0.013) * std::cos(i * 0.00071));
+    return samples;
+}
+
+const char* const c_pszPieceProject = R"(project Piece
+group Decoded
+event Whole
+category Music
+sound piece.wav
+loop 1
+group Music
+event Streamed
+category Music
+sound piece.wav
+loop 1
+stream 1
+event Once
+category Music
+sound piece.wav
+stream 1
+event Cut
+category Music
+sound cut.wav
+stream 1
+)";
+
+class StreamedSoundTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Dir.Write("piece.wav", MakeWave(Piece(), 22050, 1));
+        const std::string piece = MakeWave(Piece(), 22050, 1);
+        m_Dir.Write("cut.wav", piece.substr(0, piece.size() - 1000));
+        m_Dir.Write("piece.proj", c_pszPieceProject);
+        for (XAudioEventSystem* p : {&m_Whole, &m_Streamed})
+        {
+            ASSERT_TRUE(p->Init(false));
+            p->SetMediaPath((m_Dir.Path().string() + "/").c_str());
+            ASSERT_TRUE(p->LoadProject(m_Dir.File("piece.proj").c_str()));
+        }
+    }
+    void TearDown() override { QorResetDefaultStorage(); }
+
+    // What the system mixes in device-sized calls, updated as a game
+    // thread would between them (every uUpdateEvery calls, never for 0).
+    static std::vector<int16_t> Play(XAudioEventSystem& rSystem, uint32_t nFrames, uint32_t uUpdateEvery)
+    {
+        constexpr uint32_t kCall = 1024;
+        std::vector<int16_t> out(static_cast<size_t>(nFrames) * 2);
+        for (uint32_t u = 0, uCalls = 0; u < nFrames; u += kCall, ++uCalls)
+        {
+            if (uUpdateEvery && uCalls % uUpdateEvery == 0)
+                rSystem.Update();
+            rSystem.Mix(out.data() + static_cast<size_t>(u) * 2, std::min(kCall, nFrames - u));
+        }
+        return out;
+    }
+
+    TempDir m_Dir;
+    XAudioEventSystem m_Whole, m_Streamed;
+};
+} // namespace
+
+// Music streamed as it plays sounds exactly as the whole file decoded at
+// once, over its loop's seams, while no more than the few seconds read
+// ahead of it are ever decoded.
+TEST_F(StreamedSoundTest, AStreamedLoopSoundsAsTheWholeFileAndKeepsOnlyWhatItReadsAhead)
+{
+    XAudioEvent* pWhole = m_Whole.GetEvent("Decoded/Whole");
+    XAudioEvent* pStreamed = m_Streamed.GetEvent("Music/Streamed");
+    ASSERT_NE(pWhole, nullptr);
+    ASSERT_NE(pStreamed, nullptr);
+    uint32_t uWholeBytes = 0, uBytes = 0, uMost = 0;
+    m_Whole.GetMemoryStats(&uWholeBytes, nullptr);
+    EXPECT_EQ(uWholeBytes, 22050u * 6 * sizeof(float));
+    // Loading its group decodes none of it; it is as long as its file says.
+    m_Streamed.GetMemoryStats(&uBytes, nullptr);
+    EXPECT_EQ(uBytes, 0u);
+    EXPECT_EQ(pStreamed->GetLengthMs(), pWhole->GetLengthMs());
+    EXPECT_EQ(pStreamed->GetLengthMs(), 6000u);
+
+    ASSERT_TRUE(pWhole->Start());
+    ASSERT_TRUE(pStreamed->Start());
+    // Fifteen seconds: the piece over two seams, at two speeds (a faster
+    // one reads further ahead in the same time).
+    std::vector<int16_t> whole = Play(m_Whole, kRate * 10, 4);
+    std::vector<int16_t> streamed = Play(m_Streamed, kRate * 10, 4);
+    pWhole->SetProperty(kEventPropertyPitch, 1.7f);
+    pStreamed->SetProperty(kEventPropertyPitch, 1.7f);
+    const std::vector<int16_t> wholeFast = Play(m_Whole, kRate * 5, 2);
+    const std::vector<int16_t> streamedFast = Play(m_Streamed, kRate * 5, 2);
+    whole.insert(whole.end(), wholeFast.begin(), wholeFast.end());
+    streamed.insert(streamed.end(), streamedFast.begin(), streamedFast.end());
+    ASSERT_EQ(whole.size(), streamed.size());
+    size_t uDiffer = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        uDiffer += whole[i] != streamed[i] ? 1 : 0;
+    EXPECT_EQ(uDiffer, 0u) << "of " << whole.size() << " samples";
+    EXPECT_GT(Rms(streamed.data() + (whole.size() - kRate * 2), kRate, 0), 0.2);
+    EXPECT_TRUE(pStreamed->IsPlaying());
+
+    m_Streamed.GetMemoryStats(&uBytes, &uMost);
+    EXPECT_EQ(uBytes, static_cast<uint32_t>(22050 * kAudioStreamAheadSeconds) * sizeof(float));
+    EXPECT_LT(uMost, uWholeBytes / 2);
+    // Given back with the instance.
+    m_Streamed.ReleaseEvent(pStreamed);
+    m_Streamed.GetMemoryStats(&uBytes, nullptr);
+    EXPECT_EQ(uBytes, 0u);
+    m_Whole.ReleaseEvent(pWhole);
+}
+
+// A game thread that stops reading holds the music where it ran out (it
+// waits in silence, and says so once), and once it reads again the music
+// goes on from that very frame; a piece played once ends at its end.
+TEST_F(StreamedSoundTest, MusicNotReadInTimeWaitsWhereItRanOutAndGoesOn)
+{
+    LogCapture log;
+    XAudioEvent* pWhole = m_Whole.GetEvent("Decoded/Whole");
+    XAudioEvent* pStreamed = m_Streamed.GetEvent("Music/Streamed");
+    ASSERT_TRUE(pWhole->Start());
+    ASSERT_TRUE(pStreamed->Start());
+    const std::vector<int16_t> whole = Play(m_Whole, kRate * 8, 4);
+    // Three seconds with no update, then five with.
+    std::vector<int16_t> streamed = Play(m_Streamed, kRate * 3, 0);
+    const std::vector<int16_t> after = Play(m_Streamed, kRate * 5, 4);
+    streamed.insert(streamed.end(), after.begin(), after.end());
+    size_t uSame = 0;
+    while (uSame < whole.size() && whole[uSame] == streamed[uSame])
+        ++uSame;
+    // What it read ahead (two seconds of the piece) played out, then the
+    // silence (the piece never is), then the rest from where it stopped.
+    EXPECT_NEAR(static_cast<double>(uSame / 2) / kRate, kAudioStreamAheadSeconds, 0.05);
+    size_t uGap = uSame;
+    while (uGap < streamed.size() && streamed[uGap] == 0)
+        ++uGap;
+    EXPECT_GT((uGap - uSame) / 2, kRate / 2);
+    ASSERT_LT(uGap, streamed.size());
+    size_t uDiffer = 0;
+    for (size_t i = uGap; i < streamed.size(); ++i)
+        uDiffer += streamed[i] != whole[i - uGap + uSame] ? 1 : 0;
+    EXPECT_EQ(uDiffer, 0u);
+    EXPECT_TRUE(log.Saw("piece.wav was mixed faster than it was read")) << log.Text();
+
+    // Played once, it ends with its six seconds.
+    XAudioEvent* pOnce = m_Streamed.GetEvent("Music/Once");
+    ASSERT_TRUE(pOnce->Start());
+    Play(m_Streamed, kRate * 5, 4);
+    EXPECT_TRUE(pOnce->IsPlaying());
+    Play(m_Streamed, kRate * 2, 4);
+    EXPECT_FALSE(pOnce->IsPlaying());
+    m_Whole.ReleaseEvent(pWhole);
+    m_Streamed.ReleaseEvent(pStreamed);
+    m_Streamed.ReleaseEvent(pOnce);
+}
+
+// A damaged streamed file is refused as its group loads, as a whole one
+// would be, and its event does not start; a file that stops short of its
+// layout once it plays ends the sound where it stopped.
+TEST_F(StreamedSoundTest, ADamagedStreamedFileIsRefusedOrEndsWhereItStops)
+{
+    LogCapture log;
+    XAudioEvent* pCut = m_Streamed.GetEvent("Music/Cut");
+    ASSERT_NE(pCut, nullptr);
+    EXPECT_FALSE(pCut->Start());
+    EXPECT_TRUE(log.Saw("cut.wav of Music/Cut refused")) << log.Text();
+    EXPECT_EQ(pCut->GetLengthMs(), 0u);
+
+    // Cut after its group loaded: it plays what there is, then ends.
+    XAudioEvent* pOnce = m_Streamed.GetEvent("Music/Once");
+    const std::string piece = MakeWave(Piece(), 22050, 1);
+    m_Dir.Write("piece.wav", piece.substr(0, 44 + 22050 * 2 * 3));
+    EXPECT_FALSE(pOnce->Start()) << "a file shorter than its layout is not opened";
+    m_Dir.Write("piece.wav", piece);
+    ASSERT_TRUE(pOnce->Start());
+    m_Dir.Write("piece.wav", piece.substr(0, 44 + 22050 * 2 * 3));
+    Play(m_Streamed, kRate * 5, 4);
+    EXPECT_FALSE(pOnce->IsPlaying());
+    EXPECT_TRUE(log.Saw("piece.wav stopped short")) << log.Text();
+    m_Streamed.ReleaseEvent(pCut);
+    m_Streamed.ReleaseEvent(pOnce);
+}

@@ -498,6 +498,55 @@ TEST_F(GeneratedAudio, EachTeamSpeaksEveryLineInAVoiceOfItsOwn)
         }
 }
 
+// The quoted values of every "<key> = "..."" in a generated text file.
+std::vector<std::string> QuotedValues(const std::string& strText, const std::string& strKey)
+{
+    std::vector<std::string> values;
+    const std::string strLead = strKey + " = \"";
+    for (size_t u = strText.find(strLead); u != std::string::npos; u = strText.find(strLead, u + 1))
+    {
+        const size_t uFrom = u + strLead.size();
+        values.push_back(strText.substr(uFrom, strText.find('"', uFrom) - uFrom));
+    }
+    return values;
+}
+
+// The lines the data asks a grub to say are lines every team's bank has:
+// the scenes' speech (a turn's start, a hit, a mistake, a victory) and
+// each item's words as it fires and when it hurts nobody. A name a bank
+// lacks plays nothing, and the grub stays silent where it should speak.
+TEST_F(GeneratedAudio, EveryLineTheScenesAndItemsAskForIsInEveryBank)
+{
+    std::set<std::string> events, banks;
+    for (const XAudioEventDef& e : s_pProject->Events)
+        if (e.Path.rfind("Fendle/Speech/", 0) == 0)
+        {
+            events.insert(e.Path);
+            banks.insert(e.Path.substr(0, e.Path.rfind('/')));
+        }
+    ASSERT_EQ(banks.size(), 3u);
+    std::map<std::string, std::string> asked; // line, where
+    const std::string strRoot = std::string(QOR_DATA_ROOT) + "/commondata/";
+    for (const std::string& strLine : QuotedValues(ReadAll(strRoot + "Efmv/SceneLibrary.txt"), "SpeechId"))
+        asked.emplace(strLine, "a scene");
+    const size_t uScenes = asked.size();
+    for (const auto& entry : fs::directory_iterator(strRoot + "Scripts/Equip"))
+    {
+        const std::string strText = ReadAll(entry.path().string());
+        for (const char* pszKey : {"OnDeploymentGrubSays", "OnNoDamageGrubSays"})
+            for (const std::string& strLine : QuotedValues(strText, pszKey))
+                if (!strLine.empty())
+                    asked.emplace(strLine, entry.path().filename().string());
+    }
+    // The scenes speak: a turn's start, a hit, a big hit, a mistake, first
+    // blood, a victory, a greeting and a yawn.
+    EXPECT_GE(uScenes, 8u);
+    for (const auto& [strLine, strWhere] : asked)
+        for (const std::string& strBank : banks)
+            EXPECT_TRUE(events.count(strBank + "/" + strLine)) << strWhere << " asks for \"" << strLine
+                                                               << "\", which " << strBank << " lacks";
+}
+
 // The words each team's line says, from the language table the generator
 // read them from: the bank's own ("Speech.<bank>.<line>") or every bank's.
 std::map<std::string, std::string> SpeechWords()
@@ -559,6 +608,22 @@ TEST_F(GeneratedAudio, EachLineLastsAsLongAsItsWordsTakeToSay)
         EXPECT_GT(dShortestLong, dLongestShort) << pszBank;
     }
     EXPECT_GT(uLines, 200u);
+}
+
+// The music is read in parts as it plays, never decoded whole, wherever it
+// plays (the audio settings play the front end's piece as their music
+// sample), and it is the only thing so read: the long pieces, where a
+// decoded copy would cost the most, while a short effect must be ready the
+// moment it is asked for.
+TEST_F(GeneratedAudio, TheMusicAloneIsStreamed)
+{
+    std::set<std::string> pieces;
+    for (const XAudioEventDef& e : s_pProject->Events)
+        if (std::string(g_apszAudioCategoryNames[e.uCategory]) == "Music")
+            pieces.insert(e.Sounds.begin(), e.Sounds.end());
+    EXPECT_GE(pieces.size(), 5u);
+    for (const XAudioEventDef& e : s_pProject->Events)
+        EXPECT_EQ(e.bStream, !e.Sounds.empty() && pieces.count(e.Sounds.front()) != 0) << e.Path;
 }
 
 TEST_F(GeneratedAudio, WhatLoopsJoinsItsEndToItsStart)

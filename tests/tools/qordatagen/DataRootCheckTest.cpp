@@ -609,12 +609,13 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's six (the light effects' one-pass blur among them), the
-    // smoke's thirteen (the light effects' combination among them), the climbing rope's two and the visual
+    // smoke's fourteen (the light effects' combination and its stretch over
+    // the screen among them), the climbing rope's two and the visual
     // landscape's five, the HUD's ten, the landscape editor's three, the
-    // lit models' two, the sky's two, the front end's flat pictures' two
-    // and the particles' eight (one vertex program and a fragment program
-    // for each of the seven looks), found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 55u);
+    // lit models' two, the sky's two, the front end's flat pictures' two,
+    // the sea's two and the particles' eight (one vertex program and a
+    // fragment program for each of the seven looks), found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 58u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
@@ -813,6 +814,67 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
             EXPECT_EQ(pf[3], 1.0f) << pszName;
         }
         EXPECT_LT(afTop[0], afBottom[0]) << "the top is not deeper than the horizon";
+    }
+    // The water mesh holds the sea: a level plane at the mesh's height,
+    // wider than any view, from behind the land to in front of it (so that
+    // it stands before the land's foot), drawn by the shader the background
+    // hands its waves to, in a water colour that is blue-green and darker
+    // than the sky's horizon. Without it the match showed no sea at all.
+    {
+        XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Background_Water"));
+        ASSERT_NE(pMesh, nullptr);
+        XSearchAction* pSearch = XSearchAction::Create();
+        ASSERT_NE(pSearch, nullptr);
+        ASSERT_EQ(pSearch->SetSearchName("Sea"), S_OK);
+        auto* pSea = pSearch->Apply(pMesh->GetGraphRootNode()) == S_OK ? QorDynamicCast<XPsShape>(pSearch->GetResult())
+                                                                        : nullptr;
+        pSearch->Release();
+        ASSERT_NE(pSea, nullptr);
+        auto* pGeo = QorDynamicCast<XPsGeoSet>(pSea->m_pGeometry.Get());
+        ASSERT_NE(pGeo, nullptr);
+        const XPsVertexDataSet* pPositions = nullptr;
+        for (uint32_t i = 0; i < pGeo->GetStreamCount(); ++i)
+            if (const XPsVertexDataSet* pStream = pGeo->GetStream(i);
+                pStream && std::string(pStream->m_strPsParameterName) == "INvert.Position")
+                pPositions = pStream;
+        ASSERT_NE(pPositions, nullptr);
+        ASSERT_EQ(pPositions->m_nDimensions, 3);
+        const uint32_t n = static_cast<uint32_t>(pPositions->m_nElementCount);
+        ASSERT_GE(n, 4u);
+        ASSERT_GE(pPositions->m_Data.GetCount(), n * 3u * 4u);
+        std::vector<float> positions(n * 3u);
+        std::memcpy(positions.data(), pPositions->m_Data.Elements<uint8_t>(), positions.size() * sizeof(float));
+        float fLeft = 0.0f, fRight = 0.0f, fBack = 0.0f, fFront = 0.0f;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(positions[i * 3 + 1], 0.0f) << i;
+            fLeft = std::min(fLeft, positions[i * 3]), fRight = std::max(fRight, positions[i * 3]);
+            fBack = std::min(fBack, positions[i * 3 + 2]), fFront = std::max(fFront, positions[i * 3 + 2]);
+        }
+        EXPECT_GT(fRight - fLeft, 4000.0f);
+        EXPECT_LT(fBack, -500.0f);
+        EXPECT_GT(fFront, 500.0f);
+        EXPECT_GE(pGeo->m_uPrimitiveCount, 2u);
+        auto* pShader = QorDynamicCast<XPsShaderInstance>(pSea->m_pShader.Get());
+        ASSERT_NE(pShader, nullptr);
+        EXPECT_EQ(std::string(pShader->m_strName), "WaterReflect");
+        for (const char* pszName : {"WatershaderwaveinfoX", "WatershaderwaveinfoZ"})
+        {
+            XUniformInstance* pParam = pShader->FindParameter(pszName);
+            EXPECT_NE(pParam ? QorDynamicCast<XUniformVector4f>(pParam->GetContents()) : nullptr, nullptr) << pszName;
+        }
+        float afWater[4] = {}, afLow[4] = {};
+        for (const auto& [pszName, pf] : {std::pair{"WaterColour", afWater}, std::pair{"SkyLowColour", afLow}})
+        {
+            XUniformInstance* pParam = pShader->FindParameter(pszName);
+            auto* pColour = pParam ? QorDynamicCast<XUniformVector4f>(pParam->GetContents()) : nullptr;
+            ASSERT_NE(pColour, nullptr) << pszName;
+            static_assert(sizeof(pColour->m_Value) == sizeof(afWater));
+            std::memcpy(pf, &pColour->m_Value, sizeof(afWater));
+        }
+        EXPECT_GT(afWater[2], afWater[0] + 0.2f);
+        EXPECT_GT(afWater[1], afWater[0] + 0.1f);
+        EXPECT_LT(afWater[0] + afWater[1] + afWater[2], (afLow[0] + afLow[1] + afLow[2]) / 2.0f);
     }
     for (const DataGen::ShaderProgramText& program : DataGen::SkyPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;

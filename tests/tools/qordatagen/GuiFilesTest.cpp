@@ -235,4 +235,28 @@ TEST_F(GeneratedGuiFiles, EveryCommentaryLineOfTheScenesHasItsText)
     }
     EXPECT_GT(uLines, 0u);
 }
+
+// A landscape theme's "Title" is a key of the text table, which the
+// landscape chooser looks up for the heading over its preview: each has its
+// wording, so the heading never shows a bare key.
+TEST_F(GeneratedGuiFiles, EveryThemesTitleHasItsText)
+{
+    Gui::TextLibImplLoad(0, (m_Root + "language/AllTextEng.bin").c_str());
+    ASSERT_TRUE(Gui::TextLibImplIsLoaded());
+    std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/Scripts/Themes.txt", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "Title = \"";
+    uint32_t uTitles = 0;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+    {
+        const size_t from = at + mark.size(), to = text.find('"', from);
+        ASSERT_NE(to, std::string::npos);
+        const std::string key = text.substr(from, to - from);
+        const char* pszText = Gui::LookupText(key.c_str());
+        EXPECT_TRUE(pszText != nullptr && key != pszText && *pszText != 0) << key;
+        ++uTitles;
+    }
+    EXPECT_GT(uTitles, 0u);
+}
 } // namespace

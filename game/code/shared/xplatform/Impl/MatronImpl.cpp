@@ -1,7 +1,9 @@
 #include "xplatform/Impl/MatronImpl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
@@ -116,8 +118,14 @@ MatronImpl::~MatronImpl()
 {
     if (!QOR_CHECK(!m_Switch, "m_Switch == 0"))
     {
-        // The worker holds its own references and ends on its own.
+        // The worker holds its own reference to the switch and drops it as
+        // it ends, and with the switch goes its hold on the configuration
+        // below: the configuration's counts are not shared between threads,
+        // so the worker ends (or overruns its stop) before they are touched
+        // here.
         m_Switch->Stop();
+        while (!m_Switch->PollStopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         DropPipes();
         m_Switch.Reset();
     }

@@ -1,5 +1,6 @@
 #include "grubs/Gui/FeBaseButtonImpl.h"
 
+#include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
@@ -25,6 +26,13 @@ int32_t FireChannel()
     return FindInputChannel("Fire");
 }
 } // namespace
+
+bool FeBaseButtonImpl::FollowsTheKeys() const
+{
+    // The weapon panel's cells keep their own rule between its keys and
+    // the pointer.
+    return !IsKindOf(GadgetButton::g_TypeId);
+}
 
 uint32_t FeLowestUser(uint8_t uUsers)
 {
@@ -73,6 +81,12 @@ bool FeBaseButtonImpl::HandleEvent(Gui::BaseEventImpl* pEvent)
         return true;
     case Gui::kGuiEvent_FocusGained:
         m_PressSource = kPress_None;
+        // The focus given by a screen or a dialog that opens, not by the
+        // pointer moving onto the button: the pointer rests elsewhere, and
+        // the player is shown the focused entry his keys will act on until
+        // the pointer moves again.
+        if (FeIsPointerMode() && !(m_HoverUsers & uBit) && FollowsTheKeys())
+            FeSetPointerMode(false);
         m_FocusUsers |= uBit;
         UpdateHighlight();
         OnFocusGained(uUser);
@@ -98,6 +112,19 @@ bool FeBaseButtonImpl::HandleEvent(Gui::BaseEventImpl* pEvent)
         if (!bInput)
             break;
         bool bPressed = false;
+        // A press of Select says what the player works with: the pointer's
+        // button (it carries Select too) is pointer work, so the button
+        // under the pointer takes it, and a click over no entry reaches no
+        // focused one; a key or a pad's button is keyboard work, so the
+        // focused entry takes it wherever the mouse rests, as navigation
+        // leaves pointer mode.
+        if (IsChannel(nChannel, SelectChannel()) && FollowsTheKeys())
+        {
+            const int32_t nPointerButton = Gui::GetConfig().nPointerButton;
+            const bool bPointer = nPointerButton >= 0 && Gui::GetInputState(uUser, nPointerButton) > 0;
+            if (bPointer != FeIsPointerMode())
+                FeSetPointerMode(bPointer);
+        }
         if (IsChannel(nChannel, SelectChannel()) && m_PressSource == kPress_None)
         {
             m_PressSource = kPress_Select;

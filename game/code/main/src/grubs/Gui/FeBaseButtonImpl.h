@@ -69,6 +69,9 @@ public:
 
     uint8_t GetFocusUsers() const { return m_FocusUsers; }
     uint8_t GetHighlightUsers() const { return m_HighlightUsers; }
+    // Whether a press of Select and a focus given without the pointer set
+    // the front end's pointer mode (every menu button does).
+    bool FollowsTheKeys() const;
     uint8_t GetHoverUsers() const { return m_HoverUsers; }
     uint8_t GetPressedUsers() const { return m_PressedUsers; }
     int32_t GetPressTimer() const { return m_PressTimer; }

@@ -118,7 +118,7 @@ void FeTeamButton::SetTeam(FeTeamButton* pButton, const FeTeamRecordView& team, 
     }
     for (int32_t i = 1; i <= c_Pictures; ++i)
     {
-        char szName[16];
+        char szName[24];
         std::snprintf(szName, sizeof(szName), "BoxImage0%d", static_cast<int>(i));
         auto* pMesh = Gui::Cast<Gui::MeshItemImpl>(pButton->FindChild(Gui::Hash(szName)));
         if (!pMesh)
@@ -186,7 +186,7 @@ void FeTeamButton::SetEmpty(FeTeamButton* pButton, uint32_t uTextId)
     }
     for (int32_t i = 1; i <= c_Pictures; ++i)
     {
-        char szName[16];
+        char szName[24];
         std::snprintf(szName, sizeof(szName), "BoxImage0%d", static_cast<int>(i));
         pButton->ShowNamed(szName, false);
     }

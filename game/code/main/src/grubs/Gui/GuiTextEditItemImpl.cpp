@@ -384,7 +384,14 @@ void TextEditItemImpl::ApplyAlign()
 void TextEditItemImpl::OnPump()
 {
     if (!m_pGraphics)
+    {
+        // Focused before it is first drawn (a dialog that opens with the
+        // focus on its entry): the pumps go on, so that the typing is read
+        // once the entry stands, without a click to start it.
+        if (m_EditState == 1 || m_EditState == 2)
+            RequestPump();
         return;
+    }
     if (m_EditState == 1 || m_EditState == 2)
     {
         m_Keyboard->Update();

@@ -9,6 +9,7 @@
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XDebug.h"
@@ -215,11 +216,22 @@ void PointerButtonSelect(uint32_t uUser)
         return;
     // Only an entry of the focus's own screen takes it: a screen shown over
     // another (a tool's overlay, whose item keeps the focus while the
-    // pointer paints) keeps the clicks its focus is given, and a text
-    // being edited keeps the focus until it ends.
-    if (user.pFocus && (FormOf(user.pFocus) != FormOf(user.pHover) || user.pFocus->AreAnyFlags(kBaseFlag_HoldFocus)))
+    // pointer paints) keeps the clicks its focus is given.
+    if (user.pFocus && FormOf(user.pFocus) != FormOf(user.pHover))
         return;
     BaseItem hover(user.pHover);
+    // A text being typed keeps the focus from the keys and from a moving
+    // pointer, but a click on another entry of its screen (the dialog's
+    // OK) ends the typing, as Return would, and goes to that entry.
+    if (user.pFocus && user.pFocus->AreAnyFlags(kBaseFlag_HoldFocus))
+    {
+        auto* pEdit = user.pFocus->IsKindOf(TextEditItemImpl::g_TypeId) ? static_cast<TextEditItemImpl*>(user.pFocus)
+                                                                         : nullptr;
+        if (pEdit)
+            pEdit->EndEditing();
+        if (user.pFocus->AreAnyFlags(kBaseFlag_HoldFocus) || user.pHover != hover.Get())
+            return;
+    }
     // A focus that holds the pointer for itself (a tool that paints or
     // drags where the pointer goes) keeps the click, as it keeps the focus
     // when the pointer moves onto another item.

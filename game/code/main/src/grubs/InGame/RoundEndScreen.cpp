@@ -73,7 +73,14 @@ void RoundEndServices::PlaySound(const char* pszEvent)
 
 uint32_t RoundEndServices::GetGuiUser()
 {
-    const int32_t nUser = UserMan::MapUserToGui(UserMan::GetMainPeep());
+    // No main local player (a match that began before anyone took the
+    // title, so nobody's peep is there to map): the screen is GUI user 0's,
+    // as the front end's screens are then, instead of a peep index out of
+    // the table's range.
+    const uint32_t uPeep = UserMan::GetMainPeep();
+    if (uPeep == UserMan::kInvalidPeep)
+        return 0u;
+    const int32_t nUser = UserMan::MapUserToGui(uPeep);
     return nUser >= 0 ? static_cast<uint32_t>(nUser) : 0u;
 }
 

@@ -140,7 +140,9 @@ void RandomLandscape::Start(const LandData* pLandData, bool bNoCrust)
         m_uFlags |= kFlag_NoCrust;
     else
         m_uFlags &= ~kFlag_NoCrust;
-    QorPrintf("\nSeed = %d", pLandData ? static_cast<int32_t>(pLandData->GetSeed()) : 0);
+    // The line ends here: the trace line printed next would otherwise run
+    // on after the number and hide where one ends and the other starts.
+    QorPrintf("\nSeed = %d\n", pLandData ? static_cast<int32_t>(pLandData->GetSeed()) : 0);
     if (m_bIsLoadingLevel)
     {
         m_eStage = kStage_CreateSpanArray;

@@ -31,6 +31,10 @@
 SmokeEffect* SmokeEffect::c_pTheInstance = nullptr;
 const XCameraFrustum SmokeEffect::kMatchArea = {-200.0f, 968.0f, 0.0f, 512.0f, -500.0f, 500.0f, 1};
 const XCameraFrustum SmokeEffect::kFrontEndArea = {-100.0f, 484.0f, 0.0f, 256.0f, -500.0f, 500.0f, 1};
+const char* const SmokeEffect::kSmallCombinePass = "SmallCombine";
+const char* const SmokeEffect::kSmallCombineLayer = "SmallCombine:CombineLayers";
+const char* const SmokeEffect::kScreenCombineLayer = "PostProcess:CombineLayers";
+const char* const SmokeEffect::kUpscaleLayer = "PostProcess:Upscale";
 const char* const SmokeEffect::kUniformNames[kUniformCount] = {
     "campos",      "waveanim",       "screenres", "LightDir",  "RearSatAndCol",
     "FrontSatAndCol", "FB_FC_RB_RC", "FrontRearDepth", "WaterColA", "WaterColB"};
@@ -56,7 +60,7 @@ LayerRow g_aLayerRows[SmokeEffect::kLayerRows] = {
 const char* const c_apszPostLayers[] = {"SmokeProcessing:SmokeProcessing", "BlurDownSample:Blit",
                                         "MainBack:BlitBackground",         "VerticalBlur:Blur",
                                         "HorizontalBlur:Blur",             "VerticalBlur2:Blur",
-                                        "HorizontalBlur2:Blur"};
+                                        "HorizontalBlur2:Blur",            "PostProcess:Upscale"};
 
 using SceneParts::Drop;
 using SceneParts::NewUniform;
@@ -307,36 +311,51 @@ void SmokeEffect::CreateInstances()
         const char* pszBlit;
         bool bDepth;
         const char* pszBlur;
+        bool bCopy;
     };
+    // The combination's one instance stands in the screen's layer and in
+    // the small pass's (only one of the two is on at a time).
     static const Row c_aRows[kInstanceCount] = {
-        {"SmokeProcessing", "SmokeProcessing:SmokeProcessing", nullptr, false, nullptr},
-        {"Blit", "MainBack:BlitBackground", "OSC", true, nullptr},
-        {"Blit", "BlurDownSample:Blit", "OSC", false, nullptr},
-        {"Blur", "VerticalBlur:Blur", nullptr, false, "BlurCol1"},
-        {"Blur", "HorizontalBlur:Blur", nullptr, false, "BlurCol2"},
-        {"Blur", "VerticalBlur2:Blur", nullptr, false, "BlurCol1"},
-        {"Blur", "HorizontalBlur2:Blur", nullptr, false, "BlurCol2"},
-        {"Combine", "PostProcess:CombineLayers", nullptr, false, nullptr},
+        {"SmokeProcessing", "SmokeProcessing:SmokeProcessing", nullptr, false, nullptr, false},
+        {"Blit", "MainBack:BlitBackground", "OSC", true, nullptr, false},
+        {"Blit", "BlurDownSample:Blit", "OSC", false, nullptr, false},
+        {"Blur", "VerticalBlur:Blur", nullptr, false, "BlurCol1", false},
+        {"Blur", "HorizontalBlur:Blur", nullptr, false, "BlurCol2", false},
+        {"Blur", "VerticalBlur2:Blur", nullptr, false, "BlurCol1", false},
+        {"Blur", "HorizontalBlur2:Blur", nullptr, false, "BlurCol2", false},
+        {"Combine", "PostProcess:CombineLayers", nullptr, false, nullptr, false},
+        {"Blit", "PostProcess:Upscale", "CombinedCol", false, nullptr, true},
     };
     for (int32_t i = 0; i < kInstanceCount; ++i)
     {
         if (m_apInstances[i])
             continue;
         const Row& rRow = c_aRows[i];
+        // A script without the small combination (one of its own, or an
+        // older one) draws the combination on the screen alone.
+        SceneScript* pScript = Script();
+        const bool bSmallPass = pScript && pScript->FindLayer(kSmallCombineLayer) && pScript->FindLayer(kUpscaleLayer);
+        if (i == kUpscale && !bSmallPass)
+            continue;
+        XString strLayers = rRow.pszLayer;
+        if (i == kCombination && bSmallPass)
+            strLayers += XString(",") + kSmallCombineLayer;
         if (rRow.pszBlit)
         {
             m_strBlitInput = rRow.pszBlit;
             m_bBlitWithDepth = rRow.bDepth;
+            m_bBlitCopy = rRow.bCopy;
         }
         if (rRow.pszBlur)
             m_strBlurInput = rRow.pszBlur;
         // Textures the script has not made yet leave the parameters 0 until
         // the size change is applied.
-        if (i != kSmokeProcessing && i != kCombination && !ComputePassParameters(i, m_aafPassParameters[i]))
+        if (i != kSmokeProcessing && i != kCombination && i != kUpscale &&
+            !ComputePassParameters(i, m_aafPassParameters[i]))
             std::memset(m_aafPassParameters[i], 0, sizeof(m_aafPassParameters[i]));
         m_nCreating = i;
         IXResourceInstance* pInstance = nullptr;
-        if (XSUCCEEDED(QorHelp::GrmCreateInstance(rRow.pszResource, &pInstance, rRow.pszLayer, false)))
+        if (XSUCCEEDED(QorHelp::GrmCreateInstance(rRow.pszResource, &pInstance, static_cast<const char*>(strLayers), false)))
             m_apInstances[i] = pInstance;
         else if (pInstance)
             pInstance->Release();
@@ -585,8 +604,9 @@ HRESULT SmokeEffect::OnCreateBlitGeometry(XCustomInstance* pInstance)
 {
     if (SmokeEffect* p = c_pTheInstance)
         p->BuildScreenQuad(pInstance,
-                           p->m_bBlitWithDepth ? "Root.SmokeFluid.RenderBlitScreenWithDepth.Frag"
-                                               : "Root.SmokeFluid.RenderBlitScreen.Frag",
+                           p->m_bBlitCopy        ? "Root.SmokeFluid.RenderCopyScreen.Frag"
+                           : p->m_bBlitWithDepth ? "Root.SmokeFluid.RenderBlitScreenWithDepth.Frag"
+                                                 : "Root.SmokeFluid.RenderBlitScreen.Frag",
                            "Blit", p->m_bBlitWithDepth, static_cast<const char*>(p->m_strBlitInput));
     return S_OK;
 }
@@ -740,10 +760,32 @@ void SmokeEffect::Update(bool bPaused)
     SetVector(m_apUniforms[kWaveAnim], afWave[0], afWave[1], 0.009765625f, 0.01953125f);
 }
 
+void SmokeEffect::DrawCombinationSmall(SceneScript* pScript, bool bSmall)
+{
+    ScenePass* pPass = pScript ? pScript->FindPass(kSmallCombinePass) : nullptr;
+    SceneLayer* pScreen = pScript ? pScript->FindLayer(kScreenCombineLayer) : nullptr;
+    SceneLayer* pSmall = pScript ? pScript->FindLayer(kSmallCombineLayer) : nullptr;
+    SceneLayer* pUpscale = pScript ? pScript->FindLayer(kUpscaleLayer) : nullptr;
+    // A script without the small pass, its layer or the stretch keeps the
+    // combination on the screen: switched off there, nothing would draw it.
+    if (!pScreen)
+        return;
+    const bool bSmallHere = bSmall && pPass && pSmall && pUpscale;
+    pScreen->SetEnabled(!bSmallHere);
+    if (pPass)
+        pPass->SetEnabled(bSmallHere);
+    if (pUpscale)
+        pUpscale->SetEnabled(bSmallHere);
+    // The screen layer's camera is the one every preset and toy moves.
+    if (pSmall && pSmall->GetCamera() != pScreen->GetCamera())
+        pSmall->SetCamera(pScreen->GetCamera());
+}
+
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;
     FollowEffectsDetail(GameApp::DrawsLightEffects());
+    DrawCombinationSmall(Script(), GameApp::DrawsLightEffects());
     // Each setting read once, straight into its uniform: the watcher may
     // write while a frame reads, and a frame may mix old and new values.
     if (pCamera)

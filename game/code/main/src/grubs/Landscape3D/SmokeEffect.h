@@ -38,6 +38,7 @@ class XPsVertexDataSet;
 class XTextureMap;
 class XUniform;
 class XUniformVector4f;
+class SceneScript;
 class XZBufferWriteEnable;
 
 class SmokeEffect
@@ -54,6 +55,7 @@ public:
         kVerticalBlur2,
         kHorizontalBlur2,
         kCombination,
+        kUpscale,
         kInstanceCount
     };
     // The combination's uniforms written every frame.
@@ -149,6 +151,17 @@ public:
     // two reads fewer, or the full one. Each frame, before the uniforms,
     // with the running application's detail.
     void FollowEffectsDetail(bool bLean);
+    // The pass that draws the combination at the world's size, and the
+    // screen's layers of the combination and of its stretched copy.
+    static const char* const kSmallCombinePass;
+    static const char* const kSmallCombineLayer;
+    static const char* const kScreenCombineLayer;
+    static const char* const kUpscaleLayer;
+    // With the light effects the combination is drawn at the world's size
+    // (the same instance in the small pass's layer, with the screen
+    // layer's camera) and stretched over the screen; otherwise on the
+    // screen as it is. Each frame, with the running application's detail.
+    static void DrawCombinationSmall(SceneScript* pScript, bool bSmall);
     bool DrawsLeanCombination() const { return m_bLeanCombination; }
     const float* GetPassParameters(int32_t nInstance) const;
 
@@ -208,6 +221,7 @@ private:
     float m_aafPassParameters[kInstanceCount][4] = {};
     XString m_strBlitInput;
     bool m_bBlitWithDepth = false;
+    bool m_bBlitCopy = false;
     XString m_strBlurInput;
     int32_t m_nBlurShapes = 0;
     int32_t m_nScreenWidth = 0;

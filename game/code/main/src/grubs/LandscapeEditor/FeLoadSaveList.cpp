@@ -203,6 +203,10 @@ void FeLoadSaveList::Open(const Gui::ListItem& parent, uint32_t uGuiUser, int32_
     const uint32_t uLastFirst = uCount > kNamesPerPage ? uCount - kNamesPerPage : 0;
     m_FirstVisible = std::min(m_FirstVisible, uLastFirst);
     RefreshPage();
+    // Saving asks for a name: the entry takes the keyboard at once, so the
+    // letters a player types go into it without a click first.
+    if (bSave)
+        Select("TextInput");
     if (m_Popup.Get())
         m_Popup->RequestPump();
 }

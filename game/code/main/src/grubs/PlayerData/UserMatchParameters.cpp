@@ -206,7 +206,9 @@ void WriteRound(uint32_t r, bool bRanked)
     SetRoundLogicSeed(r, QorGraphicRandAny());
     SetRoundLandSeed(r, QorGraphicRandAny());
     SetRoundLandTemplate(r, uint32_t(QorGraphicRandIntAny(4)));
-    SetRoundChooseLandscape(r, P().bRandomMap);
+    // "Random map" on: each round's landscape is made from its seed
+    // straight away; off, the players choose or make it in the chooser.
+    SetRoundChooseLandscape(r, !P().bRandomMap);
     SetRoundLandscapeName(r, "");
     SetRoundThemeHash(r, pTheme ? Script::Token::CalcHash(pTheme->GetName().GetText()) : 0u);
     SetRoundReduz(r, P().uRoundType == kRoundType_Forts);
@@ -728,7 +730,7 @@ bool BuildQuickVersus(uint32_t uComputerTeams)
         return false;
     // No one is there to look at the landscape generator's screen: the
     // rounds' landscapes are made straight from their seeds.
-    SetRandomMap(false);
+    SetRandomMap(true);
     BuildMatchSpec(false);
     for (uint32_t t = 0; t < g_MatchTeamData.NumTeams; ++t)
         PlayerDataLog(XUnitContext::kInfo, "QuickVersus team %u %s", t,

@@ -196,6 +196,17 @@ void BackgroundMeshes::SetUniform(const char* pszName, const float* pfValue4)
 {
     std::array<float, 4>& a = m_Uniforms[pszName];
     std::memcpy(a.data(), pfValue4, sizeof(float) * 4);
+    if (BaseMesh* p = Get(m_nUniformTarget))
+        p->SetShaderVector(m_strUniformShader.c_str(), pszName, a.data());
+}
+
+void BackgroundMeshes::SetUniformTarget(int32_t nId, const char* pszShader)
+{
+    m_nUniformTarget = nId;
+    m_strUniformShader = pszShader ? pszShader : "";
+    if (BaseMesh* p = Get(nId))
+        for (const auto& [strName, a] : m_Uniforms)
+            p->SetShaderVector(m_strUniformShader.c_str(), strName.c_str(), a.data());
 }
 
 const float* BackgroundMeshes::GetUniform(const char* pszName) const

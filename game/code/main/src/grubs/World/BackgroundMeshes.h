@@ -67,6 +67,10 @@ public:
     // value never set.
     void SetUniform(const char* pszName, const float* pfValue4);
     const float* GetUniform(const char* pszName) const;
+    // The mesh whose shader of that name draws with the values: each value
+    // set (and every one set before) goes to the shader's parameter of the
+    // same name, which the sea's program turns its waves by.
+    void SetUniformTarget(int32_t nId, const char* pszShader);
 
     // The entity of an id (null for a released or unknown one).
     BaseMesh* Get(int32_t nId) const;
@@ -76,4 +80,6 @@ private:
     TaskObject* m_pOwner = nullptr;
     std::vector<QorPtr<BaseMesh>> m_Meshes;
     std::map<std::string, std::array<float, 4>> m_Uniforms;
+    int32_t m_nUniformTarget = -1;
+    std::string m_strUniformShader;
 };

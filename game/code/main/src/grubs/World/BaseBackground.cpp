@@ -128,6 +128,8 @@ void BaseBackground::CreateMeshes()
     m_BackgroundMesh = meshes.Create("ThemeBackground", "MainBack:Background,BackgroundShadow:Shadow");
     m_ForegroundMesh = meshes.Create("ThemeForeground", "MainBack2:Foreground");
     m_WaterMesh = meshes.Create("Background_Water", "MainBackWater:WaterBack,BackgroundShadow:Shadow");
+    // The water mesh's shader draws the waves with the values this turns.
+    meshes.SetUniformTarget(m_WaterMesh, "WaterReflect");
     UpdateScreenSize();
     for (int32_t nMesh : {m_BackgroundMesh, m_WaterMesh})
     {

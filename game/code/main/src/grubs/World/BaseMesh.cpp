@@ -574,6 +574,14 @@ void BaseMesh::SetShaderFloat(const char* pszShader, const char* pszParameter, f
     m_Ld.m_fShaderValue = fValue;
 }
 
+void BaseMesh::SetShaderVector(const char* pszShader, const char* pszParameter, const float* pfValue4)
+{
+    if (!m_pView || !pszShader || !pszParameter || !pfValue4)
+        return;
+    if (XUniformVector4f* p = QorDynamicCast<XUniformVector4f>(m_pView->FindShaderParameter(pszShader, pszParameter)))
+        p->SetValue(pfValue4);
+}
+
 int32_t BaseMesh::SetNamedUniform(const char* pszName, float fValue)
 {
     if (!m_pView || !pszName)

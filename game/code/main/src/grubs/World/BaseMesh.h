@@ -193,6 +193,9 @@ public:
     void SetColour(float afColour[4]);
     void SetShaderOverride(const char* pszShader, const char* pszParameter);
     void SetShaderFloat(const char* pszShader, const char* pszParameter, float fValue);
+    // Sets a four-float parameter of the named shader of the instance;
+    // nothing when the mesh is not drawn or has no such parameter.
+    void SetShaderVector(const char* pszShader, const char* pszParameter, const float* pfValue4);
     // Sets a named float uniform of the instance; the lookup is cached by
     // the name's hash.
     int32_t SetNamedUniform(const char* pszName, float fValue);

@@ -24,6 +24,9 @@ QOR_IMPLEMENT_TASK_CLASS(SceneScriptMan, Service, XServiceClass, &CLSID_SceneScr
 
 SceneScriptMan* SceneScriptMan::c_pTheInstance = nullptr;
 const char* const SceneScriptMan::kScriptPath = "common:/Scripts/SceneScript.xss";
+const char* const SceneScriptMan::kSceneColour = "OSC";
+const char* const SceneScriptMan::kSceneDepth = "OSD";
+const char* const SceneScriptMan::kSceneCombined = "CombinedCol";
 
 namespace
 {
@@ -99,17 +102,19 @@ bool SceneScriptMan::RegisterFunctions(SceneScript* pScript)
     return bAll;
 }
 
-void SceneScriptMan::ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality)
+namespace
 {
-    if (!pScript || uQuality == GameApp::kShadowQuality_Medium)
-        return;
-    const float fScale = uQuality == GameApp::kShadowQuality_Low ? 0.5f : 2.0f;
+// Scales the surfaces the test picks by the factor (16 to 8192 texels a
+// side) and, per axis, the viewports of the passes that draw into them.
+template <class Pick>
+void ScaleSurfaces(SceneScript* pScript, float fScale, Pick pick)
+{
     // Each surface's new size over its old one, per axis (1 where kept).
     std::vector<float> widths(pScript->GetNumSurfaces(), 1.0f), heights(pScript->GetNumSurfaces(), 1.0f);
     for (uint32_t i = 0; i < pScript->GetNumSurfaces(); ++i)
     {
         SceneSurface* pSurface = pScript->GetSurface(i);
-        if (!pSurface || !pSurface->bShadowTarget || pSurface->nWidth <= 0 || pSurface->nHeight <= 0)
+        if (!pSurface || !pick(*pSurface) || pSurface->nWidth <= 0 || pSurface->nHeight <= 0)
             continue;
         const auto scaled = [fScale](int16_t n) {
             return static_cast<int16_t>(std::clamp(std::lround(n * fScale), 16L, 8192L));
@@ -137,6 +142,25 @@ void SceneScriptMan::ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality)
         pPass->GetViewport(afViewport);
         pPass->SetViewport(afViewport[0] * fx, afViewport[1] * fy, afViewport[2] * fx, afViewport[3] * fy);
     }
+}
+} // namespace
+
+void SceneScriptMan::ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality)
+{
+    if (!pScript || uQuality == GameApp::kShadowQuality_Medium)
+        return;
+    const float fScale = uQuality == GameApp::kShadowQuality_Low ? 0.5f : 2.0f;
+    ScaleSurfaces(pScript, fScale, [](const SceneSurface& surface) { return surface.bShadowTarget != 0; });
+}
+
+void SceneScriptMan::ScaleSceneLayers(SceneScript* pScript, bool bLight)
+{
+    if (!pScript || !bLight)
+        return;
+    ScaleSurfaces(pScript, kLightSceneScale, [](const SceneSurface& surface) {
+        return surface.strName.Compare(kSceneColour) == 0 || surface.strName.Compare(kSceneDepth) == 0 ||
+               surface.strName.Compare(kSceneCombined) == 0;
+    });
 }
 
 void SceneScriptMan::LoadSceneScript()
@@ -185,7 +209,10 @@ void SceneScriptMan::LoadSceneScript()
                      stats.nSize == 0 ? "is empty: it draws nothing"
                                       : "does not parse: the passes before the error still draw");
     if (const GameApp* pApp = GameApp::Get())
+    {
         ScaleShadowMaps(pScript, pApp->GetShadowQuality());
+        ScaleSceneLayers(pScript, GameApp::DrawsLightEffects());
+    }
     pRender->SetSceneScript(pScript);
     pScript->Release();
 }

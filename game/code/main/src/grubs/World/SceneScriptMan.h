@@ -39,6 +39,29 @@ public:
     // side); the passes that draw into them follow with their viewports.
     static void ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality);
 
+    // The surfaces the world is drawn into before the screen's combination
+    // reads them (its colour and depth), and the one the light effects draw
+    // the combination into at the world's size.
+    static const char* const kSceneColour;
+    static const char* const kSceneDepth;
+    static const char* const kSceneCombined;
+    // Their side over the screen's with the light effects. A renderer on the
+    // processor pays for every pixel of the landscape, the background and
+    // the grubs: drawn at this scale, the combination (which samples them
+    // by the screen's position, not by texel) stretches them over the
+    // whole screen, while the HUD, the menus and their text, drawn after it
+    // on the screen itself, stay at the screen's full sharpness. The
+    // combination, which reads seven textures at every pixel, is drawn at
+    // that size too and stretched over the screen by one read a pixel.
+    // Two thirds, not a half: the land's picture has no smaller copies to
+    // read from, and at half the side each pixel skips texels of its grain
+    // and stones, so the land shimmers as the camera moves over it.
+    static constexpr float kLightSceneScale = 2.0f / 3.0f;
+    // With the light effects, the world's surfaces are drawn at that scale
+    // and the passes that draw into them follow with their viewports; with
+    // the full effects nothing changes.
+    static void ScaleSceneLayers(SceneScript* pScript, bool bLight);
+
 private:
     static SceneScriptMan* c_pTheInstance;
 };

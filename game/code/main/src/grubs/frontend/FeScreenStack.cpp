@@ -17,7 +17,9 @@
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/FeTransitions.h"
+#include "grubs/frontend/FrontendUnit.h"
 #include "xbase/XDebug.h"
+#include "xbase/XLogStream.h"
 
 namespace
 {
@@ -75,6 +77,20 @@ void LockInterface(float fSeconds, uint32_t uUser)
     QOR_CHECK(uUser != ~0u, "GuiUser != ~0u");
     s.nUser = static_cast<int32_t>(uUser);
     s.fTime = fSeconds < 0.0f ? 0.0f : fSeconds * 1000.0f;
+}
+
+// Whether the interface is held by something other than a transition of
+// the stack's (the flow leaving the front end, the title's way out). A
+// screen change asked for meanwhile, by a handler whose work finished only
+// as the flow took the interface, starts nothing: its lock would be taken
+// twice and its release would hand the interface back under the flow.
+bool HeldElsewhere(const FeStackState& s)
+{
+    if (!g_UiLock || s.pfnUpdate != nullptr)
+        return false;
+    if (XEventLogStream* pStream = Frontend::QorGetInfoStream())
+        pStream->Printf("Front end: a screen change while the interface is held elsewhere starts nothing\n");
+    return true;
 }
 
 // The lock's release: every user's input, or each item's saved mask.
@@ -270,7 +286,7 @@ FeBaseScreenHandler* FeGotoScreen(Gui::Hash name, float fSeconds, uint32_t uUser
     FeStackState& s = FeStack();
     if (!QOR_CHECK(s.nDepth > 0, "(g_nScreenDepth > 0) && \"Something bad has happened\""))
         return nullptr;
-    if (FeGetTopScreenName() == name)
+    if (FeGetTopScreenName() == name || HeldElsewhere(s))
         return nullptr;
     const bool bWasIdle = s.pfnUpdate == nullptr;
     LockInterface(fSeconds, uUser);
@@ -290,7 +306,7 @@ FeBaseScreenHandler* FeGotoScreen(Gui::Hash name, float fSeconds, uint32_t uUser
 void FePopScreen(float fSeconds, uint32_t uUser)
 {
     FeStackState& s = FeStack();
-    if (s.nDepth < 2)
+    if (s.nDepth < 2 || HeldElsewhere(s))
         return;
     const bool bWasIdle = s.pfnUpdate == nullptr;
     LockInterface(fSeconds, uUser);
@@ -304,7 +320,7 @@ void FePushScreenWithHandler(Gui::BaseItemImpl* pItem, FeBaseScreenHandler* pHan
     FeStackState& s = FeStack();
     if (!QOR_CHECK(s.nDepth < kMaxScreenDepth,
                    "(g_nScreenDepth < kMaxScreenDepth) && \"Screen stack is full - cannot add any more screens\"") ||
-        !pItem)
+        !pItem || HeldElsewhere(s))
         return;
     const bool bWasIdle = s.pfnUpdate == nullptr;
     LockInterface(fSeconds, uUser);
@@ -321,7 +337,7 @@ void FeGotoOnlineLobby(uint32_t uUser)
 {
     FeStackState& s = FeStack();
     if (!QOR_CHECK(s.pfnUpdate == nullptr, "Make sure FeIsTransitioning() == false before calling this function") ||
-        s.nDepth == 0)
+        s.nDepth == 0 || HeldElsewhere(s))
         return;
     s.nScreensToKill = 0;
     LockInterface(kLobbySeconds, uUser);

@@ -128,8 +128,16 @@ public:
     }
     void SetEffectsDetail(uint32_t uDetail) override
     {
-        if (GameApp* pApp = GameApp::Get())
-            pApp->SetEffectsDetail(uDetail);
+        GameApp* pApp = GameApp::Get();
+        if (!pApp)
+            return;
+        const uint32_t uBefore = pApp->GetEffectsDetail();
+        pApp->SetEffectsDetail(uDetail);
+        // The world's surfaces take the detail's size when the render
+        // surfaces are made again: the same display, set once more, makes
+        // them so at the next frame rather than at the next start.
+        if (pApp->GetEffectsDetail() != uBefore)
+            SetDisplay(GetDisplaySettings());
     }
     void SetStartAAMode(uint32_t uMode) override
     {
@@ -314,7 +322,7 @@ ScreenVideoSettingsHandler::ScreenVideoSettingsHandler(const Gui::Object& parent
     XtsVector<uint32_t> buttons;
     for (int32_t i = 0; i < kListButtons; ++i)
     {
-        char szName[16];
+        char szName[24];
         std::snprintf(szName, sizeof(szName), "Button%d", static_cast<int>(i));
         QOR_CHECK(m_Screen.FindItem(szName).IsValid(), "Button.IsValid()");
         buttons.PushBack(Gui::Hash(szName).Value());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "xplatform/Impl/TargetImpl.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/XTigerHash.h"
@@ -80,10 +82,12 @@ struct Config
         }
         matron.Reset();
     }
+    // Pumps until the condition holds; a minute without it fails.
     template <class F>
     bool PumpUntil(F done)
     {
-        for (int i = 0; i < 2000 && !done(); ++i)
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < stop)
         {
             matron->Pump();
             if (!done())
@@ -317,6 +321,51 @@ public:
     }
     uint32_t m_Taken = 0;
 };
+
+// A matron let go while its worker still runs (it was never killed) waits
+// for the worker to end: the worker's last reference to the switch takes
+// the switch's hold on the matron's configuration with it, and those counts
+// are not shared between threads. Here the worker is held inside its
+// target's pump; the let-go does not come back until it is freed.
+TEST(MatronImpl, ALetGoWhileItsWorkerRunsWaitsForTheWorkerToEnd)
+{
+    struct HeldTarget final : TargetImpl
+    {
+        void Pump() override
+        {
+            bIn = true;
+            while (!bGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            bOut = true;
+        }
+        std::atomic<bool> bIn{false}, bGo{false}, bOut{false};
+    };
+    Config c;
+    ASSERT_TRUE(c.OpenIt());
+    ASSERT_TRUE(c.matron->GetSwitch());
+    Handle<HeldTarget> target(new HeldTarget);
+    c.matron->GetSwitch()->SetTarget(target.Get());
+    ASSERT_TRUE(c.PumpUntil([&] { return target->bIn.load(); })) << "the worker pumps its target";
+
+    std::atomic<bool> bGone{false}, bWorkerOutFirst{false}, bReported{false};
+    std::thread letGo([&] {
+        // The catcher counts the reports of its own thread.
+        AssertCatcher asserts;
+        c.matron.Reset();
+        bWorkerOutFirst = target->bOut.load();
+        bReported = asserts.Saw("m_Switch == 0");
+        bGone = true;
+    });
+    // A let-go that does not wait is back at once; two seconds are far more.
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!bGone && std::chrono::steady_clock::now() < stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(bGone.load()) << "the let-go came back while the worker was still in its step";
+    target->bGo = true;
+    letGo.join();
+    EXPECT_TRUE(bWorkerOutFirst.load()) << "the worker left its step before the let-go ended";
+    EXPECT_TRUE(bReported.load()) << "a matron let go unkilled is still reported";
+}
 
 TEST(MatronImpl, InboxAndRouting)
 {

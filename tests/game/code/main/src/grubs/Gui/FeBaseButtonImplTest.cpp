@@ -142,16 +142,29 @@ TEST_F(ButtonTest, HighlightPerUserAndInPointerMode)
 
     // Pointer mode: focus alone does not highlight; every user's pointer
     // follows the mode.
+    Gui::EnableUser(0, true);
+    Gui::Update();
     FeSetPointerMode(true);
     EXPECT_TRUE(FeIsPointerMode());
     for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)
         EXPECT_TRUE(Gui::IsUserPointerEnabled(u));
-    Gui::EnableUser(0, true);
-    Gui::Update();
+    m_pButton->UpdateHighlight();
     EXPECT_EQ(m_pButton->GetFocusUsers(), 1u);
     EXPECT_EQ(m_pButton->GetHighlightUsers(), 0u);
     Gui::PositionalEventImpl enter(Gui::kGuiEvent_PointerEnter, m_pButton, 0, {});
     m_pButton->HandleEvent(&enter);
+    EXPECT_EQ(m_pButton->GetHighlightUsers(), 1u);
+    // A focus given while the pointer rests elsewhere (a screen or a
+    // dialog that opens) ends pointer mode: the focused entry shows, and
+    // the keys act on it.
+    Gui::PositionalEventImpl leave(Gui::kGuiEvent_PointerLeave, m_pButton, 0, {});
+    m_pButton->HandleEvent(&leave);
+    EXPECT_EQ(m_pButton->GetHighlightUsers(), 0u);
+    Gui::EnableUser(0, false);
+    Gui::Update();
+    Gui::EnableUser(0, true);
+    Gui::Update();
+    EXPECT_FALSE(FeIsPointerMode());
     EXPECT_EQ(m_pButton->GetHighlightUsers(), 1u);
     FeSetPointerMode(false);
     for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)

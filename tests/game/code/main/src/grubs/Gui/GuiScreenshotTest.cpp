@@ -23,6 +23,7 @@
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/RenderTestSupport.h"
+#include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -323,4 +324,141 @@ TEST(GuiScreenshot, AWordDrawnLargeShowsItsLettersNotBoxes)
     Gui::Done();
     EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
 }
+// Every picture of the GUI's and the HUD's bundles that the GUI draws as an
+// icon shows its own image: drawn large over the clear colour, the icon's
+// pixels are the image's filtered as GL's bilinear sampling does
+// (composited by its alpha over the clear colour, its first row at the
+// foot), not one tint over the icon's box; a picture bound to no texture,
+// drawn flipped, or sampled blocky (nearest texel), fails. The table holds each
+// sprite set of the two bundles but the HUD's "White", whose name the
+// bed's own plain sprite set takes.
+TEST(GuiScreenshot, EachPictureOfTheBundlesIsDrawnFromItsImage)
+{
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
+    QorStartEngineOnce();
+    ASSERT_EQ(QorGetSingleton<XGraphicalResourceManager>()->SetMaxInstances(kRDT_SpriteSet, 64), S_OK);
+    constexpr uint32_t kW = 256, kH = 144;
+    const uint8_t aClear[3] = {40, 60, 90};
+    HeadlessRender render;
+    if (!render.Start(kW, kH,
+                      "Define Pass 'PostProcess' Using Canvas None Viewport (0, 0,%100,%100) "
+                      "Clear Colour (40, 60, 90, 255) Clear Depth { 'Gui1' 'Gui2' }\n"))
+        GTEST_SKIP() << "no GL context";
+    render.ViewLayer("PostProcess:Gui1", 512.0f, 288.0f);
+    const std::vector<uint8_t> tables = ReadFileBytes(std::filesystem::path(strRoot) / "DataPC/Bundles/BundleStrings.qor");
+    ASSERT_EQ(render.Manager()->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())),
+              S_OK);
+    render.LoadRootFontAndPlain(strRoot, "white");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* pszBundle : {"Gui", "In-Game"})
+    {
+        const std::vector<uint8_t> bytes = ReadFileBytes(std::filesystem::path(strRoot) / "DataPC/Bundles" / (std::string(pszBundle) + ".bdl"));
+        ASSERT_FALSE(bytes.empty()) << pszBundle;
+        ASSERT_EQ(render.Manager()->LoadBundleFrom(pszBundle, bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK)
+            << pszBundle;
+    }
+    const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
+    Gui::Init(Gui::Config());
+    Gui::RecomputeProjections();
+    auto* pScreen = new Gui::ListItemImpl();
+    pScreen->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active);
+    Gui::GetMainItem()->AddChild(pScreen);
+    const char* const apszPictures[] = {
+        "MirrorLand", "MirrorLandOff", "PaintIndestructible", "PaintIndestructibleOff", "CavernLandscape_LandEd",
+        "CavernLandscapeOff_LandEd", "BrushTip_Square", "BrushTip_Circle", "BrushTip", "MeadowPhysObj0Icon",
+        "MeadowPhysObj1Icon", "MeadowPhysObj2Icon", "MeadowPhysObj3Icon", "MeadowPhysObj4Icon", "ReplayEmpty",
+        "ReplayPlaceholder1", "ReplayPlaceholder2", "ReplayPlaceholder3", "ReplayPlaceholder4", "ReplayPlaceholder5",
+        "ReplayPlaceholder6", "ReplayPlaceholder7", "ReplayPlaceholder8", "ReplayPlaceholder9", "ReplayPlaceholder10",
+        "FETickBox", "FeCampaignPhotoTraining", "FeCampaignPhotoBeach", "FeCampaignPhotoPuzzles", "FinishLine",
+        "HudNameBox"};
+    for (const char* pszPicture : apszPictures)
+    {
+        SCOPED_TRACE(pszPicture);
+        auto* pIcon = new Gui::IconItemImpl();
+        pIcon->ModifyFlags(0, Gui::kBaseFlag_Visible);
+        pIcon->SetSize({400.0f, 240.0f});
+        pIcon->SetImageName(pszPicture);
+        pIcon->SetColour({255, 255, 255, 255});
+        pScreen->AddChild(pIcon);
+        pScreen->SetChildPosition(0, -200.0f, -120.0f);
+        Gui::Update();
+        ASSERT_EQ(render.Renderer()->Render(16), S_OK);
+        XSpriteSetInstance* pInstance = pIcon->GetInstance();
+        XImage* pImage = pInstance ? pInstance->GetTextureImage() : nullptr;
+        ASSERT_NE(pImage, nullptr) << "the icon has no image";
+        ASSERT_EQ(pImage->m_Data.GetCount(), static_cast<uint32_t>(pImage->m_uWidth) * pImage->m_uHeight * 4u);
+        std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
+        g_Gl.ReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The icon's box: the pixels that are not the clear colour (rows
+        // from the top).
+        const auto at = [&](uint32_t x, uint32_t y) { return &pixels[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4]; };
+        Box box{kW, kH, 0, 0};
+        bool bAny = false;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                const uint8_t* p = at(x, y);
+                if (std::abs(p[0] - aClear[0]) + std::abs(p[1] - aClear[1]) + std::abs(p[2] - aClear[2]) > 6)
+                {
+                    bAny = true;
+                    box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+                    box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+                }
+            }
+        ASSERT_TRUE(bAny) << "nothing drawn";
+        EXPECT_GT(box.W(), kW / 3) << "drawn at a fraction of its size";
+        EXPECT_GT(box.H(), kH / 3) << "drawn at a fraction of its size";
+        // Inside the box, each pixel against the image filtered at its
+        // place as the GUI samples a picture (bilinearly, so that a picture
+        // drawn larger or a little smaller than its image is smooth, not
+        // blocky), composited by its alpha over the clear colour; a texel's
+        // width in from the edges, where filtering mixes in the border.
+        const uint8_t* pTexels = pImage->m_Data.Elements<uint8_t>();
+        const uint32_t iw = pImage->m_uWidth, ih = pImage->m_uHeight;
+        uint32_t uLooked = 0, uOff = 0, uWorst = 0;
+        for (uint32_t y = box.y0; y <= box.y1; ++y)
+            for (uint32_t x = box.x0; x <= box.x1; ++x)
+            {
+                const float u = (static_cast<float>(x - box.x0) + 0.5f) / static_cast<float>(box.W());
+                const float v = (static_cast<float>(y - box.y0) + 0.5f) / static_cast<float>(box.H());
+                // The image's first row is the picture's foot, as the
+                // renderer takes every image (v up).
+                const float fx = u * static_cast<float>(iw), fy = (1.0f - v) * static_cast<float>(ih);
+                if (fx < 1.0f || fy < 1.0f || fx > static_cast<float>(iw) - 1.0f || fy > static_cast<float>(ih) - 1.0f)
+                    continue;
+                // The four texels around the sample point (texel centres
+                // at half-integers) and their weights.
+                const float sx = fx - 0.5f, sy = fy - 0.5f;
+                const uint32_t ix = static_cast<uint32_t>(sx), iy = static_cast<uint32_t>(sy);
+                const float ax = sx - static_cast<float>(ix), ay = sy - static_cast<float>(iy);
+                const auto texel = [&](uint32_t tx, uint32_t ty) {
+                    return pTexels + (static_cast<size_t>(std::min(ty, ih - 1)) * iw + std::min(tx, iw - 1)) * 4;
+                };
+                float t[4];
+                for (int c = 0; c < 4; ++c)
+                    t[c] = (1.0f - ay) * ((1.0f - ax) * texel(ix, iy)[c] + ax * texel(ix + 1, iy)[c]) +
+                           ay * ((1.0f - ax) * texel(ix, iy + 1)[c] + ax * texel(ix + 1, iy + 1)[c]);
+                const uint8_t* p = at(x, y);
+                uint32_t uError = 0;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const float fExpected = (t[c] * t[3] + aClear[c] * (255.0f - t[3])) / 255.0f;
+                    uError = std::max(uError, static_cast<uint32_t>(std::fabs(fExpected - p[c])));
+                }
+                ++uLooked;
+                uOff += uError > 8 ? 1 : 0;
+                uWorst = std::max(uWorst, uError);
+            }
+        ASSERT_GT(uLooked, 100u);
+        EXPECT_LT(uOff * 100, uLooked) << uOff << " of " << uLooked << " pixels are not the image's (worst by " << uWorst
+                                       << ")";
+        pScreen->RemoveChild(pIcon);
+        Gui::Update();
+    }
+    Gui::Done();
+    EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
+}
+
 } // namespace gui_screenshot_test

@@ -141,6 +141,9 @@ TEST_F(HudAimTest, ThePowerBarsAngleFollowsTheAim)
     } c_aCases[] = {
         {{-1.0f, 1.0f, 0.0f}, 3.0f * kPi / 4.0f}, {{0.0f, -1.0f, 0.0f}, -kPi / 2.0f}, {{0.0f, 1.0f, 0.0f}, kPi / 2.0f},
         {{1.0f, 0.0f, 0.0f}, 0.0f},               {{-1.0f, 0.0f, 0.0f}, kPi},         {{0.0f, 0.0f, 0.0f}, 0.0f},
+        // Straight up and straight down from a grub facing left: the launch
+        // mirrors x, so a vertical aim's x is minus zero.
+        {{-0.0f, 1.0f, 0.0f}, kPi / 2.0f},        {{-0.0f, -1.0f, 0.0f}, -kPi / 2.0f},
     };
     for (const auto& c : c_aCases)
     {

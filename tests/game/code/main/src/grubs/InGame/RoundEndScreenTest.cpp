@@ -29,6 +29,7 @@
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/InGame/RoundEndItems.h"
 #include "grubs/InGame/RoundEndScreen.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
 #include "grubs/Stats/BaseMatchStats.h"
@@ -972,4 +973,17 @@ TEST_F(RoundEndTest, GamerDetailsGoOutWithBothCodesOrNotAtAll)
     m_Services.m_uRequester = 0;
     p->RequestGamerDetails(1, 0);
     EXPECT_EQ(m_Services.m_Sent, (std::vector<std::pair<uint64_t, uint64_t>>{{0x77, 0x2002}, {0x77, 0x1001}}));
+}
+
+// A match can begin before anyone has taken the title (a run that asks for
+// its match at once): there is then no main local player, and the round's
+// end screen belongs to GUI user 0 without an out-of-range peep being
+// mapped, which the user manager reports.
+TEST(RoundEndServicesTest, WithNoMainLocalPlayerTheScreenIsGuiUserZerosWithoutAReport)
+{
+    ASSERT_EQ(UserMan::GetMainPeep(), UserMan::kInvalidPeep);
+    AssertCatcher catcher;
+    RoundEndServices services;
+    EXPECT_EQ(services.GetGuiUser(), 0u);
+    EXPECT_EQ(catcher.Count(), 0u);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
 #include "support/OwnProcess.h"
+#include "xbase/StandardWrappers.h"
 #include "xapp/TaskManager.h"
 
 namespace landgen_test
@@ -53,6 +55,21 @@ TEST(RandomLandscape, StageCountsWithAndWithoutCrustAndPauses)
     EXPECT_TRUE(LandscapeMan::GetInstance()->IsLandscapeBusy());
     world.Gen().SetStage(RandomLandscape::kStage_Finished);
     EXPECT_FALSE(LandscapeMan::GetInstance()->IsLandscapeBusy());
+}
+
+// Each start of the generator traces its seed on a line of its own: the
+// next trace line (here the manager's) does not run on after the number.
+TEST(RandomLandscape, TheSeedLineOfAStartEndsBeforeTheNextTraceLine)
+{
+    GenWorld world;
+    const PreviewLandData data = MakeData(0, 11);
+    QorSeedLogicRand(11);
+    testing::internal::CaptureStdout();
+    world.Gen().Start(&data, true);
+    QorPrintf("LandscapeMan::CleanUp()\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "Seed = " + std::to_string(static_cast<int32_t>(data.GetSeed())) + "\n";
+    EXPECT_NE(out.find("\n" + line + "LandscapeMan::CleanUp()\n"), std::string::npos) << out;
 }
 
 TEST(RandomLandscape, LevelsAndTheNoCrustLayers)

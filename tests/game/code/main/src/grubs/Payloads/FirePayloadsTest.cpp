@@ -358,6 +358,67 @@ TEST_F(FirePayloadTest, ThePetrolBombAndTheBlobLeaveFlamesThatBurnTheirTurnsAndD
     pFlames->Shutdown();
 }
 
+// The strikes' fires and the fires of burst barrels and burning objects
+// last a few of the round's turns, as the petrol bomb's do, and then go
+// out: a life counted in turns that reads like milliseconds (thousands of
+// turns) would leave the land burning, and the grubs in it hopping, for
+// the rest of the match. The napalm bomb and the meteor burst on the land
+// and spill their flames; each flame dies out when its turns are over.
+TEST_F(FirePayloadTest, StrikeBarrelAndObjectFiresBurnAFewTurnsAndDieOut)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartFire(40, true);
+    Flame::GetHooks().GetTurnNumber = [] {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        return pTurn ? pTurn->GetTurnNumber() : 0u;
+    };
+    // The options' fires: a barrel's six flames and a burning object's,
+    // each for two turns.
+    EXPECT_EQ(GameOptions::GetNumFireFromBarrels(), 6u);
+    EXPECT_EQ(GameOptions::GetLifeFireFromBarrels(), 2u);
+    EXPECT_EQ(GameOptions::GetLifeFireFromPhysicsObject(), 2u);
+
+    QorPtr<FlameMan> pFlames(static_cast<FlameMan*>(FlameMan::c_class.GetCreateFunction()()));
+    pFlames->Initialise();
+    const auto active = [&] {
+        std::vector<const Flame*> flames;
+        for (uint32_t i = 0; i < FlameMan::kPoolSize; ++i)
+            if (pFlames->GetFlame(i)->IsActive())
+                flames.push_back(pFlames->GetFlame(i));
+        return flames;
+    };
+    const struct
+    {
+        const char* pszName;
+        int32_t nEquip;
+        size_t uFlames;
+        uint32_t uTurns;
+    } kCases[] = {{"napalm bomb", kEquip_NapalmStrike, 8u, 3u}, {"meteor", kEquip_Doomsday, 4u, 2u}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        BasePayload* pBomb = DropAndFind(ItemDrop(c.nEquip, 300.0f, 300.0f, 0.0f, -300.0f));
+        ASSERT_NE(pBomb, nullptr);
+        for (int n = 0; n < 200 && pBomb->IsInPlay(); ++n)
+            Step();
+        ASSERT_FALSE(pBomb->IsInPlay()) << "it never reached the land";
+        const std::vector<const Flame*> flames = active();
+        ASSERT_EQ(flames.size(), c.uFlames);
+        const uint32_t uTurn = m_pTurnStats->GetTurnNumber();
+        for (const Flame* p : flames)
+            EXPECT_EQ(p->GetData().ExpiryTurn, uTurn + c.uTurns);
+        // Burning through every turn but the last; out at the last.
+        for (uint32_t t = 1; t <= c.uTurns; ++t)
+        {
+            m_pTurnStats->IncrementTurnNumber();
+            for (uint32_t i = 0; i < FlameMan::kPoolSize; ++i)
+                pFlames->GetFlame(i)->LogicalUpdate(Now());
+            EXPECT_EQ(active().size(), t < c.uTurns ? c.uFlames : 0u) << t;
+        }
+    }
+    pFlames->Shutdown();
+}
+
 // A grub that has touched water fires only a puff of steam: nothing comes
 // into play, yet the drop succeeds and the firing gadget hears of the blob
 // as fired and gone at once (else it would wait for a blob that never

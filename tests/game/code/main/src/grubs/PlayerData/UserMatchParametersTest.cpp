@@ -128,6 +128,25 @@ TEST(MatchRounds, RoundsLetOneAllianceWinAndFitTheSpecification)
     }
 }
 
+// The random-map switch: on, every round's landscape is made from its
+// seed at once; off, every round opens the landscape chooser.
+TEST_F(Build, EveryRoundOpensTheChooserExactlyWhenRandomMapIsOff)
+{
+    for (const bool bRandomMap : {true, false})
+    {
+        SCOPED_TRACE(bRandomMap ? "random map on" : "random map off");
+        MatchSpec::ResetForTests();
+        UMP::ClearTeams();
+        UMP::SetRandomMap(bRandomMap);
+        scheme.SetRoundsToWin(2);
+        BuildWith({0, 1});
+        ASSERT_EQ(MatchSpec::GetNumRounds(), 3u);
+        for (uint32_t r = 0; r < MatchSpec::GetNumRounds(); ++r)
+            EXPECT_EQ(MatchSpec::GetRoundChooseLandscape(r), !bRandomMap) << "round " << r;
+    }
+    UMP::SetRandomMap(true);
+}
+
 TEST_F(Build, TheSchemesRoundsToWinGiveTheRoundsAndTheStateEndsLocked)
 {
     scheme.SetRoundsToWin(3);
@@ -159,7 +178,7 @@ TEST_F(Build, TeamsOfOneColourMakeOneAlliance)
         EXPECT_TRUE(reports.Saw("uTeamColourIndex < kTeamColourCount"));
     }
     EXPECT_EQ(MatchSpec::GetRoundLandscapeMode(0), 2u) << "the draw rule offline";
-    EXPECT_TRUE(MatchSpec::GetRoundChooseLandscape(0));
+    EXPECT_FALSE(MatchSpec::GetRoundChooseLandscape(0)) << "random map on, as the parameters start: no chooser";
     // The theme is drawn; the round takes its physics.
     const uint32_t uTheme = MatchSpec::GetRoundThemeHash(0);
     ASSERT_TRUE(uTheme == Script::Token::CalcHash("Meadow") || uTheme == Script::Token::CalcHash("Mars"));

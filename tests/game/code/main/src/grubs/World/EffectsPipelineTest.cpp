@@ -29,6 +29,7 @@
 #include "grubs/World/EffectsHelper.h"
 #include "grubs/World/FadeGeometry.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
+#include "grubs/World/SceneScriptMan.h"
 #include "grubs/framework/GameApp.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/SpanArray.h"
@@ -121,6 +122,7 @@ const std::pair<const char*, bool> c_aPrograms[] = {
     {"Root.SmokeFluid.RenderBlitScreen.Frag", false},
     {"Root.SmokeFluid.RenderBlitScreenWithDepth.Frag", false},
     {"Root.SmokeFluid.RenderBlurScreen.Frag", false},
+    {"Root.SmokeFluid.RenderCopyScreen.Frag", false},
     {"Root.SmokeFluid.TransformFinalPass.Vert", true},
     {"Root.SmokeFluid.RenderFinalPass.Frag", false},
     {"Root.SmokeFluid.RenderFinalPassLean.Frag", false},
@@ -383,6 +385,7 @@ TEST_F(EffectsPipelineTest, EverySmokeProgramTranslatesCompilesAndLinks)
         {nullptr, "Root.SmokeFluid.RenderBlitScreen.Frag"},
         {nullptr, "Root.SmokeFluid.RenderBlitScreenWithDepth.Frag"},
         {nullptr, "Root.SmokeFluid.RenderBlurScreen.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderCopyScreen.Frag"},
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderSmoke.Frag"},
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderBlurScreen.Frag"},
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.Fade.Frag"},
@@ -845,5 +848,87 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
     pProg->m_strShaderProg = strLibrary.c_str();
     pProg->SetChanged();
     pContext->ResetShapeBindings();
+}
+} // namespace effects_pipeline_test
+
+namespace effects_pipeline_test
+{
+// With the light effects the world's surfaces are smaller than the screen:
+// the combination is drawn at that size and one read a pixel stretches it
+// over the screen. Away from an edge in the picture the screen shows what
+// the combination drawn on the screen shows; with the full effects the
+// combination is drawn on the screen again and the stretch is off.
+TEST_F(EffectsPipelineTest, TheLightEffectsCombineAtTheWorldsSizeAndStretchItOverTheScreen)
+{
+    SceneScriptMan::ScaleSceneLayers(m_pScript, true);
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    // Paused, so that nothing moves between the frames compared (the wave
+    // and the smoke stand still).
+    const auto frame = [&](bool bSmall) {
+        m_pHelper->UpdateFrame(m_pCamera, true, false);
+        SmokeEffect::DrawCombinationSmall(m_pScript, bSmall);
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Screen();
+    };
+    frame(true);
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    uint32_t uW = 0, uH = 0;
+    ASSERT_NE(TextureOf(pContext, "CombinedCol", &uW, &uH), 0u);
+    const auto light = [](uint32_t n) { return static_cast<uint32_t>(std::lround(n * SceneScriptMan::kLightSceneScale)); };
+    EXPECT_EQ(uW, light(kW));
+    EXPECT_EQ(uH, light(kH));
+    ASSERT_NE(TextureOf(pContext, "OSC", &uW, &uH), 0u);
+    EXPECT_EQ(uW, light(kW));
+    // A flat scene comes through whole.
+    EXPECT_EQ(CountColour(afScene), kW * kH);
+
+    // An edge: the water canvas (drawn by nothing here) wet in its left
+    // half and dry in its right.
+    const GLuint uWater = TextureOf(pContext, "Water3Col", &uW, &uH);
+    ASSERT_NE(uWater, 0u);
+    std::vector<uint8_t> water(static_cast<size_t>(uW) * uH * 4, 0);
+    for (uint32_t y = 0; y < uH; ++y)
+        for (uint32_t x = 0; x < uW / 2; ++x)
+            water[(static_cast<size_t>(y) * uW + x) * 4 + 3] = 255;
+    g_Gl.BindTexture(GL_TEXTURE_2D, uWater);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(uW), static_cast<GLsizei>(uH), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, water.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<uint8_t> small = frame(true);
+    EXPECT_TRUE(m_pScript->FindPass(SmokeEffect::kSmallCombinePass)->IsEnabled());
+    EXPECT_FALSE(m_pScript->FindLayer(SmokeEffect::kScreenCombineLayer)->IsEnabled());
+    EXPECT_TRUE(m_pScript->FindLayer(SmokeEffect::kUpscaleLayer)->IsEnabled());
+    EXPECT_EQ(m_pScript->FindLayer(SmokeEffect::kSmallCombineLayer)->GetCamera(),
+              m_pScript->FindLayer(SmokeEffect::kScreenCombineLayer)->GetCamera());
+    const std::vector<uint8_t> full = frame(false);
+    EXPECT_FALSE(m_pScript->FindPass(SmokeEffect::kSmallCombinePass)->IsEnabled());
+    EXPECT_TRUE(m_pScript->FindLayer(SmokeEffect::kScreenCombineLayer)->IsEnabled());
+    EXPECT_FALSE(m_pScript->FindLayer(SmokeEffect::kUpscaleLayer)->IsEnabled());
+    ASSERT_EQ(small.size(), full.size());
+    const auto at = [](const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y, uint32_t c) {
+        return static_cast<int32_t>(pixels[(static_cast<size_t>(y) * kW + x) * 4 + c]);
+    };
+    // The wet half differs from the dry one in both, so the edge shows.
+    uint32_t uApart = 0, uOff = 0;
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x)
+        {
+            if (x + 16 > kW / 2 && x < kW / 2 + 16)
+                continue;
+            for (uint32_t c = 0; c < 3; ++c)
+                uOff += std::abs(at(small, x, y, c) - at(full, x, y, c)) > 2;
+        }
+    for (uint32_t c = 0; c < 3; ++c)
+    {
+        uApart += std::abs(at(small, kW / 4, kH / 2, c) - at(small, 3 * kW / 4, kH / 2, c)) > 8;
+        uApart += std::abs(at(full, kW / 4, kH / 2, c) - at(full, 3 * kW / 4, kH / 2, c)) > 8;
+    }
+    EXPECT_GT(uApart, 0u);
+    EXPECT_EQ(uOff, 0u);
 }
 } // namespace effects_pipeline_test

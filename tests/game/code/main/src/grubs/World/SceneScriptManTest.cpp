@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -298,6 +299,57 @@ TEST(SceneScriptShadowMaps, FollowTheShadowQuality)
         EXPECT_EQ(af[2], 160.0f) << c.uQuality;
         pScript->FindPass("Main")->GetViewport(af);
         EXPECT_EQ(af[2], 320.0f) << c.uQuality;
+        pScript->Release();
+    }
+}
+} // namespace scene_script_man_test
+
+namespace scene_script_man_test
+{
+// With the light effects the world's colour and depth, and the
+// combination of them, are drawn at the light scale, with the viewports of the passes that draw into them; the
+// screen's passes and every other surface keep their sizes, and with the
+// full effects nothing changes.
+TEST(SceneScriptSceneLayers, FollowTheEffectsDetail)
+{
+    const char c_Scene[] = "Define Surface 'OSC' Format 'ARGB8' Width %100 Height %100\n"
+                           "Define Surface 'OSD' Format 'DEPTH24' Width %100 Height %100\n"
+                           "Define Surface 'CombinedCol' Format 'ARGB8' Width %100 Height %100\n"
+                           "Define Surface 'Quarter' Format 'ARGB8' Width %25 Height %25\n"
+                           "Define Canvas 'OffScreen' Colour 'OSC' Depth 'OSD'\n"
+                           "Define Canvas 'QuarterCanvas' Colour 'Quarter' Depth None\n"
+                           "Define Pass 'World' Using Canvas 'OffScreen' Clear Depth\n{ 'Landscape' }\n"
+                           "Define Pass 'Small' Using Canvas 'QuarterCanvas'\n{ 'Blur' }\n"
+                           "Define Pass 'Screen' Using Canvas None\n{ 'Combine' 'Hud' }\n";
+    const auto light = [](int32_t n) { return static_cast<int16_t>(std::lround(n * SceneScriptMan::kLightSceneScale)); };
+    const struct
+    {
+        bool bLight;
+        int16_t nWidth, nHeight;
+    } cases[] = {{false, 1280, 720}, {true, light(1280), light(720)}};
+    for (const auto& c : cases)
+    {
+        SceneScript* pScript = new SceneScript(1280, 720);
+        pScript->AddRef();
+        ASSERT_EQ(pScript->Parse(c_Scene), S_OK);
+        SceneScriptMan::ScaleSceneLayers(pScript, c.bLight);
+        const int16_t nHeight = c.nHeight;
+        for (const char* pszSurface :
+             {SceneScriptMan::kSceneColour, SceneScriptMan::kSceneDepth, SceneScriptMan::kSceneCombined})
+        {
+            EXPECT_EQ(pScript->FindSurface(pszSurface)->nWidth, c.nWidth) << pszSurface << c.bLight;
+            EXPECT_EQ(pScript->FindSurface(pszSurface)->nHeight, nHeight) << pszSurface << c.bLight;
+        }
+        float af[4] = {};
+        pScript->FindPass("World")->GetViewport(af);
+        EXPECT_EQ(af[2], c.nWidth) << c.bLight;
+        EXPECT_EQ(af[3], nHeight) << c.bLight;
+        EXPECT_EQ(pScript->FindSurface("Quarter")->nWidth, 320) << c.bLight;
+        pScript->FindPass("Small")->GetViewport(af);
+        EXPECT_EQ(af[2], 320.0f) << c.bLight;
+        pScript->FindPass("Screen")->GetViewport(af);
+        EXPECT_EQ(af[2], 1280.0f) << c.bLight;
+        EXPECT_EQ(af[3], 720.0f) << c.bLight;
         pScript->Release();
     }
 }

@@ -3,6 +3,8 @@
 // levels, the stack's edges, the interface lock and the mends (a failed
 // creation releases the lock; the slide keeps its items alive).
 #include "FeTestSupport.h"
+
+#include <functional>
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/frontend/FeStackState.h"
 
@@ -337,6 +339,46 @@ TEST_F(Stack, TheLockIsHeldFromStartToFinishAndReleasedWhenNothingStarts)
     Finish();
     EXPECT_EQ(g_UiLock, 0);
     EXPECT_FALSE(Gui::IsUserInputLocked(0));
+}
+
+// The flow holds the interface while it leaves the front end: a screen
+// change a handler asks for only then (its save just done) starts nothing,
+// reports nothing, and the lock stays with the flow.
+TEST_F(Stack, AScreenChangeWhileTheFlowHoldsTheInterfaceStartsNothing)
+{
+    FeSetBaseScreen(Main(), Gui::Hash("A"));
+    g_nKind = 8;
+    FeGotoScreen(Gui::Hash("B"), 0.2f, 1);
+    Finish();
+    ASSERT_EQ(FeGetStackDepth(), 2);
+    AssertCatcher reports;
+    g_UiLock = 1;
+    const struct
+    {
+        const char* pszChange;
+        std::function<void()> change;
+    } cases[] = {
+        {"a pop", [] { FePopScreen(0.2f, 1); }},
+        {"a goto", [] { EXPECT_EQ(FeGotoScreen(Gui::Hash("C"), 0.2f, 1), nullptr); }},
+        {"a return down the stack", [] { EXPECT_EQ(FeGotoScreen(Gui::Hash("A"), 0.2f, 1), nullptr); }},
+        {"the lobby", [] { FeGotoOnlineLobby(1); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszChange);
+        c.change();
+        EXPECT_FALSE(FeIsTransitioning());
+        EXPECT_EQ(FeGetStackDepth(), 2);
+        EXPECT_EQ(g_UiLock, 1);
+    }
+    EXPECT_EQ(reports.Count(), 0u) << ::testing::PrintToString(reports.Reports());
+    // Once the flow lets go, the same change runs.
+    g_UiLock = 0;
+    FePopScreen(0.2f, 1);
+    EXPECT_TRUE(FeIsTransitioning());
+    Finish();
+    EXPECT_EQ(FeGetStackDepth(), 1);
+    EXPECT_EQ(g_UiLock, 0);
 }
 
 TEST_F(Stack, AFadeWaitEndsWithTheFadeOrASecondAfterIt)

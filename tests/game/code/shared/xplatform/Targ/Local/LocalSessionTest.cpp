@@ -125,7 +125,12 @@ struct Fixture
     }
     Handle<DataDictImpl> dict;
     Script::Datum* pSwitchConfig = nullptr;
-    SocketTest::Settings settings{"socket_lock_death = 4000; socket_recv_death = 1000;"};
+    // A socket gives up on a peer silent for socket_recv_death. Both
+    // devices are pumped by this one thread, which under the thread checker
+    // on a loaded machine can stall for seconds: with one second the
+    // joiner's sockets died in its handshake and its open never came back
+    // within the minute. Ten seconds are well over those stalls.
+    SocketTest::Settings settings{"socket_lock_death = 4000; socket_recv_death = 10000;"};
     std::vector<std::unique_ptr<Device>> devices;
 };
 

@@ -316,9 +316,16 @@ TEST(SteamLobbyData, ABlobIsDecodedOnlyWhenWellFormedAndACountOnlyAsFarAsItIsANu
             EXPECT_EQ(uValue, static_cast<uint32_t>(nValue)) << pszText;
         }
     }
+    // The matron ends once its worker has: waited for (a minute at most),
+    // not counted in pumps, which a loaded machine runs through before the
+    // worker is done.
     matron->Kill();
-    for (int i = 0; i < 2000 && !matron->IsEnded(); ++i)
-        matron->Pump();
+    EXPECT_TRUE(SteamTest::WaitUntil(
+        [&] {
+            matron->Pump();
+            return matron->IsEnded();
+        },
+        60000));
 }
 
 TEST(SteamLobbyReplies, PollAndListAnswersOutsideTheirBoundsAreRefusedWhole)

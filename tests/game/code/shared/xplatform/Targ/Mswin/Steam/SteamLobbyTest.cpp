@@ -117,8 +117,13 @@ struct TwoSides
         EXPECT_TRUE(service.Start());
         const std::string tone = (dir.Path() / "tone.wav").string();
         if (bVoice)
-            // Two seconds of 440 Hz, then four of 660 Hz to go on speaking.
-            WriteTone(tone, 16000, 440.0, 2.0, 0.5, 660.0, 4.0);
+            // Two seconds of 440 Hz, then 660 Hz to go on speaking. The file
+            // plays out by the clock from the moment A starts speaking, so
+            // its second tone lasts as long as A's side serves (90 s): on a
+            // loaded machine, or under the thread checker, Carol's start and
+            // the waits before the last check can take longer than a few
+            // seconds, and a shorter file would leave A silent by then.
+            WriteTone(tone, 16000, 440.0, 2.0, 0.5, 660.0, 88.0);
         const std::string scriptsA =
             PlayerScripts(dir.Path() / "a", service, "alice", "Alice", {"bob"}, bVoice ? tone : "");
         const std::string scriptsB =
@@ -349,11 +354,11 @@ TEST(SteamLobby, AKilledHostHandsLobbyAndSessionToTheOtherAndAKickEndsIt)
     ASSERT_TRUE(WaitUntil([&] { return service.Value(sides.uLobby, "_OpenPubSlots") == "1"; }));
     const size_t uFrom = rig.got.size();
 
-    // A vanishes: its liveness (3 s in these files) runs out, B's poll
-    // sweeps it, and B owns the lobby and masters the session.
+    // A vanishes: its liveness (kLivenessMs in these files) runs out, B's
+    // poll sweeps it, and B owns the lobby and masters the session.
     const auto killed = std::chrono::steady_clock::now();
     sides.a.Kill();
-    ASSERT_TRUE(WaitUntil([&] { return service.Owner(sides.uLobby) == Hex(sides.uB); }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return service.Owner(sides.uLobby) == Hex(sides.uB); }, kLivenessMs + 3000));
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (const Handle<DataPageImpl>& page : PagesOf(rig, "ConfabMasterSyn", uFrom))
@@ -361,8 +366,10 @@ TEST(SteamLobby, AKilledHostHandsLobbyAndSessionToTheOtherAndAKickEndsIt)
                     return true;
             return false;
         },
-        6000));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count(), 4.5);
+        kLivenessMs + 3000));
+    // Within a second and a half of the liveness, as before.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count(),
+              kLivenessMs / 1000.0 + 1.5);
     // A's rival left as its transport was shut down (its datagrams stopped).
     ASSERT_TRUE(WaitUntil([&] { return !PagesOf(rig, "ConfabRemoveRival", uFrom).empty(); }, 6000));
     const Handle<DataPageImpl> removed = PagesOf(rig, "ConfabRemoveRival", uFrom)[0];

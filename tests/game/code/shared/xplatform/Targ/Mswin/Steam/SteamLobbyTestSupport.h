@@ -44,9 +44,20 @@ struct MatchFields
     uint32_t uMaxWins = 3;
 };
 
+// The liveness of a player of these files. A process under the thread
+// checker on a loaded machine was seen to go 3.8 s between heartbeats (due
+// every second): with a liveness of 3 s a poll then swept it from
+// the lobby it had just opened, so the other side found no match. Ten
+// seconds keep a margin over that while a killed player is still swept
+// within a test's length. A session's socket gives up on a silent peer by
+// its own clock too: that allowance is three livenesses here, so that a
+// killed player's sweep, not its silence, is what ends its sessions.
+constexpr uint32_t kLivenessMs = 10000;
+constexpr uint32_t kSocketSilenceMs = 3 * kLivenessMs;
+
 // A player's files: the online target on the service as the account,
-// with its friends, a liveness of 3 s, and the voice file when one is
-// given.
+// with its friends, a liveness of kLivenessMs, and the voice file when one
+// is given.
 inline std::string PlayerScripts(const fs::path& folder, TestOnlineService& service, const std::string& account,
                                  const std::string& persona, const std::vector<std::string>& friends,
                                  const std::string& voiceFile = std::string())
@@ -64,7 +75,9 @@ inline std::string PlayerScripts(const fs::path& folder, TestOnlineService& serv
         list += "            " + name + ";\n";
     SteamTest::Replace(text, "        friends =\n        {\n", "        friends =\n        {\n" + list);
     SteamTest::Replace(text, "        voice_file = \"\";",
-                       "        voice_file = \"" + voiceFile + "\";\n        liveness_ms = 3000;");
+                       "        voice_file = \"" + voiceFile + "\";\n        liveness_ms = " + std::to_string(kLivenessMs) + ";");
+    SteamTest::Replace(text, "    socket_recv_death = 10000;",
+                       "    socket_recv_death = " + std::to_string(kSocketSilenceMs) + ";");
     std::ofstream(file, std::ios::binary) << text;
     return scripts;
 }
