@@ -188,11 +188,15 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Yak", "ToggleGadget5", 1, PayloadUse::kRelease, 0, 200, 3, "PayloadBlast Yak"},
     {"Skunk", "ToggleGadget5", 3, PayloadUse::kRelease, 0, 0, 3, "PoisonCloud poisons"},
     {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 12, "PoisonCloud poisons"},
-    {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 65, 0, 24, "PayloadBlast Monolith"},
+    // The bison goes here: from where the second team's second grub stands
+    // now it rams the first team's side within the turn, where in the
+    // twenty-fourth it charged on until the turn ran out and the turns after
+    // it began too late for their lines.
+    {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
     {"Mole", "ToggleGadget5", 2, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Mole"},
     {"Tortoise", "ToggleGadget5", 4, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Tortoise"},
     {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 0, 150, 3, "PayloadBlast RocketYak"},
-    {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
+    {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 65, 0, 24, "PayloadBlast Monolith"},
     // The second team sets a girder down over its grub (the gadget takes up
     // the next girder and the turn runs out on its clock), and later lets a
     // second rocket yak go that takes off soon after (its fuse is a second),
