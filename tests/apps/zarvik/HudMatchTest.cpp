@@ -77,10 +77,12 @@ std::vector<ScriptLine> TurnLines()
     add(kPanelStep + 40, "ToggleGadget1", 0);
     // The bazooka comes level: Up held 45 steps (2 degrees a step) takes it
     // straight up, and a step of half a Down a degree on toward the other
-    // team, so that the shell comes down just beside the grub.
-    add(kTurn + 84, "AimUpDown", 1);
-    lines.push_back({kTurn + 129, "1 AimUpDown -0.5"});
-    add(kTurn + 130, "AimUpDown", 0);
+    // team, so that the shell comes down just beside the grub. (It starts
+    // a few steps after the pause menu's run has resumed: pressed as the
+    // menu closes, it would be the menu's.)
+    add(kTurn + 88, "AimUpDown", 1);
+    lines.push_back({kTurn + 133, "1 AimUpDown -0.5"});
+    add(kTurn + 134, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
     add(kReleaseStep, "Fire", 0);
     return lines;
