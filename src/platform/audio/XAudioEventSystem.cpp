@@ -1217,6 +1217,13 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
     float fGain = def.fVolume * pEvent->m_fVolume * category.fVolume;
     if (def.uCategory != kMasterCategory)
         fGain *= master.fVolume;
+    if (def.nLevelParameter >= 0)
+    {
+        const XAudioParameterDef& level = def.Parameters[static_cast<size_t>(def.nLevelParameter)];
+        const float fRange = level.fMax - level.fMin;
+        const float fValue = pEvent->m_Values[static_cast<size_t>(def.nLevelParameter)];
+        fGain *= fRange > 0.0f ? std::clamp((fValue - level.fMin) / fRange, 0.0f, 1.0f) : 1.0f;
+    }
     float fLeft = fGain, fRight = fGain;
     if (def.b3D)
     {
