@@ -2,10 +2,11 @@
 // beside it ("<name>.land"): a grid of world points on the plane of play,
 // each with the window pixel (from the top left) the camera puts it on and
 // whether the collision land around it is all land ('L') or all air ('A').
-// The chooser's preview draws the land light over the screen's dark grey,
-// so a check reads the picture at those pixels.
+// The chooser's preview draws the land in the theme's colours over the
+// screen's dark backdrop, so a check reads the picture at those pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "support/BmpFrame.h"
 #include "support/FileBytes.h"
+#include "support/LandColours.h"
 
 struct ChooserShot
 {
@@ -53,9 +55,10 @@ struct ChooserShot
         return x >= 0 && y >= 0 && x < frame.nWidth && y < nButtons ? frame.At(x, y) : nullptr;
     }
 
-    // The preview's land, light over the screen's dark grey backdrop.
-    static bool Light(const uint8_t* p) { return p[0] + p[1] + p[2] > 450; }
-    static bool Backdrop(const uint8_t* p) { return p[0] + p[1] + p[2] < 330; }
+    // The preview's land in the theme's colours, as the match draws it.
+    static bool LandColoured(const uint8_t* p) { return LandColours::SoilOrGrass(p); }
+    // The screen's backdrop behind the preview: near black.
+    static bool Backdrop(const uint8_t* p) { return std::max(p[0], std::max(p[1], p[2])) < 40; }
 
     // The share of the points of the kind (above the buttons) whose pixel
     // passes the test.

@@ -144,22 +144,22 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     EXPECT_NE(log.find("user landscape yes"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
 
-    // The first preview: the land's points drawn light, most of the air's
-    // the screen's grey around the land's shape (the land's drawn edges
-    // stand a little into the air beside it).
+    // The first preview: the land's points drawn in the theme's soil and
+    // grass, most of the air's the screen's dark backdrop around the land's
+    // shape (the land's drawn edges stand a little into the air beside it).
     const Shot generated = Shot::Read(root.Path(), "ChooserGenerated");
     const Shot loaded = Shot::Read(root.Path(), "ChooserLoaded");
     ASSERT_FALSE(generated.frame.IsEmpty() || loaded.frame.IsEmpty()) << log;
     ASSERT_GT(generated.points.size(), 1000u) << "the notes of the land on the window";
     ASSERT_GT(loaded.points.size(), 1000u);
-    const double dLand = generated.Share('L', Shot::Light), dAir = generated.Share('A', Shot::Backdrop);
-    std::printf("generated preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
+    const double dLand = generated.Share('L', Shot::LandColoured), dAir = generated.Share('A', Shot::Backdrop);
+    std::printf("generated preview: %.2f of the land in its colours, %.2f of the air the backdrop\n", dLand, dAir);
     EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
     EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
     // The sample's preview: its land drawn, also where the generated
     // landscape had air (a preview left as it was shows that air).
-    EXPECT_GT(loaded.Share('L', Shot::Light), 0.9) << "the loaded land is drawn";
-    uint32_t uNew = 0, uNewLight = 0;
+    EXPECT_GT(loaded.Share('L', Shot::LandColoured), 0.9) << "the loaded land is drawn";
+    uint32_t uNew = 0, uNewLand = 0;
     for (const auto& point : loaded.points)
     {
         const uint8_t* p = point.second.kind == 'L' ? loaded.Above(point.second) : nullptr;
@@ -167,11 +167,11 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
         if (p && before != generated.points.end() && before->second.kind == 'A')
         {
             ++uNew;
-            uNewLight += Shot::Light(p) ? 1u : 0u;
+            uNewLand += Shot::LandColoured(p) ? 1u : 0u;
         }
     }
     ASSERT_GT(uNew, 100u) << "the sample has land where the generated landscape has none";
-    EXPECT_GT(uNewLight, uNew * 9 / 10) << uNewLight << " of " << uNew;
+    EXPECT_GT(uNewLand, uNew * 9 / 10) << uNewLand << " of " << uNew;
     // The theme's title is written, and on the loaded landscape it says
     // so after the theme's name.
     const Title first = ReadTitle(generated.frame), custom = ReadTitle(loaded.frame);
