@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/BmpFrame.h"
 #include "support/FileBytes.h"
@@ -24,9 +25,18 @@ struct ChooserShot
         float px = 0.0f, py = 0.0f;
         char kind = '?';
     };
+    // An object the chooser previews: its kind and parameter as the
+    // landscape's object list numbers them (kind 4 a physics object, the
+    // parameter its index in the theme's list) and its window pixel.
+    struct Object
+    {
+        uint32_t uKind = 0, uParam = 0;
+        float px = 0.0f, py = 0.0f;
+    };
     BmpFrame frame;
     // Keyed by the world point, "x y".
     std::map<std::string, Point> points;
+    std::vector<Object> objects;
 
     static ChooserShot Read(const std::filesystem::path& root, const char* pszName)
     {
@@ -38,6 +48,14 @@ struct ChooserShot
             std::istringstream words(line);
             std::string wx, wy;
             Point p;
+            if (line.rfind("object ", 0) == 0)
+            {
+                Object o;
+                float fWorldX = 0.0f, fWorldY = 0.0f;
+                if (words >> wx >> o.uKind >> o.uParam >> fWorldX >> fWorldY >> o.px >> o.py)
+                    shot.objects.push_back(o);
+                continue;
+            }
             if (line.empty() || line[0] == '#' || line.rfind("window ", 0) == 0 || line.rfind("grub ", 0) == 0)
                 continue;
             if (words >> wx >> wy >> p.px >> p.py >> p.kind)

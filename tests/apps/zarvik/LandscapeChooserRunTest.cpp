@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +95,27 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
 // The chooser's pictures with the game's notes of where the land lies.
 using Shot = ChooserShot;
 
+// The theme's physics objects as its preview bundle colours their squares,
+// by their index in the theme's list: log, crate, water butt, rock, beehive.
+const uint8_t c_aObjectColours[5][3] = {
+    {120, 80, 40}, {170, 120, 60}, {60, 90, 140}, {110, 110, 100}, {220, 180, 40}};
+
+// A pixel in the colour as the light shades it: a multiple of it, from a
+// little over half to a little over its whole, each channel near its share
+// (a colour washed towards white or grey is none).
+bool InColour(const uint8_t* p, const uint8_t* c)
+{
+    const double dDot = double(p[0]) * c[0] + double(p[1]) * c[1] + double(p[2]) * c[2];
+    const double dNorm = double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2];
+    const double k = dDot / dNorm;
+    if (k < 0.55 || k > 1.25)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(p[i] - k * c[i]) > 24.0)
+            return false;
+    return true;
+}
+
 // The theme's title ("TextHeaderThemeRLG", 600 x 32 at 0, 215 of the
 // layout, its colour 255 230 160): its written pixels, and the columns from
 // the first to the last of them.
@@ -156,6 +179,24 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     std::printf("generated preview: %.2f of the land in its colours, %.2f of the air the backdrop\n", dLand, dAir);
     EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
     EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
+    // The physics objects the preview places stand in their own colours:
+    // the pixels about each one's place that are its colour, lit.
+    uint32_t uPhysicsObjects = 0;
+    for (const Shot::Object& o : generated.objects)
+    {
+        if (o.uKind != 4 || o.uParam >= 5)
+            continue;
+        ++uPhysicsObjects;
+        uint32_t uOwn = 0;
+        const int32_t cx = static_cast<int32_t>(o.px), cy = static_cast<int32_t>(o.py);
+        for (int32_t y = std::max(cy - 12, 0); y <= std::min(cy + 12, generated.frame.nHeight - 1); ++y)
+            for (int32_t x = std::max(cx - 12, 0); x <= std::min(cx + 12, generated.frame.nWidth - 1); ++x)
+                uOwn += InColour(generated.frame.At(x, y), c_aObjectColours[o.uParam]) ? 1u : 0u;
+        std::printf("physics object %u at %.0f, %.0f: %u pixels in its colour\n", o.uParam,
+                    static_cast<double>(o.px), static_cast<double>(o.py), uOwn);
+        EXPECT_GT(uOwn, 40u) << "physics object " << o.uParam << " at " << o.px << ", " << o.py;
+    }
+    EXPECT_GT(uPhysicsObjects, 0u) << "the preview places the theme's physics objects";
     // The sample's preview: its land drawn, also where the generated
     // landscape had air (a preview left as it was shows that air).
     EXPECT_GT(loaded.Share('L', Shot::LandColoured), 0.9) << "the loaded land is drawn";
