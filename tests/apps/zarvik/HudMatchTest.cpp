@@ -383,6 +383,23 @@ BmpFrame TeamTextOnly(const BmpFrame& frame)
     return out;
 }
 
+// The picture with only its white text's pixels kept (every channel near
+// full, as the replay's prompts are drawn), black on white: the land and
+// the sky behind them, of every colour, become paper.
+BmpFrame WhiteTextOnly(const BmpFrame& frame)
+{
+    BmpFrame out = frame;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            const uint8_t v = std::min({p[0], p[1], p[2]}) >= 200 ? 0 : 255;
+            uint8_t* q = out.rgb.data() + (static_cast<size_t>(y) * frame.nWidth + x) * 3;
+            q[0] = q[1] = q[2] = v;
+        }
+    return out;
+}
+
 // The clock's digits: the pixels of the team's text colours in the clock's
 // corner (the window's bottom fifth, right fifth), and how many of them lie
 // outside the box of the clock's panel (the team's flat colour there).
@@ -1549,6 +1566,16 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_GT(light.n * 45, w * h) << "more than one button drawn focused";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
     EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
+    // The prompts read whole, as a person reads them: every word of the
+    // three lines (a line centred on its place at the left edge lost its
+    // first half off the window), none of their ink in the window's first
+    // columns.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    const std::vector<std::string> promptWords = {"Skip", "the", "replay", "Watch", "again", "Save", "the", "replay"};
+    const std::string promptText = Ocr::Read(WhiteTextOnly(replay), {0, h * 7 / 10, w * 2 / 5, h}, 6, 1);
+    EXPECT_EQ(Ocr::CountRead(promptWords, promptText), promptWords.size())
+        << "missing \"" << Ocr::Missing(promptWords, promptText) << "\" from what was read: " << promptText;
+    EXPECT_GT(prompts.x0, w / 100) << "the prompts touch the window's left edge";
     const StandingDisplays hidden = FindStandingDisplays(replay);
     EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 
