@@ -300,7 +300,17 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     // "Start": the computer's team's name in the blue alliance's colour.
     EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.2f, 1, 0.35f, Red), 50u) << "the player's team in its slot";
     EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.33f, 1, 0.47f, Blue), 20u) << "the computer's team in its slot";
-    EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, Red), CountIn(early, 0, 0, 1, 0.8f, Red) + 10);
+    // The bar's fill, in its own colour or its self-harm warning's: the
+    // reds of the picture counted the team's name plates too, which the
+    // player's grub puts away as it charges.
+    const auto barFill = [](const uint8_t* p) {
+        const auto near = [p](const HudColours::Rgb& c) {
+            return std::abs(p[0] - c.r) <= 24 && std::abs(p[1] - c.g) <= 24 && std::abs(p[2] - c.b) <= 24;
+        };
+        return near(HudColours::kPowerFill) || near(HudColours::kPowerHarm);
+    };
+    EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, barFill), CountIn(early, 0, 0, 1, 0.8f, barFill) + 10)
+        << "the power bar no longer late in the charge";
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Red), 30u) << "the timer and the red team's bar";
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Blue), 30u) << "the blue team's bar";
     // The turn's clock (the bottom-right corner) stands in the colour of
