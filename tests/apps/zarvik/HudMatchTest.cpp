@@ -1576,6 +1576,13 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_EQ(Ocr::CountRead(promptWords, promptText), promptWords.size())
         << "missing \"" << Ocr::Missing(promptWords, promptText) << "\" from what was read: " << promptText;
     EXPECT_GT(prompts.x0, w / 100) << "the prompts touch the window's left edge";
+    // The pop-up's three captions read too, the focused button's among them
+    // (the pop-up is a plain grid, which runs no second pass over its
+    // buttons: the focused one draws its caption itself).
+    const std::vector<std::string> captionWords = {"Skip", "the", "replay", "Watch", "again", "Save", "the", "replay"};
+    const std::string captionText = Ocr::Read(replay, {corner.x0, corner.y0, corner.x1, corner.y1}, 6, 2);
+    EXPECT_EQ(Ocr::CountRead(captionWords, captionText), captionWords.size())
+        << "missing \"" << Ocr::Missing(captionWords, captionText) << "\" from what was read: " << captionText;
     const StandingDisplays hidden = FindStandingDisplays(replay);
     EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 
