@@ -7,8 +7,8 @@
 // input, the binders and the logical channels. Every frame runs one logical
 // step (the scripted frames of 33 ms), so a key held for a number of steps
 // is held for exactly those steps whatever the machine's load; every wait
-// is for what the game shows (the panel on the screen), capped by a count
-// of frames that fails the test.
+// is for what the game shows (an item in the grub's hands, the panel on the
+// screen), capped by a count of frames that fails the test.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -19,10 +19,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FrontEndWindowRun.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
@@ -40,6 +43,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
+#include "grubs/framework/TaskMan.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
@@ -134,12 +138,44 @@ void PushMouseButton(uint8_t uButton, bool bDown)
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+void PushMouseMove(int32_t dx, int32_t dy)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.timestamp = SDL_GetTicks();
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+uint32_t Clock()
+{
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    return pTasks ? pTasks->GetGameClock() : 0u;
+}
+
 // The turn's player has the grub: past the hot seat, items may be taken.
 bool InTurn()
 {
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
     return pTurn && pTurn->GetLeaveHotSeat() && pTurn->GetGadgetAvailable() && GadgetMan::GetInstance() &&
            HudMan::GetInstance();
+}
+
+// The item in the grub's hands (-1: none).
+int32_t HeldItem()
+{
+    const GadgetMan* pMan = GadgetMan::GetInstance();
+    const BaseGadget* pGadget = pMan ? pMan->GetCurrentGadget() : nullptr;
+    return pGadget ? pGadget->GetEquipID() : -1;
+}
+
+// The aim, in degrees from straight up.
+float AimDegrees()
+{
+    const GadgetMan* pMan = GadgetMan::GetInstance();
+    const AimAngleHelper* pAim = pMan ? pMan->GetAimAngleHelper() : nullptr;
+    return pAim ? pAim->GetCurrentWedgeAngle() * 180.0f : -1000.0f;
 }
 
 bool PanelShown()
@@ -194,6 +230,80 @@ bool MakeRoot(const TempDir& root)
 std::function<bool()> Until(std::function<bool()> condition)
 {
     return condition;
+}
+
+// A key tapped: pressed and let go between two frames, as a quick press at
+// a low frame rate reaches the game.
+std::function<bool()> Tap(SDL_Scancode eKey)
+{
+    return [eKey] {
+        PushKey(eKey, true);
+        PushKey(eKey, false);
+        return true;
+    };
+}
+
+// The aim key held for 1.5 s (45 steps) through the window's events: a
+// freshly taken item aims level (90 degrees from straight up), Up held
+// 1.5 s takes it straight up, and Down held 1.5 s sweeps it back about 90
+// degrees, 2 degrees on every step the key is down.
+TEST(MatchControlsWindow, AnAimKeyHeldOneAndAHalfSecondsSweepsAboutNinetyDegrees)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    if (!MakeRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        int32_t nItem = -1;
+        float fTaken = -1000.0f, fUp = -1000.0f, fDown = -1000.0f;
+        uint32_t uFrom = 0, uHeldUp = 0, uHeldDown = 0;
+        constexpr uint32_t kSteps = 45;
+        // Holds the key from the next step for kSteps steps; *pHeld: the
+        // steps between the frames that pushed its press and its release.
+        const auto hold = [&](ControlsApp& app, const char* pszName, SDL_Scancode eKey, uint32_t* pHeld, float* pAfter) {
+            app.Add(std::string(pszName) + " pressed", [&uFrom, eKey] {
+                PushKey(eKey, true);
+                uFrom = Clock();
+                return true;
+            });
+            app.Add(std::string(pszName) + " held", [&uFrom, eKey, pHeld] {
+                if (Clock() - uFrom < kSteps * TaskMan::kStepMs)
+                    return false;
+                PushKey(eKey, false);
+                *pHeld = (Clock() - uFrom) / TaskMan::kStepMs;
+                uFrom = Clock();
+                return true;
+            });
+            app.Add(std::string(pszName) + " let go", [&uFrom, pAfter] {
+                if (Clock() - uFrom < 2 * TaskMan::kStepMs)
+                    return false;
+                *pAfter = AimDegrees();
+                return true;
+            });
+        };
+        RunMatch(root, [&](ControlsApp& app) {
+            app.Add("the turn", Until(InTurn));
+            app.Add("F1", Tap(SDL_SCANCODE_F1));
+            app.Add("the first row's item", Until([&] {
+                        nItem = HeldItem();
+                        if (nItem < 0 || nItem == kEquip_Nothing)
+                            return false;
+                        fTaken = AimDegrees();
+                        return true;
+                    }));
+            hold(app, "Up", SDL_SCANCODE_UP, &uHeldUp, &fUp);
+            hold(app, "Down", SDL_SCANCODE_DOWN, &uHeldDown, &fDown);
+        });
+        ASSERT_GE(nItem, 0);
+        SCOPED_TRACE(EquipEnum::GetEquipName(nItem));
+        EXPECT_EQ(uHeldUp, kSteps);
+        EXPECT_EQ(uHeldDown, kSteps);
+        EXPECT_NEAR(fTaken, 90.0f, 0.01f);
+        EXPECT_NEAR(fUp, 0.0f, 2.0f);
+        EXPECT_NEAR(fDown - fUp, 90.0f, 4.0f);
+    });
 }
 
 // The weapon panel opens and closes by Right Shift and by the right mouse
@@ -407,16 +517,6 @@ private:
     uint32_t m_uWaited = 0;
 };
 
-// Right Shift tapped: the panel opens or closes.
-void AddRightShift(ControlsApp& app)
-{
-    app.Add("Right Shift", [] {
-        PushKey(SDL_SCANCODE_RSHIFT, true);
-        PushKey(SDL_SCANCODE_RSHIFT, false);
-        return true;
-    });
-}
-
 // After the row keys have moved the panel's highlight (F1 with the panel
 // open takes the first row's item and closes it, F3 then takes the third
 // row's; the panel opens again on the item in hand), the pointer moved onto
@@ -444,15 +544,11 @@ TEST(MatchControlsWindow, AfterTheRowKeysThePointerHighlightsTheCellUnderItAndAC
                 {
                     if (bOpen)
                     {
-                        AddRightShift(app);
+                        app.Add("Right Shift", Tap(SDL_SCANCODE_RSHIFT));
                         app.Add("the panel open", Until(PanelShown));
                     }
                     const SDL_Scancode eKey = bOpen ? SDL_SCANCODE_F1 : SDL_SCANCODE_F3;
-                    app.Add("a row key", [eKey] {
-                        PushKey(eKey, true);
-                        PushKey(eKey, false);
-                        return true;
-                    });
+                    app.Add("a row key", Tap(eKey));
                     app.Add("its item taken, the panel closed", [&] {
                         const int32_t nItem = HudMan::GetInstance()->GetEquipPanel()->GetCurrentEquip();
                         if (PanelShown() || nItem == nKeyed || nItem <= kEquip_Nothing || nItem >= kEquip_Max)
@@ -462,7 +558,7 @@ TEST(MatchControlsWindow, AfterTheRowKeysThePointerHighlightsTheCellUnderItAndAC
                         return true;
                     });
                 }
-                AddRightShift(app);
+                app.Add("Right Shift", Tap(SDL_SCANCODE_RSHIFT));
                 app.Add("the panel open again", [&] {
                     if (!PanelShown())
                         return false;
