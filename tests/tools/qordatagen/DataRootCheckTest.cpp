@@ -614,9 +614,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // the screen among them), the climbing rope's two and the visual
     // landscape's five, the HUD's ten, the landscape editor's three, the
     // lit models' two, the sky's two, the front end's flat pictures' two,
-    // the sea's two and the particles' eight (one vertex program and a
-    // fragment program for each of the seven looks), found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 58u);
+    // the sea's two, the particles' eight (one vertex program and a
+    // fragment program for each of the seven looks) and the menu arrows'
+    // one, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 59u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
@@ -677,7 +678,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     }
     EXPECT_EQ(names.size() + uPreviewCopies, uResources);
     EXPECT_EQ(uPreviewCopies, 5u);
-    EXPECT_EQ(uResources, 382u);
+    // Among them the four arrowheads of the menus' arrow buttons.
+    EXPECT_EQ(uResources, 386u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
