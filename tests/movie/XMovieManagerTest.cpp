@@ -121,8 +121,10 @@ private:
 
 const Clips& GetClips()
 {
-    static Clips* s_pClips = new Clips();
-    return *s_pClips;
+    // An object, not a pointer left to the end of the process: its folder
+    // of clips goes with it when the tests end.
+    static const Clips s_Clips;
+    return s_Clips;
 }
 
 std::vector<uint8_t> ReadTexture(uint32_t uTexture, uint32_t* puWidth, uint32_t* puHeight)

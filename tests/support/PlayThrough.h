@@ -275,13 +275,16 @@ inline void CloseDebriefing(std::string& out, uint32_t uSurrendered, uint32_t uF
 // script, 4599).
 inline constexpr uint32_t kIntroTurnPlays = 92;
 inline constexpr uint32_t kBazookaTurnPlays = 2318;
-inline constexpr uint32_t kSurrenderTurnPlays = 3334;
-inline constexpr uint32_t kSecondSurrenderTurnPlays = 7646;
+// The steps the bazooka's fire comes later than it would level, for the
+// aim to be taken straight up first.
+inline constexpr uint32_t kBazookaAimSteps = 30;
+inline constexpr uint32_t kSurrenderTurnPlays = 3458;
+inline constexpr uint32_t kSecondSurrenderTurnPlays = 7776;
 // The computer's second turn of the first round (its "TurnPlays" line at
-// 2856), pictured as soon after its player took over as the player's
+// 2967), pictured as soon after its player took over as the player's
 // charge is, while it still aims and the turn's clock stands (its first
 // turn has thrown and put its clock away long before its end).
-inline constexpr uint32_t kComputerTurnPlays = 2850;
+inline constexpr uint32_t kComputerTurnPlays = 2961;
 
 // The match script: the intro's part (its first turn surrendered, its
 // debriefing pictured and closed), then the
@@ -294,11 +297,11 @@ inline constexpr uint32_t kComputerTurnPlays = 2850;
 // computer its second round and the match, and the match's debriefing,
 // pictured and closed. With bAll, pictures besides (scripts/screenshot
 // --all): the player's turn at its start, the bazooka's shell climbing on
-// its trail, the computer's petrol bomb bursting among the player's grubs,
+// its trail, the computer's bunker buster bursting among the player's grubs,
 // and in the second round's first turn (the player's, which runs out on
 // its clock) the weapon panel opened and closed again; neither the pictures
 // nor the panel change what the match decides.
-inline constexpr uint32_t kSecondRoundTurnPlays = 5021;
+inline constexpr uint32_t kSecondRoundTurnPlays = 5145;
 inline std::string MatchScript(bool bAll = false)
 {
     std::string s = "# the intro: the first turn's player surrenders; its debriefing is closed\n";
@@ -309,12 +312,17 @@ inline std::string MatchScript(bool bAll = false)
         s += std::to_string(kBazookaTurnPlays + 10) + " Screenshot TurnStart\n";
     EveryPlayer(s, kBazookaTurnPlays + 12, "ToggleGadget1", 1);
     EveryPlayer(s, kBazookaTurnPlays + 14, "ToggleGadget1", 0);
-    s += std::to_string(kBazookaTurnPlays + 40) + " Screenshot ChargeEarly\n";
-    EveryPlayer(s, kBazookaTurnPlays + 42, "Fire", 1);
-    s += std::to_string(kBazookaTurnPlays + 64) + " Screenshot ChargeLate\n";
-    EveryPlayer(s, kBazookaTurnPlays + 68, "Fire", 0);
+    // The bazooka comes level; Up held 50 steps (2 degrees a step, held
+    // past the 45 it takes) points it straight up, where the shell climbs
+    // and falls back near the player's grub.
+    EveryPlayer(s, kBazookaTurnPlays + 16, "AimUpDown", 1);
+    EveryPlayer(s, kBazookaTurnPlays + 66, "AimUpDown", 0);
+    s += std::to_string(kBazookaTurnPlays + 40 + kBazookaAimSteps) + " Screenshot ChargeEarly\n";
+    EveryPlayer(s, kBazookaTurnPlays + 42 + kBazookaAimSteps, "Fire", 1);
+    s += std::to_string(kBazookaTurnPlays + 64 + kBazookaAimSteps) + " Screenshot ChargeLate\n";
+    EveryPlayer(s, kBazookaTurnPlays + 68 + kBazookaAimSteps, "Fire", 0);
     if (bAll)
-        s += std::to_string(kBazookaTurnPlays + 80) + " Screenshot InFlight\n";
+        s += std::to_string(kBazookaTurnPlays + 80 + kBazookaAimSteps) + " Screenshot InFlight\n";
     s += "# the computer's second turn, pictured, then the player surrenders the round\n";
     s += std::to_string(kComputerTurnPlays + 40) + " Screenshot ComputerTurn\n";
     if (bAll)

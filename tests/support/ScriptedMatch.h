@@ -59,9 +59,11 @@ constexpr bool IsBazookaTurn(uint32_t t)
 // row key and fires it, and the turn ends after the retreat. On the bazooka
 // turns the first row's key chooses the bazooka instead, whose shell, fired
 // at little power, bursts on the land close by and hurts the firing grub
-// (the turn ends, with or without its retreat). The items' aim
-// moves one step a press, however long it is held, so a run that differs in
-// one aimed angle differs in a press's direction. With uSurrenderTurn
+// (the turn ends, with or without its retreat). The aim key is held ten
+// steps, which turn the aim 20 degrees, so a run that differs in one aimed
+// angle differs in that hold's direction; on the bazooka turns it is held
+// on to the shot (48 steps), which takes the aim straight up from wherever
+// the grub's turns before left it, so that the shell comes down close by. With uSurrenderTurn
 // (counted from 1) that turn's player takes the surrender item (by the row
 // key of the tenth row, pressed twice) instead and uses it.
 inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
@@ -91,7 +93,7 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
         line(s + 5, "WalkLeftRight", t % 4 < 2 ? 1 : -1);
         line(s + 20, "WalkLeftRight", 0);
         line(s + 30, "AimUpDown", nAim);
-        line(s + 40, "AimUpDown", 0);
+        line(bFire && IsBazookaTurn(t) && t + 1 != uSurrenderTurn ? s + 78 : s + 40, "AimUpDown", 0);
         if (bFire && t + 1 == uSurrenderTurn)
         {
             line(s + 45, "ToggleGadget10", 1);
@@ -122,12 +124,17 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
 // match's and further apart.
 constexpr uint32_t kPayloadTurns = 31;
 constexpr uint32_t kPayloadFirstTurnStep = 316;
-constexpr uint32_t kPayloadTurnSteps = 800;
+constexpr uint32_t kPayloadTurnSteps = 850;
+// The steps Up is held to take an aim straight up from level (45 steps at 2
+// degrees a step) with the walk's steps to spare, and Down to take a
+// strike's (45 degrees) to 0.
+constexpr uint32_t kPayloadAimUpSteps = 59;
+constexpr uint32_t kPayloadStrikeAimDownSteps = 23;
 
 // How a turn's item is used once it is taken.
 enum class PayloadUse
 {
-    kThrow,   // walk, aim up, hold Fire for the charge
+    kThrow,   // walk, aim, hold Fire for the charge
     kPlace,   // walk, aim, Fire once; walk back off it
     kStrike,  // the cursor moved over the other team's island, then confirmed
     kRelease, // Fire once where the grub stands (an animal or a utility),
@@ -146,44 +153,50 @@ struct PayloadTurn
     uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike, kGirder: the
                            // cursor's; kRelease: the steps steered after the second Fire
     uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none)
-    uint32_t uAim;         // kThrow/kPlace: the presses of aim up
+    uint32_t uAim;         // kThrow/kPlace: the aim, in degrees from straight up toward the other team;
+                           // kStrike: the plane's angle, in degrees
     // What the turn's blast, cloud or drain names in the log (see the
     // effect checks), or null when it is not checked so.
     const char* pszEffect;
     // A further line the turn's log shows (its start), or null.
     const char* pszAlso = nullptr;
 };
-// The fifth turn's grub (the first team's first) takes a health crate in
-// its walk. The thrown weapons fly their real range and their bombs wait
-// out the chosen fuse, so the first turns' blasts go off away from the
-// throwers and leave that grub beside the crate that drops before its turn.
-constexpr uint32_t kPayloadCrateTurn = 4;
+// The eighth turn's grub (the second team's second) takes a health crate
+// in its walk, back off the dynamite it sets down. The thrown weapons fly
+// their real range and their bombs wait out the chosen fuse, so the first
+// turns' blasts go off away from the throwers and leave that grub beside a
+// crate that has dropped before its turn.
+constexpr uint32_t kPayloadCrateTurn = 7;
 constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
     {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
     {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
     {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
-    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 3, nullptr},
-    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"AirStrike", "ToggleGadget4", 1, PayloadUse::kStrike, 70, 0, 3, nullptr},
-    {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 3, nullptr},
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 3, nullptr},
+    {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 6, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 6, nullptr},
+    {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 6, nullptr},
+    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 6, nullptr},
+    {"AirStrike", "ToggleGadget4", 1, PayloadUse::kStrike, 70, 0, 24, nullptr},
+    {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 0, 0, 9, nullptr},
+    {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 9, nullptr},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 9, nullptr},
     // A short throw that passes over the magnet, which pulls it.
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 3, "MagnetForce attract"},
-    {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 3, "PayloadBlast PetrolBomb"},
-    {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 3, "PayloadBlast FlameThrower"},
-    {"BunkerBuster", "ToggleGadget4", 2, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast BunkerBuster"},
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 9, "MagnetForce attract"},
+    {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 12, "PayloadBlast PetrolBomb"},
+    {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 12, "PayloadBlast FlameThrower"},
+    {"BunkerBuster", "ToggleGadget4", 2, PayloadUse::kStrike, 45, 0, 24, "PayloadBlast BunkerBuster"},
     {"Yak", "ToggleGadget5", 1, PayloadUse::kRelease, 0, 200, 3, "PayloadBlast Yak"},
     {"Skunk", "ToggleGadget5", 3, PayloadUse::kRelease, 0, 0, 3, "PoisonCloud poisons"},
-    {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 0, "PoisonCloud poisons"},
-    {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 45, 0, 3, "PayloadBlast Monolith"},
+    {"PoisonGun", "ToggleGadget3", 3, PayloadUse::kThrow, 10, 4, 12, "PoisonCloud poisons"},
+    // The bison goes here: from where the second team's second grub stands
+    // now it rams the first team's side within the turn, where in the
+    // twenty-fourth it charged on until the turn ran out and the turns after
+    // it began too late for their lines.
+    {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
     {"Mole", "ToggleGadget5", 2, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Mole"},
     {"Tortoise", "ToggleGadget5", 4, PayloadUse::kRelease, 0, 250, 3, "PayloadBlast Tortoise"},
     {"RocketYak", "ToggleGadget5", 5, PayloadUse::kRelease, 0, 150, 3, "PayloadBlast RocketYak"},
-    {"RagingBison", "ToggleGadget5", 6, PayloadUse::kRelease, 0, 0, 3, "PayloadBlast RagingBison"},
+    {"Monolith", "ToggleGadget5", 7, PayloadUse::kStrike, 65, 0, 24, "PayloadBlast Monolith"},
     // The second team sets a girder down over its grub (the gadget takes up
     // the next girder and the turn runs out on its clock), and later lets a
     // second rocket yak go that takes off soon after (its fuse is a second),
@@ -204,7 +217,7 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"PassTurn", "ToggleGadget10", 1, PayloadUse::kRelease, 0, 0, 3, nullptr},
     // The water bomb's water sloshes on after its turn: the turn ends once
     // the options' water timeout (seconds) has passed.
-    {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 6, "PlugHoleDrain"}};
+    {"WaterBomb", "ToggleGadget1", 4, PayloadUse::kThrow, 0, 12, 15, "PlugHoleDrain"}};
 // The turn that sets the magnet down (its grub walks back off it).
 constexpr uint32_t kPayloadMagnetTurn = 10;
 
@@ -247,6 +260,14 @@ inline std::string PayloadScript()
         if (turn.eUse == PayloadUse::kStrike)
         {
             const uint32_t uFrom = s + 10 * turn.uPresses;
+            // The plane's angle, wherever the grub's last item left the aim:
+            // Down held takes it to 0, then half an Up (a degree a step) for
+            // as many steps as the turn's degrees.
+            const uint32_t uAimUp = uFrom + 1 + kPayloadStrikeAimDownSteps;
+            line(uFrom + 1, "AimUpDown", -1);
+            if (turn.uAim > 0)
+                lines.emplace_back(uAimUp, std::to_string(uAimUp) + " " + std::to_string(p) + " AimUpDown 0.5\n");
+            line(uAimUp + turn.uAim, "AimUpDown", 0);
             line(uFrom, "TargetLeftRight", nWalk);
             line(uFrom + turn.uSteps, "TargetLeftRight", 0);
             line(uFrom + turn.uSteps + 10, "TargetSelect", 1);
@@ -282,36 +303,41 @@ inline std::string PayloadScript()
             flush();
             continue;
         }
-        // A longer walk starts sooner, so that it ends before the aim.
+        // A longer walk starts sooner, so that it ends before the aim does.
         if (turn.uSteps > 0)
         {
             const uint32_t uWalkFrom = turn.uSteps > 10 ? s + 12 : s + 25;
             line(uWalkFrom, "WalkLeftRight", nWalk);
             line(uWalkFrom + turn.uSteps, "WalkLeftRight", 0);
         }
-        for (uint32_t k = 0; k < turn.uAim; ++k)
-        {
-            line(s + 40 + 4 * k, "AimUpDown", 1);
-            line(s + 42 + 4 * k, "AimUpDown", 0);
-        }
+        // The aim, wherever the grub's last turn left it (an item's aim
+        // starts level, 90 degrees from straight up): Up held from the
+        // turn's first steps, through the row key's presses and the walk,
+        // takes it straight up (2 degrees a step), then half a Down (1
+        // degree a step) for as many steps as the turn's degrees.
+        const uint32_t uAimDown = s + 2 + kPayloadAimUpSteps;
+        line(s + 2, "AimUpDown", 1);
+        if (turn.uAim > 0)
+            lines.emplace_back(uAimDown, std::to_string(uAimDown) + " " + std::to_string(p) + " AimUpDown -0.5\n");
+        line(uAimDown + turn.uAim, "AimUpDown", 0);
         // The magnet starts repelling: one "FuseNext" click, once the grub
         // stands aiming, turns it to attracting.
         if (item == "Electromagnet")
         {
-            line(s + 55, "FuseNext", 1);
-            line(s + 57, "FuseNext", 0);
+            line(s + 65, "FuseNext", 1);
+            line(s + 67, "FuseNext", 0);
         }
         if (turn.eUse == PayloadUse::kPlace)
         {
-            line(s + 70, "Fire", 1);
-            line(s + 72, "Fire", 0);
-            line(s + 80, "WalkLeftRight", -nWalk);
-            line(s + 120, "WalkLeftRight", 0);
+            line(s + 80, "Fire", 1);
+            line(s + 82, "Fire", 0);
+            line(s + 90, "WalkLeftRight", -nWalk);
+            line(s + 130, "WalkLeftRight", 0);
         }
         else
         {
-            line(s + 70, "Fire", 1);
-            line(s + 70 + turn.uHold, "Fire", 0);
+            line(s + 80, "Fire", 1);
+            line(s + 80 + turn.uHold, "Fire", 0);
         }
         flush();
     }

@@ -47,7 +47,7 @@ using namespace ScriptedMatch;
 // so every screenshot gets its frames.
 constexpr uint32_t kTurn = kFirstTurnStep + kTurnSteps;
 constexpr uint32_t kPanelStep = kTurn + 40;
-constexpr uint32_t kChargeStep = kTurn + 98;
+constexpr uint32_t kChargeStep = kTurn + 140;
 constexpr uint32_t kReleaseStep = kChargeStep + 26;
 
 struct ScriptLine
@@ -57,8 +57,8 @@ struct ScriptLine
 };
 
 // The second turn's player opens the weapon panel and closes it again a
-// second later, takes the bazooka (the first row's key), aims up a step,
-// holds fire from kChargeStep and lets go at kReleaseStep: the
+// second later, takes the bazooka (the first row's key), aims nearly
+// straight up, holds fire from kChargeStep and lets go at kReleaseStep: the
 // shell bursts near by and the turn ends after its retreat. (The bazooka
 // is taken once the panel has closed: its power bar points along the aim,
 // straight up over the grub's name plate, which the pictures before the
@@ -75,8 +75,14 @@ std::vector<ScriptLine> TurnLines()
     add(kPanelStep + 34, "EquipPanel", 0);
     add(kPanelStep + 38, "ToggleGadget1", 1);
     add(kPanelStep + 40, "ToggleGadget1", 0);
+    // The bazooka comes level: Up held 45 steps (2 degrees a step) takes it
+    // straight up, and a step of half a Down a degree on toward the other
+    // team, so that the shell comes down just beside the grub. (It starts
+    // a few steps after the pause menu's run has resumed: pressed as the
+    // menu closes, it would be the menu's.)
     add(kTurn + 88, "AimUpDown", 1);
-    add(kTurn + 94, "AimUpDown", 0);
+    lines.push_back({kTurn + 133, "1 AimUpDown -0.5"});
+    add(kTurn + 134, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
     add(kReleaseStep, "Fire", 0);
     return lines;

@@ -97,6 +97,15 @@ bool Lit(const uint8_t* p)
     return p[0] > 24 || p[1] > 24 || p[2] > 24;
 }
 
+// A pixel of the power bar's fill: its colour, or the self-harm warning's.
+bool BarFill(const uint8_t* p)
+{
+    for (const HudColours::Rgb& c : {HudColours::kPowerFill, HudColours::kPowerHarm})
+        if (std::abs(p[0] - c.r) <= 6 && std::abs(p[1] - c.g) <= 6 && std::abs(p[2] - c.b) <= 6)
+            return true;
+    return false;
+}
+
 // The pixels of the box in a team's flat HUD colour.
 uint32_t TeamColourIn(const BmpFrame& f, float x0, float y0, float x1, float y1, int nTeam)
 {
@@ -300,7 +309,10 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     // "Start": the computer's team's name in the blue alliance's colour.
     EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.2f, 1, 0.35f, Red), 50u) << "the player's team in its slot";
     EXPECT_GT(CountIn(setUpAgain, 0.5f, 0.33f, 1, 0.47f, Blue), 20u) << "the computer's team in its slot";
-    EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, Red), CountIn(early, 0, 0, 1, 0.8f, Red) + 10);
+    // The bar's fill is in its own colour, or in the warning's while land
+    // or a grub stands close along the aim: the straight-up shot has
+    // neither close ahead, the level one had.
+    EXPECT_GT(CountIn(late, 0, 0, 1, 0.8f, BarFill), CountIn(early, 0, 0, 1, 0.8f, BarFill) + 10);
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Red), 30u) << "the timer and the red team's bar";
     EXPECT_GT(CountIn(late, 0, 0.85f, 1, 1, Blue), 30u) << "the blue team's bar";
     // The turn's clock (the bottom-right corner) stands in the colour of

@@ -1252,7 +1252,7 @@ TEST(ScriptedMatch, TheArsenalsMatchUsesEachItemByItsRowKeyAndGivesOneHashThroug
         ASSERT_EQ(r.trace.size(), kPayloadTurns) << r.log;
         EXPECT_TRUE(r.assertions.empty()) << i << ": " << Joined(r.assertions);
         ASSERT_EQ(r.hash.size(), 8u) << r.log;
-        // The fifth turn's grub takes a health crate in its walk.
+        // The eighth turn's grub takes a health crate in its walk.
         const std::vector<std::string> events = TurnEvents(r.log);
         ASSERT_GT(events.size(), kPayloadCrateTurn) << r.log;
         EXPECT_NE(events[kPayloadCrateTurn].find("OnHealthCrateCollected "), std::string::npos)

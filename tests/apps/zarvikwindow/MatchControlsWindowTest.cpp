@@ -7,18 +7,22 @@
 // input, the binders and the logical channels. Every frame runs one logical
 // step (the scripted frames of 33 ms), so a key held for a number of steps
 // is held for exactly those steps whatever the machine's load; every wait
-// is for what the game shows (the panel on the screen), capped by a count
-// of frames that fails the test.
+// is for what the game shows (an item in the grub's hands, the panel on the
+// screen), capped by a count of frames that fails the test.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudMan.h"
@@ -27,6 +31,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
+#include "grubs/framework/TaskMan.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
@@ -117,12 +122,44 @@ void PushMouseButton(uint8_t uButton, bool bDown)
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+void PushMouseMove(int32_t dx, int32_t dy)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.timestamp = SDL_GetTicks();
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+uint32_t Clock()
+{
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    return pTasks ? pTasks->GetGameClock() : 0u;
+}
+
 // The turn's player has the grub: past the hot seat, items may be taken.
 bool InTurn()
 {
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
     return pTurn && pTurn->GetLeaveHotSeat() && pTurn->GetGadgetAvailable() && GadgetMan::GetInstance() &&
            HudMan::GetInstance();
+}
+
+// The item in the grub's hands (-1: none).
+int32_t HeldItem()
+{
+    const GadgetMan* pMan = GadgetMan::GetInstance();
+    const BaseGadget* pGadget = pMan ? pMan->GetCurrentGadget() : nullptr;
+    return pGadget ? pGadget->GetEquipID() : -1;
+}
+
+// The aim, in degrees from straight up.
+float AimDegrees()
+{
+    const GadgetMan* pMan = GadgetMan::GetInstance();
+    const AimAngleHelper* pAim = pMan ? pMan->GetAimAngleHelper() : nullptr;
+    return pAim ? pAim->GetCurrentWedgeAngle() * 180.0f : -1000.0f;
 }
 
 bool PanelShown()
@@ -174,6 +211,80 @@ bool MakeRoot(const TempDir& root)
 std::function<bool()> Until(std::function<bool()> condition)
 {
     return condition;
+}
+
+// A key tapped: pressed and let go between two frames, as a quick press at
+// a low frame rate reaches the game.
+std::function<bool()> Tap(SDL_Scancode eKey)
+{
+    return [eKey] {
+        PushKey(eKey, true);
+        PushKey(eKey, false);
+        return true;
+    };
+}
+
+// The aim key held for 1.5 s (45 steps) through the window's events: a
+// freshly taken item aims level (90 degrees from straight up), Up held
+// 1.5 s takes it straight up, and Down held 1.5 s sweeps it back about 90
+// degrees, 2 degrees on every step the key is down.
+TEST(MatchControlsWindow, AnAimKeyHeldOneAndAHalfSecondsSweepsAboutNinetyDegrees)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir root;
+    if (!MakeRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        int32_t nItem = -1;
+        float fTaken = -1000.0f, fUp = -1000.0f, fDown = -1000.0f;
+        uint32_t uFrom = 0, uHeldUp = 0, uHeldDown = 0;
+        constexpr uint32_t kSteps = 45;
+        // Holds the key from the next step for kSteps steps; *pHeld: the
+        // steps between the frames that pushed its press and its release.
+        const auto hold = [&](ControlsApp& app, const char* pszName, SDL_Scancode eKey, uint32_t* pHeld, float* pAfter) {
+            app.Add(std::string(pszName) + " pressed", [&uFrom, eKey] {
+                PushKey(eKey, true);
+                uFrom = Clock();
+                return true;
+            });
+            app.Add(std::string(pszName) + " held", [&uFrom, eKey, pHeld] {
+                if (Clock() - uFrom < kSteps * TaskMan::kStepMs)
+                    return false;
+                PushKey(eKey, false);
+                *pHeld = (Clock() - uFrom) / TaskMan::kStepMs;
+                uFrom = Clock();
+                return true;
+            });
+            app.Add(std::string(pszName) + " let go", [&uFrom, pAfter] {
+                if (Clock() - uFrom < 2 * TaskMan::kStepMs)
+                    return false;
+                *pAfter = AimDegrees();
+                return true;
+            });
+        };
+        RunMatch(root, [&](ControlsApp& app) {
+            app.Add("the turn", Until(InTurn));
+            app.Add("F1", Tap(SDL_SCANCODE_F1));
+            app.Add("the first row's item", Until([&] {
+                        nItem = HeldItem();
+                        if (nItem < 0 || nItem == kEquip_Nothing)
+                            return false;
+                        fTaken = AimDegrees();
+                        return true;
+                    }));
+            hold(app, "Up", SDL_SCANCODE_UP, &uHeldUp, &fUp);
+            hold(app, "Down", SDL_SCANCODE_DOWN, &uHeldDown, &fDown);
+        });
+        ASSERT_GE(nItem, 0);
+        SCOPED_TRACE(EquipEnum::GetEquipName(nItem));
+        EXPECT_EQ(uHeldUp, kSteps);
+        EXPECT_EQ(uHeldDown, kSteps);
+        EXPECT_NEAR(fTaken, 90.0f, 0.01f);
+        EXPECT_NEAR(fUp, 0.0f, 2.0f);
+        EXPECT_NEAR(fDown - fUp, 90.0f, 4.0f);
+    });
 }
 
 // The weapon panel opens and closes by Right Shift and by the right mouse

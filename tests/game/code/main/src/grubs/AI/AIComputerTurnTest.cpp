@@ -994,38 +994,65 @@ TEST_P(AIComputerTurnGuns, ATrialHitsTheTargetUpToTheGunsRangeAndNotBeyond)
     }
 }
 
-// A gun aims no lower than level: a target below the grub's node is shot at
-// the wedge's edge, and the trial's shot keeps the angle it fired at, so
-// that the grub, aiming for real, asks its aim for an angle it can reach
-// (an angle beyond the wedge once had the aim key held for six seconds
-// and every aim step reported).
-TEST_P(AIComputerTurnGuns, ATargetBelowTheWedgeIsShotAtItsEdgeWithThatAngleKept)
+// A target below the grub's node is shot at straight along the line to it
+// when the gun's wedge reaches that low (the generated guns aim from
+// straight up to straight down), and at the wedge's edge when it does not
+// (the same gun with its wedge cut at level); either way the trial's shot
+// keeps the angle it fired at, so that the grub, aiming for real, asks its
+// aim for an angle it can reach (an angle beyond the wedge once had the aim
+// key held for six seconds and every aim step reported).
+TEST_P(AIComputerTurnGuns, ATargetBelowIsShotAtWithinTheWedgeWithThatAngleKept)
 {
     PAYLOAD_NEEDS_DATA();
     const int32_t EquipID = StartItemRound(1);
+    Script::Datum* pMax = EquipData::GetDatum(EquipID)->Find("Gadget.AimAngleHelper.Wedges.Wedge0.Max");
+    ASSERT_NE(pMax, nullptr);
     float fMin = 0.0f, fMax = 0.0f;
     ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.AimAngleHelper.Wedges.Wedge0.Min", &fMin)));
     ASSERT_TRUE(XSUCCEEDED(Script::ToNumber(EquipData::GetDatum(EquipID), "Gadget.AimAngleHelper.Wedges.Wedge0.Max", &fMax)));
-    ASSERT_LE(fMax, 90.0f) << "the gun aims no lower than level";
+    EXPECT_EQ(fMin, 0.0f) << "the gun aims straight up";
+    EXPECT_EQ(fMax, 180.0f) << "and straight down";
+    const Script::Token Generated = pMax->GetValue();
     Grub* pTarget = m_pGrubs->GetGrubByIndex(0);
     const float x0 = 60.0f;
     StandOnFloor(m_pGrubs->GetGrubByIndex(1), x0);
     StandOnFloor(pTarget, x0 + 120.0f);
-    AssertCatcher Catcher;
-    Trial(EquipID, [&] {
-        float tx = 0.0f, ty = 0.0f, tz = 0.0f;
-        pTarget->GetPosition(tx, ty, tz);
-        m_pShots->ClearTargets();
-        m_pShots->AddTarget(pTarget, tx, ty - 60.0f); // well below the node: about 27 degrees under level
-        ASSERT_EQ(m_pShots->StartTests(EquipID), 0);
-        const AIShot& s = m_pShots->GetCurrentShot();
-        EXPECT_EQ(s.m_Facing, 1u);
-        EXPECT_FLOAT_EQ(s.fAimAngle, fMax);
-        m_pShots->UpdateTest(EquipID);
-    });
-    // (This bed draws its random numbers outside a task update, which is
-    // reported; the aim is not.)
-    EXPECT_FALSE(Catcher.Saw("Fract")) << Catcher.Reports()[0];
+    // The aim point 60 below the target's node, 120 on: about 27 degrees
+    // under level, 116.6 from straight up.
+    const float fBelow = 90.0f + std::atan(60.0f / 120.0f) * 180.0f / 3.14159265f;
+    struct Case
+    {
+        const char* pszName;
+        const char* pszMax; // the wedge's lower end, degrees from straight up
+        float fAngle;       // the angle the trial fires at
+    };
+    const Case cases[] = {{"the generated wedge", nullptr, fBelow}, {"a wedge cut at level", "90.0", 90.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        if (c.pszMax)
+        {
+            Script::Token Cut;
+            ASSERT_TRUE(XSUCCEEDED(Cut.AssignText(c.pszMax, 6)));
+            ASSERT_TRUE(XSUCCEEDED(pMax->SetValue(Cut)));
+        }
+        AssertCatcher Catcher;
+        Trial(EquipID, [&] {
+            float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+            pTarget->GetPosition(tx, ty, tz);
+            m_pShots->ClearTargets();
+            m_pShots->AddTarget(pTarget, tx, ty - 60.0f);
+            ASSERT_EQ(m_pShots->StartTests(EquipID), 0);
+            const AIShot& s = m_pShots->GetCurrentShot();
+            EXPECT_EQ(s.m_Facing, 1u);
+            EXPECT_NEAR(s.fAimAngle, c.fAngle, 0.01f);
+            m_pShots->UpdateTest(EquipID);
+        });
+        pMax->SetValue(Generated);
+        // (This bed draws its random numbers outside a task update, which
+        // is reported; the aim is not.)
+        EXPECT_FALSE(Catcher.Saw("Fract")) << Catcher.Reports()[0];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Guns, AIComputerTurnGuns, ::testing::Values(kEquip_Shotgun, kEquip_MachinePistol),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "GadgetTestSupport.h"
 #include "grubs/Gadgets/AimAngleHelper.h"
@@ -10,6 +12,7 @@
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/UISettings.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/Trackable.h"
@@ -160,6 +163,77 @@ TEST_F(HelpersTest, AnAngleBeyondItsWedgeTakesTheNearerEdgeWithoutAReport)
         EXPECT_LE(fFraction, 1.0f);
     }
     EXPECT_EQ(Catcher.Count(), 0u) << (Catcher.Count() ? Catcher.Reports()[0] : std::string());
+}
+
+// The generated items' aim, as a player meets it: an item taken with no
+// aim of its own stored starts level (90 degrees from straight up, on the
+// side the grub faces, negated for a grub facing left), and a key held at
+// full input moves it on every step, so that 1.5 s (45 steps) sweeps it
+// about 90 degrees: Up to straight up, Down on to straight down, where it
+// stops.
+TEST_F(HelpersTest, AGeneratedItemStartsLevelAndAHeldKeySweepsNinetyDegreesInOneAndAHalfSeconds)
+{
+    const std::string Root = QOR_DATA_ROOT;
+    if (Root.empty() || !std::filesystem::is_regular_file(Root + "/commondata/Scripts/Equip/defaults.txt"))
+        GTEST_SKIP() << "this build generates no data root";
+    delete m_pRoot;
+    m_pRoot = new TestRootStorage(Root + "/commondata", "scripts");
+    Start();
+    EquipData::Load();
+    AimAngleHelper* pAim = m_pMan->GetAimAngleHelper();
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
+    // Steps with the key held (its press, then the value it keeps), the
+    // edges gone after each step as the input pump clears them.
+    const auto Hold = [&](float fValue, uint32_t uSteps) {
+        if (fValue > 0.0f)
+            pAim->GetInput().SetPositive(0, fValue);
+        else
+            pAim->GetInput().SetNegative(0, fValue);
+        uint32_t uMoved = 0;
+        for (uint32_t i = 0; i < uSteps; ++i)
+        {
+            const float fBefore = pAim->GetCurrentWedgeAngle();
+            GadgetUpdate Update;
+            pAim->Process(Update);
+            pAim->GetInput().ClearEdges();
+            uMoved += pAim->GetCurrentWedgeAngle() != fBefore ? 1u : 0u;
+        }
+        pAim->GetInput().SetValue(0, 0.0f);
+        return uMoved;
+    };
+    // 45 steps of 33 ms: 1.485 s.
+    constexpr uint32_t kSteps = 45;
+    for (int32_t Item : {kEquip_Bazooka, kEquip_Grenade, kEquip_Shotgun, kEquip_ClimbingRope})
+    {
+        SCOPED_TRACE(EquipEnum::GetEquipName(Item));
+        m_Hooks.m_AimValue = UISettings::kDefaultAimAngle;
+        pA->Setup(Item, EquipData::GetDatum(Item), 0, 0, AvatarHandle(), 0, ~0u);
+        EXPECT_EQ(pAim->GetData().m_Style, AimAngleHelper::kStyle_Press);
+        // Level, facing right or left alike (the launch mirrors it); the
+        // angle the swings and flights read is on the facing's side, and
+        // the computer's negated angle for a left-facing grub is the same
+        // aim.
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 90.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetAimAngle(1), 90.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetAimAngle(0), -90.0f, 0.01f);
+        pAim->SetAimAngle(0, -45.0f);
+        EXPECT_NEAR(pAim->GetAimAngle(0), -45.0f, 0.01f);
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 45.0f, 0.01f);
+        pAim->SetAimAngle(1, 90.0f);
+        // Up for 1.5 s: every step moves it, 86 to 94 degrees in all.
+        EXPECT_EQ(Hold(1.0f, kSteps - 1), kSteps - 1);
+        EXPECT_EQ(Hold(1.0f, 1), 1u);
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 0.0f, 4.0f);
+        EXPECT_LE(pAim->GetCurrentWedgeAngle() * 180.0f, 2.0f);
+        // Down for 3 s: straight down, and it stays there.
+        EXPECT_GE(Hold(-1.0f, 2 * kSteps), 2 * kSteps - 2);
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 180.0f, 0.01f);
+        EXPECT_EQ(Hold(-1.0f, 5), 0u);
+        // Half a stick: half the speed.
+        pAim->SetAimAngle(1, 90.0f);
+        Hold(0.5f, 10);
+        EXPECT_NEAR(pAim->GetCurrentWedgeAngle() * 180.0f, 80.0f, 0.01f);
+    }
 }
 
 TEST_F(HelpersTest, AimSettingsBeyondTheirLimitsAreReportedAndCut)
