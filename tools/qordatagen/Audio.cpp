@@ -48,8 +48,10 @@ constexpr char kSpeech3d[] = "volume 0.55\n3d 1\ndistance 250 2000\n";
 constexpr char kMusicLoop[] = "loop 1\nstream 1\nvolume 0.3\n";
 constexpr char kMusicSting[] = "stream 1\nvolume 0.3\n";
 // The water's ambient loops, driven by the amount of flowing and
-// splashing water.
-constexpr char kWaterLoop[] = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
+// splashing water: their level follows it (silent while none moves), and
+// they are heard where it moves.
+constexpr char kWaterLoop[] =
+    "loop 1\n3d 1\ndistance 50 2000\nparameter Intensity 0 1\nparameter Volume 0 1\nlevel Volume\n";
 // What hits what, and how fast.
 constexpr char kImpact[] = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
 
@@ -117,7 +119,7 @@ const std::vector<Group>& Groups()
           {"NapalmImpact", k3d},
           {"FireHiss", kLoop3d},
           {"FireIgnite", k3d},
-          {"FireLoop", "loop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\n"},
+          {"FireLoop", "loop 1\n3d 1\ndistance 50 2000\nparameter Size 0 1\nparameter Heat 0 1\n"},
           {"GrubImpact", k3d},
           {"CratePickupCoins", ""},
           {"CratePickupHealth", ""},
@@ -236,7 +238,7 @@ const std::vector<Group>& Groups()
         {"Fendle", "SFX", {{"SoundBankMisc_KAMIKAZERELEASE", k3d}}},
         {"Fendle/Water",
          "SFX",
-         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"},
+         {{"Splash", "3d 1\ndistance 50 2000\nparameter Size 0 1\nparameter Velocity 0 1\n"},
           {"WaterFill", kWaterLoop},
           {"WaterFlow", kWaterLoop}}},
         {"Fendle/HUD",

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "xbase/Logging.h"
 #include "xbase/Win32Storage.h"
@@ -299,11 +300,18 @@ bool XAudioEvent::Start()
     m_bLoop = m_pDef->bLoop;
     m_bPaused = false;
     m_uMixedFrames = 0;
+    std::memcpy(m_afStartPosition, m_afPosition, sizeof m_afStartPosition);
     if (!m_bPlaying)
         m_pSystem->m_Playing.push_back(this);
     m_bPlaying = true;
     if (m_pSystem->m_bCapturing)
-        m_pSystem->m_CapturedStarts.push_back({m_pSystem->m_uCapturedFrames, m_pDef->Path});
+    {
+        XAudioCapturedStart start;
+        start.uFrame = m_pSystem->m_uCapturedFrames;
+        start.Path = m_pDef->Path;
+        std::memcpy(start.afPosition, m_afPosition, sizeof start.afPosition);
+        m_pSystem->m_CapturedStarts.push_back(std::move(start));
+    }
     return true;
 }
 
@@ -352,6 +360,12 @@ void XAudioEvent::Get3DAttributes(float afPosition[3]) const
 {
     std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
     std::memcpy(afPosition, m_afPosition, sizeof m_afPosition);
+}
+
+void XAudioEvent::GetStartAttributes(float afPosition[3]) const
+{
+    std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
+    std::memcpy(afPosition, m_afStartPosition, sizeof m_afStartPosition);
 }
 
 int32_t XAudioEvent::FindParameter(const char* pszName) const
@@ -1203,6 +1217,13 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
     float fGain = def.fVolume * pEvent->m_fVolume * category.fVolume;
     if (def.uCategory != kMasterCategory)
         fGain *= master.fVolume;
+    if (def.nLevelParameter >= 0)
+    {
+        const XAudioParameterDef& level = def.Parameters[static_cast<size_t>(def.nLevelParameter)];
+        const float fRange = level.fMax - level.fMin;
+        const float fValue = pEvent->m_Values[static_cast<size_t>(def.nLevelParameter)];
+        fGain *= fRange > 0.0f ? std::clamp((fValue - level.fMin) / fRange, 0.0f, 1.0f) : 1.0f;
+    }
     float fLeft = fGain, fRight = fGain;
     if (def.b3D)
     {

@@ -106,6 +106,9 @@ public:
     uint64_t GetMixedFrames() const;
     void Set3DAttributes(const float afPosition[3]);
     void Get3DAttributes(float afPosition[3]) const;
+    // Where the instance was when it last started: the place its first
+    // mixed samples are heard from, whatever moved it since.
+    void GetStartAttributes(float afPosition[3]) const;
 
     uint32_t GetNumParameters() const { return static_cast<uint32_t>(m_Parameters.size()); }
     // -1 when there is none of that name.
@@ -144,6 +147,7 @@ private:
     float m_fVolume = 1.0f;
     float m_fPitch = 1.0f;
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float m_afStartPosition[3] = {0.0f, 0.0f, 0.0f};
     bool m_bAutoRelease = false;
     // Mixer state, under the system's lock.
     const XWaveSamples* m_pSamples = nullptr;
@@ -231,11 +235,13 @@ XAudioMixCost XAudioGetMixCost();
 // from opening a device: nothing mixes until the run mixes its output by
 // hand, as far as its game time has gone, so the recording follows the
 // game's clock however fast the run plays. Each start of an event is noted
-// with the output frame it starts at (the frame the next mix begins with).
+// with the output frame it starts at (the frame the next mix begins with)
+// and the place it starts at (which only a 3-D event is heard by).
 struct XAudioCapturedStart
 {
     uint64_t uFrame = 0;
     std::string Path;
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
 };
 void XAudioCaptureInsteadOfDevice();
 bool XAudioIsCapturing();

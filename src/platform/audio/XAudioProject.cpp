@@ -194,6 +194,18 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
                 !ParseFloat(w[2], pEvent->fMinDistance, 1e6f, &pEvent->fMaxDistance))
                 return fail("distances 0 < minimum <= maximum");
         }
+        else if (key == "level" && n == 2 && IsName(w[1]))
+        {
+            // Named after its parameter's line, so that it names one the
+            // event has.
+            int32_t nFound = -1;
+            for (size_t i = 0; i < pEvent->Parameters.size(); ++i)
+                if (pEvent->Parameters[i].Name == w[1])
+                    nFound = static_cast<int32_t>(i);
+            if (nFound < 0)
+                return fail("a level follows a parameter the event declares before it");
+            pEvent->nLevelParameter = nFound;
+        }
         else if (key == "parameter" && n == 4 && IsName(w[1]))
         {
             if (pEvent->Parameters.size() >= kAudioProjectMaxPerEvent)

@@ -17,11 +17,14 @@
 //     3d 1                             positioned against the listener
 //     distance 1 100                   full level inside, silent beyond
 //     parameter Speed 0 10             a named parameter and its range
+//     level Speed                      the level follows a declared parameter
 //     cue 7 Music/Theme                music cue 7 plays that event
 //
 // Numbers use the C locale. An event with several sounds gets a
 // "MultiSelect" parameter from 0 to the number of sounds; its value picks
-// the variation.
+// the variation. An event whose level follows a parameter plays at the
+// parameter's place in its range (silent at its minimum, full at its
+// maximum): a loop the game drives by how much of something there is.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,8 @@ struct XAudioEventDef
     bool b3D = false;
     float fMinDistance = 1.0f;
     float fMaxDistance = 100.0f;
+    // The parameter the level follows (an index into Parameters), or -1.
+    int32_t nLevelParameter = -1;
 };
 
 struct XAudioGroupDef

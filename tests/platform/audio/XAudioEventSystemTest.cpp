@@ -167,6 +167,7 @@ TEST(XAudioProjectTest, RefusesBrokenProjectsWithTheLine)
         "project P\ngroup G\nevent E\nsound Tone.w",      // cut short inside its last line
         "project P\ngroup G\nevent E\nsound T.wav\nevent F\n", // cut short right after an event's line
         "project P\ngroup G\nevent E\x94\xF5\x9C\n",       // a name run into flipped bytes
+        "project P\ngroup G\nevent E\nlevel Volume\nparameter Volume 0 1\n", // level of no parameter yet
     };
     for (const char* psz : apszBad)
     {
@@ -312,6 +313,41 @@ TEST_F(AudioLayerTest, ThreeDimensionalSoundsFollowTheListener)
     out = Mix(1000);
     EXPECT_EQ(Rms(out.data(), 1000, 0) + Rms(out.data(), 1000, 1), 0.0);
     m_System.ReleaseEvent(pEvent);
+}
+
+// A loop whose level follows a parameter (the water's, by how much water
+// moves) is silent at the parameter's minimum and grows with it to full
+// level at its maximum, whatever its other parameters do.
+TEST_F(AudioLayerTest, ALevelThatFollowsAParameterGrowsWithIt)
+{
+    m_Dir.Write("level.proj", "project Level\ngroup Water\nevent Flow\nsound k1000.wav\nloop 1\n"
+                              "parameter Intensity 0 1\nparameter Volume 0 2\nlevel Volume\n");
+    ASSERT_TRUE(m_System.LoadProject(m_Dir.File("level.proj").c_str()));
+    XAudioEvent* pFlow = m_System.GetEvent("Water/Flow");
+    ASSERT_NE(pFlow, nullptr);
+    const int32_t nVolume = pFlow->FindParameter("Volume");
+    ASSERT_EQ(nVolume, 1);
+    ASSERT_TRUE(pFlow->Start());
+    ASSERT_TRUE(pFlow->SetParameterValue(0, 1.0f));
+    // The tone's RMS at full level.
+    const double dFull = 0.3536;
+    const struct
+    {
+        float fVolume;
+        double dRms;
+    } kLevels[] = {{0.0f, 0.0}, {0.5f, dFull * 0.25}, {1.0f, dFull * 0.5}, {2.0f, dFull}, {-3.0f, 0.0}, {9.0f, dFull}};
+    for (const auto& level : kLevels)
+    {
+        ASSERT_TRUE(pFlow->SetParameterValue(nVolume, level.fVolume));
+        const std::vector<int16_t> out = Mix(kRate / 10);
+        EXPECT_NEAR(Rms(out.data(), kRate / 10, 0), level.dRms, 0.01) << level.fVolume;
+        EXPECT_TRUE(pFlow->IsPlaying()) << "a silent loop goes on, to be heard again";
+    }
+    XAudioProjectDef project;
+    const std::string text = m_Dir.Read("level.proj");
+    ASSERT_TRUE(XParseAudioProject(text.data(), static_cast<uint32_t>(text.size()), &project, nullptr));
+    EXPECT_EQ(project.Events[0].nLevelParameter, 1);
+    m_System.ReleaseEvent(pFlow);
 }
 
 TEST_F(AudioLayerTest, OneShotsEndLoopsGoOnUntilKeyedOff)

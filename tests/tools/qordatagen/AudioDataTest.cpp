@@ -377,6 +377,30 @@ TEST_F(GeneratedAudio, EverySampleIsHeardAndNoneClips)
     }
 }
 
+// The match hears from 100 units in front of the land, at the centre of
+// the view. A placed (3-D) event must be heard from there: no more than
+// 6 dB down at the centre of the view, and still heard at its side, 400
+// units along the land. (Without a distance of its own an event is heard
+// only within 100 units, so from the view it was never heard at all.) The
+// level the mixer gives: full within the minimum distance, falling as the
+// minimum over the distance, silent from the maximum on.
+TEST_F(GeneratedAudio, EachPlacedSoundIsHeardFromTheView)
+{
+    const auto level = [](const XAudioEventDef& e, double dDistance) {
+        return dDistance <= e.fMinDistance ? 1.0 : dDistance >= e.fMaxDistance ? 0.0 : e.fMinDistance / dDistance;
+    };
+    size_t uPlaced = 0;
+    for (const XAudioEventDef& e : s_pProject->Events)
+    {
+        if (!e.b3D)
+            continue;
+        ++uPlaced;
+        EXPECT_GE(level(e, 100.0), 0.5) << e.Path << " is faint at the centre of the view";
+        EXPECT_GT(level(e, std::hypot(400.0, 100.0)), 0.0) << e.Path << " is not heard at the side of the view";
+    }
+    EXPECT_GT(uPlaced, 100u);
+}
+
 TEST_F(GeneratedAudio, EachSoundIsAFingerprintApartFromEveryOther)
 {
     // The effects, the music and the narrator's lines; the banks' lines are

@@ -270,6 +270,9 @@ void BomberBirdGadget::PlaceSoldier()
 {
     if (m_pSoldier)
         m_pSoldier->SetPosition(m_Bb.m_ChopperPos[0], m_Bb.m_ChopperPos[1], m_Bb.m_ChopperPos[2]);
+    // The chopper is heard where it flies.
+    if (m_pChopperSound && !IsSimulating() && m_pChopperSound->IsPlaying())
+        m_pChopperSound->SetPosition(m_Bb.m_ChopperPos[0], m_Bb.m_ChopperPos[1], m_Bb.m_ChopperPos[2]);
 }
 
 void BomberBirdGadget::ShowPieces(bool bShow)
@@ -419,7 +422,12 @@ void BomberBirdGadget::NextState()
         SetFade(0.0f);
         if (m_pChopperSound && !IsSimulating())
         {
-            m_pChopperSound->Play(0);
+            // Heard first from the grub that calls it in while the chopper
+            // has no place yet; it is moved along with the chopper.
+            float x = m_Bb.m_ChopperPos[0], y = m_Bb.m_ChopperPos[1];
+            if (x == kUnset)
+                GetGadgetHooks().GetAvatarPosition(m_Ld.m_AvatarIndex, &x, &y);
+            m_pChopperSound->PlayAt(x, y, 0);
             GetStrikeHooks().OnSoundPlayed("Fendle/Weapons/BomberBirdChopper", 0.0f, 0.0f);
         }
         m_Bb.m_State = kState_FadingIn;

@@ -153,7 +153,13 @@ void ProjectileGadget::OnAiming(GadgetUpdate& rUpdate)
         {
             ClearMovement(rUpdate);
             if (m_Ad.m_State == kAiming && !IsSimulating() && m_PowerUpSound)
-                m_PowerUpSound->Play(0);
+            {
+                // The charge is heard from the grub that holds the gadget
+                // (it stands still while it charges).
+                float x = 0.0f, y = 0.0f;
+                GetAvatarPosition(&x, &y);
+                m_PowerUpSound->PlayAt(x, y, 0);
+            }
             ShowHud(kHudComponent_Power, true);
             PlayPreFireAnim();
             AdvanceState();

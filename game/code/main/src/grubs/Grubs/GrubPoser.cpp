@@ -627,7 +627,13 @@ void GrubPoser::PoseWalk(float dt, bool bPose)
             SmoothTowardsWeighted(d.WalkWeight, 0.0f, 1.0f, 0.1f, dt * 100.0f);
     }
     else
+    {
+        // No step under way, but the walk sound may still play: a skid's
+        // slide lasts as long as the skid, and goes along with the grub.
+        if (m_pWalkSound && bPose && m_pWalkSound->IsPlaying())
+            m_pWalkSound->SetPosition(d.WalkSoundPos[0], d.WalkSoundPos[1], d.WalkSoundPos[2]);
         return;
+    }
     if (fLength > 0.0f && d.WalkTime >= fLength)
     {
         while (d.WalkTime >= fLength)

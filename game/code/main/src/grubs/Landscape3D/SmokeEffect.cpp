@@ -35,6 +35,7 @@ const char* const SmokeEffect::kSmallCombinePass = "SmallCombine";
 const char* const SmokeEffect::kSmallCombineLayer = "SmallCombine:CombineLayers";
 const char* const SmokeEffect::kScreenCombineLayer = "PostProcess:CombineLayers";
 const char* const SmokeEffect::kUpscaleLayer = "PostProcess:Upscale";
+const char* const SmokeEffect::kScreenPass = "PostProcess";
 const char* const SmokeEffect::kUniformNames[kUniformCount] = {
     "campos",      "waveanim",       "screenres", "LightDir",  "RearSatAndCol",
     "FrontSatAndCol", "FB_FC_RB_RC", "FrontRearDepth", "WaterColA", "WaterColB"};
@@ -230,6 +231,7 @@ SmokeEffect::~SmokeEffect()
         c_pTheInstance = nullptr;
     m_nBuiltColumns = 0;
     DofSettings::Stop();
+    RestoreScreenClear(Script());
     for (LayerRow& rRow : g_aLayerRows)
         Drop(rRow.pSaved);
     for (IXResourceInstance*& p : m_apInstances)
@@ -781,11 +783,73 @@ void SmokeEffect::DrawCombinationSmall(SceneScript* pScript, bool bSmall)
         pSmall->SetCamera(pScreen->GetCamera());
 }
 
+void SmokeEffect::RestoreScreenClear(SceneScript* pScript)
+{
+    // A script loaded since keeps the clears it was written with.
+    if (!m_pScreenClearSkippedIn || pScript != m_pScreenClearSkippedIn)
+    {
+        m_pScreenClearSkippedIn = nullptr;
+        return;
+    }
+    m_pScreenClearSkippedIn = nullptr;
+    if (ScenePass* pPass = pScript->FindPass(kScreenPass))
+    {
+        // The colour stays with the pass while its flag is off.
+        float afColour[4];
+        std::memcpy(afColour, pPass->GetClearColour(), sizeof(afColour));
+        pPass->SetClearColour(afColour);
+    }
+}
+
+void SmokeEffect::ClearScreenOnlyUnderGaps(SceneScript* pScript)
+{
+    // The script the clear was taken from has gone (its passes with it).
+    if (pScript != m_pScreenClearSkippedIn)
+        m_pScreenClearSkippedIn = nullptr;
+    bool bCovered = false;
+    uint32_t uPass = 0;
+    ScenePass* pPass = nullptr;
+    for (; pScript && uPass < pScript->GetNumPasses(); ++uPass)
+        if (ScenePass* p = pScript->GetPass(uPass); p && p->GetName() == kScreenPass)
+        {
+            pPass = p;
+            break;
+        }
+    if (pPass)
+    {
+        // The first layer the pass draws, and whether it is the
+        // combination's with its instance made.
+        const SceneLayer* pFirst = nullptr;
+        for (uint32_t n = 0; n < pPass->GetNumLayers() && !pFirst; ++n)
+            if (const SceneLayer* pLayer = pScript->GetPassLayer(uPass, n); pLayer && pLayer->IsEnabled())
+                pFirst = pLayer;
+        const XString strFirst = pFirst ? pFirst->GetName() : XString();
+        if (strFirst == kScreenCombineLayer)
+            bCovered = m_apInstances[kCombination] != nullptr;
+        else if (strFirst == kUpscaleLayer)
+        {
+            const ScenePass* pSmall = pScript->FindPass(kSmallCombinePass);
+            bCovered = m_apInstances[kCombination] && m_apInstances[kUpscale] && pSmall && pSmall->IsEnabled();
+        }
+    }
+    if (!bCovered)
+    {
+        RestoreScreenClear(pScript);
+        return;
+    }
+    if (pPass->GetClearColourFlag())
+    {
+        pPass->SetClearColour(nullptr);
+        m_pScreenClearSkippedIn = pScript;
+    }
+}
+
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;
     FollowEffectsDetail(GameApp::DrawsLightEffects());
     DrawCombinationSmall(Script(), GameApp::DrawsLightEffects());
+    ClearScreenOnlyUnderGaps(Script());
     // Each setting read once, straight into its uniform: the watcher may
     // write while a frame reads, and a frame may mix old and new values.
     if (pCamera)

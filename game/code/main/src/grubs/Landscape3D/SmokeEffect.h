@@ -162,6 +162,16 @@ public:
     // layer's camera) and stretched over the screen; otherwise on the
     // screen as it is. Each frame, with the running application's detail.
     static void DrawCombinationSmall(SceneScript* pScript, bool bSmall);
+    // The screen's pass ("PostProcess") clears its colour only while
+    // something could show through: its first layer drawn is the
+    // combination or its stretched copy, a quad over the whole screen that
+    // replaces every pixel, and clearing the colour under it cost a
+    // software renderer a write of the whole screen a frame for nothing.
+    // Each frame, after the combination's layers are chosen; the clear
+    // comes back as soon as another layer comes first or this effect goes.
+    static const char* const kScreenPass;
+    void ClearScreenOnlyUnderGaps(SceneScript* pScript);
+    bool SkipsScreenClear() const { return m_pScreenClearSkippedIn != nullptr; }
     bool DrawsLeanCombination() const { return m_bLeanCombination; }
     const float* GetPassParameters(int32_t nInstance) const;
 
@@ -202,6 +212,10 @@ private:
     XPsShaderInstance* m_pSmokeShader = nullptr;
     XPsShaderInstance* m_pCombineShader = nullptr;
     bool m_bLeanCombination = false;
+    // The script whose screen pass this effect took the colour clear from
+    // (null while it clears as written).
+    SceneScript* m_pScreenClearSkippedIn = nullptr;
+    void RestoreScreenClear(SceneScript* pScript);
     XPsGeoSet* m_pSmokeGeometry = nullptr;
     XPsGeoSet* m_pCombineGeometry = nullptr;
     XIndexSet* m_pIndexSet = nullptr;

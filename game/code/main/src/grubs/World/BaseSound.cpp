@@ -97,17 +97,42 @@ void BaseSound::StartNow()
         SoundResourceMan::CreateSoundInstance(szName, &m_pInstance);
         if (m_pInstance)
         {
+            // Placed before it starts: the audio device mixes on its own
+            // thread and may take the first samples of a new voice at once,
+            // where a voice not yet placed would be heard at the world's
+            // origin (from the wrong side, or too far off to be heard).
+            const XVector3f v = StartPosition();
+            m_pInstance->SetPosition(&v);
             m_pInstance->Start();
             const int32_t nLength = m_pInstance->GetLengthMs();
             m_Sn.m_PlayUntil = (nLength != 0 && nLength != -1) ? WorldGameTime() + static_cast<uint32_t>(nLength)
                                                                 : kPlayForever;
+            return;
         }
     }
     if (m_pInstance)
     {
-        const XVector3f v{m_Sn.m_afPosition[0], m_Sn.m_afPosition[1], m_Sn.m_afPosition[2]};
+        const XVector3f v = StartPosition();
         m_pInstance->SetPosition(&v);
     }
+}
+
+XVector3f BaseSound::StartPosition() const
+{
+    // A sound that follows a target starts where the target is, not where
+    // it was asked to play (those that follow are started without a
+    // place); the logical update moves it on from there.
+    if (m_Sn.m_Target.IsValid())
+    {
+        TrackableValue value;
+        if (value.Peek(m_Sn.m_Target, PropertyCode::Pos3) && value.GetType() == TrackableValue::kt_Vector3)
+        {
+            XVector3f v;
+            value.GetVector3(v.x, v.y, v.z);
+            return v;
+        }
+    }
+    return XVector3f{m_Sn.m_afPosition[0], m_Sn.m_afPosition[1], m_Sn.m_afPosition[2]};
 }
 
 void BaseSound::Stop(uint32_t uMode)

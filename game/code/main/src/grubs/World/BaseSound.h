@@ -10,6 +10,7 @@
 
 #include "grubs/framework/BaseEntity.h"
 #include "xbase/QorPtr.h"
+#include "xmath/XVector3.h"
 
 class IXSoundInstance;
 
@@ -77,6 +78,9 @@ public:
 
 protected:
     void StartNow();
+    // Where a starting voice is placed: its target's position when it has
+    // one that answers, else the position it was asked to play at.
+    XVector3f StartPosition() const;
     void ReleaseInstance();
 
     Data m_Sn = {};

@@ -1666,7 +1666,8 @@ void GameApp::CaptureAudio()
     if (!uFrames || !XAudioMixCapture(uFrames, &frames, &starts))
         return;
     for (const XAudioCapturedStart& start : starts)
-        QorPrintf("AudioStart %llu %s\n", static_cast<unsigned long long>(start.uFrame), start.Path.c_str());
+        QorPrintf("AudioStart %llu %s %.1f %.1f %.1f\n", static_cast<unsigned long long>(start.uFrame),
+                  start.Path.c_str(), start.afPosition[0], start.afPosition[1], start.afPosition[2]);
     std::fwrite(frames.data(), sizeof(int16_t), frames.size(), m_pAudioCapture);
     std::fflush(m_pAudioCapture);
 }

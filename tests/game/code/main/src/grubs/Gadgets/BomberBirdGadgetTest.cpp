@@ -1,19 +1,25 @@
 // The BomberBird: the chopper's bounds and follow factor, the whole run
 // from the fire press to the explosion at the confirmed point, a used-up
 // turn freezing the aim, an explosion height at or above the start, two
-// uses in one turn, and the time scale put back on every way out.
+// uses in one turn, the time scale put back on every way out, and where the
+// chopper is heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "HeardSounds.h"
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/BomberBirdGadget.h"
+#include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/framework/TaskMan.h"
+#include "xmath/XVector2.h"
 
 namespace
 {
@@ -40,6 +46,11 @@ protected:
         // The strike hooks are the fixture's, with the clock recorded.
         m_pStrike.reset();
         m_pStrike = std::make_unique<ClockHooks>();
+    }
+    void TearDown() override
+    {
+        StrikeFixture::TearDown();
+        m_Heard.Stop();
     }
     ClockHooks& Clock() { return static_cast<ClockHooks&>(*m_pStrike); }
     void StartBird(const std::string& Extra = "", float fExplodeZ = 0.5f)
@@ -105,6 +116,7 @@ protected:
 
     BomberBirdGadget* m_pBird = nullptr;
     float m_fTimeToImpact = 660.0f;
+    HeardSounds m_Heard;
 };
 } // namespace
 
@@ -149,6 +161,36 @@ TEST_F(BomberBirdGadgetTest, TheChopperStaysInsideItsBoundsWhateverTheTarget)
         m_pBird->Unequip();
         Restart();
     }
+}
+
+// The chopper is heard where it is: from the grub that calls it in while it
+// has no place of its own yet (not from the world's origin), then from
+// wherever it flies.
+TEST_F(BomberBirdGadgetTest, TheChopperIsHeardFromItsCallerThenWhereItFlies)
+{
+    StartBird();
+    m_Heard.Start(m_Dir, *m_pRoot);
+    m_pBird = EquipBird();
+    ASSERT_NE(m_pBird, nullptr);
+    const PhysicsAvatar& rOwner = PhysicsMan::GetInstance()->GetAvatar(m_Owner.m_Index);
+    const XVector2f vCaller = rOwner.m_vPos;
+    PressFire();
+    float afStart[3] = {}, afNow[3] = {};
+    ASSERT_TRUE(m_Heard.Heard("Fendle/Weapons/BomberBirdChopper", afStart, afNow));
+    EXPECT_NEAR(afStart[0], vCaller.x, 1.0f);
+    EXPECT_NEAR(afStart[1], vCaller.y, 1.0f);
+    m_pMan->GetTargetHelper()->SetPosition(300.0f, 120.0f);
+    StepUntil(BomberBirdGadget::kState_Aiming);
+    ASSERT_EQ(State(), BomberBirdGadget::kState_Aiming);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    ASSERT_TRUE(m_Heard.Heard("Fendle/Weapons/BomberBirdChopper", afStart, afNow));
+    const float* p = m_pBird->GetOwnData().m_ChopperPos;
+    EXPECT_GT(std::hypot(p[0] - vCaller.x, p[1] - vCaller.y), 20.0f) << "the chopper never flew off";
+    EXPECT_FLOAT_EQ(afNow[0], p[0]);
+    EXPECT_FLOAT_EQ(afNow[1], p[1]);
+    EXPECT_FLOAT_EQ(afNow[2], p[2]);
+    m_pBird->Unequip();
 }
 
 TEST_F(BomberBirdGadgetTest, AWholeRunThrowsSlowlyAndExplodesAtTheConfirmedPointThenEndsTheTurnAtNormalSpeed)

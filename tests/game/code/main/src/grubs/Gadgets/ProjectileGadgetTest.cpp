@@ -9,25 +9,70 @@
 #include <cstring>
 #include <vector>
 
+#include "HeardSounds.h"
 #include "ShotTestSupport.h"
+#include "StrikeFixture.h"
 #include "grubs/Gadgets/HomingGadget.h"
 #include "grubs/Gadgets/MovementHooks.h"
 #include "grubs/Gadgets/ProjectileGadget.h"
 #include "grubs/Gadgets/UnpoweredProjectileGadget.h"
 #include "grubs/Grubs/GadgetLaunchPointCache.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/EquipData.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XTigerHash.h"
+#include "xmath/XVector2.h"
 
 namespace
 {
 using ProjectileGadgetTest = ShotFixture;
 
+// A shot on a real physics world, heard through the generated event
+// project: the grub that holds the gadget stands somewhere of its own.
+class ProjectileGadgetHeardTest : public StrikeFixture
+{
+protected:
+    void TearDown() override
+    {
+        StrikeFixture::TearDown();
+        m_Heard.Stop();
+    }
+    HeardSounds m_Heard;
+};
 } // namespace
+
+// The charge of a shot held down is heard from the grub that charges it,
+// from its first samples on, not from the world's origin.
+TEST_F(ProjectileGadgetHeardTest, TheChargeIsHeardFromTheGrubThatHoldsTheGadget)
+{
+    SetItemGadget(kEquip_Bazooka, kShotItem);
+    MakeWorld(false);
+    MakeOwner(260.0f, 180.0f);
+    Start();
+    m_Heard.Start(m_Dir, *m_pRoot);
+    EquipOwned(kEquip_Bazooka);
+    auto* p = Gadget<ProjectileGadget>(kGadget_Projectile);
+    ASSERT_NE(p, nullptr);
+    Frame();
+    ASSERT_EQ(p->GetState(), AngledGadget::kAiming);
+    const XVector2f vGrub = PhysicsMan::GetInstance()->GetAvatar(m_Owner.m_Index).m_vPos;
+    p->GetInput().SetPositive(BaseGadget::kInput_Fire, 1.0f);
+    Frame();
+    ASSERT_EQ(p->GetState(), AngledGadget::kCharging);
+    float afStart[3] = {}, afNow[3] = {};
+    ASSERT_TRUE(m_Heard.Heard("Fendle/Weapons/PowerUp", afStart, afNow)) << "no charge plays";
+    EXPECT_GT(std::hypot(vGrub.x, vGrub.y), 100.0f);
+    EXPECT_FLOAT_EQ(afStart[0], vGrub.x);
+    EXPECT_FLOAT_EQ(afStart[1], vGrub.y);
+    EXPECT_FLOAT_EQ(afNow[0], vGrub.x);
+    EXPECT_FLOAT_EQ(afNow[1], vGrub.y);
+    p->Unequip();
+}
 
 TEST_F(ProjectileGadgetTest, TheChargeTable)
 {

@@ -69,6 +69,10 @@ TEST_F(BaseSoundTest, PlayAtStartsAtOnceAtThePosition)
     EXPECT_EQ(af[0], 10.0f);
     EXPECT_EQ(af[1], 20.0f);
     EXPECT_EQ(af[2], 0.0f);
+    // Placed before it started: its first samples are heard from there too.
+    ASSERT_TRUE(StartedAt("Fendle/Weapons/Explosion", af));
+    EXPECT_EQ(af[0], 10.0f);
+    EXPECT_EQ(af[1], 20.0f);
     // A name change stops it at once.
     m_pSound->SetSoundId("Fendle/Weapons/NapalmImpact");
     EXPECT_FALSE(m_pSound->IsPlaying());
@@ -104,14 +108,19 @@ TEST_F(BaseSoundTest, EndlessEventPlaysUntilStoppedAndFollowsItsTarget)
     SetTime(50);
     m_pSound->Play(0);
     EXPECT_EQ(m_pSound->GetData().m_PlayUntil, BaseSound::kPlayForever);
+    // It starts where its target is (not where it was asked to play, the
+    // origin), and stays with the target as that moves.
     float af[3] = {};
-    ASSERT_TRUE(PlayingPosition("Fendle/Weapons/FireLoop", af));
-    EXPECT_EQ(af[0], 0.0f);
+    ASSERT_TRUE(StartedAt("Fendle/Weapons/FireLoop", af));
+    EXPECT_EQ(af[0], 7.0f);
+    EXPECT_EQ(af[1], 8.0f);
+    EXPECT_EQ(af[2], 9.0f);
+    pMover->m_af[0] = -70.0f;
     for (uint32_t t = 83; t < 100000; t += 9999)
         Update(t);
     EXPECT_TRUE(m_pSound->IsPlaying());
     ASSERT_TRUE(PlayingPosition("Fendle/Weapons/FireLoop", af));
-    EXPECT_EQ(af[0], 7.0f);
+    EXPECT_EQ(af[0], -70.0f);
     EXPECT_EQ(af[1], 8.0f);
     EXPECT_EQ(af[2], 9.0f);
     m_pSound->Stop(0);

@@ -932,3 +932,71 @@ TEST_F(EffectsPipelineTest, TheLightEffectsCombineAtTheWorldsSizeAndStretchItOve
     EXPECT_EQ(uOff, 0u);
 }
 } // namespace effects_pipeline_test
+
+namespace effects_pipeline_test
+{
+// The combination replaces every pixel of the screen, so the screen's pass
+// clears no colour under it: whatever the screen held before (a colour no
+// pass draws is put there first), the picture is the one the clear gave,
+// with the combination drawn on the screen and with its stretched copy.
+// Once the pass's first layer is another, and once the effect goes, the
+// pass clears its colour as written again.
+TEST_F(EffectsPipelineTest, TheScreenPassClearsNoColourUnderTheCombination)
+{
+    SceneScriptMan::ScaleSceneLayers(m_pScript, true);
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    ScenePass* pScreen = m_pScript->FindPass(SmokeEffect::kScreenPass);
+    ASSERT_NE(pScreen, nullptr);
+    ASSERT_TRUE(pScreen->GetClearColourFlag());
+    const std::vector<float> written(pScreen->GetClearColour(), pScreen->GetClearColour() + 4);
+    SmokeEffect& rSmoke = m_pHelper->GetSmoke();
+    const float afLeftOver[3] = {1.0f, 0.0f, 1.0f};
+    // Paused, so that nothing moves between the frames compared.
+    const auto frame = [&](bool bSmall, bool bClearAnyway) {
+        m_pHelper->UpdateFrame(m_pCamera, true, false);
+        SmokeEffect::DrawCombinationSmall(m_pScript, bSmall);
+        rSmoke.ClearScreenOnlyUnderGaps(m_pScript);
+        if (bClearAnyway)
+            pScreen->SetClearColour(written.data());
+        g_Gl.ClearColor(afLeftOver[0], afLeftOver[1], afLeftOver[2], 1.0f);
+        g_Gl.Clear(GL_COLOR_BUFFER_BIT);
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Screen();
+    };
+    for (const bool bSmall : {true, false})
+    {
+        SCOPED_TRACE(bSmall ? "the stretched copy" : "the combination on the screen");
+        const std::vector<uint8_t> cleared = frame(bSmall, true);
+        const std::vector<uint8_t> covered = frame(bSmall, false);
+        EXPECT_FALSE(pScreen->GetClearColourFlag());
+        EXPECT_TRUE(rSmoke.SkipsScreenClear());
+        EXPECT_EQ(CountColour(afLeftOver), 0u);
+        ASSERT_EQ(covered.size(), cleared.size());
+        size_t uDiffer = 0;
+        for (size_t i = 0; i < covered.size(); ++i)
+            uDiffer += covered[i] != cleared[i];
+        EXPECT_EQ(uDiffer, 0u);
+    }
+
+    const auto clearsAsWritten = [&] {
+        return pScreen->GetClearColourFlag() &&
+               std::vector<float>(pScreen->GetClearColour(), pScreen->GetClearColour() + 4) == written;
+    };
+    SceneLayer* pCombination = m_pScript->FindLayer(SmokeEffect::kScreenCombineLayer);
+    pCombination->SetEnabled(false);
+    rSmoke.ClearScreenOnlyUnderGaps(m_pScript);
+    EXPECT_TRUE(clearsAsWritten());
+    EXPECT_FALSE(rSmoke.SkipsScreenClear());
+    pCombination->SetEnabled(true);
+    rSmoke.ClearScreenOnlyUnderGaps(m_pScript);
+    EXPECT_FALSE(pScreen->GetClearColourFlag());
+    m_pHelper->Release();
+    m_pHelper = nullptr;
+    EXPECT_TRUE(clearsAsWritten());
+}
+} // namespace effects_pipeline_test

@@ -187,6 +187,15 @@ bool AudioWorldFixture::PlayingPosition(const char* pszPath, float afPos[3])
     return true;
 }
 
+bool AudioWorldFixture::StartedAt(const char* pszPath, float afPos[3])
+{
+    XAudioEvent* pEvent = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->FindPlaying(pszPath);
+    if (!pEvent)
+        return false;
+    pEvent->GetStartAttributes(afPos);
+    return true;
+}
+
 void AudioWorldFixture::Mix(uint32_t uMs)
 {
     XAudioEventSystem* pSystem = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem();

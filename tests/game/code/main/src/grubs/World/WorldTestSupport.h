@@ -63,6 +63,8 @@ protected:
     // position.
     float PlayingParameter(const char* pszPath, const char* pszName);
     bool PlayingPosition(const char* pszPath, float afPos[3]);
+    // Where the newest playing instance started (its first samples' place).
+    bool StartedAt(const char* pszPath, float afPos[3]);
     // Speech resource groups "Classic" and "Pirate" (sound group
     // "Fendle/Speech"); released by TearDown.
     void LoadSpeechGroups();
