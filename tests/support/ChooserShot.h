@@ -2,18 +2,21 @@
 // beside it ("<name>.land"): a grid of world points on the plane of play,
 // each with the window pixel (from the top left) the camera puts it on and
 // whether the collision land around it is all land ('L') or all air ('A').
-// The chooser's preview draws the land light over the screen's dark grey,
-// so a check reads the picture at those pixels.
+// The chooser's preview draws the land in the theme's colours over the
+// screen's dark backdrop, so a check reads the picture at those pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/BmpFrame.h"
 #include "support/FileBytes.h"
+#include "support/LandColours.h"
 
 struct ChooserShot
 {
@@ -22,9 +25,18 @@ struct ChooserShot
         float px = 0.0f, py = 0.0f;
         char kind = '?';
     };
+    // An object the chooser previews: its kind and parameter as the
+    // landscape's object list numbers them (kind 4 a physics object, the
+    // parameter its index in the theme's list) and its window pixel.
+    struct Object
+    {
+        uint32_t uKind = 0, uParam = 0;
+        float px = 0.0f, py = 0.0f;
+    };
     BmpFrame frame;
     // Keyed by the world point, "x y".
     std::map<std::string, Point> points;
+    std::vector<Object> objects;
 
     static ChooserShot Read(const std::filesystem::path& root, const char* pszName)
     {
@@ -36,6 +48,14 @@ struct ChooserShot
             std::istringstream words(line);
             std::string wx, wy;
             Point p;
+            if (line.rfind("object ", 0) == 0)
+            {
+                Object o;
+                float fWorldX = 0.0f, fWorldY = 0.0f;
+                if (words >> wx >> o.uKind >> o.uParam >> fWorldX >> fWorldY >> o.px >> o.py)
+                    shot.objects.push_back(o);
+                continue;
+            }
             if (line.empty() || line[0] == '#' || line.rfind("window ", 0) == 0 || line.rfind("grub ", 0) == 0)
                 continue;
             if (words >> wx >> wy >> p.px >> p.py >> p.kind)
@@ -53,9 +73,10 @@ struct ChooserShot
         return x >= 0 && y >= 0 && x < frame.nWidth && y < nButtons ? frame.At(x, y) : nullptr;
     }
 
-    // The preview's land, light over the screen's dark grey backdrop.
-    static bool Light(const uint8_t* p) { return p[0] + p[1] + p[2] > 450; }
-    static bool Backdrop(const uint8_t* p) { return p[0] + p[1] + p[2] < 330; }
+    // The preview's land in the theme's colours, as the match draws it.
+    static bool LandColoured(const uint8_t* p) { return LandColours::SoilOrGrass(p); }
+    // The screen's backdrop behind the preview: near black.
+    static bool Backdrop(const uint8_t* p) { return std::max(p[0], std::max(p[1], p[2])) < 40; }
 
     // The share of the points of the kind (above the buttons) whose pixel
     // passes the test.

@@ -422,6 +422,13 @@ bool DrawGrub(Bed& bed, const GrubCell& cell, std::vector<uint8_t>* pPixels)
         }
         else
             bDone = false;
+        // The poser plays "Base" at full weight under every pose: it holds
+        // the rest of the scales the other clips blend from.
+        uint32_t uBase = 0;
+        if (pMesh->FindAnim("Base", &uBase))
+            pMesh->SetAnimPose(uBase, 0.0f, 1.0f);
+        else
+            bDone = false;
         for (const ClipPose& clip : pose.clips)
         {
             uint32_t uClip = 0;

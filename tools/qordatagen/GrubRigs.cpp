@@ -135,6 +135,7 @@ std::vector<std::string> GroupNames(const Datum* pGroups)
 }
 
 const char* const c_apszFields[] = {"Translate", "Rotate", "Scale"};
+constexpr uint8_t kScaleField = 2;
 
 // A shape without geometry holding a programmable shader of the name with
 // its parameters: four-float ones first, then floats.
@@ -321,6 +322,51 @@ std::string ModelOfFile(Context& context, const std::string& strMesh)
             return strBase + "Sol";
     return HasModel(context, strMesh) ? strMesh : std::string();
 }
+
+// A node's scale is a factor about a rest of 1, where a turn or a move is
+// an offset about 0: the clips' weights sum offsets, so a scaling clip
+// that fades in or out (the poser fades each acting clip by tenths, and
+// one that takes over from another starts near 0) would shrink its node
+// towards nothing, and leave it so once its weight is 0 and nothing writes
+// the scale any more. The scales are therefore averaged by their weights
+// (the library's attributes say so), and the meshes the grub poser drives,
+// on which it plays "Base" at full weight every update, hold each scaled
+// component's rest in "Base": a scaling clip's weight then takes the node
+// from its rest to the clip's pose and back. As that average with the
+// rest halves what a clip at full weight shows, each scaling track is
+// written as far again from the rest, 2v - 1, and a clip at full weight
+// alone with "Base" shows the rig's values.
+bool HoldRestScales(Context& context, const char* pszMesh, Rig* pRig)
+{
+    const auto base = std::find_if(pRig->clips.begin(), pRig->clips.end(),
+                                   [](const Clip& clip) { return clip.strName == "Base"; });
+    if (base == pRig->clips.end())
+    {
+        context.Error(std::string("the grub mesh ") + pszMesh + "'s rig has no \"Base\" clip to hold its rest");
+        return false;
+    }
+    std::vector<std::pair<std::string, uint8_t>> scaled;
+    for (const Track& track : base->tracks)
+        if (track.uField == kScaleField)
+        {
+            context.Error(std::string("the grub mesh ") + pszMesh + "'s \"Base\" scales " + track.strNode +
+                          ": it holds the rest of the scales itself");
+            return false;
+        }
+    for (Clip& clip : pRig->clips)
+        for (Track& track : clip.tracks)
+            if (track.uField == kScaleField)
+            {
+                track.fFrom = 2.0f * track.fFrom - 1.0f;
+                track.fTo = 2.0f * track.fTo - 1.0f;
+                scaled.emplace_back(track.strNode, track.uComponent);
+            }
+    std::sort(scaled.begin(), scaled.end());
+    scaled.erase(std::unique(scaled.begin(), scaled.end()), scaled.end());
+    for (const auto& [strNode, uComponent] : scaled)
+        base->tracks.push_back({strNode, kScaleField, uComponent, 1.0f, 1.0f});
+    return true;
+}
 } // namespace
 
 XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
@@ -347,6 +393,8 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
     }
     Rig rig;
     if (!ReadRig(context, static_cast<const char*>(strRig), &rig))
+        return nullptr;
+    if (!bPlain && !HoldRestScales(context, pszName, &rig))
         return nullptr;
 
     XTransform* pRootCore = XTransform::Create();
@@ -437,7 +485,8 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
         const auto& [strNode, uField, uComponent] = attributes[i];
         *pLibrary->GetAttribute(static_cast<uint32_t>(i)) = {
             strNode.c_str(), static_cast<uint8_t>(FieldIndex(cores[strNode], c_apszFields[uField])), uComponent,
-            XAnimInstance::kFlagCore};
+            static_cast<uint16_t>(XAnimInstance::kFlagCore |
+                                  (uField == kScaleField ? XAnimInstance::kFlagNormalise : 0))};
     }
     for (const Clip& clip : rig.clips)
     {

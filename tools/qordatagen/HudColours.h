@@ -24,4 +24,7 @@ inline constexpr Rgb kWindUnlit = {70, 74, 96};
 // dark, so that the text stands out, and a little see-through.
 inline constexpr Rgb kSpeechBubble = {24, 28, 48};
 inline constexpr float kSpeechBubbleAlpha = 0.85f;
+// The arrowheads of the menus' arrow buttons: the captions' dark, which
+// stands out from the buttons' light, grey and red bodies alike.
+inline constexpr Rgb kMenuArrow = {30, 30, 40};
 } // namespace HudColours

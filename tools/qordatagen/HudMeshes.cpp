@@ -226,6 +226,28 @@ void main(in V2P IN, out p2f OUT)
 }
 )";
 
+// A menu button's arrow: a dark arrowhead on the button's light body,
+// pointing the way the button turns ("DirectionNum": 0 left, 1 right, 2
+// up, 3 down), see-through round it. The arrowhead is drawn pointing right
+// in turned coordinates: its back at a fifth of the quad, its tip at four
+// fifths, as wide at the back as three fifths of the quad.
+std::string MenuArrowFrag()
+{
+    return "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };\n"
+           "struct p2f { float4 Color : COLOR; };\n"
+           "uniform float DirectionNum;\n"
+           "void main(in V2P IN, out p2f OUT)\n"
+           "{\n"
+           "    float d = floor(DirectionNum + 0.5);\n"
+           "    float2 p = IN.uv;\n"
+           "    p = lerp(p, float2(1.0 - IN.uv.x, IN.uv.y), step(abs(d), 0.25));\n"
+           "    p = lerp(p, float2(IN.uv.y, IN.uv.x), step(abs(d - 2.0), 0.25));\n"
+           "    p = lerp(p, float2(1.0 - IN.uv.y, IN.uv.x), step(abs(d - 3.0), 0.25));\n"
+           "    float inside = step(0.2, p.x) * step(p.x, 0.8) * step(abs(p.y - 0.5), (0.8 - p.x) * 0.5);\n"
+           "    OUT.Color = " + Colour(HudColours::kMenuArrow, "inside") + ";\n"
+           "}\n";
+}
+
 XAnimCurve StillCurve(float fLength)
 {
     XAnimCurve curve;
@@ -367,6 +389,7 @@ const std::vector<ShaderProgramText>& HudPrograms()
     static const std::string s_strTeamPanel = TeamPanelFrag();
     static const std::string s_strWindArrow = WindArrowFrag();
     static const std::string s_strWindPower = WindPowerFrag();
+    static const std::string s_strMenuArrow = MenuArrowFrag();
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Hud.Vert", true, c_szHudVert},
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
@@ -378,6 +401,7 @@ const std::vector<ShaderProgramText>& HudPrograms()
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
         {"Root.Hud.TeamBar.Frag", false, c_szTeamBarFrag},
         {"Root.Hud.Plinth.Frag", false, c_szPlinthFrag},
+        {"Root.Gui.MenuArrow.Frag", false, s_strMenuArrow.c_str()},
         {"Root.Editor.Quad.Frag", false, c_szEditorQuadFrag},
         {"Root.Editor.Disc.Frag", false, c_szEditorDiscFrag},
         {"Root.Editor.Frame.Frag", false, c_szEditorFrameFrag},

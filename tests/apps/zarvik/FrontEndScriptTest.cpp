@@ -147,7 +147,9 @@ uint32_t CountDiffering(const BmpFrame& a, const BmpFrame& b)
 }
 
 // The pixels of the frame's right half (the set-up's team slots) near the
-// colour.
+// colour: near enough that the scenery's sky behind the slots, a deeper
+// blue than an alliance's, is not taken for a team's name (it stands 70 or
+// more from the blue alliance's colour).
 uint32_t CountNearOnTheRight(const BmpFrame& frame, int nRed, int nGreen, int nBlue)
 {
     uint32_t n = 0;
@@ -155,7 +157,7 @@ uint32_t CountNearOnTheRight(const BmpFrame& frame, int nRed, int nGreen, int nB
         for (int32_t x = frame.nWidth / 2; x < frame.nWidth; ++x)
         {
             const uint8_t* p = frame.At(x, y);
-            n += std::abs(p[0] - nRed) + std::abs(p[1] - nGreen) + std::abs(p[2] - nBlue) < 90 ? 1u : 0u;
+            n += std::abs(p[0] - nRed) + std::abs(p[1] - nGreen) + std::abs(p[2] - nBlue) < 48 ? 1u : 0u;
         }
     return n;
 }

@@ -389,6 +389,23 @@ BmpFrame TeamTextOnly(const BmpFrame& frame)
     return out;
 }
 
+// The picture with only its white text's pixels kept (every channel near
+// full, as the replay's prompts are drawn), black on white: the land and
+// the sky behind them, of every colour, become paper.
+BmpFrame WhiteTextOnly(const BmpFrame& frame)
+{
+    BmpFrame out = frame;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+        {
+            const uint8_t* p = frame.At(x, y);
+            const uint8_t v = std::min({p[0], p[1], p[2]}) >= 200 ? 0 : 255;
+            uint8_t* q = out.rgb.data() + (static_cast<size_t>(y) * frame.nWidth + x) * 3;
+            q[0] = q[1] = q[2] = v;
+        }
+    return out;
+}
+
 // The clock's digits: the pixels of the team's text colours in the clock's
 // corner (the window's bottom fifth, right fifth), and how many of them lie
 // outside the box of the clock's panel (the team's flat colour there).
@@ -1555,6 +1572,23 @@ TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
     EXPECT_GT(light.n * 45, w * h) << "more than one button drawn focused";
     const Found prompts = FindColourIn(replay, {255, 255, 255}, {0, h * 7 / 10, w / 5, h});
     EXPECT_GT(prompts.n * 800, w * h) << "no prompts";
+    // The prompts read whole, as a person reads them: every word of the
+    // three lines (a line centred on its place at the left edge lost its
+    // first half off the window), none of their ink in the window's first
+    // columns.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    const std::vector<std::string> promptWords = {"Skip", "the", "replay", "Watch", "again", "Save", "the", "replay"};
+    const std::string promptText = Ocr::Read(WhiteTextOnly(replay), {0, h * 7 / 10, w * 2 / 5, h}, 6, 1);
+    EXPECT_EQ(Ocr::CountRead(promptWords, promptText), promptWords.size())
+        << "missing \"" << Ocr::Missing(promptWords, promptText) << "\" from what was read: " << promptText;
+    EXPECT_GT(prompts.x0, w / 100) << "the prompts touch the window's left edge";
+    // The pop-up's three captions read too, the focused button's among them
+    // (the pop-up is a plain grid, which runs no second pass over its
+    // buttons: the focused one draws its caption itself).
+    const std::vector<std::string> captionWords = {"Skip", "the", "replay", "Watch", "again", "Save", "the", "replay"};
+    const std::string captionText = Ocr::Read(replay, {corner.x0, corner.y0, corner.x1, corner.y1}, 6, 2);
+    EXPECT_EQ(Ocr::CountRead(captionWords, captionText), captionWords.size())
+        << "missing \"" << Ocr::Missing(captionWords, captionText) << "\" from what was read: " << captionText;
     const StandingDisplays hidden = FindStandingDisplays(replay);
     EXPECT_EQ(hidden.nClock[0] + hidden.nClock[1] + hidden.nBar[0] + hidden.nBar[1], 0);
 
@@ -2191,4 +2225,105 @@ TEST(HudMatch, NoNamePlateOfTheWorldShowsOverTheRoundEndScreen)
     const auto shown = plateRows(screen);
     EXPECT_TRUE(shown.empty()) << shown.size() << " rows of a plate's box over the round-end screen, the first at "
                                << shown.front().first << "," << shown.front().second;
+}
+
+namespace
+{
+// The HUD's match with two grubs of long names side by side: the first
+// team's second grub ("Bo", renamed "Bramble") put a few units left of the
+// second team's second ("Di", renamed "Dribble"), on the right-hand hill,
+// where their plates would stand over one another.
+bool SetSideBySide(const TempDir& root)
+{
+    const std::filesystem::path level = root.Path() / "commondata" / "Levels" / "HudMatch.txt";
+    std::string text = ReadFile(level);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos || text.find(from, at + 1) != std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    const size_t x = text.find("x = 300;");
+    const size_t y = x == std::string::npos ? x : text.find("y = 212;", x);
+    if (y == std::string::npos || y - x > 80)
+        return false;
+    text.replace(y, 8, "y = 233;");
+    if (!swap("x = 300;", "x = 628;") || !swap("Name = \"Bo\";", "Name = \"Bramble\";") ||
+        !swap("Name = \"Di\";", "Name = \"Dribble\";"))
+        return false;
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+} // namespace
+
+// Two grubs standing side by side: each one's plate reads whole, its name
+// and health over its own grub, as a person reads them (the OCR engine
+// reads both names and both healths where the plates stand), however
+// close the grubs stand; a plate that would stand over the other's is
+// lifted above it rather than hiding it. The plates are drawn only: the
+// run plays the match of the run without the picture.
+TEST(HudMatch, TheNamesOfTwoGrubsSideBySideBothRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured, plain;
+    const std::string script = HudScript({{kTurn + 40, "Screenshot SideBySide"}});
+    if (!MakeHudFolder(pictured, script))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetSideBySide(pictured));
+    ASSERT_TRUE(MakeHudFolder(plain, script));
+    ASSERT_TRUE(SetSideBySide(plain));
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain}, {{}, kSmallWindow});
+    const HudRun& run = runs[0];
+    ASSERT_EQ(run.nExitCode, 0) << run.log;
+    ASSERT_EQ(runs[1].nExitCode, 0) << runs[1].log;
+    EXPECT_EQ(runs[1].trace, run.trace);
+    EXPECT_EQ(runs[1].hash, run.hash);
+    const BmpFrame frame = HudScreenshot(run, "SideBySide");
+    ASSERT_FALSE(frame.IsEmpty()) << run.log;
+    const LandNotes notes = ReadLandNotes(run, "SideBySide");
+    // The two grubs by where the level put them, both in view and close
+    // (their plates, each wider than the gap, would overlap where they
+    // stand).
+    const GrubNote* pBramble = nullptr;
+    const GrubNote* pDribble = nullptr;
+    for (const GrubNote& g : notes.grubs)
+    {
+        if (g.nTeam == 0 && g.wx > 560.0f)
+            pBramble = &g;
+        if (g.nTeam == 1 && g.wx > 560.0f)
+            pDribble = &g;
+    }
+    ASSERT_NE(pBramble, nullptr) << run.log;
+    ASSERT_NE(pDribble, nullptr) << run.log;
+    for (const GrubNote* g : {pBramble, pDribble})
+    {
+        ASSERT_GT(g->px, float(frame.nWidth) / 32.0f);
+        ASSERT_LT(g->px, float(frame.nWidth) * 31.0f / 32.0f);
+        ASSERT_GT(g->py, float(frame.nHeight) / 4.0f);
+        ASSERT_LT(g->py, float(frame.nHeight) * 4.0f / 5.0f);
+    }
+    ASSERT_LT(std::abs(pBramble->px - pDribble->px), float(frame.nWidth) / 12.0f) << "the grubs do not stand side by side";
+    // Each team's text stands centred over its own grub.
+    for (const GrubNote* g : {pBramble, pDribble})
+    {
+        SCOPED_TRACE(g == pBramble ? "Bramble" : "Dribble");
+        const Found text = FindTextOverGrub(frame, *g);
+        EXPECT_GT(text.n, 90);
+        EXPECT_LT(std::abs(float(text.CentreX()) - g->px), float(frame.nWidth) / 40.0f)
+            << text.x0 << "," << text.y0 << " - " << text.x1 << "," << text.y1;
+        EXPECT_LT(float(text.y1), g->py);
+    }
+    // Both plates read whole.
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    const float fLeft = std::min(pBramble->px, pDribble->px), fRight = std::max(pBramble->px, pDribble->px);
+    const float fFoot = std::min(pBramble->py, pDribble->py);
+    const Ocr::Rect r = {int32_t(fLeft) - frame.nWidth / 8, int32_t(fFoot) - frame.nHeight / 3,
+                         int32_t(fRight) + frame.nWidth / 8, int32_t(fFoot)};
+    const std::vector<std::string> words = {"Bramble", "Dribble", "100", "100"};
+    const std::string read = Ocr::Read(TeamTextOnly(frame), r, 11, 1);
+    EXPECT_EQ(Ocr::CountRead(words, read), words.size())
+        << "missing \"" << Ocr::Missing(words, read) << "\" from what was read: " << read;
 }

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +95,27 @@ const char* const c_pszChooseSample = "# Play, Deathmatch, a computer team, rand
 // The chooser's pictures with the game's notes of where the land lies.
 using Shot = ChooserShot;
 
+// The theme's physics objects as its preview bundle colours their squares,
+// by their index in the theme's list: log, crate, water butt, rock, beehive.
+const uint8_t c_aObjectColours[5][3] = {
+    {120, 80, 40}, {170, 120, 60}, {60, 90, 140}, {110, 110, 100}, {220, 180, 40}};
+
+// A pixel in the colour as the light shades it: a multiple of it, from a
+// little over half to a little over its whole, each channel near its share
+// (a colour washed towards white or grey is none).
+bool InColour(const uint8_t* p, const uint8_t* c)
+{
+    const double dDot = double(p[0]) * c[0] + double(p[1]) * c[1] + double(p[2]) * c[2];
+    const double dNorm = double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2];
+    const double k = dDot / dNorm;
+    if (k < 0.55 || k > 1.25)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(p[i] - k * c[i]) > 24.0)
+            return false;
+    return true;
+}
+
 // The theme's title ("TextHeaderThemeRLG", 600 x 32 at 0, 215 of the
 // layout, its colour 255 230 160): its written pixels, and the columns from
 // the first to the last of them.
@@ -144,22 +167,40 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
     EXPECT_NE(log.find("user landscape yes"), std::string::npos) << log;
     EXPECT_EQ(log.find("AssertionReport"), std::string::npos) << log;
 
-    // The first preview: the land's points drawn light, most of the air's
-    // the screen's grey around the land's shape (the land's drawn edges
-    // stand a little into the air beside it).
+    // The first preview: the land's points drawn in the theme's soil and
+    // grass, most of the air's the screen's dark backdrop around the land's
+    // shape (the land's drawn edges stand a little into the air beside it).
     const Shot generated = Shot::Read(root.Path(), "ChooserGenerated");
     const Shot loaded = Shot::Read(root.Path(), "ChooserLoaded");
     ASSERT_FALSE(generated.frame.IsEmpty() || loaded.frame.IsEmpty()) << log;
     ASSERT_GT(generated.points.size(), 1000u) << "the notes of the land on the window";
     ASSERT_GT(loaded.points.size(), 1000u);
-    const double dLand = generated.Share('L', Shot::Light), dAir = generated.Share('A', Shot::Backdrop);
-    std::printf("generated preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
+    const double dLand = generated.Share('L', Shot::LandColoured), dAir = generated.Share('A', Shot::Backdrop);
+    std::printf("generated preview: %.2f of the land in its colours, %.2f of the air the backdrop\n", dLand, dAir);
     EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
     EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
+    // The physics objects the preview places stand in their own colours:
+    // the pixels about each one's place that are its colour, lit.
+    uint32_t uPhysicsObjects = 0;
+    for (const Shot::Object& o : generated.objects)
+    {
+        if (o.uKind != 4 || o.uParam >= 5)
+            continue;
+        ++uPhysicsObjects;
+        uint32_t uOwn = 0;
+        const int32_t cx = static_cast<int32_t>(o.px), cy = static_cast<int32_t>(o.py);
+        for (int32_t y = std::max(cy - 12, 0); y <= std::min(cy + 12, generated.frame.nHeight - 1); ++y)
+            for (int32_t x = std::max(cx - 12, 0); x <= std::min(cx + 12, generated.frame.nWidth - 1); ++x)
+                uOwn += InColour(generated.frame.At(x, y), c_aObjectColours[o.uParam]) ? 1u : 0u;
+        std::printf("physics object %u at %.0f, %.0f: %u pixels in its colour\n", o.uParam,
+                    static_cast<double>(o.px), static_cast<double>(o.py), uOwn);
+        EXPECT_GT(uOwn, 40u) << "physics object " << o.uParam << " at " << o.px << ", " << o.py;
+    }
+    EXPECT_GT(uPhysicsObjects, 0u) << "the preview places the theme's physics objects";
     // The sample's preview: its land drawn, also where the generated
     // landscape had air (a preview left as it was shows that air).
-    EXPECT_GT(loaded.Share('L', Shot::Light), 0.9) << "the loaded land is drawn";
-    uint32_t uNew = 0, uNewLight = 0;
+    EXPECT_GT(loaded.Share('L', Shot::LandColoured), 0.9) << "the loaded land is drawn";
+    uint32_t uNew = 0, uNewLand = 0;
     for (const auto& point : loaded.points)
     {
         const uint8_t* p = point.second.kind == 'L' ? loaded.Above(point.second) : nullptr;
@@ -167,11 +208,11 @@ TEST(LandscapeChooserRun, ARoundThatChoosesItsLandscapeTakesTheLoadedSample)
         if (p && before != generated.points.end() && before->second.kind == 'A')
         {
             ++uNew;
-            uNewLight += Shot::Light(p) ? 1u : 0u;
+            uNewLand += Shot::LandColoured(p) ? 1u : 0u;
         }
     }
     ASSERT_GT(uNew, 100u) << "the sample has land where the generated landscape has none";
-    EXPECT_GT(uNewLight, uNew * 9 / 10) << uNewLight << " of " << uNew;
+    EXPECT_GT(uNewLand, uNew * 9 / 10) << uNewLand << " of " << uNew;
     // The theme's title is written, and on the loaded landscape it says
     // so after the theme's name.
     const Title first = ReadTitle(generated.frame), custom = ReadTitle(loaded.frame);

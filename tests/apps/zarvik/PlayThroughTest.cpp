@@ -329,15 +329,17 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     EXPECT_EQ(auPlayer[1], 0u);
     EXPECT_GT(auComputer[1], 200u) << "the clock in the computer's colour on its turn";
     EXPECT_EQ(auComputer[0], 0u);
-    // The chooser's preview draws the generated land light and the air
-    // around its shape the backdrop's grey; the open load list writes its
-    // first name (dark letters) on its first entry's light box (the
-    // layout's 380 x 24 at 0, 130 above the middle, fitted to the width).
+    // The chooser's preview draws the generated land in the theme's soil
+    // and grass and the air around its shape the dark backdrop; the open
+    // load list writes its first name (dark letters) on its first entry's
+    // light box (the layout's 380 x 24 at 0, 130 above the middle, fitted
+    // to the width).
     const ChooserShot chooser = ChooserShot::Read(a.root, "Chooser");
     ASSERT_FALSE(chooser.frame.IsEmpty()) << a.log;
     ASSERT_GT(chooser.points.size(), 200u) << "the notes of the land on the window";
-    const double dLand = chooser.Share('L', ChooserShot::Light), dAir = chooser.Share('A', ChooserShot::Backdrop);
-    std::printf("chooser preview: %.2f of the land light, %.2f of the air the backdrop\n", dLand, dAir);
+    const double dLand = chooser.Share('L', ChooserShot::LandColoured),
+                 dAir = chooser.Share('A', ChooserShot::Backdrop);
+    std::printf("chooser preview: %.2f of the land in its colours, %.2f of the air the backdrop\n", dLand, dAir);
     EXPECT_GT(dLand, 0.9) << "the generated land is drawn";
     EXPECT_GT(dAir, 0.4) << "the preview draws the land's shape, not a lit box";
     const BmpFrame list = Picture(a, "ChooserList");

@@ -24,6 +24,7 @@
 
 #include "support/BmpFrame.h"
 #include "support/HeadlessGame.h"
+#include "support/Ocr.h"
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -177,8 +178,8 @@ bool MakeScriptedFolder(const TempDir& root, const std::string& script, const st
 // Starts one game per folder side by side and waits for all of them (each
 // is killed after the time limit). A run without arguments reads the
 // configuration file the game names for itself when started without any.
-// Every run draws into a small window: no check here reads a picture, the
-// simulation does not depend on the window, and a match's frames cost a
+// Every run draws into a small window unless its arguments name a width:
+// the simulation does not depend on the window, and a match's frames cost a
 // third of the run's time at the configuration's size.
 std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
                                 const std::vector<std::vector<std::string>>& args = {}, const TempDir& logs = TempDir())
@@ -189,7 +190,8 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
         const std::string runtime = (logs.Path() / ("rt" + std::to_string(i))).string();
         std::filesystem::create_directories(runtime);
         std::vector<std::string> runArgs = i < args.size() ? args[i] : std::vector<std::string>{"/CONFIG:root:/Default.cfg"};
-        runArgs.insert(runArgs.end(), {"/WIN", "/W:160", "/H:96"});
+        if (std::none_of(runArgs.begin(), runArgs.end(), [](const std::string& a) { return a.rfind("/W:", 0) == 0; }))
+            runArgs.insert(runArgs.end(), {"/WIN", "/W:160", "/H:96"});
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
                                          logs.File("log" + std::to_string(i) + ".txt"), runtime,
                                          (logs.Path() / ("user" + std::to_string(i))).string(), runArgs));
@@ -442,9 +444,9 @@ std::vector<std::pair<uint32_t, std::string>> DebriefScriptLines()
 // frame's drawing, and sixty would take most of the run's time.
 constexpr uint32_t kPodiumStep = 2730;
 constexpr uint32_t kPodiumLead = 4;
-// The overall list's rows: 36 of the GUI's units apart, the first at -111.
-constexpr float kFirstRowY = -111.0f;
-constexpr float kRowSpacing = 36.0f;
+// The overall list's rows: 32 of the GUI's units apart, the first at -108.
+constexpr float kFirstRowY = -108.0f;
+constexpr float kRowSpacing = 32.0f;
 
 // A rectangle of the GUI's 1024 x 576 screen (centre and size, y up, the
 // origin at the window's centre) in a screenshot's pixels: the GUI keeps
@@ -485,6 +487,52 @@ bool BlueDominant(const uint8_t* p)
 bool Gold(const uint8_t* p)
 {
     return p[0] > 200 && p[1] > 150 && p[2] < 100;
+}
+
+// An arrow button's arrowhead: the captions' dark (the buttons' light, grey
+// and red bodies and the screen's grey-blue are all lighter), inside the
+// button's body. It points the way asked: cut across its length in two,
+// the half at the tip holds well under half of its dark (a triangle's
+// quarter), and it stands in the body's middle across. A bare body, a
+// square or a caption's glyph fails.
+enum class Way
+{
+    Left,
+    Right,
+    Up,
+    Down
+};
+void ExpectArrowhead(const BmpFrame& frame, const char* pszButton, float x, float y, float fWidth, float fHeight, Way way)
+{
+    SCOPED_TRACE(pszButton);
+    const PodiumRect r = PodiumArea(frame, x, y, fWidth - 8.0f, fHeight - 6.0f);
+    const auto dark = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 60; };
+    int n = 0;
+    int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    for (int32_t py = std::max(r.y0, 0); py < std::min(r.y1, frame.nHeight); ++py)
+        for (int32_t px = std::max(r.x0, 0); px < std::min(r.x1, frame.nWidth); ++px)
+            if (dark(frame.At(px, py)))
+            {
+                ++n;
+                x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+            }
+    ASSERT_GT(n, 60) << "no arrowhead on the button's body";
+    const bool bAcross = way == Way::Left || way == Way::Right;
+    const int32_t nMid = bAcross ? (x0 + x1) / 2 : (y0 + y1) / 2;
+    int nTipHalf = 0;
+    for (int32_t py = y0; py <= y1; ++py)
+        for (int32_t px = x0; px <= x1; ++px)
+        {
+            if (!dark(frame.At(px, py)))
+                continue;
+            const int32_t k = bAcross ? px : py;
+            const bool bTip = way == Way::Left ? k < nMid : way == Way::Right ? k > nMid : way == Way::Up ? k < nMid : k > nMid;
+            nTipHalf += bTip ? 1 : 0;
+        }
+    EXPECT_LT(nTipHalf * 3, n) << nTipHalf << " of " << n << " dark pixels in the half at the tip";
+    const float fCross = bAcross ? float(y0 + y1) / 2.0f : float(x0 + x1) / 2.0f;
+    const float fBodyCross = bAcross ? float(r.y0 + r.y1) / 2.0f : float(r.x0 + r.x1) / 2.0f;
+    EXPECT_NEAR(fCross, fBodyCross, 3.0f) << "the arrowhead stands off the body's middle";
 }
 } // namespace
 
@@ -541,7 +589,10 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(
         AskForMatch(folder.Path(), script, "    ShowMovies = 0;\n", kTurns, "common:/Levels/DebriefedMatch.txt"));
-    const std::vector<ScriptedRun> runs = RunAll({&folder}, {kLogAll});
+    // The GUI's own size: its units are the pictures' pixels, large enough
+    // to read the screen's texts and see its arrows' shapes.
+    const std::vector<std::string> args = {"/CONFIG:root:/Default.cfg", "/LOG:ALL", "/WIN", "/W:1024", "/H:576"};
+    const std::vector<ScriptedRun> runs = RunAll({&folder}, {args});
     const ScriptedRun& s = runs[0];
     EXPECT_EQ(s.nExitCode, 0) << s.log;
     EXPECT_TRUE(s.assertions.empty()) << Joined(s.assertions);
@@ -610,6 +661,45 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
     EXPECT_GT(CountIn(nextPage, row(nextPage, 0), rowText).first, 10) << "the second page's line";
     for (int nRow = 1; nRow < 4; ++nRow)
         EXPECT_EQ(CountIn(nextPage, row(nextPage, nRow), rowText).first, 0) << "row " << nRow << " of the second page";
+    // The rows' counts, in the value column, read clear of "Continue" below
+    // them: between the last row's ink and the top of the button's box
+    // (its body or its focus's glow, the first row of either across the
+    // button) the screen's own colour shows, and the engine reads the four
+    // counts as numbers.
+    const PodiumRect button = PodiumArea(frame, 320.0f, -250.0f, 200.0f, 70.0f);
+    const PodiumRect values = PodiumArea(frame, 310.0f, -150.0f, 100.0f, 140.0f);
+    const auto bodyOrGlow = [](const uint8_t* p) { return RedDominant(p) || std::min({p[0], p[1], p[2]}) > 200; };
+    int32_t nButtonTop = -1;
+    for (int32_t y = std::max(values.y0, 0); y < std::min(button.y1, frame.nHeight) && nButtonTop < 0; ++y)
+    {
+        int nAcross = 0;
+        for (int32_t x = button.x0; x < button.x1; ++x)
+            nAcross += bodyOrGlow(frame.At(x, y)) ? 1 : 0;
+        if (nAcross * 2 > button.x1 - button.x0)
+            nButtonTop = y;
+    }
+    ASSERT_GT(nButtonTop, values.y0) << "no \"Continue\" under the list";
+    int32_t nInkBottom = -1;
+    for (int32_t y = values.y0; y < nButtonTop; ++y)
+        for (int32_t x = values.x0; x < values.x1; ++x)
+            if (rowText(frame.At(x, y)))
+                nInkBottom = y;
+    ASSERT_GT(nInkBottom, values.y0) << "no counts in the value column";
+    EXPECT_GE(nButtonTop - nInkBottom, 4) << "the last count runs under the button's box at row " << nButtonTop;
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    const std::string counts = Ocr::Read(frame, {values.x0, values.y0, values.x1, nButtonTop}, 6, 2);
+    const std::vector<std::string> numbers = Ocr::Words(counts);
+    EXPECT_EQ(numbers.size(), 4u) << "read: " << counts;
+    for (const std::string& word : numbers)
+        EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            << "\"" << word << "\" of: " << counts;
+    // Every arrow button shows its arrowhead, pointing its way: the tabs'
+    // and the overall list's pages' here, the player selector's on the
+    // next pane.
+    ExpectArrowhead(frame, "TabArrowLeft", -430.0f, 212.0f, 60.0f, 40.0f, Way::Left);
+    ExpectArrowhead(frame, "TabArrowRight", 430.0f, 212.0f, 60.0f, 40.0f, Way::Right);
+    ExpectArrowhead(frame, "ScrollUp", 455.0f, -110.0f, 60.0f, 40.0f, Way::Up);
+    ExpectArrowhead(frame, "ScrollDownOverall", 455.0f, -200.0f, 60.0f, 40.0f, Way::Down);
     const PodiumRect first = row(frame, 0);
     int nChanged = 0;
     for (int32_t y = std::max(first.y0, 0); y < std::min(first.y1, frame.nHeight); ++y)
@@ -622,6 +712,9 @@ TEST(ScriptedMatch, TheDebriefingShowsItsPodiumAndThePointerTurnsItsPaneAndClose
     ASSERT_FALSE(pane.IsEmpty());
     EXPECT_EQ(CountIn(pane, plinth(1), RedDominant).first + CountIn(pane, plinth(1), BlueDominant).first, 0)
         << "the pointer's click on the tab arrow turned the pane";
+    ExpectArrowhead(pane, "PlayerArrowLeft", -440.0f, -65.0f, 50.0f, 36.0f, Way::Left);
+    ExpectArrowhead(pane, "PlayerArrowRight", -160.0f, -65.0f, 50.0f, 36.0f, Way::Right);
+    ExpectArrowhead(pane, "TabArrowRight under the pointer", 430.0f, 212.0f, 60.0f, 40.0f, Way::Right);
 }
 
 // "QuickVersus" 2: the front end builds a match of the player's team

@@ -411,11 +411,17 @@ TEST(FrontEndWindow, TheTitleDrawsDimsAndFadesOutAndThePointerWalksTheMenus)
             EXPECT_LT(uInk, uLine / 2) << "entry " << k;
         }
         // The version (160 x 24 at 420, -260) draws in its colour on the
-        // main menu only.
+        // main menu only, and reads over the scenery: the OCR engine reads
+        // it, its glyphs' cores in its colour.
         EXPECT_EQ(version.rfind("Ver#", 0), 0u) << version;
         const Box versionBox = Scaled(menu, {340, -272, 500, -248});
-        EXPECT_GT(CountColour(menu, versionBox, 200, 200, 210), 200u);
-        EXPECT_GT(CountColour(back, versionBox, 200, 200, 210), 200u);
+        const std::vector<std::string> versionWords = Ocr::Words(version);
+        EXPECT_EQ(Ocr::CountRead(versionWords, ReadText(menu, versionBox, 1)), versionWords.size())
+            << ReadText(menu, versionBox, 1);
+        EXPECT_EQ(Ocr::CountRead(versionWords, ReadText(back, versionBox, 1)), versionWords.size())
+            << ReadText(back, versionBox, 1);
+        EXPECT_GT(CountColour(menu, versionBox, 200, 200, 210), 150u);
+        EXPECT_GT(CountColour(back, versionBox, 200, 200, 210), 150u);
         EXPECT_EQ(CountColour(help, versionBox, 200, 200, 210), 0u);
         EXPECT_EQ(CountColour(credits, versionBox, 200, 200, 210), 0u);
         // Help and options draws its own column of entries where the main

@@ -1,11 +1,14 @@
 // The landscape editor's tools in the game program's real window: the
 // application linked as the program is, headless (SDL's offscreen window
 // over Mesa) on a copy of the generated root, with a temporary user-data
-// folder. A session starts from the front end's idle step on an empty cavern
-// landscape seen by the detail camera; the frames it presents are read back.
-// A land stroke adds land pixels only in the band the camera's projection
-// gives for the brush's rows, the land meter's bar grows as land is added,
-// and a water box being dragged shows where the camera puts the drag.
+// folder. A session starts from the front end's idle step; the frames it
+// presents are read back. The landscape it generates (a cavern) is drawn in
+// the theme's soil and grass where its collision map has land, and its
+// tunnels stand open. Then on an empty cavern landscape seen by the detail
+// camera a land stroke adds land pixels only in the band the camera's
+// projection gives for the brush's rows, drawn as soil and grass, the land
+// meter's bar grows as land is added, and a water box being dragged shows
+// where the camera puts the drag.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,14 +16,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/LandscapeEditor/LandEditorBrush.h"
+#include "grubs/LandscapeEditor/LandEditorData.h"
 #include "grubs/LandscapeEditor/LandEditorMeter.h"
 #include "grubs/LandscapeEditor/LandEditorWaterTool.h"
 #include "grubs/LandscapeEditor/LandscapeEditor.h"
@@ -38,6 +45,7 @@
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/HeadlessGame.h"
+#include "support/LandColours.h"
 #include "support/OwnProcess.h"
 #include "support/TempDir.h"
 #include "support/TempUserData.h"
@@ -167,6 +175,42 @@ struct Box
     int32_t Area() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
 };
 
+// A point of the world on the plane of play and what the collision map
+// holds all about it (a few pixels either way): 'L' land, 'A' air.
+struct WorldPoint
+{
+    float wx, wy;
+    char kind;
+};
+
+// A grid of world points that lie all in land or all in air; the points
+// at the land's edges are left out, where the drawn edge blends into the
+// sky.
+std::vector<WorldPoint> SampleCollisionMap()
+{
+    std::vector<WorldPoint> points;
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand)
+        return points;
+    const SpanArray& rSpans = pLand->GetCollisionMap();
+    const int32_t W = pLand->GetWidth(), H = pLand->GetHeight();
+    // Two collision pixels to a world unit; span rows run down from the top.
+    for (int32_t wy = 6; wy < H / 2 - 6; wy += 6)
+        for (int32_t wx = 6; wx < W / 2 - 6; wx += 6)
+        {
+            uint32_t uSolid = 0, uAll = 0;
+            for (int32_t dy = -6; dy <= 6; ++dy)
+                for (int32_t dx = -6; dx <= 6; ++dx, ++uAll)
+                    uSolid += rSpans.IsSolidAt(static_cast<uint32_t>(2 * wx + dx),
+                                               static_cast<uint32_t>(H - 2 * wy + dy))
+                                  ? 1u
+                                  : 0u;
+            if (uSolid == 0 || uSolid == uAll)
+                points.push_back({static_cast<float>(wx), static_cast<float>(wy), uSolid ? 'L' : 'A'});
+        }
+    return points;
+}
+
 // The meter's bar on the heads-up display (GameApp::kHudWidth across the
 // window, y up) in window pixels.
 Box BarBox(const LandEditorMeter::BarRect& bar, const WindowPicture& f)
@@ -217,8 +261,9 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
         // The water box's drag, in the world.
         const float afDrag[4] = {330.0f, 90.0f, 450.0f, 170.0f};
 
-        WindowPicture empty, stroked, dragging, combed;
-        Projection proj;
+        WindowPicture empty, stroked, dragging, combed, generated, previous;
+        Projection proj, projGenerated;
+        std::vector<WorldPoint> generatedPoints;
         LandEditorMeter::BarRect barEmpty{}, barStroked{}, barCombed{};
         float fMeterEmpty = -1.0f, fMeterCombed = -1.0f, fLandStateTarget = -1.0f, fCombedLand = -2.0f;
         size_t uBoxes = 0;
@@ -249,6 +294,41 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
             s.push_back([] {
                 const LandscapeEditor* p = LandscapeEditor::GetInstance();
                 return p && p->IsSessionActive() && p->IsIdle() && !p->HasOverlayState() && p->GetBusyCount() <= 0;
+            });
+            // A generated landscape of one known shape, the three-tunnel
+            // cavern of seed 0 (the session's first is a random one), under
+            // the detail camera, its menus closed: it is read once the
+            // generation is over and the picture stands still.
+            s.push_back([] {
+                InLogicalStep([] {
+                    LandEditorData& rLand = Editor().GetLandData();
+                    rLand.SetLandType(3);
+                    rLand.SetSeed(0);
+                    rLand.SetMaskVariant(0);
+                    Editor().SetBusy(true);
+                    Editor().StateGenerateRandomLandscape();
+                    Editor().CloseMenus();
+                    Editor().UseDetailCamera(false);
+                });
+                return true;
+            });
+            s.push_back([] {
+                const LandscapeEditor* p = LandscapeEditor::GetInstance();
+                return p && p->IsIdle() && p->GetBusyCount() <= 0;
+            });
+            s.push_back([&] {
+                WindowPicture now = ReadWindowPicture();
+                bool bStill = !previous.Empty() && now.nWidth == previous.nWidth && now.nHeight == previous.nHeight;
+                for (int32_t y = 0; bStill && y < now.nHeight; ++y)
+                    for (int32_t x = 0; bStill && x < now.nWidth; ++x)
+                        bStill = now.Difference(previous, x, y) <= 2;
+                previous = std::move(now);
+                if (!bStill)
+                    return false;
+                generated = previous;
+                projGenerated.Take();
+                generatedPoints = SampleCollisionMap();
+                return true;
             });
             // An empty cavern landscape under the detail camera, the meter
             // in its land state.
@@ -357,9 +437,10 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
         QorEngineShutdown();
         GetLandEditorClock() = LandEditorClock();
 
-        ASSERT_FALSE(empty.Empty() || stroked.Empty() || dragging.Empty() || combed.Empty());
+        ASSERT_FALSE(generated.Empty() || empty.Empty() || stroked.Empty() || dragging.Empty() || combed.Empty());
         if (const char* pszDump = std::getenv("QOR_EDITOR_WINDOW_DUMP"))
         {
+            generated.WritePpm(std::string(pszDump) + "/tools_generated.ppm");
             empty.WritePpm(std::string(pszDump) + "/tools_empty.ppm");
             stroked.WritePpm(std::string(pszDump) + "/tools_stroked.ppm");
             dragging.WritePpm(std::string(pszDump) + "/tools_dragging.ppm");
@@ -367,6 +448,58 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
         }
         ASSERT_GT(proj.frustum.fRight, proj.frustum.fLeft);
         ASSERT_GT(proj.afViewport[2], 0.0f);
+
+        // The generated cavern: its land in the theme's soil and grass, its
+        // air not soil (the sky and the scenery behind show through it),
+        // also inside it, in the tunnels, with land above and below them.
+        {
+            ASSERT_GT(projGenerated.frustum.fRight, projGenerated.frustum.fLeft);
+            uint32_t uLand = 0, uLandColoured = 0, uAir = 0, uAirSoil = 0, uTunnel = 0, uTunnelSoil = 0;
+            std::set<std::pair<int32_t, int32_t>> land;
+            for (const WorldPoint& q : generatedPoints)
+                if (q.kind == 'L')
+                    land.insert({static_cast<int32_t>(q.wx), static_cast<int32_t>(q.wy)});
+            const auto inLand = [&](float wx, float wy) {
+                return land.count({static_cast<int32_t>(wx), static_cast<int32_t>(wy)}) != 0;
+            };
+            for (const WorldPoint& q : generatedPoints)
+            {
+                const int32_t x = static_cast<int32_t>(projGenerated.X(q.wx));
+                const int32_t y = static_cast<int32_t>(projGenerated.Y(q.wy));
+                if (!generated.Inside(x, y))
+                    continue;
+                const uint8_t* p = generated.At(x, y);
+                if (q.kind == 'L')
+                {
+                    ++uLand;
+                    uLandColoured += LandColours::SoilOrGrass(p) ? 1u : 0u;
+                    continue;
+                }
+                ++uAir;
+                uAirSoil += LandColours::Soil(p) ? 1u : 0u;
+                bool bAbove = false, bBelow = false;
+                for (float d = 6.0f; d < 384.0f && !(bAbove && bBelow); d += 6.0f)
+                {
+                    bAbove = bAbove || inLand(q.wx, q.wy + d);
+                    bBelow = bBelow || inLand(q.wx, q.wy - d);
+                }
+                if (bAbove && bBelow)
+                {
+                    ++uTunnel;
+                    uTunnelSoil += LandColours::Soil(p) ? 1u : 0u;
+                }
+            }
+            const std::string strCounts = std::to_string(uLandColoured) + " of " + std::to_string(uLand) +
+                                          " land points in soil or grass, " + std::to_string(uAirSoil) + " of " +
+                                          std::to_string(uAir) + " air points soil, " + std::to_string(uTunnelSoil) +
+                                          " of " + std::to_string(uTunnel) + " tunnel points soil";
+            std::printf("generated landscape: %s\n", strCounts.c_str());
+            ASSERT_GT(uLand, 500u) << strCounts;
+            ASSERT_GT(uTunnel, 100u) << "a cavern with tunnels: " << strCounts;
+            EXPECT_GT(uLandColoured, uLand * 95 / 100) << "the land is drawn as soil and grass: " << strCounts;
+            EXPECT_LT(uAirSoil, uAir / 50 + 1) << "the air is drawn as air: " << strCounts;
+            EXPECT_LT(uTunnelSoil, uTunnel / 50 + 1) << "the tunnels stand open: " << strCounts;
+        }
 
         // The stroke: the band the projection gives for its rows and
         // columns. The land's mesh stands a height-map row from the
@@ -407,6 +540,13 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
                                      std::to_string(changed.y0) + ".." + std::to_string(changed.y1);
         EXPECT_GT(uInCore, static_cast<uint32_t>(bandCore.Area()) * 9 / 10)
             << uInCore << " of " << bandCore.Area() << "; " << strWhere;
+        // What the stroke added reads as land: soil and grass, not white.
+        uint32_t uCoreLand = 0;
+        for (int32_t y = bandCore.y0; y <= bandCore.y1; ++y)
+            for (int32_t x = bandCore.x0; x <= bandCore.x1; ++x)
+                uCoreLand += LandColours::SoilOrGrass(stroked.At(x, y)) ? 1u : 0u;
+        EXPECT_GT(uCoreLand, static_cast<uint32_t>(bandCore.Area()) * 95 / 100)
+            << uCoreLand << " of " << bandCore.Area() << " of the stroke in soil or grass";
         EXPECT_LT(uOutside, 20u) << strWhere;
 
         // The meter: the bar stands where its rectangle says and grows with

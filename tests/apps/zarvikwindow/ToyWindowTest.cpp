@@ -127,8 +127,8 @@ double MeanColumnOfBright(const Picture& picture, Box box, uint32_t* puCount)
         {
             const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
             // The slider's block, a drifting cloud: near white, where the
-            // sky behind it is a grey blue far darker.
-            if (p[0] > 230 && p[1] > 230 && p[2] > 230)
+            // sky behind it is a deep blue, its red and green far darker.
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200)
             {
                 dSum += x - picture.nWidth / 2;
                 ++uCount;

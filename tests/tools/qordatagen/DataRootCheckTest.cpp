@@ -24,6 +24,7 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Hud/HudDefs.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
@@ -613,9 +614,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // the screen among them), the climbing rope's two and the visual
     // landscape's five, the HUD's ten, the landscape editor's three, the
     // lit models' two, the sky's two, the front end's flat pictures' two,
-    // the sea's two and the particles' eight (one vertex program and a
-    // fragment program for each of the seven looks), found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 58u);
+    // the sea's two, the particles' eight (one vertex program and a
+    // fragment program for each of the seven looks) and the menu arrows'
+    // one, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 59u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
@@ -676,7 +678,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     }
     EXPECT_EQ(names.size() + uPreviewCopies, uResources);
     EXPECT_EQ(uPreviewCopies, 5u);
-    EXPECT_EQ(uResources, 382u);
+    // Among them the four arrowheads of the menus' arrow buttons.
+    EXPECT_EQ(uResources, 386u);
     // The intro's bundle holds the land's textures and water the landscape
     // and the combination look for, in place of the theme's.
     ASSERT_EQ(m_pManager->UnloadBundle("bundles:/MeadowLandscape.bdl"), S_OK);
@@ -1388,22 +1391,32 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/font.bdl"), S_OK);
 }
 
-// A player tells the panel's items apart by their pictograms alone: every
-// item's cell (and the padlock's, cell 0) laid over the panel's dark grey
+// A player tells the panel's items apart by their pictograms alone: the
+// item of every button the panel lists has a cell of its own, and every
+// such cell (and the padlock's, cell 0) laid over the panel's dark grey
 // differs from every other's by a mean of at least a tenth of the colour
 // range, and none is one flat colour (its opaque pixels spread in
-// brightness). A cell left empty, or two items given the same symbol,
-// fails here.
+// brightness). A button whose item has no cell, a cell left empty, or two
+// items given the same symbol, fails here.
 TEST(PanelPictogramsTest, EveryItemsPictogramIsItsOwnAndNoneIsOneColour)
 {
     const PanelPictograms pictograms = PanelPictograms::Read(QOR_DATA_ROOT);
     ASSERT_FALSE(pictograms.IsEmpty());
     std::vector<std::pair<std::string, uint32_t>> cells = {{"the padlock", 0u}};
-    for (int32_t e = 0; e < kEquip_Max; ++e)
-        if (g_IconNumbers[e] != kfNullIcon &&
-            std::none_of(cells.begin(), cells.end(), [&](const auto& c) { return c.second == uint32_t(g_IconNumbers[e]); }))
-            cells.push_back({EquipEnum::GetEquipName(e), static_cast<uint32_t>(g_IconNumbers[e])});
-    ASSERT_GE(cells.size(), 40u);
+    for (int32_t b = 0; b < HudDefs::kPanelButtons; ++b)
+    {
+        const int32_t e = HudDefs::GetEquipOnButton(b);
+        ASSERT_TRUE(0 < e && e < kEquip_Max) << "button " << b;
+        const std::string strName = EquipEnum::GetEquipName(e);
+        const float fIcon = g_IconNumbers[e];
+        ASSERT_NE(fIcon, kfNullIcon) << strName << " is on the panel without a pictogram";
+        const uint32_t uIcon = static_cast<uint32_t>(fIcon);
+        ASSERT_TRUE(0 < uIcon && uIcon < 64) << strName;
+        for (const auto& [strOther, uOther] : cells)
+            ASSERT_NE(uOther, uIcon) << strName << " shares its cell with " << strOther;
+        cells.push_back({strName, uIcon});
+    }
+    ASSERT_EQ(cells.size(), size_t(HudDefs::kPanelButtons) + 1u);
     constexpr int32_t kSide = PanelPictograms::kCell;
     const auto Over = [&](uint32_t n, int32_t x, int32_t y, int c) {
         const uint8_t* p = pictograms.At(n, x, y);

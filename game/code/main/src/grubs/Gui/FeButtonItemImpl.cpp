@@ -507,6 +507,8 @@ int32_t FeButtonItemImpl::Layout(int32_t nDrawOrder, const Gui::Transform& world
             nDrawOrder, Gui::Transform::Compose(world, m_Transforms[static_cast<size_t>(nBody)]));
     if (m_VisualState != kLook_Highlighted)
         nDrawOrder = LayoutContent(nDrawOrder, world);
+    else if (!m_bOverlaidByParent)
+        nDrawOrder = DrawOverlay(nDrawOrder, world);
     return nDrawOrder;
 }
 
@@ -519,6 +521,14 @@ int32_t FeButtonItemImpl::LayoutContent(int32_t nDrawOrder, const Gui::Transform
 }
 
 int32_t FeButtonItemImpl::LayoutOverlay(int32_t nDrawOrder, const Gui::Transform& world)
+{
+    // The forms run this pass over their buttons every frame they show
+    // them, from the first; from then on the button leaves it to them.
+    m_bOverlaidByParent = true;
+    return DrawOverlay(nDrawOrder, world);
+}
+
+int32_t FeButtonItemImpl::DrawOverlay(int32_t nDrawOrder, const Gui::Transform& world)
 {
     if (!AreAnyFlags(Gui::kBaseFlag_Visible))
         return nDrawOrder;

@@ -108,8 +108,12 @@ public:
     void OnFocusLeave(uint32_t uUser) override;
 
     // The glow, and in the highlighted look the content lifted by the
-    // body's depth into the overlay layer: the screen's second pass.
+    // body's depth into the overlay layer: the screen's second pass. A
+    // button whose parent never runs that pass (a plain grid's, as the
+    // replay's pop-up is) draws it in its own pass instead, so that its
+    // highlighted caption is not lost.
     virtual int32_t LayoutOverlay(int32_t nDrawOrder, const Gui::Transform& world);
+    bool IsOverlaidByParent() const { return m_bOverlaidByParent; }
     // Every child but the body.
     virtual int32_t LayoutContent(int32_t nDrawOrder, const Gui::Transform& world);
     virtual void SetShown(bool bShown);
@@ -155,6 +159,7 @@ private:
     Gui::TextItemImpl* FindTextChild() const;
     void ShowChild(Gui::BaseItemImpl* pItem, bool bShow);
     bool IsShownWithAncestors() const;
+    int32_t DrawOverlay(int32_t nDrawOrder, const Gui::Transform& world);
 
     uint32_t m_TargetScreen = 0;
     uint32_t m_ChatTopic = 0;
@@ -170,6 +175,8 @@ private:
     Gui::Colour m_TextBackColour;
     const FeButtonLookRow* m_LookRecord = nullptr;
     int32_t m_FocusUser = -1;
+    // A parent has run the second pass over this button.
+    bool m_bOverlaidByParent = false;
 };
 
 // The item as a menu button: null for null or an item of another kind, so a

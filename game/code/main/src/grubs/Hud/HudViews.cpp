@@ -48,6 +48,7 @@ public:
     void SetVisible(bool b) override { m_p->SetVisible(b); }
     float GetScaledWidth() override { return m_p->GetScaledTextWidth(); }
     void SetRotation(const XVector3f& v) override { m_p->SetRotation(v, false); }
+    void SetAlignment(uint32_t u) override { m_p->SetAlignment(u); }
 
 private:
     QorPtr<XTextInstance> m_p;

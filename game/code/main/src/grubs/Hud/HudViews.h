@@ -41,6 +41,10 @@ public:
     virtual float GetScaledWidth() = 0;
     // Turns the text about its place (radians about x, y and z).
     virtual void SetRotation(const XVector3f& v) {}
+    // Where the text stands about its position: the engine's alignment word
+    // (0 centred, kAlignLeft starting at it); laid out again when it changed.
+    static constexpr uint32_t kAlignLeft = 4;
+    virtual void SetAlignment(uint32_t uAlignment) {}
 };
 
 // One sprite set (boxes behind icons and labels).

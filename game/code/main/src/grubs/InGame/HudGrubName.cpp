@@ -1,5 +1,6 @@
 #include "grubs/InGame/HudGrubName.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,13 @@ namespace
 constexpr const char* kLayer = "PostProcess:Hud";
 constexpr float kPi = 3.14159265358979323846f;
 constexpr uint32_t kBlack = 0xFF000000u;
+// The boxes' half sizes: the name's reaches this far past its text at
+// either end; the health's is of one width for every number.
+constexpr float kNameMargin = 6.0f;
+constexpr float kStatusHalfWidth = 10.0f;
+constexpr float kBoxHalfHeight = 7.0f;
+// The class panel's half size (its mesh's 10 units at the scale of 0.4).
+constexpr float kClassHalfSize = 2.0f;
 
 uint32_t WithAlpha(uint32_t uColour, uint32_t uAlpha)
 {
@@ -222,11 +230,11 @@ void HudGrubName::RebuildNameTexts()
                 r.apName[l]->SetVisible(bGrub);
             }
         r.bNameDrawn = bGrub;
+        r.fNameHalfWidth = (r.apName[0] ? r.apName[0]->GetScaledWidth() : 0.0f) / 2.0f + kNameMargin;
         if (r.pNameBox)
         {
-            const float w = r.apName[0] ? r.apName[0]->GetScaledWidth() : 0.0f;
             r.pNameBox->SetEnabled(0, bGrub);
-            r.pNameBox->SetSize(0, {w / 2.0f + 6.0f, 7.0f});
+            r.pNameBox->SetSize(0, {r.fNameHalfWidth, kBoxHalfHeight});
         }
         // Neighbouring labels lean apart so that they overlap less.
         r.fTilt = (i % 2 == 0) ? -kPi / 6.0f : kPi / 6.0f;
@@ -264,7 +272,7 @@ void HudGrubName::RebuildStatusTexts()
         if (r.pStatusBox)
         {
             r.pStatusBox->SetEnabled(0, false);
-            r.pStatusBox->SetSize(0, {10.0f, 7.0f});
+            r.pStatusBox->SetSize(0, {kStatusHalfWidth, kBoxHalfHeight});
         }
     }
 }
@@ -341,6 +349,8 @@ void HudGrubName::Update(float)
         const XVector2f g = m_pTracker->m_ScreenPos[i];
         return XVector2f{g.x + vOffset.x, g.y + vOffset.y};
     };
+    for (Slot& r : m_aSlots)
+        r.bNamePlaced = r.bStatusPlaced = false;
 
     // Names.
     for (int32_t n = 0; n < nGrubs && uint32_t(n) < kSlots; ++n)
@@ -359,6 +369,7 @@ void HudGrubName::Update(float)
             r.NameAlpha = r.NameAlpha > 10 ? uint8_t(r.NameAlpha - 10) : 0;
         const bool bDrawn = r.Name.m_Current != r.Name.m_Frames && m_Slide.m_Current != 0 && r.NameAlpha != 0 &&
                             rMatch.IsGrubInPlay(n);
+        r.bNamePlaced = false;
         if (!bDrawn)
         {
             HideName(r);
@@ -371,25 +382,20 @@ void HudGrubName::Update(float)
         if (r.pNameBox)
         {
             r.pNameBox->SetEnabled(0, true);
-            r.pNameBox->SetPosition(0, p);
             r.pNameBox->SetColour(0, WithAlpha(rMatch.IsGrubSettled(n) ? kSettledBox : kMovingBox, uAlpha));
         }
+        r.bNamePlaced = true;
+        r.vNamePos = p;
         r.fNameY = p.y;
         r.fClassY = p.y + fFade * 11.0f + 3.0f;
         if (r.pClass)
-        {
-            if (m_Behaviour == 0)
-                r.pClass->SetPosition({p.x, r.fClassY, 0.0f});
             r.pClass->SetVisible(m_Behaviour == 0);
-        }
         r.bNameDrawn = true;
         for (int l = 0; l < 2; ++l)
         {
             HudTextView* pText = r.apName[l].get();
             if (!pText)
                 continue;
-            const XVector3f q3 = l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z};
-            pText->SetPosition(q3);
             pText->SetVisible(true);
             uint32_t uTop = r.auTop[l], uBottom = r.auBottom[l];
             if (l == 1)
@@ -409,6 +415,7 @@ void HudGrubName::Update(float)
         if (m_Behaviour > 2)
             break;
         const uint32_t i = uint32_t(n);
+        r.bStatusPlaced = false;
         r.nHealth = rMatch.GetGrubHealth(n);
         r.nShown = StepHealth(r.nShown, r.nHealth);
         if (IsAlive(i, r.nHealth))
@@ -451,19 +458,21 @@ void HudGrubName::Update(float)
         if (r.pStatusBox)
         {
             r.pStatusBox->SetEnabled(0, true);
-            r.pStatusBox->SetPosition(0, p);
             r.pStatusBox->SetColour(0, WithAlpha(rMatch.IsGrubSettled(n) ? kSettledBox : kMovingBox, uAlpha));
         }
         r.bStatusDrawn = true;
+        r.bStatusPlaced = true;
+        r.vStatusPos = p;
         r.fStatusY = p.y;
         for (int l = 0; l < 2; ++l)
             if (HudTextView* pText = r.apStatus[l].get())
             {
-                pText->SetPosition(l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z});
                 pText->SetVisible(true);
                 pText->SetGradient(WithAlpha(r.auTop[2 + l], uAlpha), WithAlpha(r.auBottom[2 + l], uAlpha));
             }
     }
+
+    PlacePlates();
 
     // The height the arrow stands on.
     const int32_t nCurrent = rState.GetCurrentGrub();
@@ -481,6 +490,117 @@ void HudGrubName::Update(float)
         rMatch.SetNameLabelHeight(fHeight);
     }
     m_nLastCurrent = nCurrent;
+}
+
+void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts)
+{
+    uint32_t auOrder[kSlots];
+    uint32_t uShown = 0;
+    for (uint32_t i = 0; i < uCount && i < kSlots; ++i)
+    {
+        pfLifts[i] = 0.0f;
+        if (pPlates[i].bShown)
+            auOrder[uShown++] = i;
+    }
+    // Lowest first, then leftmost, then by grub; the turn's grub last. An
+    // insertion sort: at most sixteen plates, and equal keys keep the
+    // grubs' order.
+    const auto Before = [&](uint32_t a, uint32_t b) {
+        const bool bCurrentA = int32_t(a) == nCurrent, bCurrentB = int32_t(b) == nCurrent;
+        if (bCurrentA != bCurrentB)
+            return bCurrentB;
+        if (pPlates[a].y0 != pPlates[b].y0)
+            return pPlates[a].y0 < pPlates[b].y0;
+        if (pPlates[a].x0 != pPlates[b].x0)
+            return pPlates[a].x0 < pPlates[b].x0;
+        return a < b;
+    };
+    for (uint32_t k = 1; k < uShown; ++k)
+        for (uint32_t j = k; j > 0 && Before(auOrder[j], auOrder[j - 1]); --j)
+        {
+            const uint32_t u = auOrder[j];
+            auOrder[j] = auOrder[j - 1];
+            auOrder[j - 1] = u;
+        }
+    // Each plate rises above every placed plate it would overlap: its lift
+    // only grows, so once above a plate it stays above it, and it settles
+    // after at most one rise per placed plate.
+    for (uint32_t k = 0; k < uShown; ++k)
+    {
+        const Plate& a = pPlates[auOrder[k]];
+        float& fLift = pfLifts[auOrder[k]];
+        for (bool bMoved = true; bMoved;)
+        {
+            bMoved = false;
+            for (uint32_t j = 0; j < k; ++j)
+            {
+                const Plate& b = pPlates[auOrder[j]];
+                const float fLiftB = pfLifts[auOrder[j]];
+                const bool bAcross = a.x0 < b.x1 + kPlateGap && b.x0 < a.x1 + kPlateGap;
+                const bool bUpDown = a.y0 + fLift < b.y1 + fLiftB + kPlateGap && b.y0 + fLiftB < a.y1 + fLift + kPlateGap;
+                if (bAcross && bUpDown)
+                {
+                    fLift = b.y1 + fLiftB + kPlateGap - a.y0;
+                    bMoved = true;
+                }
+            }
+        }
+    }
+}
+
+void HudGrubName::PlacePlates()
+{
+    Plate aPlates[kSlots];
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        const Slot& r = m_aSlots[i];
+        Plate& plate = aPlates[i];
+        const auto Take = [&](float x, float y, float hw, float hh) {
+            if (!plate.bShown)
+                plate = {true, x - hw, y - hh, x + hw, y + hh};
+            else
+                plate = {true, std::min(plate.x0, x - hw), std::min(plate.y0, y - hh), std::max(plate.x1, x + hw),
+                         std::max(plate.y1, y + hh)};
+        };
+        if (r.bNamePlaced)
+        {
+            Take(r.vNamePos.x, r.vNamePos.y, r.fNameHalfWidth, kBoxHalfHeight);
+            if (m_Behaviour == 0 && r.pClass)
+                Take(r.vNamePos.x, r.fClassY, kClassHalfSize, kClassHalfSize);
+        }
+        if (r.bStatusPlaced)
+            Take(r.vStatusPos.x, r.vStatusPos.y, kStatusHalfWidth, kBoxHalfHeight);
+    }
+    float afLifts[kSlots];
+    StackPlates(aPlates, kSlots, HudGameState::Get().GetCurrentGrub(), afLifts);
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        Slot& r = m_aSlots[i];
+        r.fLift = afLifts[i];
+        if (r.bNamePlaced)
+        {
+            const XVector3f p{r.vNamePos.x, r.vNamePos.y + r.fLift, r.vNamePos.z};
+            r.fNameY = p.y;
+            r.fClassY += r.fLift;
+            if (r.pNameBox)
+                r.pNameBox->SetPosition(0, p);
+            if (r.pClass && m_Behaviour == 0)
+                r.pClass->SetPosition({p.x, r.fClassY, 0.0f});
+            for (int l = 0; l < 2; ++l)
+                if (HudTextView* pText = r.apName[l].get())
+                    pText->SetPosition(l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z});
+        }
+        if (r.bStatusPlaced)
+        {
+            const XVector3f p{r.vStatusPos.x, r.vStatusPos.y + r.fLift, r.vStatusPos.z};
+            r.fStatusY = p.y;
+            if (r.pStatusBox)
+                r.pStatusBox->SetPosition(0, p);
+            for (int l = 0; l < 2; ++l)
+                if (HudTextView* pText = r.apStatus[l].get())
+                    pText->SetPosition(l == 0 ? p : XVector3f{p.x + r.vLayerOffset.x, p.y, p.z + r.vLayerOffset.z});
+        }
+    }
 }
 
 // ---- the arrow ----

@@ -60,6 +60,27 @@ public:
     // 100 + 1, never past it.
     static int32_t StepHealth(int32_t nShown, int32_t nValue);
 
+    // A grub's plate (its name, health and class boxes together) as it
+    // would stand over its grub, in HUD units (y up), and the lift that
+    // keeps it clear of the others.
+    struct Plate
+    {
+        bool bShown = false;
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    };
+    // The gap kept between plates stacked one over another.
+    static constexpr float kPlateGap = 1.0f;
+    // Lifts the plates that would hide one another so that every name and
+    // health reads: each plate in turn, lowest first (then leftmost, then
+    // by grub), goes up just above every plate already placed that it
+    // would overlap, the turn's grub's last, so that the bouncing arrow
+    // over it stands above the stack. Plates stay over their grubs'
+    // columns; a plate clear of the others keeps its place. Depends only
+    // on the plates given, so a frame's picture follows from the frame's
+    // grubs alone.
+    static void StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts);
+    float GetLift(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fLift : 0.0f; }
+
     int32_t GetShownHealth(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].nShown : 0; }
     float GetTilt(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fTilt : 0.0f; }
     const HudSlide& GetFade() const { return m_Fade; }
@@ -97,7 +118,20 @@ private:
         float fNameY = 0.0f;
         float fClassY = 0.0f;
         float fStatusY = 0.0f;
+        // This frame's places before the plates are stacked (whether the
+        // name and the health are drawn, and where), the name box's half
+        // width, and the lift the stacking gave the plate.
+        bool bNamePlaced = false;
+        bool bStatusPlaced = false;
+        XVector3f vNamePos = {0.0f, 0.0f, 0.0f};
+        XVector3f vStatusPos = {0.0f, 0.0f, 0.0f};
+        float fNameHalfWidth = 0.0f;
+        float fLift = 0.0f;
     };
+
+    // Stacks this frame's plates and puts every drawn box, text and class
+    // panel at its place plus its plate's lift.
+    void PlacePlates();
 
     void HideName(Slot& rSlot);
     void HideStatus(Slot& rSlot);

@@ -19,6 +19,9 @@ void HudReplay::Load()
         {
             if (p->NeedsLayout())
                 p->UpdateLayout();
+            // Each prompt starts at its x: centred there, the first half of
+            // every line stood off the screen's left edge.
+            p->SetAlignment(HudTextView::kAlignLeft);
             p->SetVisible(false);
         }
     }

@@ -21,7 +21,8 @@ public:
         kPrompt_Save,
         kPrompt_Count
     };
-    // The prompts' texts and their heights, top to bottom, at x 16.
+    // The prompts' texts and their heights, top to bottom, each starting at
+    // x 16.
     static constexpr const char* kTextKeys[kPrompt_Count] = {"Text.ReplaySkipPsp", "Text.ReplayRestartPsp",
                                                              "Text.ReplaySave"};
     static constexpr float kY[kPrompt_Count] = {60.0f, 40.0f, 20.0f};

@@ -7,6 +7,7 @@
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/World/RandomLandObjectMan.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/IXStream.h"
 #include "xbase/StandardWrappers.h"
@@ -76,6 +77,27 @@ std::string DescribeGrubs()
     return text;
 }
 
+std::string DescribeLandObjects()
+{
+    const RandomLandObjectMan* pMan = RandomLandObjectMan::GetInstance();
+    if (!pMan)
+        return {};
+    std::string text;
+    char szLine[128];
+    for (const LandObjectSpawn& rObject : pMan->GetObjectList())
+    {
+        XVector3f vPixel{0.0f, 0.0f, 0.0f};
+        if (!ProjectWorldToScreen(XVector3f{rObject.m_vPos.x, rObject.m_vPos.y, 0.0f}, &vPixel))
+            continue;
+        std::snprintf(szLine, sizeof(szLine), "object %u %u %.1f %.1f %.1f %.1f\n",
+                      static_cast<unsigned>(rObject.m_eType), static_cast<unsigned>(rObject.m_uParam),
+                      static_cast<double>(rObject.m_vPos.x), static_cast<double>(rObject.m_vPos.y),
+                      static_cast<double>(vPixel.x), static_cast<double>(vPixel.y));
+        text += szLine;
+    }
+    return text;
+}
+
 void WriteNotes(const char* pszShotName)
 {
     LandscapeMan* pMan = LandscapeMan::GetInstance();
@@ -87,6 +109,7 @@ void WriteNotes(const char* pszShotName)
     if (text.empty())
         return;
     text += DescribeGrubs();
+    text += DescribeLandObjects();
     const std::string path = std::string(pszShotName) + ".land";
     XSaveFile save;
     HRESULT hr = save.Open(path.c_str(), nullptr, false);

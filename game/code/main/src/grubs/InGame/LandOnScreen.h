@@ -20,7 +20,11 @@
 // line for each tracked grub in play, "grub <index> <team> <world x>
 // <world y> <window x> <window y>" (its avatar's position, where the same
 // camera puts it, on the window or not), so that a check can find what the
-// HUD draws over each grub.
+// HUD draws over each grub. Then one line for each object the landscape's
+// object list places (the chooser's previews stand there), "object <kind>
+// <parameter> <world x> <world y> <window x> <window y>": the kind as the
+// list numbers it (4 a physics object, whose parameter is its index in the
+// theme's list), so that a check can find each object drawn in its colours.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,9 @@ std::string Describe(const BaseLandscape& rLand, float fWaterLevel);
 
 // The grubs' lines of the notes, through the application's current camera.
 std::string DescribeGrubs();
+
+// The landscape objects' lines of the notes, through the same camera.
+std::string DescribeLandObjects();
 
 // The scripted marks' note of a screenshot: writes "<name>.land" for the
 // match's landscape; nothing outside a match.

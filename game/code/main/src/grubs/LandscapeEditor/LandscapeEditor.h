@@ -301,6 +301,9 @@ public:
     void ApplyPendingTheme();
     void ApplyTheme();
     void ApplyCavernBorders();
+    // Clears the background the generator stood about a new landscape's
+    // land: the editor draws and saves only the land the template made.
+    void ClearGeneratedBackdrop();
     void CreateConstructionGraphics();
     void ReleaseConstructionGraphics();
     // New seed, type and mask variant (the graphical stream); the theme is

@@ -3,6 +3,8 @@
 // touches the simulation), applying a theme (its physics manager, the
 // physics list, the preview textures), starting the generator and waiting
 // for it, clearing, the island margins, and the construction graphics.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
@@ -19,6 +21,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
 #include "script/ScriptDatum.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
@@ -285,6 +288,7 @@ void LandscapeEditor::StateWaitForGeneration()
     if (const RandomLandscape* pGen = RandomLandscape::GetInstance())
         if (!pGen->IsIdle())
             return;
+    ClearGeneratedBackdrop();
     if (!m_Cavern)
         ApplyCavernBorders();
     if (Landscape3D* pLand3D = Landscape3D::GetSelf())
@@ -325,6 +329,45 @@ void LandscapeEditor::StateClearAnswer()
         PushSnapshot();
     }
     m_pfnState = &LandscapeEditor::StateIdle;
+}
+
+// The generator, asked for no crust, stands every pixel of the theme's edge
+// runs that meet the land at the back layer, where the landscape's program
+// draws land: in the editor that background filled a cavern's tunnels and
+// widened every island's outline, and, saved as the landscape's backdrop,
+// it stood in the match as rock that shots and grubs pass through. Only
+// the collision land keeps its height; the player adds background with
+// the brush.
+void LandscapeEditor::ClearGeneratedBackdrop()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    Landscape3D* pLand3D = Landscape3D::GetSelf();
+    uint16_t* pFront = pLand3D ? pLand3D->GetFrontMap() : nullptr;
+    if (!pLand || !pFront)
+        return;
+    const SpanArray& rSpans = pLand->GetCollisionMap();
+    const int32_t W = Landscape3D::kMapWidth, H = Landscape3D::kMapHeight;
+    std::vector<uint8_t> solid(static_cast<size_t>(H));
+    for (int32_t x = 0; x < W; ++x)
+    {
+        std::fill(solid.begin(), solid.end(), uint8_t{0});
+        if (static_cast<uint32_t>(x) < rSpans.GetNumLines())
+        {
+            const SpanLine& rLine = rSpans.GetLine(static_cast<uint32_t>(x));
+            if (static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans <= rSpans.GetNumNodes())
+            {
+                const SpanNode* pNodes = rSpans.LineNodes(rLine);
+                for (uint32_t n = 0; n < rLine.NumSpans; ++n)
+                    for (uint32_t y = pNodes[n].Start(); y <= pNodes[n].End() && y < static_cast<uint32_t>(H); ++y)
+                        solid[y] = 1;
+            }
+        }
+        // Span row y is the map's row H - 1 - y, as the brush draws it.
+        for (int32_t y = 0; y < H; ++y)
+            if (!solid[static_cast<size_t>(y)])
+                pFront[static_cast<size_t>(H - 1 - y) * W + x] = 0;
+    }
+    pLand3D->BuildMesh(0, true);
 }
 
 void LandscapeEditor::ApplyCavernBorders()

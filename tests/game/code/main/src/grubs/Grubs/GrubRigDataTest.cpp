@@ -5,6 +5,7 @@
 // loaded from their resource files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -353,4 +354,62 @@ TEST_F(GrubRigData, EveryClassHasTheMatchClips)
         EXPECT_TRUE(pBubble->FindAnim(pszClip, &uClip)) << pszClip;
     EXPECT_NE(CreateMeshView("G01", "Main:Grubs"), nullptr);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports().front() : "");
+}
+
+// A clip that scales the body keeps the grub's shape while the poser fades
+// it in or out: the poser writes "Base" at full weight every update and an
+// acting clip at its weight, which it raises or lowers by tenths (a clip
+// that takes over from another starts near 0). At every weight the body's
+// height lies between its rest and the clip's own pose, a clip at full
+// weight shows the rig's value, and once the clip's weight is 0 again the
+// body stands at its rest: a weighted scale that counted from 0 squashed
+// the grub to a disc as the clip came in, and left it so.
+TEST_F(GrubRigData, AClipThatScalesTheBodyKeepsItsShapeAtEveryWeight)
+{
+    struct ScaleCase
+    {
+        const char* pszClip;
+        float fTime, fScale; // the rig's body height factor at that time
+    };
+    const ScaleCase cases[] = {
+        {"Jump_Start", 0.3f, 0.8f}, {"Jump", 0.0f, 0.9f}, {"Jump", 1.0f, 1.1f}, {"Die", 1.0f, 0.1f}};
+    for (const ClassCase& c : c_Classes)
+    {
+        SCOPED_TRACE(c.pszClass);
+        GrubPoserCore* p = MakePoser(c.pszClass);
+        MeshView* pMesh = p->GetMesh();
+        ASSERT_NE(pMesh, nullptr);
+        const uint32_t uBase = p->GetPoseClip(GrubPoserCore::kClip_Base);
+        pMesh->SetAnimPose(uBase, 0.0f, 1.0f);
+        pMesh->UpdatePose();
+        // The hat's locator stands 16 units above the body's foot.
+        const float fRest = LocatorAt(pMesh, "HeadTop").y;
+        ASSERT_GT(fRest, 10.0f);
+        for (const ScaleCase& k : cases)
+        {
+            SCOPED_TRACE(std::string(k.pszClip) + " at " + std::to_string(k.fTime));
+            uint32_t uClip = 0;
+            ASSERT_TRUE(pMesh->FindAnim(k.pszClip, &uClip));
+            const float fLow = std::min(1.0f, k.fScale) - 1e-3f, fHigh = std::max(1.0f, k.fScale) + 1e-3f;
+            float fPrevious = 1.0f;
+            for (float fWeight : {0.05f, 0.1f, 0.2f, 0.5f, 0.8f, 1.0f})
+            {
+                pMesh->SetAnimPose(uBase, 0.0f, 1.0f);
+                pMesh->SetAnimPose(uClip, k.fTime, fWeight);
+                pMesh->UpdatePose();
+                const float fFactor = LocatorAt(pMesh, "HeadTop").y / fRest;
+                EXPECT_GE(fFactor, fLow) << "at weight " << fWeight;
+                EXPECT_LE(fFactor, fHigh) << "at weight " << fWeight;
+                // Each tenth more weight takes it further from the rest.
+                EXPECT_GE(std::abs(fFactor - 1.0f), std::abs(fPrevious - 1.0f) - 1e-4f) << "at weight " << fWeight;
+                fPrevious = fFactor;
+            }
+            EXPECT_NEAR(fPrevious, k.fScale, 1e-3f) << "at full weight";
+            // Stopped, as the poser stops a slot: weight 0.
+            pMesh->SetAnimPose(uClip, 0.0f, 0.0f);
+            pMesh->SetAnimPose(uBase, 0.0f, 1.0f);
+            pMesh->UpdatePose();
+            EXPECT_NEAR(LocatorAt(pMesh, "HeadTop").y / fRest, 1.0f, 1e-4f) << "after the clip";
+        }
+    }
 }

@@ -14,6 +14,7 @@
 #include "grubs/Gui/GuiChatImpl.h"
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
+#include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiVideoItemImpl.h"
 #include "support/TestPaths.h"
@@ -23,6 +24,9 @@ using Gui::Colour;
 
 namespace
 {
+// The layers the captions were placed in, in order.
+std::vector<std::string> g_BtnPlaces;
+
 struct BtnText : Gui::TextGraphics
 {
     void SetText(const char*) override {}
@@ -34,7 +38,11 @@ struct BtnText : Gui::TextGraphics
     void SetGradient(const Colour&, const Colour&) override {}
     void SetBackColour(const Colour&) override {}
     float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform&, float) override {}
+    void Place(int32_t, const Gui::Transform&, float) override
+    {
+        const char* pszLayer = Gui::GetScreenMode().pszLayer;
+        g_BtnPlaces.push_back(pszLayer ? pszLayer : "");
+    }
 };
 
 // Every mesh's clips finish when the test says; its position is fixed.
@@ -445,6 +453,34 @@ TEST_F(MenuButtonTest, TheHighlightedContentDrawsInTheOverlayLayerLiftedByTheDep
     Gui::Update();
     EXPECT_EQ(s_Target, (std::vector<float>{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(p->GetFocusUser(), 0);
+}
+
+// A highlighted button whose parent runs no second pass over it (a plain
+// grid's, as the replay's pop-up over the match is) places its caption
+// itself, in the overlay layer, where it would otherwise never be drawn;
+// once a form has run that pass over it, its own pass leaves the caption
+// to the form (placed once a frame, not twice).
+TEST_F(MenuButtonTest, AHighlightedCaptionIsDrawnUnderAPlainGridAndOnceUnderAForm)
+{
+    FeButtonItemImpl* p = MakeOne(Button("B", "FEButtonWhite", kBody | kText));
+    Gui::Update();
+    Focus(p, true);
+    ASSERT_EQ(p->GetVisualState(), 2);
+    g_BtnPlaces.clear();
+    Gui::InvalidateLayout();
+    Gui::Update();
+    EXPECT_FALSE(p->IsOverlaidByParent());
+    ASSERT_EQ(g_BtnPlaces.size(), 1u) << "the highlighted caption is not drawn";
+    EXPECT_EQ(g_BtnPlaces[0], "PostProcess:Gui1");
+    // A form's second pass, as the forms run it after their first.
+    p->LayoutOverlay(0, Gui::Transform());
+    EXPECT_TRUE(p->IsOverlaidByParent());
+    g_BtnPlaces.clear();
+    Gui::InvalidateLayout();
+    Gui::Update();
+    EXPECT_TRUE(g_BtnPlaces.empty()) << "the caption is drawn by its own pass and the form's both";
+    p->LayoutOverlay(0, Gui::Transform());
+    EXPECT_EQ(g_BtnPlaces, (std::vector<std::string>{"PostProcess:Gui1"}));
 }
 
 // The layout fuzz program's seed with a video item and a menu button with

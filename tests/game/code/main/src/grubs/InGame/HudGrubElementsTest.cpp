@@ -388,6 +388,7 @@ TEST_F(HudGrubElementsTest, ReplayPromptsStackAtTheLeftAndANewShowBringsBackTheS
     {
         EXPECT_TRUE(texts[i]->bVisible) << i;
         EXPECT_EQ(texts[i]->pos.x, 16.0f);
+        EXPECT_EQ(texts[i]->uAlignment, HudTextView::kAlignLeft) << "a line centred on x 16 leaves the screen";
         EXPECT_EQ(texts[i]->pos.y, afY[i]);
         EXPECT_EQ(texts[i]->scale.x, 15.0f);
         // Without language tables a key shows as itself.

@@ -5,6 +5,9 @@
 // bars' clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "FakeMatchReadings.h"
 #include "HudTestSupport.h"
 #include "grubs/InGame/HudFuseAndBars.h"
@@ -14,6 +17,11 @@
 namespace
 {
 constexpr float kLabelPi = 3.14159265358979323846f;
+// The fixture's four grubs stand this far apart along the HUD's x from the
+// first: far enough that their plates stand clear of one another, so that
+// none is lifted off its place.
+constexpr float kFirstX = 100.0f;
+constexpr float kSpacing = 100.0f;
 
 constexpr const char* kNamesFile =
     "HUD = { GrubNameShowPos = { x = 0; y = 20; } GrubNameHidePos = { x = 0; y = 0; } GrubNameSlideFrames = 10;"
@@ -32,7 +40,7 @@ protected:
         WriteHudFile(kNamesFile);
         m_Tracker.Init(4);
         for (int i = 0; i < 4; ++i)
-            m_Tracker.m_ScreenPos[i] = {100.0f + 50.0f * float(i), 80.0f};
+            m_Tracker.m_ScreenPos[i] = {kFirstX + kSpacing * float(i), 80.0f};
         m_Tracker.m_UnitSize = {0.5f, 0.5f};
     }
     void Settle(HudBase& element)
@@ -172,12 +180,114 @@ TEST_F(HudLabelsTest, OnlyTheRoundsGrubsHaveNameBoxesEachOverItsGrub)
         if (i < 4)
         {
             EXPECT_TRUE(box.bFirstEnabled) << i;
-            EXPECT_FLOAT_EQ(box.pos.x, 100.0f + 50.0f * float(i)) << i;
+            EXPECT_FLOAT_EQ(box.pos.x, kFirstX + kSpacing * float(i)) << i;
             EXPECT_GT(box.pos.y, 80.0f) << i;
         }
         else
             EXPECT_FALSE(box.bFirstEnabled) << i;
     }
+}
+
+namespace
+{
+using Plate = HudGrubName::Plate;
+bool Overlap(const Plate& a, float fLiftA, const Plate& b, float fLiftB)
+{
+    return a.x0 < b.x1 + HudGrubName::kPlateGap && b.x0 < a.x1 + HudGrubName::kPlateGap &&
+           a.y0 + fLiftA < b.y1 + fLiftB + HudGrubName::kPlateGap && b.y0 + fLiftB < a.y1 + fLiftA + HudGrubName::kPlateGap;
+}
+} // namespace
+
+// Plates that would hide one another are stacked, each just above those it
+// would overlap, lowest (then leftmost) first and the turn's grub's last,
+// and a plate clear of the others keeps its place: after the stacking no
+// two shown plates overlap, none goes down and none moves sideways (the
+// lifts are all there is to move).
+TEST_F(HudLabelsTest, PlatesThatWouldHideEachOtherStackAndTheOthersStay)
+{
+    constexpr float g = HudGrubName::kPlateGap;
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Plate> plates;
+        int32_t nCurrent;
+        std::vector<float> lifts;
+    } c_aCases[] = {
+        {"apart", {{true, 0, 0, 40, 20}, {true, 50, 0, 90, 20}}, -1, {0, 0}},
+        {"side by side: the right one over the left",
+         {{true, 30, 0, 70, 20}, {true, 0, 0, 40, 20}},
+         -1,
+         {20 + g, 0}},
+        {"the lower stays, the higher rises off it", {{true, 0, 5, 40, 25}, {true, 10, 0, 50, 20}}, -1, {15 + g, 0}},
+        {"the turn's grub's goes on top", {{true, 0, 0, 40, 20}, {true, 30, 0, 70, 20}}, 0, {20 + g, 0}},
+        {"a tower of three", {{true, 0, 0, 40, 20}, {true, 20, 0, 60, 20}, {true, 40, 0, 80, 20}}, -1,
+         {0, 20 + g, 40 + 2 * g}},
+        {"the third fits beside the first, under the second",
+         {{true, 0, 0, 40, 20}, {true, 30, 0, 70, 20}, {true, 60, 0, 100, 20}},
+         -1,
+         {0, 20 + g, 0}},
+        {"closer than the gap counts", {{true, 0, 0, 40, 20}, {true, 40.5f, 0, 80, 20}}, -1, {0, 20 + g}},
+        {"a hidden plate is none", {{false, 0, 0, 40, 20}, {true, 10, 0, 50, 20}}, -1, {0, 0}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        std::vector<float> lifts(c.plates.size(), -1.0f);
+        HudGrubName::StackPlates(c.plates.data(), uint32_t(c.plates.size()), c.nCurrent, lifts.data());
+        for (size_t i = 0; i < lifts.size(); ++i)
+            EXPECT_FLOAT_EQ(lifts[i], c.lifts[i]) << i;
+        for (size_t i = 0; i < c.plates.size(); ++i)
+            for (size_t j = i + 1; j < c.plates.size(); ++j)
+            {
+                if (c.plates[i].bShown && c.plates[j].bShown)
+                {
+                    EXPECT_FALSE(Overlap(c.plates[i], lifts[i], c.plates[j], lifts[j])) << i << " and " << j;
+                }
+            }
+    }
+}
+
+// Two grubs side by side: their name boxes and health boxes stand over
+// their own columns, the turn's grub's plate above the other's, clear of
+// it; the arrow stands on the lifted plate. Moved apart, both plates are
+// back at their grubs' height.
+TEST_F(HudLabelsTest, TheNamesOfTwoGrubsSideBySideStandClearOfEachOther)
+{
+    m_Tracker.m_ScreenPos[1] = {m_Tracker.m_ScreenPos[0].x + 20.0f, 80.0f};
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    m_State.m_nGrub = 0;
+    Run(names, 12);
+    const auto& sprites = RecordingHud::TheLog().sprites;
+    ASSERT_EQ(sprites.size(), 2 * HudGrubScreenData::kSlots);
+    const auto box = [&](uint32_t uGrub, int nBox) -> const RecordingHud::SpriteLog& { return *sprites[2 * uGrub + nBox]; };
+    const auto rect = [&](uint32_t uGrub) {
+        Plate p{true, 1e9f, 1e9f, -1e9f, -1e9f};
+        for (int nBox : {0, 1})
+        {
+            const RecordingHud::SpriteLog& b = box(uGrub, nBox);
+            EXPECT_TRUE(b.bFirstEnabled) << uGrub << " " << nBox;
+            p.x0 = std::min(p.x0, b.pos.x - b.size.x), p.x1 = std::max(p.x1, b.pos.x + b.size.x);
+            p.y0 = std::min(p.y0, b.pos.y - b.size.y), p.y1 = std::max(p.y1, b.pos.y + b.size.y);
+        }
+        return p;
+    };
+    for (uint32_t i : {0u, 1u})
+        for (int nBox : {0, 1})
+            EXPECT_FLOAT_EQ(box(i, nBox).pos.x, m_Tracker.m_ScreenPos[i].x) << i << " " << nBox;
+    const Plate current = rect(0), other = rect(1);
+    EXPECT_FALSE(Overlap(current, 0.0f, other, 0.0f));
+    EXPECT_GT(current.y0, other.y1) << "the turn's grub's plate stands on top";
+    EXPECT_FLOAT_EQ(names.GetLift(1), 0.0f);
+    EXPECT_GT(names.GetLift(0), 0.0f);
+    EXPECT_FLOAT_EQ(m_Match.m_fLabel, box(0, 0).pos.y) << "the arrow stands on the lifted name";
+    const RecordingHud::TextLog& name0 = *RecordingHud::TheLog().texts.at(0);
+    EXPECT_FLOAT_EQ(name0.pos.y, box(0, 0).pos.y) << "the name's text moves with its box";
+    m_Tracker.m_ScreenPos[1] = {kFirstX + kSpacing, 80.0f};
+    Run(names, 1);
+    EXPECT_FLOAT_EQ(names.GetLift(0), 0.0f);
+    EXPECT_FLOAT_EQ(box(0, 0).pos.y, box(1, 0).pos.y);
 }
 
 TEST_F(HudLabelsTest, TheArrowBouncesWithRisingGravityOverTheLabel)
@@ -201,7 +311,7 @@ TEST_F(HudLabelsTest, TheArrowBouncesWithRisingGravityOverTheLabel)
     }
     RecordingHud::MeshLog* pArrow = RecordingHud::TheLog().Mesh("GrubSelectArrow");
     ASSERT_NE(pArrow, nullptr);
-    EXPECT_FLOAT_EQ(pArrow->pos.x, 150.0f);
+    EXPECT_FLOAT_EQ(pArrow->pos.x, kFirstX + kSpacing);
     EXPECT_FLOAT_EQ(pArrow->pos.y, 120.0f + 40.0f + arrow.GetHeight());
     EXPECT_FLOAT_EQ(pArrow->pos.z, -6.0f);
     EXPECT_FLOAT_EQ(pArrow->floats["TeamcolourNum"], 2.0f) << "team 1's colour number";

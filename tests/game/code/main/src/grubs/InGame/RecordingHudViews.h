@@ -36,6 +36,7 @@ struct TextLog
     // The characters' own colours, while set (SetColour clears them).
     std::vector<uint32_t> characterColours;
     XVector3f scale = {1, 1, 1}, rot = {0, 0, 0};
+    uint32_t uAlignment = 0;
 };
 struct SpriteLog
 {
@@ -153,6 +154,7 @@ public:
         m_p->uBottom = uBottom;
     }
     void SetVisible(bool b) override { m_p->bVisible = b; }
+    void SetAlignment(uint32_t u) override { m_p->uAlignment = u; }
     // Ten units a character.
     float GetScaledWidth() override { return 10.0f * float(m_p->text.size()); }
 

@@ -179,6 +179,37 @@ TEST_F(LandscapeEditorSession, IslandsKeepTheirMarginsAndCavernsTurnCavernOn)
     }
 }
 
+// The editor draws the land the template made and nothing else: a pixel
+// has height where the collision map has land, and none where it has air,
+// so a cavern's tunnels stand open and an island's outline is its own (the
+// generator, with no crust, stands the theme's edge runs about the land at
+// the back layer, which drew as rock the shots would pass through).
+TEST_F(LandscapeEditorSession, AGeneratedLandscapeIsDrawnExactlyWhereItsCollisionMapHasLand)
+{
+    const int32_t W = BaseLandscape::GetInstance()->GetWidth(), H = BaseLandscape::GetInstance()->GetHeight();
+    for (uint32_t uType = 0; uType < 4; ++uType)
+    {
+        Generate(uType, 40 + uType);
+        const SpanArray& rSpans = BaseLandscape::GetInstance()->GetCollisionMap();
+        const uint16_t* pFront = g_pLodLand->GetFrontMap();
+        uint32_t uLand = 0, uAir = 0, uDrawnAir = 0, uBareLand = 0;
+        for (int32_t x = 0; x < W; ++x)
+            for (int32_t y = 0; y < H; ++y)
+            {
+                const bool bLand = rSpans.IsSolidAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+                const bool bDrawn = (pFront[static_cast<size_t>(H - 1 - y) * W + x] & 0x7FFF) != 0;
+                ++(bLand ? uLand : uAir);
+                uDrawnAir += !bLand && bDrawn ? 1u : 0u;
+                uBareLand += bLand && !bDrawn ? 1u : 0u;
+            }
+        ASSERT_GT(uLand, 10000u) << uType;
+        ASSERT_GT(uAir, 10000u) << uType;
+        EXPECT_EQ(uDrawnAir, 0u) << "type " << uType << ": air drawn as land";
+        EXPECT_EQ(uBareLand, 0u) << "type " << uType << ": land not drawn";
+        m_pEditor->GetUndo().Clear();
+    }
+}
+
 TEST_F(LandscapeEditorSession, OneSeedMakesOneLandscape)
 {
     Generate(1, 5150);
