@@ -157,7 +157,11 @@ void LandscapeEditor::Shutdown()
     c_SnapshotBuffer.Free();
     if (m_pPhysicsMan)
     {
-        if (TaskMan* pTaskMan = TaskMan::GetInstance())
+        // The tree that lets go of the editor (the program closed with a
+        // session open) has taken its children off first: only a physics
+        // manager still hung under the editor is taken off here.
+        TaskMan* pTaskMan = TaskMan::GetInstance();
+        if (pTaskMan && m_pPhysicsMan->GetParent() == this)
             pTaskMan->RemoveChild(this, m_pPhysicsMan);
         m_pPhysicsMan->Release();
         m_pPhysicsMan = nullptr;
