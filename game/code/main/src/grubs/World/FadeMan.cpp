@@ -209,7 +209,10 @@ int32_t FadeMan::Update(uint32_t uTime)
     float fProgress = m_uDuration == 0 ? 1.0f : static_cast<float>(uElapsed) / static_cast<float>(m_uDuration);
     if (fProgress < 0.0f)
         fProgress = 0.0f;
-    if (fProgress > 1.0f)
+    // A fade within a hundredth of its end ends here, on its end colour and
+    // volume: left at the last step's value, a fade to black let a little of
+    // the scene show through for as long as the black was held.
+    if (fProgress > 1.0f || 1.0f - fProgress < 0.01f)
         fProgress = 1.0f;
     m_fProgress = fProgress;
     if (m_uRunning & kColourBit)
@@ -236,7 +239,7 @@ int32_t FadeMan::Update(uint32_t uTime)
         }
         SetMasterVolume(v);
     }
-    if (1.0f - fProgress < 0.01f)
+    if (fProgress >= 1.0f)
     {
         // An opaque end colour stays on screen; a clear one hides the overlay.
         if ((m_uRunning & kColourBit) && m_afCurrent[3] < 0.01f)

@@ -99,6 +99,33 @@ TEST_F(FadeManTest, ColourFadeToOpaqueKeepsTheOverlayAndToClearHidesIt)
     EXPECT_FALSE(m_Overlay.m_bVisible);
 }
 
+// A fade that ends within its last hundredth (a frame that fell just short
+// of the end) ends on its end colour and volume, not on the last step's.
+TEST_F(FadeManTest, AFadeEndingShortOfItsLengthEndsOnItsEndColourAndVolume)
+{
+    struct Case
+    {
+        uint32_t uAt;
+        const float* pEnd;
+        const float* pStart;
+    };
+    StartSound();
+    const Case cases[] = {{497, kBlack, kClear}, {499, kBlack, kClear}, {496, kClear, kBlack}};
+    uint32_t uBase = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uAt);
+        At(uBase);
+        m_pFade->FadeColourAndVolume(c.pEnd, c.pStart, 500, FadeMan::kDefaultLayer, 1.0f, 0.25f);
+        At(uBase + c.uAt);
+        EXPECT_TRUE(m_pFade->IsIdle());
+        EXPECT_EQ(m_Overlay.m_af[3], c.pEnd[3]);
+        EXPECT_EQ(m_Overlay.m_bVisible, c.pEnd[3] > 0.0f);
+        EXPECT_FLOAT_EQ(Master(), 0.25f);
+        uBase += 1000;
+    }
+}
+
 TEST_F(FadeManTest, FinishDuringAFadeEndsItAtOnce)
 {
     m_pFade->FadeColour(kBlack, kClear, 500, FadeMan::kDefaultLayer);
