@@ -15,6 +15,7 @@
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/SoundMan.h"
 
@@ -156,7 +157,21 @@ public:
         GrubStats* pStats = GrubStats::FindInstance();
         return pStats && uGrub < static_cast<uint32_t>(GrubStats::kMaxGrubs) ? pStats->GetSpeechPitch(static_cast<int32_t>(uGrub)) : 0.0f;
     }
-    bool GetReferencePoint(float& x, float& y) override { return m_pNext->GetReferencePoint(x, y); }
+    // A sound played by its name alone (a swap, a torch, a bomb of water, a
+    // lock-on) is heard where the cameras look: the point they store in the
+    // turn's statistics each step. Left at the origin it came from the
+    // corner of the world, off to one side or too far off to be heard.
+    bool GetReferencePoint(float& x, float& y) override
+    {
+        if (const BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        {
+            const float* af = pTurn->GetCameraTarget();
+            x = af[0];
+            y = af[1];
+            return true;
+        }
+        return m_pNext->GetReferencePoint(x, y);
+    }
     const char* GetCurrentRoundNarrationBank() override { return m_pNext->GetCurrentRoundNarrationBank(); }
 };
 

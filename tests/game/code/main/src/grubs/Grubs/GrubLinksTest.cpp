@@ -1,8 +1,8 @@
 // The seams the grubs answer while their links are installed: the turn
 // logic's grub services, the match flow's grub rows (others go on to the
-// hooks installed before), the sound manager's tracker and speech pitch,
-// the exit points' grubs and the scene director's grub class and water
-// questions; all back to what they were after removal.
+// hooks installed before), the sound manager's tracker, speech pitch and
+// reference point, the exit points' grubs and the scene director's grub
+// class and water questions; all back to what they were after removal.
 #include <gtest/gtest.h>
 
 #include "GrubManTestSupport.h"
@@ -10,6 +10,7 @@
 #include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/GrubLinks.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/SoundMan.h"
 
@@ -127,6 +128,21 @@ TEST_F(GrubLinksTest, TheSoundManagerAndTheExitPointsSeeTheGrubs)
     EXPECT_EQ(g.uTeam, 1u);
     EXPECT_EQ(g.Owner, Grub_(2)->GetHandle());
     EXPECT_FALSE(rExit.GetGrub(3, &g));
+
+    // A sound played by name alone is placed where the cameras look, as
+    // the turn's statistics hold it; without them, nowhere in particular.
+    {
+        BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
+        pTurn->AddRef();
+        const float afLook[3] = {412.0f, -37.5f, 900.0f};
+        pTurn->SetCameraTarget(afLook);
+        ASSERT_TRUE(rSound.GetReferencePoint(x, y));
+        EXPECT_FLOAT_EQ(x, 412.0f);
+        EXPECT_FLOAT_EQ(y, -37.5f);
+        pTurn->Release();
+    }
+    ASSERT_EQ(BaseTurnStats::GetInstance(), nullptr);
+    EXPECT_FALSE(rSound.GetReferencePoint(x, y));
 
     GrubLinks::Install(false);
     EXPECT_FALSE(SoundMan::GetHooks().HasGrubTracker());
