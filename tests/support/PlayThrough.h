@@ -278,13 +278,13 @@ inline constexpr uint32_t kBazookaTurnPlays = 2318;
 // The steps the bazooka's fire comes later than it would level, for the
 // aim to be taken straight up first.
 inline constexpr uint32_t kBazookaAimSteps = 30;
-inline constexpr uint32_t kSurrenderTurnPlays = 3458;
-inline constexpr uint32_t kSecondSurrenderTurnPlays = 7776;
+inline constexpr uint32_t kSurrenderTurnPlays = 4069;
+inline constexpr uint32_t kSecondSurrenderTurnPlays = 8386;
 // The computer's second turn of the first round (its "TurnPlays" line at
-// 2967), pictured as soon after its player took over as the player's
+// 2788), pictured as soon after its player took over as the player's
 // charge is, while it still aims and the turn's clock stands (its first
 // turn has thrown and put its clock away long before its end).
-inline constexpr uint32_t kComputerTurnPlays = 2961;
+inline constexpr uint32_t kComputerTurnPlays = 2782;
 
 // The match script: the intro's part (its first turn surrendered, its
 // debriefing pictured and closed), then the
@@ -301,7 +301,7 @@ inline constexpr uint32_t kComputerTurnPlays = 2961;
 // and in the second round's first turn (the player's, which runs out on
 // its clock) the weapon panel opened and closed again; neither the pictures
 // nor the panel change what the match decides.
-inline constexpr uint32_t kSecondRoundTurnPlays = 5145;
+inline constexpr uint32_t kSecondRoundTurnPlays = 5756;
 inline std::string MatchScript(bool bAll = false)
 {
     std::string s = "# the intro: the first turn's player surrenders; its debriefing is closed\n";

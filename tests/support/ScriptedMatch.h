@@ -131,6 +131,9 @@ constexpr uint32_t kPayloadTurnSteps = 850;
 constexpr uint32_t kPayloadAimUpSteps = 59;
 constexpr uint32_t kPayloadStrikeAimDownSteps = 23;
 
+// The steps a grub walks back off what it set down, unless its turn says.
+constexpr uint32_t kPayloadStepsBack = 40;
+
 // How a turn's item is used once it is taken.
 enum class PayloadUse
 {
@@ -152,7 +155,8 @@ struct PayloadTurn
     PayloadUse eUse;
     uint32_t uSteps;       // kThrow/kPlace: the steps walked toward the other team; kStrike, kGirder: the
                            // cursor's; kRelease: the steps steered after the second Fire
-    uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none)
+    uint32_t uHold;        // kThrow: the steps Fire is held; kRelease: the step of the second Fire (0: none);
+                           // kPlace: the steps walked back off it (0: kPayloadStepsBack)
     uint32_t uAim;         // kThrow/kPlace: the aim, in degrees from straight up toward the other team;
                            // kStrike: the plane's angle, in degrees
     // What the turn's blast, cloud or drain names in the log (see the
@@ -175,13 +179,16 @@ constexpr PayloadTurn c_PayloadTurns[kPayloadTurns] = {
     {"Mine", "ToggleGadget2", 1, PayloadUse::kPlace, 10, 0, 6, nullptr},
     {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 6, nullptr},
     {"ClusterBomb", "ToggleGadget1", 2, PayloadUse::kThrow, 10, 30, 6, nullptr},
-    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 0, 6, nullptr},
+    // The crate turn's grub stands near its island's edge: walked back the
+    // whole way off its dynamite it takes the crate and goes on over the
+    // edge into the sea.
+    {"Dynamite", "ToggleGadget2", 2, PayloadUse::kPlace, 10, 15, 6, nullptr},
     {"AirStrike", "ToggleGadget4", 1, PayloadUse::kStrike, 70, 0, 24, nullptr},
     {"SentryGun", "ToggleGadget3", 4, PayloadUse::kPlace, 0, 0, 9, nullptr},
     {"Electromagnet", "ToggleGadget8", 1, PayloadUse::kPlace, 10, 0, 9, nullptr},
     {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 9, nullptr},
-    // A short throw that passes over the magnet, which pulls it.
-    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 10, 9, "MagnetForce attract"},
+    // A throw toward the magnet, far enough to come by it: it pulls it.
+    {"Grenade", "ToggleGadget1", 1, PayloadUse::kThrow, 10, 30, 9, "MagnetForce attract"},
     {"PetrolBomb", "ToggleGadget1", 3, PayloadUse::kThrow, 10, 30, 12, "PayloadBlast PetrolBomb"},
     {"FlameThrower", "ToggleGadget3", 2, PayloadUse::kThrow, 10, 60, 12, "PayloadBlast FlameThrower"},
     {"BunkerBuster", "ToggleGadget4", 2, PayloadUse::kStrike, 45, 0, 24, "PayloadBlast BunkerBuster"},
@@ -332,7 +339,7 @@ inline std::string PayloadScript()
             line(s + 80, "Fire", 1);
             line(s + 82, "Fire", 0);
             line(s + 90, "WalkLeftRight", -nWalk);
-            line(s + 130, "WalkLeftRight", 0);
+            line(s + 90 + (turn.uHold > 0 ? turn.uHold : kPayloadStepsBack), "WalkLeftRight", 0);
         }
         else
         {

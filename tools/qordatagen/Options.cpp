@@ -134,7 +134,8 @@ std::vector<std::string> EquipmentPaths()
 // and "Payload.StoryName" (a grub hurt by a blast credits the damage to
 // the item its story names after "Gadget": an empty name credits none),
 // the kind of its payload in "Payload.PayloadID" and its payload's own keys
-// ("equip/Payloads.txt").
+// ("equip/Payloads.txt"), and the lines its grub and the grub's enemies say
+// about it ("equip/Speech.txt").
 bool WriteEquipment(Context& context)
 {
     if (!WriteTemplate(context, "Grub.txt", "commondata/Scripts/Grub.txt") ||
@@ -146,10 +147,11 @@ bool WriteEquipment(Context& context)
     Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt");
     Script::Datum* pShotPowers = context.LoadContent("equip/ShotPowers.txt");
     Script::Datum* pStrikes = context.LoadContent("equip/Strikes.txt");
+    Script::Datum* pSpeech = context.LoadContent("equip/Speech.txt");
     Script::Datum* pDefaults = context.LoadContent("equip/defaults.txt");
     const Script::Datum* pPoses = pDefaults ? pDefaults->FindNext("Poser", nullptr) : nullptr;
     const char* apszCompletion[kEquip_Max];
-    bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers && pStrikes &&
+    bool bDone = pTemplate && pDisplays && pCompletions && pPayloads && pShotPowers && pStrikes && pSpeech &&
                  ReadCompletions(context, pCompletions, apszCompletion);
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
@@ -203,22 +205,24 @@ bool WriteEquipment(Context& context)
                 if (pPoser)
                     pPoser->Release();
             }
-        // How a strike falls from the air: its keys join the gadget's.
-        if (const Script::Datum* pStrike = bDone ? pStrikes->FindNext(pszName, nullptr) : nullptr)
-        {
-            Script::Datum* pGadget = pItem->FindOrCreate("Gadget");
-            bDone = pGadget != nullptr;
-            for (int32_t k = 0; bDone && k < pStrike->GetCount(); ++k)
+        // How a strike falls from the air, and what the grubs say about the
+        // item: their keys join the gadget's.
+        for (const Script::Datum* pList : {pStrikes, pSpeech})
+            if (const Script::Datum* pKeys = bDone ? pList->FindNext(pszName, nullptr) : nullptr)
             {
-                Script::Datum* pKey = Script::Datum::Clone(pStrike->GetChild(k), true);
-                const char* pszKey = pKey ? pKey->GetName().GetText() : nullptr;
-                if (pszKey)
-                    pGadget->RemoveChild(pszKey);
-                bDone = pKey && pGadget->AddChild(pKey);
-                if (pKey)
-                    pKey->Release();
+                Script::Datum* pGadget = pItem->FindOrCreate("Gadget");
+                bDone = pGadget != nullptr;
+                for (int32_t k = 0; bDone && k < pKeys->GetCount(); ++k)
+                {
+                    Script::Datum* pKey = Script::Datum::Clone(pKeys->GetChild(k), true);
+                    const char* pszKey = pKey ? pKey->GetName().GetText() : nullptr;
+                    if (pszKey)
+                        pGadget->RemoveChild(pszKey);
+                    bDone = pKey && pGadget->AddChild(pKey);
+                    if (pKey)
+                        pKey->Release();
+                }
             }
-        }
         // The launch speed range of an item thrown or fired with a charge
         // that shows no mesh of its own (the displayed items carry theirs).
         if (const Script::Datum* pPower = bDone ? pShotPowers->FindNext(pszName, nullptr) : nullptr)
@@ -251,6 +255,8 @@ bool WriteEquipment(Context& context)
         pShotPowers->Release();
     if (pStrikes)
         pStrikes->Release();
+    if (pSpeech)
+        pSpeech->Release();
     if (pCompletions)
         pCompletions->Release();
     if (pPayloads)

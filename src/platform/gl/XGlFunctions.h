@@ -180,6 +180,8 @@ typedef ptrdiff_t GLsizeiptrARB;
       (program, size, length, log))                                                                          \
     X(void, UseProgram, (GLuint program), (program))                                                         \
     X(GLint, GetUniformLocation, (GLuint program, const char* name), (program, name))                       \
+    X(void, GetUniformfv, (GLuint program, GLint location, GLfloat* v), (program, location, v))             \
+    X(void, GetUniformiv, (GLuint program, GLint location, GLint* v), (program, location, v))               \
     X(void, Uniform1i, (GLint location, GLint v), (location, v))                                             \
     X(void, Uniform1fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \
     X(void, Uniform2fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \

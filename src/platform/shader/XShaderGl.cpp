@@ -1,6 +1,7 @@
 #include "platform/shader/XShaderGl.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gl/XGlFunctions.h"
 
@@ -41,6 +42,70 @@ std::string InfoLog(uint32_t uObject, GetLength pfnLength, GetLog pfnLog)
     pfnLog(uObject, nLength, &nWritten, s.data());
     s.resize(static_cast<size_t>(std::clamp<GLsizei>(nWritten, 0, nLength)));
     return s;
+}
+
+// A uniform's value as GL holds it, element after element (each matrix
+// column after column), as the parameter's values are kept. Array
+// elements stand at consecutive locations.
+std::vector<float> ReadUniform(GLuint uProgram, GLint nLocation, const XShaderType& t, GLsizei nCount)
+{
+    const uint32_t uComponents = t.Components();
+    std::vector<float> values(static_cast<size_t>(nCount) * uComponents, 0.0f);
+    if (uComponents == 0 || uComponents > 16)
+        return values;
+    for (GLsizei e = 0; e < nCount; ++e)
+    {
+        float* pOut = values.data() + static_cast<size_t>(e) * uComponents;
+        if (t.eBase == XShaderType::kFloat)
+        {
+            GLfloat af[16] = {};
+            if (g_Gl.GetUniformfv)
+                g_Gl.GetUniformfv(uProgram, nLocation + e, af);
+            std::copy(af, af + uComponents, pOut);
+        }
+        else
+        {
+            GLint an[16] = {};
+            if (g_Gl.GetUniformiv)
+                g_Gl.GetUniformiv(uProgram, nLocation + e, an);
+            std::transform(an, an + uComponents, pOut, [](GLint n) { return static_cast<float>(n); });
+        }
+    }
+    return values;
+}
+
+// Writes nCount elements of the type at the location from values kept
+// as ReadUniform returns them.
+void WriteUniform(GLint nLocation, const XShaderType& t, GLsizei nCount, const std::vector<float>& values)
+{
+    const float* pf = values.data();
+    if (t.uCols)
+    {
+        typedef void (*UniformMatrix)(GLint, GLsizei, GLboolean, const GLfloat*);
+        const UniformMatrix apfn[3][3] = {{g_Gl.UniformMatrix2fv, g_Gl.UniformMatrix2x3fv, g_Gl.UniformMatrix2x4fv},
+                                          {g_Gl.UniformMatrix3x2fv, g_Gl.UniformMatrix3fv, g_Gl.UniformMatrix3x4fv},
+                                          {g_Gl.UniformMatrix4x2fv, g_Gl.UniformMatrix4x3fv, g_Gl.UniformMatrix4fv}};
+        if (t.uRows >= 2 && t.uCols >= 2 && t.uRows <= 4 && t.uCols <= 4)
+            if (UniformMatrix pfn = apfn[t.uRows - 2][t.uCols - 2])
+                pfn(nLocation, nCount, 0, pf);
+        return;
+    }
+    if (t.uRows < 1 || t.uRows > 4)
+        return;
+    if (t.eBase == XShaderType::kFloat)
+    {
+        typedef void (*UniformFloat)(GLint, GLsizei, const GLfloat*);
+        const UniformFloat apfn[4] = {g_Gl.Uniform1fv, g_Gl.Uniform2fv, g_Gl.Uniform3fv, g_Gl.Uniform4fv};
+        if (UniformFloat pfn = apfn[t.uRows - 1])
+            pfn(nLocation, nCount, pf);
+        return;
+    }
+    std::vector<GLint> ints(values.size());
+    std::transform(values.begin(), values.end(), ints.begin(), [](float f) { return static_cast<GLint>(f); });
+    typedef void (*UniformInt)(GLint, GLsizei, const GLint*);
+    const UniformInt apfn[4] = {g_Gl.Uniform1iv, g_Gl.Uniform2iv, g_Gl.Uniform3iv, g_Gl.Uniform4iv};
+    if (UniformInt pfn = apfn[t.uRows - 1])
+        pfn(nLocation, nCount, ints.data());
 }
 
 bool HaveGlsl()
@@ -84,6 +149,16 @@ bool XShaderGl::BackendCompile(Program& program, std::string& strListing)
         return false;
     }
     const bool bFragment = program.translator.IsFragment();
+    const auto key = std::make_pair(bFragment, program.strGlsl);
+    if (auto it = m_Shaders.find(key); it != m_Shaders.end())
+    {
+        // The same text compiles the same way: its shader and its report
+        // serve this program too.
+        ++it->second.uUsers;
+        program.uBackend = it->second.uGlShader;
+        strListing = it->second.strListing;
+        return true;
+    }
     const GLuint uShader = g_Gl.CreateShader(bFragment ? kGlFragmentShader : kGlVertexShader);
     if (!uShader)
     {
@@ -103,29 +178,45 @@ bool XShaderGl::BackendCompile(Program& program, std::string& strListing)
         g_Gl.DeleteShader(uShader);
         return false;
     }
+    Shader& shader = m_Shaders[key];
+    shader.uGlShader = uShader;
+    shader.uUsers = 1;
+    shader.strListing = strListing;
     program.uBackend = uShader;
     return true;
 }
 
 void XShaderGl::BackendDestroy(Program& program)
 {
-    for (const auto& entry : m_Programs)
-        if (entry.second.get() == &program)
-            DropLinks(entry.first);
-    if (program.uBackend && g_Gl.DeleteShader)
-        g_Gl.DeleteShader(program.uBackend);
+    // The program's values leave the links it took part in.
+    for (Link& link : m_Links)
+        for (uint32_t uParameter : program.parameters)
+            link.locations.erase(uParameter);
+    if (!program.uBackend)
+        return;
+    const uint32_t uGlShader = program.uBackend;
     program.uBackend = 0;
+    // Found by its GL name: a program compiled again has its new text
+    // already when it lets the old shader go.
+    const auto it = std::find_if(m_Shaders.begin(), m_Shaders.end(),
+                                 [&](const auto& entry) { return entry.second.uGlShader == uGlShader; });
+    if (it == m_Shaders.end() || --it->second.uUsers > 0)
+        return;
+    m_Shaders.erase(it);
+    DropLinks(uGlShader);
+    if (g_Gl.DeleteShader)
+        g_Gl.DeleteShader(uGlShader);
 }
 
-// Drops the links that use the program (0: none, only settles the index
+// Drops the links that use the GL shader (0: none, only settles the index
 // of the link in use).
-void XShaderGl::DropLinks(uint32_t uProgram)
+void XShaderGl::DropLinks(uint32_t uGlShader)
 {
     const uint32_t uCurrent = GetCurrentGlProgram();
     for (size_t k = 0; k < m_Links.size();)
     {
         Link& link = m_Links[k];
-        if (uProgram && (link.uVertex == uProgram || link.uFragment == uProgram))
+        if (uGlShader && (link.uVertexShader == uGlShader || link.uFragmentShader == uGlShader))
         {
             if (link.uGlProgram == uCurrent && g_Gl.UseProgram)
                 g_Gl.UseProgram(0);
@@ -144,20 +235,24 @@ void XShaderGl::DropLinks(uint32_t uProgram)
 
 XShaderGl::Link* XShaderGl::MakeLink(uint32_t uVertex, uint32_t uFragment)
 {
+    Program* pVertex = FindProgram(uVertex);
+    Program* pFragment = FindProgram(uFragment);
+    const uint32_t uVertexShader = pVertex ? pVertex->uBackend : 0;
+    const uint32_t uFragmentShader = pFragment ? pFragment->uBackend : 0;
     for (Link& link : m_Links)
-        if (link.uVertex == uVertex && link.uFragment == uFragment)
+        if (link.uVertexShader == uVertexShader && link.uFragmentShader == uFragmentShader)
             return &link;
     if (!HaveGlsl())
         return nullptr;
     Link link;
-    link.uVertex = uVertex;
-    link.uFragment = uFragment;
+    link.uVertexShader = uVertexShader;
+    link.uFragmentShader = uFragmentShader;
     link.uGlProgram = g_Gl.CreateProgram();
-    Program* pVertex = FindProgram(uVertex);
-    Program* pFragment = FindProgram(uFragment);
-    for (Program* p : {pVertex, pFragment})
-        if (p && p->uBackend)
-            g_Gl.AttachShader(link.uGlProgram, p->uBackend);
+    for (uint32_t uShader : {uVertexShader, uFragmentShader})
+        if (uShader)
+            g_Gl.AttachShader(link.uGlProgram, uShader);
+    // Programs of the same text declare the same attributes and samplers,
+    // so whichever of them makes the link sets them for all.
     if (pVertex && g_Gl.BindAttribLocation)
         for (const auto& attribute : pVertex->translator.GetGenericAttributes())
             g_Gl.BindAttribLocation(link.uGlProgram, attribute.second, attribute.first.c_str());
@@ -177,6 +272,11 @@ XShaderGl::Link* XShaderGl::MakeLink(uint32_t uVertex, uint32_t uFragment)
     }
     m_Links.push_back(link);
     return &m_Links.back();
+}
+
+bool XShaderGl::IsBound(uint32_t uProgram) const
+{
+    return uProgram && ((m_abEnabled[0] && m_auBound[0] == uProgram) || (m_abEnabled[1] && m_auBound[1] == uProgram));
 }
 
 void XShaderGl::BackendBind()
@@ -216,6 +316,24 @@ void XShaderGl::BackendBind()
                 if (param.bSet)
                     Upload(*pLink, param);
             }
+    // Other programs of the same text drew with the link since these did:
+    // what they set and these did not goes back to the linked value.
+    if (pLink->uLastVertex != uVertex || pLink->uLastFragment != uFragment)
+    {
+        pLink->uLastVertex = uVertex;
+        pLink->uLastFragment = uFragment;
+        for (auto& [nLocation, held] : pLink->held)
+        {
+            if (!held.first)
+                continue;
+            if (const Parameter* pHolder = FindParameter(held.first); pHolder && IsBound(pHolder->uProgram))
+                continue;
+            held = std::make_pair(0u, 0u);
+            const auto def = pLink->defaults.find(nLocation);
+            if (def != pLink->defaults.end())
+                WriteUniform(nLocation, def->second.type, def->second.nCount, def->second.values);
+        }
+    }
     if (bNew && g_Gl.Uniform1i)
         for (uint32_t uProgram : {uVertex, uFragment})
             if (Program* p = FindProgram(uProgram))
@@ -230,56 +348,40 @@ void XShaderGl::BackendBind()
 
 void XShaderGl::Upload(Link& link, Parameter& param)
 {
-    const uint32_t uHandle = param.uHandle;
-    auto it = link.uploaded.find(uHandle);
-    if (it == link.uploaded.end())
-    {
-        const int32_t nLocation = g_Gl.GetUniformLocation(link.uGlProgram, param.info.strGlsl.c_str());
-        it = link.uploaded.emplace(uHandle, std::make_pair(nLocation, ~0u)).first;
-    }
-    const int32_t nLocation = it->second.first;
-    if (nLocation < 0 || !param.bSet || it->second.second == param.uVersion || param.values.empty())
-        return;
-    it->second.second = param.uVersion;
     const XShaderType& t = param.info.type;
+    if (param.info.eKind != XShaderParameterInfo::kUniform || !t.IsNumeric())
+        return;
     const GLsizei nCount = std::max(param.info.nArray, 1);
-    const float* pf = param.values.data();
-    if (t.uCols)
+    const uint32_t uHandle = param.uHandle;
+    auto it = link.locations.find(uHandle);
+    if (it == link.locations.end())
     {
-        typedef void (*UniformMatrix)(GLint, GLsizei, GLboolean, const GLfloat*);
-        const UniformMatrix apfn[3][3] = {
-            {g_Gl.UniformMatrix2fv, g_Gl.UniformMatrix2x3fv, g_Gl.UniformMatrix2x4fv},
-            {g_Gl.UniformMatrix3x2fv, g_Gl.UniformMatrix3fv, g_Gl.UniformMatrix3x4fv},
-            {g_Gl.UniformMatrix4x2fv, g_Gl.UniformMatrix4x3fv, g_Gl.UniformMatrix4fv}};
-        if (t.uRows >= 2 && t.uCols >= 2)
-            if (UniformMatrix pfn = apfn[t.uRows - 2][t.uCols - 2])
-                pfn(nLocation, nCount, 0, pf);
-        return;
+        const GLint nFound = g_Gl.GetUniformLocation(link.uGlProgram, param.info.strGlsl.c_str());
+        it = link.locations.emplace(uHandle, nFound).first;
+        // What the location holds before any program writes it (its
+        // initialiser, or zeros): a program that never sets the value
+        // finds it again after another program of the link has.
+        if (nFound >= 0 && !link.defaults.count(nFound))
+            link.defaults[nFound] = Default{t, nCount, ReadUniform(link.uGlProgram, nFound, t, nCount)};
     }
-    if (t.eBase == XShaderType::kFloat)
-    {
-        typedef void (*UniformFloat)(GLint, GLsizei, const GLfloat*);
-        const UniformFloat apfn[4] = {g_Gl.Uniform1fv, g_Gl.Uniform2fv, g_Gl.Uniform3fv, g_Gl.Uniform4fv};
-        if (UniformFloat pfn = apfn[t.uRows - 1])
-            pfn(nLocation, nCount, pf);
+    const int32_t nLocation = it->second;
+    if (nLocation < 0)
         return;
-    }
-    std::vector<GLint> ints(param.values.size());
-    std::transform(param.values.begin(), param.values.end(), ints.begin(),
-                   [](float f) { return static_cast<GLint>(f); });
-    typedef void (*UniformInt)(GLint, GLsizei, const GLint*);
-    const UniformInt apfn[4] = {g_Gl.Uniform1iv, g_Gl.Uniform2iv, g_Gl.Uniform3iv, g_Gl.Uniform4iv};
-    if (UniformInt pfn = apfn[t.uRows - 1])
-        pfn(nLocation, nCount, ints.data());
+    if (!param.bSet || param.values.empty())
+        return;
+    auto& held = link.held[nLocation];
+    if (held.first == uHandle && held.second == param.uVersion)
+        return;
+    held = std::make_pair(uHandle, param.uVersion);
+    WriteUniform(nLocation, t, nCount, param.values);
 }
 
 void XShaderGl::BackendUpload(Parameter& param)
 {
     if (m_nCurrent < 0)
         return;
-    Link& link = m_Links[static_cast<size_t>(m_nCurrent)];
-    if (link.uVertex == param.uProgram || link.uFragment == param.uProgram)
-        Upload(link, param);
+    if (IsBound(param.uProgram))
+        Upload(m_Links[static_cast<size_t>(m_nCurrent)], param);
 }
 
 void XShaderGl::BackendTexture(Parameter& param, bool bEnable)

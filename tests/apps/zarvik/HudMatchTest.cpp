@@ -829,6 +829,29 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
         return drawn;
     };
     const PanelPictograms::Match bazooka = expectPictogram(1, -250, 100);
+    // The page arrows beside the coins show which way they turn: on each
+    // arrow's light body stands a dark arrowhead, and cut across its length
+    // in two, the half at its tip holds well under half of its dark (a
+    // triangle's quarter). A bare body, a square or a stray glyph fails.
+    for (const auto& [fX, bLeft] : {std::pair{-150.0f, true}, std::pair{150.0f, false}})
+    {
+        SCOPED_TRACE(bLeft ? "the left page arrow" : "the right page arrow");
+        const PixelRect r = GuiRect(open, fX, -165.0f, 56.0f, 40.0f);
+        const auto ink = [&](int32_t x, int32_t y) { return NearColour(open.At(x, y), HudColours::kMenuArrow, 12); };
+        int n = 0;
+        int32_t ax0 = r.x1, ax1 = r.x0;
+        for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, open.nHeight); ++y)
+            for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, open.nWidth); ++x)
+                if (ink(x, y))
+                    ++n, ax0 = std::min(ax0, x), ax1 = std::max(ax1, x);
+        ASSERT_GT(n, 50) << "no arrowhead on the arrow's body";
+        const int32_t nMid = (ax0 + ax1) / 2;
+        int nTipHalf = 0;
+        for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, open.nHeight); ++y)
+            for (int32_t x = ax0; x <= ax1; ++x)
+                nTipHalf += ink(x, y) && (bLeft ? x < nMid : x > nMid) ? 1 : 0;
+        EXPECT_LT(nTipHalf * 3, n) << nTipHalf << " of " << n << " dark pixels in the half at the tip";
+    }
     // Before the panel opens, three plates stand over the grubs in view,
     // the turn's grub's in the middle, each with its name and health; the
     // bouncing arrow in the turn team's colour stands over the middle one,

@@ -1630,11 +1630,13 @@ TEST(ScriptedMatch, EachBlastShotSplashAndLineOfTheMatchIsHeardOverItsMusic)
         EXPECT_GT(dLoudest, -35.0) << kind << " " << path << " at frame " << u;
         ++heard[kind];
     }
-    // The match raised the two shotgun shots and the bazooka's launch, and
-    // the shell's blast on land; a splash or a grub's line is checked
-    // wherever one comes (these three turns raise none).
+    // The match raised the two shotgun shots and the bazooka's launch, the
+    // shell's blast on land, and the grubs' lines: each shooter's cry as it
+    // fires, and the other team's remark on a turn that hurt nobody. A
+    // splash is checked wherever one comes (these three turns raise none).
     EXPECT_GE(heard["launch"], 3u);
     EXPECT_GE(heard["blast"], 1u);
+    EXPECT_GE(heard["speech"], 5u);
 
     // The match's music from its start on: no half second of the rest of
     // the capture falls silent.

@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/gl/XGlFunctions.h"
@@ -250,4 +252,83 @@ TEST(XShaderGl, MatricesKeepRowsThroughMulAndIndexing)
     rt.DestroyContext(uContext);
     QOR_EXPECT_VALID_GLSL(strVertex, false);
     QOR_EXPECT_VALID_GLSL(strFragment, true);
+}
+
+// Programs of one text share one GL shader and one link: a program draws
+// its own value, the text's initialiser when it set none, whichever of them
+// drew last; the shader goes with the last of them.
+TEST(XShaderGl, ProgramsOfOneTextShareAShaderAndALinkAndEachDrawsItsOwnValue)
+{
+    LiveGl gl;
+    ASSERT_NE(gl.pContext, nullptr) << SDL_GetError();
+    IXShaderRuntime& rt = XShaderRuntime();
+    XShaderGl& glRuntime = XShaderGl::Instance();
+    const size_t nShadersBefore = glRuntime.GetGlShaderCount();
+    const size_t nLinksBefore = glRuntime.GetLinkCount();
+    const uint32_t uContext = rt.CreateContext();
+    const uint32_t uProfile = rt.GetLatestProfile(kShaderProfileClassFragment);
+    uint32_t auPrograms[3] = {};
+    for (uint32_t& u : auPrograms)
+    {
+        u = rt.CreateProgram(uContext, c_pszIdColour, uProfile, "main", nullptr);
+        ASSERT_NE(u, 0u) << rt.GetLastListing(uContext);
+        rt.CompileProgram(u);
+        ASSERT_TRUE(rt.IsProgramCompiled(u)) << rt.GetLastListing(uContext);
+        EXPECT_EQ(rt.GetLastListing(uContext), nullptr);
+        rt.LoadProgram(u);
+    }
+    EXPECT_EQ(glRuntime.GetGlShaderCount(), nShadersBefore + 1);
+    const float afGreen[4] = {0, 1, 0, 1};
+    const float afBlue[4] = {0, 0, 1, 1};
+    rt.SetParameter4fv(rt.GetNamedParameter(auPrograms[1], "ConstantColor"), afGreen);
+    rt.SetParameter4fv(rt.GetNamedParameter(auPrograms[2], "ConstantColor"), afBlue);
+    rt.EnableProfile(uProfile);
+
+    // Which program draws, and the colour it must draw: the first set
+    // nothing and has the text's magenta, after each of the others too.
+    struct Case
+    {
+        int nProgram;
+        uint8_t auColour[3];
+    };
+    const Case aCases[] = {{0, {255, 0, 255}}, {1, {0, 255, 0}}, {0, {255, 0, 255}}, {2, {0, 0, 255}},
+                           {1, {0, 255, 0}},   {2, {0, 0, 255}}, {0, {255, 0, 255}}};
+    uint32_t uGlProgram = 0;
+    for (const Case& c : aCases)
+    {
+        rt.BindProgram(auPrograms[c.nProgram]);
+        if (!uGlProgram)
+            uGlProgram = glRuntime.GetCurrentGlProgram();
+        EXPECT_EQ(glRuntime.GetCurrentGlProgram(), uGlProgram) << "program " << c.nProgram;
+        uint8_t auPixel[4] = {};
+        ShaderDrawQuad(auPixel);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(auPixel[k], c.auColour[k]) << "program " << c.nProgram << ", channel " << k;
+    }
+    EXPECT_NE(uGlProgram, 0u);
+    EXPECT_EQ(glRuntime.GetLinkCount(), nLinksBefore + 1);
+
+    // Compiled again from the same text, a program keeps to the one shader.
+    rt.CompileProgram(auPrograms[0]);
+    rt.LoadProgram(auPrograms[0]);
+    EXPECT_EQ(glRuntime.GetGlShaderCount(), nShadersBefore + 1);
+
+    // A value set while the program is bound reaches GL at once.
+    rt.BindProgram(auPrograms[2]);
+    rt.SetParameter4fv(rt.GetNamedParameter(auPrograms[2], "ConstantColor"), afGreen);
+    uint8_t auPixel[4] = {};
+    ShaderDrawQuad(auPixel);
+    EXPECT_EQ(auPixel[0], 0);
+    EXPECT_EQ(auPixel[1], 255);
+    EXPECT_EQ(auPixel[2], 0);
+    rt.DisableProfile(uProfile);
+
+    rt.DestroyProgram(auPrograms[0]);
+    rt.DestroyProgram(auPrograms[1]);
+    EXPECT_EQ(glRuntime.GetGlShaderCount(), nShadersBefore + 1) << "the last program still uses it";
+    EXPECT_EQ(glRuntime.GetLinkCount(), nLinksBefore + 1);
+    rt.DestroyProgram(auPrograms[2]);
+    EXPECT_EQ(glRuntime.GetGlShaderCount(), nShadersBefore);
+    EXPECT_EQ(glRuntime.GetLinkCount(), nLinksBefore);
+    rt.DestroyContext(uContext);
 }

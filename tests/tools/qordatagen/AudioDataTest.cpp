@@ -554,17 +554,28 @@ TEST_F(GeneratedAudio, EveryLineTheScenesAndItemsAskForIsInEveryBank)
     for (const std::string& strLine : QuotedValues(ReadAll(strRoot + "Efmv/SceneLibrary.txt"), "SpeechId"))
         asked.emplace(strLine, "a scene");
     const size_t uScenes = asked.size();
+    uint32_t uItemLines = 0;
     for (const auto& entry : fs::directory_iterator(strRoot + "Scripts/Equip"))
     {
         const std::string strText = ReadAll(entry.path().string());
         for (const char* pszKey : {"OnDeploymentGrubSays", "OnNoDamageGrubSays"})
             for (const std::string& strLine : QuotedValues(strText, pszKey))
                 if (!strLine.empty())
+                {
                     asked.emplace(strLine, entry.path().filename().string());
+                    ++uItemLines;
+                }
     }
-    // The scenes speak: a turn's start, a hit, a big hit, a mistake, first
-    // blood, a victory, a greeting and a yawn.
+    // The scenes speak (a turn's start, a hit, a big hit, a mistake, first
+    // blood, a victory, a greeting and a yawn), and the weapons of a plain
+    // match (shotgun, bazooka, grenade) have words as they fire.
     EXPECT_GE(uScenes, 8u);
+    EXPECT_GT(uItemLines, 40u);
+    for (const char* pszItem : {"Shotgun", "Bazooka", "Grenade"})
+        EXPECT_FALSE(QuotedValues(ReadAll(strRoot + "Scripts/Equip/" + pszItem + ".txt"), "OnDeploymentGrubSays")
+                         .at(0)
+                         .empty())
+            << pszItem;
     for (const auto& [strLine, strWhere] : asked)
         for (const std::string& strBank : banks)
             EXPECT_TRUE(events.count(strBank + "/" + strLine)) << strWhere << " asks for \"" << strLine

@@ -37,10 +37,13 @@ struct Field
         PC::code, Kind::Bit, offsetof(ActorProperties, Flag), ActorProperties::bit                                     \
     }
 
+// A full-volume line ("FVSp") is a line to say like any other: both codes
+// answer the one field the poser drains, or a scene's loud lines (a turn's
+// start, a big hit, a victory) would wait there unheard.
 const Field c_aFields[] = {
     ACTOR_FIELD(Unit, Int, Unit),    ACTOR_FIELD(Team, Int, Team),    ACTOR_FIELD(Type, Int, Type),
     ACTOR_FIELD(Focu, Handle, Focu), ACTOR_FIELD(Gest, Handle, Gest), ACTOR_FIELD(Name, Token, Name),
-    ACTOR_FIELD(Spee, Token, Spee),  ACTOR_FIELD(FVSp, Token, FVSp),  ACTOR_FIELD(Reso, Token, Reso),
+    ACTOR_FIELD(Spee, Token, Spee),  ACTOR_FIELD(FVSp, Token, Spee),  ACTOR_FIELD(Reso, Token, Reso),
     ACTOR_FIELD(Part, Token, Part),  ACTOR_FIELD(Atta, Token, Atta),  ACTOR_FIELD(Emot, Token, Emot),
     ACTOR_FIELD(Anim, Token, Anim),  ACTOR_FIELD(VLoo, Vector, VLoo), ACTOR_FIELD(VGes, Vector, VGes),
     ACTOR_FIELD(LDir, Vector, LDir), ACTOR_FIELD(Stop, Float, Stop),  ACTOR_FIELD(PBln, Float, PBln),

@@ -34,7 +34,7 @@ struct ActorProperties
     uint32_t Gest;
     uint32_t Name; // dictionary tokens
     uint32_t Spee;
-    uint32_t FVSp;
+    uint32_t FVSp; // keeps the block's layout: the "FVSp" code answers Spee
     uint32_t Reso;
     uint32_t Part;
     uint32_t Atta;

@@ -137,9 +137,24 @@ public:
     // most of a section on the land's edge. The renderer would still shade
     // its vertices and set it up (a software renderer, on the processor),
     // whatever the window's size.
+    // The land behind the back layer (the generator's crust about the
+    // land, in fixed-point front depths under nBehindDepth) is drawn only
+    // where the information image is scorched: a triangle whose three
+    // vertices lie there with no scorched texel under it or beside it
+    // (those its pixels' reads blend) draws nothing either, yet each of its
+    // pixels would be shaded and read the image before being discarded,
+    // along the whole outline of the land. Without an image (pInfo null)
+    // the crust is kept.
     static constexpr int16_t kDrawnDepth = 16;
     static uint32_t ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
-                                       std::vector<uint16_t>* pList);
+                                       std::vector<uint16_t>* pList, const uint8_t* pInfo = nullptr,
+                                       float fBehindDepth = 0.0f);
+    // The least scorch byte that the land program draws behind the back
+    // layer (0.2 of the full scale).
+    static constexpr uint8_t kDrawnScorch = 51;
+    // The fixed-point front depth under which a vertex lies behind the back
+    // layer for the land program.
+    float BehindDepth() const;
     // Whether this landscape draws the coarse meshes; set before Build (the
     // gameplay landscape's factory follows the light effects detail, which
     // start-up chooses for a software renderer).

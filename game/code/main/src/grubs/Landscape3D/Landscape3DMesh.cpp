@@ -84,8 +84,36 @@ const std::vector<uint16_t>& Landscape3D::GetLevel1Strip()
     return s_strip;
 }
 
+namespace
+{
+// Whether a texel of the information image that the pixels of the triangle
+// with those vertices read (the texels under its box and the next ones up,
+// which its bilinear reads blend in) is scorched enough to be drawn.
+bool ScorchedUnder(const uint8_t* pInfo, const int16_t* pa, const int16_t* pb, const int16_t* pc)
+{
+    constexpr int32_t kRows = Landscape3D::kImageRows, kColumns = Landscape3D::kImageColumns;
+    const auto unit = [](int32_t v) { return v >= 0 ? v / 32 : -((31 - v) / 32); };
+    const int32_t x0 = std::clamp(unit(std::min({pa[0], pb[0], pc[0]})), 0, kRows - 1);
+    const int32_t x1 = std::clamp(unit(std::max({pa[0], pb[0], pc[0]})) + 1, 0, kRows - 1);
+    const int32_t y0 = std::clamp(unit(std::min({pa[1], pb[1], pc[1]})), 0, kColumns - 1);
+    const int32_t y1 = std::clamp(unit(std::max({pa[1], pb[1], pc[1]})) + 1, 0, kColumns - 1);
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t y = y0; y <= y1; ++y)
+            if (pInfo[4 * (static_cast<size_t>(x) * kColumns + static_cast<size_t>(y)) + 3] >= Landscape3D::kDrawnScorch)
+                return true;
+    return false;
+}
+} // namespace
+
+float Landscape3D::BehindDepth() const
+{
+    // The program's "InfoFrag" w less half a unit, and a 32nd of a unit
+    // more for the rounding of the two sides.
+    return (m_fDepth * m_fBackLayer - 0.5f) * kFixedScale - 1.0f;
+}
+
 uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
-                                         std::vector<uint16_t>* pList)
+                                         std::vector<uint16_t>* pList, const uint8_t* pInfo, float fBehindDepth)
 {
     pList->clear();
     for (size_t i = 0; i + 2 < strip.size(); ++i)
@@ -93,8 +121,11 @@ uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, con
         const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
         if (a == b || b == c || a == c)
             continue;
-        if (pVertices[4 * a + 2] < kDrawnDepth && pVertices[4 * b + 2] < kDrawnDepth &&
-            pVertices[4 * c + 2] < kDrawnDepth)
+        const int16_t za = pVertices[4 * a + 2], zb = pVertices[4 * b + 2], zc = pVertices[4 * c + 2];
+        if (za < kDrawnDepth && zb < kDrawnDepth && zc < kDrawnDepth)
+            continue;
+        if (pInfo && za < fBehindDepth && zb < fBehindDepth && zc < fBehindDepth &&
+            !ScorchedUnder(pInfo, pVertices + 4 * a, pVertices + 4 * b, pVertices + 4 * c))
             continue;
         // A strip's odd triangles turn the other way round: their first two
         // vertices swap to keep the face the strip shows.
@@ -119,7 +150,8 @@ void Landscape3D::RefreshDrawnTriangles()
         auto* pIndexSet = QorDynamicCast<XIndexSet>(pGeoSet->m_pIndexSet.Get());
         if (!pIndexSet)
             continue;
-        const uint32_t uIndices = ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list);
+        const uint32_t uIndices =
+            ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list, m_pInfo, BehindDepth());
         uint16_t* pIndices =
             uIndices ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr, uIndices, kResizeDiscard)
                      : nullptr;

@@ -5,6 +5,7 @@
 
 #include "GrubPoserTestSupport.h"
 #include "grubs/Grubs/ActorProperties.h"
+#include "grubs/framework/Dictionary.h"
 
 namespace
 {
@@ -159,6 +160,15 @@ TEST_F(ActorPropertiesTest, DirectorCodesLandWhereTheDirectorReadsThem)
     r.Reset();
     r.Peek(h, PC::Type);
     EXPECT_EQ(r.GetInt32(), 2);
+    // A scene's full-volume line is the line the poser says, drained with
+    // it in the next step: both codes answer the one field.
+    PokeName(p, PC::FVSp, "TurnStart");
+    EXPECT_EQ(p->GetProperties().Spee, Dictionary::Lookup("TurnStart"));
+    r.Reset();
+    r.Peek(h, PC::Spee);
+    EXPECT_EQ(r.GetUint32(), Dictionary::Lookup("TurnStart"));
+    Step(p);
+    EXPECT_EQ(p->GetProperties().Spee, ActorProperties::kNoToken);
     // "LDir" is the poser's look direction.
     r.Reset();
     r.Peek(h, PC::LDir);

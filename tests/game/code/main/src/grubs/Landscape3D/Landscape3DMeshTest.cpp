@@ -257,7 +257,7 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
     }
     // A section all of air draws nothing, in either pass; one vertex of
     // land in it draws it again.
-    std::vector<uint16_t> front(static_cast<size_t>(W) * H, 20000), back(front.size(), 10000);
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, kDrawnLand), back(front.size(), 10000);
     // Section (2, 0) samples map rows 2 to 130 and columns 256 to 385.
     for (int32_t r = 0; r < 132; ++r)
         for (int32_t c = 254; c < 388; ++c)
@@ -269,7 +269,7 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
     EXPECT_EQ(land->GetShadowShape()->m_Batches.GetCount(), 71u);
     Landscape3D::Vertex v;
     land->GetVertex(&v, 140, 30);
-    v.zf = 10.0f;
+    v.zf = 130.0f;
     land->SetVertex(140, 30, v);
     land->Update(nullptr, nullptr, 0.0f);
     EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 72u);
@@ -288,6 +288,67 @@ TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
     }
     // Distances not set are reported once per landscape, not every frame.
     EXPECT_EQ(catcher.Count(), 3u);
+}
+
+// The land behind the back layer (the generator's crust about the land)
+// is drawn only where the information image is scorched, so its triangles
+// are left out of the drawn lists, in both passes, until carved samples
+// (a crater's bowl) scorch the image under them; land in front of the back
+// layer is listed scorched or not. The crater's samples, those of the nine
+// by nine units about world unit (352, 160), lie in section (5, 2), and
+// their scorch (three units about them) does too.
+TEST(Landscape3DMesh, TheCrustBehindTheBackLayerIsListedOnlyWhereScorched)
+{
+    const auto carve = [](uint16_t* pFront) {
+        for (int32_t y = 156; y <= 164; ++y)
+            for (int32_t x = 348; x <= 356; ++x)
+                pFront[static_cast<size_t>(2 * y) * W + 2 * x] |= 0x8000;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        uint16_t uFront;
+        bool bCarved;
+        uint32_t nSections;
+    };
+    for (const Case& c : {Case{"crust", 20000, false, 0u}, Case{"crust with a crater", 20000, true, 1u},
+                          Case{"land", kDrawnLand, false, 72u}, Case{"land with a crater", kDrawnLand, true, 72u}})
+    {
+        SCOPED_TRACE(c.pszWhat);
+        auto land = MakeBuiltLandscape();
+        ASSERT_NE(land->GetMainShape(), nullptr);
+        std::vector<uint16_t> front(static_cast<size_t>(W) * H, c.uFront), back(front.size(), 10000);
+        if (c.bCarved)
+            carve(front.data());
+        land->SetHeightMaps(front.data(), back.data(), W, H);
+        land->BuildMesh(0, false);
+        land->RebuildRegion(0, 0, 768, 384, nullptr);
+        land->SetVisible(true);
+        land->Update();
+        EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), c.nSections);
+        EXPECT_EQ(land->GetShadowShape()->m_Batches.GetCount(), c.nSections);
+        if (c.nSections == 1u)
+        {
+            EXPECT_TRUE(land->IsSectionMainVisible(5, 2));
+            EXPECT_GE(land->GetInfoTexel(352, 160)[3], Landscape3D::kDrawnScorch);
+        }
+    }
+
+    // A crater made after the lists were: the region rebuilt lists the
+    // crust under its scorch again.
+    auto land = MakeBuiltLandscape();
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, 20000), back(front.size(), 10000);
+    land->SetHeightMaps(front.data(), back.data(), W, H);
+    land->BuildMesh(0, false);
+    land->RebuildRegion(0, 0, 768, 384, nullptr);
+    land->SetVisible(true);
+    land->Update();
+    EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 0u);
+    carve(land->GetFrontMap());
+    land->RebuildRegion(345, 153, 360, 168, nullptr);
+    land->Update();
+    EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 1u);
+    EXPECT_TRUE(land->IsSectionMainVisible(5, 2));
 }
 
 // Every cell of a strip over a side x side grid covered by its two

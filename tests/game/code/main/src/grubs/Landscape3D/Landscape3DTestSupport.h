@@ -17,11 +17,17 @@ inline std::unique_ptr<Landscape3D> MakeBuiltLandscape(bool bFort = false)
     return p;
 }
 
+// A front map value whose land stands in front of the back layer (137 of
+// the 150 units; the back layer is at 120): land the program draws. Land
+// behind the back layer is the generator's crust, drawn only where
+// scorched, and its triangles are left out of the drawn lists.
+constexpr uint16_t kDrawnLand = 30000;
+
 // Land in every section: a section all of air is never drawn, so the tests
 // of what is drawn give the whole world land first.
 inline void FillWithLand(Landscape3D& rLand)
 {
-    std::vector<uint16_t> front(static_cast<size_t>(Landscape3D::kMapWidth) * Landscape3D::kMapHeight, 20000);
+    std::vector<uint16_t> front(static_cast<size_t>(Landscape3D::kMapWidth) * Landscape3D::kMapHeight, kDrawnLand);
     std::vector<uint16_t> back(front.size(), 10000);
     rLand.SetHeightMaps(front.data(), back.data(), Landscape3D::kMapWidth, Landscape3D::kMapHeight);
     rLand.BuildMesh(0, false);
