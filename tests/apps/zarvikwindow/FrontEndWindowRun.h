@@ -42,6 +42,7 @@
 #include "qorhelp/XCmdLine.h"
 #include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
+#include "support/BmpFrame.h"
 #include "support/GuiEventDriver.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
@@ -97,6 +98,21 @@ struct Picture
         return uChanged;
     }
 };
+
+// A window picture as a frame: the frame's rows run from the window's top,
+// the picture's from its bottom.
+BmpFrame AsFrame(const Picture& picture)
+{
+    BmpFrame frame;
+    frame.nWidth = picture.nWidth;
+    frame.nHeight = picture.nHeight;
+    frame.rgb.resize(picture.rgb.size());
+    const size_t nRow = static_cast<size_t>(picture.nWidth) * 3;
+    for (int32_t y = 0; y < picture.nHeight; ++y)
+        std::copy_n(&picture.rgb[static_cast<size_t>(picture.nHeight - 1 - y) * nRow], nRow,
+                    &frame.rgb[static_cast<size_t>(y) * nRow]);
+    return frame;
+}
 
 // The program's application; after each frame it has presented, while the
 // flow idles in the front end and nothing transitions, the script's next
@@ -222,16 +238,16 @@ inline void InLogicalStep(const std::function<void()>& fn)
 // Runs the program's application in the root to the front end and through
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
-inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
-                 bool bQuitPlainly = false, WindowApp::Action everyFrame = {},
-                 const std::vector<std::string>& extraArgs = {})
+inline void RunFrontEndIn(const TempDir& root, const std::filesystem::path& userFolder,
+                          std::vector<WindowApp::Action> actions, bool bQuitPlainly = false,
+                          WindowApp::Action everyFrame = {}, const std::vector<std::string>& extraArgs = {})
 {
     RegisterAllClasses();
     ASSERT_EQ(QorEngineInit(), S_OK);
     QorClassManager::InitialiseAll();
     ASSERT_EQ(chdir(root.Path().c_str()), 0);
     GameApp::SetAnalyticsEnabled(false);
-    const std::string userData = "/USERDATA:" + user.Path().string();
+    const std::string userData = "/USERDATA:" + userFolder.string();
     std::vector<const char*> args = {userData.c_str()};
     for (const std::string& arg : extraArgs)
         args.push_back(arg.c_str());
@@ -256,6 +272,14 @@ inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<Wi
     EXPECT_EQ(reports.Count(), 0u) << ::testing::PrintToString(reports.Reports());
     // Nothing the run wrote went into the data root.
     EXPECT_FALSE(std::filesystem::exists(root.Path() / "Replays"));
+}
+
+// The same with the user-data folder a temporary folder of the test's.
+inline void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
+                        bool bQuitPlainly = false, WindowApp::Action everyFrame = {},
+                        const std::vector<std::string>& extraArgs = {})
+{
+    RunFrontEndIn(root, user.Path(), std::move(actions), bQuitPlainly, std::move(everyFrame), extraArgs);
 }
 
 // A box in window pixels from the window's centre, y up.

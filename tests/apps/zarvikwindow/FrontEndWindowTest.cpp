@@ -49,21 +49,6 @@ constexpr Box kPrompt = {-300, -210, 300, -170};
 
 namespace
 {
-// A window picture as a frame: the frame's rows run from the window's top,
-// the picture's from its bottom.
-BmpFrame AsFrame(const Picture& picture)
-{
-    BmpFrame frame;
-    frame.nWidth = picture.nWidth;
-    frame.nHeight = picture.nHeight;
-    frame.rgb.resize(picture.rgb.size());
-    const size_t nRow = static_cast<size_t>(picture.nWidth) * 3;
-    for (int32_t y = 0; y < picture.nHeight; ++y)
-        std::copy_n(&picture.rgb[static_cast<size_t>(picture.nHeight - 1 - y) * nRow], nRow,
-                    &frame.rgb[static_cast<size_t>(y) * nRow]);
-    return frame;
-}
-
 // The words the OCR engine reads in a box of a frame (from the window's
 // centre, y up) in the segmentation mode (7 a line, 8 a word), the frame
 // first shrunk by the factor (a wordmark's large letters).

@@ -7,10 +7,24 @@
 // opens under a pointer resting off its entries (or outside the window)
 // has its first entry or default button focused, and keys act on it.
 #include "FrontEndWindowRun.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiListItemImpl.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/LandscapeEditor/LandscapeEditor.h"
 #include "grubs/PlayerData/UserMatchParameters.h"
 #include "grubs/framework/TaskMan.h"
+#include "support/Ocr.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 namespace pointerfocus
@@ -122,6 +136,21 @@ public:
             PushKey(eKey, true);
             PushKey(eKey, false);
         });
+    }
+
+    // Small letters typed key by key, each a short press (see Key): a key
+    // held over frames of a loaded machine, each of many steps, would be
+    // held long enough to repeat. The key is the one a letter is printed on
+    // (its scan code): which letter it types is the game's business,
+    // through its keyboard layout. (SDL's own map from letters to keys is
+    // empty before the program starts SDL, when the script is written.)
+    void Type(const char* pszLetters)
+    {
+        for (const char* p = pszLetters; *p; ++p)
+        {
+            ASSERT_TRUE(*p >= 'a' && *p <= 'z') << "only small letters are typed";
+            Key(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (*p - 'a')));
+        }
     }
 
     // The pointer to the window's lower left corner, where it stops at the
@@ -396,3 +425,190 @@ TEST(PointerAndFocusWindow, TheExitQuestionOpensOnYesAndReturnAnswersItWhereverT
     });
 }
 
+// A folder that outlives the runs of a test in their own processes: made by
+// the test's process, which names it to them in an environment variable
+// (each starts the test again from its beginning, with the environment it
+// was given), and removed when the test's process lets it go.
+class SharedFolder
+{
+public:
+    explicit SharedFolder(const char* pszVariable) : m_Variable(pszVariable)
+    {
+        if (const char* pszPath = std::getenv(pszVariable))
+        {
+            m_Path = pszPath;
+            return;
+        }
+        m_pOwn = std::make_unique<TempDir>();
+        m_Path = m_pOwn->Path();
+        setenv(pszVariable, m_Path.c_str(), 1);
+    }
+    ~SharedFolder()
+    {
+        if (m_pOwn)
+            unsetenv(m_Variable.c_str());
+    }
+    SharedFolder(const SharedFolder&) = delete;
+    SharedFolder& operator=(const SharedFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_Path; }
+
+private:
+    std::string m_Variable;
+    std::unique_ptr<TempDir> m_pOwn;
+    std::filesystem::path m_Path;
+};
+
+// The landscape editor of a run opened on its generated landscape, the
+// pointer parked in the window's corner (off every entry) and measured.
+void OpenEditor(WindowScript& s)
+{
+    s.Key(SDL_SCANCODE_RETURN);
+    s.WaitFor("ScreenMain", [&s](WindowApp&) {
+        s.FindUser();
+        const uint32_t uUser = s.uUser;
+        InLogicalStep([uUser] { LandscapeEditor::GetInstance()->CreateMatchSpec(uUser); });
+    });
+    // The session stands once its generated landscape is built.
+    s.WaitUntil([] {
+        const LandscapeEditor* p = LandscapeEditor::GetInstance();
+        return p && p->IsSessionActive() && p->IsIdle() && !p->HasOverlayState() && p->GetBusyCount() <= 0;
+    });
+    s.ParkAndMeasure();
+}
+
+// The editor's load or save pop-up while it is open.
+Gui::GridItemImpl* LoadSavePopup()
+{
+    if (!LandscapeEditor::GetInstance())
+        return nullptr;
+    Gui::BaseItemImpl* pPopup = Gui::GetMainItem().FindItem("ScreenLoadSave").Get();
+    return pPopup && pPopup->IsKindOf(Gui::GridItemImpl::g_TypeId) ? static_cast<Gui::GridItemImpl*>(pPopup) : nullptr;
+}
+
+Gui::TextEditItemImpl* LoadSaveEntry()
+{
+    Gui::GridItemImpl* pPopup = LoadSavePopup();
+    return pPopup ? Gui::Cast<Gui::TextEditItemImpl>(pPopup->FindItem("TextInput")) : nullptr;
+}
+
+// The landscape editor's "Save" opened by keys: its name's entry has the
+// keyboard at once, so the letters typed through the window's key events
+// go in without a click on it; the pointer then moves onto OK and clicks:
+// the pop-up closes, and the program is closed with the editor still open,
+// as a player closes the window, with no assertion report. The next run of
+// the program lists the landscape under the typed name in the editor's
+// "Load".
+TEST(PointerAndFocusWindow, AKeyTypedNameInTheEditorsSavePromptIsSavedAndListedByTheNextRun)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    // One player's folder for both runs.
+    SharedFolder user("QOR_TEST_SAVE_PROMPT_USER");
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        WindowScript s;
+        std::string typed, hoverAtClick;
+        bool bClosed = false;
+        Picture prompt;
+        const auto everyFrame = [&](WindowApp& app) { s.EveryFrame(app); };
+        OpenEditor(s);
+        // The bar opens on its first button: Return opens its menu on
+        // "Save", Return there the pop-up.
+        s.Key(SDL_SCANCODE_RETURN);
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitUntil([] { return LoadSaveEntry() != nullptr; });
+        s.WaitFocus("TextInput");
+        s.Type("hill");
+        s.WaitUntil([&] {
+            const Gui::TextEditItemImpl* p = LoadSaveEntry();
+            typed = p ? static_cast<const char*>(p->GetText()) : "(no entry)";
+            return typed == "hill";
+        });
+        // The name drawn in its entry with the caret shown beside it (it
+        // blinks): the frame read is the one drawn after the steps that
+        // showed it.
+        s.actions.push_back([&](WindowApp& app) {
+            app.m_uWait = 0;
+            const Gui::TextEditItemImpl* p = LoadSaveEntry();
+            if (!p || !p->IsCaretVisible())
+            {
+                --app.m_uNext;
+                return;
+            }
+            prompt = app.Read();
+        });
+        // OK ("ButtonConfirm") stands at (110, -225) of the pop-up, which
+        // covers the window.
+        s.PointAt(110.0f, -225.0f);
+        s.Click([&](WindowApp&) {
+            hoverAtClick = WindowScript::NameOf(Gui::GetUserHoverImpl(s.uUser), {"ButtonConfirm", "ButtonCancel",
+                                                                                 "TextInput", "ScreenLoadSave"});
+        });
+        s.WaitUntil([&] {
+            bClosed = LoadSavePopup() == nullptr;
+            return bClosed;
+        });
+        // The editor writes the file in its step after the pop-up closes.
+        s.WaitUntil([] {
+            const LandscapeEditor* p = LandscapeEditor::GetInstance();
+            return p && !p->HasOverlayState() && !p->HasUnsavedChanges();
+        });
+        RunFrontEndIn(root, user.Path(), std::move(s.actions), false, everyFrame);
+        pointerfocus::DumpPicture(prompt, "save_prompt_typed");
+        EXPECT_EQ(typed, "hill");
+        // The name reads whole in its entry, the caret beside it.
+        ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+        const BmpFrame frame = AsFrame(prompt);
+        const std::vector<std::string> words = Ocr::Words(Ocr::Read(frame, Ocr::Part(frame, 0.30f, 0.775f, 0.70f, 0.845f), 7));
+        EXPECT_TRUE(!words.empty() && words[0].rfind("hill", 0) == 0)
+            << "the entry reads " << ::testing::PrintToString(words);
+        EXPECT_EQ(hoverAtClick, "ButtonConfirm");
+        EXPECT_TRUE(bClosed) << "the click on OK left the pop-up open";
+    });
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        WindowScript s;
+        std::string title;
+        std::vector<std::string> listed;
+        Picture load;
+        const auto everyFrame = [&](WindowApp& app) { s.EveryFrame(app); };
+        OpenEditor(s);
+        // "Load" stands below "Save" in the bar's menu.
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitFocus("Save");
+        s.Key(SDL_SCANCODE_DOWN);
+        s.WaitFocus("Load");
+        s.Key(SDL_SCANCODE_RETURN);
+        // The run's generated landscape is not saved: the editor asks
+        // whether to save it first, on "Yes"; "No", right of it, loads.
+        s.WaitFocus("ButtonA");
+        s.Key(SDL_SCANCODE_RIGHT);
+        s.WaitFocus("ButtonB");
+        s.Key(SDL_SCANCODE_RETURN);
+        s.WaitUntil([] { return LoadSavePopup() != nullptr; });
+        s.Paced([](WindowApp&) {});
+        s.Paced([&](WindowApp& app) {
+            load = app.Read();
+            Gui::GridItemImpl* pPopup = LoadSavePopup();
+            if (!pPopup)
+                return;
+            if (const auto* pTitle = Gui::Cast<Gui::TextItemImpl>(pPopup->FindItem("Title")))
+                title = pTitle->GetText().Get() ? pTitle->GetText().Get() : "";
+            for (const char* pszButton : {"Button0", "Button1", "Button2", "Button3", "Button4", "Button5"})
+            {
+                Gui::BaseItemImpl* pButton = pPopup->FindItem(pszButton);
+                const auto* pList = Gui::Cast<Gui::ListItemImpl>(pButton);
+                const auto* pLabel =
+                    pList ? Gui::Cast<Gui::TextItemImpl>(pList->FindChild(Gui::Hash("TextDescriptive"))) : nullptr;
+                if (pButton && pButton->AreAnyFlags(Gui::kBaseFlag_Visible) && pLabel && pLabel->GetText().Get())
+                    listed.push_back(pLabel->GetText().Get());
+            }
+        });
+        RunFrontEndIn(root, user.Path(), std::move(s.actions), false, everyFrame);
+        pointerfocus::DumpPicture(load, "load_lists_typed_name");
+        EXPECT_EQ(title, "Load");
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "hill"), listed.end())
+            << "the landscapes listed: " << ::testing::PrintToString(listed);
+    });
+}

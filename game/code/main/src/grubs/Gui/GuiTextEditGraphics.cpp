@@ -12,6 +12,11 @@ namespace Gui
 {
 namespace
 {
+// The caret's half extent in its own units, which the field scales to
+// 0.6 of the text's size: about a tenth of a letter's height wide, and
+// from the letters' foot to their top.
+constexpr XVector2f kCaretHalfExtent = {0.08f, 0.8f};
+
 XColor4ub ToInstance(const Colour& c)
 {
     return XColor4ub{c.r, c.g, c.b, c.a};
@@ -131,6 +136,11 @@ TextEditGraphics* CreateTextEditInstances(const char* pszLayer)
             pFrames[0] = 0;
         if (XColor4ub* pColours = pCaret->GetColours(&uCount); pColours && uCount > 0)
             pColours[0] = XColor4ub{255, 255, 255, 255};
+        // A thin bar as tall as the letters: a sprite is a square of half
+        // extent 1 unless told otherwise, and that square, scaled to the
+        // text, hid the last letters typed.
+        if (XVector2f* pSizes = pCaret->GetSizes(&uCount); pSizes && uCount > 0)
+            pSizes[0] = kCaretHalfExtent;
         pText->AttachChild(pCaret.Get(), nullptr);
     }
     XTextInstance* pTextRef = pText.Get();
