@@ -101,7 +101,7 @@ struct Picture
 
 // A window picture as a frame: the frame's rows run from the window's top,
 // the picture's from its bottom.
-BmpFrame AsFrame(const Picture& picture)
+inline BmpFrame AsFrame(const Picture& picture)
 {
     BmpFrame frame;
     frame.nWidth = picture.nWidth;
