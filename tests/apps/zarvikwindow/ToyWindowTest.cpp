@@ -4,6 +4,7 @@
 // frames are read back. Projected positions come from the front end's scene
 // camera, so the checks follow the scene wherever its data puts it.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -310,6 +311,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         Picture slideMid;
         bool bSliding = false, bStone = false;
         float fSlideTime = 0.0f, afStone[2] = {};
+        float fShakeAway = 0.0f;
         uint32_t uShakeSeen = 0;
         bool bShakeStarted = false;
         std::string headBefore, headAfter;
@@ -601,12 +603,20 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                     fSlideTime = pMesh->GetAnimTime(nClip);
                 }
             }
-            // A frame while the shake runs.
+            // A frame while the shake runs: the one whose shake stands
+            // furthest from the camera's rest, since a step's random offset
+            // may fall near the rest and a loaded machine draws few of them.
             ToyCamera* pCamera = FindToy<ToyCamera>("MenuCamera");
-            if (pCamera && pCamera->GetShakeCounter() > 0 && pCamera->GetShakeCounter() < 6 && shaking.Empty())
+            if (pCamera && pCamera->GetShakeCounter() > 0 && pCamera->GetShakeCounter() < 6)
             {
-                shaking = app.Read();
-                uShakeSeen = pCamera->GetShakeCounter();
+                const XVector3f o = pCamera->GetLastOffset(), b = pCamera->GetShakeBase();
+                const float fAway = std::abs(o.x - b.x) + std::abs(o.y - b.y);
+                if (shaking.Empty() || fAway > fShakeAway)
+                {
+                    shaking = app.Read();
+                    uShakeSeen = pCamera->GetShakeCounter();
+                    fShakeAway = fAway;
+                }
             }
         });
         for (auto [pPicture, pszName] :
