@@ -17,6 +17,7 @@
 #include "grubs/PlayerData/UserTeamData.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/frontend/FeBackground.h"
 #include "grubs/frontend/ToyCamera.h"
 #include "grubs/frontend/ToyGrub.h"
 #include "grubs/frontend/ToyGrubPoser.h"
@@ -394,6 +395,15 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         });
         // The shake, from a still picture.
         actions.push_back([&](WindowApp& app) {
+            // The shake moves the camera through the background, which
+            // takes no move while a transition of its own runs (a slow
+            // machine's menu sweep may still be going): wait for it.
+            if (FeIsBackgroundUpdating() || FeGetBackgroundState().bMoving)
+            {
+                --app.m_uNext;
+                app.m_uWait = 0;
+                return;
+            }
             still = app.Read();
             // As a mood's step starts it: inside a logical update, whose
             // graphical stream the jitter draws from.
