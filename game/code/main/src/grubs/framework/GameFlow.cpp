@@ -958,6 +958,7 @@ void GameFlow::OverrideHideLoading()
         return;
     g_pHooks->LoadingRelease();
     g_pHooks->LoadingFadeFromBlack();
+    m_bTitleOnScreen = true;
     m_Override = &GameFlow::OverrideWaitFade;
 }
 
@@ -1173,13 +1174,25 @@ void GameFlow::StepFadeToLoading()
     // picture has been black since the legal screen went.
     if (m_bShowMovies)
         g_pHooks->LoadingFadeToBlack();
-    m_Override = &GameFlow::OverrideShowLoading;
+    // The loading screen is there to cover the loads that follow. When the
+    // legal screen's floor has already covered them, what is left (the
+    // title's entry) is short, and a loading screen with its two fades
+    // would only hold the player back from the title by a second: the
+    // picture stays black until the title fades in.
+    m_bBootLoadingSkipped = m_bGameDataLoaded;
+    if (!m_bBootLoadingSkipped)
+        m_Override = &GameFlow::OverrideShowLoading;
+    else if (m_bShowMovies)
+        m_Override = &GameFlow::OverrideWaitFade;
     m_Step = &GameFlow::StepDrawLoading;
 }
 
 void GameFlow::StepDrawLoading()
 {
-    g_pHooks->DrawFrameNow();
+    // Drawn at once so that the loading screen is on screen during the
+    // long step that follows; a black picture needs no such frame.
+    if (!m_bBootLoadingSkipped)
+        g_pHooks->DrawFrameNow();
     m_Step = &GameFlow::StepLoadGameData;
 }
 
@@ -1277,23 +1290,27 @@ void GameFlow::StepEnterFrontEnd()
     CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
     g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
-    m_Override = &GameFlow::OverrideHideLoading;
+    if (m_bBootLoadingSkipped)
+    {
+        // No loading screen to take down: the title fades in from the
+        // black picture at once.
+        m_bBootLoadingSkipped = false;
+        g_pHooks->LoadingFadeFromBlack();
+        m_bTitleOnScreen = true;
+        m_Override = &GameFlow::OverrideWaitFade;
+    }
+    else
+        m_Override = &GameFlow::OverrideHideLoading;
     m_Step = &GameFlow::StepFrontEndEntered;
 }
 
-namespace
+bool GameFlow::HasTitleOnScreen()
 {
-bool g_bFrontEndEntered = false;
-} // namespace
-
-bool GameFlow::HasEnteredFrontEnd()
-{
-    return g_bFrontEndEntered;
+    return c_pTheInstance && c_pTheInstance->m_bTitleOnScreen;
 }
 
 void GameFlow::StepFrontEndEntered()
 {
-    g_bFrontEndEntered = true;
     ReleaseUi();
     // What a match (or the boot's loading) freed goes back to the system
     // here, where nothing of it is in use any more; kept by the allocator,

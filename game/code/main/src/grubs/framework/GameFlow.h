@@ -215,9 +215,11 @@ public:
     // Ends the view at the next step, as Cancel does.
     static void CancelReplayView();
 
-    // The front end has been entered once (its first frame is drawn after
-    // the step that entered it).
-    static bool HasEnteredFrontEnd();
+    // The title has been on screen once: from the step that uncovers the
+    // front end's first entry (the loading screen released, or no loading
+    // screen shown) the frames draw the title, fading in from black. False
+    // without a flow.
+    static bool HasTitleOnScreen();
     Step GetStep() const { return m_Step; }
     // From the match's entry until its scripted run (when it has one) has
     // written its end: not its loading or the way back.
@@ -311,6 +313,11 @@ private:
     // off the picture after it stays black, so the fades around the boot
     // movie and into the loading screen would only hold black.
     bool m_bShowMovies = true;
+    // Set at the boot's fade to the loading screen when the game's data had
+    // all loaded behind the legal screen: no loading screen is shown, and
+    // the front end's entry fades the title in without one to take down.
+    bool m_bBootLoadingSkipped = false;
+    bool m_bTitleOnScreen = false;
     QorPtr<TaskObject> m_FlowLogic;
     QorPtr<TaskObject> m_FlowEnder;
     std::vector<uint32_t> m_BundleQueue;
