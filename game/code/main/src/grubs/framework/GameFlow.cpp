@@ -958,7 +958,7 @@ void GameFlow::OverrideHideLoading()
         return;
     g_pHooks->LoadingRelease();
     g_pHooks->LoadingFadeFromBlack();
-    m_bTitleOnScreen = true;
+    m_bTitleUncovered = true;
     m_Override = &GameFlow::OverrideWaitFade;
 }
 
@@ -1296,7 +1296,7 @@ void GameFlow::StepEnterFrontEnd()
         // black picture at once.
         m_bBootLoadingSkipped = false;
         g_pHooks->LoadingFadeFromBlack();
-        m_bTitleOnScreen = true;
+        m_bTitleUncovered = true;
         m_Override = &GameFlow::OverrideWaitFade;
     }
     else
@@ -1306,7 +1306,14 @@ void GameFlow::StepEnterFrontEnd()
 
 bool GameFlow::HasTitleOnScreen()
 {
-    return c_pTheInstance && c_pTheInstance->m_bTitleOnScreen;
+    // The fade's first frame is as black as the picture before it: the
+    // title is there for the player once a quarter of its light shows.
+    if (!c_pTheInstance || !c_pTheInstance->m_bTitleUncovered)
+        return false;
+    if (c_pTheInstance->m_bTitleShown)
+        return true;
+    c_pTheInstance->m_bTitleShown = g_pHooks->GetFadeOpacity() <= kTitleShowsThroughOpacity;
+    return c_pTheInstance->m_bTitleShown;
 }
 
 void GameFlow::StepFrontEndEntered()

@@ -217,8 +217,11 @@ public:
 
     // The title has been on screen once: from the step that uncovers the
     // front end's first entry (the loading screen released, or no loading
-    // screen shown) the frames draw the title, fading in from black. False
-    // without a flow.
+    // screen shown) the frames draw the title, fading in from black, and it
+    // shows once the fade's black covers at most kTitleShowsThroughOpacity
+    // of it (asked after a frame is drawn, that frame's). False without a
+    // flow.
+    static constexpr float kTitleShowsThroughOpacity = 0.75f;
     static bool HasTitleOnScreen();
     Step GetStep() const { return m_Step; }
     // From the match's entry until its scripted run (when it has one) has
@@ -317,7 +320,8 @@ private:
     // all loaded behind the legal screen: no loading screen is shown, and
     // the front end's entry fades the title in without one to take down.
     bool m_bBootLoadingSkipped = false;
-    bool m_bTitleOnScreen = false;
+    bool m_bTitleUncovered = false;
+    bool m_bTitleShown = false;
     QorPtr<TaskObject> m_FlowLogic;
     QorPtr<TaskObject> m_FlowEnder;
     std::vector<uint32_t> m_BundleQueue;

@@ -166,6 +166,8 @@ public:
     void CreateShadowColourUniform(const float* p) override { m_Events.push_back("shadow " + Rgba(p)); }
     void CreateWaterColourUniform(const float* p) override { m_Events.push_back("water " + Rgba(p)); }
     bool IsFadeInProgress() override { return m_nFadeSteps > 0 && m_nFadeSteps-- > 0; }
+    float m_fFadeOpacity = 0.0f;
+    float GetFadeOpacity() override { return m_fFadeOpacity; }
     void CreateScreen(const char* pszName) override { m_Events.push_back(std::string("screen ") + pszName); }
     // The warning waiting for the legal screen, if any: taken once.
     bool m_bLegalWarning = false;
@@ -638,8 +640,9 @@ INSTANTIATE_TEST_SUITE_P(GameFlowTest, GameDataLoad,
 // (through its fade from black) only when loads are left for it to cover
 // (no floor for them behind the legal screen), and goes at the front end's
 // entry; the title then fades in from black. The title counts as on screen
-// from the step that uncovers it, the title's fade's start: not while the
-// loading screen is still up.
+// once uncovered (not while the loading screen is still up, however clear
+// the picture) and once its fade's black lets a quarter of it through; from
+// then on, whatever fades later.
 struct BootFadeCase
 {
     const char* pszName;
@@ -679,16 +682,22 @@ TEST_P(BootFades, OnlyAMovieAndLoadsLeftAreFadedBetweenTheLegalScreenAndTheTitle
     ASSERT_TRUE(RunTo(&GameFlow::StepEnterFrontEnd));
     ASSERT_TRUE(m_Hooks.Saw("skylight"));
     EXPECT_FALSE(GameFlow::HasTitleOnScreen());
-    // The title is uncovered within a few steps of the front end's entry.
-    for (uint32_t i = 0; i < 30 && !GameFlow::HasTitleOnScreen(); ++i)
+    // The title's fade starts within a few steps of the front end's entry,
+    // from black.
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    for (uint32_t i = 0; i < 30 && fadesFrom("skylight") != c.fades; ++i)
         Step();
-    ASSERT_TRUE(GameFlow::HasTitleOnScreen());
-    // Uncovered by the title's own fade from black, just started, the
-    // front end not yet entered.
+    EXPECT_EQ(fadesFrom("skylight"), c.fades);
     ASSERT_FALSE(m_Hooks.m_Events.empty());
     EXPECT_EQ(m_Hooks.m_Events.back(), "fade from black");
     EXPECT_TRUE(m_pFlow->GetStep() == &GameFlow::StepFrontEndEntered);
-    EXPECT_EQ(fadesFrom("skylight"), c.fades);
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 0.8f;
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = GameFlow::kTitleShowsThroughOpacity;
+    EXPECT_TRUE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    EXPECT_TRUE(GameFlow::HasTitleOnScreen());
     // The movie's screen is made either way.
     EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
     ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
