@@ -958,6 +958,14 @@ void GameFlow::OverrideHideLoading()
         return;
     g_pHooks->LoadingRelease();
     g_pHooks->LoadingFadeFromBlack();
+    m_Override = &GameFlow::OverrideShowTitle;
+}
+
+void GameFlow::OverrideShowTitle()
+{
+    // The GUI takes what the last step showed or killed (the title's
+    // screens, the loading screen) at this step's start, so this step's
+    // frame is the first to draw the title.
     m_bTitleUncovered = true;
     m_Override = &GameFlow::OverrideWaitFade;
 }
@@ -1283,6 +1291,13 @@ TaskObject* GameFlow::CreateChild(QorClass* pClass, const QorClass* pKind, const
 
 void GameFlow::StepEnterFrontEnd()
 {
+    // No loading screen to take down: the title fades in from the black
+    // picture. The fade runs on the wall clock from here, so the time this
+    // step takes to make the title's scene (the picture stays black all the
+    // while) is fade time, and the title's first frame already shows it.
+    const bool bFadeInNow = m_bBootLoadingSkipped;
+    if (bFadeInNow)
+        g_pHooks->LoadingFadeFromBlack();
     g_pHooks->SetRenderStateValue(1.0f);
     CreateChild(QorClassManager::FindClass("DirectorService"), nullptr, "");
     LoadBundles(kBundle_GuiBackMain);
@@ -1290,14 +1305,10 @@ void GameFlow::StepEnterFrontEnd()
     CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
     g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
-    if (m_bBootLoadingSkipped)
+    if (bFadeInNow)
     {
-        // No loading screen to take down: the title fades in from the
-        // black picture at once.
         m_bBootLoadingSkipped = false;
-        g_pHooks->LoadingFadeFromBlack();
-        m_bTitleUncovered = true;
-        m_Override = &GameFlow::OverrideWaitFade;
+        m_Override = &GameFlow::OverrideShowTitle;
     }
     else
         m_Override = &GameFlow::OverrideHideLoading;

@@ -215,12 +215,12 @@ public:
     // Ends the view at the next step, as Cancel does.
     static void CancelReplayView();
 
-    // The title has been on screen once: from the step that uncovers the
-    // front end's first entry (the loading screen released, or no loading
-    // screen shown) the frames draw the title, fading in from black, and it
-    // shows once the fade's black covers at most kTitleShowsThroughOpacity
-    // of it (asked after a frame is drawn, that frame's). False without a
-    // flow.
+    // The title has been on screen once: from the step after the one that
+    // uncovers the front end's first entry (the loading screen released, or
+    // no loading screen shown) the frames draw the title, fading in from
+    // black, and it shows once the fade's black covers at most
+    // kTitleShowsThroughOpacity of it (asked after a frame is drawn, that
+    // frame's). False without a flow.
     static constexpr float kTitleShowsThroughOpacity = 0.75f;
     static bool HasTitleOnScreen();
     Step GetStep() const { return m_Step; }
@@ -283,6 +283,10 @@ public:
     void OverrideWaitFade();
     void OverrideShowLoading();
     void OverrideHideLoading();
+    // One step after the title's screens are shown and nothing covers them
+    // any more: the title is on screen from this step's frame; then waits
+    // for the title's fade.
+    void OverrideShowTitle();
 
 private:
     // The flow logic when it is one (a logic of another class has no state).

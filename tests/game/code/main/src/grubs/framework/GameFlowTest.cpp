@@ -640,9 +640,10 @@ INSTANTIATE_TEST_SUITE_P(GameFlowTest, GameDataLoad,
 // (through its fade from black) only when loads are left for it to cover
 // (no floor for them behind the legal screen), and goes at the front end's
 // entry; the title then fades in from black. The title counts as on screen
-// once uncovered (not while the loading screen is still up, however clear
-// the picture) and once its fade's black lets a quarter of it through; from
-// then on, whatever fades later.
+// once uncovered and drawn (a step after its screens are shown and the
+// loading screen is gone, however clear the picture before) and once its
+// fade's black lets a quarter of it through; from then on, whatever fades
+// later.
 struct BootFadeCase
 {
     const char* pszName;
@@ -688,8 +689,18 @@ TEST_P(BootFades, OnlyAMovieAndLoadsLeftAreFadedBetweenTheLegalScreenAndTheTitle
     for (uint32_t i = 0; i < 30 && fadesFrom("skylight") != c.fades; ++i)
         Step();
     EXPECT_EQ(fadesFrom("skylight"), c.fades);
-    ASSERT_FALSE(m_Hooks.m_Events.empty());
-    EXPECT_EQ(m_Hooks.m_Events.back(), "fade from black");
+    // The title's fade is the last, after the title's screens are made.
+    const auto title = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "title entered");
+    const auto fade = std::find(m_Hooks.m_Events.rbegin(), m_Hooks.m_Events.rend(), "fade from black");
+    ASSERT_NE(fade, m_Hooks.m_Events.rend());
+    EXPECT_LT(title, fade.base());
+    // The GUI takes the title's screens (and the loading screen's going) at
+    // the next step's start: not on screen before it, however clear the
+    // picture.
+    m_Hooks.m_fFadeOpacity = 0.0f;
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    Step();
     EXPECT_TRUE(m_pFlow->GetStep() == &GameFlow::StepFrontEndEntered);
     EXPECT_FALSE(GameFlow::HasTitleOnScreen());
     m_Hooks.m_fFadeOpacity = 0.8f;
