@@ -1295,7 +1295,7 @@ void GameFlow::StepEnterFrontEnd()
     // picture. The fade runs on the wall clock from here, so the time this
     // step takes to make the title's scene (the picture stays black all the
     // while) is fade time, and the title's first frame already shows it.
-    const bool bFadeInNow = m_bBootLoadingSkipped;
+    const bool bFadeInNow = m_bBootLoadingSkipped && !m_bTitleUncovered;
     if (bFadeInNow)
         g_pHooks->LoadingFadeFromBlack();
     g_pHooks->SetRenderStateValue(1.0f);
@@ -1306,10 +1306,7 @@ void GameFlow::StepEnterFrontEnd()
     g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
     if (bFadeInNow)
-    {
-        m_bBootLoadingSkipped = false;
         m_Override = &GameFlow::OverrideShowTitle;
-    }
     else
         m_Override = &GameFlow::OverrideHideLoading;
     m_Step = &GameFlow::StepFrontEndEntered;

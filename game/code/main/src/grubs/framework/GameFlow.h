@@ -223,6 +223,9 @@ public:
     // frame's). False without a flow.
     static constexpr float kTitleShowsThroughOpacity = 0.75f;
     static bool HasTitleOnScreen();
+    // The boot went from the legal screen to the title without a loading
+    // screen: the game's data had all loaded behind the legal screen.
+    bool IsBootLoadingScreenSkipped() const { return m_bBootLoadingSkipped; }
     Step GetStep() const { return m_Step; }
     // From the match's entry until its scripted run (when it has one) has
     // written its end: not its loading or the way back.
@@ -322,7 +325,8 @@ private:
     bool m_bShowMovies = true;
     // Set at the boot's fade to the loading screen when the game's data had
     // all loaded behind the legal screen: no loading screen is shown, and
-    // the front end's entry fades the title in without one to take down.
+    // the front end's first entry fades the title in without one to take
+    // down.
     bool m_bBootLoadingSkipped = false;
     bool m_bTitleUncovered = false;
     bool m_bTitleShown = false;

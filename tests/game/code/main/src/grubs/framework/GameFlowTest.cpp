@@ -616,6 +616,7 @@ TEST_P(GameDataLoad, LoadsOnceBehindTheLegalScreenWhenItsFloorLeavesTime)
     const auto title = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "title entered");
     ASSERT_NE(title, m_Hooks.m_Events.end());
     EXPECT_LT(data, title);
+    EXPECT_EQ(m_pFlow->IsBootLoadingScreenSkipped(), c.bBehindTheLegalScreen);
     if (c.bBehindTheLegalScreen)
     {
         EXPECT_EQ(shown, m_Hooks.m_Events.end());
@@ -839,6 +840,10 @@ TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
     EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
     g_LogicState = 7;
     ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    // The boot showed no loading screen (its data loaded behind the legal
+    // screen); the one the way into the match showed goes on the way back.
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading shown"), 1);
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading released"), 1);
     EXPECT_EQ(g_InviteCodaCount, 0u);
     EXPECT_EQ(m_pFlow->GetFlowLogic(), nullptr);
     EXPECT_EQ(m_pFlow->GetFirstChild(), nullptr);
