@@ -12,6 +12,7 @@
 #include "landscape/Mound.h"
 #include "landscape/SpanArray.h"
 #include "xbase/StandardWrappers.h"
+#include "xbase/XCoverageProbes.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 
@@ -218,7 +219,8 @@ void Landscape3D::SetDepthLayers(float fFront, float fPlay, float fBack)
 
 // --- loading -------------------------------------------------------------------
 
-void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
+// Both walk every value of the map: no coverage probes (see the macro).
+QOR_NO_COVERAGE_PROBES void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
 {
     if (!QOR_CHECK(pData != nullptr, "pHeightMapData && \"Invalid Level Height Map\"") || !HasMaps())
         return;
@@ -230,24 +232,30 @@ void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
     }
 }
 
-void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset)
+QOR_NO_COVERAGE_PROBES void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData,
+                                                           uint32_t uXOffset)
 {
     if (!QOR_CHECK(pData != nullptr, "pFortHeightMapData && \"Invalid Fort Height Map\"") || !HasMaps())
         return;
     // Two forts of half the map's width fill it side by side: the rows of
-    // the destination are twice a fort's width apart.
+    // the destination are twice a fort's width apart. Writing stops at the
+    // map's end (a row that passes it is written up to it).
     size_t nStride = 2u * static_cast<size_t>(uWidth);
     for (uint32_t r = 0; r < uRows; ++r)
     {
-        for (uint32_t c = 0; c < uWidth; ++c)
+        const size_t nRow = r * nStride + uXOffset;
+        if (nRow >= kMapValues)
+            return;
+        const size_t nCount = std::min<size_t>(uWidth, kMapValues - nRow);
+        const uint16_t* pSource = pData + static_cast<size_t>(r) * uWidth;
+        for (size_t c = 0; c < nCount; ++c)
         {
-            size_t nDest = r * nStride + uXOffset + c;
-            if (nDest >= kMapValues)
-                return;
-            uint16_t h = static_cast<uint16_t>(pData[static_cast<size_t>(r) * uWidth + c] >> 1);
-            m_pFront[nDest] = h > kLevelBackValue ? h : 0;
-            m_pBack[nDest] = kLevelBackValue;
+            uint16_t h = static_cast<uint16_t>(pSource[c] >> 1);
+            m_pFront[nRow + c] = h > kLevelBackValue ? h : 0;
+            m_pBack[nRow + c] = kLevelBackValue;
         }
+        if (nCount < uWidth)
+            return;
     }
 }
 

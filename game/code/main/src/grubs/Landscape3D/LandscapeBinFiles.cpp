@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -14,15 +15,22 @@ constexpr uint32_t kFortWidth = Landscape3D::kMapWidth / 2;
 static_assert(LandscapeBin::kLevelBytes == Landscape3D::kHeightMapMemSize, "a level file covers the map");
 
 // The heights of a file of exactly nValues values, or false (out untouched).
+// The file is taken in one bounded copy and turned to the host's order only
+// where that differs: a map holds over a million values, and reading them
+// one field at a time cost more than the rest of the load.
 bool ReadHeights(const uint8_t* pData, uint32_t uSize, uint32_t nValues, std::vector<uint16_t>* pOut)
 {
     if (!pData || uSize != nValues * 2u)
         return false;
     XBoundedReader reader(pData, uSize);
-    pOut->resize(nValues);
-    for (uint32_t i = 0; i < nValues; ++i)
-        (*pOut)[i] = reader.U16();
-    return reader.Ok();
+    std::vector<uint16_t> values(nValues);
+    if (!reader.Bytes(values.data(), uSize))
+        return false;
+    if constexpr (std::endian::native != std::endian::little)
+        for (uint16_t& uValue : values)
+            uValue = static_cast<uint16_t>((uValue >> 8) | (uValue << 8));
+    pOut->swap(values);
+    return true;
 }
 
 // Zeroes the columns [uX0, uX0 + uWidth) of both maps.
