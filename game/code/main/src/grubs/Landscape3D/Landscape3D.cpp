@@ -219,21 +219,30 @@ void Landscape3D::SetDepthLayers(float fFront, float fPlay, float fBack)
 
 // --- loading -------------------------------------------------------------------
 
-// Both walk every value of the map: no coverage probes (see the macro).
-QOR_NO_COVERAGE_PROBES void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
+// A height file's values into the maps from the value at nAt on: the front
+// takes half the stored value when that lies above the back layer, the back
+// takes the back layer. Called over every value of the map, so no coverage
+// probes (see the macro).
+QOR_NO_COVERAGE_PROBES void Landscape3D::StoreFileHeights(size_t nAt, const uint16_t* pValues, size_t nCount)
 {
-    if (!QOR_CHECK(pData != nullptr, "pHeightMapData && \"Invalid Level Height Map\"") || !HasMaps())
-        return;
-    for (size_t i = 0; i < kMapValues; ++i)
+    uint16_t* pFront = m_pFront.get() + nAt;
+    uint16_t* pBack = m_pBack.get() + nAt;
+    for (size_t i = 0; i < nCount; ++i)
     {
-        uint16_t h = static_cast<uint16_t>(pData[i] >> 1);
-        m_pFront[i] = h > kLevelBackValue ? h : 0;
-        m_pBack[i] = kLevelBackValue;
+        uint16_t h = static_cast<uint16_t>(pValues[i] >> 1);
+        pFront[i] = h > kLevelBackValue ? h : 0;
+        pBack[i] = kLevelBackValue;
     }
 }
 
-QOR_NO_COVERAGE_PROBES void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData,
-                                                           uint32_t uXOffset)
+void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
+{
+    if (!QOR_CHECK(pData != nullptr, "pHeightMapData && \"Invalid Level Height Map\"") || !HasMaps())
+        return;
+    StoreFileHeights(0, pData, kMapValues);
+}
+
+void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset)
 {
     if (!QOR_CHECK(pData != nullptr, "pFortHeightMapData && \"Invalid Fort Height Map\"") || !HasMaps())
         return;
@@ -247,16 +256,19 @@ QOR_NO_COVERAGE_PROBES void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32
         if (nRow >= kMapValues)
             return;
         const size_t nCount = std::min<size_t>(uWidth, kMapValues - nRow);
-        const uint16_t* pSource = pData + static_cast<size_t>(r) * uWidth;
-        for (size_t c = 0; c < nCount; ++c)
-        {
-            uint16_t h = static_cast<uint16_t>(pSource[c] >> 1);
-            m_pFront[nRow + c] = h > kLevelBackValue ? h : 0;
-            m_pBack[nRow + c] = kLevelBackValue;
-        }
+        StoreFileHeights(nRow, pData + static_cast<size_t>(r) * uWidth, nCount);
         if (nCount < uWidth)
             return;
     }
+}
+
+bool Landscape3D::SetHeightRow(uint32_t uRow, uint32_t uX0, const uint16_t* pValues, uint32_t nValues)
+{
+    if (!pValues || !HasMaps() || uRow >= static_cast<uint32_t>(kMapHeight) ||
+        uX0 > static_cast<uint32_t>(kMapWidth) || nValues > static_cast<uint32_t>(kMapWidth) - uX0)
+        return false;
+    StoreFileHeights(static_cast<size_t>(uRow) * kMapWidth + uX0, pValues, nValues);
+    return true;
 }
 
 void Landscape3D::SetHeightMaps(const uint16_t* pFront, const uint16_t* pBack, uint32_t uWidth, uint32_t uHeight)
