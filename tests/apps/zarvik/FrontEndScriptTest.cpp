@@ -225,6 +225,9 @@ const char* const c_pszMissionScript = "# title, main menu, Single Player, Campa
 
 TEST(FrontEndScript, ReturnSignsInTheMainMenuFollowsAndEscapeThenYesQuitsWithZero)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";

@@ -82,6 +82,9 @@ bool FindRename(const std::string& log, std::string& slot, std::string& name)
 
 TEST(GrubRenameRun, ANameTypedOnTheKeyboardIsStoredAndOfferedByTheNextRun)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";

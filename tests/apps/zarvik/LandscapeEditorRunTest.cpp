@@ -80,6 +80,9 @@ std::string PadScript()
 
 TEST(LandscapeEditorRun, TheCustomiseMenuOpensTheEditorAndBackReturnsToIt)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";

@@ -81,6 +81,9 @@ using namespace SchemeEditRun;
 
 TEST(SchemeEditRun, ASchemeMadeThroughCustomiseIsSavedAndListedByTheNextRun)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";

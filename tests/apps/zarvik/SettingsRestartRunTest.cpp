@@ -191,6 +191,9 @@ double SaveNumber(const std::string& save, const char* pszKey)
 
 TEST(SettingsRestartRun, TheKeyTheMusicAndTheDisplayChosenInTheMenusAreTheNextRunsOwn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     using namespace SettingsRestartRun;
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))

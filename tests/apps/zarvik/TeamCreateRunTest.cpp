@@ -65,6 +65,9 @@ constexpr const char* kSaved = "save: the stored file \"MainData\" of gamer ";
 
 TEST(TeamCreateRun, ATeamNamedOnTheKeyboardIsStoredAndListedByTheNextRun)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";

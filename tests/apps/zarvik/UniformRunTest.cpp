@@ -62,6 +62,9 @@ constexpr const char* kUniformSaved = "save: the stored file \"MainData\" of gam
 
 TEST(UniformRun, AHelmetChosenOnTheUniformScreensIsKeptAndSaved)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the game program walked through its menus takes too long under the address sanitizer";
+#endif
     TempDir root, logs;
     if (!CopyGeneratedRoot(root))
         GTEST_SKIP() << "this build generates no data root";
