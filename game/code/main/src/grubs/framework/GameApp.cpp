@@ -389,6 +389,13 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         m_bUnpacedOption = true;
         return;
     }
+    // What a graphics card cannot take off the processor in the front end:
+    // its frames from the first on with their GL recorded, not drawn.
+    if (EqualNoCase(pszName, "/RECORDGL"))
+    {
+        m_bRecordGlOption = true;
+        return;
+    }
     if (EqualNoCase(pszName, "/NOMUSIC"))
         return GameOptions::SetTrue("NoMusic");
     if (EqualNoCase(pszName, "/AA"))
@@ -1583,6 +1590,9 @@ void GameApp::Frame(uint32_t uElapsed)
     {
         m_bFrontEndDrawn = true;
         Log(XUnitContext::kInfo, "GameApp: the front end's first frame is drawn");
+        if (m_bRecordGlOption)
+            if (auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()))
+                pManager->SetRecordingGl(true);
     }
 }
 

@@ -411,6 +411,10 @@ protected:
     // Frame pacing as asked, unless "/UNPACED" keeps it off.
     void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
     bool m_bUnpacedOption = false;
+    // "/RECORDGL": from the front end's first frame on, GL goes to the
+    // recording table (XOpenGLRenderManager::SetRecordingGl), so that the
+    // front end's frames cost the game's own work only; for benchmarks.
+    bool m_bRecordGlOption = false;
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;
