@@ -13,6 +13,7 @@ XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
 void* XSdlWindow::c_pInputSinkContext = nullptr;
 XInputEventSink XSdlWindow::c_pfnWindowProcedure = nullptr;
 void* XSdlWindow::c_pWindowProcedureContext = nullptr;
+uint32_t XSdlWindow::c_uEventCount = 0;
 
 XSdlWindow::~XSdlWindow()
 {
@@ -213,6 +214,7 @@ bool XSdlWindow::PumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        ++c_uEventCount;
         if (event.type == SDL_QUIT)
             bQuit = true;
         if (c_pfnWindowProcedure)
@@ -224,6 +226,22 @@ bool XSdlWindow::PumpEvents()
             c_pfnInputSink(&event, c_pInputSinkContext);
     }
     return bQuit;
+}
+
+uint32_t XSdlWindow::GetEventCount()
+{
+    return c_uEventCount;
+}
+
+bool XSdlWindow::WaitForEvent(uint32_t uMilliseconds)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+    {
+        SDL_Delay(uMilliseconds);
+        return false;
+    }
+    // A null event leaves the event in the queue.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(uMilliseconds)) == 1;
 }
 
 bool XSdlWindow::PostCloseRequest()
