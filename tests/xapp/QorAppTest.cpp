@@ -18,6 +18,7 @@
 #include "support/FakeTicks.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/window/XSdlWindow.h"
 #include "xapp/Message.h"
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/QorTaskAppBase.h"
@@ -560,6 +561,29 @@ TEST(Qor3dAppBaseTest, UnchangedFramesAreHeldAndAChangeOrAnEventDrawsAtOnce)
             uHeld += step.bHeld ? 1u : 0u;
         EXPECT_EQ(app.GetFramesHeld(), uHeld) << c.pszWhat;
         EXPECT_EQ(app.GetFrameCount(), c.steps.size()) << c.pszWhat;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The paced loop's wait ends as soon as an event is queued and leaves it for
+// the pump, which drains it in the same frame: an event that arrives while
+// the loop waits is answered by the next frame, not the one after.
+TEST(Qor3dAppBaseTest, TheFrameWaitEndsOnAnEventAndLeavesItForTheNextPump)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    XSdlWindow::PumpEvents();
+    EXPECT_FALSE(XSdlWindow::WaitForEvent(1));
+    for (int i = 0; i < 3; ++i)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        // A long limit: the queued event ends the wait at once.
+        EXPECT_TRUE(XSdlWindow::WaitForEvent(60000));
+        const uint32_t uBefore = XSdlWindow::GetEventCount();
+        XSdlWindow::PumpEvents();
+        EXPECT_EQ(XSdlWindow::GetEventCount(), uBefore + 1) << "wait " << i;
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -240,8 +240,21 @@ bool XSdlWindow::WaitForEvent(uint32_t uMilliseconds)
         SDL_Delay(uMilliseconds);
         return false;
     }
-    // A null event leaves the event in the queue.
-    return SDL_WaitEventTimeout(nullptr, static_cast<int>(uMilliseconds)) == 1;
+    // Not SDL's own timed wait: without a display to wait on (the offscreen
+    // and dummy drivers) it polls, and its poll leaves the queue's end of
+    // cycle mark behind, so that an event that came during the wait reached
+    // the pump a frame late. Short sleeps between looks answer within
+    // kSliceMs, a few hundred wakes a second of an idle loop.
+    constexpr uint32_t kSliceMs = 2;
+    for (uint32_t uWaited = 0;; uWaited += kSliceMs)
+    {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return true;
+        if (uWaited >= uMilliseconds)
+            return false;
+        SDL_Delay(uMilliseconds - uWaited < kSliceMs ? uMilliseconds - uWaited : kSliceMs);
+    }
 }
 
 bool XSdlWindow::PostCloseRequest()

@@ -57,9 +57,9 @@ public:
     // moves (a key, the mouse, the window shown or resized).
     static uint32_t GetEventCount();
     // Waits up to uMilliseconds for an event to arrive, leaving it queued
-    // for the pump; true when one waits. Without the event subsystem it
-    // sleeps the time out. A held frame's loop waits here rather than
-    // sleeping, so that input is answered at once.
+    // for the next pump; true when one waits. Without the event subsystem
+    // it sleeps the time out. A paced loop waits here rather than sleeping,
+    // so that input is answered at once.
     static bool WaitForEvent(uint32_t uMilliseconds);
     // One sink at a time; null removes it.
     static void SetInputEventSink(XInputEventSink pfnSink, void* pContext);
