@@ -1450,6 +1450,11 @@ TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnable
     ExpectInOwnProcess([&] {
         TempUserData xdg;
         TempDir user;
+        // The display page turns to its next picture every five seconds by
+        // the clock, and a loaded machine's frames between the page step and
+        // the read can outlast that: the page's clock stands still here, so
+        // the read is of the picture the page opens with.
+        ScreenHowToPlayTemplateHandler::SetClock([] { return 0u; });
         Picture overview, timers, panel;
         bool bTemplate = false, bPanelOnTop = false, bNameOnEnabled = false, bNameOnDisabled = true;
         const int32_t nShotgun = HudDefs::GetEquipMapping(kEquip_Shotgun).nPanelSlot;
@@ -1488,6 +1493,7 @@ TEST(FrontEndWindow, HowToPlaysPagesShowTheirPicturesAndTheWeaponPanelOnlyEnable
                          InLogicalStep([&] { focus(nShotgun); });
                      },
                      [&](WindowApp&) { bNameOnDisabled = IsShown("TextWeaponName") || IsShown("TextItemDescription"); }});
+        ScreenHowToPlayTemplateHandler::SetClock(nullptr);
         ASSERT_TRUE(bTemplate);
         ASSERT_FALSE(overview.Empty() || timers.Empty() || panel.Empty());
         // The picture's upper part, inside "MovieBGBox" (400 x 300 at -220,

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/audio/XAudioEventSystem.h"
@@ -588,8 +591,21 @@ TEST(XAudioDeviceTest, TheDiskDriverRecordsTheMix)
         system.SetMediaPath((dir.Path().string() + "/").c_str());
         ASSERT_TRUE(system.LoadProject(dir.File("p.proj").c_str()));
         XAudioEvent* pEvent = system.GetEvent("G/Tone");
+        const auto written = [&output] {
+            std::error_code error;
+            const uintmax_t uSize = std::filesystem::file_size(output, error);
+            return error ? uintmax_t{0} : uSize;
+        };
+        const uintmax_t uAtStart = written();
         ASSERT_TRUE(pEvent->Start());
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The device's thread writes at its own pace, which a loaded machine
+        // slows: wait until the file holds a fifth of a second beyond what
+        // it held at the start, so its last tenth is all mixed after it.
+        const uintmax_t uWanted = uAtStart + 2 * (kRate / 10) * 4;
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (written() < uWanted && std::chrono::steady_clock::now() < stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(written(), uWanted) << "the device wrote too little in a minute";
         system.Release();
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);

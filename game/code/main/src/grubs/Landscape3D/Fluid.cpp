@@ -154,6 +154,8 @@ Fluid::~Fluid()
     Drop(m_pDepthWrite);
     Drop(m_pAlphaTest);
     Drop(m_pBlend);
+    Drop(m_pAdvectSettings);
+    Drop(m_pPushSettings);
 }
 
 const uint8_t* Fluid::GetObstructionBuffer()
@@ -274,6 +276,31 @@ void Fluid::RestWhileNoSmoke(SceneScript* pScript)
         m_bResting = true;
         SwitchSolver(pScript, false);
     }
+}
+
+float Fluid::GridScale(const SceneScript* pScript)
+{
+    const SceneSurface* pFluid = pScript ? pScript->FindSurface("Velocity1Col") : nullptr;
+    const SceneSurface* pSmoke = pScript ? pScript->FindSurface("Smoke1Col") : nullptr;
+    if (!pFluid || !pSmoke || pFluid->nWidth <= 0 || pSmoke->nWidth <= 0)
+        return 1.0f;
+    return static_cast<float>(pFluid->nWidth) / static_cast<float>(pSmoke->nWidth);
+}
+
+void Fluid::FollowGridScale(float fScale)
+{
+    m_fGridScale = fScale;
+    const auto set = [](XUniformVector4f* pSettings, const XVector4f& rValue) {
+        if (!pSettings || (pSettings->m_Value.x == rValue.x && pSettings->m_Value.y == rValue.y &&
+                           pSettings->m_Value.z == rValue.z && pSettings->m_Value.w == rValue.w))
+            return;
+        pSettings->m_Value = rValue;
+        pSettings->m_bDataModified = true;
+    };
+    const float* pfAdvect = c_Advect.afSettings;
+    set(m_pAdvectSettings, XVector4f{pfAdvect[0] * fScale, pfAdvect[1], pfAdvect[2], pfAdvect[3] * fScale});
+    const float* pfPush = c_RenderVelocity.afSettings;
+    set(m_pPushSettings, XVector4f{pfPush[0] * fScale * fScale, pfPush[1], pfPush[2], pfPush[3]});
 }
 
 void Fluid::UploadObstructionMap()
@@ -510,6 +537,15 @@ void Fluid::BuildQuad(XCustomInstance* pInstance, const QuadSpec& rSpec)
                                                rSpec.afSettings[3]};
                 pBinding->SetContents(pSettings);
                 QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pBinding);
+                XUniformVector4f** ppHeld = &rSpec == &c_Advect           ? &m_pAdvectSettings
+                                            : &rSpec == &c_RenderVelocity ? &m_pPushSettings
+                                                                          : nullptr;
+                if (ppHeld)
+                {
+                    Drop(*ppHeld);
+                    pSettings->AddRef();
+                    *ppHeld = pSettings;
+                }
             }
             Drop(pSettings);
             Drop(pBinding);
@@ -531,6 +567,7 @@ void Fluid::BuildQuad(XCustomInstance* pInstance, const QuadSpec& rSpec)
     Drop(pFrag);
     Drop(pPrototype);
     Drop(pShader);
+    FollowGridScale(m_fGridScale);
     Drop(pShape);
     Drop(pQuad);
 }

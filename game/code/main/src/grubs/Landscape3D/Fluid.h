@@ -26,6 +26,7 @@ class SpanArray;
 class XAlphaTest;
 class XBlendModeGL;
 class XCullFace;
+class XUniformVector4f;
 class XCustomInstance;
 class XDepthTest;
 class XZBufferWriteEnable;
@@ -110,6 +111,21 @@ public:
     // canvases are made anew after a display reset.
     static void SampleCentredCanvasesNearest();
 
+    // The fluid's grid side over the smoke's it carries (the script's
+    // "Velocity1Col" against "Smoke1Col"; 1 while either is missing): a
+    // half where the light effects draw the fluid at half size.
+    static float GridScale(const SceneScript* pScript);
+    // The settings in texels follow the grid's scale, so that the flow
+    // moves as far over the world a frame at either size: the push of the
+    // velocity input and the speed under which the flow stops scale with
+    // it (a velocity is in the grid's texels a frame), the push away from
+    // the ground with its square (its slope is taken across the grid's
+    // texels too). The pressure needs nothing: a source drawn at half the
+    // texels relaxes to a quarter, whose slope over half the texels is
+    // half. Every frame, and for quads built later.
+    void FollowGridScale(float fScale);
+    float GetGridScale() const { return m_fGridScale; }
+
     // The next texel column of the build (0, 64, 128, 192) or 256 when the
     // gradient is due.
     int32_t GetObstructionColumn() const { return m_nObstructionColumn; }
@@ -165,6 +181,11 @@ private:
     // Advect, soften velocity 1 and 2, pressure, soften pressure 1 and 2,
     // velocity push.
     IXResourceInstance* m_apInstances[kInstanceCount] = {};
+    // The settings of the advection and of the velocity push (held), which
+    // follow the grid's scale.
+    XUniformVector4f* m_pAdvectSettings = nullptr;
+    XUniformVector4f* m_pPushSettings = nullptr;
+    float m_fGridScale = 1.0f;
     int32_t m_nObstructionColumn = 0;
     uint32_t m_uTexturesCreated = 0;
     // The relaxation steps SetupPasses chose, restored when the solver wakes.

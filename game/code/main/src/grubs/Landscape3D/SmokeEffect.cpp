@@ -844,6 +844,17 @@ void SmokeEffect::ClearScreenOnlyUnderGaps(SceneScript* pScript)
     }
 }
 
+void SmokeEffect::FollowFluidGridScale(float fScale)
+{
+    if (fScale > 0.0f)
+        SetVector(m_pCanvasSize, 1280.0f / fScale, 720.0f / fScale, 0.0f, 0.0f);
+}
+
+float SmokeEffect::GetCarryPerFluidTexel() const
+{
+    return m_pCanvasSize ? m_pCanvasSize->m_Value.x / 1280.0f : 1.0f;
+}
+
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;

@@ -99,6 +99,13 @@ public:
     // Every frame after Update: the combination's uniforms from the camera
     // and the settings.
     void UpdateUniforms(IXCamera* pCamera);
+    // The smoke step carries the smoke by the fluid's velocity, which is in
+    // the fluid grid's texels a frame: on a grid of the given scale against
+    // the smoke's (Fluid::GridScale), one of its texels spans 1 / scale of
+    // the smoke's, and the step's "CanvasSize" x says so (1280 at the same
+    // size).
+    void FollowFluidGridScale(float fScale);
+    float GetCarryPerFluidTexel() const;
     // The preset: layers, smoke area (the match preset also asks for an
     // obstruction rebuild), and the smoke input's projection.
     void SetFrontEnd(bool bFrontEnd);

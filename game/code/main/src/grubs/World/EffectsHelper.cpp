@@ -43,6 +43,13 @@ void EffectsHelper::ShowBackgroundShadow(SceneScript* pScript, bool bShow)
         pLayer->SetEnabled(bShow);
 }
 
+void EffectsHelper::ShowHeavyBlur(SceneScript* pScript, bool bShow)
+{
+    for (const char* pszLayer : {"VerticalBlur2:Blur", "HorizontalBlur2:Blur"})
+        if (SceneLayer* pLayer = pScript ? pScript->FindLayer(pszLayer) : nullptr)
+            pLayer->SetEnabled(bShow);
+}
+
 void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D)
 {
     if (!bPaused && bLandscape3D)
@@ -50,7 +57,13 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
     if (IXRenderManager* pRender = QorGetRenderManager())
     {
         m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript());
+        // The fluid's grid follows the effects detail through a script
+        // reload; its settings and the smoke's carry follow the grid.
+        const float fGridScale = Fluid::GridScale(pRender->GetSceneScript());
+        m_Fluid.FollowGridScale(fGridScale);
+        m_Smoke.FollowFluidGridScale(fGridScale);
         ShowBackgroundShadow(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
+        ShowHeavyBlur(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
     }
     Fluid::SampleCentredCanvasesNearest();
     m_Smoke.Update(bPaused);

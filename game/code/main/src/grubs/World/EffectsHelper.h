@@ -37,6 +37,12 @@ public:
     // it as lit everywhere, and no caster is drawn from the light. Each
     // frame, so that a change on the video settings screen shows at once.
     static void ShowBackgroundShadow(SceneScript* pScript, bool bShow);
+    // The heavy blur (the second vertical and horizontal pass, into
+    // "BlurCol3") is read by the full effects' combination only, where the
+    // depth of field goes beyond the light blur: with the light ones, whose
+    // combination stays within the light blur, its two passes draw nothing.
+    // Each frame, with the background's shadow.
+    static void ShowHeavyBlur(SceneScript* pScript, bool bShow);
 
     SmokeEffect& GetSmoke() { return m_Smoke; }
     Fluid& GetFluid() { return m_Fluid; }

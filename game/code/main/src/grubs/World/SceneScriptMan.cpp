@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
@@ -27,6 +28,9 @@ const char* const SceneScriptMan::kScriptPath = "common:/Scripts/SceneScript.xss
 const char* const SceneScriptMan::kSceneColour = "OSC";
 const char* const SceneScriptMan::kSceneDepth = "OSD";
 const char* const SceneScriptMan::kSceneCombined = "CombinedCol";
+const char* const SceneScriptMan::kFluidSurfaces[7] = {"VelocityInputCol", "PressureInputCol", "Velocity1Col",
+                                                       "Velocity2Col",     "Pressure1Col",     "Pressure2Col",
+                                                       "DivergenceCol"};
 
 namespace
 {
@@ -160,6 +164,10 @@ void SceneScriptMan::ScaleSceneLayers(SceneScript* pScript, bool bLight)
     ScaleSurfaces(pScript, kLightSceneScale, [](const SceneSurface& surface) {
         return surface.strName.Compare(kSceneColour) == 0 || surface.strName.Compare(kSceneDepth) == 0 ||
                surface.strName.Compare(kSceneCombined) == 0;
+    });
+    ScaleSurfaces(pScript, kLightFluidScale, [](const SceneSurface& surface) {
+        return std::any_of(std::begin(kFluidSurfaces), std::end(kFluidSurfaces),
+                           [&surface](const char* pszName) { return surface.strName.Compare(pszName) == 0; });
     });
 }
 

@@ -57,9 +57,18 @@ public:
     // read from, and at half the side each pixel skips texels of its grain
     // and stones, so the land shimmers as the camera moves over it.
     static constexpr float kLightSceneScale = 2.0f / 3.0f;
-    // With the light effects, the world's surfaces are drawn at that scale
-    // and the passes that draw into them follow with their viewports; with
-    // the full effects nothing changes.
+    // The smoke's fluid (its inputs, velocity, pressure and divergence)
+    // over the size the script gives it, with the light effects. Every
+    // relaxation step is a pass over all of its texels, a dozen a frame:
+    // at half the side they cost a quarter, each step reaches twice as far
+    // and the grid is still as fine as the obstruction map the flow runs
+    // against. The smoke it carries keeps its own size; the fluid's
+    // settings follow the grid's scale (Fluid::FollowGridScale).
+    static constexpr float kLightFluidScale = 0.5f;
+    static const char* const kFluidSurfaces[7];
+    // With the light effects, the world's surfaces are drawn at that scale,
+    // the fluid's at its own, and the passes that draw into them follow
+    // with their viewports; with the full effects nothing changes.
     static void ScaleSceneLayers(SceneScript* pScript, bool bLight);
 
 private:

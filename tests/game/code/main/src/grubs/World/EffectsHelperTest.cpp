@@ -18,6 +18,7 @@
 #include "grubs/Landscape3D/Fluid.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/World/EffectsHelper.h"
+#include "grubs/World/SceneScriptMan.h"
 #include "landscape/BaseLandscape.h"
 #include "qorhelp/IXCamera.h"
 #include "support/AssertCatcher.h"
@@ -362,5 +363,80 @@ TEST_F(EffectsHelperTest, TheFrameBuildsTheMapOnlyWhileTimeRunsOverALandscape)
     EXPECT_EQ(rFluid.GetObstructionColumn(), 0);
     EXPECT_EQ(m_pHelper->GraphicalUpdate(0), 0);
     pCamera->Release();
+}
+// The fluid's settings in texels follow its grid: where the light effects
+// draw it at half the smoke's side, the input's push and the speed under
+// which the flow stops halve, the push away from the ground quarters and
+// the smoke step carries twice as far a texel of velocity, so the flow
+// covers as much of the world a frame as on the full grid. The frame
+// finds the scale in the script and follows a reload back to full size.
+TEST_F(EffectsHelperTest, TheFluidsSettingsFollowItsGrid)
+{
+    Start(true);
+    Fluid& rFluid = m_pHelper->GetFluid();
+    SmokeEffect& rSmoke = m_pHelper->GetSmoke();
+    const auto settings = [&rFluid](int32_t nInstance) {
+        XPsShaderInstance* pShader = Shader(Shape(rFluid.GetFluidInstance(nInstance)));
+        XUniformInstance* pSettings = pShader ? pShader->FindParameter("settings") : nullptr;
+        return pSettings ? static_cast<XUniformVector4f*>(pSettings->GetContents())->m_Value
+                         : XVector4f{-1, -1, -1, -1};
+    };
+    const struct
+    {
+        bool bLight;
+        float fScale;
+        XVector4f advect, push;
+        float fCarry;
+    } cases[] = {{true, 0.5f, {0.01f, 0.999f, 0, 0.5f}, {0.025f, 1, 0, 0}, 2.0f},
+                 {false, 1.0f, {0.02f, 0.999f, 0, 1}, {0.1f, 1, 0, 0}, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bLight);
+        // A reload of the script (the effects detail changed) makes its
+        // surfaces anew at the script's sizes.
+        SceneScript* pScript = new SceneScript(128, 64);
+        pScript->AddRef();
+        ASSERT_EQ(pScript->Parse(ScriptText(true).c_str()), S_OK);
+        SceneScriptMan::ScaleSceneLayers(pScript, c.bLight);
+        EXPECT_FLOAT_EQ(Fluid::GridScale(pScript), c.fScale);
+        m_Render.Renderer()->SetSceneScript(pScript);
+        pScript->Release();
+        m_pHelper->UpdateFrame(nullptr, false, false);
+        EXPECT_FLOAT_EQ(rFluid.GetGridScale(), c.fScale);
+        const XVector4f advect = settings(0), push = settings(6);
+        EXPECT_FLOAT_EQ(advect.x, c.advect.x);
+        EXPECT_FLOAT_EQ(advect.y, c.advect.y);
+        EXPECT_FLOAT_EQ(advect.w, c.advect.w);
+        EXPECT_FLOAT_EQ(push.x, c.push.x);
+        EXPECT_FLOAT_EQ(push.y, c.push.y);
+        EXPECT_FLOAT_EQ(rSmoke.GetCarryPerFluidTexel(), c.fCarry);
+        // The settings of the other quads are not in texels a frame.
+        EXPECT_FLOAT_EQ(settings(1).x, 3.0f);
+        EXPECT_FLOAT_EQ(settings(3).x, 0.5f);
+        EXPECT_FLOAT_EQ(settings(3).y, 1.5f);
+    }
+}
+// The light effects' combination never reads the heavy blur, so its two
+// passes draw nothing there; the full effects draw them again, and the
+// light blur before them draws in both. Without a game (the full effects)
+// the frame leaves them drawn.
+TEST_F(EffectsHelperTest, TheHeavyBlurDrawsOnlyForTheFullEffects)
+{
+    Start(true);
+    SceneScript* pScript = Script();
+    const auto enabled = [pScript](const char* pszLayer) { return pScript->FindLayer(pszLayer)->IsEnabled(); };
+    for (const bool bShow : {false, true, false})
+    {
+        SCOPED_TRACE(bShow);
+        EffectsHelper::ShowHeavyBlur(pScript, bShow);
+        EXPECT_EQ(enabled("VerticalBlur2:Blur"), bShow);
+        EXPECT_EQ(enabled("HorizontalBlur2:Blur"), bShow);
+        EXPECT_TRUE(enabled("VerticalBlur:Blur"));
+        EXPECT_TRUE(enabled("HorizontalBlur:Blur"));
+    }
+    m_pHelper->UpdateFrame(nullptr, false, false);
+    EXPECT_TRUE(enabled("VerticalBlur2:Blur"));
+    EXPECT_TRUE(enabled("HorizontalBlur2:Blur"));
+    EffectsHelper::ShowHeavyBlur(nullptr, false); // no script: nothing to do
 }
 } // namespace effects_helper_test

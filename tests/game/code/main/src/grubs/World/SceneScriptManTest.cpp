@@ -307,26 +307,33 @@ TEST(SceneScriptShadowMaps, FollowTheShadowQuality)
 namespace scene_script_man_test
 {
 // With the light effects the world's colour and depth, and the
-// combination of them, are drawn at the light scale, with the viewports of the passes that draw into them; the
-// screen's passes and every other surface keep their sizes, and with the
-// full effects nothing changes.
+// combination of them, are drawn at the light scale, and the smoke's fluid
+// at its own, with the viewports of the passes that draw into them; the
+// screen's passes and every other surface (the smoke the fluid carries
+// among them) keep their sizes, and with the full effects nothing changes.
 TEST(SceneScriptSceneLayers, FollowTheEffectsDetail)
 {
     const char c_Scene[] = "Define Surface 'OSC' Format 'ARGB8' Width %100 Height %100\n"
                            "Define Surface 'OSD' Format 'DEPTH24' Width %100 Height %100\n"
                            "Define Surface 'CombinedCol' Format 'ARGB8' Width %100 Height %100\n"
                            "Define Surface 'Quarter' Format 'ARGB8' Width %25 Height %25\n"
+                           "Define Surface 'Smoke1Col' Format 'ARGB8' Width %25 Height %25\n"
+                           "Define Surface 'Pressure1Col' Format 'RGBAF' Width %25 Height %25\n"
+                           "Define Surface 'Velocity1Col' Format 'RGBAF' Width %25 Height %25\n"
                            "Define Canvas 'OffScreen' Colour 'OSC' Depth 'OSD'\n"
                            "Define Canvas 'QuarterCanvas' Colour 'Quarter' Depth None\n"
+                           "Define Canvas 'Pressure1' Colour 'Pressure1Col' Depth None\n"
                            "Define Pass 'World' Using Canvas 'OffScreen' Clear Depth\n{ 'Landscape' }\n"
                            "Define Pass 'Small' Using Canvas 'QuarterCanvas'\n{ 'Blur' }\n"
+                           "Define Pass 'Relax1' Using Canvas 'Pressure1'\n{ 'SoftenPressure1' }\n"
                            "Define Pass 'Screen' Using Canvas None\n{ 'Combine' 'Hud' }\n";
     const auto light = [](int32_t n) { return static_cast<int16_t>(std::lround(n * SceneScriptMan::kLightSceneScale)); };
     const struct
     {
         bool bLight;
         int16_t nWidth, nHeight;
-    } cases[] = {{false, 1280, 720}, {true, light(1280), light(720)}};
+        int16_t nFluidWidth, nFluidHeight;
+    } cases[] = {{false, 1280, 720, 320, 180}, {true, light(1280), light(720), 160, 90}};
     for (const auto& c : cases)
     {
         SceneScript* pScript = new SceneScript(1280, 720);
@@ -345,6 +352,15 @@ TEST(SceneScriptSceneLayers, FollowTheEffectsDetail)
         EXPECT_EQ(af[2], c.nWidth) << c.bLight;
         EXPECT_EQ(af[3], nHeight) << c.bLight;
         EXPECT_EQ(pScript->FindSurface("Quarter")->nWidth, 320) << c.bLight;
+        EXPECT_EQ(pScript->FindSurface("Smoke1Col")->nWidth, 320) << c.bLight;
+        for (const char* pszSurface : {"Pressure1Col", "Velocity1Col"})
+        {
+            EXPECT_EQ(pScript->FindSurface(pszSurface)->nWidth, c.nFluidWidth) << pszSurface << c.bLight;
+            EXPECT_EQ(pScript->FindSurface(pszSurface)->nHeight, c.nFluidHeight) << pszSurface << c.bLight;
+        }
+        pScript->FindPass("Relax1")->GetViewport(af);
+        EXPECT_EQ(af[2], c.nFluidWidth) << c.bLight;
+        EXPECT_EQ(af[3], c.nFluidHeight) << c.bLight;
         pScript->FindPass("Small")->GetViewport(af);
         EXPECT_EQ(af[2], 320.0f) << c.bLight;
         pScript->FindPass("Screen")->GetViewport(af);
