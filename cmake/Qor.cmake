@@ -282,17 +282,19 @@ function(qor_bench folder)
 endfunction()
 
 # qor_fuzz(<name> SOURCES <file>... LIBS <lib>... [CORPUS <folder>...]
-#          [DATA <path>...] [MAX_LEN <bytes>])
+#          [DATA <path>...] [MAX_LEN <bytes>] [DICT <file>])
 # Every libFuzzer program is declared through here (QOR_FUZZ=ON, clang): it
 # links the fuzzer's driver and the engine libraries whole-archive, sees the
 # test fixtures under tests/, and is listed in <build>/fuzz-targets.txt, one
 # line per program: its name, the longest input to try, its seed folders
 # (below the source tree) and, marked with a leading '@', the files or
 # folders of the generated data root (relative to it) that seed it too: the
-# files the game reads through the program's reader. scripts/fuzz builds and
-# runs what is listed.
+# files the game reads through the program's reader; and, marked with a
+# leading '%', its dictionary (below the source tree): the format's marks and
+# the keys its reader looks for, which the fuzzer splices into its inputs.
+# scripts/fuzz builds and runs what is listed.
 function(qor_fuzz name)
-  cmake_parse_arguments(Q "" "MAX_LEN" "SOURCES;LIBS;CORPUS;DATA" ${ARGN})
+  cmake_parse_arguments(Q "" "MAX_LEN;DICT" "SOURCES;LIBS;CORPUS;DATA" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -304,6 +306,9 @@ function(qor_fuzz name)
   foreach(item ${Q_DATA})
     list(APPEND data "@${item}")
   endforeach()
+  if(Q_DICT)
+    list(APPEND data "%${Q_DICT}")
+  endif()
   string(JOIN " " line ${name} ${Q_MAX_LEN} ${Q_CORPUS} ${data})
   set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_LINES "${line}")
   set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS ${name})

@@ -1,5 +1,7 @@
 // The game program's start: wall time from launch to the title's first
-// drawn frame (the log's "the front end's first frame is drawn"), headless,
+// drawn frame (the log's "the front end's first frame is drawn": the first
+// frame that draws the title's screens with at least a quarter of their
+// light through the fade in from black), headless,
 // in the data root (the generated one when the build has it, else an empty
 // folder), against the legal screen's 5000 ms floor in the same run. The start cannot beat the floor; the ratio to it is the figure
 // (its target is at most 1.3, and it grows with the data). Where the time

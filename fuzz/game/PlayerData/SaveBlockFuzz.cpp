@@ -77,10 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                 Script::Datum::LoadText(reinterpret_cast<const char*>(pData) + 1, uint32_t(nSize - 1), "stables"))
         {
             UserDataCache::AddAIStablesFrom(pRoot);
+            // Every stable counted is found at its index, as the lists of
+            // computer stables look for them.
             for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
             {
+                const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken::FromAIIndex(i));
+                if (!pStable)
+                    std::abort();
                 UserTeamData team;
-                UserDataCache::FindByToken(UserDataToken::FromAIIndex(i))->SetTeamFromLoadoutSlot(team, 0);
+                pStable->SetTeamFromLoadoutSlot(team, 0);
             }
             UserDataCache::RemoveAllUsers();
             pRoot->Release();

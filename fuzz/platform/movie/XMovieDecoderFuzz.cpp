@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,15 @@
 
 #include "platform/movie/XMovieDecoder.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace
+{
+void Quiet(void*, int, const char*, va_list) {}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     static std::string s_Path;
@@ -29,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         // Sound goes nowhere; the file lives in memory (truncating a file
         // on a disk mounted with discard waits for the disk).
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The library's own complaints about a damaged stream (a line or
+        // more per frame) go nowhere: a million runs wrote gigabytes of them.
+        av_log_set_callback(Quiet);
         char szTemplate[] = "/dev/shm/qor-movie-fuzz-XXXXXX";
         if (!mkdtemp(szTemplate))
             std::abort();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Esc quits the engine program: run under a virtual X server, the program is
 sent an Esc press and release through the X test extension once it has
-printed its start-up line, and must then end by itself with exit code 0.
+printed its start-up line (again every half second until it ends), and must
+then end by itself with exit code 0.
 
     escape_check.py <path of qordemo>
 
@@ -32,22 +33,27 @@ print(line, end="")
 if "press Esc" not in line:
     program.kill()
     sys.exit("the start-up line does not say that Esc quits")
-# The window is mapped by now; give the event loop a moment to run.
-time.sleep(0.5)
 display = x11.XOpenDisplay(None)
 if not display:
     program.kill()
     sys.exit("no X display to send the key to")
 keycode = x11.XKeysymToKeycode(display, XK_ESCAPE)
-xtst.XTestFakeKeyEvent(display, keycode, 1, 0)
-xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
-x11.XFlush(display)
-try:
-    rest, _ = program.communicate(timeout=20)
-except subprocess.TimeoutExpired:
-    program.kill()
-    x11.XCloseDisplay(display)
-    sys.exit("still running 20 s after Esc")
+# The line comes before the window takes keys on a loaded machine, and a key
+# sent before then is lost: Esc is pressed again every half second until the
+# program ends, for 20 s at most.
+deadline = time.monotonic() + 20
+while True:
+    xtst.XTestFakeKeyEvent(display, keycode, 1, 0)
+    xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
+    x11.XFlush(display)
+    try:
+        rest, _ = program.communicate(timeout=0.5)
+        break
+    except subprocess.TimeoutExpired:
+        if time.monotonic() > deadline:
+            program.kill()
+            x11.XCloseDisplay(display)
+            sys.exit("still running 20 s after Esc")
 x11.XCloseDisplay(display)
 print(rest, end="")
 if program.returncode != 0 or "frames" not in rest:

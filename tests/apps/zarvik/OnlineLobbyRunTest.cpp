@@ -311,8 +311,8 @@ TEST_P(OnlineLobbyRunTest, TwoProcessesCreateSearchJoinReadyCountDownAndBeginThe
     const bool bJoinerDone = WaitForLine(logs[1], "WaitItem PlayerSlot02.BoxReadyRed Visible done", deadline) &&
                              WaitForLine(logs[1], "Lobby: the countdown runs", deadline);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The picture's file is complete once its writer has let it go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A picture's file is there only whole: the program writes it aside and
+    // renames it into place once it is synced.
     // The logs of the run itself: once the first process is stopped the
     // other sees its master go (at once over the service, which removes a
     // leaving member), becomes master and refuses the pages the old one

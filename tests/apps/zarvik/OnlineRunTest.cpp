@@ -178,6 +178,8 @@ SideRun Read(const std::string& log, int nExitCode)
 }
 
 const char* const c_apszModes[2] = {"host", "join"};
+// The joiner's line for a search that ended with no match.
+const char* const c_pszEmptySearch = "OnlineRun join: no match found yet; searching again";
 
 // The two sides of a run: their data roots, the registry both share, their
 // logs, user-data and runtime folders, and the processes while they run.
@@ -218,15 +220,24 @@ protected:
             ASSERT_TRUE(SetSteamIdentity(m_Roots[i].Path(), service, i));
         m_Extra = {"/PLATFORM:Steam"};
     }
-    // Both sides; with a delay, the joiner first and the host that much
-    // later (so the joiner's first search finds nothing).
-    void Start(uint32_t uHostDelayMs = 0)
+    // Both sides; when asked, the joiner first and the host once the
+    // joiner's log says its search found nothing. A head start by the clock
+    // is not enough: on a loaded machine the joiner's boot can outlast it,
+    // and its first search then finds the host's match.
+    void Start(bool bHostAfterAnEmptySearch = false)
     {
         m_Children.pids.assign(2, -1);
-        for (const uint32_t i : uHostDelayMs ? std::vector<uint32_t>{1, 0} : std::vector<uint32_t>{0, 1})
+        for (const uint32_t i : bHostAfterAnEmptySearch ? std::vector<uint32_t>{1, 0} : std::vector<uint32_t>{0, 1})
         {
-            if (i == 0 && uHostDelayMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(uHostDelayMs));
+            if (i == 0 && bHostAfterAnEmptySearch)
+            {
+                const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+                bool bSearched = false;
+                while (!(bSearched = LogOf(1).find(c_pszEmptySearch) != std::string::npos) &&
+                       std::chrono::steady_clock::now() < stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ASSERT_TRUE(bSearched) << "the joiner never searched alone\n" << LogOf(1);
+            }
             const std::string side = c_apszModes[i];
             const std::string runtime = (m_Shared.Path() / ("rt-" + side)).string();
             fs::create_directories(runtime);
@@ -415,8 +426,9 @@ TEST_F(OnlineRunTest, KillingTheLeadMidTurnEndsTheTurnAtOnceOnTheTail)
 // Between the two processes a tenth of the datagrams is lost, a quarter
 // held back and a twentieth sent twice. Two test hooks desynchronise the
 // joiner: at the end of turn 2 a crater only it has, at the end of turn 3 a
-// grub's health. The joiner starts first, so its first searches find
-// nothing and it searches again until the host has announced. Each is found by the next test, repaired from the host
+// grub's health. The joiner starts first and the host once the joiner's
+// first search has found nothing; the joiner searches again until the host
+// has announced. Each is found by the next test, repaired from the host
 // (whose player had the turn, so it holds the highest bribe) with as many
 // blocks as differ, of that part only, and the retest agrees.
 TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAndEndInTheSameState)
@@ -444,7 +456,7 @@ TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAnd
     if (m_bNoRoot)
         GTEST_SKIP() << "this build generates no data root";
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(Start(3000));
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     const auto deadline = started + std::chrono::seconds(300);
     SideRun runs[2];
     for (uint32_t i = 0; i < 2; ++i)
@@ -459,8 +471,7 @@ TEST_F(OnlineRunTest, TwoProcessesOnTheOnlineServiceRepairEachDesyncUnderLossAnd
         EXPECT_EQ(run.log.find("unread input"), std::string::npos) << run.log;
         EXPECT_NE(run.log.find("OnlineRun: in the lobby"), std::string::npos) << run.log;
     }
-    EXPECT_NE(runs[1].log.find("OnlineRun join: no match found yet; searching again"), std::string::npos)
-        << runs[1].log;
+    EXPECT_NE(runs[1].log.find(c_pszEmptySearch), std::string::npos) << runs[1].log;
     // The lobby's pages: the joiner's team reached the host, which entered
     // the match once both were ready; the joiner entered on its word.
     EXPECT_NE(runs[0].log.find("OnlineRun lobby team 'Side2's team'"), std::string::npos) << runs[0].log;

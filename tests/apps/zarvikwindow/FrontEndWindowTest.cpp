@@ -26,6 +26,7 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/World/LoadingScreen.h"
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineAdmin.h"
 #include "support/OnlineService.h"
@@ -506,17 +507,19 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
 // its turning mark beside it in the mark's colour, and the tip it picked
 // above them, with the notice gone. The loading screen
 // comes in through a fade from black: frame after frame its picture only
-// brightens, up to the full colour. The legal screen is kept up a little
-// under a second; how many frames fall in that time (or in the fade)
-// depends on the machine's load, so the checks ask only that one was drawn
-// and read, and that the fade never darkens.
+// brightens, up to the full colour. The legal screen keeps no floor here,
+// so the game's data is left for the loading screen to cover; it stands
+// for as long as its bundles load (at least two frames). How many frames
+// fall in that time (or in the fade) depends on the machine's load, so the
+// checks ask only that one was drawn and read, and that the fade never
+// darkens.
 TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
 {
     TempDir root;
     if (std::string(QOR_DATA_ROOT).empty() || !std::filesystem::is_directory(QOR_DATA_ROOT))
         GTEST_SKIP() << "this build generates no data root";
     std::filesystem::copy(QOR_DATA_ROOT, root.Path(), std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(InsertGameOptions(root.Path(), "    LegalScreenMs = 800;\n"));
+    ASSERT_TRUE(InsertGameOptions(root.Path(), kNoLegalFloor));
     ExpectInOwnProcess([&] {
         TempUserData xdg;
         TempDir user;
@@ -571,6 +574,13 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
 // engine reads them (and no system box is asked for: the start's own test
 // sees to that, and to the warning's once per user-data folder). A card
 // that is not short shows the legal screen without it.
+// The legal screen's floor here leaves the game's data time to load behind
+// it, unless the machine is so loaded that the screen's own bundles outlast
+// the floor: a run whose data loaded behind the legal screen (as the flow
+// tells) goes to the title without a loading screen (none is made before
+// the title is on screen), any other shows one. The title fades in from
+// black, and the first frame the game counts as the title's shows it, at
+// least a fifth as bright as the frame at the fade's end.
 TEST(FrontEndWindow, ACardBelowTheMinimumIsWarnedOnTheLegalScreen)
 {
     TempDir root;
@@ -590,13 +600,32 @@ TEST(FrontEndWindow, ACardBelowTheMinimumIsWarnedOnTheLegalScreen)
             unsetenv("LC_ALL");
             unsetenv("LC_MESSAGES");
             GameApp::SetShaderWarningPending(bShort);
-            Picture legal;
+            Picture legal, titleFirst, titleFaded;
+            bool bLoadingBeforeTitle = false, bSkipped = false;
             RunFrontEnd(root, user, {[](WindowApp&) {}}, false, [&](WindowApp& app) {
                 GameFlow* pFlow = GameFlow::GetInstance();
-                if (pFlow && std::string(pFlow->GetStepName()) == "GameFlow::StepLegalWait")
+                const std::string step = pFlow ? pFlow->GetStepName() : "";
+                if (step == "GameFlow::StepLegalWait")
                     legal = app.Read();
+                const LoadingScreen* pLoading = LoadingScreen::GetInstance();
+                if (!GameFlow::HasTitleOnScreen())
+                    bLoadingBeforeTitle = bLoadingBeforeTitle || (pLoading && pLoading->HasScreen());
+                else if (titleFirst.Empty())
+                {
+                    titleFirst = app.Read();
+                    bSkipped = pFlow && pFlow->IsBootLoadingScreenSkipped();
+                }
+                else if (titleFaded.Empty() && pFlow && !pFlow->GetOverride())
+                    titleFaded = app.Read(); // the flow waits on the title's fade no more
             });
             ASSERT_FALSE(legal.Empty());
+            EXPECT_EQ(bLoadingBeforeTitle, !bSkipped);
+            ASSERT_FALSE(titleFirst.Empty() || titleFaded.Empty());
+            const Box whole = {-titleFirst.nWidth / 2, -titleFirst.nHeight / 2, titleFirst.nWidth / 2,
+                               titleFirst.nHeight / 2};
+            const double dFaded = titleFaded.MeanBrightness(whole.nLeft, whole.nBottom, whole.nRight, whole.nTop);
+            EXPECT_GT(dFaded, 100.0);
+            EXPECT_GE(titleFirst.MeanBrightness(whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), dFaded / 5.0);
             const BmpFrame frame = AsFrame(legal);
             // The notice reads in the middle either way.
             const std::string notice = Ocr::Read(frame, Ocr::Part(frame, 0.02f, 0.42f, 0.98f, 0.58f), 6, 2);

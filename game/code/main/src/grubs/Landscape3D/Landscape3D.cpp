@@ -12,6 +12,7 @@
 #include "landscape/Mound.h"
 #include "landscape/SpanArray.h"
 #include "xbase/StandardWrappers.h"
+#include "xbase/XCoverageProbes.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 
@@ -218,16 +219,27 @@ void Landscape3D::SetDepthLayers(float fFront, float fPlay, float fBack)
 
 // --- loading -------------------------------------------------------------------
 
+// A height file's values into the maps from the value at nAt on: the front
+// takes half the stored value when that lies above the back layer, the back
+// takes the back layer. Called over every value of the map, so no coverage
+// probes (see the macro).
+QOR_NO_COVERAGE_PROBES void Landscape3D::StoreFileHeights(size_t nAt, const uint16_t* pValues, size_t nCount)
+{
+    uint16_t* pFront = m_pFront.get() + nAt;
+    uint16_t* pBack = m_pBack.get() + nAt;
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        uint16_t h = static_cast<uint16_t>(pValues[i] >> 1);
+        pFront[i] = h > kLevelBackValue ? h : 0;
+        pBack[i] = kLevelBackValue;
+    }
+}
+
 void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
 {
     if (!QOR_CHECK(pData != nullptr, "pHeightMapData && \"Invalid Level Height Map\"") || !HasMaps())
         return;
-    for (size_t i = 0; i < kMapValues; ++i)
-    {
-        uint16_t h = static_cast<uint16_t>(pData[i] >> 1);
-        m_pFront[i] = h > kLevelBackValue ? h : 0;
-        m_pBack[i] = kLevelBackValue;
-    }
+    StoreFileHeights(0, pData, kMapValues);
 }
 
 void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset)
@@ -235,20 +247,28 @@ void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16
     if (!QOR_CHECK(pData != nullptr, "pFortHeightMapData && \"Invalid Fort Height Map\"") || !HasMaps())
         return;
     // Two forts of half the map's width fill it side by side: the rows of
-    // the destination are twice a fort's width apart.
+    // the destination are twice a fort's width apart. Writing stops at the
+    // map's end (a row that passes it is written up to it).
     size_t nStride = 2u * static_cast<size_t>(uWidth);
     for (uint32_t r = 0; r < uRows; ++r)
     {
-        for (uint32_t c = 0; c < uWidth; ++c)
-        {
-            size_t nDest = r * nStride + uXOffset + c;
-            if (nDest >= kMapValues)
-                return;
-            uint16_t h = static_cast<uint16_t>(pData[static_cast<size_t>(r) * uWidth + c] >> 1);
-            m_pFront[nDest] = h > kLevelBackValue ? h : 0;
-            m_pBack[nDest] = kLevelBackValue;
-        }
+        const size_t nRow = r * nStride + uXOffset;
+        if (nRow >= kMapValues)
+            return;
+        const size_t nCount = std::min<size_t>(uWidth, kMapValues - nRow);
+        StoreFileHeights(nRow, pData + static_cast<size_t>(r) * uWidth, nCount);
+        if (nCount < uWidth)
+            return;
     }
+}
+
+bool Landscape3D::SetHeightRow(uint32_t uRow, uint32_t uX0, const uint16_t* pValues, uint32_t nValues)
+{
+    if (!pValues || !HasMaps() || uRow >= static_cast<uint32_t>(kMapHeight) ||
+        uX0 > static_cast<uint32_t>(kMapWidth) || nValues > static_cast<uint32_t>(kMapWidth) - uX0)
+        return false;
+    StoreFileHeights(static_cast<size_t>(uRow) * kMapWidth + uX0, pValues, nValues);
+    return true;
 }
 
 void Landscape3D::SetHeightMaps(const uint16_t* pFront, const uint16_t* pBack, uint32_t uWidth, uint32_t uHeight)

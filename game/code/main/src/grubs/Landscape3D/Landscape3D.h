@@ -203,6 +203,10 @@ public:
     // Loading.
     void SetLevelHeightMap(const uint16_t* pData);
     void SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset);
+    // One row of a height file's values (as SetLevelHeightMap takes them)
+    // into columns uX0 on of the row; false, with nothing written, for a
+    // row or a span outside the map.
+    bool SetHeightRow(uint32_t uRow, uint32_t uX0, const uint16_t* pValues, uint32_t nValues);
     void SetHeightMaps(const uint16_t* pFront, const uint16_t* pBack, uint32_t uWidth, uint32_t uHeight);
     void FillFromCollision(const BaseLandscape& rLandscape);
     void ClearHeightMaps();
@@ -311,6 +315,8 @@ public:
     uint16_t BackAt(int32_t c, int32_t row) const { return m_pBack[row * kMapWidth + c]; }
 
 private:
+    void StoreFileHeights(size_t nAt, const uint16_t* pValues, size_t nCount);
+
     struct SectionRecord
     {
         int16_t* pVertices = nullptr;

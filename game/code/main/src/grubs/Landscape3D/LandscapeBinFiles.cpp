@@ -1,5 +1,7 @@
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,16 +15,30 @@ namespace
 constexpr uint32_t kFortWidth = Landscape3D::kMapWidth / 2;
 static_assert(LandscapeBin::kLevelBytes == Landscape3D::kHeightMapMemSize, "a level file covers the map");
 
-// The heights of a file of exactly nValues values, or false (out untouched).
-bool ReadHeights(const uint8_t* pData, uint32_t uSize, uint32_t nValues, std::vector<uint16_t>* pOut)
+// The heights of a file of exactly uRows rows of uWidth values, into columns
+// uX0 on of the maps; false, with nothing written, for a file of another
+// size. A row at a time through the bounded reader, turned to the host's
+// order only where that differs: a map holds over a million values, and
+// reading them one field at a time into a copy of the whole file cost more
+// than the rest of the load.
+bool ReadHeights(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize, uint32_t uRows, uint32_t uWidth,
+                 uint32_t uX0)
 {
-    if (!pData || uSize != nValues * 2u)
+    if (!pData || uSize != uRows * uWidth * 2u || !rLand.GetFrontMap() || !rLand.GetBackMap())
         return false;
     XBoundedReader reader(pData, uSize);
-    pOut->resize(nValues);
-    for (uint32_t i = 0; i < nValues; ++i)
-        (*pOut)[i] = reader.U16();
-    return reader.Ok();
+    std::array<uint16_t, Landscape3D::kMapWidth> row{};
+    for (uint32_t r = 0; r < uRows; ++r)
+    {
+        if (uWidth > row.size() || !reader.Bytes(row.data(), uWidth * 2u))
+            return false;
+        if constexpr (std::endian::native != std::endian::little)
+            for (uint32_t c = 0; c < uWidth; ++c)
+                row[c] = static_cast<uint16_t>((row[c] >> 8) | (row[c] << 8));
+        if (!rLand.SetHeightRow(r, uX0, row.data(), uWidth))
+            return false;
+    }
+    return true;
 }
 
 // Zeroes the columns [uX0, uX0 + uWidth) of both maps.
@@ -46,28 +62,24 @@ namespace LandscapeBin
 {
 bool LoadLevelBinData(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize)
 {
-    std::vector<uint16_t> heights;
-    if (!ReadHeights(pData, uSize, kLevelBytes / 2, &heights))
+    if (!ReadHeights(rLand, pData, uSize, Landscape3D::kMapHeight, Landscape3D::kMapWidth, 0))
     {
         QorPrintf("Level bin file of %u bytes, expected %u: the level is left flat\n", uSize, kLevelBytes);
         ZeroColumns(rLand, 0, Landscape3D::kMapWidth);
         return false;
     }
-    rLand.SetLevelHeightMap(heights.data());
     return true;
 }
 
 bool LoadFortBinData(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize, bool bLeft)
 {
     const uint32_t uX0 = bLeft ? 0 : kFortWidth;
-    std::vector<uint16_t> heights;
-    if (!ReadHeights(pData, uSize, kFortBytes / 2, &heights))
+    if (!ReadHeights(rLand, pData, uSize, Landscape3D::kMapHeight, kFortWidth, uX0))
     {
         QorPrintf("Fort bin file of %u bytes, expected %u: the fort is left flat\n", uSize, kFortBytes);
         ZeroColumns(rLand, uX0, kFortWidth);
         return false;
     }
-    rLand.SetFortHeightMap(Landscape3D::kMapHeight, kFortWidth, heights.data(), uX0);
     return true;
 }
 

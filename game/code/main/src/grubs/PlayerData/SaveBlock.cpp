@@ -71,13 +71,15 @@ ReadResult Read(const char* pData, uint32_t uSize)
         }
         result.bChecked = true;
     }
+    // The fill is zero when its first byte is and each byte equals the
+    // next: one memcmp over the block's 300 KB rather than a test per byte.
     const uint32_t uFillEnd = bZeroCheck ? kSizeOffset : kMarkOffset;
-    for (uint32_t i = uLength; i < uFillEnd; ++i)
-        if (pData[i] != 0)
-        {
-            result.bDirtyFill = true;
-            break;
-        }
+    if (uLength < uFillEnd)
+    {
+        const char* pFill = pData + uLength;
+        const size_t nFill = uFillEnd - uLength;
+        result.bDirtyFill = pFill[0] != 0 || std::memcmp(pFill, pFill + 1, nFill - 1) != 0;
+    }
     result.eResult = kRead_Ok;
     result.uLength = uLength;
     return result;

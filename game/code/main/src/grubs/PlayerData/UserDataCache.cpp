@@ -250,11 +250,16 @@ void LoadAIStables()
 
 void AddAIStablesFrom(const Datum* pRoot)
 {
+    // The stables that read take the indices after those already held, in
+    // the file's order, with no gap where an entry did not read: the lists
+    // of computer stables visit the indices below CountAIStables, and an
+    // index per entry lost the last good stable after a damaged one.
+    uint32_t uNext = CountAIStables();
     for (int32_t i = 0; pRoot && i < pRoot->GetCount(); ++i)
     {
         UserStableData stable;
         if (ReadAIStable(pRoot->GetChild(i), stable))
-            AddUser(stable, UserDataToken::FromAIIndex(uint32_t(i)));
+            AddUser(stable, UserDataToken::FromAIIndex(uNext++));
     }
 }
 

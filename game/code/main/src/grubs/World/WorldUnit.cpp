@@ -46,6 +46,14 @@ bool FlowIsFadeInProgress()
     return p && !p->IsIdle();
 }
 
+float FlowFadeOpacity()
+{
+    const FadeMan* p = FadeMan::GetInstance();
+    if (!p)
+        return 0.0f;
+    return p->IsHeldBlack() ? 1.0f : p->GetCurrentColour()[3];
+}
+
 template <void (LoadingScreen::*Fn)()> void FlowLoading()
 {
     if (LoadingScreen* p = LoadingScreen::GetInstance())
@@ -88,6 +96,7 @@ int32_t WorldGameFlowStart()
     world.pfnCreateLoading = &FlowCreateLoading;
     world.pfnDestroyLoading = &FlowDestroyLoading;
     world.pfnIsFadeInProgress = &FlowIsFadeInProgress;
+    world.pfnFadeOpacity = &FlowFadeOpacity;
     world.pfnLoadingShow = &FlowLoading<&LoadingScreen::Show>;
     world.pfnLoadingRelease = &FlowLoading<&LoadingScreen::Release>;
     world.pfnLoadingFadeFromBlack = &FlowLoading<&LoadingScreen::FadeFromBlack>;

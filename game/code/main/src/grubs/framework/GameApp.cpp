@@ -1577,9 +1577,10 @@ void GameApp::Frame(uint32_t uElapsed)
 {
     FrameInTiming(uElapsed);
     // What a player waits for at start-up ends with the title's first
-    // picture: the first frame drawn once the flow has entered the front
-    // end (the start-up benchmark reads this line's stamp).
-    if (!m_bFrontEndDrawn && GameFlow::HasEnteredFrontEnd())
+    // picture: the first frame drawn once the flow has uncovered the
+    // title, the first step of its fade in (the start-up benchmark reads
+    // this line's stamp).
+    if (!m_bFrontEndDrawn && GameFlow::HasTitleOnScreen())
     {
         m_bFrontEndDrawn = true;
         Log(XUnitContext::kInfo, "GameApp: the front end's first frame is drawn");

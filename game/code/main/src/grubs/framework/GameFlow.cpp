@@ -958,6 +958,15 @@ void GameFlow::OverrideHideLoading()
         return;
     g_pHooks->LoadingRelease();
     g_pHooks->LoadingFadeFromBlack();
+    m_Override = &GameFlow::OverrideShowTitle;
+}
+
+void GameFlow::OverrideShowTitle()
+{
+    // The GUI takes what the last step showed or killed (the title's
+    // screens, the loading screen) at this step's start, so this step's
+    // frame is the first to draw the title.
+    m_bTitleUncovered = true;
     m_Override = &GameFlow::OverrideWaitFade;
 }
 
@@ -1173,13 +1182,25 @@ void GameFlow::StepFadeToLoading()
     // picture has been black since the legal screen went.
     if (m_bShowMovies)
         g_pHooks->LoadingFadeToBlack();
-    m_Override = &GameFlow::OverrideShowLoading;
+    // The loading screen is there to cover the loads that follow. When the
+    // legal screen's floor has already covered them, what is left (the
+    // title's entry) is short, and a loading screen with its two fades
+    // would only hold the player back from the title by a second: the
+    // picture stays black until the title fades in.
+    m_bBootLoadingSkipped = m_bGameDataLoaded;
+    if (!m_bBootLoadingSkipped)
+        m_Override = &GameFlow::OverrideShowLoading;
+    else if (m_bShowMovies)
+        m_Override = &GameFlow::OverrideWaitFade;
     m_Step = &GameFlow::StepDrawLoading;
 }
 
 void GameFlow::StepDrawLoading()
 {
-    g_pHooks->DrawFrameNow();
+    // Drawn at once so that the loading screen is on screen during the
+    // long step that follows; a black picture needs no such frame.
+    if (!m_bBootLoadingSkipped)
+        g_pHooks->DrawFrameNow();
     m_Step = &GameFlow::StepLoadGameData;
 }
 
@@ -1270,6 +1291,13 @@ TaskObject* GameFlow::CreateChild(QorClass* pClass, const QorClass* pKind, const
 
 void GameFlow::StepEnterFrontEnd()
 {
+    // No loading screen to take down: the title fades in from the black
+    // picture. The fade runs on the wall clock from here, so the time this
+    // step takes to make the title's scene (the picture stays black all the
+    // while) is fade time, and the title's first frame already shows it.
+    const bool bFadeInNow = m_bBootLoadingSkipped && !m_bTitleUncovered;
+    if (bFadeInNow)
+        g_pHooks->LoadingFadeFromBlack();
     g_pHooks->SetRenderStateValue(1.0f);
     CreateChild(QorClassManager::FindClass("DirectorService"), nullptr, "");
     LoadBundles(kBundle_GuiBackMain);
@@ -1277,23 +1305,27 @@ void GameFlow::StepEnterFrontEnd()
     CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
     g_pHooks->CreateFrontEndToys();
     g_pHooks->SetToyState("LAST");
-    m_Override = &GameFlow::OverrideHideLoading;
+    if (bFadeInNow)
+        m_Override = &GameFlow::OverrideShowTitle;
+    else
+        m_Override = &GameFlow::OverrideHideLoading;
     m_Step = &GameFlow::StepFrontEndEntered;
 }
 
-namespace
+bool GameFlow::HasTitleOnScreen()
 {
-bool g_bFrontEndEntered = false;
-} // namespace
-
-bool GameFlow::HasEnteredFrontEnd()
-{
-    return g_bFrontEndEntered;
+    // The fade's first frame is as black as the picture before it: the
+    // title is there for the player once a quarter of its light shows.
+    if (!c_pTheInstance || !c_pTheInstance->m_bTitleUncovered)
+        return false;
+    if (c_pTheInstance->m_bTitleShown)
+        return true;
+    c_pTheInstance->m_bTitleShown = g_pHooks->GetFadeOpacity() <= kTitleShowsThroughOpacity;
+    return c_pTheInstance->m_bTitleShown;
 }
 
 void GameFlow::StepFrontEndEntered()
 {
-    g_bFrontEndEntered = true;
     ReleaseUi();
     // What a match (or the boot's loading) freed goes back to the system
     // here, where nothing of it is in use any more; kept by the allocator,

@@ -215,9 +215,17 @@ public:
     // Ends the view at the next step, as Cancel does.
     static void CancelReplayView();
 
-    // The front end has been entered once (its first frame is drawn after
-    // the step that entered it).
-    static bool HasEnteredFrontEnd();
+    // The title has been on screen once: from the step after the one that
+    // uncovers the front end's first entry (the loading screen released, or
+    // no loading screen shown) the frames draw the title, fading in from
+    // black, and it shows once the fade's black covers at most
+    // kTitleShowsThroughOpacity of it (asked after a frame is drawn, that
+    // frame's). False without a flow.
+    static constexpr float kTitleShowsThroughOpacity = 0.75f;
+    static bool HasTitleOnScreen();
+    // The boot went from the legal screen to the title without a loading
+    // screen: the game's data had all loaded behind the legal screen.
+    bool IsBootLoadingScreenSkipped() const { return m_bBootLoadingSkipped; }
     Step GetStep() const { return m_Step; }
     // From the match's entry until its scripted run (when it has one) has
     // written its end: not its loading or the way back.
@@ -278,6 +286,10 @@ public:
     void OverrideWaitFade();
     void OverrideShowLoading();
     void OverrideHideLoading();
+    // One step after the title's screens are shown and nothing covers them
+    // any more: the title is on screen from this step's frame; then waits
+    // for the title's fade.
+    void OverrideShowTitle();
 
 private:
     // The flow logic when it is one (a logic of another class has no state).
@@ -311,6 +323,13 @@ private:
     // off the picture after it stays black, so the fades around the boot
     // movie and into the loading screen would only hold black.
     bool m_bShowMovies = true;
+    // Set at the boot's fade to the loading screen when the game's data had
+    // all loaded behind the legal screen: no loading screen is shown, and
+    // the front end's first entry fades the title in without one to take
+    // down.
+    bool m_bBootLoadingSkipped = false;
+    bool m_bTitleUncovered = false;
+    bool m_bTitleShown = false;
     QorPtr<TaskObject> m_FlowLogic;
     QorPtr<TaskObject> m_FlowEnder;
     std::vector<uint32_t> m_BundleQueue;

@@ -192,6 +192,11 @@ bool GameFlowHooks::IsFadeInProgress()
     return g_World.pfnIsFadeInProgress && g_World.pfnIsFadeInProgress();
 }
 
+float GameFlowHooks::GetFadeOpacity()
+{
+    return g_World.pfnFadeOpacity ? g_World.pfnFadeOpacity() : 0.0f;
+}
+
 void GameFlowHooks::LoadingShow()
 {
     CallWorld(g_World.pfnLoadingShow);

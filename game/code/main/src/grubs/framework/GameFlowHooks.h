@@ -138,6 +138,8 @@ struct GameFlowWorld
     void (*pfnCreateLoading)() = nullptr;
     void (*pfnDestroyLoading)() = nullptr;
     bool (*pfnIsFadeInProgress)() = nullptr;
+    // How much of the picture the fade's colour covers (0 clear, 1 opaque).
+    float (*pfnFadeOpacity)() = nullptr;
     void (*pfnLoadingShow)() = nullptr;
     void (*pfnLoadingRelease)() = nullptr;
     void (*pfnLoadingFadeFromBlack)() = nullptr;
@@ -287,6 +289,9 @@ public:
     virtual void CreateLoadingScreen();
     virtual void DestroyLoadingScreen();
     virtual bool IsFadeInProgress();
+    // How much of the picture the fade's colour covers (0 clear, 1 opaque;
+    // 0 without a fade manager).
+    virtual float GetFadeOpacity();
     virtual void LoadingShow();
     virtual void LoadingRelease();
     virtual void LoadingFadeFromBlack();

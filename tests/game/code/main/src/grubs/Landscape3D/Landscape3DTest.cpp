@@ -80,6 +80,47 @@ TEST(Landscape3DTest, LayersAndLevelValues)
     EXPECT_EQ(land->GetFrontHeightIfSolid(20, 10), 28179);
 }
 
+// A height file's row goes where it is asked, halved and kept only above the
+// back layer, and a row or span that does not fit the map writes nothing.
+TEST(Landscape3DTest, HeightRowsFillOnlyTheirSpan)
+{
+    auto land = MakeBuilt();
+    FillMaps(*land, 7, 7);
+    const std::vector<uint16_t> values(W, 40000);
+    struct Case
+    {
+        const char* pszRow;
+        uint32_t uRow, uX0, nValues;
+        bool bTaken;
+    } cases[] = {
+        {"a whole first row", 0, 0, W, true},
+        {"the right half of the last row", H - 1, W / 2, W / 2, true},
+        {"one value at the last column", 5, W - 1, 1, true},
+        {"no values", 6, W, 0, true},
+        {"a row past the map", H, 0, 1, false},
+        {"a span one past the right edge", 7, W / 2, W / 2 + 1, false},
+        {"a start past the right edge", 8, W + 1, 0, false},
+        {"a start that wraps the count", 9, 1, 0xFFFFFFFFu, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(land->SetHeightRow(c.uRow, c.uX0, values.data(), c.nValues), c.bTaken) << c.pszRow;
+        if (c.uRow >= static_cast<uint32_t>(H))
+            continue;
+        for (int32_t x : {0, 1, W / 2 - 1, W / 2, W - 1})
+        {
+            const bool bInSpan = c.bTaken && static_cast<uint32_t>(x) >= c.uX0 &&
+                                 static_cast<uint64_t>(x) < static_cast<uint64_t>(c.uX0) + c.nValues;
+            EXPECT_EQ(land->FrontAt(x, static_cast<int32_t>(c.uRow)), bInSpan ? 20000 : 7) << c.pszRow << " at " << x;
+            EXPECT_EQ(land->BackAt(x, static_cast<int32_t>(c.uRow)), bInSpan ? 10000 : 7) << c.pszRow << " at " << x;
+        }
+    }
+    const std::vector<uint16_t> low(4, 20000);
+    EXPECT_TRUE(land->SetHeightRow(10, 0, low.data(), 4));
+    EXPECT_EQ(land->FrontAt(0, 10), 0) << "not above the back layer";
+    EXPECT_FALSE(land->SetHeightRow(11, 0, nullptr, 4));
+}
+
 TEST(Landscape3DTest, CraterCarvesBowlAndRingWhereTheCollisionMapIsEmpty)
 {
     auto land = MakeBuilt();

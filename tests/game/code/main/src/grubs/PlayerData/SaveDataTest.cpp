@@ -127,16 +127,40 @@ TEST(SaveBlock, DamagedBlocksAreRefusedWithTheirReason)
     for (const Case& c : cases)
         EXPECT_EQ(SaveBlock::Read(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())).eResult, c.eExpected)
             << c.pszRow;
-    const std::string dirty = flip(n + 100);
-    const SaveBlock::ReadResult read = SaveBlock::Read(dirty.data(), static_cast<uint32_t>(dirty.size()));
-    EXPECT_EQ(read.eResult, SaveBlock::kRead_Ok);
-    EXPECT_TRUE(read.bDirtyFill);
     std::string unchecked = good;
     std::memset(unchecked.data() + 307188, 0, 8);
-    const SaveBlock::ReadResult old = SaveBlock::Read(unchecked.data(), 307200);
-    EXPECT_EQ(old.eResult, SaveBlock::kRead_Ok);
-    EXPECT_FALSE(old.bChecked);
-    EXPECT_EQ(old.uLength, n);
+    auto dirtyUnchecked = [&](size_t at) {
+        std::string b = unchecked;
+        b[at] = 1;
+        return b;
+    };
+    // The fill runs from the text's end to the mark: a stray byte anywhere
+    // in it, its first and last included, is seen, and a text byte is not
+    // fill (a block without the check keeps its check field zero, or it
+    // would read as a checked block with a bad check).
+    struct FillCase
+    {
+        const char* pszRow;
+        std::string bytes;
+        bool bChecked, bDirty;
+    } fills[] = {
+        {"clean", good, true, false},
+        {"first fill byte", flip(n), true, true},
+        {"middle fill byte", flip(n + 100), true, true},
+        {"last fill byte", flip(307187), true, true},
+        {"unchecked, clean", unchecked, false, false},
+        {"unchecked, first fill byte", dirtyUnchecked(n), false, true},
+        {"unchecked, last text byte", dirtyUnchecked(n - 1), false, false},
+        {"unchecked, last byte before the check field", dirtyUnchecked(307187), false, true},
+    };
+    for (const FillCase& c : fills)
+    {
+        const SaveBlock::ReadResult read = SaveBlock::Read(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        EXPECT_EQ(read.eResult, SaveBlock::kRead_Ok) << c.pszRow;
+        EXPECT_EQ(read.bChecked, c.bChecked) << c.pszRow;
+        EXPECT_EQ(read.bDirtyFill, c.bDirty) << c.pszRow;
+        EXPECT_EQ(read.uLength, n) << c.pszRow;
+    }
 }
 
 // The initial data holds every required key: each accessor reads its

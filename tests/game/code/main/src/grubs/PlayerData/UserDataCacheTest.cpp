@@ -158,6 +158,33 @@ TEST_F(Computer, ShortEntriesAndSeveralLoadoutsReadAsWritten)
     EXPECT_EQ(small.GetAppearance().m_SpeechBankGID, "");
 }
 
+// An entry that does not read leaves no gap: the stables after it take the
+// next indices, so that a list over the indices below the count meets every
+// one of them.
+TEST_F(Computer, AnEntryThatDoesNotReadLeavesNoGapInTheIndices)
+{
+    dir.Write("AIStables.txt",
+              "AIStables = {"
+              " Stable = { TeamName = \"Broken\"; }"
+              " Stable = { TeamName = \"First\"; GrubList = { g = { GrubIdent = \"a\"; GrubClass = \"Heavy\"; } }"
+              " LoadoutList = { l = { n = 0; } } }"
+              " Stable = { TeamName = \"Broken too\"; GrubList; }"
+              " Stable = { TeamName = \"Second\"; GrubList = { g = { GrubIdent = \"b\"; GrubClass = \"Scout\"; } }"
+              " LoadoutList = { l = { n = 0; } } } }");
+    AssertCatcher reports;
+    UserDataCache::LoadAIStables();
+    EXPECT_TRUE(reports.Saw("Child != 0"));
+    ASSERT_EQ(UserDataCache::CountAIStables(), 2u);
+    const char* const apszNames[] = {"First", "Second"};
+    for (uint32_t i = 0; i < UserDataCache::CountAIStables(); ++i)
+    {
+        const UserStableData* pStable = UserDataCache::FindByToken(UserDataToken::FromAIIndex(i));
+        ASSERT_NE(pStable, nullptr) << "index " << i;
+        EXPECT_EQ(pStable->GetName(), apszNames[i]);
+    }
+    EXPECT_EQ(UserDataCache::FindByToken(UserDataToken::FromAIIndex(2)), nullptr);
+}
+
 TEST_F(Computer, AFileThatDoesNotReadLeavesNoComputerStables)
 {
     dir.Write("AIStables.txt", "AIStables = { Stable = { ");

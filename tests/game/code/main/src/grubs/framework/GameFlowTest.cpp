@@ -153,6 +153,7 @@ public:
     std::vector<uint32_t> m_SaveDataTimes;
     void FeEnter() override { m_Events.emplace_back("title entered"); }
     void LoadingShow() override { m_Events.emplace_back("loading shown"); }
+    void LoadingRelease() override { m_Events.emplace_back("loading released"); }
     void LoadingFadeFromBlack() override { m_Events.emplace_back("fade from black"); }
     void LoadingFadeToBlack() override { m_Events.emplace_back("fade to black"); }
     HRESULT CompileShaderLibrary() override { return S_OK; }
@@ -165,6 +166,8 @@ public:
     void CreateShadowColourUniform(const float* p) override { m_Events.push_back("shadow " + Rgba(p)); }
     void CreateWaterColourUniform(const float* p) override { m_Events.push_back("water " + Rgba(p)); }
     bool IsFadeInProgress() override { return m_nFadeSteps > 0 && m_nFadeSteps-- > 0; }
+    float m_fFadeOpacity = 0.0f;
+    float GetFadeOpacity() override { return m_fFadeOpacity; }
     void CreateScreen(const char* pszName) override { m_Events.push_back(std::string("screen ") + pszName); }
     // The warning waiting for the legal screen, if any: taken once.
     bool m_bLegalWarning = false;
@@ -394,7 +397,9 @@ TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
     EXPECT_FALSE(m_Hooks.Saw("notice Title / Text"));
     EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
     EXPECT_TRUE(m_Hooks.Saw("clear black"));
-    EXPECT_TRUE(m_Hooks.Saw("draw now"));
+    // Everything loaded behind the legal screen: no loading screen to put
+    // on screen at once.
+    EXPECT_FALSE(m_Hooks.Saw("draw now"));
     EXPECT_TRUE(m_Hooks.Saw("skylight"));
     EXPECT_TRUE(m_Hooks.Saw("shadow 0.75 0.75 0.75 1.00"));
     EXPECT_TRUE(m_Hooks.Saw("water 1.00 1.00 1.00 1.00"));
@@ -554,8 +559,10 @@ TEST_F(GameFlowTest, ShowMoviesZeroSkipsTheWaitAndKeepsTheListPosition)
 // managers, the player's save data, the groups) loads behind the legal
 // screen while its floor runs, once; a floor too short for it, or a run
 // leaving during it, loads it at the loading step instead. The screen
-// stands its floor either way and the title is entered only after the
-// loading screen is up.
+// stands its floor either way. The loading screen covers only loads that
+// are left: with everything loaded behind the legal screen the title is
+// entered without one; otherwise it is up, drawn at once, before the loads
+// and the title's entry.
 struct GameDataCase
 {
     const char* pszName;
@@ -603,12 +610,23 @@ TEST_P(GameDataLoad, LoadsOnceBehindTheLegalScreenWhenItsFloorLeavesTime)
     const auto weapons = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "+bundles:/Weapons.bdl");
     const auto bootGui = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "-bundles:/BootGui.bdl");
     EXPECT_LT(weapons, bootGui);
-    // Whatever loaded when, the title comes after the loading screen.
     const auto shown = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading shown");
+    const auto drawn = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "draw now");
+    const auto data = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "save data");
     const auto title = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "title entered");
     ASSERT_NE(title, m_Hooks.m_Events.end());
-    EXPECT_LT(shown, title);
-    EXPECT_LT(std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "save data"), title);
+    EXPECT_LT(data, title);
+    EXPECT_EQ(m_pFlow->IsBootLoadingScreenSkipped(), c.bBehindTheLegalScreen);
+    if (c.bBehindTheLegalScreen)
+    {
+        EXPECT_EQ(shown, m_Hooks.m_Events.end());
+        EXPECT_EQ(drawn, m_Hooks.m_Events.end());
+    }
+    else
+    {
+        EXPECT_LT(shown, drawn);
+        EXPECT_LT(drawn, data);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(GameFlowTest, GameDataLoad,
                          ::testing::Values(GameDataCase{"WholeFloor", nullptr, false, true},
@@ -617,48 +635,100 @@ INSTANTIATE_TEST_SUITE_P(GameFlowTest, GameDataLoad,
                                            GameDataCase{"LeavingDuringTheFloor", nullptr, true, false}),
                          [](const ::testing::TestParamInfo<GameDataCase>& info) { return info.param.pszName; });
 
-// With movies on, the boot movie fades in from black and its last picture
-// fades out before the loading screen fades in; with movies off the
-// picture is black from the legal screen's end, so only the loading
-// screen's own fade is left.
-struct MovieFadeCase
+// From the legal screen's end to the title: with movies on, the boot movie
+// fades in from black and its last picture fades out; with movies off the
+// picture is black from the legal screen's end. The loading screen comes in
+// (through its fade from black) only when loads are left for it to cover
+// (no floor for them behind the legal screen), and goes at the front end's
+// entry; the title then fades in from black. The title counts as on screen
+// once uncovered and drawn (a step after its screens are shown and the
+// loading screen is gone, however clear the picture before) and once its
+// fade's black lets a quarter of it through; from then on, whatever fades
+// later.
+struct BootFadeCase
 {
     const char* pszName;
     const char* pszShowMovies; // null: the option unset (movies on)
+    const char* pszLegalMs;    // null: the whole floor
     std::vector<std::string> fades;
 };
-class MovieFades : public GameFlowTest, public ::testing::WithParamInterface<MovieFadeCase>
+class BootFades : public GameFlowTest, public ::testing::WithParamInterface<BootFadeCase>
 {
 };
 
-TEST_P(MovieFades, OnlyAMovieIsFadedBetweenTheLegalScreenAndTheLoadingScreen)
+TEST_P(BootFades, OnlyAMovieAndLoadsLeftAreFadedBetweenTheLegalScreenAndTheTitle)
 {
-    if (GetParam().pszShowMovies)
+    const BootFadeCase& c = GetParam();
+    if (c.pszShowMovies)
     {
         // As the options file would hold it (SetShowMovies only replaces
         // an entry).
-        Script::Datum::Add(GameOptions::GetRoot(), "ShowMovies", GetParam().pszShowMovies);
-        GameOptions::SetShowMovies(static_cast<uint32_t>(std::atoi(GetParam().pszShowMovies)));
+        Script::Datum::Add(GameOptions::GetRoot(), "ShowMovies", c.pszShowMovies);
+        GameOptions::SetShowMovies(static_cast<uint32_t>(std::atoi(c.pszShowMovies)));
     }
+    if (c.pszLegalMs)
+    {
+        Script::Token value;
+        ASSERT_TRUE(XSUCCEEDED(Script::Token::PrintF(value, Script::kToken_Unsigned, "%s", c.pszLegalMs)));
+        Script::Datum::Add(GameOptions::GetRoot(), "LegalScreenMs", value);
+    }
+    m_Hooks.m_nFadeSteps = 0;
+    const auto fadesFrom = [&](const char* pszEvent) {
+        const auto from = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), pszEvent);
+        std::vector<std::string> fades;
+        for (auto it = from; it != m_Hooks.m_Events.end(); ++it)
+            if (it->rfind("fade ", 0) == 0 || it->rfind("loading ", 0) == 0)
+                fades.push_back(*it);
+        return fades;
+    };
     ASSERT_TRUE(RunTo(&GameFlow::StepEnterFrontEnd));
-    // From the legal screen's end to the front end's entry.
-    const auto from = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "skylight");
-    ASSERT_NE(from, m_Hooks.m_Events.end());
-    std::vector<std::string> fades;
-    for (auto it = from; it != m_Hooks.m_Events.end(); ++it)
-        if (it->rfind("fade ", 0) == 0 || *it == "loading shown")
-            fades.push_back(*it);
-    EXPECT_EQ(fades, GetParam().fades);
+    ASSERT_TRUE(m_Hooks.Saw("skylight"));
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    // The title's fade starts within a few steps of the front end's entry,
+    // from black.
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    for (uint32_t i = 0; i < 30 && fadesFrom("skylight") != c.fades; ++i)
+        Step();
+    EXPECT_EQ(fadesFrom("skylight"), c.fades);
+    // The title's fade is the last, after the title's screens are made.
+    const auto title = std::find(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "title entered");
+    const auto fade = std::find(m_Hooks.m_Events.rbegin(), m_Hooks.m_Events.rend(), "fade from black");
+    ASSERT_NE(fade, m_Hooks.m_Events.rend());
+    EXPECT_LT(title, fade.base());
+    // The GUI takes the title's screens (and the loading screen's going) at
+    // the next step's start: not on screen before it, however clear the
+    // picture.
+    m_Hooks.m_fFadeOpacity = 0.0f;
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    Step();
+    EXPECT_TRUE(m_pFlow->GetStep() == &GameFlow::StepFrontEndEntered);
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 0.8f;
+    EXPECT_FALSE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = GameFlow::kTitleShowsThroughOpacity;
+    EXPECT_TRUE(GameFlow::HasTitleOnScreen());
+    m_Hooks.m_fFadeOpacity = 1.0f;
+    EXPECT_TRUE(GameFlow::HasTitleOnScreen());
     // The movie's screen is made either way.
     EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    EXPECT_TRUE(GameFlow::HasTitleOnScreen());
 }
-INSTANTIATE_TEST_SUITE_P(GameFlowTest, MovieFades,
-                         ::testing::Values(MovieFadeCase{"MoviesOn",
-                                                         nullptr,
-                                                         {"fade from black", "fade to black", "loading shown",
-                                                          "fade from black"}},
-                                           MovieFadeCase{"MoviesOff", "0", {"loading shown", "fade from black"}}),
-                         [](const ::testing::TestParamInfo<MovieFadeCase>& info) { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    GameFlowTest, BootFades,
+    ::testing::Values(BootFadeCase{"MoviesOn", nullptr, nullptr, {"fade from black", "fade to black", "fade from black"}},
+                      BootFadeCase{"MoviesOff", "0", nullptr, {"fade from black"}},
+                      BootFadeCase{"MoviesOnNoFloor",
+                                   nullptr,
+                                   "0",
+                                   {"fade from black", "fade to black", "loading shown", "fade from black",
+                                    "loading released", "fade from black"}},
+                      BootFadeCase{"MoviesOffNoFloor",
+                                   "0",
+                                   "0",
+                                   {"loading shown", "fade from black", "loading released", "fade from black"}}),
+    [](const ::testing::TestParamInfo<BootFadeCase>& info) { return info.param.pszName; });
 
 // The game option "LegalScreenMs" (for programs started by tests about
 // something else) shortens the legal screen's floor and never lengthens it;
@@ -770,6 +840,10 @@ TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
     EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
     g_LogicState = 7;
     ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    // The boot showed no loading screen (its data loaded behind the legal
+    // screen); the one the way into the match showed goes on the way back.
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading shown"), 1);
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "loading released"), 1);
     EXPECT_EQ(g_InviteCodaCount, 0u);
     EXPECT_EQ(m_pFlow->GetFlowLogic(), nullptr);
     EXPECT_EQ(m_pFlow->GetFirstChild(), nullptr);
