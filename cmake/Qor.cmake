@@ -107,6 +107,14 @@ endfunction()
 set(QOR_TEST_COMPILE_OPTIONS -O0 -g1)
 option(QOR_TEST_UNITY "Compile each test program's files in batches (unity build)" ON)
 set(QOR_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+# A file in a batch sees its neighbours' includes and helpers: with
+# QOR_TEST_ALONE each test file is also compiled on its own, for its
+# diagnostics only (cmake/compile-alone: the compiler's checks without its
+# code generation), so that one that builds only beside a neighbour fails
+# the build. The test command's sanitizer build does it; there a file's
+# instrumented code costs three times its checks, and batched it costs
+# less than half as much again.
+option(QOR_TEST_ALONE "Also compile each test file on its own, for its diagnostics only" OFF)
 
 # qor_test_target(<target>): the compile settings every test program and
 # test fixture library shares. The GoogleTest header is precompiled once, in
@@ -155,6 +163,24 @@ function(qor_test folder)
     # file's anonymous namespace for one declared in a header.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${tname} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(QOR_TEST_ALONE)
+      # Batches of one, with the program's own settings (read when the
+      # build is generated, so those added after this call count too).
+      set(QOR_TEST_UNITY_BATCH 1)
+      qor_test_unity(alone ${tname}_alone ${srcs})
+      add_library(${tname}_alone OBJECT ${alone})
+      # The program's libraries for their usage requirements (outside
+      # headers stay system includes); nothing is linked.
+      qor_link(${tname}_alone ${Q_LIBS} ${Q_FIXTURES})
+      target_link_libraries(${tname}_alone PRIVATE qor_test_support GTest::gtest ${Q_SYSTEM})
+      target_include_directories(${tname}_alone PRIVATE $<TARGET_PROPERTY:${tname},INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${tname}_alone PRIVATE $<TARGET_PROPERTY:${tname},COMPILE_DEFINITIONS>)
+      target_compile_options(${tname}_alone PRIVATE $<TARGET_PROPERTY:${tname},COMPILE_OPTIONS>)
+      set_target_properties(${tname}_alone PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/compile-alone)
+      if(TARGET qor_test_support)
+        target_precompile_headers(${tname}_alone REUSE_FROM qor_test_support)
+      endif()
     endif()
   else()
     add_executable(${tname} ${srcs})

@@ -45,13 +45,28 @@ struct Bytes
     }
 };
 
-std::string Text(const StoryNode* pNode, int nDepth = 0)
+// A word's text, its children in brackets, to 20 levels and within what is
+// left of the read's budget of nodes: a rewrite may make a word's children
+// share nodes, and a tree of shared nodes written out whole doubles at every
+// level (one input wrote words of millions of nodes and ran for seconds).
+// Two reads that agree write the same text under the same budget.
+void Text(const StoryNode* pNode, int nDepth, uint32_t& nBudget, std::string& s)
 {
-    std::string s(pNode->GetName(), pNode->GetName().GetLength());
-    if (nDepth < 20)
-        for (uint32_t i = 0; i < pNode->GetCount(); ++i)
-            s += "(" + Text(pNode->GetChild(i), nDepth + 1) + ")";
-    return s;
+    s.append(pNode->GetName(), pNode->GetName().GetLength());
+    if (nDepth >= 20)
+        return;
+    for (uint32_t i = 0; i < pNode->GetCount(); ++i)
+    {
+        if (nBudget == 0)
+        {
+            s += "(...)";
+            return;
+        }
+        --nBudget;
+        s += "(";
+        Text(pNode->GetChild(i), nDepth + 1, nBudget, s);
+        s += ")";
+    }
 }
 
 std::string Read(StoryReader& r, StoryId Id)
@@ -62,8 +77,12 @@ std::string Read(StoryReader& r, StoryId Id)
     XString sound;
     (void)r.GetSoundName(sound);
     std::string s;
+    uint32_t nBudget = 8192;
     for (uint32_t i = 0; i < r.GetWordCount(); ++i)
-        s += Text(r.GetWord(i)) + " ";
+    {
+        Text(r.GetWord(i), 0, nBudget, s);
+        s += " ";
+    }
     r.Reset();
     return s;
 }

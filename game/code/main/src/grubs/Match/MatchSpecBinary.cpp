@@ -812,10 +812,20 @@ private:
 std::vector<uint8_t> g_OutBytes;
 MatchSpecRecord g_Scratch;
 
+// The two walks below are flattened for speed. Under the address sanitizer
+// every inlined access carries its checks, and the flattened walks took the
+// compiler over two minutes of this one file (ten times the rest of it):
+// a checking build is not timed, so it keeps the calls.
+#if defined(__SANITIZE_ADDRESS__)
+#define MATCH_SPEC_FLATTEN
+#else
+#define MATCH_SPEC_FLATTEN [[gnu::flatten]]
+#endif
+
 // Flattened: every field's write inlined into one walk, as a call per
 // field would cost more than the field.
 template <bool bSwap>
-[[gnu::flatten]] HRESULT Write(StreamWriter& rWriter)
+MATCH_SPEC_FLATTEN HRESULT Write(StreamWriter& rWriter)
 {
     BinaryOut<bSwap> out(g_OutBytes);
     uint32_t Tag = MatchSpec::GetSpecTag(), State = g_State;
@@ -832,7 +842,7 @@ template <bool bSwap>
 // only then a second pass, which cannot fail
 // on the same bytes, fills the match spec. Nothing is copied whole.
 template <bool bSwap>
-[[gnu::flatten]] HRESULT ReadInPlace(BoundedValueReader& rIn, const uint8_t* pBytes, uint64_t nBytes)
+MATCH_SPEC_FLATTEN HRESULT ReadInPlace(BoundedValueReader& rIn, const uint8_t* pBytes, uint64_t nBytes)
 {
     uint32_t Tag = 0, State = 0;
     WindowSource check(pBytes, nBytes);
