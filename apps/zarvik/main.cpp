@@ -34,6 +34,8 @@ const char c_szUsage[] =
     "                         the shadows' quality\n"
     "  /UNPACED               frames do not wait for the display (the game\n"
     "                         still plays at its own speed)\n"
+    "  /RECORDGL              the front end's GL recorded, not drawn (what\n"
+    "                         its frames cost the processor; for benchmarks)\n"
     "  +connect_lobby id      join the online lobby of that number\n"
     "  /TELNET[:port], /HTTP:port, /WEBROOT:folder, /PROFILE[:port]\n"
     "                         the debug services on 127.0.0.1\n"

@@ -82,6 +82,9 @@ public:
     virtual XInteriorNode* GetLayerRoot(const char* pszLayer) = 0;
     virtual HRESULT AddToUpdateList(IXResourceInstance* pInstance) = 0;
     virtual HRESULT RemoveFromUpdateList(IXResourceInstance* pInstance) = 0;
+    // Whether any instance is on an update list (a mesh playing a clip
+    // stays on it until the clip ends): while one is, frames show it move.
+    virtual bool HasInstancesToUpdate() { return false; }
     virtual SceneScript* GetSceneScript() = 0;
     virtual HRESULT SetSceneScript(SceneScript* pScript) = 0;
     // 0, or 1 when the flag is what it was.

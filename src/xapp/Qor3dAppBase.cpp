@@ -239,6 +239,20 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
             m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayChange);
         }
     }
+    // Every event the window's pump drained (a key, the mouse, the window
+    // shown again) is answered with a frame: the screens may take it in
+    // ways the application's own answer does not see yet.
+    const uint32_t uEvents = XSdlWindow::GetEventCount();
+    const bool bEvents = uEvents != m_uEventsSeen;
+    m_uEventsSeen = uEvents;
+    const bool bStill = CanHoldFrame() && !bEvents;
+    m_uStillFrames = bStill ? (m_uStillFrames < kSettleFrames ? m_uStillFrames + 1 : kSettleFrames) : 0;
+    m_bFrameHeld = m_uStillFrames >= kSettleFrames ? 1 : 0;
+    if (m_bFrameHeld)
+    {
+        ++m_uFramesHeld;
+        return;
+    }
     if (m_pRenderManager)
         m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
 }
@@ -293,7 +307,10 @@ void Qor3dAppBase::WaitForFrameTick()
 {
     if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow())
         return;
-    const uint32_t uHz = FramePaceHz(m_Display.uRefreshRate, m_uFrameRateCap, m_pRenderManager->IsVSyncInEffect());
+    // A held frame presented nothing, so the vertical sync did not wait for
+    // it: the loop keeps its own ticks then.
+    const bool bVSync = m_pRenderManager->IsVSyncInEffect() && !m_bFrameHeld;
+    const uint32_t uHz = FramePaceHz(m_Display.uRefreshRate, m_uFrameRateCap, bVSync);
     if (!uHz)
         return;
     const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;
@@ -301,8 +318,13 @@ void Qor3dAppBase::WaitForFrameTick()
     if (m_nNextFrameTick == 0 || nNow > m_nNextFrameTick + nPeriod)
         m_nNextFrameTick = nNow;
     m_nNextFrameTick += nPeriod;
-    if (m_nNextFrameTick > nNow)
-        std::this_thread::sleep_for(std::chrono::microseconds(QorTicksToMicroseconds(m_nNextFrameTick - nNow)));
+    if (m_nNextFrameTick <= nNow)
+        return;
+    // Waiting on the window's events rather than sleeping: a key or the
+    // mouse ends the wait and its frame is drawn at once (the next tick
+    // stays where it was).
+    const uint64_t uMicroseconds = QorTicksToMicroseconds(m_nNextFrameTick - nNow);
+    XSdlWindow::WaitForEvent(static_cast<uint32_t>((uMicroseconds + 999) / 1000));
 }
 
 void Qor3dAppBase::SetFpsStream(const char* pszArgument)

@@ -91,6 +91,15 @@ public:
     // rate (60 Hz when unset), else the refresh rate, or none (0) when the
     // vertical sync already waits for it.
     static uint32_t FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bVSync);
+    // A frame whose picture would be the last one drawn is held: nothing is
+    // drawn or presented (the window keeps showing the last frame) and the
+    // loop waits for the next tick or an input event, whichever comes first.
+    // A frame is held once the application has said kSettleFrames frames in
+    // a row that nothing it draws changed and no window or input event came
+    // meanwhile; the first change draws again at once.
+    static constexpr uint32_t kSettleFrames = 2;
+    bool IsFrameHeld() const { return m_bFrameHeld != 0; }
+    uint32_t GetFramesHeld() const { return m_uFramesHeld; }
     void SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
                     uint32_t uRefreshRate);
     XDisplaySettings GetDisplaySettings() const;
@@ -108,6 +117,11 @@ public:
 protected:
     // True while the task manager is paused: every frame then lasts 0 ms.
     virtual bool IsTaskManagerPaused() const { return false; }
+    // Asked once a frame after its update: true when nothing this frame
+    // drew would differ from the last frame drawn (the application decides
+    // from what it owns; it never compares pictures). By default every
+    // frame is drawn.
+    virtual bool CanHoldFrame() { return false; }
     // Creates the render manager with the display settings, then the camera.
     HRESULT CreateRenderManagerAndCamera();
 
@@ -138,6 +152,13 @@ private:
     // Without vertical sync nothing else paces a windowed loop.
     void WaitForFrameTick();
     uint64_t m_nNextFrameTick = 0; // engine ticks; 0 before the first frame
+    // The window's event count at the last frame, the frames in a row the
+    // application could have held, whether this one was held, and how many
+    // were.
+    uint32_t m_uEventsSeen = 0;
+    uint32_t m_uStillFrames = 0;
+    uint8_t m_bFrameHeld = 0;
+    uint32_t m_uFramesHeld = 0;
 };
 
 // The frames-per-second text stream (a null sink until SetFpsStream).

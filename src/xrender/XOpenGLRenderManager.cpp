@@ -10,6 +10,7 @@
 #include "platform/gl/XGlRecorder.h"
 #include "platform/gl/XGlSdlLoader.h"
 #include "platform/window/XSdlWindow.h"
+#include "qorhelp/IXCamera.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/IXResourceManager.h"
 #include "qorhelp/QorEngineActivity.h"
@@ -530,10 +531,54 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
     m_pCurrentPass = nullptr;
     DrawDebugText();
     m_pContext->DrawTextureOverlay();
+    ReadView(&m_DrawnView);
     Present();
     if (m_bPassTiming)
         MarkPass("present");
     return S_OK;
+}
+
+namespace
+{
+// A camera as the view's words: its identity, view and projection.
+void AddCamera(IXCamera* pCamera, std::vector<uint32_t>* pView)
+{
+    const uintptr_t uAddress = reinterpret_cast<uintptr_t>(pCamera);
+    pView->push_back(static_cast<uint32_t>(uAddress));
+    pView->push_back(static_cast<uint32_t>(static_cast<uint64_t>(uAddress) >> 32));
+    if (!pCamera)
+        return;
+    for (const XMatrix4f* pMatrix : {&pCamera->GetViewMatrix(), &pCamera->GetProjectionMatrix()})
+    {
+        uint32_t auWords[16];
+        static_assert(sizeof(auWords) == sizeof(XMatrix4f), "a 4 x 4 matrix of floats");
+        std::memcpy(auWords, pMatrix, sizeof(auWords));
+        pView->insert(pView->end(), std::begin(auWords), std::end(auWords));
+    }
+}
+} // namespace
+
+void XOpenGLRenderManager::ReadView(std::vector<uint32_t>* pView) const
+{
+    pView->clear();
+    if (!m_pScript)
+        return;
+    for (uint32_t i = 0; i < m_pScript->GetNumLayers(); ++i)
+        if (const SceneLayer* pLayer = m_pScript->GetLayer(i))
+            AddCamera(pLayer->GetCamera(), pView);
+    for (uint32_t p = 0; p < m_pScript->GetNumPasses(); ++p)
+        if (const ScenePass* pPass = m_pScript->GetPass(p))
+        {
+            pView->push_back(pPass->IsEnabled() ? 1u : 0u);
+            AddCamera(pPass->GetCameraOverride(), pView);
+        }
+}
+
+bool XOpenGLRenderManager::HasViewChangedSinceDrawn() const
+{
+    std::vector<uint32_t> view;
+    ReadView(&view);
+    return view != m_DrawnView;
 }
 
 HRESULT XOpenGLRenderManager::RenderOtherScript(SceneScript* pScript, int32_t nMilliseconds)

@@ -183,6 +183,11 @@ public:
 
     // Frames presented since the manager was made.
     uint32_t GetFramesPresented() const { return m_uFramesPresented; }
+    // Whether the view differs from the last frame drawn: a layer's or a
+    // pass's camera moved or was replaced, or a pass was switched on or off.
+    // A loop that holds unchanged frames asks it (a drifting or shaking
+    // camera moves every node of its layer on the screen).
+    bool HasViewChangedSinceDrawn() const;
 
     // Where a frame's time goes, pass by pass. Off by default: while on,
     // the manager waits for the driver after each step of the frame, so
@@ -284,6 +289,9 @@ private:
     void* m_pEventContext = nullptr;
     bool m_bVSync = false;
     uint32_t m_uFramesPresented = 0;
+    // The view of the last frame drawn, as ReadView reads it.
+    void ReadView(std::vector<uint32_t>* pView) const;
+    std::vector<uint32_t> m_DrawnView;
 
     // Waits for the driver, then charges the time since the last mark to
     // the named step and starts the next mark.

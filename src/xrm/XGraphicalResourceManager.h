@@ -110,6 +110,10 @@ public:
     XInteriorNode* GetLayerRoot(const char* pszLayer) override;
     HRESULT AddToUpdateList(IXResourceInstance* pInstance) override;
     HRESULT RemoveFromUpdateList(IXResourceInstance* pInstance) override;
+    bool HasInstancesToUpdate() override
+    {
+        return !m_UpdateList.empty() || !m_PausedUpdateList.empty() || !m_RealtimeUpdateList.empty();
+    }
     SceneScript* GetSceneScript() override { return m_pSceneScript; }
     HRESULT SetSceneScript(SceneScript* pScript) override;
     HRESULT SetPaused(bool bPaused) override;

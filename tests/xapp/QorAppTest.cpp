@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "support/FakeTicks.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/window/XSdlWindow.h"
 #include "xapp/Message.h"
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/QorTaskAppBase.h"
@@ -490,4 +493,97 @@ TEST_F(QorTaskAppTest, WithoutAMovieClassNoMovieManagerIsMade)
     catcher.Clear();
     EXPECT_EQ(m_App.DestroyMovieManager(), E_FAIL);
     EXPECT_TRUE(catcher.Saw("m_MovieManager"));
+}
+
+namespace
+{
+// An application whose every frame says whether it could be held as the
+// script of answers gives (the last answer repeats), and quits nothing.
+class HoldingApp : public QorHelp::Qor3dAppBase
+{
+public:
+    std::vector<bool> m_Still;
+    size_t m_uAsked = 0;
+    bool CanHoldFrame() override
+    {
+        const bool bStill = m_Still.empty() ? false : m_Still[std::min(m_uAsked, m_Still.size() - 1)];
+        ++m_uAsked;
+        return bStill;
+    }
+};
+} // namespace
+
+// A frame is held once the application has said for kSettleFrames frames in
+// a row that nothing changed; a change draws the very next frame, and a
+// window event (a key, the mouse) does too, whatever the application says.
+TEST(Qor3dAppBaseTest, UnchangedFramesAreHeldAndAChangeOrAnEventDrawsAtOnce)
+{
+    ASSERT_EQ(QorHelp::Qor3dAppBase::kSettleFrames, 2u);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    // Per frame: the application's answer, whether an event is queued before
+    // it, and whether the frame is held.
+    struct Step
+    {
+        bool bStill, bEvent, bHeld;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<Step> steps;
+    } const aCases[] = {
+        {"never still", {{false, false, false}, {false, false, false}, {false, false, false}}},
+        {"still from the start",
+         {{true, false, false}, {true, false, true}, {true, false, true}, {true, false, true}}},
+        {"a change draws once more, then holds again",
+         {{true, false, false}, {true, false, true}, {false, false, false}, {true, false, false}, {true, false, true}}},
+        {"an event draws though nothing changed",
+         {{true, false, false}, {true, false, true}, {true, true, false}, {true, false, false}, {true, false, true}}},
+    };
+    for (const Case& c : aCases)
+    {
+        HoldingApp app;
+        for (const Step& step : c.steps)
+            app.m_Still.push_back(step.bStill);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            if (c.steps[i].bEvent)
+            {
+                SDL_Event event{};
+                event.type = SDL_KEYDOWN;
+                event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+                ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            }
+            app.Frame(33);
+            EXPECT_EQ(app.IsFrameHeld(), c.steps[i].bHeld) << c.pszWhat << ", frame " << i;
+        }
+        uint32_t uHeld = 0;
+        for (const Step& step : c.steps)
+            uHeld += step.bHeld ? 1u : 0u;
+        EXPECT_EQ(app.GetFramesHeld(), uHeld) << c.pszWhat;
+        EXPECT_EQ(app.GetFrameCount(), c.steps.size()) << c.pszWhat;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The paced loop's wait ends as soon as an event is queued and leaves it for
+// the pump, which drains it in the same frame: an event that arrives while
+// the loop waits is answered by the next frame, not the one after.
+TEST(Qor3dAppBaseTest, TheFrameWaitEndsOnAnEventAndLeavesItForTheNextPump)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    XSdlWindow::PumpEvents();
+    EXPECT_FALSE(XSdlWindow::WaitForEvent(1));
+    for (int i = 0; i < 3; ++i)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        // A long limit: the queued event ends the wait at once.
+        EXPECT_TRUE(XSdlWindow::WaitForEvent(60000));
+        const uint32_t uBefore = XSdlWindow::GetEventCount();
+        XSdlWindow::PumpEvents();
+        EXPECT_EQ(XSdlWindow::GetEventCount(), uBefore + 1) << "wait " << i;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -7,13 +7,12 @@
 // (its target is at most 1.3, and it grows with the data). Where the time
 // goes is printed: the time before the game's clock starts (the program's
 // loading, the graphics probe, the window) and each start-up step and flow
-// step after it, from the log's millisecond stamps. And the title's idle
-// cost against the engine demo's (below).
+// step after it, from the log's millisecond stamps. (The idle front end's
+// cost is IdleFrontEndBench.cpp's.)
 #include <benchmark/benchmark.h>
 
 #include "support/HeadlessGame.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,126 +152,6 @@ void BM_LaunchToTitle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LaunchToTitle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// What the title costs while nobody touches anything: the process's
-// processor time (user + system, all its threads) over kIdleSeconds once
-// the title has been up kIdleSettleSeconds (its fade in done), as a share of
-// one core (the target: at most 0.5 on two cores with a software
-// renderer), against the engine demo's over the same span in the same
-// window, whose scene turns without rest.
-constexpr int kIdleSettleSeconds = 3;
-constexpr int kIdleSeconds = 10;
-
-// The processor seconds a live process has used, or a negative value.
-double ProcessorSeconds(pid_t pid)
-{
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    // The fields after the command's name, which may hold spaces: the
-    // state first, the user and system times eleventh and twelfth after it.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream fields(stat.substr(close + 1));
-    std::vector<std::string> values;
-    for (std::string field; fields >> field;)
-        values.push_back(field);
-    if (values.size() < 13)
-        return -1.0;
-    return (std::atof(values[11].c_str()) + std::atof(values[12].c_str())) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The share of a core the process used over kIdleSeconds after the settling
-// time, or a negative value when it ended first.
-double IdleShare(pid_t pid)
-{
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSettleSeconds));
-    const double dBefore = ProcessorSeconds(pid);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const double dAfter = ProcessorSeconds(pid);
-    const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return dBefore < 0.0 || dAfter < 0.0 ? -1.0 : (dAfter - dBefore) / dWall;
-}
-
-void StopChild(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
-}
-
-void BM_IdleTitle(benchmark::State& state)
-{
-    const std::string root = DataRoot();
-    const std::string logPath = (std::filesystem::temp_directory_path() / "zarvik-bench-idle.log").string();
-    const std::filesystem::path runtimePath = std::filesystem::temp_directory_path() / "zarvik-bench-idle-runtime";
-    std::filesystem::create_directories(runtimePath);
-    for (auto _ : state)
-    {
-        const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, root, logPath, runtimePath.string(),
-                                            (runtimePath / "user").string());
-        if (pid < 0)
-        {
-            state.SkipWithError("cannot start the game program");
-            return;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        bool bTitle = false;
-        while (!bTitle && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
-        {
-            bTitle = ReadAll(logPath).find(kTitleDrawn) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const double dShare = bTitle ? IdleShare(pid) : -1.0;
-        StopChild(pid);
-        if (dShare < 0.0)
-        {
-            state.SkipWithError("the game did not stay at its title");
-            return;
-        }
-        state.SetIterationTime(kIdleSeconds);
-        state.counters["share_of_core"] = dShare;
-        std::printf("idle title: %.3f of a core\n", dShare);
-    }
-    std::filesystem::remove(logPath);
-}
-BENCHMARK(BM_IdleTitle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
-// The reference: the engine demo over the same span, in the window of the
-// game's settings.
-void BM_IdleTitleDemoReference(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int nNull = open("/dev/null", O_WRONLY);
-            if (nNull < 0 || dup2(nNull, 1) < 0 || dup2(nNull, 2) < 0)
-                _exit(126);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execl(QOR_BENCH_DEMO_PATH, QOR_BENCH_DEMO_PATH, "/WIN", "/W:1280", "/H:720", nullptr);
-            _exit(127);
-        }
-        if (pid < 0)
-        {
-            state.SkipWithError("cannot start the engine demo");
-            return;
-        }
-        const double dShare = IdleShare(pid);
-        StopChild(pid);
-        if (dShare < 0.0)
-        {
-            state.SkipWithError("the engine demo ended early");
-            return;
-        }
-        state.SetIterationTime(kIdleSeconds);
-        state.counters["share_of_core"] = dShare;
-        std::printf("engine demo: %.3f of a core\n", dShare);
-    }
-}
-BENCHMARK(BM_IdleTitleDemoReference)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // The reference: the legal screen's floor itself.
 void BM_LegalScreenFloor(benchmark::State& state)

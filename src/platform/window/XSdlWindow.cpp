@@ -13,6 +13,7 @@ XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
 void* XSdlWindow::c_pInputSinkContext = nullptr;
 XInputEventSink XSdlWindow::c_pfnWindowProcedure = nullptr;
 void* XSdlWindow::c_pWindowProcedureContext = nullptr;
+uint32_t XSdlWindow::c_uEventCount = 0;
 
 XSdlWindow::~XSdlWindow()
 {
@@ -213,6 +214,7 @@ bool XSdlWindow::PumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        ++c_uEventCount;
         if (event.type == SDL_QUIT)
             bQuit = true;
         if (c_pfnWindowProcedure)
@@ -224,6 +226,35 @@ bool XSdlWindow::PumpEvents()
             c_pfnInputSink(&event, c_pInputSinkContext);
     }
     return bQuit;
+}
+
+uint32_t XSdlWindow::GetEventCount()
+{
+    return c_uEventCount;
+}
+
+bool XSdlWindow::WaitForEvent(uint32_t uMilliseconds)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+    {
+        SDL_Delay(uMilliseconds);
+        return false;
+    }
+    // Not SDL's own timed wait: without a display to wait on (the offscreen
+    // and dummy drivers) it polls, and its poll leaves the queue's end of
+    // cycle mark behind, so that an event that came during the wait reached
+    // the pump a frame late. Short sleeps between looks answer within
+    // kSliceMs, a few hundred wakes a second of an idle loop.
+    constexpr uint32_t kSliceMs = 2;
+    for (uint32_t uWaited = 0;; uWaited += kSliceMs)
+    {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return true;
+        if (uWaited >= uMilliseconds)
+            return false;
+        SDL_Delay(uMilliseconds - uWaited < kSliceMs ? uMilliseconds - uWaited : kSliceMs);
+    }
 }
 
 bool XSdlWindow::PostCloseRequest()

@@ -52,6 +52,15 @@ public:
     // a quit request was among them. Works without a window as long as some
     // SDL subsystem that delivers events is running.
     static bool PumpEvents();
+    // The events the pump has drained since the program started: a loop
+    // that holds its frames while nothing changes draws again once this
+    // moves (a key, the mouse, the window shown or resized).
+    static uint32_t GetEventCount();
+    // Waits up to uMilliseconds for an event to arrive, leaving it queued
+    // for the next pump; true when one waits. Without the event subsystem
+    // it sleeps the time out. A paced loop waits here rather than sleeping,
+    // so that input is answered at once.
+    static bool WaitForEvent(uint32_t uMilliseconds);
     // One sink at a time; null removes it.
     static void SetInputEventSink(XInputEventSink pfnSink, void* pContext);
     // The window procedure of a window made elsewhere (the renderer's own):
@@ -106,4 +115,5 @@ private:
     static void* c_pInputSinkContext;
     static XInputEventSink c_pfnWindowProcedure;
     static void* c_pWindowProcedureContext;
+    static uint32_t c_uEventCount;
 };

@@ -15,16 +15,25 @@
 
 namespace
 {
-// Every datagram that arrives within a short while, as text.
-std::vector<std::string> Drain(XDatagramEndpoint& endpoint, uint16_t* puFrom = nullptr, int nMs = 60)
+// Every datagram that arrives, as text: the first uExpected waited for (a
+// minute at most: a loaded machine may pass them on late), then any more
+// that come within a short while after them.
+std::vector<std::string> Drain(XDatagramEndpoint& endpoint, size_t uExpected, uint16_t* puFrom = nullptr,
+                               int nQuietMs = 60)
 {
     std::vector<std::string> got;
     uint8_t buffer[XDatagramEndpoint::kMaxDatagram];
-    for (int i = 0; i < nMs; ++i)
-    {
+    const auto take = [&] {
         while (const uint32_t n = endpoint.Receive(buffer, puFrom))
             got.emplace_back(reinterpret_cast<char*>(buffer), n);
+    };
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (take(); got.size() < uExpected && std::chrono::steady_clock::now() < stop; take())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < nQuietMs; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        take();
     }
     return got;
 }
@@ -38,11 +47,13 @@ std::vector<std::string> SendNumbered(XDatagramEndpoint& from, uint16_t uTo, int
         EXPECT_TRUE(from.Send(uTo, sent.back().data(), static_cast<uint32_t>(sent.back().size())));
     }
     // Held datagrams go by their time.
-    for (int i = 0; i < 60 && from.GetHeldCount(); ++i)
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (from.GetHeldCount() && std::chrono::steady_clock::now() < stop)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         from.Flush();
     }
+    EXPECT_EQ(from.GetHeldCount(), 0u) << "held datagrams never went";
     return sent;
 }
 } // namespace
@@ -59,7 +70,7 @@ TEST(XDatagramEndpoint, FreePortsAndWholeDatagrams)
     EXPECT_FALSE(a.Send(b.GetPort(), big.data(), static_cast<uint32_t>(big.size() + 1)));
     EXPECT_TRUE(a.Send(b.GetPort(), "hi", 2));
     uint16_t uFrom = 0;
-    const std::vector<std::string> got = Drain(b, &uFrom);
+    const std::vector<std::string> got = Drain(b, 2, &uFrom);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], big);
     EXPECT_EQ(got[1], "hi");
@@ -95,16 +106,16 @@ TEST(XDatagramEndpoint, ImpairmentTable)
 
     a.SetImpairment(loss);
     SendNumbered(a, b.GetPort(), 20);
-    EXPECT_TRUE(Drain(b).empty()) << "all lost";
+    EXPECT_TRUE(Drain(b, 0).empty()) << "all lost";
 
     a.SetImpairment(dup);
     std::vector<std::string> sent = SendNumbered(a, b.GetPort(), 10);
-    std::vector<std::string> got = Drain(b);
+    std::vector<std::string> got = Drain(b, 20);
     EXPECT_EQ(got.size(), 20u) << "each twice";
 
     a.SetImpairment(reorder);
     sent = SendNumbered(a, b.GetPort(), 40);
-    got = Drain(b);
+    got = Drain(b, 40);
     EXPECT_EQ(got.size(), 40u);
     EXPECT_NE(got, sent) << "some out of order";
     std::sort(got.begin(), got.end());
@@ -114,10 +125,10 @@ TEST(XDatagramEndpoint, ImpairmentTable)
     // The same seed gives the same run.
     a.SetImpairment(all);
     SendNumbered(a, b.GetPort(), 200);
-    const std::vector<std::string> first = Drain(b);
+    const std::vector<std::string> first = Drain(b, 0);
     a.SetImpairment(all);
     SendNumbered(a, b.GetPort(), 200);
-    const std::vector<std::string> second = Drain(b);
+    const std::vector<std::string> second = Drain(b, 0);
     EXPECT_LT(first.size(), 200u + 20u);
     EXPECT_GT(first.size(), 150u);
     EXPECT_EQ(first.size(), second.size()) << "the same losses and copies";
@@ -133,9 +144,9 @@ TEST(XDatagramEndpoint, GatheredSendsAndBatchedReads)
     ASSERT_TRUE(b.Open(0));
     a.SetSendBatching(true);
     ASSERT_TRUE(a.Send(b.GetPort(), "first", 5));
-    EXPECT_TRUE(Drain(b, nullptr, 5).empty()) << "gathered, not sent";
+    EXPECT_TRUE(Drain(b, 0, nullptr, 5).empty()) << "gathered, not sent";
     a.Flush();
-    EXPECT_EQ(Drain(b), std::vector<std::string>{"first"});
+    EXPECT_EQ(Drain(b, 1), std::vector<std::string>{"first"});
 
     // More than a batch: the full batches go at once, the rest when a reads.
     const int nCount = static_cast<int>(XDatagramEndpoint::kBatch) * 2 + 5;
@@ -145,22 +156,22 @@ TEST(XDatagramEndpoint, GatheredSendsAndBatchedReads)
         sent.push_back("d" + std::to_string(i));
         ASSERT_TRUE(a.Send(b.GetPort(), sent.back().data(), static_cast<uint32_t>(sent.back().size())));
     }
-    EXPECT_EQ(Drain(b).size(), XDatagramEndpoint::kBatch * 2);
+    EXPECT_EQ(Drain(b, XDatagramEndpoint::kBatch * 2).size(), XDatagramEndpoint::kBatch * 2);
     uint8_t buffer[XDatagramEndpoint::kMaxDatagram];
     EXPECT_EQ(a.Receive(buffer, nullptr), 0u);
     uint16_t uFrom = 0;
-    const std::vector<std::string> rest = Drain(b, &uFrom);
+    const std::vector<std::string> rest = Drain(b, 5, &uFrom);
     EXPECT_EQ(rest, std::vector<std::string>(sent.end() - 5, sent.end()));
     EXPECT_EQ(uFrom, a.GetPort());
 
     // Closing sends what is gathered; switching off sends it too.
     a.Send(b.GetPort(), "last", 4);
     a.SetSendBatching(false);
-    EXPECT_EQ(Drain(b), std::vector<std::string>{"last"});
+    EXPECT_EQ(Drain(b, 1), std::vector<std::string>{"last"});
     a.SetSendBatching(true);
     a.Send(b.GetPort(), "closing", 7);
     a.Close();
-    EXPECT_EQ(Drain(b), std::vector<std::string>{"closing"});
+    EXPECT_EQ(Drain(b, 1), std::vector<std::string>{"closing"});
 
     // A datagram too long for the endpoint, from a plain socket, is dropped
     // between two that fit, read in one batch.
@@ -180,7 +191,7 @@ TEST(XDatagramEndpoint, GatheredSendsAndBatchedReads)
     close(fd);
     ASSERT_TRUE(c.Send(b.GetPort(), fits.data(), static_cast<uint32_t>(fits.size())));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(Drain(b), (std::vector<std::string>{"x", fits}));
+    EXPECT_EQ(Drain(b, 2), (std::vector<std::string>{"x", fits}));
 }
 
 TEST(XDatagramEndpoint, AnEndpointOpenedForLargerDatagramsAtAnAddressTellsTheSendersAddress)

@@ -14,6 +14,7 @@
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/Gui/GuiVideoItemImpl.h"
+#include "grubs/framework/FrameHold.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "xbase/XDebug.h"
 
@@ -144,6 +145,8 @@ void Relayout()
     if (g_Hooks.pfnClearHits)
         g_Hooks.pfnClearHits();
     g_bLayoutValid = true;
+    // Laid out again, the items may stand, show or stack differently.
+    FrameHold::MarkChanged();
     g_pRoot->GetSize();
     g_pRoot->Layout(0, Transform::Identity());
 }

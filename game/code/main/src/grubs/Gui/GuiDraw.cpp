@@ -5,6 +5,7 @@
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/framework/FrameHold.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
 #include "xrm/XSpriteSetResource.h"
@@ -120,6 +121,7 @@ bool SetInstanceText(XTextInstance* pInstance, const char* pszText)
     pszText = pszText ? pszText : "";
     if (!QOR_CHECK(IsWideUtf8(pszText), "false"))
         return false;
+    FrameHold::MarkChanged();
     return XSUCCEEDED(pInstance->SetText(pszText));
 }
 
@@ -142,7 +144,11 @@ void SetupPlainSprite(XSpriteSetInstance* pInstance, XColor4ub colour)
 void SetSpriteColour(XSpriteSetInstance* pInstance, XColor4ub colour)
 {
     uint32_t n = 0;
-    if (XColor4ub* pColours = pInstance->GetColours(&n); pColours && n)
+    if (XColor4ub* pColours = pInstance->GetColours(&n); pColours && n &&
+        (pColours[0].r != colour.r || pColours[0].g != colour.g || pColours[0].b != colour.b || pColours[0].a != colour.a))
+    {
         pColours[0] = colour;
+        FrameHold::MarkChanged();
+    }
 }
 } // namespace Gui

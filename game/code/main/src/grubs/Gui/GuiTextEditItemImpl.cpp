@@ -8,6 +8,7 @@
 #include "grubs/Gui/GuiData.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Input/DebugKeyboard.h"
+#include "grubs/framework/FrameHold.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 #include "grubs/framework/SeamAudit.h"
@@ -413,6 +414,7 @@ void TextEditItemImpl::OnPump()
     {
         m_BlinkTime = uNow + kBlinkMs;
         ShowCaret(!m_CaretVisible);
+        FrameHold::MarkChanged();
     }
 
     // One character at a time; a refused one is dropped.

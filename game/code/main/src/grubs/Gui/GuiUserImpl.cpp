@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/framework/FrameHold.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XDebug.h"
@@ -646,6 +647,9 @@ void UserLatchInput(uint32_t uUser)
                 s = v <= -0.1f ? -1 : 0;
         }
         user.anState[user.uBank][i] = s;
+        // A press, a hold or a release: the screens answer it.
+        if (s != p)
+            FrameHold::MarkChanged();
     }
     user.bLatched = true;
     if (!HasPointer())
@@ -656,6 +660,9 @@ void UserLatchInput(uint32_t uUser)
     float y = rect.y0 + user.Value(config.nPointerY) * (rect.y1 - rect.y0);
     x = x < rect.x0 ? rect.x0 : (x >= rect.x1 ? rect.x1 - 1.0f : x);
     y = y < rect.y0 ? rect.y0 : (y >= rect.y1 ? rect.y1 - 1.0f : y);
+    // The pointer drawn where it moved.
+    if (user.pointer.x != x || user.pointer.y != y)
+        FrameHold::MarkChanged();
     user.pointer = {x, y};
 }
 

@@ -23,6 +23,7 @@
 #include "grubs/framework/ScriptedMarks.h"
 #include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/GameFlow.h"
+#include "grubs/framework/FrameHold.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "platform/audio/XAudioEventSystem.h"
@@ -387,6 +388,13 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     if (EqualNoCase(pszName, "/UNPACED"))
     {
         m_bUnpacedOption = true;
+        return;
+    }
+    // What a graphics card cannot take off the processor in the front end:
+    // its frames from the first on with their GL recorded, not drawn.
+    if (EqualNoCase(pszName, "/RECORDGL"))
+    {
+        m_bRecordGlOption = true;
         return;
     }
     if (EqualNoCase(pszName, "/NOMUSIC"))
@@ -1584,7 +1592,32 @@ void GameApp::Frame(uint32_t uElapsed)
     {
         m_bFrontEndDrawn = true;
         Log(XUnitContext::kInfo, "GameApp: the front end's first frame is drawn");
+        if (m_bRecordGlOption)
+            if (auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()))
+                pManager->SetRecordingGl(true);
     }
+}
+
+bool GameApp::CanHoldFrame()
+{
+    // Taken every frame, so that a change raised while frames are drawn
+    // anyway does not hold its mark over to a later one.
+    const bool bChanged = FrameHold::TakeChanged();
+    if (bChanged || m_FrameTiming.IsRunning() || (m_bScriptedFrames && !m_bFrontEndScripted) || m_bViewFastForward ||
+        ScriptedMarks::IsShotDue())
+        return false;
+    const GameFlow* pFlow = GameFlow::GetInstance();
+    // The flow idles in the front end by its idle step and its check,
+    // taking turns.
+    const char* pszStep = pFlow ? pFlow->GetStepName() : "";
+    if (!pFlow || pFlow->IsMatchPlaying() ||
+        (std::strcmp(pszStep, "GameFlow::StepFrontEndIdle") != 0 &&
+         std::strcmp(pszStep, "GameFlow::StepFrontEndCheck") != 0) ||
+        !GameFlow::GetHooks()->IsFrontEndViewStill())
+        return false;
+    const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    IXGraphicalResourceManager* pResources = QorGetGraphicalResourceManager();
+    return pManager && !pManager->HasViewChangedSinceDrawn() && !(pResources && pResources->HasInstancesToUpdate());
 }
 
 void GameApp::FrameInTiming(uint32_t uElapsed)

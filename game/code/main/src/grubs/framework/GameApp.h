@@ -399,6 +399,10 @@ protected:
     uint32_t m_uStepBeforeView = 0;
     // A frame as the scripted run or the frame timing draws it.
     void FrameInTiming(uint32_t uElapsed);
+    // The front end's idle step holds a frame that would show what the last
+    // one showed (Qor3dAppBase::CanHoldFrame); everywhere else, and in a
+    // run that times or scripts its frames, every frame is drawn.
+    bool CanHoldFrame() override;
     // The game option "?AudioCapture" (a file) in a scripted run: the mixer
     // opens no device, and after each frame the game time the frame moved
     // is mixed into the file (16-bit stereo frames at the mixer's rate, no
@@ -411,6 +415,10 @@ protected:
     // Frame pacing as asked, unless "/UNPACED" keeps it off.
     void Pace(bool bPaced) { SetFramePacing(bPaced && !m_bUnpacedOption); }
     bool m_bUnpacedOption = false;
+    // "/RECORDGL": from the front end's first frame on, GL goes to the
+    // recording table (XOpenGLRenderManager::SetRecordingGl), so that the
+    // front end's frames cost the game's own work only; for benchmarks.
+    bool m_bRecordGlOption = false;
     static bool s_bAnalytics;
     static int s_nExitCode;
     static bool s_bShaderWarning;

@@ -382,6 +382,11 @@ public:
     virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.
     virtual bool CallExitCallback(uint32_t uStepMs) { return false; }
+    // True when nothing of the front end's own moves this step (no screen
+    // transition, fade or flight of the scenery, every toy idle), so that
+    // an unchanged frame may be held (framework/FrameHold.h). Without a
+    // front end nothing is known to be still.
+    virtual bool IsFrontEndViewStill() { return false; }
     virtual void ReleaseOnlineCache();
 
     // The campaign screen.

@@ -182,6 +182,12 @@ uint32_t AfterFrame(IXRenderManager* pRender, bool bOnePerFrame)
     return uSaved;
 }
 
+bool IsShotDue()
+{
+    const Mark* pShot = g_State.bActive ? NextShot() : nullptr;
+    return pShot && g_State.uStepsRun > pShot->uStep;
+}
+
 void SetPauseFn(PauseFn pfn)
 {
     g_pfnPause = pfn;

@@ -83,6 +83,9 @@ uint32_t StepsForNextFrame(uint32_t uMax);
 // script's) may run several steps each: two marks a step apart would
 // otherwise be two copies of one picture.
 uint32_t AfterFrame(IXRenderManager* pRender, bool bOnePerFrame = false);
+// Whether AfterFrame would save a screenshot after this frame: its frame
+// is drawn, never held.
+bool IsShotDue();
 
 // How a pause mark takes and gives back its pause of in-game time (the
 // in-game library installs it; without it a pause mark does nothing).

@@ -11,6 +11,7 @@
 #include "grubs/frontend/FeScreenFactory.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeStackState.h"
+#include "grubs/frontend/FeStillView.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/FeValueMaps.h"
 #include "sound/IXAudioManager.h"
@@ -112,6 +113,7 @@ void FeEnter()
     s.outDialog = nullptr;
     s.fTime = 0.0f;
     s.nUser = -1;
+    FeResetViewState();
     FeBuildContentsTable();
     FeCreateButtonValueMappings();
     if (Gui::IsInitialised())
@@ -145,6 +147,7 @@ void FeUpdate()
     for (FeStepHook pfnHook : g_apfnHooks)
         if (pfnHook)
             pfnHook(kStepMs);
+    FeNoteViewState();
 }
 
 bool FeIsActive()

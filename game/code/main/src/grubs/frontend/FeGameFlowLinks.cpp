@@ -5,6 +5,7 @@
 #include "grubs/Platform/Platform.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
+#include "grubs/frontend/FeStillView.h"
 #include "qorhelp/IXMovieManager.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/XPlatformServices.h"
@@ -91,6 +92,13 @@ bool FeGameFlowLinks::IsMoviePlaying()
 {
     IXMovieManager* pMovies = Movies();
     return pMovies && pMovies->IsPlaying();
+}
+
+bool FeGameFlowLinks::IsFrontEndViewStill()
+{
+    // A movie's frames come from its decoder, not from anything the front
+    // end moves.
+    return !IsMoviePlaying() && FeIsViewStill();
 }
 
 bool FeGameFlowLinks::IsMovieSkippable()

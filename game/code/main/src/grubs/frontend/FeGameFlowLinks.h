@@ -26,6 +26,7 @@ public:
     void EnterFrontEndPresence() override;
     bool IsMoviePlaying() override;
     bool IsMovieSkippable() override;
+    bool IsFrontEndViewStill() override;
     void UsersTerm() override;
 };
 

@@ -1,0 +1,24 @@
+// Whether the front end's picture can change from one step to the next on
+// its own: while it cannot, and nothing else raised a change (input, the
+// GUI's layout or pumps: framework/FrameHold.h), the application holds its
+// frames instead of drawing the same picture again.
+#pragma once
+
+#include <cstdint>
+
+// True when the front end is entered and nothing of its own moves: no
+// screen transition, no slide or darkening of a pop-up, no fade, no
+// flight of the foreground or the background, and every active toy idle
+// (no grub or mesh playing a clip, no camera shaking, no particle effect
+// alive).
+bool FeIsViewStill();
+
+// After each front-end step: once a screen is on top, and again once it is
+// up and still, a line goes to the log with the frames the renderer has
+// presented so far ("Front end: screen "ScreenMain" on top, 120 frames
+// presented", "... is up and still, 160 frames presented"): what a
+// benchmark waits for before it measures the idle front end, and the span
+// in which it counts the frames drawn while the screen arrives.
+void FeNoteViewState();
+// Forgets the screen last noted (the front end entered again).
+void FeResetViewState();
