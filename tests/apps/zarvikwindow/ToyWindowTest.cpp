@@ -314,7 +314,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         float fSlideTime = 0.0f, afStone[2] = {};
         float fShakeAway = 0.0f;
         uint32_t uShakeSeen = 0;
-        bool bShakeStarted = false;
+        bool bShakeStarted = false, bShakeOver = false;
         std::string headBefore, headAfter;
         bool bWorn = false;
         XVector3f cursorBefore{}, cursorAfter{}, cursorPointed{};
@@ -405,6 +405,10 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                 return;
             }
             still = app.Read();
+            // One step a frame while the shake runs, so that each of its
+            // offsets is drawn: a slow machine's frames would otherwise run
+            // several steps each and might draw only the smallest.
+            app.SetFixedStep(TaskMan::kStepMs);
             // As a mood's step starts it: inside a logical update, whose
             // graphical stream the jitter draws from.
             InLogicalStep([&] {
@@ -617,6 +621,11 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             // furthest from the camera's rest, since a step's random offset
             // may fall near the rest and a loaded machine draws few of them.
             ToyCamera* pCamera = FindToy<ToyCamera>("MenuCamera");
+            if (bShakeStarted && !bShakeOver && pCamera && pCamera->GetShakeCounter() == 0)
+            {
+                bShakeOver = true;
+                app.SetFixedStep(0);
+            }
             if (pCamera && pCamera->GetShakeCounter() > 0 && pCamera->GetShakeCounter() < 6)
             {
                 const XVector3f o = pCamera->GetLastOffset(), b = pCamera->GetShakeBase();
