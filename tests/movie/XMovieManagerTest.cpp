@@ -92,6 +92,9 @@ public:
         Make("a", "testsrc=size=64x48:rate=25", 64, 48, true);
         Make("b", "smptebars=size=64x48:rate=25", 64, 48, false);
         Make("c", "testsrc2=size=32x24:rate=25", 32, 24, false);
+        // A width that is not a multiple of 16: the scaler writes such rows
+        // past their last pixel.
+        Make("d", "testsrc2=size=40x24:rate=25", 40, 24, false);
     }
     const Clip& Get(int i) const { return m_Clips[i]; }
     std::string Dir() const { return m_Dir.Path().string(); }
@@ -451,6 +454,41 @@ TEST(XMovieDecoderTest, TheLastFrameComesOutAfterAHeldOneAndTheEndAfterIt)
     EXPECT_TRUE(bComplete);
     EXPECT_EQ(uLast, uLastIndex);
     EXPECT_LE(FrameDifference(last, clip, uLastIndex), 3);
+}
+
+// A movie 40 pixels wide, decoded as fast as it decodes: every frame
+// handed out is whole and as the ffmpeg tool decodes it, up to the last
+// (the scaler's writes past a row's end stay in the decoder's own slack;
+// a frame they spoiled would be refused).
+TEST(XMovieDecoderTest, AMovieWhoseWidthIsNoMultipleOfSixteenPlaysEveryFrameWhole)
+{
+    const Clip& clip = GetClips().Get(3);
+    ASSERT_EQ(clip.uWidth % 16, 8u);
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
+    std::vector<uint32_t> indices;
+    bool bComplete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        const uint8_t* pPixels = nullptr;
+        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            EXPECT_EQ(uWidth, clip.uWidth);
+            EXPECT_EQ(uHeight, clip.uHeight);
+            const std::vector<uint8_t> frame(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            EXPECT_LE(FrameDifference(frame, clip, uIndex), 3) << "frame " << uIndex;
+            indices.push_back(uIndex);
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    ASSERT_FALSE(indices.empty());
+    EXPECT_EQ(indices.back(), clip.FrameCount() - 1);
 }
 
 #ifdef QOR_DATA_ROOT

@@ -19,6 +19,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/movie/XMovieScaleTarget.h"
 #include "xbase/Logging.h"
 #include "xbase/XLogStream.h"
 
@@ -54,6 +55,7 @@ struct XMovieDecoder::State
     // Frames: the decode thread converts into Back, then swaps it with
     // Newest under the lock unless the game thread holds Newest.
     std::vector<uint8_t> Newest, Back;
+    XMovieScaleTarget Scaled;
     uint32_t uWidth = 0, uHeight = 0;       // of Newest
     uint32_t uOpenWidth = 0, uOpenHeight = 0; // the stream's size as opened
     double dDuration = 0.0;
@@ -138,17 +140,12 @@ struct XMovieDecoder::State
             pFrame->height > static_cast<int>(kMaxSide) ||
             static_cast<uint64_t>(pFrame->width) * static_cast<uint64_t>(pFrame->height) > kMaxPixels)
             return false;
-        pScale = sws_getCachedContext(pScale, pFrame->width, pFrame->height,
-                                      static_cast<AVPixelFormat>(pFrame->format), pFrame->width, pFrame->height,
-                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!pScale)
+        // Not straight into Back: the scaler writes past a row's last
+        // pixel (see XMovieScaleTarget.h).
+        if (!XMovieConvertToBgra(pFrame, &pScale, &Scaled, &Back))
             return false;
         uBackWidth = static_cast<uint32_t>(pFrame->width);
         uBackHeight = static_cast<uint32_t>(pFrame->height);
-        Back.resize(static_cast<size_t>(uBackWidth) * uBackHeight * 4);
-        uint8_t* apDest[4] = {Back.data(), nullptr, nullptr, nullptr};
-        int anStride[4] = {static_cast<int>(uBackWidth * 4), 0, 0, 0};
-        sws_scale(pScale, pFrame->data, pFrame->linesize, 0, pFrame->height, apDest, anStride);
         return true;
     }
 
