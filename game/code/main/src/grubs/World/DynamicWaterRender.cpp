@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "grubs/Landscape3D/SceneParts.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/framework/GameApp.h"
 #include "qorhelp/IXCamera.h"
@@ -168,6 +169,7 @@ DynamicWaterRender::~DynamicWaterRender()
     // layer go back as they were written.
     if (m_bOnePassBlur && Script() && Script() == m_pBlurClearScript)
         BlurOnlyWhileDrawn(true);
+    SmokeEffect::ShowWater(true);
     // The instances' groups hold the shapes; they go with the instances.
     for (XPsShape*& p : m_apShape)
         Drop(p);
@@ -423,6 +425,8 @@ void DynamicWaterRender::BlurOnlyWhileDrawn(bool bDrawn)
     SceneScript* pScript = Script();
     SceneLayer* pLayer = pScript ? pScript->FindLayer(kBlurVLayer) : nullptr;
     ScenePass* pPass = pScript ? pScript->FindPass(kBlurVPass) : nullptr;
+    // The combination reads the water only while that canvas can hold any.
+    SmokeEffect::ShowWater(bDrawn || !pLayer || !pPass);
     if (!pLayer || !pPass)
         return;
     // A script of another make, or one loaded since, keeps its own clear.
