@@ -706,12 +706,16 @@ TEST(XMovieDecoderTest, TheGeneratedHowToPlayClipsPlayAndDiffer)
 // header, so the movie is refused at open, before the codec makes room for
 // a single frame of that size (the AVI of earlier seeds, whose frames grew
 // to that size as it played, is refused with the other containers above).
+// So is the same movie with any other size no frame could be handed out
+// at (a side longer than the decoder takes, or none), while its own size,
+// and the largest of each limit, open.
 TEST(XMovieDecoderTest, FramesOfTooManyPixelsAreRefused)
 {
     const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/movie/frames-of-too-many-pixels.wmv";
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // The picture size, as the header's stream properties give it twice.
+    const size_t anAt[] = {468, 483};
     ASSERT_GT(bytes.size(), 491u);
     auto read32 = [&bytes](size_t n) {
         return static_cast<uint32_t>(static_cast<uint8_t>(bytes[n])) |
@@ -719,17 +723,52 @@ TEST(XMovieDecoderTest, FramesOfTooManyPixelsAreRefused)
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[n + 2])) << 16 |
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[n + 3])) << 24;
     };
-    EXPECT_EQ(read32(468), 4915u);
-    EXPECT_EQ(read32(472), 3276u);
-    EXPECT_EQ(read32(483), 4915u);
-    EXPECT_EQ(read32(487), 3276u);
+    for (size_t nAt : anAt)
+    {
+        EXPECT_EQ(read32(nAt), 4915u);
+        EXPECT_EQ(read32(nAt + 4), 3276u);
+    }
     EXPECT_GT(static_cast<uint64_t>(4915u) * 3276u, XMovieDecoder::kMaxPixels);
-    XMovieDecoder decoder;
-    decoder.SetPaced(false);
-    EXPECT_FALSE(decoder.Open(path.c_str()));
-    EXPECT_FALSE(decoder.HasNewFrame());
-    uint32_t uWidth = 1, uHeight = 1;
-    decoder.GetSize(&uWidth, &uHeight);
-    EXPECT_EQ(uWidth, 0u);
-    EXPECT_EQ(uHeight, 0u);
+    {
+        XMovieDecoder decoder;
+        decoder.SetPaced(false);
+        EXPECT_FALSE(decoder.Open(path.c_str()));
+        EXPECT_FALSE(decoder.HasNewFrame());
+        uint32_t uWidth = 1, uHeight = 1;
+        decoder.GetSize(&uWidth, &uHeight);
+        EXPECT_EQ(uWidth, 0u);
+        EXPECT_EQ(uHeight, 0u);
+    }
+
+    struct Case
+    {
+        uint32_t uWidth, uHeight;
+        bool bOpens;
+    };
+    const uint32_t kSide = XMovieDecoder::kMaxSide;
+    const Case aCases[] = {{16, 16, true},
+                           {kSide, 16, true},
+                           {16, kSide, true},
+                           {3840, 2160, true},
+                           {kSide + 1, 16, false},
+                           {16, kSide + 1, false},
+                           {64, 65500, false},
+                           {3840, 2161, false},
+                           {0, 16, false},
+                           {16, 0, false}};
+    TempDir dir;
+    for (const Case& c : aCases)
+    {
+        for (size_t nAt : anAt)
+            for (int i = 0; i < 4; ++i)
+            {
+                bytes[nAt + i] = static_cast<char>((c.uWidth >> (8 * i)) & 0xFF);
+                bytes[nAt + 4 + i] = static_cast<char>((c.uHeight >> (8 * i)) & 0xFF);
+            }
+        const std::string sized = dir.Write("sized.wmv", bytes);
+        XMovieDecoder decoder;
+        decoder.SetPaced(false);
+        decoder.SetThreaded(false);
+        EXPECT_EQ(decoder.Open(sized.c_str()), c.bOpens) << c.uWidth << " x " << c.uHeight;
+    }
 }

@@ -384,8 +384,24 @@ bool XMovieDecoder::Open(const char* pszPath)
     }
     pState->nVideoStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (pState->nVideoStream < 0 ||
-        pState->pFormat->streams[pState->nVideoStream]->codecpar->codec_id != AV_CODEC_ID_WMV2 ||
-        !pState->OpenCodec(pState->nVideoStream, &pState->pVideo))
+        pState->pFormat->streams[pState->nVideoStream]->codecpar->codec_id != AV_CODEC_ID_WMV2)
+    {
+        QorGetWarningStream()->Printf("Movie %s has no video that can be decoded\n", pszPath);
+        return false;
+    }
+    // WMV2 frames are all of the size the header gives: when no frame of
+    // that size would be handed out, the movie is refused before any is
+    // decoded (or room made for one).
+    const AVCodecParameters* pPicture = pState->pFormat->streams[pState->nVideoStream]->codecpar;
+    if (pPicture->width <= 0 || pPicture->height <= 0 || pPicture->width > static_cast<int>(kMaxSide) ||
+        pPicture->height > static_cast<int>(kMaxSide) ||
+        static_cast<uint64_t>(pPicture->width) * static_cast<uint64_t>(pPicture->height) > kMaxPixels)
+    {
+        QorGetWarningStream()->Printf("Movie %s has frames of %d x %d pixels, more than a movie may have\n", pszPath,
+                                      pPicture->width, pPicture->height);
+        return false;
+    }
+    if (!pState->OpenCodec(pState->nVideoStream, &pState->pVideo))
     {
         QorGetWarningStream()->Printf("Movie %s has no video that can be decoded\n", pszPath);
         return false;
