@@ -617,9 +617,11 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                     fSlideTime = pMesh->GetAnimTime(nClip);
                 }
             }
-            // A frame while the shake runs: the one whose shake stands
-            // furthest from the camera's rest, since a step's random offset
-            // may fall near the rest and a loaded machine draws few of them.
+            // A frame while the shake runs: the one whose camera stands
+            // furthest from its rest, since a step's random offset may fall
+            // near the rest. The camera's place is read from the background,
+            // which draws it: the shake's own last offset is where the next
+            // step moves it, a step ahead of the drawn frame.
             ToyCamera* pCamera = FindToy<ToyCamera>("MenuCamera");
             if (bShakeStarted && !bShakeOver && pCamera && pCamera->GetShakeCounter() == 0)
             {
@@ -628,8 +630,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
             }
             if (pCamera && pCamera->GetShakeCounter() > 0 && pCamera->GetShakeCounter() < 6)
             {
-                const XVector3f o = pCamera->GetLastOffset(), b = pCamera->GetShakeBase();
-                const float fAway = std::abs(o.x - b.x) + std::abs(o.y - b.y);
+                const float* o = FeGetBackgroundState().afPosition;
+                const XVector3f b = pCamera->GetShakeBase();
+                const float fAway = std::abs(o[0] - b.x) + std::abs(o[1] - b.y);
                 if (shaking.Empty() || fAway > fShakeAway)
                 {
                     shaking = app.Read();
@@ -692,7 +695,8 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         EXPECT_GT(uShakeSeen, 0u);
         ASSERT_TRUE(bStone);
         const Box stone = Around(afStone[0], afStone[1], int32_t(45 * d));
-        EXPECT_GT(Changed(still, shaking, stone), 20u);
+        EXPECT_GT(Changed(still, shaking, stone), 20u)
+            << "at the shake's step " << uShakeSeen << ", " << fShakeAway << " units from its rest";
         EXPECT_EQ(Changed(still, shaken, stone), 0u);
 
         // The highlight cursor went down with the highlight, by the entries'

@@ -2,12 +2,12 @@
 // a bowl-shaped level is built into its section meshes and information
 // image and drawn through the landscape's own main multi-shape with the
 // programs the data root holds (the generated ones the game draws with,
-// found by name in its program library), saved as a screenshot
-// ("landscape_bowl.bmp" in the working folder) and read back: land below
-// the bowl's rim, none in the bowl or in the crust of air above the land
-// (its drawn skyline the collision map's), and the land's depth its front height
-// less the zero depth, so the play layer (where the grubs stand) is depth
-// 0. Skipped where no GL context can be made or no data root was
+// found by name in its program library), saved as a screenshot (in a
+// folder of its own: the working folder is the suite's, shared) and read
+// back: land below the bowl's rim, none in the bowl or in the crust of air
+// above the land (its drawn skyline the collision map's), and the land's
+// depth its front height less the zero depth, so the play layer (where the
+// grubs stand) is depth 0. Skipped where no GL context can be made or no data root was
 // generated.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
+#include "support/TempDir.h"
 #include "xbase/XBitmapWriter.h"
 #include "xbase/XSaveFile.h"
 #include "xctr/XMFImpl.h"
@@ -191,13 +192,17 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
                                 1,
                                 &uPitch,
                                 1};
+    TempDir shotDir;
+    const std::string shotPath = shotDir.File("landscape_bowl.bmp");
     XSaveFile save;
-    HRESULT hr = save.Open("landscape_bowl.bmp");
+    HRESULT hr = save.Open(shotPath.c_str());
     if (XSUCCEEDED(hr))
         hr = QorWriteBitmap(view, save.GetStream());
     if (XSUCCEEDED(hr))
         hr = save.Commit();
     EXPECT_EQ(hr, S_OK);
+    std::error_code error;
+    EXPECT_GT(std::filesystem::file_size(shotPath, error), size_t(kShotW) * kShotH * 3) << shotPath;
 
     // Land is where the landscape wrote its depth (the picture's own
     // colours come from the theme's textures, which this bed has not
