@@ -92,6 +92,9 @@ public:
         Make("a", "testsrc=size=64x48:rate=25", 64, 48, true);
         Make("b", "smptebars=size=64x48:rate=25", 64, 48, false);
         Make("c", "testsrc2=size=32x24:rate=25", 32, 24, false);
+        // A width that is not a multiple of 16: the scaler writes such rows
+        // past their last pixel.
+        Make("d", "testsrc2=size=40x24:rate=25", 40, 24, false);
     }
     const Clip& Get(int i) const { return m_Clips[i]; }
     std::string Dir() const { return m_Dir.Path().string(); }
@@ -392,15 +395,100 @@ TEST(XGlMovieUploadTest, TheTextureAndPixelBufferFollowASizeChange)
     XGlMovieUpload::DeleteTexture(uTexture);
 }
 
+// The game's movies are WMV2 pictures in ASF, with WMA version 2 sound:
+// the decoder takes that and refuses the rest at open, before any frame
+// is decoded. Each of these is refused: no file, bytes of no container,
+// the MPEG-4 movies in AVI of earlier fuzz seeds (one of them with frames
+// that grow to 4915 x 3276 pixels), an ASF file of another picture codec
+// (made with the ffmpeg tool), and an ASF file of ours whose header
+// declares frames of 4915 x 3276 pixels.
 TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
 {
     TempDir dir;
+    const std::string junk = dir.Write("junk.wmv", std::string(4096, 'x'));
+    const std::string other = dir.File("other-codec.wmv");
+    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=32x24:rate=25 "
+                                "-frames:v 3 -pix_fmt yuv420p -c:v msmpeg4 " + other;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string fuzz = std::string(QOR_TEST_DATA_DIR) + "/fuzz/movie/";
+    const std::string paths[] = {dir.File("missing.wmv"),
+                                 junk,
+                                 fuzz + "clip_with_sound.avi",
+                                 fuzz + "frames-of-sixteen-million-pixels.avi",
+                                 other,
+                                 fuzz + "frames-of-too-many-pixels.wmv"};
+    for (const std::string& path : paths)
+    {
+        XMovieDecoder decoder;
+        EXPECT_FALSE(decoder.Open(path.c_str())) << path;
+        EXPECT_FALSE(decoder.IsOpen()) << path;
+        EXPECT_FALSE(decoder.HasNewFrame()) << path;
+    }
+    // The movie the last was made from, with its own picture size, plays.
     XMovieDecoder decoder;
-    EXPECT_FALSE(decoder.Open(dir.File("missing.wmv").c_str()));
-    std::string junk = dir.Write("junk.wmv", std::string(4096, 'x'));
-    EXPECT_FALSE(decoder.Open(junk.c_str()));
-    EXPECT_FALSE(decoder.IsOpen());
+    decoder.SetPaced(false);
+    EXPECT_TRUE(decoder.Open((fuzz + "clip.wmv").c_str()));
+}
+
+// Without a thread, nothing decodes until the owner asks: each DecodeNext
+// takes one packet, so every frame of the clip comes out in order, each as
+// the ffmpeg tool decodes it, and then the end. A frame held when the file
+// ends keeps the last one back (DecodeNext goes on answering true) until it
+// is released; then the last comes out, and the end once it is taken. A restart
+// counts the frames from 0 again.
+TEST(XMovieDecoderTest, WithoutAThreadTheOwnerDecodesEveryFrameInTurn)
+{
+    const Clip& clip = GetClips().Get(1);
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    decoder.SetThreaded(false);
+    ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
     EXPECT_FALSE(decoder.HasNewFrame());
+    const uint8_t* pPixels = nullptr;
+    uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+    std::vector<uint32_t> indices;
+    bool bGoing = true;
+    for (int nTurns = 0; bGoing && nTurns < 1000; ++nTurns)
+    {
+        bGoing = decoder.DecodeNext();
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            const std::vector<uint8_t> frame(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            EXPECT_LE(FrameDifference(frame, clip, uIndex), 3) << "frame " << uIndex;
+            indices.push_back(uIndex);
+            decoder.ReleaseFrame();
+        }
+    }
+    EXPECT_FALSE(bGoing);
+    EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(decoder.TakeCompleteEvent());
+    EXPECT_FALSE(decoder.DecodeNext());
+
+    decoder.Restart();
+    uint32_t uHeld = 0;
+    int nTurns = 0;
+    while (!decoder.HasNewFrame() && nTurns++ < 1000)
+        decoder.DecodeNext();
+    ASSERT_TRUE(decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uHeld));
+    EXPECT_EQ(uHeld, 0u);
+    // Held: the decoder reaches the end and waits with the last frame.
+    int nHeldTurns = 0;
+    for (; nHeldTurns < 100; ++nHeldTurns)
+        EXPECT_TRUE(decoder.DecodeNext());
+    EXPECT_FALSE(decoder.TakeCompleteEvent());
+    decoder.ReleaseFrame();
+    EXPECT_FALSE(decoder.DecodeNext());
+    ASSERT_TRUE(decoder.HasNewFrame());
+    // The end is reported once the last frame has been taken.
+    EXPECT_FALSE(decoder.TakeCompleteEvent());
+    ASSERT_TRUE(decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex));
+    EXPECT_EQ(uIndex, clip.FrameCount() - 1);
+    const std::vector<uint8_t> last(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+    EXPECT_LE(FrameDifference(last, clip, uIndex), 3);
+    EXPECT_TRUE(decoder.TakeCompleteEvent());
+    decoder.ReleaseFrame();
+    decoder.Close();
+    EXPECT_FALSE(decoder.DecodeNext());
 }
 
 // The game may hold a frame while the decoder reaches the end: the frames
@@ -451,6 +539,41 @@ TEST(XMovieDecoderTest, TheLastFrameComesOutAfterAHeldOneAndTheEndAfterIt)
     EXPECT_TRUE(bComplete);
     EXPECT_EQ(uLast, uLastIndex);
     EXPECT_LE(FrameDifference(last, clip, uLastIndex), 3);
+}
+
+// A movie 40 pixels wide, decoded as fast as it decodes: every frame
+// handed out is whole and as the ffmpeg tool decodes it, up to the last
+// (the scaler's writes past a row's end stay in the decoder's own slack;
+// a frame they spoiled would be refused).
+TEST(XMovieDecoderTest, AMovieWhoseWidthIsNoMultipleOfSixteenPlaysEveryFrameWhole)
+{
+    const Clip& clip = GetClips().Get(3);
+    ASSERT_EQ(clip.uWidth % 16, 8u);
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    ASSERT_TRUE(decoder.Open((clip.Name + ".wmv").c_str()));
+    std::vector<uint32_t> indices;
+    bool bComplete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        const uint8_t* pPixels = nullptr;
+        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            EXPECT_EQ(uWidth, clip.uWidth);
+            EXPECT_EQ(uHeight, clip.uHeight);
+            const std::vector<uint8_t> frame(pPixels, pPixels + static_cast<size_t>(uWidth) * uHeight * 4);
+            EXPECT_LE(FrameDifference(frame, clip, uIndex), 3) << "frame " << uIndex;
+            indices.push_back(uIndex);
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    ASSERT_FALSE(indices.empty());
+    EXPECT_EQ(indices.back(), clip.FrameCount() - 1);
 }
 
 #ifdef QOR_DATA_ROOT
@@ -578,29 +701,35 @@ TEST(XMovieDecoderTest, TheGeneratedHowToPlayClipsPlayAndDiffer)
 #endif
 }
 
-// A 7.5 KB file (found by the decoder's fuzz target) whose frames grow to
-// 4915 x 3276 pixels: those frames are refused before the codec makes room
-// for them, so none is handed out and the file still plays to its end.
+// A 4 KB movie of ours (the fuzz seed clip.wmv) whose header declares
+// frames of 4915 x 3276 pixels: WMV2 frames take their size from the
+// header, so the movie is refused at open, before the codec makes room for
+// a single frame of that size (the AVI of earlier seeds, whose frames grew
+// to that size as it played, is refused with the other containers above).
 TEST(XMovieDecoderTest, FramesOfTooManyPixelsAreRefused)
 {
+    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/movie/frames-of-too-many-pixels.wmv";
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The picture size, as the header's stream properties give it twice.
+    ASSERT_GT(bytes.size(), 491u);
+    auto read32 = [&bytes](size_t n) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[n])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[n + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[n + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[n + 3])) << 24;
+    };
+    EXPECT_EQ(read32(468), 4915u);
+    EXPECT_EQ(read32(472), 3276u);
+    EXPECT_EQ(read32(483), 4915u);
+    EXPECT_EQ(read32(487), 3276u);
+    EXPECT_GT(static_cast<uint64_t>(4915u) * 3276u, XMovieDecoder::kMaxPixels);
     XMovieDecoder decoder;
     decoder.SetPaced(false);
-    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/movie/frames-of-sixteen-million-pixels.avi";
-    ASSERT_TRUE(decoder.Open(path.c_str()));
-    bool bComplete = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!bComplete && std::chrono::steady_clock::now() < end)
-    {
-        const uint8_t* pPixels = nullptr;
-        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
-        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
-        {
-            EXPECT_LE(static_cast<uint64_t>(uWidth) * uHeight, XMovieDecoder::kMaxPixels);
-            decoder.ReleaseFrame();
-        }
-        bComplete = decoder.TakeCompleteEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(bComplete);
-    decoder.Close();
+    EXPECT_FALSE(decoder.Open(path.c_str()));
+    EXPECT_FALSE(decoder.HasNewFrame());
+    uint32_t uWidth = 1, uHeight = 1;
+    decoder.GetSize(&uWidth, &uHeight);
+    EXPECT_EQ(uWidth, 0u);
+    EXPECT_EQ(uHeight, 0u);
 }

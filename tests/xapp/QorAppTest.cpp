@@ -587,3 +587,22 @@ TEST(Qor3dAppBaseTest, TheFrameWaitEndsOnAnEventAndLeavesItForTheNextPump)
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
+
+// An idle wait sleeps between its looks for events rather than polling: a
+// wait of five looks' length with nothing queued looks about five times (a
+// sleep on a loaded machine only lasts longer, so never more), and an event
+// queued meanwhile is still seen by the next look.
+TEST(Qor3dAppBaseTest, AnIdleFrameWaitSleepsBetweenItsLooksForEvents)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    XSdlWindow::PumpEvents();
+    constexpr uint32_t kLooks = 5;
+    const uint32_t uBefore = XSdlWindow::GetEventLooks();
+    EXPECT_FALSE(XSdlWindow::WaitForEvent(kLooks * XSdlWindow::kEventLookMs));
+    const uint32_t uLooks = XSdlWindow::GetEventLooks() - uBefore;
+    EXPECT_GE(uLooks, 1u);
+    // The first look, one after each sleep, and one for a clock that read
+    // the end a tick short.
+    EXPECT_LE(uLooks, kLooks + 2) << "the wait polls instead of sleeping";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}

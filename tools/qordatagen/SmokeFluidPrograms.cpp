@@ -354,6 +354,46 @@ void main(in V2P IN, out p2f OUT)
     OUT.Color = float4(saturate(c), 1.0);
 }
 )";
+// The light combination while no drop of the moving water is drawn (its
+// blurred canvas then cleared to nothing): the lean one without the wave
+// map's read and the water's, which would mix the colour by 0 and leave it
+// exactly as it was. Two reads a pixel fewer in most frames of a match.
+const char c_szLeanDryFinalFrag[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D Txtr;
+uniform sampler2D Screen;
+uniform sampler2D ScreenBlur1;
+uniform sampler2D ScreenDepth;
+uniform sampler2D IlluminationMap;
+uniform float4 LightDir;
+uniform float4 RearSatAndCol;
+uniform float4 FrontSatAndCol;
+uniform float4 FB_FC_RB_RC;
+uniform float4 FrontRearDepth;
+uniform float4 campos;
+float3 Grade(float3 c, float4 satAndCol, float bright, float contrast)
+{
+    float grey = dot(c, float3(0.299, 0.587, 0.114));
+    float3 s = lerp(float3(grey, grey, grey), c, satAndCol.w) * satAndCol.xyz;
+    return saturate((s - 0.5) * contrast + bright);
+}
+void main(in V2P IN, out p2f OUT)
+{
+    float2 uv = IN.Clip.xy / IN.Clip.w * 0.5 + 0.5;
+    float4 scene = tex2D(Screen, uv);
+    float depth = tex2D(ScreenDepth, uv).x;
+    float blur = saturate((depth - saturate(LightDir.w)) * campos.w);
+    float3 c = lerp(scene.xyz, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
+    float rear = saturate((depth - FrontRearDepth.x) / max(FrontRearDepth.y, 0.001));
+    float3 front = Grade(c, FrontSatAndCol, FB_FC_RB_RC.x, FB_FC_RB_RC.y);
+    float3 back = Grade(c, RearSatAndCol, FB_FC_RB_RC.z, FB_FC_RB_RC.w);
+    c = lerp(front, back, rear);
+    float4 smoke = tex2D(Txtr, IN.Smoke);
+    c = lerp(c, smoke.xyz, smoke.w);
+    c = c * (1.0 + tex2D(IlluminationMap, uv).xyz * 0.5);
+    OUT.Color = float4(saturate(c), 1.0);
+}
+)";
 } // namespace
 
 const std::vector<ShaderProgramText>& SmokeFluidPrograms()
@@ -373,6 +413,7 @@ const std::vector<ShaderProgramText>& SmokeFluidPrograms()
         {"Root.SmokeFluid.TransformFinalPass.Vert", true, c_szTransformFinalVert},
         {"Root.SmokeFluid.RenderFinalPass.Frag", false, c_szFinalFrag},
         {"Root.SmokeFluid.RenderFinalPassLean.Frag", false, c_szLeanFinalFrag},
+        {"Root.SmokeFluid.RenderFinalPassLeanDry.Frag", false, c_szLeanDryFinalFrag},
     };
     return s_Programs;
 }

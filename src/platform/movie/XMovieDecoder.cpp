@@ -19,6 +19,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/movie/XMovieScaleTarget.h"
 #include "xbase/Logging.h"
 #include "xbase/XLogStream.h"
 
@@ -54,6 +55,7 @@ struct XMovieDecoder::State
     // Frames: the decode thread converts into Back, then swaps it with
     // Newest under the lock unless the game thread holds Newest.
     std::vector<uint8_t> Newest, Back;
+    XMovieScaleTarget Scaled;
     uint32_t uWidth = 0, uHeight = 0;       // of Newest
     uint32_t uOpenWidth = 0, uOpenHeight = 0; // the stream's size as opened
     double dDuration = 0.0;
@@ -83,6 +85,8 @@ struct XMovieDecoder::State
         avcodec_free_context(&pVideo);
         avcodec_free_context(&pAudio);
         avformat_close_input(&pFormat);
+        av_frame_free(&pFrame);
+        av_packet_free(&pPacket);
     }
 
     bool OpenCodec(int nStream, AVCodecContext** ppContext)
@@ -138,23 +142,21 @@ struct XMovieDecoder::State
             pFrame->height > static_cast<int>(kMaxSide) ||
             static_cast<uint64_t>(pFrame->width) * static_cast<uint64_t>(pFrame->height) > kMaxPixels)
             return false;
-        pScale = sws_getCachedContext(pScale, pFrame->width, pFrame->height,
-                                      static_cast<AVPixelFormat>(pFrame->format), pFrame->width, pFrame->height,
-                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!pScale)
+        // Not straight into Back: the scaler writes past a row's last
+        // pixel (see XMovieScaleTarget.h).
+        if (!XMovieConvertToBgra(pFrame, &pScale, &Scaled, &Back))
             return false;
         uBackWidth = static_cast<uint32_t>(pFrame->width);
         uBackHeight = static_cast<uint32_t>(pFrame->height);
-        Back.resize(static_cast<size_t>(uBackWidth) * uBackHeight * 4);
-        uint8_t* apDest[4] = {Back.data(), nullptr, nullptr, nullptr};
-        int anStride[4] = {static_cast<int>(uBackWidth * 4), 0, 0, 0};
-        sws_scale(pScale, pFrame->data, pFrame->linesize, 0, pFrame->height, apDest, anStride);
         return true;
     }
 
     void QueueSound(const AVFrame* pFrame)
     {
-        if (!uDevice || !pResample)
+        // The resampler reads as many planes and samples as it was opened
+        // for: a frame of another layout is left out rather than read past.
+        if (!pResample || pFrame->format != pAudio->sample_fmt || pFrame->sample_rate != pAudio->sample_rate ||
+            pFrame->ch_layout.nb_channels != pAudio->ch_layout.nb_channels)
             return;
         int nOut = swr_get_out_samples(pResample, pFrame->nb_samples);
         if (nOut <= 0)
@@ -169,7 +171,9 @@ struct XMovieDecoder::State
         if (fGain < 1.0f)
             for (int i = 0; i < nDone * 2; ++i)
                 samples[i] = static_cast<int16_t>(samples[i] * fGain);
-        if (SDL_GetQueuedAudioSize(uDevice) < kMaxQueuedSoundBytes)
+        // Without a device (none on the machine) the sound is converted
+        // all the same and dropped.
+        if (uDevice && SDL_GetQueuedAudioSize(uDevice) < kMaxQueuedSoundBytes)
             SDL_QueueAudio(uDevice, samples.data(), static_cast<Uint32>(nDone * 4));
     }
 
@@ -237,77 +241,107 @@ struct XMovieDecoder::State
         }
     }
 
-    void Run()
+    // The decode loop's own: the packet and frame it reads into, the clock
+    // time the movie started at, and how far through the file it is.
+    AVPacket* pPacket = nullptr;
+    AVFrame* pFrame = nullptr;
+    Clock::time_point Start;
+    bool bDrained = false; // the decoders have given out what they held
+    bool bEnded = false;   // and the end has been reported
+
+    // One turn of the decode loop: a restart asked for is carried out, then
+    // one packet is read and decoded, or, at the end of the file, what the
+    // decoders still hold comes out and the end is reported. False once
+    // the end has been reported (until a restart) or a stop was asked.
+    // bMayWait: the decode thread's turn, which waits for the game to let
+    // go of a frame at the end; without it the turn returns true instead,
+    // to be taken again once the frame is released.
+    bool Step(bool bMayWait)
     {
-        AVPacket* pPacket = av_packet_alloc();
-        AVFrame* pFrame = av_frame_alloc();
-        Clock::time_point start = Clock::now();
-        bool bEnded = false;
-        for (;;)
         {
+            std::unique_lock<std::mutex> lock(Lock);
+            if (bStop)
+                return false;
+            if (bRestart)
             {
-                std::unique_lock<std::mutex> lock(Lock);
-                if (bEnded)
-                    Wake.wait(lock, [this] { return bStop || bRestart; });
-                if (bStop)
-                    break;
-                if (bRestart)
-                {
-                    bRestart = false;
-                    bEnded = false;
-                    bComplete = false;
-                    uBackIndex = 0;
-                    bBackPending = false;
-                    lock.unlock();
-                    av_seek_frame(pFormat, -1, 0, AVSEEK_FLAG_BACKWARD);
-                    avcodec_flush_buffers(pVideo);
-                    if (pAudio)
-                        avcodec_flush_buffers(pAudio);
-                    if (uDevice)
-                        SDL_ClearQueuedAudio(uDevice);
-                    start = Clock::now();
-                }
-            }
-            int nRead = av_read_frame(pFormat, pPacket);
-            if (nRead < 0)
-            {
-                // The end: what the decoders still hold comes out first.
-                avcodec_send_packet(pVideo, nullptr);
-                DrainVideo(pFrame, start);
+                bRestart = false;
+                bEnded = false;
+                bDrained = false;
+                bComplete = false;
+                uBackIndex = 0;
+                bBackPending = false;
+                lock.unlock();
+                av_seek_frame(pFormat, -1, 0, AVSEEK_FLAG_BACKWARD);
+                avcodec_flush_buffers(pVideo);
                 if (pAudio)
+                    avcodec_flush_buffers(pAudio);
+                if (uDevice)
+                    SDL_ClearQueuedAudio(uDevice);
+                Start = Clock::now();
+            }
+            else if (bEnded)
+                return false;
+        }
+        if (!bDrained)
+        {
+            int nRead = av_read_frame(pFormat, pPacket);
+            if (nRead >= 0)
+            {
+                if (pPacket->stream_index == nVideoStream)
                 {
-                    avcodec_send_packet(pAudio, nullptr);
+                    // A damaged packet is skipped; the decoder goes on.
+                    avcodec_send_packet(pVideo, pPacket);
+                    DrainVideo(pFrame, Start);
+                }
+                else if (pPacket->stream_index == nAudioStream && pAudio)
+                {
+                    avcodec_send_packet(pAudio, pPacket);
                     DrainSound(pFrame);
                 }
-                std::unique_lock<std::mutex> lock(Lock);
-                // No newer frame will replace a last one dropped while the
-                // game held the frame before it: it is handed out once the
-                // game lets go, or the movie would end a frame short.
-                Wake.wait(lock, [this] { return bStop || bRestart || !bBackPending || !bHeld; });
-                if (bBackPending && !bStop && !bRestart)
-                    ShowBack();
-                if (!bStop && !bRestart)
-                {
-                    bComplete = true;
-                    bEnded = true;
-                }
-                continue;
+                av_packet_unref(pPacket);
+                return true;
             }
-            if (pPacket->stream_index == nVideoStream)
+            // The end: what the decoders still hold comes out first.
+            avcodec_send_packet(pVideo, nullptr);
+            DrainVideo(pFrame, Start);
+            if (pAudio)
             {
-                // A damaged packet is skipped; the decoder goes on.
-                avcodec_send_packet(pVideo, pPacket);
-                DrainVideo(pFrame, start);
-            }
-            else if (pPacket->stream_index == nAudioStream && pAudio)
-            {
-                avcodec_send_packet(pAudio, pPacket);
+                avcodec_send_packet(pAudio, nullptr);
                 DrainSound(pFrame);
             }
-            av_packet_unref(pPacket);
+            bDrained = true;
         }
-        av_frame_free(&pFrame);
-        av_packet_free(&pPacket);
+        std::unique_lock<std::mutex> lock(Lock);
+        // No newer frame will replace a last one dropped while the game
+        // held the frame before it: it is handed out once the game lets
+        // go, or the movie would end a frame short.
+        if (bMayWait)
+            Wake.wait(lock, [this] { return bStop || bRestart || !bBackPending || !bHeld; });
+        else if (bBackPending && bHeld)
+            return true;
+        if (bStop || bRestart)
+            return !bStop;
+        if (bBackPending)
+            ShowBack();
+        bComplete = true;
+        bEnded = true;
+        return false;
+    }
+
+    // The decode thread: turns of the loop until a stop, resting at the end
+    // until a restart or a stop.
+    void Run()
+    {
+        for (;;)
+        {
+            if (!Step(true))
+            {
+                std::unique_lock<std::mutex> lock(Lock);
+                Wake.wait(lock, [this] { return bStop || bRestart; });
+                if (bStop)
+                    return;
+            }
+        }
     }
 };
 
@@ -324,23 +358,43 @@ bool XMovieDecoder::Open(const char* pszPath)
     auto pState = std::make_unique<State>();
     pState->bPaced = m_bPaced;
     av_log_set_level(AV_LOG_ERROR);
-    if (!pszPath || avformat_open_input(&pState->pFormat, pszPath, nullptr, nullptr) < 0)
+    // The movies are ours: the data generator writes WMV2 pictures in an
+    // ASF file, the pairing the ".wmv" name promises, with sound (when a
+    // movie has any) as WMA version 2. The reader takes that and nothing
+    // else. It names the container rather than guessing it from the bytes
+    // (a guess tries every container FFmpeg knows, each a reader of its
+    // own for damaged bytes to reach), and takes the streams' parameters
+    // from the ASF header, where they all are, rather than decoding the
+    // start of the file to find them (which made room for frames of
+    // whatever size a damaged file claimed before a single one was kept).
+    const AVInputFormat* pAsf = av_find_input_format("asf");
+    AVDictionary* pOptions = nullptr;
+    av_dict_set(&pOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&pOptions, "format_whitelist", "asf", 0);
+    av_dict_set(&pOptions, "codec_whitelist", "wmv2,wmav2", 0);
+    // A movie of ours has a picture and perhaps a sound: a header that
+    // declares dozens of streams is refused before each is made.
+    av_dict_set(&pOptions, "max_streams", "8", 0);
+    const int nOpened = pszPath && pAsf ? avformat_open_input(&pState->pFormat, pszPath, pAsf, &pOptions) : -1;
+    av_dict_free(&pOptions);
+    if (nOpened < 0)
     {
         QorGetWarningStream()->Printf("Movie %s cannot be opened\n", pszPath ? pszPath : "");
         return false;
     }
-    if (avformat_find_stream_info(pState->pFormat, nullptr) < 0)
-    {
-        QorGetWarningStream()->Printf("Movie %s has no readable streams\n", pszPath);
-        return false;
-    }
     pState->nVideoStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (pState->nVideoStream < 0 || !pState->OpenCodec(pState->nVideoStream, &pState->pVideo))
+    if (pState->nVideoStream < 0 ||
+        pState->pFormat->streams[pState->nVideoStream]->codecpar->codec_id != AV_CODEC_ID_WMV2 ||
+        !pState->OpenCodec(pState->nVideoStream, &pState->pVideo))
     {
         QorGetWarningStream()->Printf("Movie %s has no video that can be decoded\n", pszPath);
         return false;
     }
     pState->nAudioStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    // Sound of another kind is left out: the movie plays silent.
+    if (pState->nAudioStream >= 0 &&
+        pState->pFormat->streams[pState->nAudioStream]->codecpar->codec_id != AV_CODEC_ID_WMAV2)
+        pState->nAudioStream = -1;
     pState->OpenSound();
     // Read before the thread starts: the codec context is the thread's from
     // then on.
@@ -351,12 +405,37 @@ bool XMovieDecoder::Open(const char* pszPath)
         pState->uOpenWidth = static_cast<uint32_t>(nWidth);
         pState->uOpenHeight = static_cast<uint32_t>(nHeight);
     }
-    if (pState->pFormat->duration != AV_NOPTS_VALUE && pState->pFormat->duration > 0)
-        pState->dDuration = pState->pFormat->duration / static_cast<double>(AV_TIME_BASE);
-    State* p = pState.get();
-    pState->Thread = std::thread([p] { p->Run(); });
+    // The file's length: the header gives each stream's (the container's
+    // own is worked out only when the start is decoded), the longest of
+    // them counting.
+    for (unsigned int i = 0; i < pState->pFormat->nb_streams; ++i)
+    {
+        const AVStream* pStream = pState->pFormat->streams[i];
+        if (pStream->duration != AV_NOPTS_VALUE && pStream->duration > 0 && pStream->time_base.den > 0)
+            pState->dDuration = std::max(pState->dDuration, pStream->duration * av_q2d(pStream->time_base));
+    }
+    pState->pPacket = av_packet_alloc();
+    pState->pFrame = av_frame_alloc();
+    if (!pState->pPacket || !pState->pFrame)
+    {
+        QorGetWarningStream()->Printf("Movie %s: out of memory\n", pszPath);
+        return false;
+    }
+    pState->Start = Clock::now();
+    if (m_bThreaded)
+    {
+        State* p = pState.get();
+        pState->Thread = std::thread([p] { p->Run(); });
+    }
     m_pState = std::move(pState);
     return true;
+}
+
+bool XMovieDecoder::DecodeNext()
+{
+    if (!m_pState || m_pState->Thread.joinable())
+        return false;
+    return m_pState->Step(false);
 }
 
 void XMovieDecoder::Close()
@@ -478,6 +557,11 @@ double XMovieDecoder::GetDuration()
 void XMovieDecoder::SetPaced(bool bPaced)
 {
     m_bPaced = bPaced;
+}
+
+void XMovieDecoder::SetThreaded(bool bThreaded)
+{
+    m_bThreaded = bThreaded;
 }
 
 void XMovieDecoder::SetVolume(float fVolume)

@@ -55,6 +55,18 @@ public:
     // paced: frames follow each other as fast as they decode, for checking
     // files (the fuzz target) rather than playing them. Set before Open.
     void SetPaced(bool bPaced);
+    // Threaded (the default): Open starts a thread that decodes the movie.
+    // Not threaded: nothing decodes until the owner calls DecodeNext, which
+    // takes one turn of the same loop on the owner's thread (for checking
+    // many files one after another, unpaced, without a thread for each).
+    // Set before Open.
+    void SetThreaded(bool bThreaded);
+    // Not threaded: reads and decodes the next packet, or at the file's end
+    // hands out the last frame and reports the end. False once the end is
+    // reported (until a restart), or when the decoder has a thread or no
+    // movie. A frame still held at the end comes out at a call after its
+    // release.
+    bool DecodeNext();
 
     // Sound volume factor from 0 to 1.
     void SetVolume(float fVolume);
@@ -65,4 +77,5 @@ private:
     struct State;
     std::unique_ptr<State> m_pState;
     bool m_bPaced = true;
+    bool m_bThreaded = true;
 };

@@ -14,6 +14,7 @@ void* XSdlWindow::c_pInputSinkContext = nullptr;
 XInputEventSink XSdlWindow::c_pfnWindowProcedure = nullptr;
 void* XSdlWindow::c_pWindowProcedureContext = nullptr;
 uint32_t XSdlWindow::c_uEventCount = 0;
+uint32_t XSdlWindow::c_uEventLooks = 0;
 
 XSdlWindow::~XSdlWindow()
 {
@@ -243,18 +244,28 @@ bool XSdlWindow::WaitForEvent(uint32_t uMilliseconds)
     // Not SDL's own timed wait: without a display to wait on (the offscreen
     // and dummy drivers) it polls, and its poll leaves the queue's end of
     // cycle mark behind, so that an event that came during the wait reached
-    // the pump a frame late. Short sleeps between looks answer within
-    // kSliceMs, a few hundred wakes a second of an idle loop.
-    constexpr uint32_t kSliceMs = 2;
-    for (uint32_t uWaited = 0;; uWaited += kSliceMs)
+    // the pump a frame late. Sleeps between looks (kEventLookMs) answer
+    // input well within a frame, and an idle loop wakes a few times a tick.
+    const uint32_t uStart = SDL_GetTicks();
+    for (;;)
     {
+        ++c_uEventLooks;
         SDL_PumpEvents();
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
             return true;
+        // From the clock, not the sleeps asked for: on a loaded machine a
+        // sleep lasts longer than asked.
+        const uint32_t uWaited = SDL_GetTicks() - uStart;
         if (uWaited >= uMilliseconds)
             return false;
-        SDL_Delay(uMilliseconds - uWaited < kSliceMs ? uMilliseconds - uWaited : kSliceMs);
+        const uint32_t uLeft = uMilliseconds - uWaited;
+        SDL_Delay(uLeft < kEventLookMs ? uLeft : kEventLookMs);
     }
+}
+
+uint32_t XSdlWindow::GetEventLooks()
+{
+    return c_uEventLooks;
 }
 
 bool XSdlWindow::PostCloseRequest()

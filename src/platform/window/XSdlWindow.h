@@ -58,9 +58,18 @@ public:
     static uint32_t GetEventCount();
     // Waits up to uMilliseconds for an event to arrive, leaving it queued
     // for the next pump; true when one waits. Without the event subsystem
-    // it sleeps the time out. A paced loop waits here rather than sleeping,
-    // so that input is answered at once.
+    // it sleeps the time out. A paced loop waits here rather than sleeping
+    // the whole tick, so that input is answered within kEventLookMs of its
+    // arrival.
     static bool WaitForEvent(uint32_t uMilliseconds);
+    // The wait looks for new events this often, sleeping between looks: a
+    // key or the mouse waits at most this long for its frame, and an idle
+    // loop wakes a few times a tick rather than hundreds of times a second
+    // (SDL's own timed wait looks every millisecond unless the video driver
+    // can block on its events).
+    static constexpr uint32_t kEventLookMs = 8;
+    // The looks the waits have taken since the program started.
+    static uint32_t GetEventLooks();
     // One sink at a time; null removes it.
     static void SetInputEventSink(XInputEventSink pfnSink, void* pContext);
     // The window procedure of a window made elsewhere (the renderer's own):
@@ -116,4 +125,5 @@ private:
     static XInputEventSink c_pfnWindowProcedure;
     static void* c_pWindowProcedureContext;
     static uint32_t c_uEventCount;
+    static uint32_t c_uEventLooks;
 };

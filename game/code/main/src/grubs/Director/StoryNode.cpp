@@ -2,6 +2,7 @@
 
 #include "grubs/Director/StoryFunc.h"
 #include "grubs/Director/StoryLexicon.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 
 void StoryNode::SetAtom(const StoryAtom* pAtom)
@@ -28,9 +29,32 @@ StoryNode* StoryNode::GetChild(uint32_t Index) const
     return QOR_CHECK(Index < m_Count, "Index < m_Count") ? m_apSubs[Index] : nullptr;
 }
 
+namespace
+{
+// A rewrite may hand one node to several arguments, so a story's expression
+// is a graph whose nodes a damaged story can name exponentially often (a
+// chain of forty sums of one node twice is 2^40 visits). The story's own
+// numbers visit a few dozen nodes; an evaluation visiting more than this
+// fails instead of holding the game.
+constexpr uint32_t kMaxVisits = 1u << 16;
+thread_local uint32_t t_nDepth = 0;
+thread_local uint32_t t_nVisits = 0;
+} // namespace
+
 HRESULT StoryNode::Evaluate(float& rOut, const StoryFilter& rFilter, IXStream* pLog) const
 {
-    return (m_pfnEval ? m_pfnEval : &StoryFunc::EvaluateWord)(rOut, *this, rFilter, pLog);
+    if (t_nDepth == 0)
+        t_nVisits = 0;
+    if (++t_nVisits > kMaxVisits)
+    {
+        if (t_nVisits == kMaxVisits + 1)
+            QorPrintf("StoryNode : *** FAILURE ***\n\t...an expression visits more than %u nodes\n", kMaxVisits);
+        return E_FAIL;
+    }
+    ++t_nDepth;
+    const HRESULT hr = (m_pfnEval ? m_pfnEval : &StoryFunc::EvaluateWord)(rOut, *this, rFilter, pLog);
+    --t_nDepth;
+    return hr;
 }
 
 void StoryNode::Reset()

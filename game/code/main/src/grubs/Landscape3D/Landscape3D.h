@@ -146,9 +146,43 @@ public:
     // along the whole outline of the land. Without an image (pInfo null)
     // the crust is kept.
     static constexpr int16_t kDrawnDepth = 16;
+    // With pMerged (the coarse strip only), the cells of the blocks it marks
+    // are left out of the strip's triangles and each such block is listed
+    // as the few large triangles ListBlockTriangles gives it.
     static uint32_t ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
                                        std::vector<uint16_t>* pList, const uint8_t* pInfo = nullptr,
-                                       float fBehindDepth = 0.0f);
+                                       float fBehindDepth = 0.0f, const uint8_t* pMerged = nullptr);
+    // Blocks of the coarse mesh: 2 x 2 coarse cells (4 x 4 units), 16 a
+    // section side. A software renderer shades the small triangles of the
+    // coarse mesh in blocks of pixels, each such block once for every
+    // triangle that touches it, so that inside the land most of the pass
+    // shades every pixel several times. Inside the land the picture does
+    // not depend on the triangles' size: the colour comes from the land
+    // texture and the information image at every pixel, and the depth
+    // reaches the land program only through the lip and the back layer,
+    // which leave land more than 17 units in front of the back layer alone.
+    // A block whose nine vertices all stand that far in front (MergeDepth)
+    // on the regular grid (no vertex nudged up at the land's edge) is drawn
+    // as two triangles over the same square, the same pixels in the same
+    // colours; where a side borders a block drawn as cells, the block is
+    // a fan about its middle vertex that takes the side's middle vertex in
+    // too, so that both share every edge and no crack opens between them.
+    static constexpr int32_t kBlockSide = 16;
+    static constexpr int32_t kBlocksX = kSectionsX * kBlockSide;
+    static constexpr int32_t kBlocksY = kSectionsY * kBlockSide;
+    // The neighbourhood ListDrawnTriangles reads: the section's blocks and
+    // one beyond each side, (bx + 1) + kMergedSide x (by + 1); a block
+    // outside the world counts as merged (no side to match).
+    static constexpr int32_t kMergedSide = kBlockSide + 2;
+    static bool BlockMerges(const int16_t* pCoarseVertices, int32_t bx, int32_t by, float fMergeDepth);
+    static void ListBlockTriangles(int32_t bx, int32_t by, const uint8_t* pMerged, std::vector<uint16_t>* pList);
+    // The fixed-point front depth from which a vertex lies far enough in
+    // front of the back layer to be merged.
+    float MergeDepth() const;
+    bool IsBlockMerged(int32_t bx, int32_t by) const
+    {
+        return !m_BlockMerged.empty() && m_BlockMerged[static_cast<size_t>(by) * kBlocksX + bx] != 0;
+    }
     // The least scorch byte that the land program draws behind the back
     // layer (0.2 of the full scale).
     static constexpr uint8_t kDrawnScorch = 51;
@@ -401,6 +435,12 @@ private:
     int32_t m_nCurrentLod = 0;
     bool m_bLodReported = false;
     SectionRecord m_Sections[kSectionCount];
+    // Which blocks of the coarse meshes are merged (kBlocksX x kBlocksY),
+    // as the last lists were made; empty without the coarse meshes.
+    std::vector<uint8_t> m_BlockMerged;
+    // Remakes the merged flags of the stale sections' blocks, making the
+    // neighbours of a section whose border blocks changed stale too.
+    void RefreshMergedBlocks();
     // The information image's pixels: the image's own when it exists.
     uint8_t* m_pInfo = nullptr;
     std::unique_ptr<uint8_t[]> m_pOwnInfo;

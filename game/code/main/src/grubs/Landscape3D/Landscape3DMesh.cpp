@@ -112,8 +112,70 @@ float Landscape3D::BehindDepth() const
     return (m_fDepth * m_fBackLayer - 0.5f) * kFixedScale - 1.0f;
 }
 
+float Landscape3D::MergeDepth() const
+{
+    // The land program's lip reaches 17 units in front of the back layer;
+    // a 32nd of a unit more for the rounding of the two sides.
+    return (m_fDepth * m_fBackLayer + 17.0f) * kFixedScale + 1.0f;
+}
+
+bool Landscape3D::BlockMerges(const int16_t* pCoarseVertices, int32_t bx, int32_t by, float fMergeDepth)
+{
+    const int32_t L0 = 2 * bx, K0 = 2 * by;
+    const int16_t* p00 = pCoarseVertices + 4 * (K0 * kCoarseSide + L0);
+    // A vertex nudged up at the land's edge lies off the grid's rows (a
+    // row's fixed-point y is a multiple of 64, two units).
+    if ((p00[1] & 63) != 0)
+        return false;
+    for (int32_t K = K0; K <= K0 + 2; ++K)
+        for (int32_t L = L0; L <= L0 + 2; ++L)
+        {
+            const int16_t* p = pCoarseVertices + 4 * (K * kCoarseSide + L);
+            if (p[2] < fMergeDepth || p[0] != p00[0] + 64 * (L - L0) || p[1] != p00[1] + 64 * (K - K0))
+                return false;
+        }
+    return true;
+}
+
+void Landscape3D::ListBlockTriangles(int32_t bx, int32_t by, const uint8_t* pMerged, std::vector<uint16_t>* pList)
+{
+    const auto at = [](int32_t L, int32_t K) { return static_cast<uint16_t>(K * kCoarseSide + L); };
+    const auto merged = [pMerged](int32_t x, int32_t y) { return pMerged[(x + 1) + kMergedSide * (y + 1)] != 0; };
+    const int32_t L0 = 2 * bx, K0 = 2 * by;
+    const bool bBelow = merged(bx, by - 1), bRight = merged(bx + 1, by), bAbove = merged(bx, by + 1),
+               bLeft = merged(bx - 1, by);
+    // Every triangle of the lists turns anticlockwise in world x and y, as
+    // the strip's do.
+    if (bBelow && bRight && bAbove && bLeft)
+    {
+        const uint16_t c00 = at(L0, K0), c20 = at(L0 + 2, K0), c02 = at(L0, K0 + 2), c22 = at(L0 + 2, K0 + 2);
+        pList->insert(pList->end(), {c02, c00, c22, c22, c00, c20});
+        return;
+    }
+    // The ring about the middle vertex, anticlockwise from the lower left
+    // corner, with the middle vertex of each side a block of cells shares.
+    uint16_t ring[8];
+    int32_t n = 0;
+    ring[n++] = at(L0, K0);
+    if (!bBelow)
+        ring[n++] = at(L0 + 1, K0);
+    ring[n++] = at(L0 + 2, K0);
+    if (!bRight)
+        ring[n++] = at(L0 + 2, K0 + 1);
+    ring[n++] = at(L0 + 2, K0 + 2);
+    if (!bAbove)
+        ring[n++] = at(L0 + 1, K0 + 2);
+    ring[n++] = at(L0, K0 + 2);
+    if (!bLeft)
+        ring[n++] = at(L0, K0 + 1);
+    const uint16_t centre = at(L0 + 1, K0 + 1);
+    for (int32_t i = 0; i < n; ++i)
+        pList->insert(pList->end(), {centre, ring[i], ring[(i + 1) % n]});
+}
+
 uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
-                                         std::vector<uint16_t>* pList, const uint8_t* pInfo, float fBehindDepth)
+                                         std::vector<uint16_t>* pList, const uint8_t* pInfo, float fBehindDepth,
+                                         const uint8_t* pMerged)
 {
     pList->clear();
     for (size_t i = 0; i + 2 < strip.size(); ++i)
@@ -121,6 +183,14 @@ uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, con
         const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
         if (a == b || b == c || a == c)
             continue;
+        if (pMerged)
+        {
+            // The cell of the triangle: its lowest column and row.
+            const int32_t L = std::min({a % kCoarseSide, b % kCoarseSide, c % kCoarseSide});
+            const int32_t K = std::min({a / kCoarseSide, b / kCoarseSide, c / kCoarseSide});
+            if (pMerged[(L / 2 + 1) + kMergedSide * (K / 2 + 1)])
+                continue;
+        }
         const int16_t za = pVertices[4 * a + 2], zb = pVertices[4 * b + 2], zc = pVertices[4 * c + 2];
         if (za < kDrawnDepth && zb < kDrawnDepth && zc < kDrawnDepth)
             continue;
@@ -134,14 +204,62 @@ uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, con
         else
             pList->insert(pList->end(), {a, b, c});
     }
+    if (pMerged)
+        for (int32_t by = 0; by < kBlockSide; ++by)
+            for (int32_t bx = 0; bx < kBlockSide; ++bx)
+                if (pMerged[(bx + 1) + kMergedSide * (by + 1)])
+                    ListBlockTriangles(bx, by, pMerged, pList);
     return static_cast<uint32_t>(pList->size());
+}
+
+void Landscape3D::RefreshMergedBlocks()
+{
+    if (!m_bCoarse)
+        return;
+    if (m_BlockMerged.empty())
+        m_BlockMerged.assign(static_cast<size_t>(kBlocksX) * kBlocksY, 0);
+    const float fMergeDepth = MergeDepth();
+    const auto stale = [this](int32_t sx, int32_t sy) {
+        if (sx >= 0 && sy >= 0 && sx < kSectionsX && sy < kSectionsY)
+            m_Sections[sx + kSectionsX * sy].bTrianglesStale = true;
+    };
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+        {
+            const SectionRecord& rRecord = m_Sections[sx + kSectionsX * sy];
+            if (!rRecord.bTrianglesStale || !rRecord.pCoarseVertices)
+                continue;
+            for (int32_t by = 0; by < kBlockSide; ++by)
+                for (int32_t bx = 0; bx < kBlockSide; ++bx)
+                {
+                    const uint8_t uMerged = BlockMerges(rRecord.pCoarseVertices, bx, by, fMergeDepth) ? 1 : 0;
+                    uint8_t& rFlag = m_BlockMerged[static_cast<size_t>(kBlockSide * sy + by) * kBlocksX +
+                                                   static_cast<size_t>(kBlockSide * sx + bx)];
+                    if (rFlag == uMerged)
+                        continue;
+                    rFlag = uMerged;
+                    // The neighbour across a border block's side lists its
+                    // cells along it to match.
+                    if (bx == 0)
+                        stale(sx - 1, sy);
+                    if (bx == kBlockSide - 1)
+                        stale(sx + 1, sy);
+                    if (by == 0)
+                        stale(sx, sy - 1);
+                    if (by == kBlockSide - 1)
+                        stale(sx, sy + 1);
+                }
+        }
 }
 
 void Landscape3D::RefreshDrawnTriangles()
 {
+    RefreshMergedBlocks();
     std::vector<uint16_t> list;
-    for (SectionRecord& rRecord : m_Sections)
+    uint8_t aMerged[kMergedSide * kMergedSide];
+    for (int32_t nSection = 0; nSection < kSectionCount; ++nSection)
     {
+        SectionRecord& rRecord = m_Sections[nSection];
         const bool bCoarse = m_bCoarse && rRecord.pCoarseGeoSet;
         XPsGeoSet* pGeoSet = bCoarse ? rRecord.pCoarseGeoSet : rRecord.pGeoSet;
         const int16_t* pVertices = bCoarse ? rRecord.pCoarseVertices : rRecord.pVertices;
@@ -150,8 +268,21 @@ void Landscape3D::RefreshDrawnTriangles()
         auto* pIndexSet = QorDynamicCast<XIndexSet>(pGeoSet->m_pIndexSet.Get());
         if (!pIndexSet)
             continue;
-        const uint32_t uIndices =
-            ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list, m_pInfo, BehindDepth());
+        if (bCoarse)
+        {
+            const int32_t sx = nSection % kSectionsX, sy = nSection / kSectionsX;
+            for (int32_t j = -1; j <= kBlockSide; ++j)
+                for (int32_t i = -1; i <= kBlockSide; ++i)
+                {
+                    const int32_t gx = kBlockSide * sx + i, gy = kBlockSide * sy + j;
+                    aMerged[(i + 1) + kMergedSide * (j + 1)] =
+                        gx < 0 || gy < 0 || gx >= kBlocksX || gy >= kBlocksY
+                            ? 1
+                            : m_BlockMerged[static_cast<size_t>(gy) * kBlocksX + static_cast<size_t>(gx)];
+                }
+        }
+        const uint32_t uIndices = ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list,
+                                                     m_pInfo, BehindDepth(), bCoarse ? aMerged : nullptr);
         uint16_t* pIndices =
             uIndices ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr, uIndices, kResizeDiscard)
                      : nullptr;

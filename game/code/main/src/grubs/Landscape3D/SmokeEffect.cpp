@@ -19,6 +19,7 @@
 #include "xrm/GRM_Defines.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XGraphBasedInstance.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Geometry.h"
@@ -28,6 +29,7 @@
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglContext.h"
 
+bool SmokeEffect::c_bWaterShows = true;
 SmokeEffect* SmokeEffect::c_pTheInstance = nullptr;
 const XCameraFrustum SmokeEffect::kMatchArea = {-200.0f, 968.0f, 0.0f, 512.0f, -500.0f, 500.0f, 1};
 const XCameraFrustum SmokeEffect::kFrontEndArea = {-100.0f, 484.0f, 0.0f, 256.0f, -500.0f, 500.0f, 1};
@@ -255,6 +257,9 @@ SmokeEffect::~SmokeEffect()
     Drop(m_pCombineGeometry);
     Drop(m_pSmokeShader);
     Drop(m_pCombineShader);
+    Drop(m_pDryCombineShader);
+    for (XGroup*& p : m_apCombineGroups)
+        Drop(p);
     Drop(m_pCull);
     Drop(m_pDepthTest);
     Drop(m_pDepthWriteOn);
@@ -508,79 +513,142 @@ void SmokeEffect::FollowEffectsDetail(bool bLean)
     m_pCombineShader->SetPrototype(pPrototype);
     Drop(pPrototype);
     m_bLeanCombination = bLean;
+    ShowCombinationQuads();
     if (XOpenGLRenderManager* pRender = Renderer())
         if (XOglContext* pContext = pRender->GetOglContext())
             pContext->ResetShapeBindings();
+}
+
+XPsShaderInstance* SmokeEffect::NewCombinationShader(bool bLean, bool bDry)
+{
+    XPsShaderPrototype* pPrototype = QorCreateHeld<XPsShaderPrototype>();
+    XPsShaderInstance* pShader = QorCreateHeld<XPsShaderInstance>();
+    XBlendModeGL* pBlend = QorCreateHeld<XBlendModeGL>();
+    if (!pPrototype || !pShader || !pBlend)
+    {
+        Drop(pPrototype);
+        Drop(pShader);
+        Drop(pBlend);
+        return nullptr;
+    }
+    if (bDry)
+    {
+        AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert,
+                      "pFullScreenPassVertProg");
+        AppendProgram(pPrototype, "Root.SmokeFluid.RenderFinalPassLeanDry.Frag", kPsProgType_Frag,
+                      "m_pFullScreenPassFragProg");
+    }
+    else
+        AppendCombinationPrograms(pPrototype, bLean);
+    pShader->SetPrototype(pPrototype);
+    pBlend->m_eSourceFactor = kBlendFactorOne;
+    pBlend->m_eDestFactor = kBlendFactorZero;
+    // The combination writes alpha 1 at every pixel, so blending it over
+    // what is there would give exactly its own colour: it replaces it, and
+    // a renderer on the processor need not read the screen back. Its own
+    // blend object: drawn with the quads' shared one, the combination lost
+    // its water layer.
+    AddStates(pShader, pBlend);
+    XUniform* pMvp = NewUniform<XUniformWorldViewProjectionMatrix>("ModelViewProj");
+    XUniform* pWorld = NewUniform<XUniformMatrix4f>("World");
+    XUniform* pShadowSize = NewUniform<XUniformTextureSize>("ShadowSize");
+    XUniform* pShadowMatrix = NewUniform<XUniformShadowMatrix>("ShadowMatrix");
+    BindUniform(pShader, pMvp);
+    BindUniform(pShader, pWorld);
+    for (int32_t i : {kLightDir, kRearSatAndCol, kFrontSatAndCol, kBrightContrast, kFrontRearDepth, kWaterColA,
+                      kWaterColB, kCamPos, kWaveAnim, kScreenRes})
+        BindUniform(pShader, m_apUniforms[i]);
+    BindUniform(pShader, pShadowSize);
+    BindUniform(pShader, pShadowMatrix);
+    for (XUniform* p : {pMvp, pWorld, pShadowSize, pShadowMatrix})
+        if (p)
+            p->Release();
+    // The smoke's canvas first: the ping-pong swaps the first texture.
+    if (m_apFresh[g_nPingPong])
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, m_apFresh[g_nPingPong]);
+    AppendProxy(pShader, "Water", "Water3Col");
+    for (XPsTextureReference* p : {m_pWaveMap, m_pRefMap})
+        if (p)
+            QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, p);
+    AppendProxy(pShader, "Screen", "OSC");
+    AppendProxy(pShader, "ScreenBlur1", "BlurCol1");
+    AppendProxy(pShader, "ScreenBlur2", "BlurCol3");
+    AppendProxy(pShader, "ScreenDepth", "OSD");
+    AppendProxy(pShader, "IlluminationMap", "ILC");
+    Drop(pBlend);
+    Drop(pPrototype);
+    return pShader;
 }
 
 void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
 {
     CreateRenderStates();
     XGroup* pRoot = pInstance ? pInstance->GetRootNode() : nullptr;
-    XPsShaderPrototype* pPrototype = QorCreateHeld<XPsShaderPrototype>();
-    XPsShaderInstance* pShader = QorCreateHeld<XPsShaderInstance>();
-    XPsShape* pShape = QorCreateHeld<XPsShape>();
-    XBlendModeGL* pBlend = QorCreateHeld<XBlendModeGL>();
-    if (pRoot && pPrototype && pShader && pShape && pBlend)
+    if (!pRoot)
+        return;
+    // The theme's bitmaps, or the stand-in texture while the theme has
+    // none; never a texture that does not exist.
+    if (!BindBitmap(m_pWaveMap, "wave") && !BindBitmap(m_pWaveMap, "DummyTexture"))
+        QOR_CHECK(false, "Wave texture file not loaded - Has the theme land bundle been loaded?");
+    if (!BindBitmap(m_pRefMap, "RefMap") && !BindBitmap(m_pRefMap, "DummyTexture"))
+        QOR_CHECK(false, "RefMap texture file not loaded - Has the theme land bundle been loaded?");
+    m_bLeanCombination = GameApp::DrawsLightEffects();
+    // Two quads, one of them hidden: the combination as the detail has it,
+    // and the light one without the water while no drop is drawn (see
+    // ShowWater). Each under a group of its own, the node a quad is hidden
+    // by.
+    XPsShaderInstance* apShader[2] = {NewCombinationShader(m_bLeanCombination, false),
+                                      NewCombinationShader(true, true)};
+    static const char* const c_apszShape[2] = {"Full-screen combination", "Full-screen combination, no water"};
+    for (int32_t k = 0; k < 2; ++k)
     {
-        m_bLeanCombination = GameApp::DrawsLightEffects();
-        AppendCombinationPrograms(pPrototype, m_bLeanCombination);
-        pShader->SetPrototype(pPrototype);
-        pBlend->m_eSourceFactor = kBlendFactorOne;
-        pBlend->m_eDestFactor = kBlendFactorZero;
-        // The combination writes alpha 1 at every pixel, so blending it over
-        // what is there would give exactly its own colour: it replaces it,
-        // and a renderer on the processor need not read the screen back. Its
-        // own blend object: drawn with the quads' shared one, the
-        // combination lost its water layer.
-        AddStates(pShader, pBlend);
-        XUniform* pMvp = NewUniform<XUniformWorldViewProjectionMatrix>("ModelViewProj");
-        XUniform* pWorld = NewUniform<XUniformMatrix4f>("World");
-        XUniform* pShadowSize = NewUniform<XUniformTextureSize>("ShadowSize");
-        XUniform* pShadowMatrix = NewUniform<XUniformShadowMatrix>("ShadowMatrix");
-        BindUniform(pShader, pMvp);
-        BindUniform(pShader, pWorld);
-        for (int32_t i : {kLightDir, kRearSatAndCol, kFrontSatAndCol, kBrightContrast, kFrontRearDepth, kWaterColA,
-                          kWaterColB, kCamPos, kWaveAnim, kScreenRes})
-            BindUniform(pShader, m_apUniforms[i]);
-        BindUniform(pShader, pShadowSize);
-        BindUniform(pShader, pShadowMatrix);
-        for (XUniform* p : {pMvp, pWorld, pShadowSize, pShadowMatrix})
-            if (p)
-                p->Release();
-        if (m_apFresh[g_nPingPong])
-            QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, m_apFresh[g_nPingPong]);
-        AppendProxy(pShader, "Water", "Water3Col");
-        // The theme's bitmaps, or the stand-in texture while the theme has
-        // none; never a texture that does not exist.
-        if (!BindBitmap(m_pWaveMap, "wave") && !BindBitmap(m_pWaveMap, "DummyTexture"))
-            QOR_CHECK(false, "Wave texture file not loaded - Has the theme land bundle been loaded?");
-        if (!BindBitmap(m_pRefMap, "RefMap") && !BindBitmap(m_pRefMap, "DummyTexture"))
-            QOR_CHECK(false, "RefMap texture file not loaded - Has the theme land bundle been loaded?");
-        for (XPsTextureReference* p : {m_pWaveMap, m_pRefMap})
-            if (p)
-                QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, p);
-        AppendProxy(pShader, "Screen", "OSC");
-        AppendProxy(pShader, "ScreenBlur1", "BlurCol1");
-        AppendProxy(pShader, "ScreenBlur2", "BlurCol3");
-        AppendProxy(pShader, "ScreenDepth", "OSD");
-        AppendProxy(pShader, "IlluminationMap", "ILC");
-        pShape->m_strName = "Full-screen combination";
-        pShape->m_pGeometry.Set(m_pCombineGeometry);
-        pShape->m_pShader.Set(pShader);
-        pRoot->AddChild(pShape);
-        Drop(m_pCombineShader);
-        pShader->AddRef();
-        m_pCombineShader = pShader;
+        XGroup* pGroup = QorCreateHeld<XGroup>();
+        XPsShape* pShape = QorCreateHeld<XPsShape>();
+        if (pGroup && pShape && apShader[k])
+        {
+            pShape->m_strName = c_apszShape[k];
+            pShape->m_pGeometry.Set(m_pCombineGeometry);
+            pShape->m_pShader.Set(apShader[k]);
+            pGroup->AddChild(pShape);
+            pRoot->AddChild(pGroup);
+            Drop(m_apCombineGroups[k]);
+            pGroup->AddRef();
+            m_apCombineGroups[k] = pGroup;
+        }
+        Drop(pGroup);
+        Drop(pShape);
+    }
+    Drop(m_pCombineShader);
+    m_pCombineShader = apShader[0];
+    Drop(m_pDryCombineShader);
+    m_pDryCombineShader = apShader[1];
+    ShowCombinationQuads();
+    if (m_pCombineShader)
+    {
         if (XOpenGLRenderManager* pRender = Renderer())
             pRender->GetScreenSize(&m_nScreenWidth, &m_nScreenHeight);
         m_bSizeChangePending = true;
         LoadWaveTexture(true);
     }
-    Drop(pBlend);
-    Drop(pPrototype);
-    Drop(pShader);
-    Drop(pShape);
+}
+
+void SmokeEffect::ShowCombinationQuads()
+{
+    const bool bDry = m_bLeanCombination && !c_bWaterShows && m_pDryCombineShader;
+    GrmSetNodeHidden(m_apCombineGroups[0], bDry);
+    GrmSetNodeHidden(m_apCombineGroups[1], !bDry);
+}
+
+bool SmokeEffect::DrawsDryCombination() const
+{
+    return m_apCombineGroups[1] && !GrmIsNodeHidden(m_apCombineGroups[1]);
+}
+
+void SmokeEffect::ShowWater(bool bShows)
+{
+    c_bWaterShows = bShows;
+    if (c_pTheInstance)
+        c_pTheInstance->ShowCombinationQuads();
 }
 
 HRESULT SmokeEffect::OnCreateSmokeGeometry(XCustomInstance* pInstance)
@@ -724,8 +792,9 @@ void SmokeEffect::SwapTextures(int32_t nIndex)
 {
     if (m_pSmokeShader && m_apPrevious[nIndex] && m_pSmokeShader->GetTextureCount() > 0)
         QorMFSetRef(m_pSmokeShader, &XPsShaderInstance::m_Textures, m_apPrevious[nIndex], 0);
-    if (m_pCombineShader && m_apFresh[nIndex] && m_pCombineShader->GetTextureCount() > 0)
-        QorMFSetRef(m_pCombineShader, &XPsShaderInstance::m_Textures, m_apFresh[nIndex], 0);
+    for (XPsShaderInstance* pShader : {m_pCombineShader, m_pDryCombineShader})
+        if (pShader && m_apFresh[nIndex] && pShader->GetTextureCount() > 0)
+            QorMFSetRef(pShader, &XPsShaderInstance::m_Textures, m_apFresh[nIndex], 0);
     if (SceneScript* pScript = Script())
         PointSmokePass(pScript, nIndex);
 }

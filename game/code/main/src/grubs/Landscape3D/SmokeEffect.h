@@ -27,6 +27,7 @@ class XBlendModeGL;
 class XCullFace;
 class XCustomInstance;
 class XDepthTest;
+class XGroup;
 class XIndexSet;
 class XPsGeoSet;
 class XPsProxyTexture;
@@ -180,6 +181,16 @@ public:
     void ClearScreenOnlyUnderGaps(SceneScript* pScript);
     bool SkipsScreenClear() const { return m_pScreenClearSkippedIn != nullptr; }
     bool DrawsLeanCombination() const { return m_bLeanCombination; }
+    // Whether a drop of the moving water is drawn this frame (the water's
+    // drawing tells, true while nothing does). While none is, the light
+    // combination draws without the wave map's and the water's reads: its
+    // blurred canvas is cleared to nothing then, so the picture is the same.
+    // At once, for the frame being drawn.
+    static void ShowWater(bool bShows);
+    static bool WaterShows() { return c_bWaterShows; }
+    XPsShaderInstance* GetDryCombinationShader() const { return m_pDryCombineShader; }
+    // Whether the combination's quad without the water is the one drawn.
+    bool DrawsDryCombination() const;
     const float* GetPassParameters(int32_t nInstance) const;
 
 private:
@@ -195,6 +206,12 @@ private:
     void BuildSmokeQuad(XCustomInstance* pInstance);
     void BuildCombinationQuad(XCustomInstance* pInstance);
     static void AppendCombinationPrograms(XPsShaderPrototype* pPrototype, bool bLean);
+    // A combination shader with every texture and uniform either program
+    // reads: the detail's programs, or the light ones without the water.
+    XPsShaderInstance* NewCombinationShader(bool bLean, bool bDry);
+    // Hides the quad not drawn (the one without the water shows only with
+    // the light detail while no drop is drawn).
+    void ShowCombinationQuads();
     void WriteVertexSets();
     // Puts the bitmap's texture into the reference; false (the reference
     // kept) when the descriptor is missing or has no texture.
@@ -202,6 +219,7 @@ private:
     void SwapTextures(int32_t nIndex);
 
     static SmokeEffect* c_pTheInstance;
+    static bool c_bWaterShows;
 
     float m_fDofFactor = 15.0f;
     float m_fSharpness = 0.8f;
@@ -218,6 +236,9 @@ private:
     XBlendModeGL* m_pBlend = nullptr;
     XPsShaderInstance* m_pSmokeShader = nullptr;
     XPsShaderInstance* m_pCombineShader = nullptr;
+    XPsShaderInstance* m_pDryCombineShader = nullptr;
+    // The groups of the two combination quads (with the water, without).
+    XGroup* m_apCombineGroups[2] = {};
     bool m_bLeanCombination = false;
     // The script whose screen pass this effect took the colour clear from
     // (null while it clears as written).

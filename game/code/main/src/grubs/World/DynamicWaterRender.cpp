@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "grubs/Landscape3D/SceneParts.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/framework/GameApp.h"
 #include "qorhelp/IXCamera.h"
@@ -28,6 +29,7 @@ const char* const DynamicWaterRender::kWaterLayer = "RenderWater:WaterFront";
 const char* const DynamicWaterRender::kBlurVLayer = "BlurWaterV:WaterFront";
 const char* const DynamicWaterRender::kBlurHLayer = "BlurWaterH:WaterFront";
 const char* const DynamicWaterRender::kCameraLayer = "Main:Landscape";
+const char* const DynamicWaterRender::kBlurVPass = "BlurWaterV";
 
 namespace
 {
@@ -163,6 +165,11 @@ DynamicWaterRender::DynamicWaterRender() = default;
 
 DynamicWaterRender::~DynamicWaterRender()
 {
+    // The next match's water may blur with the full effects: the pass and
+    // layer go back as they were written.
+    if (m_bOnePassBlur && Script() && Script() == m_pBlurClearScript)
+        BlurOnlyWhileDrawn(true);
+    SmokeEffect::ShowWater(true);
     // The instances' groups hold the shapes; they go with the instances.
     for (XPsShape*& p : m_apShape)
         Drop(p);
@@ -402,6 +409,44 @@ void DynamicWaterRender::Commit(const DynamicWaterGeometry& rGeometry)
     for (XPsVertexDataSet* p : m_apStream)
         if (p)
             p->SetChanged();
+    BlurOnlyWhileDrawn(auQuads[kDroplets] + auQuads[kFronts] != 0);
+}
+
+void DynamicWaterRender::BlurOnlyWhileDrawn(bool bDrawn)
+{
+    // Most frames of a match have no drops in them, and a renderer on the
+    // processor pays five reads at every texel of the blurred canvas for a
+    // blank picture: then the blur's pass only clears its canvas, which is
+    // what the blur of a blank layer gives. The clear, not a kept picture,
+    // so that a canvas made anew (a display reset) never shows what its
+    // memory held.
+    if (!m_bOnePassBlur)
+        return;
+    SceneScript* pScript = Script();
+    SceneLayer* pLayer = pScript ? pScript->FindLayer(kBlurVLayer) : nullptr;
+    ScenePass* pPass = pScript ? pScript->FindPass(kBlurVPass) : nullptr;
+    // The combination reads the water only while that canvas can hold any.
+    SmokeEffect::ShowWater(bDrawn || !pLayer || !pPass);
+    if (!pLayer || !pPass)
+        return;
+    // A script of another make, or one loaded since, keeps its own clear.
+    if (pScript != m_pBlurClearScript)
+    {
+        m_pBlurClearScript = pScript;
+        m_bBlurClearAdded = false;
+    }
+    pLayer->SetEnabled(bDrawn);
+    if (!bDrawn && !pPass->GetClearColourFlag())
+    {
+        static const float c_afBlank[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        pPass->SetClearColour(c_afBlank);
+        m_bBlurClearAdded = true;
+    }
+    else if (bDrawn && m_bBlurClearAdded)
+    {
+        pPass->SetClearColour(nullptr);
+        m_bBlurClearAdded = false;
+    }
 }
 
 float DynamicWaterRender::GetCameraZ() const

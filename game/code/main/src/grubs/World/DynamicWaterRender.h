@@ -30,6 +30,7 @@ class XPsVertexDataSet;
 class XTransform;
 class XUniformVector4f;
 class IXResourceInstance;
+class SceneScript;
 
 class DynamicWaterRender
 {
@@ -38,6 +39,7 @@ public:
     static const char* const kBlurVLayer;  // "BlurWaterV:WaterFront"
     static const char* const kBlurHLayer;  // "BlurWaterH:WaterFront"
     static const char* const kCameraLayer; // "Main:Landscape"
+    static const char* const kBlurVPass;   // "BlurWaterV"
 
     enum Node
     {
@@ -76,8 +78,14 @@ public:
     // are not registered leave the matching objects out; the geometry keeps
     // its own streams then.
     void Create(DynamicWaterGeometry& rGeometry, float fScale, float fOffsetX);
-    // After a rebuild: element counts and changed streams.
+    // After a rebuild: element counts and changed streams; with the blur in
+    // one pass, the blur only while there are drops (see
+    // BlurOnlyWhileDrawn).
     void Commit(const DynamicWaterGeometry& rGeometry);
+    // With the light effects, a frame without a drop to draw has its blurred
+    // canvas cleared instead of blurred (the same blank picture, without a
+    // read a texel); with the full effects the passes draw as written.
+    void BlurOnlyWhileDrawn(bool bDrawn);
     // The camera z of "RenderWater:WaterFront" in water units (0 without
     // a camera).
     float GetCameraZ() const;
@@ -114,4 +122,8 @@ private:
     XPsShape* m_apBlurShape[2] = {};
     XUniformVector4f* m_apBlurOffset[2] = {};
     bool m_bOnePassBlur = false;
+    // The script whose blur pass was given a clear while the water was
+    // empty (compared, never used), and whether that clear is still there.
+    const SceneScript* m_pBlurClearScript = nullptr;
+    bool m_bBlurClearAdded = false;
 };

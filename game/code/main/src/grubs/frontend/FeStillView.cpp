@@ -8,6 +8,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/FrontendUnit.h"
+#include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/frontend/ToyBase.h"
 #include "grubs/frontend/ToyMan.h"
 #include "grubs/frontend/ToyMoody.h"
@@ -63,10 +64,16 @@ uint32_t FramesPresented()
 }
 } // namespace
 
+bool FeIsTitleArriving()
+{
+    const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+    return pTitle && (pTitle->GetCameraMove() == ScreenTitleHandler::kCamera_Approach || pTitle->GetLogoStep() == 6);
+}
+
 bool FeIsViewStill()
 {
     return FeIsActive() && !FeIsTransitioning() && !FeIsAnimating() && !FeIsFading() && !FeIsForegroundUpdating() &&
-           !FeIsBackgroundUpdating() && AreToysStill();
+           !FeIsBackgroundUpdating() && !FeIsTitleArriving() && AreToysStill();
 }
 
 void FeNoteViewState()

@@ -8,10 +8,14 @@
 
 // True when the front end is entered and nothing of its own moves: no
 // screen transition, no slide or darkening of a pop-up, no fade, no
-// flight of the foreground or the background, and every active toy idle
-// (no grub or mesh playing a clip, no camera shaking, no particle effect
-// alive).
+// flight of the foreground or the background, no flight in of the title's
+// camera nor entrance of its logo, and every active toy idle (no grub or
+// mesh playing a clip, no camera shaking, no particle effect alive).
 bool FeIsViewStill();
+// True while the title arrives: its camera flies in or its logo comes in.
+// The slow drift that follows goes on for as long as the title is up, so
+// the title counts as up once it drifts.
+bool FeIsTitleArriving();
 
 // After each front-end step: once a screen is on top, and again once it is
 // up and still, a line goes to the log with the frames the renderer has

@@ -178,6 +178,47 @@ TEST_F(StoryFuncTest, DivisorFailuresWriteToTheDiagnosticStream)
     EXPECT_EQ(f, 7.0f);
 }
 
+// A rewrite may give one node to both arguments of a sum: a chain of such
+// sums names its last node 2^depth times. A chain within the visit bound
+// adds up; a damaged story's deep one fails at once instead of holding the
+// game, and the next evaluation starts its own count.
+TEST_F(StoryFuncTest, AnExpressionSharingItsNodesIsBoundedInItsVisits)
+{
+    const StoryEval* pAdd = grammar.FindEval(lex.Find("ADD")->GetCode());
+    ASSERT_NE(pAdd, nullptr);
+    const auto chain = [&](uint32_t nDepth) {
+        StoryNode* pNode = pool.TakeNode();
+        nodes.push_back(pNode);
+        pNode->SetAtom(lex.AddWord(StoryAtom::kType_Temp, "1"));
+        for (uint32_t i = 0; i < nDepth; ++i)
+        {
+            StoryNode* pSum = pool.TakeNode();
+            nodes.push_back(pSum);
+            pSum->SetAtom(lex.Find("ADD"));
+            pSum->SetEval(pAdd->m_pfnEval, pAdd->m_pszPattern);
+            pSum->AddChild(pNode);
+            pSum->AddChild(pNode);
+            pNode = pSum;
+        }
+        return pNode;
+    };
+    struct Case
+    {
+        uint32_t nDepth;
+        bool bOk;
+    };
+    for (const Case c : {Case{10, true}, Case{40, false}, Case{14, true}, Case{16, false}, Case{1, true}})
+    {
+        float f = -1.0f;
+        const HRESULT hr = chain(c.nDepth)->Evaluate(f, filter, nullptr);
+        EXPECT_EQ(XSUCCEEDED(hr), c.bOk) << "a chain of " << c.nDepth;
+        if (c.bOk)
+        {
+            EXPECT_EQ(f, std::ldexp(1.0f, int(c.nDepth))) << "a chain of " << c.nDepth;
+        }
+    }
+}
+
 TEST_F(StoryFuncTest, RegistrationOrderAndSieveRules)
 {
     const char* apszNames[] = {"ABS", "ADD", "SUB", "MUL", "DIV", "MOD", "LT", "LTE", "EQU", "NEQ", "GTE", "GT",

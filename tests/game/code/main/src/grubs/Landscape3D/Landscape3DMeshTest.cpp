@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -16,6 +17,9 @@
 #include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xs/XS_Geometry.h"
 #include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 
@@ -581,9 +585,11 @@ TEST(Landscape3DMesh, BothPassesDrawTheCoarseMeshesAtLevelOneWhenAsked)
             ASSERT_NE(pBatch, nullptr);
             const auto* pSet = static_cast<const XPsGeoSet*>(pBatch->m_pGeometry.Get());
             ASSERT_NE(pSet, nullptr);
-            // All land: every triangle of the strip draws, as a list.
+            // All land: every triangle of the strip draws, as a list; the
+            // coarse mesh's land stands far enough in front of the back
+            // layer that each of its 256 blocks is two triangles.
             EXPECT_EQ(pSet->m_eType, kPsGeoType_IndexedTriangles);
-            EXPECT_EQ(pSet->m_uPrimitiveCount, bCoarse ? 2048u : 8192u);
+            EXPECT_EQ(pSet->m_uPrimitiveCount, bCoarse ? 512u : 8192u);
             EXPECT_EQ(pSet, bCoarse ? land->GetSectionCoarseGeoSet(0, 0) : land->GetSectionGeoSet(0, 0));
         }
         // The coarse vertices are the full ones of even rows and columns.
@@ -593,5 +599,257 @@ TEST(Landscape3DMesh, BothPassesDrawTheCoarseMeshesAtLevelOneWhenAsked)
                                    land->GetSectionVertex(2, 1, 10, 14)));
         }
     }
+}
+
+TEST(Landscape3DMesh, ABlockMergesOnlyWhenAllItsVerticesStandClearOfTheLipOnTheGrid)
+{
+    // A block's nine coarse vertices on the regular grid (row y a multiple
+    // of 64, columns 64 apart), each front depth given in units.
+    struct Case
+    {
+        const char* pszWhat;
+        float fDepth;         // every vertex's
+        int32_t nOdd;         // the vertex (of 9) that differs, or -1
+        float fOddDepth;      // its depth
+        int16_t nOddNudge;    // added to its y
+        bool bMerges;
+    };
+    auto land = MakeBuiltLandscape();
+    const float fMerge = land->MergeDepth();
+    const float fLip = fMerge / 32.0f; // about back layer + 17
+    ASSERT_GT(fLip, 130.0f);
+    ASSERT_LT(fLip, 140.0f);
+    for (const Case& c : {Case{"well in front", 150.0f, -1, 0.0f, 0, true},
+                          Case{"just clear of the lip", fLip + 0.05f, -1, 0.0f, 0, true},
+                          Case{"one corner in the lip", 150.0f, 0, fLip - 0.1f, 0, false},
+                          Case{"the middle in the lip", 150.0f, 4, fLip - 0.1f, 0, false},
+                          Case{"one vertex behind the back layer", 150.0f, 8, 100.0f, 0, false},
+                          Case{"one vertex in the air", 150.0f, 5, 0.0f, 0, false},
+                          Case{"a vertex nudged up at the land's edge", 150.0f, 7, 150.0f, 16, false},
+                          Case{"the first corner nudged up", 150.0f, 0, 150.0f, 16, false}})
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<int16_t> mesh(4 * Landscape3D::kCoarseVertices, 0);
+        const int32_t bx = 3, by = 5;
+        for (int32_t K = 2 * by; K <= 2 * by + 2; ++K)
+            for (int32_t L = 2 * bx; L <= 2 * bx + 2; ++L)
+            {
+                const int32_t n = 3 * (K - 2 * by) + (L - 2 * bx);
+                int16_t* p = &mesh[4 * static_cast<size_t>(K * Landscape3D::kCoarseSide + L)];
+                p[0] = static_cast<int16_t>(64 * L + 16);
+                p[1] = static_cast<int16_t>(64 * K + (n == c.nOdd ? c.nOddNudge : 0));
+                p[2] = static_cast<int16_t>((n == c.nOdd ? c.fOddDepth : c.fDepth) * 32.0f);
+            }
+        EXPECT_EQ(Landscape3D::BlockMerges(mesh.data(), bx, by, fMerge), c.bMerges);
+    }
+}
+
+namespace
+{
+using Point = std::pair<int32_t, int32_t>; // fixed-point world x, y
+using WorldTri = std::array<Point, 3>;
+
+int64_t Orient(const Point& a, const Point& b, const Point& p)
+{
+    return static_cast<int64_t>(b.first - a.first) * (p.second - a.second) -
+           static_cast<int64_t>(b.second - a.second) * (p.first - a.first);
+}
+
+WorldTri TriangleAt(const int16_t* pVertices, const uint16_t* pIndices)
+{
+    WorldTri t;
+    for (int32_t i = 0; i < 3; ++i)
+        t[i] = {pVertices[4 * pIndices[i]], pVertices[4 * pIndices[i] + 1]};
+    return t;
+}
+
+// The triangles a section's coarse geometry draws, and those the coarse
+// strip would draw without any block merged.
+std::vector<WorldTri> ListedTriangles(const Landscape3D& rLand, int32_t sx, int32_t sy)
+{
+    std::vector<WorldTri> tris;
+    const XPsGeoSet* pSet = rLand.GetSectionCoarseGeoSet(sx, sy);
+    const auto* pIndexSet = pSet ? QorDynamicCast<XIndexSet>(pSet->m_pIndexSet.Get()) : nullptr;
+    if (!pIndexSet)
+        return tris;
+    const uint16_t* pIndices = pIndexSet->m_Index.Elements<uint16_t>();
+    for (uint32_t i = 0; i < pSet->m_uPrimitiveCount; ++i)
+        tris.push_back(TriangleAt(rLand.GetCoarseVertex(sx, sy, 0, 0), pIndices + 3 * i));
+    return tris;
+}
+
+std::vector<WorldTri> UnmergedTriangles(const Landscape3D& rLand, int32_t sx, int32_t sy)
+{
+    std::vector<uint16_t> list;
+    Landscape3D::ListDrawnTriangles(Landscape3D::GetLevel1Strip(), rLand.GetCoarseVertex(sx, sy, 0, 0), &list,
+                                    rLand.GetInformationImage(), rLand.BehindDepth());
+    std::vector<WorldTri> tris;
+    for (size_t i = 0; i + 2 < list.size(); i += 3)
+        tris.push_back(TriangleAt(rLand.GetCoarseVertex(sx, sy, 0, 0), &list[i]));
+    return tris;
+}
+
+// How many of the triangles hold each sample of the section's square, a
+// quarter unit apart. No sample lies on an edge: a sample's fixed-point x
+// is odd and its y twice an odd number, where the vertices' are multiples
+// of 16 and the edges run along the grid, across a cell's diagonal or
+// (nudged) a 16th off it. A triangle wound the wrong way holds none.
+std::vector<uint8_t> Cover(const std::vector<WorldTri>& tris, int32_t sx, int32_t sy, uint32_t* pWrongWinding)
+{
+    constexpr int32_t kN = 66 * 4;
+    std::vector<uint8_t> cover(static_cast<size_t>(kN) * kN, 0);
+    const int32_t x0 = 2048 * sx, y0 = 2048 * sy;
+    for (const WorldTri& t : tris)
+    {
+        *pWrongWinding += Orient(t[0], t[1], t[2]) <= 0;
+        const auto index = [](int32_t v, int32_t o) { return (v - o) / 8; };
+        const int32_t i0 = std::max(index(std::min({t[0].first, t[1].first, t[2].first}), x0) - 1, 0);
+        const int32_t i1 = std::min(index(std::max({t[0].first, t[1].first, t[2].first}), x0) + 1, kN - 1);
+        const int32_t j0 = std::max(index(std::min({t[0].second, t[1].second, t[2].second}), y0) - 1, 0);
+        const int32_t j1 = std::min(index(std::max({t[0].second, t[1].second, t[2].second}), y0) + 1, kN - 1);
+        for (int32_t j = j0; j <= j1; ++j)
+            for (int32_t i = i0; i <= i1; ++i)
+            {
+                const Point p = {x0 + 8 * i + 3, y0 + 8 * j + 6};
+                if (Orient(t[0], t[1], p) > 0 && Orient(t[1], t[2], p) > 0 && Orient(t[2], t[0], p) > 0)
+                    ++cover[static_cast<size_t>(j) * kN + i];
+            }
+    }
+    return cover;
+}
+
+// The directed edges of the triangles with no edge running back along
+// them: the outline of what they draw, and any crack between them.
+std::set<std::pair<Point, Point>> OpenEdges(const std::vector<WorldTri>& tris)
+{
+    std::set<std::pair<Point, Point>> edges;
+    for (const WorldTri& t : tris)
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const std::pair<Point, Point> e = {t[i], t[(i + 1) % 3]};
+            if (!edges.erase({e.second, e.first}))
+                edges.insert(e);
+        }
+    return edges;
+}
+
+struct MergedCheck
+{
+    uint32_t nSamplesDiffering = 0, nWrongWinding = 0, nCracks = 0;
+    size_t nListed = 0, nUnmerged = 0;
+};
+
+// Every section's list against the strip's own triangles: the same
+// samples drawn, each once; and over the whole world every open edge of
+// the lists is one of the strip's or lies on the world's border.
+MergedCheck CheckMergedLists(const Landscape3D& rLand)
+{
+    MergedCheck check;
+    std::vector<WorldTri> all, allUnmerged;
+    for (int32_t sy = 0; sy < Landscape3D::kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < Landscape3D::kSectionsX; ++sx)
+        {
+            const std::vector<WorldTri> listed = ListedTriangles(rLand, sx, sy);
+            const std::vector<WorldTri> unmerged = UnmergedTriangles(rLand, sx, sy);
+            uint32_t nUnused = 0;
+            const std::vector<uint8_t> a = Cover(listed, sx, sy, &check.nWrongWinding);
+            const std::vector<uint8_t> b = Cover(unmerged, sx, sy, &nUnused);
+            for (size_t i = 0; i < a.size(); ++i)
+                check.nSamplesDiffering += a[i] != b[i] || a[i] > 1;
+            check.nListed += listed.size();
+            check.nUnmerged += unmerged.size();
+            all.insert(all.end(), listed.begin(), listed.end());
+            allUnmerged.insert(allUnmerged.end(), unmerged.begin(), unmerged.end());
+        }
+    const std::set<std::pair<Point, Point>> outline = OpenEdges(allUnmerged);
+    constexpr int32_t kLeft = 16, kRight = 32 * 768 + 16, kTop = 32 * 384;
+    for (const auto& e : OpenEdges(all))
+    {
+        const bool bBorder = (e.first.first == kLeft && e.second.first == kLeft) ||
+                             (e.first.first == kRight && e.second.first == kRight) ||
+                             (e.first.second == 0 && e.second.second == 0) ||
+                             (e.first.second >= kTop && e.second.second >= kTop);
+        check.nCracks += !bBorder && !outline.count(e);
+    }
+    return check;
+}
+} // namespace
+
+TEST(Landscape3DMesh, MergedBlocksDrawTheSameLandWithFewerTrianglesAndNoCracks)
+{
+    auto land = std::make_unique<Landscape3D>();
+    land->SetCoarseMeshes(true);
+    land->SetWorldPerPixel(0.5f);
+    land->Build(768.0f, 384.0f, 150.0f, false);
+    ASSERT_TRUE(land->DrawsCoarseMeshes());
+    // Map pixel (c, r) is world (c / 2, r / 2). Land well in front of the
+    // back layer, air above world y 300 and in a cave, the generator's crust
+    // in a band, and over the middle sections land whose front dips into
+    // the lip here and there, so that merged blocks border blocks of cells
+    // on every side and across section borders.
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, kDrawnLand), back(front.size(), 10000);
+    // The dips: one patch of 6 x 6 pixels in 25, picked by a hash of its
+    // place.
+    const auto dip = [](int32_t c, int32_t r) {
+        const uint32_t h = static_cast<uint32_t>(c / 6) * 2654435761u ^ static_cast<uint32_t>(r / 6) * 40503u;
+        return (h >> 7) % 25 == 0;
+    };
+    for (int32_t r = 0; r < H; ++r)
+        for (int32_t c = 0; c < W; ++c)
+        {
+            uint16_t& v = front[static_cast<size_t>(r) * W + c];
+            if (r >= 600 || (c - 300) * (c - 300) + (r - 200) * (r - 200) < 900)
+                v = 0;
+            else if (r >= 560)
+                v = 20000;
+            else if (c >= 320 && c < 1100 && dip(c, r))
+                v = 28000;
+        }
+    land->SetHeightMaps(front.data(), back.data(), W, H);
+    land->BuildMesh(0, false);
+    land->RebuildRegion(0, 0, 768, 384, nullptr);
+    land->SetVisible(true);
+    land->Update();
+
+    const MergedCheck before = CheckMergedLists(*land);
+    EXPECT_EQ(before.nSamplesDiffering, 0u);
+    EXPECT_EQ(before.nWrongWinding, 0u);
+    EXPECT_EQ(before.nCracks, 0u);
+    ASSERT_GT(before.nUnmerged, 40000u);
+    EXPECT_LT(before.nListed, before.nUnmerged / 2);
+    // Among the dips, merged blocks meet merged ones and blocks of cells
+    // across the sections' borders (x 192 to 512 units, blocks 48 to 128).
+    int32_t nBothMerged = 0, nMixed = 0;
+    for (int32_t by = 0; by < 70; ++by)
+        for (int32_t bx = 64; bx <= 112; bx += 16)
+        {
+            const bool a = land->IsBlockMerged(bx - 1, by), b = land->IsBlockMerged(bx, by);
+            nBothMerged += a && b;
+            nMixed += a != b;
+        }
+    EXPECT_GT(nBothMerged, 20);
+    EXPECT_GT(nMixed, 20);
+
+    // A crater across the corner of four sections (world 256, 128), made
+    // after the lists were: its blocks are cells again, and so is what
+    // borders them, in every section about it.
+    for (int32_t r = 236; r < 276; ++r)
+        for (int32_t c = 492; c < 532; ++c)
+            land->GetFrontMap()[static_cast<size_t>(r) * W + c] = 0;
+    for (int32_t sy : {1, 2})
+        for (int32_t sx : {3, 4})
+            land->MarkSectionDirty(sy, sx);
+    for (int32_t i = 0; i < 40 && !land->GetHeightDirty().empty(); ++i)
+        land->Update();
+    ASSERT_TRUE(land->GetHeightDirty().empty());
+    land->Update();
+    EXPECT_TRUE(land->IsBlockMerged(60, 20));
+    EXPECT_FALSE(land->IsBlockMerged(64, 32));
+    EXPECT_FALSE(land->IsBlockMerged(63, 31));
+    const MergedCheck after = CheckMergedLists(*land);
+    EXPECT_EQ(after.nSamplesDiffering, 0u);
+    EXPECT_EQ(after.nWrongWinding, 0u);
+    EXPECT_EQ(after.nCracks, 0u);
+    EXPECT_LT(after.nUnmerged, before.nUnmerged);
 }
 } // namespace landscape3d_mesh_test

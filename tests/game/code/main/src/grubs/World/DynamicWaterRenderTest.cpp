@@ -12,7 +12,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -515,6 +517,105 @@ TEST_F(WaterPictureTest, TheLightEffectsBlurTheWaterInOnePassNearlyAsTheTwoPasse
     EXPECT_LT(dDiffer / dSum, 0.2) << dDiffer << " of " << dSum;
     const double dLitFull = CountLit(blurred[0]), dLitLight = CountLit(blurred[1]);
     EXPECT_NEAR(dLitLight / dLitFull, 1.0, 0.1) << dLitLight << " against " << dLitFull;
+}
+
+// Fills a colour surface with opaque white, standing for whatever a canvas
+// made anew holds.
+void FillSurface(XOglContext* pContext, const char* pszName)
+{
+    XTextureMap* pMap = pContext ? pContext->FindCanvasTexture(pszName) : nullptr;
+    XImage* pImage = pMap ? QorCast<XImage>(pMap->m_pTexture.Get()) : nullptr;
+    if (!pImage || !pMap->m_uApiHandle)
+        return;
+    const std::vector<uint8_t> white(static_cast<size_t>(pImage->m_uWidth) * pImage->m_uHeight * 4, 255);
+    g_Gl.BindTexture(GL_TEXTURE_2D, pMap->m_uApiHandle);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(pImage->m_uWidth),
+                    static_cast<GLsizei>(pImage->m_uHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+// With the light effects a frame without drops clears the blurred water
+// instead of blurring a blank layer (five reads a texel for nothing): the
+// canvas is blank however it was left (a pool drawn the frame before, or
+// whatever a canvas made anew holds), the pool blurs again as soon as there
+// is one, and the full effects, and the next water, keep the passes as
+// written.
+TEST_F(WaterPictureTest, WithoutDropsTheLightEffectsClearTheBlurredWaterInsteadOfBlurringIt)
+{
+    XCameraFrustum frustum{-40.0f, 40.0f, -30.0f, 30.0f, 1.0f, 1000.0f, 1};
+    m_pCamera->SetFrustum(frustum);
+    m_pCamera->SetPosition(30.0f, 40.0f, -250.0f);
+    m_pCamera->SetTarget(30.0f, 40.0f, 0.0f);
+    m_pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    SceneLayer* pLayer = m_pScript->FindLayer(DynamicWaterRender::kBlurVLayer);
+    ScenePass* pPass = m_pScript->FindPass(DynamicWaterRender::kBlurVPass);
+    ASSERT_NE(pLayer, nullptr);
+    ASSERT_NE(pPass, nullptr);
+    ASSERT_FALSE(pPass->GetClearColourFlag()) << "the script's blur pass draws over its whole canvas";
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    for (const bool bLight : {false, true})
+    {
+        SCOPED_TRACE(bLight ? "light" : "full");
+        std::unique_ptr<GameApp> pApp;
+        if (bLight)
+        {
+            pApp = std::make_unique<GameApp>();
+            pApp->SetEffectsDetail(GameApp::kEffectsDetail_Light);
+        }
+        MakeWater();
+        ASSERT_NE(m_pWater->GetRender(), nullptr);
+        uint32_t uW = 0, uH = 0;
+        // Each step: the pool or none, then what the passes do and what the
+        // blurred canvas holds.
+        struct Step
+        {
+            const char* pszWhat;
+            bool bPool;
+            bool bCanvasAnew;
+        };
+        for (const Step& step : {Step{"no drops over a canvas made anew", false, true}, Step{"a pool", true, false},
+                                 Step{"the pool gone", false, false}, Step{"a pool again", true, false}})
+        {
+            SCOPED_TRACE(step.pszWhat);
+            if (step.bPool)
+                PutPool(400, 15.0f, 25.0f);
+            else
+                m_pWater->Reset();
+            if (step.bCanvasAnew)
+                FillSurface(pContext, "Water3Col");
+            ASSERT_EQ(m_pWater->GraphicalUpdate(33), 0);
+            const bool bBlurs = step.bPool || !bLight;
+            EXPECT_EQ(pLayer->IsEnabled(), bBlurs);
+            EXPECT_EQ(pPass->GetClearColourFlag(), !bBlurs);
+            if (!bBlurs)
+            {
+                EXPECT_EQ(std::vector<float>(pPass->GetClearColour(), pPass->GetClearColour() + 4),
+                          (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+            }
+            {
+                AssertCatcher catcher;
+                ASSERT_EQ(m_pRenderer->Render(16), S_OK);
+                EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+            }
+            const std::vector<uint8_t> blurred = ReadSurface(pContext, "Water3Col", &uW, &uH);
+            ASSERT_EQ(blurred.size(), size_t{64} * 48 * 4);
+            if (step.bPool)
+            {
+                EXPECT_GT(CountLit(blurred), 64u) << "the pool is blurred";
+            }
+            else if (bLight)
+            {
+                EXPECT_EQ(std::count(blurred.begin(), blurred.end(), uint8_t{0}), std::ptrdiff_t(blurred.size()))
+                    << "every channel of every texel blank";
+            }
+        }
+        // The pass and layer as written for whatever draws the water next.
+        m_pWater->Reset();
+        ASSERT_EQ(m_pWater->GraphicalUpdate(33), 0);
+        DropWater();
+        EXPECT_TRUE(pLayer->IsEnabled());
+        EXPECT_FALSE(pPass->GetClearColourFlag());
+    }
 }
 
 // The render hook's steps with only the water's step left as the game has

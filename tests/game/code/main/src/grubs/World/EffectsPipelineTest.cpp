@@ -126,6 +126,7 @@ const std::pair<const char*, bool> c_aPrograms[] = {
     {"Root.SmokeFluid.TransformFinalPass.Vert", true},
     {"Root.SmokeFluid.RenderFinalPass.Frag", false},
     {"Root.SmokeFluid.RenderFinalPassLean.Frag", false},
+    {"Root.SmokeFluid.RenderFinalPassLeanDry.Frag", false},
 };
 
 double Divergence(const std::vector<float>& v)
@@ -391,6 +392,7 @@ TEST_F(EffectsPipelineTest, EverySmokeProgramTranslatesCompilesAndLinks)
         {"Root.SmokeFluid.TransformSmoke.Vert", "Root.Fade.Frag"},
         {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPass.Frag"},
         {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPassLean.Frag"},
+        {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPassLeanDry.Frag"},
     };
     rt.GetError();
     for (const auto& pair : pairs)
@@ -848,6 +850,75 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
     pProg->m_strShaderProg = strLibrary.c_str();
     pProg->SetChanged();
     pContext->ResetShapeBindings();
+}
+
+// With the light effects, while no drop of the moving water is drawn (its
+// blurred canvas then cleared to nothing), the combination draws through
+// the quad without the wave map's and the water's reads: the very picture
+// the light combination draws over the blank canvas. A drop drawn shows at
+// once, and the full effects never draw the quad without the water.
+TEST_F(EffectsPipelineTest, WithoutDropsTheLightCombinationDrawsTheSamePictureWithoutTheWatersReads)
+{
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    Frame();
+    SmokeEffect& rSmoke = m_pHelper->GetSmoke();
+    ASSERT_NE(rSmoke.GetDryCombinationShader(), nullptr);
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    uint32_t uW = 0, uH = 0;
+    const GLuint uWater = TextureOf(pContext, "Water3Col", &uW, &uH);
+    ASSERT_NE(uWater, 0u);
+    // The blurred water blank, or wet in its left half in graded steps.
+    const auto setWater = [&](bool bWet) {
+        std::vector<uint8_t> water(static_cast<size_t>(uW) * uH * 4, 0);
+        for (uint32_t y = 0; bWet && y < uH; ++y)
+            for (uint32_t x = 0; x < uW / 2; ++x)
+                water[(static_cast<size_t>(y) * uW + x) * 4 + 3] = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+        g_Gl.BindTexture(GL_TEXTURE_2D, uWater);
+        g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(uW), static_cast<GLsizei>(uH), 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, water.data());
+        g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    };
+    // A frame (nothing else moves between two) with the detail and what the
+    // water's drawing says; whether the quad without the water drew it.
+    bool bDry = false;
+    const auto frame = [&](bool bLean, bool bWaterShows) {
+        rSmoke.FollowEffectsDetail(bLean);
+        SmokeEffect::ShowWater(bWaterShows);
+        bDry = rSmoke.DrawsDryCombination();
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Screen();
+    };
+    setWater(false);
+    const std::vector<uint8_t> lean = frame(true, true);
+    EXPECT_FALSE(bDry);
+    const std::vector<uint8_t> dry = frame(true, false);
+    EXPECT_TRUE(bDry);
+    size_t uDiffering = 0;
+    for (size_t i = 0; i < lean.size(); ++i)
+        uDiffering += lean[i] != dry[i];
+    EXPECT_EQ(uDiffering, 0u) << "the same picture over the blank canvas";
+    // The smoke, the scene and the grading are all there: the picture is
+    // not the scene's colour alone.
+    EXPECT_EQ(CountColour(afScene), 0u);
+    // Drops drawn: the water shows in the frame they are drawn in; the full
+    // effects read it whatever the flag.
+    setWater(true);
+    const std::vector<uint8_t> wet = frame(true, true);
+    EXPECT_FALSE(bDry);
+    EXPECT_NE(wet, dry);
+    const std::vector<uint8_t> full = frame(false, false);
+    EXPECT_FALSE(bDry);
+    EXPECT_NE(full, dry);
+    EXPECT_EQ(frame(false, true), full);
+    SmokeEffect::ShowWater(true);
+    rSmoke.FollowEffectsDetail(false);
 }
 } // namespace effects_pipeline_test
 

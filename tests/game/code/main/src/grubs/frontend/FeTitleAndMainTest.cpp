@@ -14,6 +14,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeStackState.h"
+#include "grubs/frontend/FeStillView.h"
 #include "grubs/frontend/ScreenMainHandler.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "script/ScriptDatum.h"
@@ -66,6 +67,37 @@ void FreshGameState()
 }
 
 } // namespace
+
+// The title is up, for whoever waits for its screen to be still (the idle
+// benchmark, the frame hold), once its camera has flown in: the drift that
+// follows goes on as long as the title stays.
+TEST_F(TitleScreen, TheTitleArrivesUntilItsCameraHasFlownIn)
+{
+    // Without its logo: the test wiring's layout never ends the logo's clip.
+    const std::string start = "    Start GridItemImpl at 0 0 {\n        flags 0x3\n        size 1024 576\n" +
+                              TitleText("255 0 0 0") + "    }\n";
+    ASSERT_TRUE(LoadTree(Screen("ScreenTitle", "BackgroundGeneric", false, start)));
+    ASSERT_TRUE(FeSetScreenCreator(Gui::Hash("ScreenTitle"), &ScreenTitleHandler::Create));
+    g_uDraw = 0;
+    ScreenTitleHandler::SetLinks({nullptr, nullptr, &FixedDraw});
+    EXPECT_FALSE(FeIsTitleArriving()) << "no title";
+    FeSetBaseScreen(Main(), Gui::Hash("ScreenTitle"));
+    ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+    ASSERT_NE(pTitle, nullptr);
+    uint32_t uFrame = 0;
+    for (; uFrame < 400 && pTitle->GetCameraMove() != ScreenTitleHandler::kCamera_Drift; ++uFrame)
+    {
+        ASSERT_TRUE(FeIsTitleArriving()) << "frame " << uFrame << " of the flight in";
+        pTitle->Frame();
+    }
+    ASSERT_EQ(pTitle->GetCameraMove(), ScreenTitleHandler::kCamera_Drift);
+    EXPECT_FALSE(FeIsTitleArriving()) << "drifting since frame " << uFrame;
+    for (uint32_t i = 0; i < 30; ++i)
+        pTitle->Frame();
+    EXPECT_FALSE(FeIsTitleArriving()) << "drifting";
+    ScreenTitleHandler::SetLinks({});
+    FeClearScreens();
+}
 
 TEST_F(TitleScreen, TheApproachDriftAndLeaveFollowTheirCurvesAndTheTextPulses)
 {
