@@ -3,8 +3,10 @@
 #include "xrm/XDataResourceManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "xbase/QorObjectHelpers.h"
