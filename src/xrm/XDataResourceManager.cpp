@@ -3,13 +3,18 @@
 #include "xrm/XDataResourceManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XConfigDb.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XSaveFile.h"
 #include "xctr/XMFImpl.h"
 #include "xml/XXmlObjectIn.h"
@@ -913,6 +918,184 @@ HRESULT XDataResourceManager::LoadBank(IXObjectInputStream* pStream)
 
 namespace
 {
+// The objects a bank reaches, and which of them lie on a cycle of counted
+// references or reach one. A read archive may make any object refer to any
+// other, a value to itself among them; a value that reaches a cycle would
+// never be freed (the manager lets its values go with plain releases), so
+// it is refused, and the cycles are broken once the bank is entered. No
+// value that is entered reaches an object on a cycle, so breaking those
+// changes no entered value.
+class BankCycles
+{
+public:
+    explicit BankCycles(IXSerializable* pRoot)
+    {
+        m_pfnVisitor = QorGetReferenceVisitor();
+        if (!pRoot || !m_pfnVisitor)
+            return;
+        Add(pRoot);
+        for (uint32_t i = 0; i < m_Nodes.size(); ++i)
+        {
+            Visit visit{this, i};
+            m_pfnVisitor(m_Nodes[i], &Edge, &visit);
+        }
+        Classify();
+    }
+
+    bool ReachesCycle(IXUnknown* pObject) const
+    {
+        const int64_t n = Find(pObject);
+        return n >= 0 && m_Reaches[static_cast<size_t>(n)];
+    }
+
+    // Breaks the references of every object on a cycle, each held while
+    // the others are broken (breaking one may free another).
+    void BreakCycles() const
+    {
+        QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker();
+        if (!pfnBreaker)
+            return;
+        std::vector<IXSerializable*> ring;
+        for (size_t i = 0; i < m_Nodes.size(); ++i)
+            if (m_OnCycle[i])
+                ring.push_back(m_Nodes[i]);
+        for (IXSerializable* p : ring)
+            p->AddRef();
+        for (IXSerializable* p : ring)
+            pfnBreaker(p);
+        for (IXSerializable* p : ring)
+            p->Release();
+    }
+
+private:
+    struct Visit
+    {
+        BankCycles* pSelf;
+        uint32_t uFrom;
+    };
+
+    // The object behind an interface, as the archive made it.
+    static IXSerializable* Identity(IXUnknown* p)
+    {
+        IXSerializable* pObject = nullptr;
+        if (!p || XFAILED(QorQueryInterface(p, &pObject)) || !pObject)
+            return nullptr;
+        // The graph holds it: the pointer stays valid without this one.
+        pObject->Release();
+        return pObject;
+    }
+
+    int64_t Find(IXUnknown* p) const
+    {
+        IXSerializable* pObject = Identity(p);
+        auto it = pObject ? m_Index.find(pObject) : m_Index.end();
+        return it == m_Index.end() ? -1 : static_cast<int64_t>(it->second);
+    }
+
+    uint32_t Add(IXSerializable* pObject)
+    {
+        auto found = m_Index.find(pObject);
+        if (found != m_Index.end())
+            return found->second;
+        const uint32_t n = static_cast<uint32_t>(m_Nodes.size());
+        m_Index.emplace(pObject, n);
+        m_Nodes.push_back(pObject);
+        m_Edges.emplace_back();
+        return n;
+    }
+
+    static void Edge(IXUnknown* pTarget, bool, void* pContext)
+    {
+        Visit& visit = *static_cast<Visit*>(pContext);
+        if (IXSerializable* pObject = Identity(pTarget))
+        {
+            const uint32_t n = visit.pSelf->Add(pObject);
+            visit.pSelf->m_Edges[visit.uFrom].push_back(n);
+        }
+    }
+
+    // Strongly connected parts (Tarjan's order, without recursion: a bank
+    // may nest deeply): a part of several objects, or one that refers to
+    // itself, is a cycle. Parts come out after every part they reach, so
+    // whether a part reaches a cycle is known from those already out.
+    void Classify()
+    {
+        const size_t n = m_Nodes.size();
+        constexpr uint32_t kUnseen = UINT32_MAX;
+        std::vector<uint32_t> order(n, kUnseen), low(n, 0);
+        std::vector<uint8_t> onStack(n, 0), done(n, 0);
+        std::vector<uint32_t> stack;
+        std::vector<std::pair<uint32_t, uint32_t>> calls; // node, next edge
+        m_OnCycle.assign(n, 0);
+        m_Reaches.assign(n, 0);
+        uint32_t uNext = 0;
+        for (uint32_t uStart = 0; uStart < n; ++uStart)
+        {
+            if (order[uStart] != kUnseen)
+                continue;
+            calls.push_back({uStart, 0});
+            order[uStart] = low[uStart] = uNext++;
+            stack.push_back(uStart);
+            onStack[uStart] = 1;
+            while (!calls.empty())
+            {
+                const uint32_t v = calls.back().first;
+                const uint32_t e = calls.back().second;
+                if (e < m_Edges[v].size())
+                {
+                    ++calls.back().second;
+                    const uint32_t w = m_Edges[v][e];
+                    if (order[w] == kUnseen)
+                    {
+                        order[w] = low[w] = uNext++;
+                        stack.push_back(w);
+                        onStack[w] = 1;
+                        calls.push_back({w, 0});
+                    }
+                    else if (onStack[w])
+                        low[v] = std::min(low[v], order[w]);
+                    continue;
+                }
+                calls.pop_back();
+                if (!calls.empty())
+                    low[calls.back().first] = std::min(low[calls.back().first], low[v]);
+                if (low[v] != order[v])
+                    continue;
+                // v heads a part: its members are on the stack above it.
+                size_t uFirst = stack.size() - 1;
+                while (stack[uFirst] != v)
+                    --uFirst;
+                bool bCycle = stack.size() - uFirst > 1;
+                bool bReaches = false;
+                for (size_t k = uFirst; k < stack.size(); ++k)
+                    for (uint32_t w : m_Edges[stack[k]])
+                    {
+                        if (w == stack[k])
+                            bCycle = true;
+                        else if (done[w])
+                            bReaches = bReaches || m_Reaches[w];
+                    }
+                for (size_t k = uFirst; k < stack.size(); ++k)
+                {
+                    const uint32_t m = stack[k];
+                    onStack[m] = 0;
+                    done[m] = 1;
+                    m_OnCycle[m] = bCycle;
+                    m_Reaches[m] = bCycle || bReaches;
+                }
+                stack.resize(uFirst);
+            }
+        }
+    }
+
+    QorReferenceVisitor m_pfnVisitor = nullptr;
+    std::map<const IXSerializable*, uint32_t> m_Index;
+    std::vector<IXSerializable*> m_Nodes;
+    std::vector<std::vector<uint32_t>> m_Edges;
+    std::vector<uint8_t> m_OnCycle;
+    std::vector<uint8_t> m_Reaches;
+};
+
 // Calls enter(details) for every element of the array that is a T.
 template <class T, class F> void ForEachDetails(const QorMFMember& array, F enter)
 {
@@ -929,8 +1112,18 @@ HRESULT XDataResourceManager::AddBank(XDataBank* pBank, uint32_t uSection, uint3
         return E_POINTER;
     // A failing entry reports itself; the others still go in.
     const uint32_t uBase = uFlags & 0xFF;
+    const BankCycles cycles(pBank);
+    auto Cyclic = [&](XContainerResourceDetails* p) {
+        if (!cycles.ReachesCycle(p->m_pValue.Get()))
+            return false;
+        XString text;
+        text.Format("the value of \"%s\" refers back to itself", static_cast<const char*>(p->m_strName));
+        ReportError(4, text);
+        return true;
+    };
     ForEachDetails<XContainerResourceDetails>(pBank->m_ContainerResources, [&](XContainerResourceDetails* p) {
-        SetData(p->m_strName, p->m_pValue.Get(), uSection, uBase | p->m_uFlags | kDrmReplaceContainer);
+        if (!Cyclic(p))
+            SetData(p->m_strName, p->m_pValue.Get(), uSection, uBase | p->m_uFlags | kDrmReplaceContainer);
     });
     ForEachDetails<XFloatResourceDetails>(pBank->m_FloatResources, [&](XFloatResourceDetails* p) {
         SetData(p->m_strName, p->m_fValue, uSection, uBase | p->m_uFlags);
@@ -942,7 +1135,8 @@ HRESULT XDataResourceManager::AddBank(XDataBank* pBank, uint32_t uSection, uint3
         SetData(p->m_strName, static_cast<const char*>(p->m_strValue), uSection, uBase | p->m_uFlags);
     });
     ForEachDetails<XContainerResourceDetails>(pBank->m_StringTableResources, [&](XContainerResourceDetails* p) {
-        SetData(p->m_strName, p->m_pValue.Get(), uSection, uBase | p->m_uFlags);
+        if (!Cyclic(p))
+            SetData(p->m_strName, p->m_pValue.Get(), uSection, uBase | p->m_uFlags);
     });
     ForEachDetails<XUintResourceDetails>(pBank->m_UintResources, [&](XUintResourceDetails* p) {
         SetData(p->m_strName, p->m_uValue, uSection, uBase | p->m_uFlags);
@@ -953,6 +1147,7 @@ HRESULT XDataResourceManager::AddBank(XDataBank* pBank, uint32_t uSection, uint3
     ForEachDetails<XColorResourceDetails>(pBank->m_ColorResources, [&](XColorResourceDetails* p) {
         SetData(p->m_strName, &p->m_Value.r, uSection, uBase | p->m_uFlags);
     });
+    cycles.BreakCycles();
     return S_OK;
 }
 

@@ -143,7 +143,9 @@ void* XOglDrawAction::AllocateStream(uint32_t nBytes)
     QOR_ASSERT(m_bStreamBufferInitialized);
     if (!m_bStreamBufferInitialized)
         return nullptr;
-    uint8_t* p = m_StreamBuffer.data()->aBytes + m_nStreamBufferBaseOffset;
+    // The offset runs across the blocks: counted from the buffer's bytes as
+    // a whole, not from the first block's sixteen.
+    uint8_t* p = reinterpret_cast<uint8_t*>(m_StreamBuffer.data()) + m_nStreamBufferBaseOffset;
     m_nStreamBufferBaseOffset += static_cast<uint32_t>(StreamRound(nBytes));
     QOR_ASSERT(m_nStreamBufferBaseOffset < m_nStreamBufferSize);
     return p;

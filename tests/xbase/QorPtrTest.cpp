@@ -98,7 +98,10 @@ TEST(QorPtr, AutoObjectCountsAndDeletesOnce)
             EXPECT_EQ(raw->GetRefCount(), 2u);
             b = a; // the object it already holds
             EXPECT_EQ(raw->GetRefCount(), 2u);
-            a = a;
+            // Itself, through a reference, as code that cannot see that
+            // both sides are one pointer assigns it.
+            const QorPtr<Counted>& self = a;
+            a = self;
             EXPECT_EQ(raw->GetRefCount(), 2u);
             EXPECT_EQ(b->value, 5);
         }

@@ -127,7 +127,10 @@ TEST(XtsVector, ReadsShareWritesCopy)
 
     XtsVector<int> c;
     c = a;
-    c = c;
+    // Itself, through a reference, as code that cannot see that both sides
+    // are one vector assigns it.
+    const XtsVector<int>& self = c;
+    c = self;
     EXPECT_EQ(c.Begin(), a.Begin());
     c.Clear();
     EXPECT_EQ(a.GetTailSize(), 2u);

@@ -13,7 +13,9 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"
+#include "xml/XXmlObjectOut.h"
 #include "xrm/XDataResourceManager.h"
+#include "xrm/XResourceDetails.h"
 #include "xs/XS_Exported.h"
 #include "xs/XS_Image.h"
 #include "DrmTestSupport.h"
@@ -316,5 +318,112 @@ TEST_F(DrmBanks, ASaveThatFailsReportsItAndLeavesTheOldFileWhole)
     EXPECT_TRUE(XFAILED(m_pManager->SaveBankFile(m_Dir.File("no/such/folder/bank.bin").c_str(), 2, kDrmBinaryBank)));
     // The binary form carries any bytes.
     EXPECT_EQ(m_pManager->SaveBankFile(m_Dir.File("bank.bin").c_str(), 2, kDrmBinaryBank), S_OK);
+}
+
+// A bank read from a file may make a value refer back to itself, directly
+// or through others; such a value can never be freed, so the reader
+// refuses it with a report, enters the others, and leaves no object of the
+// bank alive once the manager shuts down.
+TEST_F(DrmBanks, AValueThatRefersBackToItselfIsRefusedAndNothingOutlivesTheShutdown)
+{
+    // Container details make the cycles: each holds one counted reference.
+    auto Details = [](const char* pszName, XContainer* pValue) {
+        auto* p = QorCreateInstance<XContainerResourceDetails>();
+        p->AddRef();
+        p->m_strName = pszName;
+        p->m_pValue.Set(pValue);
+        return p;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszRefused; // the entry whose value reaches a cycle
+    } cases[] = {
+        {"its own value", "k.self"}, {"each the other's value", "k.pair"},     {"the bank as a value", "k.bank"},
+        {"a child refers to its parent", "k.parent"}, {"a value that reaches a cycle", "k.reaches"},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t uFormat : {kDrmBinaryBank, kDrmXmlBank})
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (uFormat == kDrmBinaryBank ? ", binary" : ", XML"));
+            Remake("6050", "128");
+            XDataBank* pBank = QorCreateInstance<XDataBank>();
+            pBank->AddRef();
+            // Beside the refused value: a plain one, and one whose container
+            // holds another, both entered.
+            XPalette* pPalette = QorCreateInstance<XPalette>();
+            std::vector<XContainerResourceDetails*> made = {Details("k.box", pPalette)};
+            made.push_back(Details("", QorCreateInstance<XPalette>()));
+            made.push_back(Details("k.nested", made.back()));
+            XContainerResourceDetails* pRefused = Details(c.pszRefused, nullptr);
+            made.push_back(pRefused);
+            const std::string what = c.pszWhat;
+            if (what == "its own value")
+                pRefused->m_pValue.Set(pRefused);
+            else if (what == "each the other's value")
+            {
+                made.push_back(Details("k.other", pRefused));
+                pRefused->m_pValue.Set(made.back());
+            }
+            else if (what == "the bank as a value")
+                pRefused->m_pValue.Set(pBank);
+            else if (what == "a child refers to its parent")
+            {
+                made.push_back(Details("", nullptr));
+                XContainerResourceDetails* pParent = made.back();
+                made.push_back(Details("", pParent));
+                pParent->m_pValue.Set(made.back());
+                pRefused->m_pValue.Set(pParent);
+            }
+            else
+            {
+                made.push_back(Details("", nullptr));
+                made.back()->m_pValue.Set(made.back());
+                made.push_back(Details("", made.back()));
+                pRefused->m_pValue.Set(made.back());
+            }
+            for (XContainerResourceDetails* p : {made[0], made[2], pRefused})
+                ASSERT_EQ(XDataBank::AddDetails(pBank, p), S_OK);
+            IXObjectOutputStream* pWriter =
+                uFormat == kDrmBinaryBank ? static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate())
+                                          : static_cast<IXObjectOutputStream*>(XXmlObjectOut::QorCreate());
+            HRESULT hr = E_FAIL;
+            const std::vector<uint8_t> bytes =
+                SaveToMemory<std::vector<uint8_t>>(QorPtr<IXObjectOutputStream>(pWriter).Get(), pBank, &hr);
+            ASSERT_EQ(hr, S_OK);
+            // The graph made here goes as well.
+            pBank->ClearReferences();
+            for (XContainerResourceDetails* p : made)
+                p->ClearReferences();
+            for (XContainerResourceDetails* p : made)
+                p->Release();
+            pBank->Release();
+
+            XMemoryStream* pStream =
+                XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            pStream->AddRef();
+            m_pManager->ClearErrors();
+            EXPECT_EQ(m_pManager->LoadBankStream(pStream, 1, uFormat | kDrmUpdateExisting), S_OK);
+            pStream->Release();
+            XContainer* pValue = nullptr;
+            ASSERT_EQ(m_pManager->GetData(XString("k.box"), &pValue), S_OK);
+            EXPECT_TRUE(QorIsKindOf<XPalette>(pValue));
+            ASSERT_EQ(m_pManager->GetData(XString("k.nested"), &pValue), S_OK);
+            auto* pNested = QorDynamicCast<XContainerResourceDetails>(pValue);
+            ASSERT_NE(pNested, nullptr);
+            EXPECT_TRUE(QorIsKindOf<XPalette>(pNested->m_pValue.Get()));
+            uint32_t uType = 0;
+            EXPECT_EQ(m_pManager->GetDataType(XString(c.pszRefused), &uType), E_FAIL);
+            EXPECT_EQ(m_pManager->GetErrorLevel(), 4);
+            const std::string log = m_pManager->GetErrorLog();
+            EXPECT_NE(log.find(std::string("the value of \"") + c.pszRefused + "\" refers back to itself"),
+                      std::string::npos)
+                << log;
+            m_pManager->Shutdown();
+            EXPECT_EQ(LiveDrmObjects(), m_uLiveBefore);
+            m_pManager->Initialise();
+        }
+    }
 }
 } // namespace

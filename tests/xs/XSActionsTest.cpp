@@ -128,7 +128,9 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(XsLiveObjects(), m_nLiveBefore); }
 
+public:
     // What the action of class A records over the graph; releases the graph.
+    // Public: a table of cases takes its address through the fixture's name.
     template <class A>
     std::string Run(XContainer* pRoot, uint32_t uSetFlag = 32)
     {
@@ -141,6 +143,8 @@ protected:
         pRoot->Release();
         return g_Trace;
     }
+
+protected:
     uint32_t m_nLiveBefore = 0;
 };
 

@@ -597,9 +597,10 @@ TEST_F(FixedShaderFixture, ScreenTextLandsAtItsPixelsOnRealGl)
     XTexFont* pFont = MakeFont(m_Owned, 128);
     auto* pCoords = QorMFGetWritableData<XCoord2f>(pFont, &XTexFont::m_CharCoords, nullptr, 128);
     auto* pSizes = QorMFGetWritableData<XVector2f>(pFont, &XTexFont::m_CharSizes, nullptr, 128);
-    pCoords['A'] = XCoord2f{0.0f, 0.0f};
-    pCoords['B'] = XCoord2f{0.5f, 0.0f};
-    pSizes['A'] = pSizes['B'] = XVector2f{0.5f, 1.0f};
+    constexpr size_t kA = 'A', kB = 'B';
+    pCoords[kA] = XCoord2f{0.0f, 0.0f};
+    pCoords[kB] = XCoord2f{0.5f, 0.0f};
+    pSizes[kA] = pSizes[kB] = XVector2f{0.5f, 1.0f};
     QorMFAppendRef(pFont, &XSimpleShader::m_TextureStages, Stage(Texels(auTexels, 2)));
     auto* pText = Make<XScreenText>();
     SetText(pText, {"AB"}, {XCoord2f{2, 3}}, {4}, 1);

@@ -1206,8 +1206,9 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     size_t nAway = 0, nChanged = 0;
     for (const auto& [pBefore, pLater] : kept)
     {
+        const auto* pAt = pBefore; // a copy the search below can capture
         const bool bNear = std::any_of(crater.begin(), crater.end(), [&](const auto& c) {
-            const float dx = c.first->wx - pBefore->wx, dy = c.first->wy - pBefore->wy;
+            const float dx = c.first->wx - pAt->wx, dy = c.first->wy - pAt->wy;
             return dx * dx + dy * dy < 48.0f * 48.0f;
         });
         if (bNear || !OnWindow(laterFrame, *pLater) || !OnWindow(after25, *pBefore))

@@ -357,6 +357,7 @@ HRESULT Init()
     g_FibreIdent = 0;
     g_bRecode = false;
     g_nEventBudget = kDefaultEventBudget;
+    Vmach::SetAtomicOverrun(Vmach::kDefaultAtomicOverrun);
     g_Refs = 1;
     return S_OK;
 }

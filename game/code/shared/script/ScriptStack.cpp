@@ -21,7 +21,7 @@ namespace Script
 {
 Stack::~Stack()
 {
-    ClearFrom(0, m_nCapacity);
+    ClearFrom(0, m_nStorage);
     std::free(m_pHead);
 }
 
@@ -31,8 +31,12 @@ void Stack::ClearFrom(uint32_t nFrom, uint32_t nTo)
         m_pHead[i - 1].Clear();
 }
 
-// Values move between blocks as bytes: a value's buffers are counted by
-// holder, not by address, so a moved value stays valid.
+// The capacity a snapshot records grows by the asked slots, as it always
+// has, so that saved matches keep their bytes; the storage behind it grows
+// at least twofold, so that a deep stack is moved a few times rather than
+// once every few pushes. Values move between blocks as bytes: a value's
+// buffers are counted by holder, not by address, so a moved value stays
+// valid.
 HRESULT Stack::Grow(uint32_t nSlots)
 {
     if (nSlots > kMaxSlots - m_nCapacity)
@@ -40,14 +44,21 @@ HRESULT Stack::Grow(uint32_t nSlots)
         Report(kReport_Failure, "Script::Stack::Reserve : *** FAILURE ***\n\t...stack overflow\n");
         return E_FAIL;
     }
-    uint32_t nNew = m_nCapacity + nSlots;
-    void* p = std::realloc(static_cast<void*>(m_pHead), sizeof(Value) * nNew);
-    if (!p)
-        return E_OUTOFMEMORY;
-    m_pHead = static_cast<Value*>(p);
-    std::memset(static_cast<void*>(m_pHead + m_nCapacity), 0, sizeof(Value) * nSlots);
-    for (uint32_t i = m_nCapacity; i < nNew; ++i)
-        new (&m_pHead[i]) Value();
+    const uint32_t nNew = m_nCapacity + nSlots;
+    if (nNew > m_nStorage)
+    {
+        uint32_t nStorage = m_nStorage > kMaxSlots / 2 ? kMaxSlots : m_nStorage * 2;
+        if (nStorage < nNew)
+            nStorage = nNew;
+        void* p = std::realloc(static_cast<void*>(m_pHead), sizeof(Value) * nStorage);
+        if (!p)
+            return E_OUTOFMEMORY;
+        m_pHead = static_cast<Value*>(p);
+        std::memset(static_cast<void*>(m_pHead + m_nStorage), 0, sizeof(Value) * (nStorage - m_nStorage));
+        for (uint32_t i = m_nStorage; i < nStorage; ++i)
+            new (&m_pHead[i]) Value();
+        m_nStorage = nStorage;
+    }
     m_nCapacity = nNew;
     return S_OK;
 }

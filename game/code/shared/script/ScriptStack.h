@@ -30,7 +30,8 @@ public:
     Stack(const Stack&) = delete;
     Stack& operator=(const Stack&) = delete;
 
-    // Grows the capacity by n slots; cursors keep their indices.
+    // Grows the capacity by n slots; cursors keep their indices. The
+    // storage behind it may be larger (it grows geometrically).
     HRESULT Reserve(uint32_t nSize);
     // Pushes n uninitialised values.
     HRESULT AddSp(uint32_t nCount);
@@ -75,6 +76,7 @@ public:
     HRESULT Load(StreamReader& reader);
 
     uint32_t GetCapacity() const { return m_nCapacity; }
+    uint32_t GetStorage() const { return m_nStorage; }
     uint32_t GetSp() const { return m_nSp; }
     uint32_t GetBp() const { return m_nBp; }
     uint32_t GetEp() const { return m_nEp; }
@@ -91,7 +93,10 @@ private:
     template <class T> HRESULT PopAs(T* pValue, HRESULT (Value::*pfnGet)(T*));
 
     Value* m_pHead = nullptr;
+    // The capacity (what a snapshot records) and the slots allocated,
+    // never fewer: every allocated slot holds a value.
     uint32_t m_nCapacity = 0;
+    uint32_t m_nStorage = 0;
     uint32_t m_nSp = 0;
     uint32_t m_nBp = 0;
     uint32_t m_nEp = 0;

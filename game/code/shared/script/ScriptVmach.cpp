@@ -18,9 +18,6 @@ namespace
 using Script::Value;
 
 constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
-// Instructions an atomic section may run past the end of the count before
-// the machine is failed: a section that never ends would hang the game.
-constexpr uint32_t kMaxAtomicOverrun = 1u << 22;
 // The unsigned less-or-equal, reached only through the generic form: a
 // case number just past the opcodes, never read from code.
 constexpr uint32_t kOp_LeU = Script::kOpcodeLimit + 1;
@@ -97,6 +94,7 @@ constexpr uint32_t ChooseTyped(uint32_t nOp, uint32_t nLeft, uint32_t nRight)
 
 Script::Vmach::Tracer g_pfnTracer = nullptr;
 bool g_bFastPaths = true;
+uint32_t g_nAtomicOverrun = Script::Vmach::kDefaultAtomicOverrun;
 
 HRESULT Fault(const char* pszName, const char* pszReason)
 {
@@ -121,6 +119,8 @@ namespace Script
 {
 void Vmach::SetTracer(Tracer pfnTracer) { g_pfnTracer = pfnTracer; }
 void Vmach::SetFastPaths(bool bOn) { g_bFastPaths = bOn; }
+void Vmach::SetAtomicOverrun(uint32_t nInstructions) { g_nAtomicOverrun = nInstructions; }
+uint32_t Vmach::GetAtomicOverrun() { return g_nAtomicOverrun; }
 
 Vmach::Vmach(Chunk* pChunk, Store* pStore) : m_pStore(pStore), m_pChunk(pChunk), m_Statics(pChunk->Statics())
 {
@@ -922,7 +922,7 @@ L_Budget:
         VM_STORE();
         return S_OK;
     }
-    if (++nOverrun > kMaxAtomicOverrun)
+    if (++nOverrun > g_nAtomicOverrun)
     {
         Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n");
         ip = nullptr;

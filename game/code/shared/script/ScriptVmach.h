@@ -31,6 +31,13 @@ public:
     // switched off). Both ways give the same results, state and reports;
     // tests run programs both ways to show it.
     static void SetFastPaths(bool bOn);
+    // Instructions an atomic section may run past the end of the count
+    // before the machine is failed: a section that never ends would hang
+    // the game. A host that runs untrusted modules by the thousand (a fuzz
+    // program) sets a smaller figure; Script::Init restores the default.
+    static constexpr uint32_t kDefaultAtomicOverrun = 1u << 22;
+    static void SetAtomicOverrun(uint32_t nInstructions);
+    static uint32_t GetAtomicOverrun();
 
     Vmach(Chunk* pChunk, Store* pStore);
     virtual ~Vmach() = default;

@@ -448,6 +448,26 @@ Result DataPageImpl::Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** 
     return kResult_DataPage_InvalidName;
 }
 
+bool DataPageImpl::GetSpareBlock(const char* pszField, uint32_t* puRoom) const
+{
+    *puRoom = 0;
+    const uint32_t uHash = HashName(pszField);
+    for (const Handle<DataDescImpl>& desc : Descs())
+    {
+        if (desc->GetCode() != uHash || !desc->IsHolder() || !m_pSpares)
+            continue;
+        const Holder* pHolder = HolderOf(*desc);
+        if (!pHolder)
+            return false;
+        const Spare& spare = m_pSpares[pHolder - m_pHolders];
+        if (!spare.pBlock || spare.bLent)
+            return false;
+        *puRoom = spare.uCap;
+        return true;
+    }
+    return false;
+}
+
 DataPageImpl::Holder* DataPageImpl::HolderOf(const DataDescImpl& desc) const
 {
     uint32_t uIndex = 0;

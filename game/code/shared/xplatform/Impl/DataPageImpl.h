@@ -75,6 +75,12 @@ public:
 
     // Pages alive in the process (every page and file-data page).
     static int32_t GetLiveCount();
+    // Blocks larger than this are not kept as spares (see Spare).
+    static constexpr uint32_t kSpareBytes = 512;
+    // Whether the page's allocation keeps an idle spare block for the
+    // holder field of that name (one the field does not use now), and the
+    // elements it has room for.
+    bool GetSpareBlock(const char* pszField, uint32_t* puRoom) const;
 
 #define XPLATFORM_PAGE_ACCESS(name, type, cls)                                                                         \
     Result Set##name##ByHash(uint32_t uHash, const type& value);                                                       \
@@ -142,13 +148,14 @@ private:
         bool bLent;
         uint32_t uParked;
     };
-    // Blocks larger than this are not kept.
-    static constexpr uint32_t kSpareBytes = 512;
     static constexpr uint32_t kParkedPages = 16;
 
     // Empties the vector; its block becomes the spare when the page alone
-    // holds it and it is small enough (the larger of it and an idle spare
-    // is kept), else it is let go as usual.
+    // holds it and it has room for at least one element but not too many
+    // (the larger of it and an idle spare is kept), else it is let go as
+    // usual. A block with no room is never kept: it would serve no field,
+    // and the only pointer to it, its elements' start, lies just past its
+    // end, where a leak checker cannot see that the page still holds it.
     template <class T>
     static void Keep(XtsVector<T>& vector, Spare& spare)
     {
@@ -164,7 +171,7 @@ private:
         if (spare.bLent && !bLent)
             spare = Spare{};
         const uint32_t uCap = bLent ? spare.uCap : h->Stop;
-        if (uCap <= kSpareBytes / sizeof(T) && QorRefmemDetail::IsSoleHolder(h))
+        if (uCap > 0 && uCap <= kSpareBytes / sizeof(T) && QorRefmemDetail::IsSoleHolder(h))
         {
             if (!bLent && spare.pBlock && spare.uCap >= uCap)
             {

@@ -121,8 +121,8 @@ TEST_F(ScriptFastPathTest, StackAndDataInstructions)
         ".static t:\"abc\"\n.static u:5\nPushSsr 0\nPushSsr 1\nPopSsr 0\nPopSsr 1\nPushSsr 1\nPushSsr 0\nHalt\n",
         // A copied text must hold its buffer: copies are dropped and a new
         // text of the same size is allocated after them.
-        ".static t:\"abc\"\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushT \"zzz\"\nPushSsr 0\n"
-        "Halt\n",
+        (".static t:\"abc\"\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushSsr 0\nSubSp 1\nPushT \"zzz\"\nPushSsr 0\n"
+         "Halt\n"),
         ".static u:5\nPushSsr 1\nHalt\n",
         ".static u:5\nPushU 1\nPopSsr 3\nHalt\n",
         ".static u:5\nPopSsr 0\nHalt\n",

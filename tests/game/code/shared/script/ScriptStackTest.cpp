@@ -218,4 +218,49 @@ TEST_F(ScriptStackTest, SnapshotsWithCursorsOutsideAreRefused)
         }
     }
 }
+
+// A stack pushed to its limit: the capacity a snapshot records still grows
+// by 64 slots at a time (saved matches keep their bytes), while the storage
+// behind it is moved only a few times, not once every 64 pushes (a deep
+// stack copied over and over made one script run for many seconds).
+TEST_F(ScriptStackTest, ADeepStackMovesItsStorageAFewTimesAndKeepsItsRecordedCapacity)
+{
+    Stack s;
+    uint32_t nMoves = 0, nStorage = 0;
+    for (uint32_t i = 0; i < Stack::kMaxSlots; ++i)
+    {
+        ASSERT_EQ(s.Push(i), S_OK) << "push " << i;
+        ASSERT_EQ(s.GetCapacity(), (i / 64 + 1) * 64) << "after push " << i;
+        ASSERT_GE(s.GetStorage(), s.GetCapacity());
+        if (s.GetStorage() != nStorage)
+        {
+            ++nMoves;
+            nStorage = s.GetStorage();
+        }
+    }
+    // 64, 128, ... 2^20: fifteen sizes.
+    EXPECT_LE(nMoves, 15u);
+    EXPECT_EQ(s.GetStorage(), Stack::kMaxSlots);
+    ScriptTest::ClearReports();
+    EXPECT_EQ(s.Push(0u), E_FAIL);
+    EXPECT_EQ(ScriptTest::Reports(), "Script::Stack::Reserve : *** FAILURE ***\n\t...stack overflow\n");
+    for (uint32_t i : {Stack::kMaxSlots - 1, 1000u, 0u})
+        EXPECT_EQ(s.GetSlot(i)->GetType(), Value::kType_Uint);
+    uint32_t n = 0;
+    ASSERT_EQ(s.GetSlot(Stack::kMaxSlots - 1)->GetUint(&n), S_OK);
+    EXPECT_EQ(n, Stack::kMaxSlots - 1);
+    ASSERT_EQ(s.GetSlot(1000)->GetUint(&n), S_OK);
+    EXPECT_EQ(n, 1000u);
+
+    // A snapshot of a stack with spare storage records the capacity alone.
+    Stack small;
+    for (uint32_t i = 0; i < 150; ++i)
+        small.Push(i);
+    EXPECT_EQ(small.GetCapacity(), 192u);
+    EXPECT_EQ(small.GetStorage(), 256u);
+    small.SubSp(149);
+    ScriptTest::Record record(false);
+    ASSERT_EQ(small.Save(record.writer), S_OK);
+    EXPECT_EQ(record.Bytes().substr(2, 16), std::string("\xC0\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 16));
+}
 } // namespace

@@ -114,6 +114,31 @@ TEST_F(ScriptVmachTest, AnAtomicSectionThatNeverEndsFailsTheMachine)
     EXPECT_NE(AllReports().find("Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n"), std::string::npos);
 }
 
+// The instructions an atomic section may run past the count are the host's
+// to set: the machine runs exactly that many more, then fails. A new
+// start of the host brings the default back.
+TEST_F(ScriptVmachTest, AnAtomicSectionRunsTheSetOverrunAndNoMore)
+{
+    EXPECT_EQ(Script::Vmach::GetAtomicOverrun(), Script::Vmach::kDefaultAtomicOverrun);
+    struct Case
+    {
+        uint32_t nOverrun;
+        uint32_t nCount; // the loop's passes: 1000 + overrun instructions, 4 a pass, the first entering
+    } cases[] = {{4000, 1250}, {4003, 1250}, {4004, 1251}, {400000, 100250}};
+    for (const Case& c : cases)
+    {
+        Restart();
+        EXPECT_EQ(Script::Vmach::GetAtomicOverrun(), Script::Vmach::kDefaultAtomicOverrun);
+        Script::Vmach::SetAtomicOverrun(c.nOverrun);
+        Start(".export C u:0\nEnterAtomic\nloop:\nPushG C\nIncU\nPopG C\nBru loop\n");
+        Script::Pump();
+        EXPECT_EQ(Script::GetMachineCount(), 0u) << c.nOverrun;
+        EXPECT_EQ(GetU("C"), c.nCount) << c.nOverrun;
+        EXPECT_NE(AllReports().find("Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(ScriptVmachTest, HaltInsideAnAtomicSectionEndsTheRun)
 {
     Start("EnterAtomic\nHalt\n");

@@ -75,7 +75,10 @@ TEST_F(XPlatformHandle, AssignmentKeepsTheObjectAliveAndCountsStay)
     Docket a = NewPage();
     DataPageImpl* p = a.Get();
     ASSERT_EQ(p->GetRefs(), 1u);
-    a = a;
+    // Itself, through a reference, as code that cannot see that both sides
+    // are one handle assigns it.
+    const Docket& self = a;
+    a = self;
     EXPECT_EQ(p->GetRefs(), 1u) << "self-assignment";
     Docket b = a;
     EXPECT_EQ(p->GetRefs(), 2u);

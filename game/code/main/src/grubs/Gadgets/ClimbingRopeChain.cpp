@@ -244,9 +244,12 @@ void ClimbingRopeGadget::LinkPendulum()
 
 void ClimbingRopeGadget::AttachPendulum(const AvatarHandle& Grub)
 {
-    const bool bOk = QOR_CHECK(m_Ld.m_uNumActive > 0, "m_Ld.m_uNumActive > 0") &
-                     QOR_CHECK((m_Ld.m_Flags & kPendulumAttached) == 0, "m_Ld.m_Flags.IsSet(kPendulumAttached) == false") &
-                     QOR_CHECK(Grub.IsValid(), "Pendulum.IsValid()");
+    // Each check is made and reported, whichever fails first.
+    const bool bActive = QOR_CHECK(m_Ld.m_uNumActive > 0, "m_Ld.m_uNumActive > 0");
+    const bool bFree =
+        QOR_CHECK((m_Ld.m_Flags & kPendulumAttached) == 0, "m_Ld.m_Flags.IsSet(kPendulumAttached) == false");
+    const bool bGrub = QOR_CHECK(Grub.IsValid(), "Pendulum.IsValid()");
+    const bool bOk = bActive && bFree && bGrub;
     if (!bOk || !m_Ld.m_PendulumObj.IsValid())
         return;
     LinkPendulum();
@@ -255,10 +258,11 @@ void ClimbingRopeGadget::AttachPendulum(const AvatarHandle& Grub)
 
 void ClimbingRopeGadget::DetachPendulum()
 {
-    const bool bOk = QOR_CHECK(m_Ld.m_uNumActive > 0, "m_Ld.m_uNumActive > 0") &
-                     QOR_CHECK(m_Ld.m_Flags & kPendulumAttached, "m_Ld.m_Flags.IsSet(kPendulumAttached)") &
-                     QOR_CHECK(m_Ld.m_PendulumObj.IsValid(), "m_Ld.m_PendulumObj.IsValid()");
-    if (bOk)
+    // Each check is made and reported, whichever fails first.
+    const bool bActive = QOR_CHECK(m_Ld.m_uNumActive > 0, "m_Ld.m_uNumActive > 0");
+    const bool bAttached = QOR_CHECK(m_Ld.m_Flags & kPendulumAttached, "m_Ld.m_Flags.IsSet(kPendulumAttached)");
+    const bool bLinked = QOR_CHECK(m_Ld.m_PendulumObj.IsValid(), "m_Ld.m_PendulumObj.IsValid()");
+    if (bActive && bAttached && bLinked)
         m_Ld.m_Segments[m_Ld.m_uNumActive - 1].RemoveLink(m_Ld.m_PendulumObj);
     m_Ld.m_Flags = static_cast<uint8_t>(m_Ld.m_Flags & ~kPendulumAttached);
 }

@@ -222,8 +222,10 @@ uint32_t ClimbingRopeGadget::ReelIn()
 uint32_t ClimbingRopeGadget::ReelOut(GadgetUpdate& rUpdate)
 {
     const uint32_t n = m_Ld.m_uNumActive;
-    const bool bOk = QOR_CHECK(n > 0, "m_Ld.m_uNumActive > 0: Can't reel out a rope with no segments") &
-                     QOR_CHECK(m_Ld.m_Flags & kPendulumAttached, "m_Ld.m_Flags.IsSet(kPendulumAttached)");
+    // Both checks are made and reported, whichever fails first.
+    const bool bSegments = QOR_CHECK(n > 0, "m_Ld.m_uNumActive > 0: Can't reel out a rope with no segments");
+    const bool bAttached = QOR_CHECK(m_Ld.m_Flags & kPendulumAttached, "m_Ld.m_Flags.IsSet(kPendulumAttached)");
+    const bool bOk = bSegments && bAttached;
     PhysicsMan* pMan = PhysicsMan::GetInstance();
     if (!bOk || !pMan || !m_Ld.m_PendulumObj.IsValid())
         return kFail;

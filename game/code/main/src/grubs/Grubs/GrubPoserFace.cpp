@@ -23,7 +23,6 @@
 namespace
 {
 constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kHeadYawLimit = 60.0f * kDegToRad;
 constexpr float kHeadPitchUp = 70.0f * kDegToRad;

@@ -18,7 +18,6 @@ bool MatchSpecCheckIndex(bool bInside) { return QOR_CHECK(bInside, "Index < m_Co
 
 namespace
 {
-const GUID kNoGuid = {};
 const MatchPosition kNoPosition;
 
 MatchHeaderSpec& M() { return g_Ms.m_Match; }

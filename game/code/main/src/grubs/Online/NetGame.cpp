@@ -353,6 +353,7 @@ void Pump_Done_Sync()
     if (!W().SyncIsIdle())
         return;
     QorPrintf("NetGame : sync completed\n");
+    ++S().uTurnsSynced;
     SetTime(NetGameWorld::kTime_Real);
     S().ePump = PumpState::Wait_Turn;
 }
@@ -577,6 +578,7 @@ void Init(std::shared_ptr<const NetSession> session, bool bMaster)
     s.turnRival.Reset();
     s.bLead = bMaster;
     s.uTurnsEnded = 0;
+    s.uTurnsSynced = 0;
     NetDesyncTest::Reset();
 
     W().TimeInit(s.session);
@@ -645,6 +647,18 @@ void Done()
 bool IsOpen()
 {
     return bool(S().session);
+}
+
+bool HaveRivalsEndedTurns(uint32_t uTurns)
+{
+    if (!S().session || S().uTurnsSynced >= uTurns)
+        return true;
+    const XPlatform::Result uResult = Session().GetResult();
+    if (uResult != XPlatform::kResult_Pending && uResult != XPlatform::kResult_Running)
+        return true;
+    const std::vector<Rival> rivals = Session().GetRivals();
+    return std::none_of(rivals.begin(), rivals.end(),
+                        [](const Rival& rival) { return IsRemote(rival) && rival.IsBusy(); });
 }
 
 void Pump()

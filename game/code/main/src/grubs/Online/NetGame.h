@@ -87,6 +87,8 @@ struct State
     bool bInPlay = false;
     // Turns ended since the game opened (the test hooks' count).
     uint32_t uTurnsEnded = 0;
+    // Synchronisations after a turn that have completed here.
+    uint32_t uTurnsSynced = 0;
     XPlatform::Rival turnRival;
     XPlatform::Rival currentRival;
     std::vector<XPlatform::Rival> storedRivals;
@@ -133,6 +135,13 @@ void Init(const XPlatform::Confab& confab, bool bMaster);
 void Init(std::shared_ptr<const NetSession> session, bool bMaster);
 void Done();
 bool IsOpen();
+// True once every other machine still in the game has ended the first
+// uTurns turns as well: the synchronisation after the last of them has
+// completed here (it takes every machine's test, which each sends only once
+// its own turn is over), or no other machine's player is left, or the game
+// is closed. A machine that leaves before it would cut short the turn on a
+// machine still playing it, wherever that machine's pace has it.
+bool HaveRivalsEndedTurns(uint32_t uTurns);
 // Once per logical step: synchronisation, then network time's waiting
 // "Frame" pages, then the pump state (which moves "Input" pages), the
 // departures and network time's step. A "Frame" counts only once every

@@ -73,6 +73,7 @@ void Install(bool bOn)
         flow.pfnStepOnlineRun = &OnlineRun::Step;
         flow.pfnOnlineRunLevelLoaded = &OnlineRun::LevelLoaded;
         flow.pfnFinishOnlineRun = &OnlineRun::Finish;
+        flow.pfnHaveRivalsEndedTurns = &NetGame::HaveRivalsEndedTurns;
         SetGameFlowNetGame(flow);
         return;
     }

@@ -50,7 +50,6 @@ using namespace OnlineScreens;
 
 namespace
 {
-constexpr uint32_t kMap_OnOff = 0;
 constexpr uint32_t kMap_RandomMap = 12;
 // The scheme's maps of the four settings, and the random-map switch.
 const char* const c_apszSettings[kLobbySetting_Count] = {"Round", "Turn", "Wins", "Teleport", "RandomMap"};

@@ -285,6 +285,9 @@ struct ScriptedRun
     int32_t nWinner = -1;
 };
 ScriptedRun g_Run;
+// The steps an online run that has played its turns has waited for the
+// other machines to end the last one.
+uint32_t g_uRivalsEndTurnSteps = 0;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
 // The matches a scripted run has entered: each plays its own part of the
 // input script (the intro, then the matches the menus start).
@@ -343,6 +346,7 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     g_Run.uTurnSnapshots = 0;
     g_Run.bWinnerKnown = false;
     g_Run.nWinner = -1;
+    g_uRivalsEndTurnSteps = 0;
     const char* pszScript = nullptr;
     uint32_t uTurns = 0;
     if (!GameApp::ReadScriptedRun(&pszScript, &uTurns, true))
@@ -431,6 +435,26 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
 bool HasPlayedItsTurns()
 {
     return g_Run.bActive && g_Run.uTurns != 0 && g_Run.Log.GetEntries().size() >= g_Run.uTurns;
+}
+
+// An online run that has played its turns stays in the match until every
+// other machine has ended the last of them too: its departure would end
+// the turn at once on a machine still playing it (one behind on a loaded
+// machine, or one whose last pages are still on their way), at whatever
+// step that machine had reached, and the two would end in different
+// states. A machine that never answers is not waited for longer than the
+// cap (the session's liveness ends a vanished one well before).
+constexpr uint32_t kRivalsEndTurnCapSteps = 60000 / TaskMan::kStepMs;
+
+bool HaveRivalsEndedItsTurns(GameFlowHooks* pHooks)
+{
+    if (!pHooks->IsOnlineMatch() ||
+        pHooks->HaveRivalsEndedTurns(static_cast<uint32_t>(g_Run.Log.GetEntries().size())))
+        return true;
+    if (++g_uRivalsEndTurnSteps < kRivalsEndTurnCapSteps)
+        return false;
+    QorPrintf("OnlineRun: the other machines have not ended the last turn; leaving without them\n");
+    return true;
 }
 
 bool ReadOption(const char* pszPath, uint32_t* puValue)
@@ -1651,7 +1675,7 @@ void GameFlow::StepMatchRunning()
     // written, whatever the logic's state.
     else if (HasPlayedItsTurns())
     {
-        if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
+        if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks) || !HaveRivalsEndedItsTurns(g_pHooks))
             return;
         if (g_ScriptedView.uSlot != 0 && !g_ScriptedView.bTaken &&
             !HasQuitItsMatch(g_pHooks, !pLogic || pLogic->GetState() == BaseFlowLogic::kState_Finished,

@@ -446,6 +446,11 @@ bool GameFlowHooks::IsOnlineMatch()
     return g_NetGame.pfnIsOnlineMatch && g_NetGame.pfnIsOnlineMatch();
 }
 
+bool GameFlowHooks::HaveRivalsEndedTurns(uint32_t uTurns)
+{
+    return !g_NetGame.pfnHaveRivalsEndedTurns || g_NetGame.pfnHaveRivalsEndedTurns(uTurns);
+}
+
 bool GameFlowHooks::IsMatchSpecReady()
 {
     return !g_NetGame.pfnRecvMatchSpec || g_NetGame.pfnRecvMatchSpec();
@@ -608,4 +613,4 @@ void GameFlowHooks::StopApplication()
 
 // The online unit answers the flow's network game.
 QOR_SEAM_ENTRIES(GameFlowNetGame, g_NetGame, pfnIsOnlineMatch, pfnRecvMatchSpec, pfnSendMatchSpec, pfnStepOnlineRun,
-                 pfnOnlineRunLevelLoaded, pfnFinishOnlineRun)
+                 pfnOnlineRunLevelLoaded, pfnFinishOnlineRun, pfnHaveRivalsEndedTurns)

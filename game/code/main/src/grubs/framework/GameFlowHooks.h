@@ -57,6 +57,9 @@ struct GameFlowNetGame
     int32_t (*pfnStepOnlineRun)() = nullptr;
     void (*pfnOnlineRunLevelLoaded)() = nullptr;
     void (*pfnFinishOnlineRun)() = nullptr;
+    // True once every other machine still in the game has ended the first
+    // n turns too (NetGame::HaveRivalsEndedTurns).
+    bool (*pfnHaveRivalsEndedTurns)(uint32_t uTurns) = nullptr;
 };
 void SetGameFlowNetGame(const GameFlowNetGame& netGame);
 
@@ -349,6 +352,9 @@ public:
     // The network game: by default its entry points (SetGameFlowNetGame)
     // when the online unit is linked.
     virtual bool IsOnlineMatch();
+    // True once every other machine of the online match has ended the
+    // first n turns as well (at once offline).
+    virtual bool HaveRivalsEndedTurns(uint32_t uTurns);
     virtual bool IsMatchSpecReady();
     virtual void SendMatchSpecIfHost();
     // The scripted online run's answers at the front end: none asked (the

@@ -319,8 +319,6 @@ private:
     void (*m_pfnViewEnd)() = nullptr;
     std::vector<uint8_t> m_MatchStart;
     std::string m_MatchLog;
-    // The log's length when the current recording stopped.
-    uint32_t m_uLogAtStop = 0;
     // The viewed match's values, in log order, and the first not yet read.
     struct LoggedValue
     {

@@ -217,6 +217,48 @@ TEST(DataDictImpl, PooledPagesStartAfresh)
     EXPECT_EQ(page->MustGetBuffer("Z").GetTailSize(), 3u);
 }
 
+// A buffer's block stays with the page's allocation for the next page only
+// when it has room for something and is small: an empty buffer's block
+// (its elements' start just past its end, where a leak checker sees no
+// holder) and a large one go when the page does.
+TEST(DataDictImpl, OnlyASmallBlockWithRoomStaysAsTheNextPagesSpare)
+{
+    struct Case
+    {
+        uint32_t uBytes;
+        bool bKept;
+    } cases[] = {{0, false}, {1, true}, {16, true}, {DataPageImpl::kSpareBytes, true}, {DataPageImpl::kSpareBytes + 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uBytes);
+        // A dictionary of its own: no spare of an earlier case.
+        Handle<DataDictImpl> dict(new DataDictImpl);
+        LoadForms(*dict, "f = { Msg = { N = kClassId_Uint32; Z = kClassId_Buffer; } }", "Switch");
+        const void* pOld = nullptr;
+        {
+            Handle<DataPageImpl> page = dict->CreatePage("Msg");
+            pOld = page.Get();
+            XtsVector<char> bytes;
+            char* p = bytes.SetSize(c.uBytes);
+            // An empty buffer made by sizing still has a block.
+            ASSERT_NE(bytes.Begin(), nullptr);
+            for (uint32_t i = 0; i < c.uBytes; ++i)
+                p[i] = static_cast<char>(i);
+            page->MustSetBuffer("Z", bytes);
+        }
+        Handle<DataPageImpl> page = dict->CreatePage("Msg");
+        ASSERT_EQ(static_cast<const void*>(page.Get()), pOld) << "the allocation is reused";
+        uint32_t uRoom = 0;
+        EXPECT_EQ(page->GetSpareBlock("Z", &uRoom), c.bKept);
+        if (c.bKept)
+        {
+            EXPECT_GE(uRoom, c.uBytes);
+        }
+        // The next page's buffer is empty whatever the spare.
+        EXPECT_EQ(page->MustGetBuffer("Z").GetTailSize(), 0u);
+    }
+}
+
 // Each form keeps at most kMaxPooledPages allocations; a form that leaves
 // the dictionary lives on with its pages and frees its pool when the last
 // one dies.

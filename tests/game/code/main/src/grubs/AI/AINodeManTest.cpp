@@ -475,7 +475,7 @@ TEST_F(AINodeManTest, ThePlaceAtTheEdgeOfADropKeepsATenthOfAPositiveTotal)
 {
     AITestLand land;
     // Ground at 100 left of x = 200, at 20 right of it.
-    std::vector<float> tops(size_t(AITestLand::kWidth));
+    std::vector<float> tops(static_cast<size_t>(AITestLand::kWidth));
     for (size_t c = 0; c < tops.size(); ++c)
         tops[c] = c < 400 ? 100.0f : 20.0f;
     land.SetTops(tops);

@@ -275,7 +275,7 @@ TEST_F(GrubManNativesTest, HooksOnAGrubNotYetMadeSayThereIsNone)
     for (const auto& [pszNative, pszHook] : aHooks)
     {
         const auto c = std::find_if(cases.begin(), cases.end(),
-                                    [&](const HookCase& k) { return std::string(k.pszNative) == pszNative; });
+                                    [pszName = pszNative](const HookCase& k) { return std::string(k.pszNative) == pszName; });
         ASSERT_NE(c, cases.end()) << pszNative;
         const Outcome o = Call(c->pszNative, c->pushes, c->nArgs, c->pszOut);
         EXPECT_FALSE(o.bDone) << pszNative;

@@ -56,8 +56,8 @@ namespace
 // The name of a tree object and its parent, for failure messages.
 std::string NameOf(TaskObject* p)
 {
-    return std::string(typeid(*p).name()) +
-           (p->GetParent() ? std::string(" under ") + typeid(*p->GetParent()).name() : "");
+    TaskObject* pParent = p->GetParent();
+    return std::string(typeid(*p).name()) + (pParent ? std::string(" under ") + typeid(*pParent).name() : "");
 }
 
 // 64-bit FNV-1a over 8-byte words (the tail bytewise).

@@ -456,6 +456,8 @@ PlainLayout PlainSearch(FlowAtom* pHead, float W, float H, const Gui::FlowCorner
     {
         const auto [fCost, nTicket, n] = queue.top();
         queue.pop();
+        // A copy the line breaks below can capture.
+        const auto nTaken = n;
         const State taken = states[static_cast<size_t>(n)];
         if (taken.uTicket != static_cast<uint64_t>(-nTicket))
             continue;
@@ -477,7 +479,7 @@ PlainLayout PlainSearch(FlowAtom* pHead, float W, float H, const Gui::FlowCorner
             State s = next;
             s.fCost = fCostAt;
             s.pLineStart = pStart;
-            s.nPrevious = n;
+            s.nPrevious = nTaken;
             s.fHmax = 0.0f;
             s.fVmin = s.fVmax = fLevel;
             return s;

@@ -45,8 +45,11 @@ TEST(GuiObjectImpl, HandlesCountAndTheLastOneDeletes)
         Gui::Object b(a);
         EXPECT_EQ(p->GetRefs(), 2);
         EXPECT_TRUE(a == b);
-        // Self assignment, directly and through the pointer, keeps the count.
-        b = b;
+        // Self assignment, directly (through a reference, as code that
+        // cannot see that both sides are one object makes it) and through
+        // the pointer, keeps the count.
+        const Gui::Object& self = b;
+        b = self;
         b = p;
         EXPECT_EQ(p->GetRefs(), 2);
         // Null releases the old object.

@@ -300,7 +300,7 @@ TEST(GuiScreenshot, AWordDrawnLargeShowsItsLettersNotBoxes)
     ASSERT_NE(pText, nullptr);
     XPsMultiTexFont* pFont = pText->GetFont();
     ASSERT_NE(pFont, nullptr);
-    const uint16_t uCode = pFont->m_AsciiMap.Elements<uint16_t>()['A'];
+    const uint16_t uCode = pFont->m_AsciiMap.Elements<uint16_t>()[static_cast<unsigned char>('A')];
     XPsMultiTexFontPage* pPage = pFont->GetPage(XPsMultiTexFont::PageOf(uCode));
     ASSERT_NE(pPage, nullptr);
     ASSERT_GT(pPage->GetTextureCount(), 0u);

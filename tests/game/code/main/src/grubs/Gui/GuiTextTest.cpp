@@ -79,7 +79,10 @@ TEST_F(GuiTextTest, KindsOfStorageAndTheirCounts)
         Gui::Text copy(owned);
         EXPECT_EQ(copy.Get(), owned.Get());
         EXPECT_EQ(owned.GetShareCount(), 2u);
-        copy = copy;
+        // Itself, through a reference, as code that cannot see that both
+        // sides are one text assigns it.
+        const Gui::Text& self = copy;
+        copy = self;
         copy = owned.Get(); // the same characters: nothing changes
         EXPECT_EQ(owned.GetShareCount(), 2u);
     }

@@ -236,8 +236,10 @@ TEST_F(SchemeTest, SettersNeedAnEditableHolderAndOnlyReplaceKeysThatExist)
     EXPECT_EQ(Owned.GetAccess(), Scheme::kAccess_User);
     EXPECT_EQ(Owned.GetNameHash(), 0u);
     EXPECT_EQ(Owned.GetID(), Scheme::kInvalidID);
-    // Self-assignment keeps the datum alive.
-    Entry = Entry;
+    // Self-assignment (through a reference, as code that cannot see that
+    // both sides are one entry makes it) keeps the datum alive.
+    const Scheme& self = Entry;
+    Entry = self;
     EXPECT_TRUE(Entry.IsValid());
     // A deep copy is a tree of its own.
     Script::Datum* pCopy = Holder.CloneDatum();

@@ -162,6 +162,53 @@ TEST_F(NetGameMachines, TurnOverPutsTheTailInFreeModeAndEndsItsTurnAtThatTime)
     EXPECT_EQ(a.session->CountWaiting("Input"), 0u);
 }
 
+// A machine that has played its last turn may leave only once the others
+// have ended it too: until the synchronisation after the turn has completed
+// here, the other machine may still be playing it.
+TEST_F(NetGameMachines, TheRivalsHaveEndedATurnOnceItsSyncIsCompleteOrNoOtherPlayerIsLeft)
+{
+    const auto Ended = [](Machine& machine, uint32_t uTurns) {
+        machine.Enter();
+        return NetGame::HaveRivalsEndedTurns(uTurns);
+    };
+    StartTurn(11);
+    EXPECT_TRUE(Ended(a, 0));
+    EXPECT_FALSE(Ended(a, 1));
+    EXPECT_FALSE(Ended(b, 1));
+
+    // Bravo's synchronisation after the turn waits for a test that has not
+    // come; Alpha's completes.
+    b.world.bSyncIdle = false;
+    a.Enter();
+    NetGame::LeaveTurn();
+    Round();
+    Round();
+    b.Enter();
+    NetGame::LeaveTurn();
+    Round();
+    Round();
+    Round();
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Wait_Turn);
+    ASSERT_EQ(b.state.ePump, NetGame::PumpState::Done_Sync);
+    EXPECT_TRUE(Ended(a, 1));
+    EXPECT_FALSE(Ended(a, 2));
+    EXPECT_FALSE(Ended(b, 1)) << "Alpha may still be playing the turn";
+    b.world.bSyncIdle = true;
+    b.Step();
+    EXPECT_EQ(b.state.ePump, NetGame::PumpState::Wait_Turn);
+    EXPECT_TRUE(Ended(b, 1));
+    EXPECT_FALSE(Ended(b, 2));
+
+    // With the other player gone there is nobody to wait for; nor in a
+    // closed game.
+    net.RemoveRival(12);
+    EXPECT_TRUE(Ended(a, 2));
+    EXPECT_FALSE(Ended(b, 2));
+    b.Enter();
+    NetGame::Done();
+    EXPECT_TRUE(Ended(b, 2));
+}
+
 TEST(NetGameDepartures, PlayersWhoLeaveAreAnnouncedTheLaterFirstAndTheTurnEndsAtOnce)
 {
     Net net;

@@ -174,7 +174,7 @@ public:
     }
     void SyncKick(std::shared_ptr<const NetSession>, bool bLead) override { kicks.push_back(bLead); }
     void SyncPump() override {}
-    bool SyncIsIdle() override { return true; }
+    bool SyncIsIdle() override { return bSyncIdle; }
     void SyncDone() override {}
 
     uint32_t uTime = 0;
@@ -188,6 +188,8 @@ public:
     HRESULT hrRead = S_OK;
     std::vector<TimeMode> modes;
     std::vector<bool> kicks;
+    // A synchronisation still waiting for another machine's test when false.
+    bool bSyncIdle = true;
     bool bNetworkTime = false;
 };
 

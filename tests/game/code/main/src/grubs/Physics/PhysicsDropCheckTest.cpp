@@ -41,8 +41,8 @@ protected:
         const char* const kPayloads[] = {
             "CollisionShape = Circle;",
             "CollisionShape = Box;",
-            "CollisionShape = Circle; CollisionWidth = 10.0; CollisionHeight = 20.0; "
-            "CheckForPlacementInLandscape = true;",
+            ("CollisionShape = Circle; CollisionWidth = 10.0; CollisionHeight = 20.0; "
+             "CheckForPlacementInLandscape = true;"),
         };
         for (int32_t i = 0; i < kEquip_Max; ++i)
         {

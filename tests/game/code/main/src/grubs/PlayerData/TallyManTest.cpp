@@ -114,7 +114,7 @@ TEST(TallyMan, EventsCountByRelationAndItem)
          },
          {"100/25", "100/29"}},
         {"a kill from a parachute shot checks 23",
-         [kBazooka](Tallies& t) {
+         [](Tallies& t) {
              t.pMan->SetParachuteOpen();
              t.pMan->OnGadgetFired(t.match.Grub(0, 0), kBazooka);
              t.pMan->ClearParachuteOpen();

@@ -102,7 +102,7 @@ TEST_F(SoundManTest, LimitedEventsPlayAtMostOncePer200Ms)
     for (const Row& r : rows)
     {
         SetTime(r.uTime);
-        m_pMan->PlaySoundWithParams(r.pszPath, XVector3f(0, 0, 0), 0, nullptr, nullptr);
+        m_pMan->PlaySoundWithParams(r.pszPath, XVector3f{0, 0, 0}, 0, nullptr, nullptr);
         EXPECT_EQ(Playing("Fendle/Weapons/Explosion"), r.uExplosions) << r.uTime << " " << r.pszPath;
         EXPECT_EQ(Playing("Fendle/Weapons/NapalmImpact"), r.uNapalm) << r.uTime << " " << r.pszPath;
     }
@@ -119,7 +119,7 @@ TEST_F(SoundManTest, NothingPlaysAndNoLimitMovesWhileSimulating)
     m_Hooks.m_bSimulating = true;
     m_Hooks.m_uSimTime = 5000;
     SoundMan::PlaySound("Fendle/Weapons/Explosion");
-    SoundMan::PlayWaterSplash(XVector3f(0, 0, 0), 5.0f);
+    SoundMan::PlayWaterSplash(XVector3f{0, 0, 0}, 5.0f);
     m_pMan->QueueSpeech(0, "Classic", "Hello");
     SoundMan::PlayClassicSpeechLine("Hello", 0, 0);
     EXPECT_EQ(Playing("Fendle/Weapons/Explosion"), 0u);
@@ -137,7 +137,7 @@ TEST_F(SoundManTest, WaterSplashVelocityFromSpeed)
     } rows[] = {{25.0f, 1.0f}, {4.0f, 0.4f}, {10.0f, 1.0f}, {0.0f, 0.0f}};
     for (const Row& r : rows)
     {
-        SoundMan::PlayWaterSplash(XVector3f(1, 2, 3), r.fSpeed);
+        SoundMan::PlayWaterSplash(XVector3f{1, 2, 3}, r.fSpeed);
         EXPECT_FLOAT_EQ(PlayingParameter("Fendle/Water/Splash", "Velocity"), r.fVelocity) << r.fSpeed;
         EXPECT_FLOAT_EQ(PlayingParameter("Fendle/Water/Splash", "Size"), 0.99f);
     }
@@ -257,7 +257,7 @@ TEST_F(SoundManTest, SnapshotBlockRoundTrips)
     m_pMan->QueueSpeech(2, "Pirate", "TouchDWater");
     Update(700);
     SetTime(900);
-    m_pMan->PlaySoundWithParams("Fendle/Weapons/Explosion", XVector3f(0, 0, 0), 0, nullptr, nullptr);
+    m_pMan->PlaySoundWithParams("Fendle/Weapons/Explosion", XVector3f{0, 0, 0}, 0, nullptr, nullptr);
     const std::vector<uint8_t> saved = Save();
     Update(5000);
     m_pMan->QueueSpeech(5, "Classic", "Hello");

@@ -213,14 +213,14 @@ TEST_F(SoundResourceManTest, EachFrameGivesTheMixerTheListenerTheCameraPlaced)
 
 TEST_F(SoundResourceManTest, StaticOperationsWithoutAManagerDoNothing)
 {
-    EXPECT_TRUE(XFAILED(SoundResourceMan::PlayEvent("Fendle/HUD/Tick", XVector3f(0, 0, 0), 0, nullptr, nullptr)));
+    EXPECT_TRUE(XFAILED(SoundResourceMan::PlayEvent("Fendle/HUD/Tick", XVector3f{0, 0, 0}, 0, nullptr, nullptr)));
     EXPECT_FALSE(SoundResourceMan::EventExists("Fendle/HUD/Tick"));
     StartSound();
     EXPECT_TRUE(SoundResourceMan::EventExists("Fendle/HUD/Tick"));
     EXPECT_FALSE(SoundResourceMan::EventExists("Fendle/HUD/Nothing"));
     uint32_t uLength = 0;
     m_pRes->LoadGroup("Fendle/Weapons", SoundResourceMan::kMode_Game);
-    EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Beep900", XVector3f(0, 0, 0), 0, nullptr, nullptr, &uLength),
+    EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Beep900", XVector3f{0, 0, 0}, 0, nullptr, nullptr, &uLength),
               S_OK);
     EXPECT_EQ(uLength, 900u);
     EXPECT_EQ(Playing("Fendle/Weapons/Beep900"), 1u);
@@ -285,7 +285,7 @@ TEST_F(WorldFixture, DataRootProjectHoldsTheNamedGroupsAndSpeechBanks)
                                      "Fendle/Frontend", "Fendle/Narrator/MenuText"})
             EXPECT_TRUE(pRes->IsGroupLoaded(pszGroup)) << pszGroup;
         uint32_t uLength = 0;
-        EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Explosion", XVector3f(0, 0, 0), 0, nullptr, nullptr,
+        EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Explosion", XVector3f{0, 0, 0}, 0, nullptr, nullptr,
                                               &uLength),
                   S_OK);
         // The length in milliseconds of what it plays: the medium blast.

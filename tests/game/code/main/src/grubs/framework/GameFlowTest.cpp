@@ -218,6 +218,12 @@ public:
     }
     void OnlineRunLevelLoaded() override { m_Events.emplace_back("online level loaded"); }
     void FinishOnlineRun() override { m_Events.emplace_back("online finished"); }
+    // An online match whose other machines have ended the first
+    // m_uRivalsEnded turns.
+    bool m_bOnlineMatch = false;
+    uint32_t m_uRivalsEnded = 0;
+    bool IsOnlineMatch() override { return m_bOnlineMatch; }
+    bool HaveRivalsEndedTurns(uint32_t uTurns) override { return uTurns <= m_uRivalsEnded; }
     void SendMatchSpecIfHost() override { m_Events.emplace_back("send match description"); }
     void PutMatchSpecInPlay() override { m_Events.emplace_back("spec in play"); }
     bool IsPortalActive() override { return m_bPortalActive; }
@@ -1247,6 +1253,72 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
     // The trace is no longer kept once the run is over.
     TurnTrace::Append(3, 0, 1, "Prod", 5);
     EXPECT_EQ(dynamic_cast<TurnTraceLog*>(TurnTrace::GetSink()), nullptr);
+}
+
+// An online run that has played its turns writes its end at once but stays
+// in the match until the other machines have ended its last turn too: its
+// departure would end that turn early on a machine still playing it. A
+// machine that never answers is left after a minute of steps.
+TEST_F(GameFlowTest, AnOnlineScriptedRunLeavesOnlyOnceTheOtherMachinesHaveEndedItsLastTurn)
+{
+    struct Row
+    {
+        const char* pszCase;
+        bool bRivalsEnd;
+        uint32_t uLimit;
+    };
+    const Row rows[] = {
+        {"the other machine ends the turn", true, 1000},
+        {"the other machine never answers", false, 2000},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszCase);
+        TearDown();
+        m_Hooks.m_Events.clear();
+        SetUp();
+        TempDir dir;
+        dir.Write("levels/Test.txt", "Match { }\n");
+        std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+        TestRootStorage root(dir.Path().string());
+        QorGetDefaultStorage()->AddRoot("common", "./common", nullptr);
+        Script::Datum::Add(GameOptions::GetRoot(), "AutoExec", "true");
+        Script::Datum::Add(GameOptions::GetRoot(), "Level", "root:/levels/Test.txt");
+        Script::Datum::Add(GameOptions::GetRoot(), "PlayTurns", "2");
+        m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+        m_Hooks.m_bOnlineMatch = true;
+        m_Hooks.m_uRivalsEnded = 1;
+        g_LogicState = 3;
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+        TurnTrace::Append(1, 0, 0, "Shotgun", 20);
+        testing::internal::CaptureStdout();
+        TurnTrace::Append(2, 1, 0, "Prod", 5);
+        m_pTaskMan->SetLocked(true);
+        for (int i = 0; i < 40; ++i)
+            Step();
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        // The end is written in the turn's step, and the run waits.
+        EXPECT_NE(out.find("TurnTrace turn 2 team 1 grub 0 item Prod damage 5\nFinalStateHash "), std::string::npos)
+            << out;
+        EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
+        EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "online finished"), 0);
+
+        testing::internal::CaptureStdout();
+        if (row.bRivalsEnd)
+            m_Hooks.m_uRivalsEnded = 2;
+        const bool bOver = RunTo(&GameFlow::StepIdle, row.uLimit);
+        std::fflush(stdout);
+        out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bOver) << m_pFlow->GetStepName() << "\n" << out;
+        EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "online finished"), 1);
+        EXPECT_EQ(out.find("FinalStateHash "), std::string::npos) << "written once\n" << out;
+        const bool bLeftWithout =
+            out.find("OnlineRun: the other machines have not ended the last turn; leaving without them") !=
+            std::string::npos;
+        EXPECT_EQ(bLeftWithout, !row.bRivalsEnd) << out;
+        EXPECT_FALSE(m_pTaskMan->IsLocked());
+    }
 }
 
 // A scripted run whose matches the front end starts: each match entered
