@@ -31,6 +31,7 @@
 #include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/Property.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "landscape/BaseLandscape.h"
@@ -202,10 +203,13 @@ void PushKey(SDL_Scancode eCode, bool bDown)
 }
 std::vector<EditorApp::Step> Key(SDL_Scancode eCode)
 {
-    // Let go at the next frame: a slow frame runs many steps, and a key held
-    // over them repeats.
-    return {[=](EditorApp&) { return PushKey(eCode, true), true; },
-            [=](EditorApp&) { return PushKey(eCode, false), true; }, Wait(1)};
+    // Held for two logical steps, as a player taps it: while it is down each
+    // frame runs one step, since a slow frame (a loaded machine, the
+    // sanitizer) runs many from the clock, and a key held over more than the
+    // GUI's repeat delay repeats.
+    return {[=](EditorApp& app) { return app.SetFixedStep(TaskMan::kStepMs), PushKey(eCode, true), true; }, Wait(1),
+            [=](EditorApp&) { return PushKey(eCode, false), true; }, Wait(1),
+            [](EditorApp& app) { return app.SetFixedStep(0), true; }};
 }
 void PushMouseMove(int32_t dx, int32_t dy)
 {
