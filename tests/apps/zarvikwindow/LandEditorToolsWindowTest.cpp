@@ -272,8 +272,10 @@ TEST(LandEditorToolsWindow, AStrokeTheMeterAndADraggedWaterBoxDrawWhereTheDetail
             std::vector<ToolsApp::Step>& s = app.m_Steps;
             // The player signs in at the title and reaches the main menu.
             s.push_back(Wait(5));
-            s.push_back([] { return PushKey(SDL_SCANCODE_RETURN, true), true; });
-            s.push_back([] { return PushKey(SDL_SCANCODE_RETURN, false), true; });
+            // Down and up between two frames: the devices latch the edge, so
+            // the title sees one press however many steps the next frame
+            // runs, where a press held over a slow frame would repeat.
+            s.push_back([] { return PushKey(SDL_SCANCODE_RETURN, true), PushKey(SDL_SCANCODE_RETURN, false), true; });
             s.push_back([] { return FeGetTopScreenName() == Gui::Hash("ScreenMain") && !FeIsTransitioning(); });
             s.push_back([] {
                 GetLandEditorClock().pfnCounter = [] { return 2024u; };
