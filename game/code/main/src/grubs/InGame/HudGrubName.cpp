@@ -702,7 +702,8 @@ void HudGrubName::PlacePlates()
         vFrame = {0.0f, 0.0f};
     XVector2f avMoves[kSlots];
     ArrangePlates(aPlates, kSlots, HudGameState::Get().GetCurrentGrub(), vFrame,
-                  m_pTracker ? m_pTracker->m_AimMarks : nullptr, m_pTracker ? uint32_t(HudGrubScreenData::kAimMarks) : 0u, avMoves);
+                  m_pTracker ? m_pTracker->m_AimMarks : nullptr,
+                  m_pTracker ? uint32_t(HudGrubScreenData::kAimMarks) : 0u, avMoves);
     for (uint32_t i = 0; i < kSlots; ++i)
     {
         Slot& r = m_aSlots[i];

@@ -86,8 +86,8 @@ public:
     // aim mark and it moved aside.
     static constexpr int kArrangeRounds = 4;
     // Where every plate stands, as a move from its place over its grub:
-    // 1. a plate that shows in part inside the frame (fWidth by fHeight, y
-    //    up; a size of 0 has no edges) is moved in whole, kEdgeMargin clear
+    // 1. a plate that shows in part inside the frame (vFrame wide and high,
+    //    y up; a size of 0 has no edges) is moved in whole, kEdgeMargin clear
     //    of each edge, as a label kept on the screen is: a name is never
     //    cut (a plate wholly outside stays out, with its grub);
     // 2. a plate that an aim mark (the power bar, the reticle) would cross

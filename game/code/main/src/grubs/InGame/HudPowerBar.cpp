@@ -120,7 +120,8 @@ void HudPowerBar::Update(float)
         ++m_SlideCurrent;
     else if (m_SlideCurrent > m_SlideTarget)
         --m_SlideCurrent;
-    HudGrubScreenData::AimMark* pMark = m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_PowerBar] : nullptr;
+    HudGrubScreenData::AimMark* pMark =
+        m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_PowerBar] : nullptr;
     if (pMark)
         pMark->bShown = false;
     if (m_SlideCurrent == 0)

@@ -76,7 +76,8 @@ void HudReticle::Hide(bool)
 void HudReticle::Update(float)
 {
     m_Slide.Step();
-    HudGrubScreenData::AimMark* pMark = m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_Reticle] : nullptr;
+    HudGrubScreenData::AimMark* pMark =
+        m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_Reticle] : nullptr;
     if (pMark)
         pMark->bShown = false;
     if (m_Slide.m_Current == 0 || !m_pMesh)

@@ -10,8 +10,8 @@
 
 #include "FakeMatchReadings.h"
 #include "HudTestSupport.h"
-#include "grubs/InGame/HudFuseAndBars.h"
 #include "grubs/Hud/HudGrubScreenData.h"
+#include "grubs/InGame/HudFuseAndBars.h"
 #include "grubs/InGame/HudGrubName.h"
 #include "support/AssertCatcher.h"
 
@@ -345,17 +345,29 @@ TEST_F(HudLabelsTest, PlatesComeInsideTheWindowAndStandAsideOfTheAimsMarks)
         {"cut by the bottom", {{true, 200, -10, 260, 14}}, {}, {{0, kLow + 10}}},
         {"in the top-left corner", {{true, -10, 255, 50, 279}}, {}, {{kLow + 10, kHighY - 279}}},
         {"in the bottom-right corner", {{true, 440, -5, 500, 19}}, {}, {{kHighX - 500, kLow + 5}}},
-        {"wholly outside, with its grub", {{true, 500, 100, 560, 124}, {true, 200, -40, 260, -16}}, {}, {{0, 0}, {0, 0}}},
+        {"wholly outside, with its grub",
+         {{true, 500, 100, 560, 124}, {true, 200, -40, 260, -16}},
+         {},
+         {{0, 0}, {0, 0}}},
         {"without a window no edges", {{true, -20, 100, 40, 124}}, {}, {{0, 0}}, {0, 0}},
         {"the bar up through it: the nearer side", {{true, 210, 100, 270, 124}}, {up}, {{233 + kPast - 210, 0}}},
         {"the bar up through it nearer its right end", {{true, 190, 100, 250, 124}}, {up}, {{227 - kPast - 250, 0}}},
         {"the reticle over it", {{true, 210, 150, 270, 174}}, {up, reticle}, {{237 + kPast - 210, 0}}},
-        {"the bar level below it passes by", {{true, 220, 110, 280, 134}}, {{true, {240, 100}, {280, 100}, 3}}, {{0, 0}}},
-        {"the bar aslant across its corner", {{true, 250, 110, 310, 134}}, {{true, {240, 90}, {270, 120}, 3}},
+        {"the bar level below it passes by",
+         {{true, 220, 110, 280, 134}},
+         {{true, {240, 100}, {280, 100}, 3}},
+         {{0, 0}}},
+        {"the bar aslant across its corner",
+         {{true, 250, 110, 310, 134}},
+         {{true, {240, 90}, {270, 120}, 3}},
          {{273 + kPast - 250, 0}}},
-        {"the bar by the right edge: the plate goes left", {{true, 420, 100, 470, 124}},
-         {{true, {460, 90}, {460, 130}, 3}}, {{457 - kPast - 470, 0}}},
-        {"cut by the right edge and under the bar", {{true, 450, 100, 510, 124}}, {{true, {470, 90}, {470, 130}, 3}},
+        {"the bar by the right edge: the plate goes left",
+         {{true, 420, 100, 470, 124}},
+         {{true, {460, 90}, {460, 130}, 3}},
+         {{457 - kPast - 470, 0}}},
+        {"cut by the right edge and under the bar",
+         {{true, 450, 100, 510, 124}},
+         {{true, {470, 90}, {470, 130}, 3}},
          {{467 - kPast - 510, 0}}},
         {"a hidden plate stays", {{false, 210, 100, 270, 124}}, {up}, {{0, 0}}},
         {"a hidden mark moves nothing", {{true, 210, 100, 270, 124}}, {{false, {230, 90}, {230, 130}, 3}}, {{0, 0}}},
