@@ -19,6 +19,10 @@ struct Ctx
     bool bLoop;
     Noise n;
     std::string strError; // why a recipe failed
+    // The noise and every random choice come from this one stream, so each
+    // draw is a statement of its own: the order in which a call's arguments
+    // (or an expression's operands) are worked out is the compiler's, and
+    // two draws in one of them gave other sounds from another compiler.
     Random& Rnd() { return n.Stream(); }
 };
 
@@ -194,7 +198,10 @@ bool Blast(Params& p, Ctx& c, Signal* pOut)
              (t < 0.004 ? t / 0.004 : 1.0);
         x += dRumble * lp2.LowPass(c.n.Brown(), 150.0, 0.7, r) * rumble.Next() * (t < 0.05 ? t / 0.05 : 1.0);
         if (dSizzle > 0.0)
-            x += dSizzle * sz.HighPass(c.n.White(), 3000.0, 0.7, r) * sizzle.Next() * (c.Rnd().Uniform() < 0.5 ? 1.0 : 0.2);
+        {
+            const double dHiss = sz.HighPass(c.n.White(), 3000.0, 0.7, r);
+            x += dSizzle * dHiss * sizzle.Next() * (c.Rnd().Uniform() < 0.5 ? 1.0 : 0.2);
+        }
         s.s[i] = x;
     }
     // Debris: dense at first, thinning out.
@@ -203,14 +210,19 @@ bool Blast(Params& p, Ctx& c, Signal* pOut)
     {
         const double u = c.Rnd().Uniform();
         const double t = 0.04 + dSeconds * 0.7 * u * u;
-        AddBurst(s, c.n, t, c.Rnd().Range(0.001, 0.003), c.Rnd().Range(1500.0, 4500.0), 1.0, kHighPass,
-                 0.5 * c.Rnd().Range(0.3, 1.0) * Exp(-t / (0.35 * dSeconds)));
+        const double dAmp = 0.5 * c.Rnd().Range(0.3, 1.0) * Exp(-t / (0.35 * dSeconds));
+        const double dHz = c.Rnd().Range(1500.0, 4500.0);
+        const double dTau = c.Rnd().Range(0.001, 0.003);
+        AddBurst(s, c.n, t, dTau, dHz, 1.0, kHighPass, dAmp);
     }
     if (dClang > 0.0)
         for (int k = 0; k < 3; ++k)
-            AddModal(s, k == 0 ? 0.01 : c.Rnd().Range(0.15, 0.6 * dSeconds), c.Rnd().Range(380.0, 620.0),
-                     {1.0, 2.76, 5.40, 8.93}, {0.7, 0.45, 0.25, 0.15}, {1.0, 0.6, 0.35, 0.2},
+        {
+            const double dBase = c.Rnd().Range(380.0, 620.0);
+            const double dAt = k == 0 ? 0.01 : c.Rnd().Range(0.15, 0.6 * dSeconds);
+            AddModal(s, dAt, dBase, {1.0, 2.76, 5.40, 8.93}, {0.7, 0.45, 0.25, 0.15}, {1.0, 0.6, 0.35, 0.2},
                      dClang * (k == 0 ? 0.6 : 0.3));
+        }
     if (dSplinter > 0.0)
         for (int k = 0; k < 10; ++k)
         {
@@ -224,8 +236,9 @@ bool Blast(Params& p, Ctx& c, Signal* pOut)
         {
             const double u = c.Rnd().Uniform();
             const double t = 0.05 + 0.8 * dSeconds * u;
-            AddBurst(s, c.n, t, c.Rnd().Range(0.004, 0.015), c.Rnd().Range(400.0, 1400.0), 1.2, kLowPass,
-                     dCrumble * 0.7 * Exp(-t / (0.5 * dSeconds)));
+            const double dHz = c.Rnd().Range(400.0, 1400.0);
+            const double dTau = c.Rnd().Range(0.004, 0.015);
+            AddBurst(s, c.n, t, dTau, dHz, 1.2, kLowPass, dCrumble * 0.7 * Exp(-t / (0.5 * dSeconds)));
         }
     s.Resize(dSeconds);
     s.Normalise(1.0);
@@ -272,8 +285,11 @@ bool Shot(Params& p, Ctx& c, Signal* pOut)
         s.Mix(head, 0.15 * dEcho, 0.24 + 0.08 * dSize);
     }
     for (uint32_t k = 0; k < uCasings; ++k)
-        AddModal(s, 0.18 + 0.11 * k + c.Rnd().Range(0.0, 0.04), 3800.0 * c.Rnd().Range(0.9, 1.1), {1.0, 1.48, 2.1},
-                 {0.06, 0.04, 0.03}, {1.0, 0.5, 0.3}, 0.12 * (1.0 - 0.2 * k));
+    {
+        const double dBase = 3800.0 * c.Rnd().Range(0.9, 1.1);
+        const double dAt = 0.18 + 0.11 * k + c.Rnd().Range(0.0, 0.04);
+        AddModal(s, dAt, dBase, {1.0, 1.48, 2.1}, {0.06, 0.04, 0.03}, {1.0, 0.5, 0.3}, 0.12 * (1.0 - 0.2 * k));
+    }
     s.Resize(dSeconds);
     s.Normalise(1.0);
     for (double& x : s.s)
@@ -390,8 +406,9 @@ bool Whoosh(Params& p, Ctx& c, Signal* pOut)
     for (uint32_t k = 0; k < uCrackles; ++k)
     {
         const double t = c.Rnd().Range(0.0, dSeconds * 0.9);
-        AddBurst(s, c.n, t, c.Rnd().Range(0.001, 0.004), c.Rnd().Range(1500.0, 5000.0), 1.0, kHighPass,
-                 0.4 * Swell(t, 0.0, dPeak * dSeconds, dSeconds));
+        const double dHz = c.Rnd().Range(1500.0, 5000.0);
+        const double dTau = c.Rnd().Range(0.001, 0.004);
+        AddBurst(s, c.n, t, dTau, dHz, 1.0, kHighPass, 0.4 * Swell(t, 0.0, dPeak * dSeconds, dSeconds));
     }
     if (dThump > 0.0)
     {
@@ -477,16 +494,29 @@ bool Texture(Params& p, Ctx& c, Signal* pOut)
     const double dSpan = dSeconds + dFade;
     auto Count = [&](double dPerSecond) { return static_cast<uint32_t>(dPerSecond * dSpan); };
     for (uint32_t k = 0, n = Count(dCrackle); k < n; ++k)
-        AddBurst(s, c.n, c.Rnd().Range(0.0, dSpan), c.Rnd().Range(0.0005, 0.003), dCrackleHz * c.Rnd().Range(0.7, 1.4),
-                 0.9, kHighPass, dCrackleGain * c.Rnd().Range(0.2, 1.0));
+    {
+        const double dAmp = dCrackleGain * c.Rnd().Range(0.2, 1.0);
+        const double dHz = dCrackleHz * c.Rnd().Range(0.7, 1.4);
+        const double dTau = c.Rnd().Range(0.0005, 0.003);
+        const double dAt = c.Rnd().Range(0.0, dSpan);
+        AddBurst(s, c.n, dAt, dTau, dHz, 0.9, kHighPass, dAmp);
+    }
     for (uint32_t k = 0, n = Count(dPops); k < n; ++k)
-        AddBurst(s, c.n, c.Rnd().Range(0.0, dSpan), c.Rnd().Range(0.004, 0.012), c.Rnd().Range(300.0, 900.0), 1.0,
-                 kLowPass, dPopGain * c.Rnd().Range(0.4, 1.0));
+    {
+        const double dAmp = dPopGain * c.Rnd().Range(0.4, 1.0);
+        const double dHz = c.Rnd().Range(300.0, 900.0);
+        const double dTau = c.Rnd().Range(0.004, 0.012);
+        const double dAt = c.Rnd().Range(0.0, dSpan);
+        AddBurst(s, c.n, dAt, dTau, dHz, 1.0, kLowPass, dAmp);
+    }
     for (uint32_t k = 0, n = Count(dBubbles); k < n; ++k)
     {
         const double f = c.Rnd().Range(dBubbleLow, dBubbleHigh);
-        AddChirp(s, c.Rnd().Range(0.0, dSpan), f, f * c.Rnd().Range(1.4, 2.2), c.Rnd().Range(0.015, 0.04),
-                 dBubbleGain * c.Rnd().Range(0.3, 1.0));
+        const double dAmp = dBubbleGain * c.Rnd().Range(0.3, 1.0);
+        const double dLength = c.Rnd().Range(0.015, 0.04);
+        const double dTo = f * c.Rnd().Range(1.4, 2.2);
+        const double dAt = c.Rnd().Range(0.0, dSpan);
+        AddChirp(s, dAt, f, dTo, dLength, dAmp);
     }
     // Birds: a few quick notes sliding up or down, in little phrases.
     for (uint32_t k = 0, n = Count(dChirps); k < n; ++k)
@@ -774,7 +804,10 @@ bool Sweep(Params& p, Ctx& c, Signal* pOut)
         if (dBreath > 0.0)
             x += dBreath * 3.0 * breath.BandPass(c.n.White(), Clamp(freq[i], 60.0, 0.45 * r), 4.0, r);
         if (dSparkle > 0.0)
-            x += dSparkle * 0.5 * sparkle.HighPass(c.n.White(), dSparkleHz, 0.7, r) * (c.Rnd().Uniform() < 0.3 ? 1.0 : 0.0);
+        {
+            const double dHiss = sparkle.HighPass(c.n.White(), dSparkleHz, 0.7, r);
+            x += dSparkle * 0.5 * dHiss * (c.Rnd().Uniform() < 0.3 ? 1.0 : 0.0);
+        }
         double env = 1.0 - dTremolo + dTremolo * (0.5 + 0.5 * Sin(trem.Step(dTremoloHz, r)));
         if (!c.bLoop)
         {
@@ -944,8 +977,9 @@ bool Fireworks(Params& p, Ctx& c, Signal* pOut)
         for (int j = 0; j < 40; ++j)
         {
             const double u = c.Rnd().Uniform();
-            AddBurst(s, c.n, tb + 0.1 + 1.2 * u, c.Rnd().Range(0.0008, 0.002), c.Rnd().Range(2500.0, 6000.0), 1.0,
-                     kHighPass, 0.5 * (1.0 - 0.7 * u));
+            const double dHz = c.Rnd().Range(2500.0, 6000.0);
+            const double dTau = c.Rnd().Range(0.0008, 0.002);
+            AddBurst(s, c.n, tb + 0.1 + 1.2 * u, dTau, dHz, 1.0, kHighPass, 0.5 * (1.0 - 0.7 * u));
         }
     }
     s.Resize(dSeconds);
