@@ -134,12 +134,13 @@ void main(in QUAD IN, out p2f OUT)
 
 // The smoke step: last frame's smoke carried along the fluid (both cover
 // the smoke area at the same size), fading, with the fresh particles over
-// it. "CanvasSize" x scales how far one texel of velocity carries it. The
-// fade takes half a step of the canvas's 8 bits off as well: kept at 98%
-// alone, a texel of 25 or less rounds back to itself every frame, and the
-// last tenth of every puff would hang over the land for the rest of the
-// match; so each frame lowers every texel that holds any smoke, and a
-// puff's last trace is gone in about 130 frames.
+// it. "CanvasSize" x scales how far one texel of velocity carries it. Kept
+// at 98% alone, a texel of the canvas's 8 bits at 25 or less rounds back to
+// itself every frame, and the last tenth of every puff would hang over the
+// land for the rest of the match: below that the fade takes half a step off
+// as well, so such a texel loses one step a frame, and a puff's last trace
+// is gone in about 140 frames. Above it the fade is the 98% alone, as
+// strong smoke has always faded.
 const char c_szRenderSmokeFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float4 Colour : COLOR0; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D PrevTxtr;
@@ -150,7 +151,8 @@ void main(in V2P IN, out p2f OUT)
 {
     float2 texel = abs(float2(ddx(IN.uv.x), ddy(IN.uv.y)));
     float2 v = tex2D(FluidTxtr, IN.uv).xy * (CanvasSize.x / 1280.0);
-    float4 carried = saturate(tex2D(PrevTxtr, IN.uv - v * texel) * (0.98 * IN.Colour.a) - 0.5 / 255.0);
+    float4 kept = tex2D(PrevTxtr, IN.uv - v * texel) * (0.98 * IN.Colour.a);
+    float4 carried = saturate(kept - step(kept, float4(25.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0)) * (0.5 / 255.0));
     float4 fresh = tex2D(ParticleTxtr, IN.uv);
     OUT.Color = saturate(fresh + carried * (1.0 - fresh.a));
 }

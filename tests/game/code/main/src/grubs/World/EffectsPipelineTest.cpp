@@ -932,8 +932,9 @@ namespace effects_pipeline_test
 // Kept at 98% a frame alone, an 8-bit texel of smoke rounds back to itself
 // once it is down to about a tenth, and the last of every puff would hang
 // over the land for the rest of the match. A puff at full strength, its
-// particles gone, fades to nothing in both of the smoke's canvases before
-// the fluid may rest (and the light combination stops reading the smoke).
+// particles gone, fades as it always did while it is strong, and to
+// nothing in both of the smoke's canvases before the fluid may rest (and
+// the light combination stops reading the smoke).
 TEST_F(EffectsPipelineTest, APuffFadesToNothingBeforeTheFluidRests)
 {
     StartEffects();
@@ -951,8 +952,11 @@ TEST_F(EffectsPipelineTest, APuffFadesToNothingBeforeTheFluidRests)
         Frame();
     ASSERT_GT(strongest("Smoke1Col"), 0.9f);
     ASSERT_GT(strongest("Smoke2Col"), 0.9f);
+    // Strong smoke fades by the 98% alone: full strength keeps 250 of 255.
     pInput->SetClearColour(afNone);
-    int32_t nFrames = 0;
+    Frame();
+    EXPECT_FLOAT_EQ(strongest(SmokeEffect::GetPingPong() == 1 ? "Smoke1Col" : "Smoke2Col"), 250.0f / 255.0f);
+    int32_t nFrames = 1;
     while (nFrames < Fluid::kQuietFramesBeforeRest && (strongest("Smoke1Col") != 0.0f || strongest("Smoke2Col") != 0.0f))
     {
         Frame();
