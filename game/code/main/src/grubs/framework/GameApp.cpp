@@ -1598,6 +1598,39 @@ void GameApp::Frame(uint32_t uElapsed)
     }
 }
 
+bool GameApp::IsFrontEndIdleAndStill() const
+{
+    if (m_FrameTiming.IsRunning() || (m_bScriptedFrames && !m_bFrontEndScripted) || m_bViewFastForward ||
+        ScriptedMarks::IsShotDue())
+        return false;
+    const GameFlow* pFlow = GameFlow::GetInstance();
+    // The flow idles in the front end by its idle step and its check,
+    // taking turns.
+    const char* pszStep = pFlow ? pFlow->GetStepName() : "";
+    return pFlow && !pFlow->IsMatchPlaying() &&
+           (std::strcmp(pszStep, "GameFlow::StepFrontEndIdle") == 0 ||
+            std::strcmp(pszStep, "GameFlow::StepFrontEndCheck") == 0) &&
+           GameFlow::GetHooks()->IsFrontEndViewStill();
+}
+
+void GameApp::BeforeRender()
+{
+    auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    if (!pManager || !m_pRendererOptions || !m_pRendererOptions->m_bSoftware)
+        return;
+    // The scene script's post-process reads the scene's canvases; it and
+    // every pass after it (the HUD, the GUI) draw every frame.
+    pManager->SetLivePass("PostProcess");
+    // Half a pixel: a shift the eye cannot tell from the scene's own
+    // filtering, so that slow motion still moves on a whole pixel's steps.
+    constexpr float kMostShiftPixels = 0.5f;
+    const bool bStill = IsFrontEndIdleAndStill();
+    if (bStill && m_bSceneDrawnStill && pManager->GetSceneViewShift() < kMostShiftPixels)
+        pManager->HoldScenePasses();
+    else
+        m_bSceneDrawnStill = bStill;
+}
+
 bool GameApp::CanHoldFrame()
 {
     // Taken every frame, so that a change raised while frames are drawn
