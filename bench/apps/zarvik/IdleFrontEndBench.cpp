@@ -15,10 +15,10 @@
 // the same window, whose scene turns without rest.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDemo.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,17 +222,7 @@ void BM_IdleTitleDemoReference(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int nNull = open("/dev/null", O_WRONLY);
-            if (nNull < 0 || dup2(nNull, 1) < 0 || dup2(nNull, 2) < 0)
-                _exit(126);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execl(QOR_BENCH_DEMO_PATH, QOR_BENCH_DEMO_PATH, "/WIN", "/W:1280", "/H:720", nullptr);
-            _exit(127);
-        }
+        const pid_t pid = StartHeadlessDemo();
         if (pid < 0)
         {
             state.SkipWithError("cannot start the engine demo");
