@@ -73,9 +73,11 @@ inline void PfxAdd4(XCoord4f& a, const XCoord4f& b, float s)
     a.z += b.z * s;
     a.w += b.w * s;
 }
+// A value that is not a number (a damaged effect's times) clamps to the low
+// end: a sample index or a count made from it must stay inside its range.
 inline float PfxClamp(float v, float lo, float hi)
 {
-    return v > hi ? hi : (v < lo ? lo : v);
+    return v > hi ? hi : (v >= lo ? v : lo);
 }
 // The quaternion of Euler angles (x, y, z): about z, then y, then x.
 inline XQuat PfxEulerQuat(float x, float y, float z)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "anim/XAnimCurve.h"
 #include "particles/XPfxEmitterGeom.h"
@@ -102,7 +103,15 @@ XPfxEmitPlan PfxPlanEmission(XPfxEmissionClock& clock, float t, float fRate, uin
         return plan;
     const float fElapsed = std::max(0.0f, t - clock.fLastEmitTime);
     const float fSinceUpdate = t - clock.fLastEmitUpdateTime;
-    auto Count = [](float f) { return f >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int32_t>(f); };
+    // A damaged clock's times give no number: no particle, rather than a
+    // count converted from it (undefined, a huge count in practice).
+    auto Count = [](float f) {
+        if (std::isnan(f))
+            return 0;
+        if (f <= static_cast<float>(INT_MIN))
+            return INT_MIN;
+        return f >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int32_t>(f);
+    };
     plan.nCount = Count(fElapsed * fRate);
     plan.fInterval = 1.0f / fRate;
     plan.fNext = clock.fLastEmitTime + static_cast<float>(plan.nCount) * plan.fInterval;

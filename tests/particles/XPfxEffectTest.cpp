@@ -798,6 +798,27 @@ TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
         EXPECT_EQ(PfxLiveObjects(), nLive);
     }
 }
+
+// A damaged archive whose effect's times are no number: its particles'
+// sizes over life were read from the sample cache at an index converted
+// from that value, far outside the cache. It runs its course and frees all.
+TEST(PfxEffect, AnArchivedEffectWhoseTimesAreNoNumberReadsInsideItsSamples)
+{
+    static TestClassRegistration s_Registration;
+    std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/fuzz_binary_archive-crash-particle-life-no-number.bin",
+                       std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const uint32_t nLive = PfxLiveObjects();
+    IXSerializable* pRoot = nullptr;
+    ASSERT_TRUE(XSUCCEEDED(LoadGraph(bytes, &pRoot)));
+    ASSERT_NE(pRoot, nullptr);
+    auto* pEffect = QorDynamicCast<XPfxEffect>(static_cast<XContainer*>(pRoot));
+    ASSERT_NE(pEffect, nullptr);
+    RunArchivedEffect(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
+    ReleaseGraph(pRoot);
+    EXPECT_EQ(PfxLiveObjects(), nLive);
+}
 } // namespace
 
 // ResetEmitters clears what the emitters hold and nothing else: the live

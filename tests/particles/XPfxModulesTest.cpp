@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "PfxTestSupport.h"
 #include "particles/XPfxInternal.h"
@@ -107,6 +108,7 @@ TEST_F(OneParticle, SizeOverLifeInterpolatesTheCachedSamples)
     ASSERT_TRUE(pSize->m_bCacheValid);
     ASSERT_EQ(pSize->m_CurveCache.GetCount(), 101u);
     float* c = QorMFGetWritableData<float>(pSize, &XPfxSizeLifeModule::m_CurveCache, nullptr, 101);
+    c[0] = 3.0f;
     c[50] = 2.0f;
     c[51] = 4.0f;
     c[99] = 7.0f;
@@ -114,7 +116,10 @@ TEST_F(OneParticle, SizeOverLifeInterpolatesTheCachedSamples)
     struct
     {
         float fLife, s;
-    } const cases[] = {{0.505f, 3.0f}, {1.0f, 9.0f}, {0.5f, 2.0f}};
+    } const cases[] = {{0.505f, 3.0f}, {1.0f, 9.0f}, {0.5f, 2.0f},
+                       // A damaged effect's life that is no number reads the
+                       // first sample, never outside the cache.
+                       {std::numeric_limits<float>::quiet_NaN(), 3.0f}};
     for (const auto& k : cases)
     {
         SCOPED_TRACE(k.fLife);
@@ -174,6 +179,13 @@ TEST(PfxEmission, TheCountIsCappedAtTheFreeSlotsAndAZeroRateEmitsNothing)
     clock.fLastEmitTime = clock.fLastEmitUpdateTime = 0.0f;
     XPfxEmitPlan plan = PfxPlanEmission(clock, 1.0f, 1000.0f, 3);
     EXPECT_EQ(plan.nCount, 3);
+    // Clock times that are no number (a damaged effect) emit nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    XPfxEmissionClock damaged;
+    damaged.fLastEmitTime = 0.0f;
+    damaged.fLastEmitUpdateTime = nan;
+    EXPECT_EQ(PfxPlanEmission(damaged, 1.0f, 1000.0f, 3).nCount, 0);
+    EXPECT_EQ(PfxPlanEmission(damaged, nan, 1000.0f, 3).nCount, 0);
     XPfxEmissionClock still;
     plan = PfxPlanEmission(still, 1.0f, 0.0f, 3);
     EXPECT_EQ(plan.nCount, 0);
