@@ -1220,16 +1220,22 @@ TEST(FrontEndWindow, TheLeaderboardsScreenListsThisMachinesBoardAndAnEmptyBoards
                  press(pScreen, "ArrowRight");
              },
              [&](WindowApp& app) {
+                 // The next board's name shows at once, its read starts a
+                 // moment later (by the clock) and ends with no rows.
                  ScreenLeaderboardsHandler* pScreen = settled(app);
-                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0)
+                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0 || pScreen->GetNumRows() != 0)
                  {
                      if (pScreen)
                          --app.m_uNext;
                      return;
                  }
                  emptyBoard = static_cast<const char*>(pScreen->GetBoards()[static_cast<size_t>(pScreen->GetCurrentBoardIndex())].m_Name);
-                 empty = app.Read();
-             }});
+                 // The step that ended the read may have shown its message
+                 // after this frame's layout: a later frame draws the board
+                 // as it now is.
+                 app.m_uWait = 1;
+             },
+             [&](WindowApp& app) { empty = app.Read(); }});
         EXPECT_EQ(uNumRows, 30u);
         EXPECT_EQ(uNamedRows, 10u);
         EXPECT_TRUE(bPlayerListed) << "the player's time is the second best";
