@@ -1043,6 +1043,33 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     EXPECT_EQ(asserts.Count(), 0u);
 }
 
+// The light effects draw no caster into the foreground's shadow map on the
+// promise that nothing reads it: no program of the library takes a shadow
+// map (a sampler the landscape's or a model's shadow stage would bind). A
+// program that comes to read one makes the light effects' pictures lose
+// its shadows, and has to draw the foreground's casters again there.
+TEST_F(BundleTest, NoProgramReadsAShadowMap)
+{
+    AssertCatcher asserts;
+    ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
+    ASSERT_GT(m_pManager->GetShaderProgramCount(), 0u);
+    for (uint32_t u = 0; u < m_pManager->GetShaderProgramCount(); ++u)
+    {
+        auto* pProgram = QorDynamicCast<XPsProg>(m_pManager->GetShaderProgram(u));
+        ASSERT_NE(pProgram, nullptr) << u;
+        std::string strText = static_cast<const char*>(pProgram->m_strShaderProg);
+        ASSERT_FALSE(strText.empty()) << u;
+        for (char& c : strText)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (size_t at = strText.find("sampler"); at != std::string::npos; at = strText.find("sampler", at + 1))
+        {
+            const std::string strLine = strText.substr(at, strText.find_first_of(";\n", at) - at);
+            EXPECT_EQ(strLine.find("shadow"), std::string::npos) << strLine;
+        }
+    }
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
 // The HUD's label boxes are sprites whose alpha fades them with their text:
 // the generated sprite sets blend by it, or a box faded out to nothing
 // still stands as a solid box with no text on it.

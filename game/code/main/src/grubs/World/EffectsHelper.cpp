@@ -37,10 +37,11 @@ int32_t EffectsHelper::GraphicalUpdate(uint32_t)
     return 0;
 }
 
-void EffectsHelper::ShowBackgroundShadow(SceneScript* pScript, bool bShow)
+void EffectsHelper::ShowShadows(SceneScript* pScript, bool bShow)
 {
-    if (SceneLayer* pLayer = pScript ? pScript->FindLayer("BackgroundShadow:Shadow") : nullptr)
-        pLayer->SetEnabled(bShow);
+    for (const char* pszLayer : {"ForegroundShadow:Shadow", "BackgroundShadow:Shadow"})
+        if (SceneLayer* pLayer = pScript ? pScript->FindLayer(pszLayer) : nullptr)
+            pLayer->SetEnabled(bShow);
 }
 
 void EffectsHelper::ShowHeavyBlur(SceneScript* pScript, bool bShow)
@@ -62,7 +63,7 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
         const float fGridScale = Fluid::GridScale(pRender->GetSceneScript());
         m_Fluid.FollowGridScale(fGridScale);
         m_Smoke.FollowFluidGridScale(fGridScale);
-        ShowBackgroundShadow(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
+        ShowShadows(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
         ShowHeavyBlur(pRender->GetSceneScript(), !GameApp::DrawsLightEffects());
     }
     Fluid::SampleCentredCanvasesNearest();

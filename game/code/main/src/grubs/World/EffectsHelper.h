@@ -32,16 +32,20 @@ public:
     // current camera, whether in-game time is paused, whether a 3-D
     // landscape exists.
     void UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D);
-    // The background's shadow map is drawn with the full effects only: with
-    // the light ones its pass still clears the map, so the background reads
-    // it as lit everywhere, and no caster is drawn from the light. Each
-    // frame, so that a change on the video settings screen shows at once.
-    static void ShowBackgroundShadow(SceneScript* pScript, bool bShow);
+    // The two shadow maps are drawn with the full effects only: with the
+    // light ones their passes still clear the maps, so a reader finds them
+    // lit everywhere, and no caster is drawn from the light. The
+    // foreground's map is read by no program the game draws with today, so
+    // a software renderer would pay for its casters (the whole land and
+    // every grub, about a tenth of a match frame) and show nothing for it.
+    // Each frame, so that a change on the video settings screen shows at
+    // once.
+    static void ShowShadows(SceneScript* pScript, bool bShow);
     // The heavy blur (the second vertical and horizontal pass, into
     // "BlurCol3") is read by the full effects' combination only, where the
     // depth of field goes beyond the light blur: with the light ones, whose
     // combination stays within the light blur, its two passes draw nothing.
-    // Each frame, with the background's shadow.
+    // Each frame, with the shadows.
     static void ShowHeavyBlur(SceneScript* pScript, bool bShow);
 
     SmokeEffect& GetSmoke() { return m_Smoke; }

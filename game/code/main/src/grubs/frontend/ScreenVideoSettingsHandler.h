@@ -58,7 +58,7 @@ public:
                              uint32_t* puEffectsDetail) = 0;
     // The effects' detail (0 full, 1 light); the drawing follows a change
     // at the next frame where it can (the screen combination, the
-    // background's shadow) and from the next match where the match builds
+    // shadows) and from the next match where the match builds
     // its effects (the landscape's meshes, the water's blur, the smoke's
     // pressure steps).
     virtual uint32_t GetEffectsDetail() = 0;

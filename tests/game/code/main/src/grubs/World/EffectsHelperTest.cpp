@@ -439,4 +439,36 @@ TEST_F(EffectsHelperTest, TheHeavyBlurDrawsOnlyForTheFullEffects)
     EXPECT_TRUE(enabled("HorizontalBlur2:Blur"));
     EffectsHelper::ShowHeavyBlur(nullptr, false); // no script: nothing to do
 }
+// No program the game draws with reads the foreground's shadow map, and
+// the light effects' background does without its own: with the light
+// effects neither shadow pass draws its casters (the whole land and every
+// grub, again), with the full effects both do, and the frame's other
+// layers stay as they were. Without a game (the full effects) the frame
+// draws them.
+TEST_F(EffectsHelperTest, TheShadowsDrawOnlyForTheFullEffects)
+{
+    Start(true);
+    SceneScript* pScript = new SceneScript(128, 64);
+    pScript->AddRef();
+    ASSERT_EQ(pScript->Parse((ScriptText(true) + "Define Pass 'ForegroundShadow' Using Canvas None { 'Shadow' }\n"
+                                                 "Define Pass 'BackgroundShadow' Using Canvas None { 'Shadow' }\n")
+                                 .c_str()),
+              S_OK);
+    m_Render.Renderer()->SetSceneScript(pScript);
+    pScript->Release();
+    const auto enabled = [pScript](const char* pszLayer) { return pScript->FindLayer(pszLayer)->IsEnabled(); };
+    for (const bool bShow : {false, true, false})
+    {
+        SCOPED_TRACE(bShow);
+        EffectsHelper::ShowShadows(pScript, bShow);
+        EXPECT_EQ(enabled("ForegroundShadow:Shadow"), bShow);
+        EXPECT_EQ(enabled("BackgroundShadow:Shadow"), bShow);
+        for (const char* pszLayer : {"Main:Landscape", "MainBack:Background", "PostProcess:Gui1"})
+            EXPECT_TRUE(enabled(pszLayer)) << pszLayer;
+    }
+    m_pHelper->UpdateFrame(nullptr, false, false);
+    EXPECT_TRUE(enabled("ForegroundShadow:Shadow"));
+    EXPECT_TRUE(enabled("BackgroundShadow:Shadow"));
+    EffectsHelper::ShowShadows(nullptr, false); // no script: nothing to do
+}
 } // namespace effects_helper_test
