@@ -255,7 +255,7 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
     }
     if (m_pRenderManager)
     {
-        BeforeRender();
+        BeforeRender(bEvents);
         m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
     }
 }
