@@ -15,6 +15,7 @@
 // or where it dies); children are retired once they are done.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "particles/XPfxFamily.h"
@@ -28,6 +29,12 @@ class XShape;
 // is read up to 8192 bytes, the fragment program up to 4096, through the
 // default storage; a missing file leaves that program empty.
 void XPfxSetDebugProgramFiles(const char* pszVertexPath, const char* pszFragmentPath);
+
+// Seeds the particles' two random streams (the points' and the geometry's)
+// from one number. Until a run seeds them they start from the millisecond
+// clock; a run that seeds them where its own play starts (a match's round)
+// draws the same particles each time it is played.
+void XPfxSeedRandom(uint32_t uSeed);
 
 // The largest pool an emitter builds; a larger (or zero) "MaxParticles"
 // builds none.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anim/XAnimCurve.h"
+#include "particles/XPfxEmitter.h"
 #include "particles/XPfxEmitterGeom.h"
 #include "particles/XPfxInternal.h"
 #include "xbase/QorObjectHelpers.h"
@@ -61,6 +62,14 @@ void PfxSeedOnce(XPfxRandom& r)
 {
     if (!r.bSeeded)
         r.Seed(QorGetMilliseconds());
+}
+
+void XPfxSeedRandom(uint32_t uSeed)
+{
+    // The two streams apart: the same seed would draw the geometry's
+    // numbers in step with the points'.
+    PfxPointRandom().Seed(uSeed);
+    PfxGeomRandom().Seed(uSeed ^ 0x2545F491u);
 }
 
 XVector3f PfxSpreadDirection(XPfxRandom& r, float fMinSpread, float fMaxSpread, float fLow, float fHigh,

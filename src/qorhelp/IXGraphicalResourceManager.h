@@ -9,6 +9,7 @@
 // central registry without depending on the library that implements it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "xbase/IXUnknown.h"
@@ -16,10 +17,13 @@
 #include "xbase/XString.h"
 
 class IXBaseResourceDescriptor;
+class IXGraphSet;
 class IXResourceInstance;
 class SceneScript;
 class XContainer;
 class XCullSortAction;
+class XCustomDescriptor;
+class XCustomInstance;
 class XInteriorNode;
 class XNode;
 struct BundleRecord;
@@ -27,9 +31,49 @@ struct SingleResourceRecord;
 
 // Called while resources load with (index, count); (0, 0) is a pulse.
 typedef void (*XGrmProgressCallback)(uint32_t uIndex, uint32_t uCount);
-// A function the string tables name for the descriptor kinds (their kinds
-// cast it to what they call).
-typedef void (*XGrmFunction)();
+// The functions the string tables name, by the kind of resource that calls
+// them: a custom resource's creator (when it loads) and its instance
+// callback (for each new instance), and a mesh's init callback.
+typedef void (*XCustomInitCallback)(XCustomDescriptor* pDescriptor);
+typedef HRESULT (*XCustomInitInstanceCallback)(XCustomInstance* pInstance);
+typedef HRESULT (*XMeshInitCallback)(IXGraphSet* pGraphSet);
+
+// A function registered under a name of the string tables, kept with its
+// type. Which kind of call a name gets comes from the loaded data, so a
+// resource takes only the kind it calls: a table entry of another kind is
+// no callback for it, never a function called through a pointer of the
+// wrong type. A stand-in may fill more than one kind.
+struct XGrmFunction
+{
+    XCustomInitCallback pfnCustomInit = nullptr;
+    XCustomInitInstanceCallback pfnCustomInstance = nullptr;
+    XMeshInitCallback pfnMeshInit = nullptr;
+
+    constexpr XGrmFunction() = default;
+    constexpr XGrmFunction(std::nullptr_t) {}
+    constexpr XGrmFunction(XCustomInitCallback pfn) : pfnCustomInit(pfn) {}
+    constexpr XGrmFunction(XCustomInitInstanceCallback pfn) : pfnCustomInstance(pfn) {}
+    constexpr XGrmFunction(XMeshInitCallback pfn) : pfnMeshInit(pfn) {}
+    constexpr XGrmFunction(XCustomInitCallback pfnInit, XCustomInitInstanceCallback pfnInstance,
+                           XMeshInitCallback pfnMesh)
+        : pfnCustomInit(pfnInit), pfnCustomInstance(pfnInstance), pfnMeshInit(pfnMesh)
+    {
+    }
+
+    constexpr bool IsEmpty() const { return !pfnCustomInit && !pfnCustomInstance && !pfnMeshInit; }
+    constexpr bool operator==(const XGrmFunction&) const = default;
+};
+
+// A callback that does nothing, whichever kind of resource calls it: for a
+// program that loads resources without the game's creators (the data
+// root's read-back, tests).
+namespace XGrmNoCallback
+{
+inline void Scene(XCustomDescriptor*) {}
+inline HRESULT Instance(XCustomInstance*) { return S_OK; }
+inline HRESULT Mesh(IXGraphSet*) { return S_OK; }
+} // namespace XGrmNoCallback
+inline constexpr XGrmFunction kGrmNoCallback{&XGrmNoCallback::Scene, &XGrmNoCallback::Instance, &XGrmNoCallback::Mesh};
 
 // Interface and class GUID of the manager singleton.
 inline constexpr GUID IID_IXGraphicalResourceManager = {

@@ -53,22 +53,18 @@ HRESULT XCustomDescriptor::Load()
 {
     QOR_CHECK(!IsLoaded(), "!IsLoaded()");
     IXGraphicalResourceManager* pManager = GrmGetManager();
-    auto resolve = [pManager](int32_t nIndex, XGrmFunction* ppfn) {
+    // The data names each callback by index; the entry's function of the
+    // kind called here, or none.
+    auto resolve = [pManager](int32_t nIndex) {
+        XGrmFunction function;
         if (nIndex >= 0 && pManager)
-            pManager->GetCallbackFunction(static_cast<uint32_t>(nIndex), ppfn);
+            pManager->GetCallbackFunction(static_cast<uint32_t>(nIndex), &function);
+        return function;
     };
     if (m_nInitCallbackIndex != -1)
-    {
-        XGrmFunction pfn = nullptr;
-        resolve(m_nInitCallbackIndex, &pfn);
-        m_pfnInit = reinterpret_cast<XCustomInitCallback>(pfn);
-    }
+        m_pfnInit = resolve(m_nInitCallbackIndex).pfnCustomInit;
     if (m_nInitInstCallbackIndex != -1)
-    {
-        XGrmFunction pfn = nullptr;
-        resolve(m_nInitInstCallbackIndex, &pfn);
-        m_pfnInitInstance = reinterpret_cast<XCustomInitInstanceCallback>(pfn);
-    }
+        m_pfnInitInstance = resolve(m_nInitInstCallbackIndex).pfnCustomInstance;
     if (m_nCustomDataIndex != -1 && pManager && m_nCustomDataIndex >= 0)
         pManager->GetCustomData(static_cast<uint32_t>(m_nCustomDataIndex), &m_nCustomData);
     SetLoaded(true);

@@ -6,6 +6,7 @@
 // of it (shaders stay shared).
 #pragma once
 
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xrm/XBaseResourceDescriptor.h"
 #include "xrm/XGraphBasedInstance.h"
 
@@ -13,8 +14,8 @@ class XCustomDescriptor;
 class XCustomInstance;
 class XNode;
 
-typedef void (*XCustomInitCallback)(XCustomDescriptor* pDescriptor);
-typedef HRESULT (*XCustomInitInstanceCallback)(XCustomInstance* pInstance);
+// XCustomInitCallback and XCustomInitInstanceCallback, the two functions a
+// descriptor names, are declared with the manager's callback table.
 
 class XCustomInstance : public XGraphBasedInstance
 {

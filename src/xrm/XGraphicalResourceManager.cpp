@@ -874,7 +874,7 @@ HRESULT XGraphicalResourceManager::SetCallbackFunction(const char* pszName, XGrm
     for (CallbackEntry& entry : m_Callbacks)
         if (entry.uHash == uHash && entry.strText.Compare(pszName) == 0)
         {
-            if (!QOR_CHECK(entry.pfnFunction == nullptr, "0"))
+            if (!QOR_CHECK(entry.pfnFunction.IsEmpty(), "0"))
                 return E_FAIL;
             entry.pfnFunction = pfnFunction;
             return S_OK;

@@ -232,11 +232,11 @@ HRESULT XMeshDescriptor::Load()
     m_pfnInitCallback = nullptr;
     if (m_nInitCallbackNameIndex != -1)
     {
-        XGrmFunction pfn = nullptr;
+        XGrmFunction function;
         if (IXGraphicalResourceManager* pManager = GrmGetManager())
             if (m_nInitCallbackNameIndex >= 0 &&
-                XSUCCEEDED(pManager->GetCallbackFunction(static_cast<uint32_t>(m_nInitCallbackNameIndex), &pfn)))
-                m_pfnInitCallback = reinterpret_cast<XMeshInitCallback>(pfn);
+                XSUCCEEDED(pManager->GetCallbackFunction(static_cast<uint32_t>(m_nInitCallbackNameIndex), &function)))
+                m_pfnInitCallback = function.pfnMeshInit;
     }
     return S_OK;
 }

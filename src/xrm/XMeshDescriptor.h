@@ -5,6 +5,7 @@
 // instances.
 #pragma once
 
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xrm/XBaseResourceDescriptor.h"
 
 class IXGraphSet;
@@ -32,8 +33,8 @@ enum XMeshFlags : uint16_t
     kMeshFlag_ViewPlaneAlign = 1u << 4,
 };
 
-// The init callback a mesh names by index in the manager's callback table.
-typedef HRESULT (*XMeshInitCallback)(IXGraphSet* pGraphSet);
+// The init callback a mesh names by index in the manager's callback table
+// is an XMeshInitCallback (qorhelp/IXGraphicalResourceManager.h).
 
 #define XRM_XMESHDESCRIPTOR(CLASS, FIELD) \
     CLASS(XMeshDescriptor, XBaseResourceDescriptor, "{5B0E3C1D-8A47-4F2E-B96D-1C3A7E5D2F84}", 0)

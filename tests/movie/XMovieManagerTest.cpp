@@ -4,7 +4,9 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +158,28 @@ int FrameDifference(const std::vector<uint8_t>& texture, const Clip& clip, uint3
     return nMax;
 }
 
+// The movie clock of the decoders a test opens while it is set (see
+// PacedByTheTest): it stands until the test moves it.
+std::atomic<int64_t> g_nMovieMicroseconds{0};
+int64_t MovieClock()
+{
+    return g_nMovieMicroseconds.load();
+}
+
+// While it lives, the movies opened play on the test's clock from 0.
+class PacedByTheTest
+{
+public:
+    PacedByTheTest()
+    {
+        g_nMovieMicroseconds = 0;
+        XMovieDecoder::SetPaceClockForTests(&MovieClock);
+    }
+    ~PacedByTheTest() { XMovieDecoder::SetPaceClockForTests(nullptr); }
+    PacedByTheTest(const PacedByTheTest&) = delete;
+    PacedByTheTest& operator=(const PacedByTheTest&) = delete;
+};
+
 struct Seen
 {
     int32_t nListIndex;
@@ -188,9 +212,11 @@ protected:
     // Runs frames every 4 ms until the movie ends, `until` holds for what
     // was seen, or the time is up; each new upload is compared with the
     // reference frame of its movie. The time limits are generous: a loaded
-    // machine decodes slowly, and the runs end early when they can.
+    // machine decodes slowly, and the runs end early when they can. With a
+    // frame's length, the test's movie clock (PacedByTheTest) moves on by
+    // it each time a new frame has reached the texture, and only then.
     std::vector<Seen> Run(int nMilliseconds, const std::vector<int>& clipOfIndex,
-                          bool (*until)(const std::vector<Seen>&) = nullptr)
+                          bool (*until)(const std::vector<Seen>&) = nullptr, int64_t nFrameMicroseconds = 0)
     {
         std::vector<Seen> seen;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
@@ -213,6 +239,7 @@ protected:
                     << "movie " << s.nListIndex << " frame " << s.nFrame;
                 EXPECT_TRUE(m_Display.m_bEnabled);
                 EXPECT_EQ(pBackEnd->GetPixelBuffer() != 0, XGlMovieUpload().HasPixelBuffers());
+                g_nMovieMicroseconds += nFrameMicroseconds;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
@@ -241,20 +268,28 @@ protected:
 };
 } // namespace
 
+// The movie's clock moves on by a frame (40 ms at 25 a second) only once
+// the frame before has reached the texture: the decoder, which keeps only
+// the newest frame, then gives each of the 8 in its turn, and every one
+// reaches the texture, in order, however slowly a loaded machine runs the
+// test or the decoder. (On the steady clock a loaded machine saw as few as
+// one of them.)
 TEST_F(MovieTest, FramesReachTheTextureAsTheDecoderGivesThem)
 {
+    const PacedByTheTest paced;
     ASSERT_EQ(m_pManager->Play(GetClips().Get(0).Name.c_str(), 64, 48, 1.0f), S_OK);
     EXPECT_TRUE(m_pManager->IsPlaying());
     m_pManager->Update(0);
     EXPECT_EQ(Player()->GetLastTimeMs(), 0); // the first update is time 0
-    std::vector<Seen> seen = Run(20000, {0});
+    std::vector<Seen> seen = Run(20000, {0}, nullptr, 40000);
     EXPECT_FALSE(m_pManager->IsPlaying());
     EXPECT_FALSE(m_Display.m_bEnabled);
-    // Frames come in order. The decoder keeps only the newest frame, so a
-    // slow (loaded) machine sees fewer of the 8 than a 4 ms poll would.
-    ASSERT_GE(seen.size(), 2u);
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_GT(seen[i].nFrame, seen[i - 1].nFrame);
+    // Every frame before the last is seen while the movie plays; the last
+    // may come in the update that ends it (below).
+    ASSERT_GE(seen.size(), 7u);
+    ASSERT_LE(seen.size(), 8u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].nFrame, int64_t(i));
     // The last frame arrives with the end, in the update that releases the
     // back end: the texture holds it.
     uint32_t uWidth = 0, uHeight = 0;

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "PfxTestSupport.h"
+#include "particles/XPfxEmitter.h"
 #include "support/TempDir.h"
 #include "support/TestContainers.h"
 #include "support/TestPaths.h"
@@ -67,6 +69,33 @@ TEST(PfxEffect, EmitsAtTheRateAgesAndCompactsItsPool)
     EXPECT_EQ(pEmitter->m_uLastEmittedParticleID, nBorn);
     pEmitter->Release();
     pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+
+// The particles' streams seeded alike draw the same particles: an effect
+// whose particles leave at random speeds, played for a second after a seed,
+// leaves them where the same effect played after the same seed does, and
+// elsewhere after another seed. (Seeded from the millisecond clock alone, a
+// blast drew other flames each time a round was played again.)
+TEST(PfxEffect, TheSameSeedDrawsTheSameParticles)
+{
+    const auto play = [](uint32_t uSeed) {
+        XPfxSeedRandom(uSeed);
+        XPfxEmitter* pEmitter = PfxNewEmitter(100, 20.0f, 2.0f, 1.0f, 5.0f);
+        XPfxEffect* pEffect = PfxNewEffect({pEmitter});
+        Step(pEffect, 10.0f, 11.0f);
+        std::vector<float> where;
+        for (int32_t i = 0; i <= pEmitter->m_nLastActiveParticle; ++i)
+            where.insert(where.end(), {pEmitter->m_pPos[i].x, pEmitter->m_pPos[i].y, pEmitter->m_pPos[i].z});
+        pEmitter->Release();
+        pEffect->Release();
+        return where;
+    };
+    const std::vector<float> first = play(41), again = play(41), other = play(42);
+    ASSERT_GE(first.size(), 3u * 15u);
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(other.size(), first.size());
+    EXPECT_NE(other, first);
     EXPECT_EQ(PfxLiveObjects(), 0u);
 }
 

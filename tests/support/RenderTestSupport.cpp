@@ -116,8 +116,7 @@ void HeadlessRender::LoadCustom(const std::vector<Named>& callbacks, const char*
     const std::vector<uint8_t> tables = ArchiveObject(pTables, GUID_BundleStringTables);
     ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
     for (const Named& named : callbacks)
-        ASSERT_EQ(m_pManager->SetCallbackFunction(named.pszName, reinterpret_cast<XGrmFunction>(named.pfnFunction)),
-                  S_OK);
+        ASSERT_EQ(m_pManager->SetCallbackFunction(named.pszName, named.function), S_OK);
     LoadBundle(pszBundle, pszResource, nCreate, nInstance);
 }
 

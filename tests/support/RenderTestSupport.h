@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/XTypes.h"
 
 class IXCamera;
@@ -34,7 +35,7 @@ public:
     struct Named
     {
         const char* pszName;
-        void* pfnFunction;
+        XGrmFunction function;
     };
 
     HeadlessRender() = default;

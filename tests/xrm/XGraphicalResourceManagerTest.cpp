@@ -13,6 +13,7 @@
 #include "support/TestContainers.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xctr/XObjectList.h"
 #include "xs/XS_CullSort.h"
 
@@ -188,25 +189,31 @@ XBundleStringTables* NewTables(const std::vector<const char*>& callbacks, const 
     return p;
 }
 
-void Spin() {}
-void Wobble() {}
+void Spin(XCustomDescriptor*) {}
+HRESULT Wobble(XCustomInstance*)
+{
+    return S_OK;
+}
 
 TEST_F(ManagerTest, StringTablesGiveCallbacksAndPointerSizedCustomData)
 {
     AssertCatcher asserts;
-    XGrmFunction pfn = nullptr;
-    EXPECT_EQ(m_pManager->GetCallbackFunction(0, &pfn), E_FAIL); // no tables yet
+    XGrmFunction function;
+    EXPECT_EQ(m_pManager->GetCallbackFunction(0, &function), E_FAIL); // no tables yet
     const std::vector<uint8_t> bytes =
         MakeArchive({{GUID_BundleStringTables, NewTables({"Spin", "Wobble"}, {"12", "0", "abc", "-7"})}});
     ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
     EXPECT_EQ(m_pManager->SetCallbackFunction("Spin", &Spin), S_OK);
     EXPECT_EQ(m_pManager->SetCallbackFunction("Spin", &Wobble), E_FAIL);
     EXPECT_EQ(m_pManager->SetCallbackFunction("Nope", &Wobble), E_FAIL);
-    EXPECT_EQ(m_pManager->GetCallbackFunction(0, &pfn), S_OK);
-    EXPECT_EQ(pfn, &Spin);
-    EXPECT_EQ(m_pManager->GetCallbackFunction(1, &pfn), S_OK);
-    EXPECT_EQ(pfn, nullptr);
-    EXPECT_EQ(m_pManager->GetCallbackFunction(2, &pfn), E_FAIL);
+    // Each entry keeps its function's type: only the kind it was given.
+    EXPECT_EQ(m_pManager->GetCallbackFunction(0, &function), S_OK);
+    EXPECT_EQ(function.pfnCustomInit, &Spin);
+    EXPECT_EQ(function.pfnCustomInstance, nullptr);
+    EXPECT_EQ(function.pfnMeshInit, nullptr);
+    EXPECT_EQ(m_pManager->GetCallbackFunction(1, &function), S_OK);
+    EXPECT_TRUE(function.IsEmpty());
+    EXPECT_EQ(m_pManager->GetCallbackFunction(2, &function), E_FAIL);
     intptr_t nValue = 0;
     EXPECT_EQ(m_pManager->GetCustomData(0, &nValue), S_OK);
     EXPECT_EQ(nValue, 12);
@@ -222,7 +229,7 @@ TEST_F(ManagerTest, StringTablesGiveCallbacksAndPointerSizedCustomData)
     const std::vector<uint8_t> again = MakeArchive({{GUID_BundleStringTables, NewTables({"Wobble"}, {"x"})}});
     ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", again.data(), static_cast<uint32_t>(again.size())), S_OK);
     EXPECT_EQ(XBundleStringTables::c_class.GetInstanceCount(), 1u);
-    EXPECT_EQ(m_pManager->GetCallbackFunction(1, &pfn), E_FAIL);
+    EXPECT_EQ(m_pManager->GetCallbackFunction(1, &function), E_FAIL);
     EXPECT_EQ(m_pManager->GetCustomData(0, &nValue), S_OK);
     EXPECT_STREQ(reinterpret_cast<const char*>(nValue), "x");
     // An archive without tables fails and keeps the loaded ones.

@@ -15,9 +15,11 @@
 #include "anim/XAnimInstance.h"
 #include "anim/XAnimScheduler.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XMeshInstance.h"
 #include "xs/XS_GraphSet.h"
@@ -663,6 +665,86 @@ TEST_F(MeshTest, CustomInstancesShareOrCopyTheGraph)
         p->Release();
     pGraph->Release();
     m_pManager->UnloadBundle("Customs");
+}
+
+int g_nSceneCalls = 0;
+int g_nInstanceCalls = 0;
+int g_nMeshCalls = 0;
+void CountScene(XCustomDescriptor*)
+{
+    ++g_nSceneCalls;
+}
+HRESULT CountInstance(XCustomInstance*)
+{
+    ++g_nInstanceCalls;
+    return S_OK;
+}
+HRESULT CountMesh(IXGraphSet*)
+{
+    ++g_nMeshCalls;
+    return S_OK;
+}
+
+// A bundle names its resources' callbacks by index in the string tables,
+// and so decides how each is called: a resource takes only a function of
+// the kind it calls, so one whose bundle names a function of another kind
+// (a damaged or hostile file) calls nothing rather than a function through
+// a pointer of the wrong type.
+TEST_F(MeshTest, ResourcesCallOnlyCallbacksOfTheirOwnKind)
+{
+    XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
+    uint32_t uOld = 0;
+    XString* pNames = QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, &uOld, 3);
+    pNames[0] = "Scene";
+    pNames[1] = "Instance";
+    pNames[2] = "Mesh";
+    const std::vector<uint8_t> tables = MakeArchive({{GUID_BundleStringTables, pTables}});
+    ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
+    ASSERT_EQ(m_pManager->SetCallbackFunction("Scene", &CountScene), S_OK);
+    ASSERT_EQ(m_pManager->SetCallbackFunction("Instance", &CountInstance), S_OK);
+    ASSERT_EQ(m_pManager->SetCallbackFunction("Mesh", &CountMesh), S_OK);
+
+    struct Case
+    {
+        const char* pszName;
+        int32_t nCreate;   // the custom resource's creator, or the mesh's init callback
+        int32_t nInstance; // the custom resource's instance callback (-1 for a mesh)
+        int nScenes;
+        int nInstances;
+        int nMeshes;
+    };
+    const Case cases[] = {
+        {"CustomRight", 0, 1, 1, 1, 0},   {"CustomSwapped", 1, 0, 0, 0, 0}, {"CustomMeshes", 2, 2, 0, 0, 0},
+        {"MeshRight", 2, -1, 0, 0, 1},    {"MeshScene", 0, -1, 0, 0, 0},    {"MeshInstance", 1, -1, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        g_nSceneCalls = g_nInstanceCalls = g_nMeshCalls = 0;
+        XContainer* pResource = nullptr;
+        if (c.nInstance >= 0)
+        {
+            XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
+            pCustom->SetResourceId(c.pszName);
+            pCustom->SetCallbackIndices(c.nCreate, c.nInstance, -1);
+            pResource = pCustom;
+        }
+        else
+        {
+            XMeshDescriptor* pMesh = NewMesh(c.pszName, 0, false);
+            pMesh->SetInitCallbackNameIndex(c.nCreate);
+            pResource = pMesh;
+        }
+        const std::vector<uint8_t> bundle = MakeArchive({{GUID_GraphicalResource, pResource}});
+        ASSERT_EQ(m_pManager->LoadBundleFrom("Called", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK)
+            << c.pszName;
+        IXResourceInstance* pInstance = nullptr;
+        ASSERT_EQ(m_pManager->CreateInstance(c.pszName, &pInstance, "P:A", false), S_OK) << c.pszName;
+        pInstance->Release();
+        EXPECT_EQ(g_nSceneCalls, c.nScenes) << c.pszName;
+        EXPECT_EQ(g_nInstanceCalls, c.nInstances) << c.pszName;
+        EXPECT_EQ(g_nMeshCalls, c.nMeshes) << c.pszName;
+        EXPECT_EQ(m_pManager->UnloadBundle("Called"), S_OK) << c.pszName;
+    }
 }
 
 TEST_F(MeshTest, ANewInstanceStartsAtTheOrigin)

@@ -413,11 +413,21 @@ bool ReadSpeechWords(Context& context, std::map<std::string, std::string>* pWord
     return true;
 }
 
-// Says a line in a voice: a bank's line in the bank's voice, in the words
-// the bank has for it or else every bank's; a narration in the narrator's
-// voice. The words said go to *pWords.
-bool SayLine(Context& context, SpeechTables& tables, const std::string& strSound, const char* pszBank,
-             const std::string& strLine, const Script::Datum* pLine, Synth::Signal* pOut, std::string* pWords)
+// How a line is said: the speaker, the words, and the lift and reverb the
+// recording takes after.
+struct SpokenLine
+{
+    Synth::Speaker speaker;
+    std::string strWords;
+    double dLift = 0.0;
+    double dReverb = 0.0;
+};
+
+// Reads how a line is said from the tables: a bank's line in the bank's
+// voice, in the words the bank has for it or else every bank's; a narration
+// in the narrator's voice. False after the reports.
+bool PlanLine(Context& context, SpeechTables& tables, const std::string& strSound, const char* pszBank,
+              const std::string& strLine, const Script::Datum* pLine, SpokenLine* pOut)
 {
     using namespace Synth;
     const std::string strWhere = "audio/Speech.txt: " + strSound + ": ";
@@ -446,25 +456,44 @@ bool SayLine(Context& context, SpeechTables& tables, const std::string& strSound
         context.Error("gui/AllText.txt: no words for " + strSound + " (Speech." + strLine + ")");
         return false;
     }
-    *pWords = itWords->second;
+    pOut->strWords = itWords->second;
     tables.wordsSaid.insert(itWords->first);
     Params voiceParams(itVoice->second), moodParams(itMood->second);
-    Speaker speaker;
+    Speaker& speaker = pOut->speaker;
     speaker.strVoice = voiceParams.Text("Speaker", "en");
     const double dSpeed = voiceParams.Num("Speed", 175.0) * moodParams.Num("Speed", 1.0);
     speaker.iPitch = static_cast<int>(voiceParams.Num("Pitch", 50.0) + moodParams.Num("Pitch", 0.0));
     speaker.iRange = static_cast<int>(voiceParams.Num("Range", 50.0) + moodParams.Num("Range", 0.0));
     speaker.iSpeed = static_cast<int>(dSpeed + 0.5);
     speaker.iWordGap = static_cast<int>(moodParams.Num("Gap", 0.0));
-    const double dLift = voiceParams.Num("Lift", 0.0) + moodParams.Num("Lift", 0.0);
-    const double dReverb = voiceParams.Num("Reverb", 0.0);
+    pOut->dLift = voiceParams.Num("Lift", 0.0) + moodParams.Num("Lift", 0.0);
+    pOut->dReverb = voiceParams.Num("Reverb", 0.0);
+    std::vector<std::string> problems = voiceParams.Problems();
+    for (const std::string& p : moodParams.Problems())
+        problems.push_back(p);
+    for (const std::string& p : line.Problems())
+        problems.push_back(p);
+    for (const std::string& p : problems)
+        context.Error(strWhere + p);
+    return problems.empty();
+}
+
+// Says a planned line. False after a report.
+bool SayLine(Context& context, const std::string& strSound, const SpokenLine& line, Synth::Signal* pOut)
+{
+    using namespace Synth;
     std::string strError;
-    bool bDone = SayWords(speaker, *pWords, pOut, &strError);
+    const bool bDone = SayWords(line.speaker, line.strWords, pOut, &strError);
+    if (!bDone)
+    {
+        context.Error("audio/Speech.txt: " + strSound + ": " + strError);
+        return false;
+    }
     // A smaller throat than the engine's: the recording played faster. The
     // silence that leaves at its end is cut.
-    if (bDone && dLift != 0.0)
+    if (line.dLift != 0.0)
     {
-        const double dRatio = Semitones(dLift);
+        const double dRatio = Semitones(line.dLift);
         const double dSeconds = pOut->Seconds();
         Retune(pOut, dRatio);
         if (dRatio > 1.0)
@@ -473,27 +502,17 @@ bool SayLine(Context& context, SpeechTables& tables, const std::string& strSound
             pOut->Fade(0.0, 0.005);
         }
     }
-    if (bDone && dReverb > 0.0)
+    if (line.dReverb > 0.0)
     {
         pOut->Resize(pOut->Seconds() + 0.4);
-        Reverb(pOut, dReverb, 0.8, 0.5, false);
+        Reverb(pOut, line.dReverb, 0.8, 0.5, false);
         pOut->Fade(0.0, 0.2);
     }
     // Every line alike loud (its loudest tenth of a second at -10 dBFS,
     // peaks held under 0.9): a quiet, drawn-out line comes up to a shout's
     // level, so each is heard over the match's music wherever it is said.
-    if (bDone)
-        pOut->Level(0.316, 0.1, 0.9);
-    std::vector<std::string> problems = voiceParams.Problems();
-    for (const std::string& p : moodParams.Problems())
-        problems.push_back(p);
-    for (const std::string& p : line.Problems())
-        problems.push_back(p);
-    if (!bDone)
-        problems.push_back(strError);
-    for (const std::string& p : problems)
-        context.Error(strWhere + p);
-    return problems.empty();
+    pOut->Level(0.316, 0.1, 0.9);
+    return true;
 }
 
 // The entries of a table by their value ("Voice" = "Classic" { ... }),
@@ -509,6 +528,121 @@ bool Index(Context& context, const Script::Datum* pTable, const char* pszKey, co
         if (!pOut->emplace(strName, pEntry).second)
         {
             context.Error(strFile + ": the " + pszKey + " " + strName + " is given twice");
+            bDone = false;
+        }
+    }
+    return bDone;
+}
+
+// The audio tables by name (audio/Effects.txt, Music.txt and Speech.txt,
+// and the speech's words), their sources held while the entries are read.
+struct AudioTables
+{
+    AudioTables() = default;
+    AudioTables(const AudioTables&) = delete;
+    AudioTables& operator=(const AudioTables&) = delete;
+    ~AudioTables()
+    {
+        for (Script::Datum* p : {pEffects, pMusic, pSpeech})
+            if (p)
+                p->Release();
+    }
+    Script::Datum* pEffects = nullptr;
+    Script::Datum* pMusic = nullptr;
+    Script::Datum* pSpeech = nullptr;
+    std::map<std::string, const Script::Datum*> effects, tracks;
+    SpeechTables speech;
+};
+
+bool ReadAudioTables(Context& context, AudioTables* pTables)
+{
+    pTables->pEffects = context.LoadContent("audio/Effects.txt");
+    pTables->pMusic = context.LoadContent("audio/Music.txt");
+    pTables->pSpeech = context.LoadContent("audio/Speech.txt");
+    if (!pTables->pEffects || !pTables->pMusic || !pTables->pSpeech)
+        return false;
+    SpeechTables& speech = pTables->speech;
+    return Index(context, pTables->pEffects, "Sound", "audio/Effects.txt", &pTables->effects) &&
+           Index(context, pTables->pMusic, "Track", "audio/Music.txt", &pTables->tracks) &&
+           Index(context, pTables->pSpeech, "Voice", "audio/Speech.txt", &speech.voices) &&
+           Index(context, pTables->pSpeech, "Mood", "audio/Speech.txt", &speech.moods) &&
+           Index(context, pTables->pSpeech, "Line", "audio/Speech.txt", &speech.lines) &&
+           Index(context, pTables->pSpeech, "Narration", "audio/Speech.txt", &speech.narration) &&
+           ReadSpeechWords(context, &speech.words);
+}
+
+// Plans every speech sample (those no effect or track makes) before one is
+// said: saying them all takes seconds, and a line that cannot be said then
+// stops the run before any is. No two lines of one voice say the same words
+// (the speech events are told apart by what they say), every text of the
+// language table is said by a line, every line is a bank's, and the engine
+// has every voice. The lines by sample; false after the reports.
+bool PlanSpeech(Context& context, AudioTables& tables, std::map<std::string, SpokenLine>* pLines)
+{
+    SpeechTables& speech = tables.speech;
+    bool bDone = true;
+    std::map<std::string, std::string> said; // voice and words, the line that said them
+    std::set<std::string> linesUsed;
+    std::map<std::string, std::string> speakers; // the engine's voice, the first sample said in it
+    for (const std::string& strSound : SoundNames())
+    {
+        if (tables.effects.count(strSound) || tables.tracks.count(strSound))
+            continue;
+        SpokenLine line;
+        std::string strVoice = "Narrator";
+        bool bPlanned = false;
+        if (const auto it = speech.narration.find(strSound); it != speech.narration.end())
+            bPlanned = PlanLine(context, speech, strSound, nullptr, strSound, it->second, &line);
+        else
+        {
+            // A bank's line: "<bank>_<line>"; a sample no table names is
+            // the sound writer's to report.
+            const size_t nUnderscore = strSound.find('_');
+            const std::string strLine = nUnderscore == std::string::npos ? "" : strSound.substr(nUnderscore + 1);
+            const auto itLine = speech.lines.find(strLine);
+            if (nUnderscore == std::string::npos || itLine == speech.lines.end())
+                continue;
+            strVoice = strSound.substr(0, nUnderscore);
+            bPlanned = PlanLine(context, speech, strSound, strVoice.c_str(), strLine, itLine->second, &line);
+            linesUsed.insert(strLine);
+        }
+        if (bPlanned)
+        {
+            const auto [it, bNew] = said.emplace(strVoice + "\n" + line.strWords, strSound);
+            if (!bNew)
+                context.Error("gui/AllText.txt: " + strSound + " and " + it->second + " both say \"" +
+                              line.strWords + "\"");
+            bPlanned = bNew;
+        }
+        if (!bPlanned)
+        {
+            context.Error("audio: the sample " + strSound + " cannot be said");
+            bDone = false;
+            continue;
+        }
+        speakers.emplace(line.speaker.strVoice, strSound);
+        pLines->emplace(strSound, line);
+    }
+    if (!bDone)
+        return false;
+    for (const auto& [strKey, strWords] : speech.words)
+        if (!speech.wordsSaid.count(strKey))
+        {
+            context.Error("gui/AllText.txt: " + strKey + " is said by no voice's line");
+            bDone = false;
+        }
+    for (const auto& [strName, pEntry] : speech.lines)
+        if (!linesUsed.count(strName))
+        {
+            context.Error("audio/Speech.txt: the line " + strName + " is no bank's line");
+            bDone = false;
+        }
+    for (const auto& [strSpeaker, strSound] : speakers)
+    {
+        std::string strError;
+        if (!Synth::HasVoice(strSpeaker, &strError))
+        {
+            context.Error("audio/Speech.txt: " + strSound + ": " + strError);
             bDone = false;
         }
     }
@@ -536,36 +670,26 @@ std::vector<std::string> AudioPaths()
     return paths;
 }
 
+std::vector<std::string> SpeechCheckPaths()
+{
+    return {};
+}
+
+bool CheckSpeech(Context& context)
+{
+    AudioTables tables;
+    std::map<std::string, SpokenLine> lines;
+    return ReadAudioTables(context, &tables) && PlanSpeech(context, tables, &lines);
+}
+
 bool WriteAudio(Context& context)
 {
     using namespace Synth;
     if (!context.WriteText("Audio/PC/Grubs.proj", Project()))
         return false;
-    Script::Datum* pEffects = context.LoadContent("audio/Effects.txt");
-    Script::Datum* pMusic = context.LoadContent("audio/Music.txt");
-    Script::Datum* pSpeech = context.LoadContent("audio/Speech.txt");
-    bool bDone = pEffects && pMusic && pSpeech;
-    std::map<std::string, const Script::Datum*> effects, tracks;
-    SpeechTables speech;
-    if (bDone)
-    {
-        bDone = Index(context, pEffects, "Sound", "audio/Effects.txt", &effects) &&
-                Index(context, pMusic, "Track", "audio/Music.txt", &tracks) &&
-                Index(context, pSpeech, "Voice", "audio/Speech.txt", &speech.voices) &&
-                Index(context, pSpeech, "Mood", "audio/Speech.txt", &speech.moods) &&
-                Index(context, pSpeech, "Line", "audio/Speech.txt", &speech.lines) &&
-                Index(context, pSpeech, "Narration", "audio/Speech.txt", &speech.narration) &&
-                ReadSpeechWords(context, &speech.words);
-    }
-    // No two lines of one voice say the same words: the speech events are
-    // told apart by what they say.
-    std::map<std::string, std::string> said; // voice and words, the line that said them
-    const auto saidOnce = [&](const std::string& strVoice, const std::string& strWords, const std::string& strSound) {
-        const auto [it, bNew] = said.emplace(strVoice + "\n" + strWords, strSound);
-        if (!bNew)
-            context.Error("gui/AllText.txt: " + strSound + " and " + it->second + " both say \"" + strWords + "\"");
-        return bNew;
-    };
+    AudioTables tables;
+    std::map<std::string, SpokenLine> lines;
+    bool bDone = ReadAudioTables(context, &tables) && PlanSpeech(context, tables, &lines);
     // Whether each sample loops: a looping event's sample must join its
     // end to its start.
     std::map<std::string, bool> loops;
@@ -578,7 +702,7 @@ bool WriteAudio(Context& context)
         bool bMade = false;
         bool bLoopSample = false;
         std::string strError;
-        if (const auto it = effects.find(strSound); it != effects.end())
+        if (const auto it = tables.effects.find(strSound); it != tables.effects.end())
         {
             Params params(it->second);
             bMade = MakeEffect(strSound, params, &signal, &strError);
@@ -587,7 +711,7 @@ bool WriteAudio(Context& context)
                 context.Error("audio/Effects.txt: " + strSound + ": " + p);
             bMade = bMade && params.Problems().empty();
         }
-        else if (const auto it = tracks.find(strSound); it != tracks.end())
+        else if (const auto it = tables.tracks.find(strSound); it != tables.tracks.end())
         {
             Params params(it->second);
             bMade = MakeMusic(strSound, params, &signal, &strError);
@@ -596,32 +720,13 @@ bool WriteAudio(Context& context)
                 context.Error("audio/Music.txt: " + strSound + ": " + p);
             bMade = bMade && params.Problems().empty();
         }
-        else if (const auto it = speech.narration.find(strSound); it != speech.narration.end())
+        else if (const auto it = lines.find(strSound); it != lines.end())
         {
-            std::string strWords;
-            bMade = SayLine(context, speech, strSound, nullptr, strSound, it->second, &signal, &strWords) &&
-                    saidOnce("Narrator", strWords, strSound);
+            bMade = SayLine(context, strSound, it->second, &signal);
             strError = bMade ? "" : "cannot be said";
         }
         else
-        {
-            // A bank's line: "<bank>_<line>".
-            const size_t nUnderscore = strSound.find('_');
-            const std::string strBank = strSound.substr(0, nUnderscore);
-            const std::string strLine = nUnderscore == std::string::npos ? "" : strSound.substr(nUnderscore + 1);
-            const auto itLine = speech.lines.find(strLine);
-            if (nUnderscore != std::string::npos && itLine != speech.lines.end())
-            {
-                std::string strWords;
-                bMade = SayLine(context, speech, strSound, strBank.c_str(), strLine, itLine->second, &signal,
-                                &strWords) &&
-                        saidOnce(strBank, strWords, strSound);
-                strError = bMade ? "" : "cannot be said";
-                used.insert("Line " + strLine);
-            }
-            else
-                strError = "no table of audio/ names it";
-        }
+            strError = "no table of audio/ names it";
         used.insert(strSound);
         if (bMade && loops[strSound] && !bLoopSample)
         {
@@ -640,8 +745,8 @@ bool WriteAudio(Context& context)
         const std::vector<std::string> takes = TakeNames(strSound);
         for (size_t k = 1; k < takes.size(); ++k)
         {
-            const auto itEffect = effects.find(strSound);
-            if (itEffect == effects.end())
+            const auto itEffect = tables.effects.find(strSound);
+            if (itEffect == tables.effects.end())
             {
                 context.Error("audio: " + strSound + " has takes, but is no effect");
                 bDone = false;
@@ -672,30 +777,13 @@ bool WriteAudio(Context& context)
     }
     // Every entry of the tables makes a sample the project plays.
     if (bDone)
-    {
-        for (const auto* pTable : {&effects, &tracks, &speech.narration})
+        for (const auto* pTable : {&tables.effects, &tables.tracks, &tables.speech.narration})
             for (const auto& [strName, pEntry] : *pTable)
                 if (!used.count(strName))
                 {
                     context.Error("audio: " + strName + " is made for no event");
                     bDone = false;
                 }
-        for (const auto& [strKey, strWords] : speech.words)
-            if (!speech.wordsSaid.count(strKey))
-            {
-                context.Error("gui/AllText.txt: " + strKey + " is said by no voice's line");
-                bDone = false;
-            }
-        for (const auto& [strName, pEntry] : speech.lines)
-            if (!used.count("Line " + strName))
-            {
-                context.Error("audio/Speech.txt: the line " + strName + " is no bank's line");
-                bDone = false;
-            }
-    }
-    for (Script::Datum* p : {pEffects, pMusic, pSpeech})
-        if (p)
-            p->Release();
     return bDone;
 }
 } // namespace DataGen

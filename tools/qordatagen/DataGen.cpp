@@ -175,8 +175,6 @@ const std::vector<Module>& GetModules()
         {"renderer table", &RendererTablePaths, &WriteRendererTable},
         {"script archive", &ScriptArchivePaths, &WriteScriptArchive},
         {"string tables and shader library", &StringTablePaths, &WriteStringTables},
-        {"boot bundles", &BootBundlePaths, &WriteBootBundles},
-        {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"player data checks", &PlayerDataCheckPaths, &CheckPlayerData},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
@@ -187,7 +185,7 @@ const std::vector<Module>& GetModules()
         {"GUI layout and language tables", &GuiFilePaths, &WriteGuiFiles},
         {"HUD data file", &HudFilePaths, &WriteHudFile},
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
-        {"audio event project", &AudioPaths, &WriteAudio},
+        {"speech check", &SpeechCheckPaths, &CheckSpeech},
         {"toy and mood check", &ToyCheckPaths, &CheckToyData},
         {"landscape editor check", &LandscapeEditorCheckPaths, &CheckLandscapeEditorData},
         {"boot movie", &MoviePaths, &WriteMovies},
@@ -208,6 +206,12 @@ const std::vector<Module>& GetModules()
         {"payload data check", &PayloadCheckPaths, &CheckPayloadData},
         {"sample user landscape", &UserLandscapePaths, &WriteUserLandscapes},
         {"single-player missions", &MissionPaths, &WriteMissions},
+        // The bundles' pictures and the sounds take nearly all of a run's time:
+        // last, so that a mistake in any other file stops the run at once.
+        // Nothing before them reads what they write.
+        {"boot bundles", &BootBundlePaths, &WriteBootBundles},
+        {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
+        {"audio event project", &AudioPaths, &WriteAudio},
     };
     return s_Modules;
 }

@@ -156,6 +156,10 @@ std::vector<std::string> AudioPaths();
 // Whether the event project has the event ("<group path>/<event>").
 bool IsAudioEvent(const std::string& strPath);
 bool WriteAudio(Context& context);
+// Writes nothing: every speech line's words and voice, checked before the
+// samples are made (saying them takes seconds).
+std::vector<std::string> SpeechCheckPaths();
+bool CheckSpeech(Context& context);
 std::vector<std::string> UserLandscapePaths();
 bool WriteUserLandscapes(Context& context);
 std::vector<std::string> MoviePaths();

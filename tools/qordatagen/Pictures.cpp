@@ -443,11 +443,17 @@ uint32_t Mix(uint32_t x)
     return x;
 }
 
-double Lattice(int32_t x, int32_t y, int32_t nPeriod, uint32_t uSeed)
+// The lattice's corner value in 0..1 of wrapped coordinates, the seed
+// already mixed.
+double Lattice(uint32_t ux, uint32_t uy, uint32_t uMixedSeed)
 {
-    const uint32_t ux = static_cast<uint32_t>(((x % nPeriod) + nPeriod) % nPeriod);
-    const uint32_t uy = static_cast<uint32_t>(((y % nPeriod) + nPeriod) % nPeriod);
-    return (Mix(ux * 73856093u ^ uy * 19349663u ^ Mix(uSeed)) & 0xFFFFu) / 65535.0;
+    return (Mix(ux * 73856093u ^ uy * 19349663u ^ uMixedSeed) & 0xFFFFu) / 65535.0;
+}
+
+// The coordinate wrapped into 0..nPeriod-1.
+uint32_t Wrap(int32_t x, int32_t nPeriod)
+{
+    return static_cast<uint32_t>(((x % nPeriod) + nPeriod) % nPeriod);
 }
 
 double Smooth(double t)
@@ -456,6 +462,8 @@ double Smooth(double t)
 }
 } // namespace
 
+// Every picture's texels ask this many times: the seed is mixed and the
+// corners wrapped once an octave, not once a corner.
 double TiledNoise(double x, double y, int32_t nPeriod, int32_t nOctaves, uint32_t uSeed)
 {
     double fSum = 0.0, fWeight = 0.0, fAmp = 1.0;
@@ -465,9 +473,12 @@ double TiledNoise(double x, double y, int32_t nPeriod, int32_t nOctaves, uint32_
         const double fx = x * (1 << o), fy = y * (1 << o);
         const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
         const double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
-        const uint32_t s = uSeed + static_cast<uint32_t>(o) * 7919u;
-        const double a = Lattice(ix, iy, p, s), b = Lattice(ix + 1, iy, p, s);
-        const double c = Lattice(ix, iy + 1, p, s), d = Lattice(ix + 1, iy + 1, p, s);
+        const uint32_t s = Mix(uSeed + static_cast<uint32_t>(o) * 7919u);
+        const uint32_t ux = Wrap(ix, p), uy = Wrap(iy, p);
+        const uint32_t ux1 = ux + 1 == static_cast<uint32_t>(p) ? 0u : ux + 1;
+        const uint32_t uy1 = uy + 1 == static_cast<uint32_t>(p) ? 0u : uy + 1;
+        const double a = Lattice(ux, uy, s), b = Lattice(ux1, uy, s);
+        const double c = Lattice(ux, uy1, s), d = Lattice(ux1, uy1, s);
         fSum += fAmp * ((a + (b - a) * tx) * (1.0 - ty) + (c + (d - c) * tx) * ty);
         fWeight += fAmp;
         fAmp *= 0.5;

@@ -111,8 +111,6 @@ GraphicalResources::~GraphicalResources()
 
 namespace
 {
-void NoCallback() {}
-
 void TakeReports(const char* pszWhat, std::vector<std::string>* pErrors)
 {
     for (uint32_t i = 0; i < Script::GetReportCount(); ++i)
@@ -157,7 +155,7 @@ void ReadBundles(std::vector<std::string>* pErrors)
     if (XFAILED(pManager->LoadStringTables("bundles:/BundleStrings.qor")))
         pErrors->push_back("the string tables do not load");
     for (const char* pszName : GameApp::kResourceCallbackNames)
-        if (XFAILED(pManager->SetCallbackFunction(pszName, &NoCallback)))
+        if (XFAILED(pManager->SetCallbackFunction(pszName, kGrmNoCallback)))
             pErrors->push_back(std::string("the callback table lacks ") + pszName);
     if (XFAILED(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor")))
         pErrors->push_back("the shader library does not load");

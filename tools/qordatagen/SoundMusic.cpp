@@ -84,6 +84,31 @@ void PlayNote(Signal& s, Noise& noise, double dAt, double dLength, double dHz, c
         }
         return;
     }
+    // The voice and what does not change along the note, decided once:
+    // a note runs to tens of thousands of samples.
+    enum Voice
+    {
+        kPad,
+        kBell,
+        kBass,
+        kSquare,
+        kPulse,
+        kSaw,
+        kTriangle,
+        kSine
+    };
+    const Voice eVoice = strInstrument == "pad"        ? kPad
+                         : strInstrument == "bell"     ? kBell
+                         : strInstrument == "bass"     ? kBass
+                         : strInstrument == "square"   ? kSquare
+                         : strInstrument == "pulse"    ? kPulse
+                         : strInstrument == "saw"      ? kSaw
+                         : strInstrument == "triangle" ? kTriangle
+                                                       : kSine;
+    // The pad's three saws a few cents apart.
+    double adPadHz[3];
+    for (int k = 0; k < 3; ++k)
+        adPadHz[k] = dHz * Semitones(0.08 * (k - 1));
     Phase ph[3];
     Phase vib;
     Svf lp;
@@ -93,24 +118,24 @@ void PlayNote(Signal& s, Noise& noise, double dAt, double dLength, double dHz, c
     {
         const double t = static_cast<double>(i) / r;
         double x = 0.0, env = 1.0;
-        if (strInstrument == "pad")
+        if (eVoice == kPad)
         {
             // Three saws a few cents apart, dark and slow to speak.
             for (int k = 0; k < 3; ++k)
             {
-                const double f = dHz * Semitones(0.08 * (k - 1));
+                const double f = adPadHz[k];
                 x += Saw(ph[k].Step(f, r), f / r) / 3.0;
             }
             x = lp.LowPass(x, 1400.0, 0.7, r);
             env = Clamp(t / 0.18, 0.0, 1.0);
         }
-        else if (strInstrument == "bell")
+        else if (eVoice == kBell)
         {
             for (int k = 0; k < 5; ++k)
                 if (dHz * adRatio[k] < 0.45 * r)
                     x += Exp(-t * (2.5 + 3.0 * k)) * Sin(partials[k].Step(dHz * adRatio[k], r)) / (1.0 + k);
         }
-        else if (strInstrument == "bass")
+        else if (eVoice == kBass)
         {
             const double dStep = dHz / r;
             x = lp.LowPass(Saw(ph[0].Step(dHz, r), dStep), 300.0 + 1800.0 * Exp(-t * 14.0), 1.1, r) +
@@ -120,17 +145,19 @@ void PlayNote(Signal& s, Noise& noise, double dAt, double dLength, double dHz, c
         else
         {
             // The leads: a wave with a quick decay to a sustain, and a
-            // vibrato that comes in on long notes.
+            // vibrato that comes in on long notes (its phase runs from the
+            // start; before it comes in the pitch is the note's own).
             const double dVib = t > 0.25 ? 0.12 * Clamp((t - 0.25) * 3.0, 0.0, 1.0) : 0.0;
-            const double f = dHz * Semitones(dVib * Sin(vib.Step(5.5, r)));
+            const double dVibPhase = vib.Step(5.5, r);
+            const double f = dVib != 0.0 ? dHz * Semitones(dVib * Sin(dVibPhase)) : dHz;
             const double dStep = f / r;
-            if (strInstrument == "square")
+            if (eVoice == kSquare)
                 x = Square(ph[0].Step(f, r), dStep, 0.5);
-            else if (strInstrument == "pulse")
+            else if (eVoice == kPulse)
                 x = Square(ph[0].Step(f, r), dStep, 0.25);
-            else if (strInstrument == "saw")
+            else if (eVoice == kSaw)
                 x = lp.LowPass(Saw(ph[0].Step(f, r), dStep), 2600.0, 0.8, r);
-            else if (strInstrument == "triangle")
+            else if (eVoice == kTriangle)
                 x = Triangle(ph[0].Step(f, r));
             else
                 x = Sin(ph[0].Step(f, r)) + 0.2 * Sin(ph[1].Step(2.0 * f, r));

@@ -37,6 +37,10 @@ int EngineRate()
         if (iRate <= 0)
             return 0;
         espeak_SetSynthCallback(&Collect);
+        // The engine lists its voices, reading every voice file, the first
+        // time a voice is chosen by a name that is no file's; listed here,
+        // the list is in every child and no line's child reads them again.
+        espeak_ListVoices(nullptr);
         return iRate;
     }();
     return s_iRate;
@@ -94,6 +98,16 @@ enum ChildStatus
     _exit(kSaid);
 }
 
+// Waits for the child's exit status: -1 when it did not exit.
+int ExitOf(pid_t pid)
+{
+    int iStatus = 0;
+    while (waitpid(pid, &iStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
 // The child's samples, false with the reason when it failed.
 bool SayInFork(const Speaker& speaker, const std::string& strText, std::vector<int16_t>* pSamples,
                std::string* pError)
@@ -130,11 +144,7 @@ bool SayInFork(const Speaker& speaker, const std::string& strText, std::vector<i
         bytes.append(aChunk, static_cast<size_t>(n));
     }
     close(aPipe[0]);
-    int iStatus = 0;
-    while (waitpid(pid, &iStatus, 0) < 0 && errno == EINTR)
-    {
-    }
-    const int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    const int iExit = ExitOf(pid);
     if (iExit != kSaid || bytes.size() % sizeof(int16_t) != 0)
     {
         *pError = iExit == kNoVoice ? "the speech engine has no voice " + speaker.strVoice
@@ -146,6 +156,31 @@ bool SayInFork(const Speaker& speaker, const std::string& strText, std::vector<i
     return true;
 }
 } // namespace
+
+bool HasVoice(const std::string& strVoice, std::string* pError)
+{
+    if (EngineRate() <= 0)
+    {
+        *pError = "the speech engine (espeak-ng) does not start";
+        return false;
+    }
+    // Chosen in a child, as a line's voice is: the engine as it stands stays
+    // the one every line starts from.
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        *pError = "the speech engine's process cannot be started";
+        return false;
+    }
+    if (pid == 0)
+        _exit(espeak_SetVoiceByName(strVoice.c_str()) == EE_OK ? kSaid : kNoVoice);
+    if (ExitOf(pid) != kSaid)
+    {
+        *pError = "the speech engine has no voice " + strVoice;
+        return false;
+    }
+    return true;
+}
 
 bool SayWords(const Speaker& speaker, const std::string& strText, Signal* pOut, std::string* pError)
 {

@@ -25,6 +25,10 @@ struct Speaker
     int iWordGap = 0;
 };
 
+// Whether the engine has the voice; false with the reason when it has not
+// or cannot start.
+bool HasVoice(const std::string& strVoice, std::string* pError);
+
 // Says the text (UTF-8) in the engine's own rate, the silence before and
 // after it cut to a few milliseconds. False with the reason when the engine
 // cannot start, does not know the voice or says nothing.

@@ -31,6 +31,8 @@ constexpr int kSoundRate = 48000;
 constexpr uint32_t kMaxQueuedSoundBytes = kSoundRate * 4;
 
 typedef std::chrono::steady_clock Clock;
+
+std::atomic<int64_t (*)()> g_pfnPaceClock{nullptr};
 } // namespace
 
 struct XMovieDecoder::State
@@ -51,6 +53,8 @@ struct XMovieDecoder::State
     bool bStop = false;
     bool bRestart = false;
     bool bPaced = true;
+    // The clock a test gave at the open, or null for the steady clock.
+    int64_t (*pfnClock)() = nullptr;
 
     // Frames: the decode thread converts into Back, then swaps it with
     // Newest under the lock unless the game thread holds Newest.
@@ -177,14 +181,26 @@ struct XMovieDecoder::State
             SDL_QueueAudio(uDevice, samples.data(), static_cast<Uint32>(nDone * 4));
     }
 
+    Clock::time_point Now() const
+    {
+        return pfnClock ? Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::microseconds(pfnClock())))
+                        : Clock::now();
+    }
+
     // Waits until the clock reaches the frame's time; false when the wait
     // was cut short by a stop or a restart.
     bool WaitFor(Clock::time_point start, double dSeconds)
     {
         std::unique_lock<std::mutex> lock(Lock);
         auto when = start + std::chrono::microseconds(static_cast<int64_t>(dSeconds * 1e6));
-        if (bPaced)
+        if (bPaced && !pfnClock)
             Wake.wait_until(lock, when, [this] { return bStop || bRestart; });
+        // A test's clock tells no one when it moves: it is read again each
+        // millisecond.
+        else if (bPaced)
+            while (!bStop && !bRestart && Now() < when)
+                Wake.wait_for(lock, std::chrono::milliseconds(1));
         return !bStop && !bRestart;
     }
 
@@ -277,7 +293,7 @@ struct XMovieDecoder::State
                     avcodec_flush_buffers(pAudio);
                 if (uDevice)
                     SDL_ClearQueuedAudio(uDevice);
-                Start = Clock::now();
+                Start = Now();
             }
             else if (bEnded)
                 return false;
@@ -437,7 +453,8 @@ bool XMovieDecoder::Open(const char* pszPath)
         QorGetWarningStream()->Printf("Movie %s: out of memory\n", pszPath);
         return false;
     }
-    pState->Start = Clock::now();
+    pState->pfnClock = g_pfnPaceClock.load();
+    pState->Start = pState->Now();
     if (m_bThreaded)
     {
         State* p = pState.get();
@@ -578,6 +595,11 @@ void XMovieDecoder::SetPaced(bool bPaced)
 void XMovieDecoder::SetThreaded(bool bThreaded)
 {
     m_bThreaded = bThreaded;
+}
+
+void XMovieDecoder::SetPaceClockForTests(int64_t (*pfnMicroseconds)())
+{
+    g_pfnPaceClock = pfnMicroseconds;
 }
 
 void XMovieDecoder::SetVolume(float fVolume)

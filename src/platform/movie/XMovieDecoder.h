@@ -68,6 +68,12 @@ public:
     // release.
     bool DecodeNext();
 
+    // For tests: the clock, in microseconds, that paces the decoders opened
+    // from now on (null: the steady clock). A test that moves it on only
+    // once it has seen a frame sees every frame of a paced movie, however
+    // long a loaded machine keeps its thread or the decoder's waiting.
+    static void SetPaceClockForTests(int64_t (*pfnMicroseconds)());
+
     // Sound volume factor from 0 to 1.
     void SetVolume(float fVolume);
     float GetVolume() const;

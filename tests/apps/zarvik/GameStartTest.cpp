@@ -278,10 +278,10 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             std::vector<XGrmFunction> functions;
             for (uint32_t i = 0; i < 19; ++i)
             {
-                XGrmFunction pfn = nullptr;
-                EXPECT_EQ(pManager->GetCallbackFunction(i, &pfn), S_OK) << i;
-                EXPECT_NE(pfn, nullptr) << GameApp::kResourceCallbackNames[i];
-                functions.push_back(pfn);
+                XGrmFunction function;
+                EXPECT_EQ(pManager->GetCallbackFunction(i, &function), S_OK) << i;
+                EXPECT_FALSE(function.IsEmpty()) << GameApp::kResourceCallbackNames[i];
+                functions.push_back(function);
             }
             {
                 AssertCatcher refusals;
@@ -290,9 +290,9 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             }
             for (uint32_t i = 0; i < 19; ++i)
             {
-                XGrmFunction pfn = nullptr;
-                pManager->GetCallbackFunction(i, &pfn);
-                EXPECT_EQ(pfn, functions[i]) << i;
+                XGrmFunction function;
+                pManager->GetCallbackFunction(i, &function);
+                EXPECT_TRUE(function == functions[i]) << i;
             }
 
             // The stop asked for during the first frame ends the main loop

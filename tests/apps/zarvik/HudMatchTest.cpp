@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -2350,4 +2351,105 @@ TEST(HudMatch, TheNamesOfTwoGrubsSideBySideBothRead)
     const std::string read = Ocr::Read(TeamTextOnly(frame), r, 11, 1);
     EXPECT_EQ(Ocr::CountRead(words, read), words.size())
         << "missing \"" << Ocr::Missing(words, read) << "\" from what was read: " << read;
+}
+
+namespace
+{
+// The HUD's match with the grubs where the second turn's charge pictures
+// them at the window's edges and beside the bar: the first team's second
+// grub ("Bo", renamed "Bramble") a few units right of the second team's
+// first ("Cy"), whose turn it is, so that the bar it charges straight up
+// would cross Bramble's plate; the first team's first ("Ada", renamed
+// "Pickles") and the second team's second ("Di", renamed "Dabble") as far
+// to the left and to the right as the view reaches.
+bool SetPlatesAtTheEdges(const TempDir& root)
+{
+    const std::filesystem::path level = root.Path() / "commondata" / "Levels" / "HudMatch.txt";
+    std::string text = ReadFile(level);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos || text.find(from, at + 1) != std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    // A grub's position block: its x, then its y a line later; each grub
+    // starts a little above the ground it settles on.
+    const auto move = [&](const char* pszX, const char* pszY, float x, float y) {
+        const size_t at = text.find(pszX);
+        const size_t atY = at == std::string::npos ? at : text.find(pszY, at);
+        if (atY == std::string::npos || atY - at > 80)
+            return false;
+        text.replace(atY, std::strlen(pszY), "y = " + std::to_string(int(y)) + ";");
+        return swap(pszX, "x = " + std::to_string(int(x)) + ";");
+    };
+    if (!move("x = 300;", "y = 212;", 512.0f, 240.0f) || !move("x = 150;", "y = 220;", 295.0f, 225.0f) ||
+        !move("x = 650;", "y = 233;", 700.0f, 240.0f) || !swap("Name = \"Bo\";", "Name = \"Bramble\";") ||
+        !swap("Name = \"Ada\";", "Name = \"Pickles\";") || !swap("Name = \"Di\";", "Name = \"Dabble\";"))
+        return false;
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+} // namespace
+
+// The second turn's grub aims its bazooka straight up and charges it
+// beside Bramble, with Pickles and Dabble at the window's left and right
+// edges: every plate reads whole, as a person reads them (the OCR engine
+// reads each name and its health), both while the grub aims with the bar
+// shown and late in the charge. Bramble's plate stands clear of the bar
+// (the bar once ran through its name), the plates at the edges inside the
+// window (their names ran out of it). The plates are drawn only: the run
+// plays the match of the run without the pictures.
+TEST(HudMatch, ThePlatesReadWholeBesideTheChargingBarAndAtTheWindowsEdges)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured, plain;
+    const std::vector<ScriptLine> pictures = {{kChargeStep - 1, "Screenshot Aiming"},
+                                              {kChargeStep + 24, "Screenshot Charging"}};
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), pictures)), kChargeTurns))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(SetPlatesAtTheEdges(pictured));
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines()), kChargeTurns));
+    ASSERT_TRUE(SetPlatesAtTheEdges(plain));
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain}, {{}, kSmallWindow});
+    ExpectTheSameMatch(runs, kChargeTurns);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    for (const char* pszPicture : {"Aiming", "Charging"})
+    {
+        SCOPED_TRACE(pszPicture);
+        const BmpFrame frame = HudScreenshot(runs[0], pszPicture);
+        ASSERT_FALSE(frame.IsEmpty()) << runs[0].log;
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        ASSERT_EQ(notes.grubs.size(), 4u);
+        // The grubs by where the level put them.
+        const GrubNote* pPickles = nullptr;
+        const GrubNote* pBramble = nullptr;
+        const GrubNote* pTurn = nullptr;
+        const GrubNote* pDabble = nullptr;
+        for (const GrubNote& g : notes.grubs)
+            (g.nTeam == 0 ? (g.wx < 400.0f ? pPickles : pBramble) : (g.wx < 600.0f ? pTurn : pDabble)) = &g;
+        ASSERT_TRUE(pPickles && pBramble && pTurn && pDabble);
+        // Pickles and Dabble so near the edges that a plate centred over
+        // either runs out of the window; Bramble beside the grub that aims.
+        const float w = float(frame.nWidth);
+        EXPECT_GT(pPickles->px, 0.0f);
+        EXPECT_LT(pPickles->px, w / 16.0f);
+        EXPECT_GT(pDabble->px, w * 15.0f / 16.0f);
+        EXPECT_LT(pDabble->px, w);
+        EXPECT_LT(std::abs(pBramble->px - pTurn->px), w / 16.0f);
+        const auto read = [&](float x0, float x1, const GrubNote& g, const std::vector<std::string>& words) {
+            const Ocr::Rect r = {std::max(int32_t(x0), 0), std::max(int32_t(g.py) - frame.nHeight / 3, 0),
+                                 std::min(int32_t(x1), frame.nWidth), int32_t(g.py)};
+            const std::string text = Ocr::Read(TeamTextOnly(frame), r, 11, 1);
+            EXPECT_EQ(Ocr::CountRead(words, text), words.size())
+                << "missing \"" << Ocr::Missing(words, text) << "\" from what was read: " << text;
+        };
+        read(0.0f, w / 4.0f, *pPickles, {"Pickles", "100"});
+        read(pTurn->px - w / 8.0f, pBramble->px + w / 8.0f, *pBramble, {"Bramble", "100"});
+        read(w * 3.0f / 4.0f, w, *pDabble, {"Dabble", "100"});
+    }
 }

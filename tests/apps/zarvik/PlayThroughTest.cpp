@@ -191,8 +191,13 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     ASSERT_GT(pidA, 0);
     const pid_t pidB = Start(rootB, logs.Path(), "B", false, logs.Path() / "userB");
     ASSERT_GT(pidB, 0);
-    // The two first runs and the next share the test's own limit.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(380);
+    // The two first runs and the next share one limit, a guard against a
+    // hang rather than a speed check: it stays under the test command's own
+    // 600 s, so that a hang is reported here with the runs' logs. (The first
+    // runs take about 130 s and the next 50 s at a load of 45 on 15 cores;
+    // a limit of their own for the first runs, 380 s, cut them off at a
+    // load of 90 while the test command's limit was still 220 s away.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(570);
     const PlayRun a = Finish(pidA, rootA, logs.Path(), "A", deadline);
     const PlayRun b = Finish(pidB, rootB, logs.Path(), "B", deadline);
 
@@ -378,9 +383,7 @@ TEST(PlayThrough, TwoFirstRunsPlayTheSameGameThroughTheMenusAndTheNextRunFindsWh
     // the menus and the way out.
     const pid_t pidC = Start(rootC, logs.Path(), "C", true, userA);
     ASSERT_GT(pidC, 0);
-    const PlayRun c =
-        Finish(pidC, rootC, logs.Path(), "C",
-               std::chrono::steady_clock::now() + std::chrono::seconds(PlayThrough::kTimeLimitSeconds));
+    const PlayRun c = Finish(pidC, rootC, logs.Path(), "C", deadline);
     EXPECT_EQ(c.nExit, 0) << c.log;
     EXPECT_EQ(c.log.find("AssertionReport"), std::string::npos) << c.log;
     EXPECT_EQ(c.log.find("waited too long"), std::string::npos) << c.log;

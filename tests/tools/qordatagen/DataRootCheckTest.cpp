@@ -40,6 +40,7 @@
 #include "grubs/framework/TweakCache.h"
 #include "particles/XPfxEmitter.h"
 #include "platform/audio/XAudioProject.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/HudColours.h"
 #include "qordatagen/ModelMeshes.h"
@@ -538,8 +539,6 @@ TEST_F(DataRootTest, ScriptArchiveDeciphersToAZip)
 
 namespace
 {
-void NoCallback() {}
-
 // The graphical resource manager as the game starts it, with pools for the
 // kinds the bundles hold.
 class BundleTest : public DataRootTest
@@ -584,7 +583,7 @@ protected:
     {
         ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
         for (const char* pszName : GameApp::kResourceCallbackNames)
-            EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+            EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, kGrmNoCallback), S_OK) << pszName;
         ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
         for (const std::string& strBundle : DataGen::GetBundleNames())
             ASSERT_EQ(m_pManager->LoadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK) << strBundle;
@@ -606,7 +605,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     AssertCatcher asserts;
     ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
     for (const char* pszName : GameApp::kResourceCallbackNames)
-        EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+        EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, kGrmNoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's six (the light effects' one-pass blur among them), the
@@ -1362,7 +1361,7 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
 {
     ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
     for (const char* pszName : GameApp::kResourceCallbackNames)
-        ASSERT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+        ASSERT_EQ(m_pManager->SetCallbackFunction(pszName, kGrmNoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadBundle("bundles:/font.bdl"), S_OK);
     Gui::ScreenMode mode;
     mode.pszLayer = "Main:Gui";

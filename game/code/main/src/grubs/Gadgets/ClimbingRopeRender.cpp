@@ -48,7 +48,7 @@ HRESULT ClimbingRopeGadget::OnClimbingRopeCreate(XCustomInstance* pInstance)
 
 int32_t ClimbingRopeGadget::StartCreator()
 {
-    GameApp::SetCreationCallback("ClimbingRopeCreate", reinterpret_cast<void (*)()>(&ClimbingRopeGadget::OnClimbingRopeCreate));
+    GameApp::SetCreationCallback("ClimbingRopeCreate", &ClimbingRopeGadget::OnClimbingRopeCreate);
     return 0;
 }
 

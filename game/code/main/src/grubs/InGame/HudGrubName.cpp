@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMatchReadings.h"
@@ -22,6 +23,8 @@ constexpr float kStatusHalfWidth = 10.0f;
 constexpr float kBoxHalfHeight = 7.0f;
 // The class panel's half size (its mesh's 10 units at the scale of 0.4).
 constexpr float kClassHalfSize = 2.0f;
+// A plate moved past a mark stands this much further than the gap.
+constexpr float kHair = 1.0f / 64.0f;
 
 uint32_t WithAlpha(uint32_t uColour, uint32_t uAlpha)
 {
@@ -64,6 +67,35 @@ std::unique_ptr<HudTextView> MakeLabelText()
 void StepCounter(HudSlide& r)
 {
     r.Step();
+}
+
+// The columns [*pfX0, *pfX1] that a mark takes within the band of heights
+// [y0, y1], its thickness counted; false when it passes the band by.
+bool MarkSpan(const HudGrubScreenData::AimMark& m, float y0, float y1, float* pfX0, float* pfX1)
+{
+    const float h = m.fHalfWidth;
+    const float b0 = y0 - h, b1 = y1 + h;
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dy = m.vTo.y - m.vFrom.y;
+    if (dy == 0.0f)
+    {
+        if (m.vFrom.y < b0 || m.vFrom.y > b1)
+            return false;
+    }
+    else
+    {
+        float ta = (b0 - m.vFrom.y) / dy, tb = (b1 - m.vFrom.y) / dy;
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1)
+            return false;
+    }
+    const float xa = m.vFrom.x + (m.vTo.x - m.vFrom.x) * t0, xb = m.vFrom.x + (m.vTo.x - m.vFrom.x) * t1;
+    *pfX0 = std::min(xa, xb) - h;
+    *pfX1 = std::max(xa, xb) + h;
+    return true;
 }
 } // namespace
 
@@ -548,6 +580,100 @@ void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCu
     }
 }
 
+void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, const XVector2f& vFrame,
+                                const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves)
+{
+    uCount = std::min(uCount, kSlots);
+    const float m = kEdgeMargin, g = kPlateGap;
+    const bool bFrame = vFrame.x > 0.0f && vFrame.y > 0.0f;
+    bool abKept[kSlots] = {};
+    float afShift[kSlots] = {}, afRaise[kSlots] = {}, afLifts[kSlots] = {};
+    // Along one axis: the move that takes [a0, a1] inside [0, fSize] with
+    // the margin (its low end at the margin when it is too long to fit).
+    const auto Inside = [m](float a0, float a1, float fSize) {
+        if (a1 - a0 > fSize - 2.0f * m || a0 < m)
+            return m - a0;
+        return a1 > fSize - m ? fSize - m - a1 : 0.0f;
+    };
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const Plate& p = pPlates[i];
+        abKept[i] = bFrame && p.bShown && p.x1 > 0.0f && p.x0 < vFrame.x && p.y1 > 0.0f && p.y0 < vFrame.y;
+        if (!abKept[i])
+            continue;
+        afShift[i] = Inside(p.x0, p.x1, vFrame.x);
+        afRaise[i] = Inside(p.y0, p.y1, vFrame.y);
+    }
+    // A plate at its move so far: its columns cross a mark's within its
+    // rows (the gap kept around it)?
+    const auto Crosses = [&](float x0, float x1, float y0, float y1) {
+        for (uint32_t k = 0; k < uMarks; ++k)
+        {
+            float s0 = 0.0f, s1 = 0.0f;
+            if (pMarks[k].bShown && MarkSpan(pMarks[k], y0 - g, y1 + g, &s0, &s1) && x0 - g < s1 && s0 < x1 + g)
+                return true;
+        }
+        return false;
+    };
+    Plate aMoved[kSlots];
+    for (int nRound = 0; nRound < kArrangeRounds; ++nRound)
+    {
+        bool bMoved = false;
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            const Plate& p = pPlates[i];
+            if (!p.bShown)
+                continue;
+            const float x0 = p.x0 + afShift[i], x1 = p.x1 + afShift[i];
+            const float y0 = p.y0 + afRaise[i] + afLifts[i], y1 = p.y1 + afRaise[i] + afLifts[i];
+            if (!Crosses(x0, x1, y0, y1))
+                continue;
+            // Just past either side of each mark in these rows: the
+            // nearest place that crosses none, inside the frame when the
+            // plate is kept in it and there is room.
+            float fBest = 0.0f, fBestOut = 0.0f;
+            bool bBest = false, bBestOut = false;
+            for (uint32_t k = 0; k < uMarks; ++k)
+            {
+                float s0 = 0.0f, s1 = 0.0f;
+                if (!pMarks[k].bShown || !MarkSpan(pMarks[k], y0 - g, y1 + g, &s0, &s1))
+                    continue;
+                // (A hair past the gap, which rounding would eat.)
+                for (const float d : {s1 + g + kHair - x0, s0 - g - kHair - x1})
+                {
+                    if (Crosses(x0 + d, x1 + d, y0, y1))
+                        continue;
+                    const bool bInside = !abKept[i] || (x0 + d >= m && x1 + d <= vFrame.x - m);
+                    float& fPick = bInside ? fBest : fBestOut;
+                    bool& bPick = bInside ? bBest : bBestOut;
+                    if (!bPick || std::abs(d) < std::abs(fPick))
+                        fPick = d, bPick = true;
+                }
+            }
+            if (bBest || bBestOut)
+            {
+                afShift[i] += bBest ? fBest : fBestOut;
+                bMoved = true;
+            }
+        }
+        if (nRound > 0 && !bMoved)
+            break;
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            const Plate& p = pPlates[i];
+            aMoved[i] = {p.bShown, p.x0 + afShift[i], p.y0 + afRaise[i], p.x1 + afShift[i], p.y1 + afRaise[i]};
+        }
+        StackPlates(aMoved, uCount, nCurrent, afLifts);
+    }
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        float fUp = afRaise[i] + afLifts[i];
+        if (abKept[i] && pPlates[i].y1 + fUp > vFrame.y - m)
+            fUp = std::max(vFrame.y - m - pPlates[i].y1, m - pPlates[i].y0);
+        pvMoves[i] = {afShift[i], fUp};
+    }
+}
+
 void HudGrubName::PlacePlates()
 {
     Plate aPlates[kSlots];
@@ -571,15 +697,21 @@ void HudGrubName::PlacePlates()
         if (r.bStatusPlaced)
             Take(r.vStatusPos.x, r.vStatusPos.y, kStatusHalfWidth, kBoxHalfHeight);
     }
-    float afLifts[kSlots];
-    StackPlates(aPlates, kSlots, HudGameState::Get().GetCurrentGrub(), afLifts);
+    XVector2f vFrame{0.0f, 0.0f};
+    if (!HudFrame::GetSize(&vFrame.x, &vFrame.y))
+        vFrame = {0.0f, 0.0f};
+    XVector2f avMoves[kSlots];
+    ArrangePlates(aPlates, kSlots, HudGameState::Get().GetCurrentGrub(), vFrame,
+                  m_pTracker ? m_pTracker->m_AimMarks : nullptr,
+                  m_pTracker ? uint32_t(HudGrubScreenData::kAimMarks) : 0u, avMoves);
     for (uint32_t i = 0; i < kSlots; ++i)
     {
         Slot& r = m_aSlots[i];
-        r.fLift = afLifts[i];
+        r.fShift = avMoves[i].x;
+        r.fLift = avMoves[i].y;
         if (r.bNamePlaced)
         {
-            const XVector3f p{r.vNamePos.x, r.vNamePos.y + r.fLift, r.vNamePos.z};
+            const XVector3f p{r.vNamePos.x + r.fShift, r.vNamePos.y + r.fLift, r.vNamePos.z};
             r.fNameY = p.y;
             r.fClassY += r.fLift;
             if (r.pNameBox)
@@ -592,7 +724,7 @@ void HudGrubName::PlacePlates()
         }
         if (r.bStatusPlaced)
         {
-            const XVector3f p{r.vStatusPos.x, r.vStatusPos.y + r.fLift, r.vStatusPos.z};
+            const XVector3f p{r.vStatusPos.x + r.fShift, r.vStatusPos.y + r.fLift, r.vStatusPos.z};
             r.fStatusY = p.y;
             if (r.pStatusBox)
                 r.pStatusBox->SetPosition(0, p);

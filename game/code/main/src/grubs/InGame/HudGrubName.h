@@ -79,7 +79,29 @@ public:
     // on the plates given, so a frame's picture follows from the frame's
     // grubs alone.
     static void StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts);
+
+    // The room kept between a plate and the window's edge.
+    static constexpr float kEdgeMargin = 2.0f;
+    // How often the plates are stacked again after a lift took one into an
+    // aim mark and it moved aside.
+    static constexpr int kArrangeRounds = 4;
+    // Where every plate stands, as a move from its place over its grub:
+    // 1. a plate that shows in part inside the frame (vFrame wide and high,
+    //    y up; a size of 0 has no edges) is moved in whole, kEdgeMargin clear
+    //    of each edge, as a label kept on the screen is: a name is never
+    //    cut (a plate wholly outside stays out, with its grub);
+    // 2. a plate that an aim mark (the power bar, the reticle) would cross
+    //    moves sideways just clear of it, to the nearer side that keeps it
+    //    inside the frame, so that it reads while the player aims and
+    //    charges;
+    // 3. the plates are stacked (StackPlates); a plate a lift took into a
+    //    mark moves aside and the stack is made again, a few rounds at most;
+    // 4. a plate the stack lifted past the frame's top comes down inside.
+    // Depends only on what is given.
+    static void ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, const XVector2f& vFrame,
+                              const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves);
     float GetLift(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fLift : 0.0f; }
+    float GetShift(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fShift : 0.0f; }
 
     int32_t GetShownHealth(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].nShown : 0; }
     float GetTilt(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fTilt : 0.0f; }
@@ -127,10 +149,13 @@ private:
         XVector3f vStatusPos = {0.0f, 0.0f, 0.0f};
         float fNameHalfWidth = 0.0f;
         float fLift = 0.0f;
+        // The sideways move that keeps the plate inside the window and
+        // clear of the aim's marks.
+        float fShift = 0.0f;
     };
 
-    // Stacks this frame's plates and puts every drawn box, text and class
-    // panel at its place plus its plate's lift.
+    // Arranges this frame's plates and puts every drawn box, text and class
+    // panel at its place plus its plate's move.
     void PlacePlates();
 
     void HideName(Slot& rSlot);

@@ -58,7 +58,7 @@ HudBase* MakeDefaultElement(int32_t nComponent, HudGrubScreenData* pTracker)
     switch (nComponent)
     {
     case kHudComponent_Reticle:
-        return new HudReticle;
+        return new HudReticle(pTracker);
     case kHudComponent_Power:
         return new HudPowerBar(pTracker);
     case kHudComponent_EquipPanel:

@@ -43,8 +43,12 @@ void HudPowerBar::Unload()
 void HudPowerBar::LoadSettings(const Script::Datum* pRoot)
 {
     float fScale = 1.0f;
-    if (HudSettings::Read(pRoot, "PowerBarScale", &fScale) && m_pMesh)
-        m_pMesh->SetScale({fScale, fScale, 1.0f});
+    if (HudSettings::Read(pRoot, "PowerBarScale", &fScale))
+    {
+        m_fScale = fScale;
+        if (m_pMesh)
+            m_pMesh->SetScale({fScale, fScale, 1.0f});
+    }
     HudSettings::Read(pRoot, "PowerBarOffset", &m_fOffset);
     HudSettings::Read(pRoot, "PowerBarSelfHarmDist", &m_fSelfHarmDist);
     HudSettings::Read(pRoot, "PowerBarSelfHarmSpread", &m_fSelfHarmSpread);
@@ -116,14 +120,30 @@ void HudPowerBar::Update(float)
         ++m_SlideCurrent;
     else if (m_SlideCurrent > m_SlideTarget)
         --m_SlideCurrent;
+    HudGrubScreenData::AimMark* pMark =
+        m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_PowerBar] : nullptr;
+    if (pMark)
+        pMark->bShown = false;
     if (m_SlideCurrent == 0)
         return;
     if (m_pMesh)
         m_pMesh->SetRotation({0.0f, 0.0f, m_fAimAngle});
     XVector3f vHud;
     if (m_pLocator && HudFrame::ProjectWorld({m_vAimPoint.x, m_vAimPoint.y, 0.0f}, &vHud))
-        m_pLocator->SetPosition({vHud.x + m_fOffset * m_vAimDirection.x, vHud.y + m_fOffset * m_vAimDirection.y,
-                                 vHud.z + m_fOffset * m_vAimDirection.z});
+    {
+        const XVector3f vAt{vHud.x + m_fOffset * m_vAimDirection.x, vHud.y + m_fOffset * m_vAimDirection.y,
+                            vHud.z + m_fOffset * m_vAimDirection.z};
+        m_pLocator->SetPosition(vAt);
+        // The mesh goes at once on a hide while the slide runs down.
+        if (pMark && m_bShown && m_pMesh)
+        {
+            const float fLength = kLength * m_fScale;
+            *pMark = {true,
+                      {vAt.x, vAt.y},
+                      {vAt.x + fLength * std::cos(m_fAimAngle), vAt.y + fLength * std::sin(m_fAimAngle)},
+                      kHalfThickness * m_fScale};
+        }
+    }
     if (m_pMesh)
     {
         HudGameState& rState = HudGameState::Get();

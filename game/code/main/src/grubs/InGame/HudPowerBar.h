@@ -2,7 +2,8 @@
 // that lies along the aim, filled to the grub's shot power through its
 // shader, and a warning value lit when a short probe along the aim would
 // hit something at once. Placed every frame through the HUD manager's aim
-// indicator.
+// indicator; where it stands goes into the HUD's screen data, so that the
+// grubs' name plates keep clear of it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ public:
     // The physics categories the probe hits: grubs, landscape, dynamite and
     // magnets.
     static constexpr uint32_t kProbeMask = 0x1D;
+    // The bar mesh's length from its locator and half its thickness, at the
+    // scale of 1 (the data's "ShotPowerBar", anchored at its left end).
+    static constexpr float kLength = 40.0f;
+    static constexpr float kHalfThickness = 3.0f;
 
     using HudBase::HudBase;
     ~HudPowerBar() override;
@@ -51,6 +56,7 @@ private:
     int32_t m_nStrength = -1;
     int32_t m_nSelfHarm = -1;
     float m_fOffset = 0.0f;
+    float m_fScale = 1.0f;
     XVector3f m_vAimPoint = {0.0f, 0.0f, 0.0f};
     XVector3f m_vAimDirection = {1.0f, 0.0f, 0.0f};
     float m_fAimAngle = 0.0f;

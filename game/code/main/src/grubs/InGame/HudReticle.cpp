@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "grubs/Hud/HudFrame.h"
+#include "grubs/Hud/HudGrubScreenData.h"
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudBoxes.h"
 #include "grubs/InGame/HudGameState.h"
@@ -75,6 +76,10 @@ void HudReticle::Hide(bool)
 void HudReticle::Update(float)
 {
     m_Slide.Step();
+    HudGrubScreenData::AimMark* pMark =
+        m_pTracker ? &m_pTracker->m_AimMarks[HudGrubScreenData::kAimMark_Reticle] : nullptr;
+    if (pMark)
+        pMark->bShown = false;
     if (m_Slide.m_Current == 0 || !m_pMesh)
         return;
     const float d = m_Slide.Position().x;
@@ -82,8 +87,12 @@ void HudReticle::Update(float)
     SetViewsVisible(true, m_pMesh.get());
     XVector3f vHud;
     if (HudFrame::ProjectWorld({m_vAimPoint.x, m_vAimPoint.y, 0.0f}, &vHud))
-        m_pMesh->SetPosition({vHud.x + m_fLength * t * m_vAimDirection.x, vHud.y + m_fLength * t * m_vAimDirection.y,
-                              vHud.z});
+    {
+        const XVector2f vAt{vHud.x + m_fLength * t * m_vAimDirection.x, vHud.y + m_fLength * t * m_vAimDirection.y};
+        m_pMesh->SetPosition({vAt.x, vAt.y, vHud.z});
+        if (pMark)
+            *pMark = {true, vAt, vAt, kHalfReach * m_fScale * t};
+    }
     const float fAngle = std::atan2(m_vAimDirection.y, m_vAimDirection.x);
     m_pMesh->SetRotation({0.0f, 0.0f, -(fAngle + (1.0f - t) * kTwoPi)});
     m_pMesh->SetScale({m_fScale * t, m_fScale * t, 1.0f});

@@ -2,13 +2,15 @@
 // team's colour at a fixed distance along the aim, which spins out into
 // place (one turn while it moves out and grows) when it comes up and
 // vanishes at once when it goes. Fed through the HUD manager's aim
-// indicator.
+// indicator; where it stands goes into the HUD's screen data, so that the
+// grubs' name plates keep clear of it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "grubs/Hud/HudBase.h"
+#include "grubs/Hud/HudGrubScreenData.h"
 #include "grubs/Hud/HudSlide.h"
 #include "grubs/Hud/HudViews.h"
 #include "xmath/XVector3.h"
@@ -19,6 +21,11 @@ public:
     // One frame per 33 ms step.
     static constexpr float kFramesPerSecond = 30.30303f;
 
+    // The mesh's half size at the scale of 1 (its square turns as it
+    // spins, so its reach is the half diagonal).
+    static constexpr float kHalfReach = 5.0f * 1.41421356f;
+
+    using HudSlidingElement::HudSlidingElement;
     HudReticle() = default;
     ~HudReticle() override;
 

@@ -23,8 +23,7 @@ int32_t FactoryStart()
 {
     Landscape3D::InstallFactory();
     // The resource "Landscape" calls it with its custom instance.
-    GameApp::SetCreationCallback("CreateLandscapeGeometry",
-                                 reinterpret_cast<void (*)()>(&Landscape3D::OnCreateLandscapeGeometry));
+    GameApp::SetCreationCallback("CreateLandscapeGeometry", &Landscape3D::OnCreateLandscapeGeometry);
     LandGen::InstallThemeSeam();
     LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
     rHooks.EnsureThemeLoaded = &EnsureThemeLoaded;
@@ -68,7 +67,7 @@ const NamedCallback c_aScreenEffectCallbacks[] = {
 int32_t ScreenEffectsStart()
 {
     for (const NamedCallback& rCallback : c_aScreenEffectCallbacks)
-        GameApp::SetCreationCallback(rCallback.pszName, reinterpret_cast<void (*)()>(rCallback.pfnCallback));
+        GameApp::SetCreationCallback(rCallback.pszName, rCallback.pfnCallback);
     return 0;
 }
 

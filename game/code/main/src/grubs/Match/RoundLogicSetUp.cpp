@@ -7,6 +7,7 @@
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/framework/TaskMan.h"
+#include "particles/XPfxEmitter.h"
 #include "script/Script.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StandardWrappers.h"
@@ -172,6 +173,11 @@ void BaseRoundLogic::Update_WaitInit1()
     // 6: the round's logic random stream.
     QOR_CHECK(TaskManager::GetUpdateType() == kUpdateTypeLogical, "TaskManager::GetUpdateType() & g_uLogicalMask");
     QorSeedLogicRand(MatchSpec::GetCurrentRoundLogicSeed());
+    // The particles' streams from the round's seed too: they never touch
+    // the simulation, but a round played again (a replay, a scripted run)
+    // then draws its blasts, smoke and sparks as it did, not as the
+    // millisecond clock had them.
+    XPfxSeedRandom(MatchSpec::GetCurrentRoundLogicSeed());
     // 7: the round story, "Round 1" under the match story.
     if (StoryHelper* pHelper = StoryHelper::GetInstance())
     {

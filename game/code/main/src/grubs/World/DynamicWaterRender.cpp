@@ -212,9 +212,9 @@ void DynamicWaterRender::ReleaseNodes()
 
 int32_t DynamicWaterRender::StartCallbacks()
 {
-    GameApp::SetCreationCallback("CreateWaterGeometry", reinterpret_cast<void (*)()>(&OnCreateWaterGeometry));
-    GameApp::SetCreationCallback("CreateWaterBlurVGeometry", reinterpret_cast<void (*)()>(&OnCreateBlurVGeometry));
-    GameApp::SetCreationCallback("CreateWaterBlurHGeometry", reinterpret_cast<void (*)()>(&OnCreateBlurHGeometry));
+    GameApp::SetCreationCallback("CreateWaterGeometry", &OnCreateWaterGeometry);
+    GameApp::SetCreationCallback("CreateWaterBlurVGeometry", &OnCreateBlurVGeometry);
+    GameApp::SetCreationCallback("CreateWaterBlurHGeometry", &OnCreateBlurHGeometry);
     return 0;
 }
 

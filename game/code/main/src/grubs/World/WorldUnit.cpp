@@ -127,7 +127,7 @@ namespace
 // custom-resource callbacks.
 int32_t FadeGeometryStart()
 {
-    GameApp::SetCreationCallback("CreateFadeGeometry", reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
+    GameApp::SetCreationCallback("CreateFadeGeometry", &FadeGeometry::OnCreateFadeGeometry);
     return 0;
 }
 
@@ -173,8 +173,7 @@ namespace
 // through "CreateAntiAliasGeometry" when the flow first sets the mode.
 int32_t AntiAliasingStart()
 {
-    GameApp::SetCreationCallback("CreateAntiAliasGeometry",
-                                 reinterpret_cast<void (*)()>(&AntiAliasing::OnCreateGeometry));
+    GameApp::SetCreationCallback("CreateAntiAliasGeometry", &AntiAliasing::OnCreateGeometry);
     if (!AntiAliasing::GetInstance())
         new AntiAliasing();
     return 0;
@@ -191,8 +190,8 @@ int32_t AntiAliasingStop()
 // group the next CustomDraw::CreateNode takes.
 int32_t CustomDrawStart()
 {
-    GameApp::SetCreationCallback("CustomDrawCreate", reinterpret_cast<void (*)()>(&CustomDraw::OnCreate));
-    GameApp::SetCreationCallback("CustomDrawInstance", reinterpret_cast<void (*)()>(&CustomDraw::OnInstance));
+    GameApp::SetCreationCallback("CustomDrawCreate", &CustomDraw::OnCreate);
+    GameApp::SetCreationCallback("CustomDrawInstance", &CustomDraw::OnInstance);
     return 0;
 }
 

@@ -867,50 +867,74 @@ void GameApp::SetupRenderLayers()
 namespace
 {
 // "CreateRootNode": a fresh scene node becomes the resource's root.
-void CreateRootNode()
+void CreateRootNode(XCustomDescriptor*)
 {
-    // The resource kinds call it with their own arguments; until the
-    // resource kinds that name it exist it is only registered.
+    // Until the resource kinds that name it exist it is only registered.
 }
 
-template <uint32_t N> void MissingCreator()
+template <uint32_t N> void LogMissingCreator()
 {
     XString strText;
     strText.Format("\"%s\" has no creator yet: nothing created", GameApp::kResourceCallbackNames[N]);
     Log(XUnitContext::kWarning, strText);
 }
 
+// The stand-ins have the type of the creators they stand in for, which the
+// resources that name them call: the scene creators of rows 0 and 2 when
+// their resource loads, the others for each new instance (which stays,
+// with nothing in it).
+template <uint32_t N> void MissingSceneCreator(XCustomDescriptor*)
+{
+    LogMissingCreator<N>();
+}
+template <uint32_t N> HRESULT MissingCreator(XCustomInstance*)
+{
+    LogMissingCreator<N>();
+    return S_OK;
+}
+
+template <size_t I> constexpr XGrmFunction StandIn()
+{
+    if constexpr (I == 2)
+        return &CreateRootNode;
+    else if constexpr (I == 0)
+        return &MissingSceneCreator<I>;
+    else
+        return &MissingCreator<I>;
+}
+
 template <size_t... I> constexpr std::array<XGrmFunction, sizeof...(I)> MakeCallbacks(std::index_sequence<I...>)
 {
-    return {{(I == 2 ? &CreateRootNode : &MissingCreator<I>)...}};
+    return {{StandIn<I>()...}};
 }
 
 // The creators handed in by the libraries that own them.
 std::array<XGrmFunction, 19> g_CreationCallbacks = {};
 } // namespace
 
-bool GameApp::SetCreationCallback(const char* pszName, void (*pfnFunction)())
+bool GameApp::SetCreationCallback(const char* pszName, XGrmFunction function)
 {
     for (uint32_t i = 0; pszName && i < 19; ++i)
         if (std::strcmp(kResourceCallbackNames[i], pszName) == 0)
         {
-            g_CreationCallbacks[i] = pfnFunction;
+            g_CreationCallbacks[i] = function;
             return true;
         }
     return false;
 }
 
-HRESULT GameApp::SetResourceCallback(const char* pszName, XGrmFunction pfnFunction)
+HRESULT GameApp::SetResourceCallback(const char* pszName, XGrmFunction function)
 {
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
-    return pManager ? pManager->SetCallbackFunction(pszName, pfnFunction) : E_FAIL;
+    return pManager ? pManager->SetCallbackFunction(pszName, function) : E_FAIL;
 }
 
 void GameApp::RegisterResourceCallbacks()
 {
     static constexpr auto c_Callbacks = MakeCallbacks(std::make_index_sequence<19>());
     for (uint32_t i = 0; i < 19; ++i)
-        SetResourceCallback(kResourceCallbackNames[i], g_CreationCallbacks[i] ? g_CreationCallbacks[i] : c_Callbacks[i]);
+        SetResourceCallback(kResourceCallbackNames[i],
+                            g_CreationCallbacks[i].IsEmpty() ? c_Callbacks[i] : g_CreationCallbacks[i]);
 }
 
 // ---------------------------------------------------------------- data roots and archives

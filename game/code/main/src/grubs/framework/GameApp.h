@@ -14,6 +14,7 @@ class IXFileEventHandler;
 
 #include "grubs/framework/FrameTiming.h"
 #include "qorhelp/IXCamera.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/QorPtr.h"
@@ -131,7 +132,7 @@ public:
     // (at their unit's start, before RegisterResourceCallbacks): the row of
     // that name then registers the callback instead of its stand-in. Null
     // brings the stand-in back; an unknown name is refused.
-    static bool SetCreationCallback(const char* pszName, void (*pfnFunction)());
+    static bool SetCreationCallback(const char* pszName, XGrmFunction function);
 
     GameApp();
     ~GameApp() override;
@@ -337,7 +338,7 @@ protected:
     // without a renderer. Borrowed.
     virtual IXOglWindow* GetRenderWindow();
     // Hands one named creation callback to the graphical resource manager.
-    virtual HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)());
+    virtual HRESULT SetResourceCallback(const char* pszName, XGrmFunction function);
     // Where the steps of Initialise are written (tests read the order).
     virtual void Step(const char* pszStep);
 

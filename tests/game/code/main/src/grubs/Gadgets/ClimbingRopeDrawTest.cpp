@@ -45,8 +45,6 @@ const char kDrawnRope[] = "        SegmentMass = 0.1;\n        SegmentRadius = 0
 
 using TestFiles::ReadFile;
 
-HRESULT NoCallback(XCustomInstance*) { return S_OK; }
-
 class ClimbingRopeDrawTest : public MovementFixture
 {
 protected:
@@ -118,9 +116,9 @@ protected:
         }
         for (const char* pszName : GameApp::kResourceCallbackNames)
         {
-            XGrmFunction pfn = reinterpret_cast<XGrmFunction>(&NoCallback);
+            XGrmFunction pfn = kGrmNoCallback;
             if (std::string(pszName) == "ClimbingRopeCreate")
-                pfn = reinterpret_cast<XGrmFunction>(&ClimbingRopeGadget::OnClimbingRopeCreate);
+                pfn = &ClimbingRopeGadget::OnClimbingRopeCreate;
             EXPECT_EQ(pManager->SetCallbackFunction(pszName, pfn), S_OK) << pszName;
         }
         if (pManager->LoadShaderLibrary((strBundles + "ShaderProgLibrary.qor").c_str()) != S_OK ||

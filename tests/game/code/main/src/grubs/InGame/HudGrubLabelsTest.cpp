@@ -10,6 +10,7 @@
 
 #include "FakeMatchReadings.h"
 #include "HudTestSupport.h"
+#include "grubs/Hud/HudGrubScreenData.h"
 #include "grubs/InGame/HudFuseAndBars.h"
 #include "grubs/InGame/HudGrubName.h"
 #include "support/AssertCatcher.h"
@@ -288,6 +289,172 @@ TEST_F(HudLabelsTest, TheNamesOfTwoGrubsSideBySideStandClearOfEachOther)
     Run(names, 1);
     EXPECT_FLOAT_EQ(names.GetLift(0), 0.0f);
     EXPECT_FLOAT_EQ(box(0, 0).pos.y, box(1, 0).pos.y);
+}
+
+namespace
+{
+using AimMark = HudGrubScreenData::AimMark;
+// The frame of a 16:9 window and the room a plate keeps from its edges.
+constexpr float kFrameW = 480.0f, kFrameH = 270.0f;
+constexpr float kLow = HudGrubName::kEdgeMargin, kHighX = kFrameW - kLow, kHighY = kFrameH - kLow;
+// A plate moved past a mark stands the gap and a hair (1/64) beyond it.
+constexpr float kPast = HudGrubName::kPlateGap + 1.0f / 64.0f;
+
+bool CrossesMark(const Plate& p, const XVector2f& v, const AimMark& m)
+{
+    // Points along the mark, each with the mark's thickness about it.
+    for (int k = 0; k <= 64; ++k)
+    {
+        const float t = float(k) / 64.0f;
+        const float x = m.vFrom.x + (m.vTo.x - m.vFrom.x) * t, y = m.vFrom.y + (m.vTo.y - m.vFrom.y) * t;
+        if (x + m.fHalfWidth > p.x0 + v.x && x - m.fHalfWidth < p.x1 + v.x && y + m.fHalfWidth > p.y0 + v.y &&
+            y - m.fHalfWidth < p.y1 + v.y)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// Where the plates stand: one cut by an edge of the window comes in whole,
+// a margin from it (in a corner from both); one wholly outside stays out
+// with its grub; one the power bar or the reticle would cross moves
+// sideways just past it, to the nearer side, or to the other when the
+// nearer would take it out of the window; a bar that passes the plate by
+// moves nothing; a plate moved aside onto another is stacked over it, and
+// one the stack lifts into the bar moves aside too. After it, no plate is
+// crossed by a mark, none that shows in the window is cut by its edges,
+// and no two overlap.
+TEST_F(HudLabelsTest, PlatesComeInsideTheWindowAndStandAsideOfTheAimsMarks)
+{
+    // The power bar straight up from over a grub at x 230, the reticle
+    // beyond it.
+    const AimMark up{true, {230.0f, 90.0f}, {230.0f, 130.0f}, 3.0f};
+    const AimMark reticle{true, {230.0f, 159.0f}, {230.0f, 159.0f}, 7.0f};
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Plate> plates;
+        std::vector<AimMark> marks;
+        std::vector<XVector2f> moves;
+        XVector2f frame = {kFrameW, kFrameH};
+    } c_aCases[] = {
+        {"in the middle", {{true, 200, 100, 260, 124}}, {}, {{0, 0}}},
+        {"cut by the left edge", {{true, -20, 100, 40, 124}}, {}, {{kLow + 20, 0}}},
+        {"cut by the right edge", {{true, 450, 100, 510, 124}}, {}, {{kHighX - 510, 0}}},
+        {"cut by the top", {{true, 200, 260, 260, 284}}, {}, {{0, kHighY - 284}}},
+        {"cut by the bottom", {{true, 200, -10, 260, 14}}, {}, {{0, kLow + 10}}},
+        {"in the top-left corner", {{true, -10, 255, 50, 279}}, {}, {{kLow + 10, kHighY - 279}}},
+        {"in the bottom-right corner", {{true, 440, -5, 500, 19}}, {}, {{kHighX - 500, kLow + 5}}},
+        {"wholly outside, with its grub",
+         {{true, 500, 100, 560, 124}, {true, 200, -40, 260, -16}},
+         {},
+         {{0, 0}, {0, 0}}},
+        {"without a window no edges", {{true, -20, 100, 40, 124}}, {}, {{0, 0}}, {0, 0}},
+        {"the bar up through it: the nearer side", {{true, 210, 100, 270, 124}}, {up}, {{233 + kPast - 210, 0}}},
+        {"the bar up through it nearer its right end", {{true, 190, 100, 250, 124}}, {up}, {{227 - kPast - 250, 0}}},
+        {"the reticle over it", {{true, 210, 150, 270, 174}}, {up, reticle}, {{237 + kPast - 210, 0}}},
+        {"the bar level below it passes by",
+         {{true, 220, 110, 280, 134}},
+         {{true, {240, 100}, {280, 100}, 3}},
+         {{0, 0}}},
+        {"the bar aslant across its corner",
+         {{true, 250, 110, 310, 134}},
+         {{true, {240, 90}, {270, 120}, 3}},
+         {{273 + kPast - 250, 0}}},
+        {"the bar by the right edge: the plate goes left",
+         {{true, 420, 100, 470, 124}},
+         {{true, {460, 90}, {460, 130}, 3}},
+         {{457 - kPast - 470, 0}}},
+        {"cut by the right edge and under the bar",
+         {{true, 450, 100, 510, 124}},
+         {{true, {470, 90}, {470, 130}, 3}},
+         {{467 - kPast - 510, 0}}},
+        {"a hidden plate stays", {{false, 210, 100, 270, 124}}, {up}, {{0, 0}}},
+        {"a hidden mark moves nothing", {{true, 210, 100, 270, 124}}, {{false, {230, 90}, {230, 130}, 3}}, {{0, 0}}},
+        {"moved aside onto another: stacked over it",
+         {{true, 210, 100, 270, 124}, {true, 260, 100, 320, 124}},
+         {up},
+         {{233 + kPast - 210, 0}, {0, 24 + HudGrubName::kPlateGap}}},
+        {"lifted into the bar: moved aside as well",
+         {{true, 235, 55, 295, 79}, {true, 230, 60, 290, 84}},
+         {{true, {210, 90}, {250, 130}, 3}},
+         {{0, 0}, {231 + kPast - 230, 79 + HudGrubName::kPlateGap - 60}}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        std::vector<XVector2f> moves(c.plates.size(), {-1.0f, -1.0f});
+        HudGrubName::ArrangePlates(c.plates.data(), uint32_t(c.plates.size()), -1, c.frame, c.marks.data(),
+                                   uint32_t(c.marks.size()), moves.data());
+        for (size_t i = 0; i < c.plates.size(); ++i)
+        {
+            EXPECT_NEAR(moves[i].x, c.moves[i].x, 1e-3f) << i;
+            EXPECT_NEAR(moves[i].y, c.moves[i].y, 1e-3f) << i;
+            const Plate& p = c.plates[i];
+            if (!p.bShown)
+                continue;
+            for (const AimMark& m : c.marks)
+            {
+                if (m.bShown)
+                {
+                    EXPECT_FALSE(CrossesMark(p, moves[i], m)) << i;
+                }
+            }
+            const bool bShows = p.x1 > 0 && p.x0 < c.frame.x && p.y1 > 0 && p.y0 < c.frame.y;
+            if (bShows)
+            {
+                EXPECT_GE(p.x0 + moves[i].x, kLow - 1e-3f) << i;
+                EXPECT_LE(p.x1 + moves[i].x, kHighX + 1e-3f) << i;
+                EXPECT_GE(p.y0 + moves[i].y, kLow - 1e-3f) << i;
+                EXPECT_LE(p.y1 + moves[i].y, kHighY + 1e-3f) << i;
+            }
+            for (size_t j = i + 1; j < c.plates.size(); ++j)
+            {
+                if (!c.plates[j].bShown)
+                    continue;
+                const Plate a{true, p.x0 + moves[i].x, p.y0, p.x1 + moves[i].x, p.y1};
+                const Plate& q = c.plates[j];
+                const Plate b{true, q.x0 + moves[j].x, q.y0, q.x1 + moves[j].x, q.y1};
+                EXPECT_FALSE(Overlap(a, moves[i].y, b, moves[j].y)) << i << " and " << j;
+            }
+        }
+    }
+}
+
+// The power bar straight up through a grub's plate, as the screen data
+// gives it to the names: the grub's name and health boxes move sideways
+// together, just clear of it, and stay at their height; the other grubs'
+// plates stay over their grubs. With the bar gone the plate is back.
+TEST_F(HudLabelsTest, APlateTheBarCrossesStandsBesideItAndComesBackAfter)
+{
+    HudGrubName names(&m_Tracker);
+    Settle(names);
+    names.Show(false);
+    m_State.m_nGrub = 3;
+    Run(names, 12);
+    const auto& sprites = RecordingHud::TheLog().sprites;
+    ASSERT_EQ(sprites.size(), 2 * HudGrubScreenData::kSlots);
+    const float fNameY = sprites[2]->pos.y, fStatusY = sprites[3]->pos.y;
+    const float x = m_Tracker.m_ScreenPos[1].x;
+    ASSERT_FLOAT_EQ(sprites[2]->pos.x, x);
+    m_Tracker.m_AimMarks[HudGrubScreenData::kAimMark_PowerBar] = {true, {x - 4.0f, 70.0f}, {x - 4.0f, 140.0f}, 3.0f};
+    Run(names, 1);
+    const float fShift = names.GetShift(1);
+    EXPECT_GT(fShift, 0.0f) << "to the nearer side, the right";
+    for (int nBox : {2, 3})
+    {
+        const RecordingHud::SpriteLog& b = *sprites[size_t(nBox)];
+        EXPECT_FLOAT_EQ(b.pos.x, x + fShift) << nBox;
+        EXPECT_GE(b.pos.x - b.size.x, x - 4.0f + 3.0f + HudGrubName::kPlateGap) << nBox;
+    }
+    EXPECT_FLOAT_EQ(sprites[2]->pos.y, fNameY);
+    EXPECT_FLOAT_EQ(sprites[3]->pos.y, fStatusY);
+    for (uint32_t i : {0u, 2u, 3u})
+        EXPECT_FLOAT_EQ(sprites[2 * i]->pos.x, m_Tracker.m_ScreenPos[i].x) << i;
+    m_Tracker.m_AimMarks[HudGrubScreenData::kAimMark_PowerBar].bShown = false;
+    Run(names, 1);
+    EXPECT_FLOAT_EQ(names.GetShift(1), 0.0f);
+    EXPECT_FLOAT_EQ(sprites[2]->pos.x, x);
 }
 
 TEST_F(HudLabelsTest, TheArrowBouncesWithRisingGravityOverTheLabel)

@@ -96,8 +96,7 @@ protected:
             "CreateLandscapeGeometry";
         const std::vector<uint8_t> tables = Archive({{GUID_BundleStringTables, pTables}});
         ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
-        ASSERT_EQ(m_pManager->SetCallbackFunction(
-                      "CreateLandscapeGeometry", reinterpret_cast<XGrmFunction>(&Landscape3D::OnCreateLandscapeGeometry)),
+        ASSERT_EQ(m_pManager->SetCallbackFunction("CreateLandscapeGeometry", &Landscape3D::OnCreateLandscapeGeometry),
                   S_OK);
 
         XCustomDescriptor* pLandscape = QorCreateInstance<XCustomDescriptor>();

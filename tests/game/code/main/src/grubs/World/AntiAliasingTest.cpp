@@ -77,7 +77,7 @@ protected:
         m_pRenderer = m_Render.Renderer();
         m_pScript = m_Render.Script();
         m_pManager = m_Render.Manager();
-        m_Render.LoadCustom({{"CreateAntiAliasGeometry", reinterpret_cast<void*>(&AntiAliasing::OnCreateGeometry)}},
+        m_Render.LoadCustom({{"CreateAntiAliasGeometry", &AntiAliasing::OnCreateGeometry}},
                             "AABundle", "AntiAlias", -1, 0);
         QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&m_pGuiCamera));
         m_pRenderer->SetLayerCamera("PostProcess:Gui1", m_pGuiCamera);

@@ -80,8 +80,8 @@ protected:
         if (!m_Render.Start(32, 32, "Define Pass 'Main' Using Canvas None { 'A' 'B' }\n"))
             GTEST_SKIP() << "no GL context";
         m_pRenderer = m_Render.Renderer();
-        m_Render.LoadCustom({{"CustomDrawCreate", reinterpret_cast<void*>(&CustomDraw::OnCreate)},
-                             {"CustomDrawInstance", reinterpret_cast<void*>(&CustomDraw::OnInstance)}},
+        m_Render.LoadCustom({{"CustomDrawCreate", &CustomDraw::OnCreate},
+                             {"CustomDrawInstance", &CustomDraw::OnInstance}},
                             "CDBundle", "CustomDraw", 0, 1);
     }
 

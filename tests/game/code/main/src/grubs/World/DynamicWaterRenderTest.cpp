@@ -269,10 +269,6 @@ constexpr uint32_t kH = 96;
 void NoFunction(XActionBase*, XSceneFunc*) {}
 
 using TestFiles::ReadFile;
-HRESULT NoCallback(XCustomInstance*)
-{
-    return S_OK;
-}
 
 // The pixels of a colour surface, read back from GL.
 std::vector<uint8_t> ReadSurface(XOglContext* pContext, const char* pszName, uint32_t* puWidth, uint32_t* puHeight)
@@ -327,12 +323,12 @@ protected:
         const std::string core = ReadFile(strBundles + "core.bdl");
         ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
         const std::pair<const char*, XGrmFunction> water[] = {
-            {"CreateWaterGeometry", reinterpret_cast<XGrmFunction>(&DynamicWaterRender::OnCreateWaterGeometry)},
-            {"CreateWaterBlurVGeometry", reinterpret_cast<XGrmFunction>(&DynamicWaterRender::OnCreateBlurVGeometry)},
-            {"CreateWaterBlurHGeometry", reinterpret_cast<XGrmFunction>(&DynamicWaterRender::OnCreateBlurHGeometry)}};
+            {"CreateWaterGeometry", &DynamicWaterRender::OnCreateWaterGeometry},
+            {"CreateWaterBlurVGeometry", &DynamicWaterRender::OnCreateBlurVGeometry},
+            {"CreateWaterBlurHGeometry", &DynamicWaterRender::OnCreateBlurHGeometry}};
         for (const char* pszName : GameApp::kResourceCallbackNames)
         {
-            XGrmFunction pfn = reinterpret_cast<XGrmFunction>(&NoCallback);
+            XGrmFunction pfn = kGrmNoCallback;
             for (const auto& entry : water)
                 if (std::string(entry.first) == pszName)
                     pfn = entry.second;

@@ -117,15 +117,15 @@ protected:
         if (!m_Render.Start(128, 64, script.c_str()))
             GTEST_SKIP() << "no GL context";
         const std::vector<HeadlessRender::Named> callbacks = {
-            {"CreateAdvectGeometry", reinterpret_cast<void*>(&Fluid::OnCreateAdvectGeometry)},
-            {"CreateSoftenVelocityGeometry", reinterpret_cast<void*>(&Fluid::OnCreateSoftenVelocityGeometry)},
-            {"CreateRenderPressureGeometry", reinterpret_cast<void*>(&Fluid::OnCreateRenderPressureGeometry)},
-            {"CreateSoftenPressureGeometry", reinterpret_cast<void*>(&Fluid::OnCreateSoftenPressureGeometry)},
-            {"CreateRenderVelocityGeometry", reinterpret_cast<void*>(&Fluid::OnCreateRenderVelocityGeometry)},
-            {"CreateSmokeGeometry", reinterpret_cast<void*>(&SmokeEffect::OnCreateSmokeGeometry)},
-            {"CreateBlurGeometry", reinterpret_cast<void*>(&SmokeEffect::OnCreateBlurGeometry)},
-            {"CreateBlitGeometry", reinterpret_cast<void*>(&SmokeEffect::OnCreateBlitGeometry)},
-            {"CreatePostProcessGeometry", reinterpret_cast<void*>(&SmokeEffect::OnCreatePostProcessGeometry)}};
+            {"CreateAdvectGeometry", &Fluid::OnCreateAdvectGeometry},
+            {"CreateSoftenVelocityGeometry", &Fluid::OnCreateSoftenVelocityGeometry},
+            {"CreateRenderPressureGeometry", &Fluid::OnCreateRenderPressureGeometry},
+            {"CreateSoftenPressureGeometry", &Fluid::OnCreateSoftenPressureGeometry},
+            {"CreateRenderVelocityGeometry", &Fluid::OnCreateRenderVelocityGeometry},
+            {"CreateSmokeGeometry", &SmokeEffect::OnCreateSmokeGeometry},
+            {"CreateBlurGeometry", &SmokeEffect::OnCreateBlurGeometry},
+            {"CreateBlitGeometry", &SmokeEffect::OnCreateBlitGeometry},
+            {"CreatePostProcessGeometry", &SmokeEffect::OnCreatePostProcessGeometry}};
         m_Render.LoadCustom(callbacks, "FluidAdvect", "Fluid.Advect", -1, 0);
         const char* const apszResources[] = {"Fluid.SoftenVelocity", "Fluid.RenderPressure", "Fluid.SoftenPressure",
                                              "Fluid.RenderVelocity", "SmokeProcessing", "Blur", "Blit", "Combine"};

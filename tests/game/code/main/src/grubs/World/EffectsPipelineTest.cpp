@@ -69,10 +69,6 @@ void DisablePass(XActionBase*, XSceneFunc*)
     if (ScenePass* pPass = QorGetRenderManager() ? QorGetRenderManager()->GetCurrentPass() : nullptr)
         pPass->SetEnabled(false);
 }
-HRESULT NoCallback(XCustomInstance*)
-{
-    return S_OK;
-}
 
 IXCamera* NewCamera()
 {
@@ -174,11 +170,11 @@ public:
             {"CreateFadeGeometry", &FadeGeometry::OnCreateFadeGeometry}};
         for (const char* pszName : GameApp::kResourceCallbackNames)
         {
-            HRESULT (*pfn)(XCustomInstance*) = &NoCallback;
+            XGrmFunction pfn = kGrmNoCallback;
             for (const auto& entry : effects)
                 if (std::string(entry.first) == pszName)
                     pfn = entry.second;
-            EXPECT_EQ(pManager->SetCallbackFunction(pszName, reinterpret_cast<XGrmFunction>(pfn)), S_OK) << pszName;
+            EXPECT_EQ(pManager->SetCallbackFunction(pszName, pfn), S_OK) << pszName;
         }
         ASSERT_EQ(pManager->LoadShaderLibrary((strBundles + "ShaderProgLibrary.qor").c_str()), S_OK);
         for (const char* pszBundle : {"core", "Gui", "MeadowLandscape"})

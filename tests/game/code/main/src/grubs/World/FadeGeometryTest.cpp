@@ -123,7 +123,7 @@ void DrawFades(bool bGenerated)
     // there, before the resource loads.
     const auto setCallback = [pManager] {
         return pManager->SetCallbackFunction("CreateFadeGeometry",
-                                             reinterpret_cast<XGrmFunction>(&FadeGeometry::OnCreateFadeGeometry));
+                                             &FadeGeometry::OnCreateFadeGeometry);
     };
     if (bGenerated)
     {

@@ -23,6 +23,7 @@
 #include "grubs/framework/RendererOptions.h"
 #include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/XCmdLine.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
@@ -130,9 +131,9 @@ public:
         m_Created.push_back(pCamera);
         return pCamera;
     }
-    HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)()) override
+    HRESULT SetResourceCallback(const char* pszName, XGrmFunction function) override
     {
-        m_Callbacks.emplace_back(pszName, pfnFunction);
+        m_Callbacks.emplace_back(pszName, function);
         return S_OK;
     }
     // The layers given to one camera, in order.
@@ -159,7 +160,7 @@ public:
     ShadowTargets m_Targets;
     XOglWindow* m_pWindow = Held(new XOglWindow());
     std::vector<IXCamera*> m_Created;
-    std::vector<std::pair<std::string, void (*)()>> m_Callbacks;
+    std::vector<std::pair<std::string, XGrmFunction>> m_Callbacks;
 };
 
 std::vector<std::string> Names(std::initializer_list<const char*> names)
@@ -885,29 +886,48 @@ TEST(GameAppLayers, ResourceCallbacksInOrder)
     for (uint32_t i = 0; i < 19; ++i)
     {
         EXPECT_EQ(app.m_Callbacks[i].first, GameApp::kResourceCallbackNames[i]);
-        ASSERT_NE(app.m_Callbacks[i].second, nullptr);
+        ASSERT_FALSE(app.m_Callbacks[i].second.IsEmpty());
         for (uint32_t j = 0; j < i; ++j)
             EXPECT_NE(app.m_Callbacks[i].second, app.m_Callbacks[j].second) << i << " " << j;
     }
-    // A stand-in creates nothing and says which creator is missing.
-    LogCapture log;
-    app.m_Callbacks[13].second();
-    EXPECT_TRUE(log.Saw("CreateWaterGeometry"));
+    // A stand-in has the type of the creator it stands in for (the scene
+    // creators of rows 0 and 2, the instance creators of the others),
+    // creates nothing and says which creator is missing.
+    for (uint32_t i = 0; i < 19; ++i)
+    {
+        const XGrmFunction& function = app.m_Callbacks[i].second;
+        EXPECT_EQ(function.pfnCustomInit != nullptr, i == 0 || i == 2) << i;
+        EXPECT_EQ(function.pfnCustomInstance != nullptr, i != 0 && i != 2) << i;
+        EXPECT_EQ(function.pfnMeshInit, nullptr) << i;
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(app.m_Callbacks[13].second.pfnCustomInstance(nullptr), S_OK);
+        EXPECT_TRUE(log.Saw("CreateWaterGeometry"));
+    }
+    {
+        LogCapture log;
+        app.m_Callbacks[0].second.pfnCustomInit(nullptr);
+        EXPECT_TRUE(log.Saw("CustomDrawCreate"));
+    }
 
     // A creator handed in by its library replaces the stand-in of its row,
     // until it is taken back; unknown names are refused.
     static int s_nCalls = 0;
-    void (*pfnCreator)() = [] { ++s_nCalls; };
+    HRESULT (*pfnCreator)(XCustomInstance*) = [](XCustomInstance*) {
+        ++s_nCalls;
+        return S_OK;
+    };
     EXPECT_FALSE(GameApp::SetCreationCallback("NoSuchCallback", pfnCreator));
-    void (*pfnBefore)() = app.m_Callbacks[12].second;
+    const XGrmFunction before = app.m_Callbacks[12].second;
     ASSERT_TRUE(GameApp::SetCreationCallback("CreateLandscapeGeometry", pfnCreator));
     app.m_Callbacks.clear();
     app.RegisterResourceCallbacks();
-    EXPECT_EQ(app.m_Callbacks[12].second, pfnCreator);
+    EXPECT_EQ(app.m_Callbacks[12].second, XGrmFunction(pfnCreator));
     EXPECT_TRUE(GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr));
     app.m_Callbacks.clear();
     app.RegisterResourceCallbacks();
-    EXPECT_EQ(app.m_Callbacks[12].second, pfnBefore);
+    EXPECT_EQ(app.m_Callbacks[12].second, before);
 }
 
 namespace

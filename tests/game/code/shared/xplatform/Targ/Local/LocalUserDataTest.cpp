@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xbase/XUserData.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/StorageImpl.h"
@@ -21,6 +23,14 @@ using namespace XPlatform;
 namespace LocalUserDataTest
 {
 namespace fs = std::filesystem;
+
+// A copy of the root the build generated, to run the platform in.
+bool CopyBuiltRoot(const fs::path& root)
+{
+    std::error_code error;
+    fs::copy(QOR_DATA_ROOT, root, fs::copy_options::recursive, error);
+    return !error && fs::exists(root / "MANIFEST");
+}
 
 // Writes the data root as the build does: the generator replaces the
 // folder whole.
@@ -138,7 +148,8 @@ TEST(LocalUserData, StoredFilesAndLeaderboardsOutliveARegeneratedDataRoot)
     if (!*QOR_DATAGEN_PATH)
         GTEST_SKIP() << "this build has no data generator";
     const fs::path user = dir.Path() / "user";
-    ASSERT_TRUE(Generate(root));
+    // The first run's root is the build's; the generator then replaces it.
+    ASSERT_TRUE(CopyBuiltRoot(root));
     const std::string bytes(4000, 'S');
     {
         InFolder in(root);
@@ -172,9 +183,9 @@ TEST(LocalUserData, AnUnusableFolderSavesNothingAnywhere)
 {
     TempDir dir;
     const fs::path root = dir.Path() / "root";
-    if (!*QOR_DATAGEN_PATH)
-        GTEST_SKIP() << "this build has no data generator";
-    ASSERT_TRUE(Generate(root));
+    if (!*QOR_DATA_ROOT)
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(CopyBuiltRoot(root));
     dir.Write("file", "not a folder");
     InFolder in(root);
     QorSetUpUserData((dir.Path() / "file").c_str(), "zarvik");
