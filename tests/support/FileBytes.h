@@ -3,17 +3,24 @@
 // of a folder holds a text (a name a program stored, say).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace TestFiles
 {
+// Read in blocks: the tests' own code is compiled unoptimised, where a byte
+// at a time through a stream iterator costs some 50 ns, seconds for a data
+// root and a share of a core for a log a test polls ten times a second.
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    char acBlock[1 << 16];
+    while (in.read(acBlock, sizeof(acBlock)) || in.gcount() > 0)
+        text.append(acBlock, static_cast<size_t>(in.gcount()));
+    return text;
 }
 
 inline bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text)

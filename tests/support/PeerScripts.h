@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/FileBytes.h"
+
 namespace PeerScripts
 {
 namespace fs = std::filesystem;
@@ -24,8 +26,7 @@ inline int Failed(const std::string& why)
 
 inline std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return TestFiles::ReadFile(path);
 }
 
 inline void Replace(std::string& text, const std::string& from, const std::string& to)

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "qorhelp/IXGraphicalResourceManager.h"
+#include "support/FileBytes.h"
 #include "support/MemoryArchive.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorPtr.h"
@@ -46,8 +47,8 @@ std::vector<uint8_t> ArchiveObject(XContainer* pObject, const GUID& type)
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = TestFiles::ReadFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 XSpriteSetDescriptor* NewPlainSpriteSet(const char* pszId)

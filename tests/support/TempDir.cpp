@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "support/FileBytes.h"
+
 namespace
 {
 // The folders alive in this process and the process that made each: a
@@ -56,8 +58,7 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 
 std::string TempDir::Read(const std::string& name) const
 {
-    std::ifstream in(m_Path / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TestFiles::ReadFile(m_Path / name);
 }
 
 void RemoveTempDirsOfThisProcess()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "qordatagen/DataGen.h"
 #include "xbase/QorObjectHelpers.h"
@@ -381,23 +382,36 @@ void FillSegment(Picture* pPicture, Point a, Point b, double w, const Rgbaf& col
 void AddOutline(Picture* pPicture, double fRadius, const Rgbaf& colour)
 {
     const int32_t r = static_cast<int32_t>(std::ceil(fRadius));
+    // A soft disc: full inside the radius, fading over the last pixel. Its
+    // weights are the same for every pixel; those of nothing are left out
+    // (the rim's alpha is the largest of the neighbours' alpha times their
+    // weight, and never below nothing).
+    struct Tap
+    {
+        int32_t dx, dy;
+        double w;
+    };
+    std::vector<Tap> disc;
+    for (int32_t dy = -r; dy <= r; ++dy)
+        for (int32_t dx = -r; dx <= r; ++dx)
+        {
+            const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+            const double w = std::clamp(fRadius + 0.5 - d, 0.0, 1.0);
+            if (w > 0.0)
+                disc.push_back({dx, dy, w});
+        }
     Picture rim(pPicture->nWidth, pPicture->nHeight);
     for (int32_t y = 0; y < pPicture->nHeight; ++y)
         for (int32_t x = 0; x < pPicture->nWidth; ++x)
         {
             double a = 0.0;
-            for (int32_t dy = -r; dy <= r; ++dy)
-                for (int32_t dx = -r; dx <= r; ++dx)
-                {
-                    const int32_t sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= pPicture->nWidth || sy >= pPicture->nHeight)
-                        continue;
-                    // A soft disc: full inside the radius, fading over the
-                    // last pixel.
-                    const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                    const double w = std::clamp(fRadius + 0.5 - d, 0.0, 1.0);
-                    a = std::max(a, pPicture->At(sx, sy).a * w);
-                }
+            for (const Tap& tap : disc)
+            {
+                const int32_t sx = x + tap.dx, sy = y + tap.dy;
+                if (sx < 0 || sy < 0 || sx >= pPicture->nWidth || sy >= pPicture->nHeight)
+                    continue;
+                a = std::max(a, pPicture->At(sx, sy).a * tap.w);
+            }
             rim.Blend(x, y, colour, a);
         }
     rim.Over(*pPicture, 0, 0);

@@ -134,7 +134,13 @@ void main(in QUAD IN, out p2f OUT)
 
 // The smoke step: last frame's smoke carried along the fluid (both cover
 // the smoke area at the same size), fading, with the fresh particles over
-// it. "CanvasSize" x scales how far one texel of velocity carries it.
+// it. "CanvasSize" x scales how far one texel of velocity carries it. Kept
+// at 98% alone, a texel of the canvas's 8 bits at 25 or less rounds back to
+// itself every frame, and the last tenth of every puff would hang over the
+// land for the rest of the match: below that the fade takes half a step off
+// as well, so such a texel loses one step a frame, and a puff's last trace
+// is gone in about 140 frames. Above it the fade is the 98% alone, as
+// strong smoke has always faded.
 const char c_szRenderSmokeFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float4 Colour : COLOR0; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D PrevTxtr;
@@ -145,7 +151,8 @@ void main(in V2P IN, out p2f OUT)
 {
     float2 texel = abs(float2(ddx(IN.uv.x), ddy(IN.uv.y)));
     float2 v = tex2D(FluidTxtr, IN.uv).xy * (CanvasSize.x / 1280.0);
-    float4 carried = tex2D(PrevTxtr, IN.uv - v * texel) * (0.98 * IN.Colour.a);
+    float4 kept = tex2D(PrevTxtr, IN.uv - v * texel) * (0.98 * IN.Colour.a);
+    float4 carried = saturate(kept - step(kept, float4(25.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0)) * (0.5 / 255.0));
     float4 fresh = tex2D(ParticleTxtr, IN.uv);
     OUT.Color = saturate(fresh + carried * (1.0 - fresh.a));
 }
@@ -394,6 +401,44 @@ void main(in V2P IN, out p2f OUT)
     OUT.Color = float4(saturate(c), 1.0);
 }
 )";
+// The light combination while no drop is drawn and the smoke rests (its
+// canvases faded to nothing, see Fluid::RestWhileNoSmoke): the one without
+// the water, and without the smoke's read too, which would mix the colour
+// by 0. Three reads a pixel fewer than the lean one, in most frames of a
+// match and at the title.
+const char c_szLeanClearFinalFrag[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D Screen;
+uniform sampler2D ScreenBlur1;
+uniform sampler2D ScreenDepth;
+uniform sampler2D IlluminationMap;
+uniform float4 LightDir;
+uniform float4 RearSatAndCol;
+uniform float4 FrontSatAndCol;
+uniform float4 FB_FC_RB_RC;
+uniform float4 FrontRearDepth;
+uniform float4 campos;
+float3 Grade(float3 c, float4 satAndCol, float bright, float contrast)
+{
+    float grey = dot(c, float3(0.299, 0.587, 0.114));
+    float3 s = lerp(float3(grey, grey, grey), c, satAndCol.w) * satAndCol.xyz;
+    return saturate((s - 0.5) * contrast + bright);
+}
+void main(in V2P IN, out p2f OUT)
+{
+    float2 uv = IN.Clip.xy / IN.Clip.w * 0.5 + 0.5;
+    float4 scene = tex2D(Screen, uv);
+    float depth = tex2D(ScreenDepth, uv).x;
+    float blur = saturate((depth - saturate(LightDir.w)) * campos.w);
+    float3 c = lerp(scene.xyz, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
+    float rear = saturate((depth - FrontRearDepth.x) / max(FrontRearDepth.y, 0.001));
+    float3 front = Grade(c, FrontSatAndCol, FB_FC_RB_RC.x, FB_FC_RB_RC.y);
+    float3 back = Grade(c, RearSatAndCol, FB_FC_RB_RC.z, FB_FC_RB_RC.w);
+    c = lerp(front, back, rear);
+    c = c * (1.0 + tex2D(IlluminationMap, uv).xyz * 0.5);
+    OUT.Color = float4(saturate(c), 1.0);
+}
+)";
 } // namespace
 
 const std::vector<ShaderProgramText>& SmokeFluidPrograms()
@@ -414,6 +459,7 @@ const std::vector<ShaderProgramText>& SmokeFluidPrograms()
         {"Root.SmokeFluid.RenderFinalPass.Frag", false, c_szFinalFrag},
         {"Root.SmokeFluid.RenderFinalPassLean.Frag", false, c_szLeanFinalFrag},
         {"Root.SmokeFluid.RenderFinalPassLeanDry.Frag", false, c_szLeanDryFinalFrag},
+        {"Root.SmokeFluid.RenderFinalPassLeanClear.Frag", false, c_szLeanClearFinalFrag},
     };
     return s_Programs;
 }

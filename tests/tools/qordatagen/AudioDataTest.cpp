@@ -21,6 +21,7 @@
 
 #include "platform/audio/XAudioProject.h"
 #include "platform/audio/XWaveFile.h"
+#include "support/FileBytes.h"
 
 // Named, since the test programs build as one unit and other files have
 // helpers of these names.
@@ -30,8 +31,7 @@ namespace fs = std::filesystem;
 
 std::string ReadAll(const std::string& strPath)
 {
-    std::ifstream file(strPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return TestFiles::ReadFile(strPath);
 }
 
 std::string Folded(std::string s)

@@ -19,6 +19,7 @@
 
 #include "qordatagen/DataGen.h"
 #include "qordatagen/MemoryFolder.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/QorPtr.h"
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 
 std::string ReadAll(const std::string& strPath)
 {
-    std::ifstream file(strPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return TestFiles::ReadFile(strPath);
 }
 
 // Manifest lines by path.

@@ -609,16 +609,18 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
     // layer's six (the light effects' one-pass blur among them), the
-    // smoke's fifteen (the light effects' combination, the one without the
-    // water and its stretch over the screen among them), the climbing rope's two and the visual
+    // smoke's sixteen (the light effects' combination, the one without the
+    // water, the one without the water and the smoke, and its stretch over
+    // the screen among them), the climbing rope's two and the visual
     // landscape's five, the HUD's ten, the landscape editor's three, the
     // lit models' two, the sky's two, the front end's flat pictures' two,
     // the sea's two, the particles' eight (one vertex program and a
     // fragment program for each of the seven looks) and the menu arrows'
     // one, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 60u);
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 61u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.SmokeFluid.RenderFinalPassLeanDry.Frag",
+                                "Root.SmokeFluid.RenderFinalPassLeanClear.Frag",
                                 "Root.Water.RenderBlurWaterOnce.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",

@@ -75,10 +75,11 @@ public:
     // velocity push reads. The count of steps the script has.
     static int32_t LimitPressureSteps(SceneScript* pScript, int32_t nSteps);
     // Frames with nothing in the smoke's input layers before the solver
-    // rests: the smoke keeps 98% a frame, so from full strength this is
-    // when the last puff has faded to the canvas's rounding floor. Until
-    // the first puff after a reset there is no smoke to carry, and the
-    // solver rests at once.
+    // rests: the smoke keeps 98% a frame, and its faintest texels lose a
+    // step of their 8 bits a frame, so from full strength the last puff
+    // has faded to nothing well before (in about 140 frames), and the
+    // light combination may stop reading the smoke while the solver rests. Until the first puff after a reset
+    // there is no smoke to carry, and the solver rests at once.
     static constexpr int32_t kQuietFramesBeforeRest = 300;
     // The passes of the solver proper (inputs, advection, smoothing,
     // divergence, the velocity push); the relaxation steps ("RelaxN") rest

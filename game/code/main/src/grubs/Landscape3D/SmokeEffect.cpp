@@ -30,6 +30,7 @@
 #include "xsogl/XOglContext.h"
 
 bool SmokeEffect::c_bWaterShows = true;
+bool SmokeEffect::c_bSmokeShows = true;
 SmokeEffect* SmokeEffect::c_pTheInstance = nullptr;
 const XCameraFrustum SmokeEffect::kMatchArea = {-200.0f, 968.0f, 0.0f, 512.0f, -500.0f, 500.0f, 1};
 const XCameraFrustum SmokeEffect::kFrontEndArea = {-100.0f, 484.0f, 0.0f, 256.0f, -500.0f, 500.0f, 1};
@@ -258,6 +259,7 @@ SmokeEffect::~SmokeEffect()
     Drop(m_pSmokeShader);
     Drop(m_pCombineShader);
     Drop(m_pDryCombineShader);
+    Drop(m_pClearCombineShader);
     for (XGroup*& p : m_apCombineGroups)
         Drop(p);
     Drop(m_pCull);
@@ -519,7 +521,7 @@ void SmokeEffect::FollowEffectsDetail(bool bLean)
             pContext->ResetShapeBindings();
 }
 
-XPsShaderInstance* SmokeEffect::NewCombinationShader(bool bLean, bool bDry)
+XPsShaderInstance* SmokeEffect::NewCombinationShader(bool bLean, CombinationKind eKind)
 {
     XPsShaderPrototype* pPrototype = QorCreateHeld<XPsShaderPrototype>();
     XPsShaderInstance* pShader = QorCreateHeld<XPsShaderInstance>();
@@ -531,12 +533,14 @@ XPsShaderInstance* SmokeEffect::NewCombinationShader(bool bLean, bool bDry)
         Drop(pBlend);
         return nullptr;
     }
-    if (bDry)
+    if (eKind != kCombineAsDetailed)
     {
         AppendProgram(pPrototype, "Root.SmokeFluid.TransformFinalPass.Vert", kPsProgType_Vert,
                       "pFullScreenPassVertProg");
-        AppendProgram(pPrototype, "Root.SmokeFluid.RenderFinalPassLeanDry.Frag", kPsProgType_Frag,
-                      "m_pFullScreenPassFragProg");
+        AppendProgram(pPrototype,
+                      eKind == kCombineDry ? "Root.SmokeFluid.RenderFinalPassLeanDry.Frag"
+                                           : "Root.SmokeFluid.RenderFinalPassLeanClear.Frag",
+                      kPsProgType_Frag, "m_pFullScreenPassFragProg");
     }
     else
         AppendCombinationPrograms(pPrototype, bLean);
@@ -593,14 +597,18 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
     if (!BindBitmap(m_pRefMap, "RefMap") && !BindBitmap(m_pRefMap, "DummyTexture"))
         QOR_CHECK(false, "RefMap texture file not loaded - Has the theme land bundle been loaded?");
     m_bLeanCombination = GameApp::DrawsLightEffects();
-    // Two quads, one of them hidden: the combination as the detail has it,
-    // and the light one without the water while no drop is drawn (see
-    // ShowWater). Each under a group of its own, the node a quad is hidden
-    // by.
-    XPsShaderInstance* apShader[2] = {NewCombinationShader(m_bLeanCombination, false),
-                                      NewCombinationShader(true, true)};
-    static const char* const c_apszShape[2] = {"Full-screen combination", "Full-screen combination, no water"};
-    for (int32_t k = 0; k < 2; ++k)
+    // Three quads, one of them shown: the combination as the detail has it,
+    // the light one without the water while no drop is drawn (see
+    // ShowWater), and the light one without the water and the smoke while
+    // the smoke rests too (see ShowSmoke). Each under a group of its own,
+    // the node a quad is hidden by.
+    XPsShaderInstance* apShader[kCombineKinds] = {NewCombinationShader(m_bLeanCombination, kCombineAsDetailed),
+                                                  NewCombinationShader(true, kCombineDry),
+                                                  NewCombinationShader(true, kCombineClear)};
+    static const char* const c_apszShape[kCombineKinds] = {"Full-screen combination",
+                                                           "Full-screen combination, no water",
+                                                           "Full-screen combination, no water or smoke"};
+    for (int32_t k = 0; k < kCombineKinds; ++k)
     {
         XGroup* pGroup = QorCreateHeld<XGroup>();
         XPsShape* pShape = QorCreateHeld<XPsShape>();
@@ -622,6 +630,8 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
     m_pCombineShader = apShader[0];
     Drop(m_pDryCombineShader);
     m_pDryCombineShader = apShader[1];
+    Drop(m_pClearCombineShader);
+    m_pClearCombineShader = apShader[2];
     ShowCombinationQuads();
     if (m_pCombineShader)
     {
@@ -635,18 +645,34 @@ void SmokeEffect::BuildCombinationQuad(XCustomInstance* pInstance)
 void SmokeEffect::ShowCombinationQuads()
 {
     const bool bDry = m_bLeanCombination && !c_bWaterShows && m_pDryCombineShader;
-    GrmSetNodeHidden(m_apCombineGroups[0], bDry);
-    GrmSetNodeHidden(m_apCombineGroups[1], !bDry);
+    const bool bClear = bDry && !c_bSmokeShows && m_pClearCombineShader;
+    const CombinationKind eShown = bClear ? kCombineClear : bDry ? kCombineDry : kCombineAsDetailed;
+    for (int32_t k = 0; k < kCombineKinds; ++k)
+        GrmSetNodeHidden(m_apCombineGroups[k], k != eShown);
 }
 
 bool SmokeEffect::DrawsDryCombination() const
 {
-    return m_apCombineGroups[1] && !GrmIsNodeHidden(m_apCombineGroups[1]);
+    return m_apCombineGroups[kCombineDry] && !GrmIsNodeHidden(m_apCombineGroups[kCombineDry]);
+}
+
+bool SmokeEffect::DrawsClearCombination() const
+{
+    return m_apCombineGroups[kCombineClear] && !GrmIsNodeHidden(m_apCombineGroups[kCombineClear]);
 }
 
 void SmokeEffect::ShowWater(bool bShows)
 {
     c_bWaterShows = bShows;
+    if (c_pTheInstance)
+        c_pTheInstance->ShowCombinationQuads();
+}
+
+void SmokeEffect::ShowSmoke(bool bShows)
+{
+    if (bShows == c_bSmokeShows)
+        return;
+    c_bSmokeShows = bShows;
     if (c_pTheInstance)
         c_pTheInstance->ShowCombinationQuads();
 }
@@ -792,7 +818,7 @@ void SmokeEffect::SwapTextures(int32_t nIndex)
 {
     if (m_pSmokeShader && m_apPrevious[nIndex] && m_pSmokeShader->GetTextureCount() > 0)
         QorMFSetRef(m_pSmokeShader, &XPsShaderInstance::m_Textures, m_apPrevious[nIndex], 0);
-    for (XPsShaderInstance* pShader : {m_pCombineShader, m_pDryCombineShader})
+    for (XPsShaderInstance* pShader : {m_pCombineShader, m_pDryCombineShader, m_pClearCombineShader})
         if (pShader && m_apFresh[nIndex] && pShader->GetTextureCount() > 0)
             QorMFSetRef(pShader, &XPsShaderInstance::m_Textures, m_apFresh[nIndex], 0);
     if (SceneScript* pScript = Script())

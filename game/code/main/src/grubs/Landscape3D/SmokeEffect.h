@@ -188,9 +188,18 @@ public:
     // At once, for the frame being drawn.
     static void ShowWater(bool bShows);
     static bool WaterShows() { return c_bWaterShows; }
+    // Whether the smoke can show this frame (false while the fluid rests:
+    // by then its canvases have faded to nothing). While it cannot and no
+    // drop is drawn, the light combination draws without the smoke's read
+    // as well, the same picture. At once, for the frame being drawn.
+    static void ShowSmoke(bool bShows);
+    static bool SmokeShows() { return c_bSmokeShows; }
     XPsShaderInstance* GetDryCombinationShader() const { return m_pDryCombineShader; }
-    // Whether the combination's quad without the water is the one drawn.
+    XPsShaderInstance* GetClearCombinationShader() const { return m_pClearCombineShader; }
+    // Whether the combination's quad without the water (with the smoke), or
+    // the one without the water and the smoke, is the one drawn.
     bool DrawsDryCombination() const;
+    bool DrawsClearCombination() const;
     const float* GetPassParameters(int32_t nInstance) const;
 
 private:
@@ -206,11 +215,21 @@ private:
     void BuildSmokeQuad(XCustomInstance* pInstance);
     void BuildCombinationQuad(XCustomInstance* pInstance);
     static void AppendCombinationPrograms(XPsShaderPrototype* pPrototype, bool bLean);
-    // A combination shader with every texture and uniform either program
-    // reads: the detail's programs, or the light ones without the water.
-    XPsShaderInstance* NewCombinationShader(bool bLean, bool bDry);
-    // Hides the quad not drawn (the one without the water shows only with
-    // the light detail while no drop is drawn).
+    // The combination's programs: the detail's, the light ones without the
+    // water, or the light ones without the water and the smoke.
+    enum CombinationKind
+    {
+        kCombineAsDetailed,
+        kCombineDry,
+        kCombineClear,
+        kCombineKinds
+    };
+    // A combination shader with every texture and uniform any of its
+    // programs reads, drawn with the kind's programs.
+    XPsShaderInstance* NewCombinationShader(bool bLean, CombinationKind eKind);
+    // Hides the quads not drawn (the ones without the water show only with
+    // the light detail while no drop is drawn, the clear one while the
+    // smoke rests too).
     void ShowCombinationQuads();
     void WriteVertexSets();
     // Puts the bitmap's texture into the reference; false (the reference
@@ -220,6 +239,7 @@ private:
 
     static SmokeEffect* c_pTheInstance;
     static bool c_bWaterShows;
+    static bool c_bSmokeShows;
 
     float m_fDofFactor = 15.0f;
     float m_fSharpness = 0.8f;
@@ -237,8 +257,9 @@ private:
     XPsShaderInstance* m_pSmokeShader = nullptr;
     XPsShaderInstance* m_pCombineShader = nullptr;
     XPsShaderInstance* m_pDryCombineShader = nullptr;
-    // The groups of the two combination quads (with the water, without).
-    XGroup* m_apCombineGroups[2] = {};
+    XPsShaderInstance* m_pClearCombineShader = nullptr;
+    // The groups of the combination quads, one for each kind.
+    XGroup* m_apCombineGroups[kCombineKinds] = {};
     bool m_bLeanCombination = false;
     // The script whose screen pass this effect took the colour clear from
     // (null while it clears as written).

@@ -58,6 +58,9 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
     if (IXRenderManager* pRender = QorGetRenderManager())
     {
         m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript());
+        // Resting, the fluid has carried no smoke for long enough that its
+        // canvases faded to nothing: the combination need not read them.
+        SmokeEffect::ShowSmoke(!m_Fluid.IsResting());
         // The fluid's grid follows the effects detail through a script
         // reload; its settings and the smoke's carry follow the grid.
         const float fGridScale = Fluid::GridScale(pRender->GetSceneScript());

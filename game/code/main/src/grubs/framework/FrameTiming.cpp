@@ -97,6 +97,21 @@ double FrameTiming::Median(std::vector<double>& times)
     return (dLower + dUpper) / 2.0;
 }
 
+namespace
+{
+std::chrono::steady_clock::time_point (*g_pfnNow)() = nullptr;
+
+std::chrono::steady_clock::time_point Now()
+{
+    return g_pfnNow ? g_pfnNow() : std::chrono::steady_clock::now();
+}
+} // namespace
+
+void FrameTiming::SetClockForTests(std::chrono::steady_clock::time_point (*pfnNow)())
+{
+    g_pfnNow = pfnNow;
+}
+
 void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager, double dCpuMilliseconds)
 {
     ++m_uCount;
@@ -108,7 +123,7 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager,
         m_Phase = kPhase_Frames;
         m_uCount = 0;
         m_MixStart = XAudioGetMixCost();
-        m_Start = std::chrono::steady_clock::now();
+        m_Start = Now();
         m_uGameStart = GameClock();
         // The warm-up built the programs and surfaces with the driver; the
         // timed frames draw with them recorded.
@@ -120,11 +135,11 @@ void FrameTiming::EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager,
         m_Frames.push_back(dMilliseconds);
         if (dCpuMilliseconds >= 0.0)
             m_CpuFrames.push_back(dCpuMilliseconds);
-        if (m_uMilliseconds ? std::chrono::steady_clock::now() - m_Start < std::chrono::milliseconds(m_uMilliseconds)
+        if (m_uMilliseconds ? Now() - m_Start < std::chrono::milliseconds(m_uMilliseconds)
                             : m_uCount < m_uFrames)
             return;
         m_MixEnd = XAudioGetMixCost();
-        m_End = std::chrono::steady_clock::now();
+        m_End = Now();
         m_uGameEnd = GameClock();
         m_uGlCallsEnd = pManager ? pManager->GetRecordedGlCalls() : 0;
         m_Phase = kPhase_Passes;

@@ -65,6 +65,11 @@ public:
     // writes the report.
     void EndFrame(double dMilliseconds, XOpenGLRenderManager* pManager, double dCpuMilliseconds = -1.0);
 
+    // The clock a series on the clock reads (null: the steady clock), for
+    // tests: a test's thread kept waiting by a loaded machine must not see
+    // the series end before the frames it counts are drawn.
+    static void SetClockForTests(std::chrono::steady_clock::time_point (*pfnNow)());
+
     // The processor time the process has used (all its threads), in
     // milliseconds: the difference over a frame is that frame's.
     static double ProcessorMilliseconds();

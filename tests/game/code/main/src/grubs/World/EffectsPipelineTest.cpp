@@ -217,6 +217,9 @@ public:
 
     void TearDown() override
     {
+        // A frame of the helper says whether the smoke can show; the next
+        // test starts where a new run does.
+        SmokeEffect::ShowSmoke(true);
         if (m_pHelper)
         {
             m_pHelper->GetSmoke().SetFrontEnd(false);
@@ -884,6 +887,8 @@ TEST_F(EffectsPipelineTest, WithoutDropsTheLightCombinationDrawsTheSamePictureWi
     const auto frame = [&](bool bLean, bool bWaterShows) {
         rSmoke.FollowEffectsDetail(bLean);
         SmokeEffect::ShowWater(bWaterShows);
+        // The haze the smoke's input pass clears to is smoke that shows.
+        SmokeEffect::ShowSmoke(true);
         bDry = rSmoke.DrawsDryCombination();
         AssertCatcher catcher;
         EXPECT_EQ(m_pRenderer->Render(33), S_OK);
@@ -913,6 +918,136 @@ TEST_F(EffectsPipelineTest, WithoutDropsTheLightCombinationDrawsTheSamePictureWi
     EXPECT_FALSE(bDry);
     EXPECT_NE(full, dry);
     EXPECT_EQ(frame(false, true), full);
+    SmokeEffect::ShowWater(true);
+    rSmoke.FollowEffectsDetail(false);
+}
+} // namespace effects_pipeline_test
+
+namespace effects_pipeline_test
+{
+// Kept at 98% a frame alone, an 8-bit texel of smoke rounds back to itself
+// once it is down to about a tenth, and the last of every puff would hang
+// over the land for the rest of the match. A puff at full strength, its
+// particles gone, fades as it always did while it is strong, and to
+// nothing in both of the smoke's canvases before the fluid may rest (and
+// the light combination stops reading the smoke).
+TEST_F(EffectsPipelineTest, APuffFadesToNothingBeforeTheFluidRests)
+{
+    StartEffects();
+    const float afPuff[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float afNone[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ScenePass* pInput = m_pScript->FindPass("RenderSmokeInput");
+    ASSERT_NE(pInput, nullptr);
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    const auto strongest = [pContext](const char* pszCanvas) {
+        const std::vector<float> texels = ReadTexels(pContext, pszCanvas);
+        return texels.empty() ? -1.0f : *std::max_element(texels.begin(), texels.end());
+    };
+    pInput->SetClearColour(afPuff);
+    for (int32_t i = 0; i < 4; ++i)
+        Frame();
+    ASSERT_GT(strongest("Smoke1Col"), 0.9f);
+    ASSERT_GT(strongest("Smoke2Col"), 0.9f);
+    // Strong smoke fades by the 98% alone: full strength keeps 250 of 255.
+    pInput->SetClearColour(afNone);
+    Frame();
+    EXPECT_FLOAT_EQ(strongest(SmokeEffect::GetPingPong() == 1 ? "Smoke1Col" : "Smoke2Col"), 250.0f / 255.0f);
+    int32_t nFrames = 1;
+    while (nFrames < Fluid::kQuietFramesBeforeRest && (strongest("Smoke1Col") != 0.0f || strongest("Smoke2Col") != 0.0f))
+    {
+        Frame();
+        ++nFrames;
+    }
+    EXPECT_LT(nFrames, Fluid::kQuietFramesBeforeRest);
+    EXPECT_EQ(strongest("Smoke1Col"), 0.0f);
+    EXPECT_EQ(strongest("Smoke2Col"), 0.0f);
+}
+
+// With the light effects, while no drop is drawn and the fluid rests (its
+// smoke faded to nothing by then), the combination draws through the quad
+// without the water's and the smoke's reads: the very picture the quad
+// without the water draws over the blank smoke, lit by the illumination
+// map. Smoke that can show, a drop, or the full effects
+// bring back the quad that reads them, at once; the helper's frame tells
+// the smoke's state from the fluid's.
+TEST_F(EffectsPipelineTest, WhileTheSmokeRestsTheLightCombinationDrawsTheSamePictureWithoutItsRead)
+{
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    Frame();
+    // Nothing fed since the reset: the fluid rests and the smoke cannot
+    // show; a puff in the smoke's input shows it in the frame it appears.
+    EXPECT_TRUE(m_pHelper->GetFluid().IsResting());
+    EXPECT_FALSE(SmokeEffect::SmokeShows());
+    XGroup* pPuff = AddPuff("RenderSmokeInput:ForegroundParticles");
+    ASSERT_NE(pPuff, nullptr);
+    Frame();
+    EXPECT_TRUE(SmokeEffect::SmokeShows());
+    EXPECT_TRUE(GrmRemoveChild(m_pScript->FindLayer("RenderSmokeInput:ForegroundParticles")->GetNode(), pPuff));
+    Frame();
+    SmokeEffect& rSmoke = m_pHelper->GetSmoke();
+    ASSERT_NE(rSmoke.GetClearCombinationShader(), nullptr);
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    for (const char* pszCanvas : {"Smoke1Col", "Smoke2Col"})
+    {
+        const std::vector<float> smoke = ReadTexels(pContext, pszCanvas);
+        ASSERT_FALSE(smoke.empty()) << pszCanvas;
+        EXPECT_EQ(*std::max_element(smoke.begin(), smoke.end()), 0.0f) << pszCanvas;
+    }
+    // The illumination map brighter towards its top: the picture is more
+    // than the scene's colour.
+    uint32_t uW = 0, uH = 0;
+    const GLuint uLight = TextureOf(pContext, "ThemeLightmap", &uW, &uH);
+    ASSERT_NE(uLight, 0u);
+    std::vector<uint8_t> light(static_cast<size_t>(uW) * uH * 4, 255);
+    for (uint32_t y = 0; y < uH; ++y)
+        for (uint32_t x = 0; x < uW; ++x)
+            for (uint32_t k = 0; k < 3; ++k)
+                light[(static_cast<size_t>(y) * uW + x) * 4 + k] = static_cast<uint8_t>((y * 255) / uH);
+    g_Gl.BindTexture(GL_TEXTURE_2D, uLight);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(uW), static_cast<GLsizei>(uH), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, light.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    // A frame (nothing moves between two) with the detail and what the
+    // water's and the smoke's drawing say; which quad drew it.
+    std::string strDrawn;
+    const auto frame = [&](bool bLean, bool bWaterShows, bool bSmokeShows) {
+        rSmoke.FollowEffectsDetail(bLean);
+        SmokeEffect::ShowWater(bWaterShows);
+        SmokeEffect::ShowSmoke(bSmokeShows);
+        strDrawn = rSmoke.DrawsClearCombination() ? "clear" : rSmoke.DrawsDryCombination() ? "dry" : "as detailed";
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Screen();
+    };
+    const std::vector<uint8_t> dry = frame(true, false, true);
+    EXPECT_EQ(strDrawn, "dry");
+    EXPECT_LT(CountColour(afScene), kW * kH / 2);
+    const struct
+    {
+        bool bLean, bWaterShows, bSmokeShows;
+        const char* pszDrawn;
+    } cases[] = {{true, false, false, "clear"},
+                 {true, true, false, "as detailed"},
+                 {true, false, true, "dry"},
+                 {false, false, false, "as detailed"},
+                 {true, false, false, "clear"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.bLean) + std::to_string(c.bWaterShows) + std::to_string(c.bSmokeShows));
+        const std::vector<uint8_t> picture = frame(c.bLean, c.bWaterShows, c.bSmokeShows);
+        EXPECT_EQ(strDrawn, c.pszDrawn);
+        if (!c.bLean)
+            continue;
+        ASSERT_EQ(picture.size(), dry.size());
+        size_t uDiffering = 0;
+        for (size_t i = 0; i < picture.size(); ++i)
+            uDiffering += picture[i] != dry[i];
+        EXPECT_EQ(uDiffering, 0u) << "the same picture over the blank water and smoke";
+    }
     SmokeEffect::ShowWater(true);
     rSmoke.FollowEffectsDetail(false);
 }

@@ -47,8 +47,18 @@ TEST(FrameTimingTest, ASeriesByCountWarmsUpTimesItsFramesThenTimesPassesOverAsMa
     EXPECT_TRUE(none.IsDone());
 }
 
+// The series reads the test's clock, which stands until the test moves it:
+// on the steady clock a loaded machine that kept the test waiting could end
+// the series before its quick frames were drawn.
+std::chrono::steady_clock::time_point g_Now{};
+std::chrono::steady_clock::time_point TestNow()
+{
+    return g_Now;
+}
+
 TEST(FrameTimingTest, ASeriesOnTheClockTimesEveryFrameUntilItsTimeHasPassed)
 {
+    FrameTiming::SetClockForTests(&TestNow);
     FrameTiming timing;
     // The count is not the end of a series on the clock: quick frames go on
     // being timed until the time has passed.
@@ -56,12 +66,16 @@ TEST(FrameTimingTest, ASeriesOnTheClockTimesEveryFrameUntilItsTimeHasPassed)
     for (uint32_t i = 0; i < FrameTiming::kWarmUpFrames + 20; ++i)
         timing.EndFrame(1.0, nullptr);
     EXPECT_TRUE(timing.IsRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The frame after the time has passed is the last timed one: 21 frames,
-    // then as many with the passes timed.
+    g_Now += std::chrono::milliseconds(299);
     timing.EndFrame(1.0, nullptr);
-    EXPECT_EQ(FramesToDone(timing, 1000), 21u);
+    EXPECT_TRUE(timing.IsRunning()) << "a millisecond short of the time";
+    // The frame after the time has passed is the last timed one: 22 frames,
+    // then as many with the passes timed.
+    g_Now += std::chrono::milliseconds(1);
+    timing.EndFrame(1.0, nullptr);
+    EXPECT_EQ(FramesToDone(timing, 1000), 22u);
     EXPECT_TRUE(timing.IsDone());
+    FrameTiming::SetClockForTests(nullptr);
 }
 
 TEST(FrameTimingTest, MedianOfOddAndEvenSeries)

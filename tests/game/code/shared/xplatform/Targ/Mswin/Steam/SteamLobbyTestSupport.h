@@ -24,6 +24,7 @@
 
 #include "game/code/shared/xplatform/Targ/Mswin/Steam/SteamTestSupport.h"
 #include "support/CipherStart.h"
+#include "support/FileBytes.h"
 #include "platform/online/XServiceConnection.h"
 #include "support/OnlineAdmin.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -159,8 +160,7 @@ struct OtherSide
     }
     std::string Output() const
     {
-        std::ifstream in(outFile, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return TestFiles::ReadFile(outFile);
     }
     // The text after the first line that begins with the word, or empty.
     std::string Line(const std::string& word) const
