@@ -254,7 +254,10 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
         return;
     }
     if (m_pRenderManager)
+    {
+        BeforeRender(bEvents);
         m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
+    }
 }
 
 HRESULT Qor3dAppBase::Run()

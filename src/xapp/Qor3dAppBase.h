@@ -122,6 +122,9 @@ protected:
     // from what it owns; it never compares pictures). By default every
     // frame is drawn.
     virtual bool CanHoldFrame() { return false; }
+    // Called before each frame the render manager draws (one not held),
+    // with whether the window's pump drained events for it.
+    virtual void BeforeRender(bool bEvents) {}
     // Creates the render manager with the display settings, then the camera.
     HRESULT CreateRenderManagerAndCamera();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -250,6 +251,7 @@ HRESULT XOpenGLRenderManager::CreateDevices()
 
 void XOpenGLRenderManager::ReleaseDevices()
 {
+    m_bSceneDrawn = false;
     if (m_pScreen && m_Applied.bFullScreen)
         m_pScreen->RestoreDisplayMode();
     if (m_pWindow)
@@ -517,7 +519,15 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
     if (m_bPassTiming)
         MarkPass("cull and sort");
     const uint32_t uPasses = m_pScript->GetNumPasses();
-    for (uint32_t p = 0; p < uPasses; ++p)
+    // The scene's canvases keep their pictures only from a frame that drew
+    // them in this context at this size.
+    const uint32_t uLive = FindLivePass();
+    int32_t nWidth = 0, nHeight = 0;
+    GetScreenSize(&nWidth, &nHeight);
+    const bool bHoldScene = m_bHoldScene && m_bSceneDrawn && uLive > 0 && nWidth == m_nSceneWidth &&
+                            nHeight == m_nSceneHeight && !m_bRecordingGl;
+    m_bHoldScene = false;
+    for (uint32_t p = bHoldScene ? uLive : 0; p < uPasses; ++p)
     {
         ScenePass* pPass = m_pScript->GetPass(p);
         m_pCurrentPass = pPass;
@@ -529,6 +539,16 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
         }
     }
     m_pCurrentPass = nullptr;
+    if (bHoldScene)
+        ++m_uFramesSceneHeld;
+    else if (uLive > 0)
+    {
+        ReadSceneView(&m_SceneView);
+        // Recorded, nothing reached the canvases.
+        m_bSceneDrawn = !m_bRecordingGl;
+        m_nSceneWidth = nWidth;
+        m_nSceneHeight = nHeight;
+    }
     DrawDebugText();
     m_pContext->DrawTextureOverlay();
     ReadView(&m_DrawnView);
@@ -581,6 +601,141 @@ bool XOpenGLRenderManager::HasViewChangedSinceDrawn() const
     return view != m_DrawnView;
 }
 
+void XOpenGLRenderManager::SetLivePass(const char* pszPass)
+{
+    const std::string strPass = pszPass ? pszPass : "";
+    if (strPass == m_strLivePass)
+        return;
+    m_strLivePass = strPass;
+    m_bSceneDrawn = false;
+}
+
+uint32_t XOpenGLRenderManager::FindLivePass() const
+{
+    if (!m_pScript || m_strLivePass.empty())
+        return 0;
+    for (uint32_t p = 0; p < m_pScript->GetNumPasses(); ++p)
+        if (const ScenePass* pPass = m_pScript->GetPass(p);
+            pPass && m_strLivePass == static_cast<const char*>(pPass->GetName()))
+            return p;
+    return 0;
+}
+
+void XOpenGLRenderManager::ReadSceneView(SceneView* pView) const
+{
+    pView->switches.clear();
+    pView->cameras.clear();
+    const auto addCamera = [pView](IXCamera* pCamera) {
+        SceneCamera shot;
+        shot.pCamera = pCamera;
+        shot.view.SetIdentity();
+        shot.viewProjection.SetIdentity();
+        shot.target = {0.0f, 0.0f, 0.0f};
+        if (pCamera)
+        {
+            shot.view = pCamera->GetViewMatrix();
+            XMatrix4f::Multiply(shot.viewProjection, shot.view, pCamera->GetProjectionMatrix());
+            shot.target = pCamera->GetTarget();
+        }
+        pView->cameras.push_back(shot);
+    };
+    const uint32_t uLive = FindLivePass();
+    for (uint32_t p = 0; p < uLive; ++p)
+    {
+        const ScenePass* pPass = m_pScript->GetPass(p);
+        pView->switches.push_back(pPass && pPass->IsEnabled() ? 1u : 0u);
+        if (!pPass || !pPass->IsEnabled())
+            continue;
+        addCamera(pPass->GetCameraOverride());
+        for (uint32_t n = 0; n < pPass->GetNumLayers(); ++n)
+        {
+            const SceneLayer* pLayer = m_pScript->GetPassLayer(p, n);
+            pView->switches.push_back(pLayer && pLayer->IsEnabled() ? 1u : 0u);
+            if (pLayer)
+                addCamera(pLayer->GetCamera());
+        }
+    }
+}
+
+namespace
+{
+// Where a point lands in normalised device co-ordinates; false behind the
+// camera.
+bool Project(const XMatrix4f& m, float x, float y, float z, float w, float* pfX, float* pfY, float* pfZ)
+{
+    const float cx = x * m.m11 + y * m.m21 + z * m.m31 + w * m.m41;
+    const float cy = x * m.m12 + y * m.m22 + z * m.m32 + w * m.m42;
+    const float cz = x * m.m13 + y * m.m23 + z * m.m33 + w * m.m43;
+    const float cw = x * m.m14 + y * m.m24 + z * m.m34 + w * m.m44;
+    if (!(cw > 1.0e-6f))
+        return false;
+    *pfX = cx / cw;
+    *pfY = cy / cw;
+    if (pfZ)
+        *pfZ = cz / cw;
+    return true;
+}
+} // namespace
+
+float XOpenGLRenderManager::GetSceneViewShift()
+{
+    if (!m_bSceneDrawn)
+        return kViewReplaced;
+    SceneView now;
+    ReadSceneView(&now);
+    if (now.switches != m_SceneView.switches || now.cameras.size() != m_SceneView.cameras.size())
+        return kViewReplaced;
+    int32_t nWidth = 0, nHeight = 0;
+    GetScreenSize(&nWidth, &nHeight);
+    if (nWidth != m_nSceneWidth || nHeight != m_nSceneHeight)
+        return kViewReplaced;
+    float fShift = 0.0f;
+    for (size_t i = 0; i < now.cameras.size(); ++i)
+    {
+        const SceneCamera& was = m_SceneView.cameras[i];
+        const SceneCamera& is = now.cameras[i];
+        if (was.pCamera != is.pCamera)
+            return kViewReplaced;
+        if (!is.pCamera || std::memcmp(&was.viewProjection, &is.viewProjection, sizeof(XMatrix4f)) == 0)
+            continue;
+        // The points the camera framed: the point ahead of it at its
+        // target's distance and four around that point at half the distance
+        // across and up, each put through the old view and the new. Its place
+        // and axes come from its view matrix (a light's camera may be placed
+        // by its matrix alone).
+        const XMatrix4f& v = was.view;
+        const XVector3f right = {v.m11, v.m21, v.m31}, up = {v.m12, v.m22, v.m32}, back = {v.m13, v.m23, v.m33};
+        const XVector3f place = {-(v.m41 * v.m11 + v.m42 * v.m12 + v.m43 * v.m13),
+                                 -(v.m41 * v.m21 + v.m42 * v.m22 + v.m43 * v.m23),
+                                 -(v.m41 * v.m31 + v.m42 * v.m32 + v.m43 * v.m33)};
+        const float fDistance = std::sqrt((was.target.x - place.x) * (was.target.x - place.x) +
+                                          (was.target.y - place.y) * (was.target.y - place.y) +
+                                          (was.target.z - place.z) * (was.target.z - place.z));
+        if (!(fDistance > 0.0f) || !std::isfinite(fDistance))
+            return kViewReplaced;
+        const float c_afAcrossUp[5][2] = {{0.0f, 0.0f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+        bool bSeen = false;
+        for (const auto& probe : c_afAcrossUp)
+        {
+            const float a = probe[0] * fDistance, u = probe[1] * fDistance;
+            const float px = place.x - back.x * fDistance + right.x * a + up.x * u;
+            const float py = place.y - back.y * fDistance + right.y * a + up.y * u;
+            const float pz = place.z - back.z * fDistance + right.z * a + up.z * u;
+            float fOldX = 0.0f, fOldY = 0.0f, fNewX = 0.0f, fNewY = 0.0f;
+            if (!Project(was.viewProjection, px, py, pz, 1.0f, &fOldX, &fOldY, nullptr))
+                continue;
+            if (!Project(is.viewProjection, px, py, pz, 1.0f, &fNewX, &fNewY, nullptr))
+                return kViewReplaced;
+            bSeen = true;
+            fShift = std::max({fShift, std::fabs(fNewX - fOldX) * 0.5f * static_cast<float>(nWidth),
+                               std::fabs(fNewY - fOldY) * 0.5f * static_cast<float>(nHeight)});
+        }
+        if (!bSeen)
+            return kViewReplaced;
+    }
+    return fShift;
+}
+
 HRESULT XOpenGLRenderManager::RenderOtherScript(SceneScript* pScript, int32_t nMilliseconds)
 {
     if (!pScript)
@@ -592,7 +747,10 @@ HRESULT XOpenGLRenderManager::RenderOtherScript(SceneScript* pScript, int32_t nM
     m_pScript = pScript;
     m_pGrm = nullptr;
     m_pScene = nullptr;
+    m_bHoldScene = false;
     const HRESULT hr = Render(nMilliseconds);
+    // The other script may have drawn into canvases the own one shares.
+    m_bSceneDrawn = false;
     m_pScript = pOwn;
     m_pGrm = pGrm;
     m_pScene = pScene;
@@ -610,6 +768,7 @@ void XOpenGLRenderManager::SetRecordingGl(bool bOn)
 {
     if (bOn == m_bRecordingGl || !m_pContext)
         return;
+    m_bSceneDrawn = false;
     if (!bOn)
     {
         m_bRecordingGl = false;
@@ -1010,6 +1169,7 @@ HRESULT XOpenGLRenderManager::SetSceneScript(SceneScript* pScript)
         pScript->AddRef();
     SceneScript* pOld = m_pScript;
     m_pScript = pScript;
+    m_bSceneDrawn = false;
     if (m_pWindow)
         m_pWindow->SetRenderTargetSet(pScript);
     const HRESULT hr = m_pGrm ? m_pGrm->SetSceneScript(pScript) : S_OK;

@@ -16,6 +16,8 @@
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObject.h"
 #include "xbase/QorSingletonClass.h"
+#include "xmath/XMatrix.h"
+#include "xmath/XVector3.h"
 
 class IXOglDisplayMode;
 class XBoundAction;
@@ -205,6 +207,28 @@ public:
         uint32_t uFrames = 0;
     };
     void SetPassTiming(bool bOn);
+
+    // The scene's passes: every pass before the named one (the first that
+    // always draws: the post-process that reads their canvases, with the HUD
+    // and the GUI over it). Null or an unknown name: none.
+    void SetLivePass(const char* pszPass);
+    // For the next Render only: the scene's passes are not drawn, their
+    // canvases keep what they drew last, and the live passes draw over that
+    // as usual. A loop on a renderer that draws on the processor keeps a
+    // scene that has not visibly moved instead of drawing it again for a
+    // GUI that changed.
+    void HoldScenePasses() { m_bHoldScene = true; }
+    // Frames drawn with the scene's passes held since the manager was made.
+    uint32_t GetFramesWithSceneHeld() const { return m_uFramesSceneHeld; }
+    // How far the scene's view has moved since its passes last drew, in
+    // pixels of the window: the largest shift on the screen of the points a
+    // camera frames (its target, and the corners of its view at the
+    // target's distance) over the cameras of the scene's layers and passes.
+    // kViewReplaced when the scene's passes never drew, a camera was
+    // replaced, has no target or cannot be inverted, or a pass was switched
+    // on or off.
+    static constexpr float kViewReplaced = 1.0e9f;
+    float GetSceneViewShift();
     // Waits until the driver has drawn everything asked of it. A timed frame
     // ends here: a software driver may queue a whole frame past its present,
     // so a clock read without it times the asking, not the drawing.
@@ -292,6 +316,30 @@ private:
     // The view of the last frame drawn, as ReadView reads it.
     void ReadView(std::vector<uint32_t>* pView) const;
     std::vector<uint32_t> m_DrawnView;
+
+    // The scene's view as its passes last drew it: each pass's switch and
+    // camera, each of its layers' cameras.
+    struct SceneCamera
+    {
+        IXCamera* pCamera = nullptr;
+        XMatrix4f view;
+        XMatrix4f viewProjection;
+        XVector3f target;
+    };
+    struct SceneView
+    {
+        std::vector<uint32_t> switches; // a pass's on or off
+        std::vector<SceneCamera> cameras;
+    };
+    void ReadSceneView(SceneView* pView) const;
+    // The index of the live pass, the pass count without one.
+    uint32_t FindLivePass() const;
+    std::string m_strLivePass;
+    SceneView m_SceneView;
+    bool m_bSceneDrawn = false;
+    int32_t m_nSceneWidth = 0, m_nSceneHeight = 0;
+    bool m_bHoldScene = false;
+    uint32_t m_uFramesSceneHeld = 0;
 
     // Waits for the driver, then charges the time since the last mark to
     // the named step and starts the next mark.

@@ -386,6 +386,142 @@ TEST_F(RenderManagerTest, CanvasesShareSurfacesByName)
     EXPECT_EQ(pContext->FindCanvas("Second"), pSecond);
 }
 
+namespace
+{
+// A scene pass into its canvas, a live pass that reads that canvas (it draws
+// nothing: its probe reads the canvas's pixel) and the window's pass.
+const char c_HeldSceneScript[] =
+    "Define Surface 'Colour' Format 'ARGB8' Width 32 Height 32\n"
+    "Define Canvas 'Scene' Colour 'Colour' Depth None\n"
+    "Define Pass 'Draw' Using Canvas 'Scene' Clear Colour (255, 0, 0, 255) { 'S' Call Function 'Probe' ('scene') }\n"
+    "Define Pass 'Look' Using Canvas 'Scene' { 'L' Call Function 'Probe' ('look') }\n"
+    "Define Pass 'Post' Using Canvas None Clear Colour (0, 255, 0, 255) { 'P' Call Function 'Probe' ('post') }\n";
+} // namespace
+
+// The passes before the live one are the scene's: a frame asked to hold
+// them leaves them undrawn and their canvas keeps its picture for the live
+// passes, for that frame only; a scene never drawn, or drawn before the GL
+// was recorded or before the live pass changed, is drawn whatever was asked.
+TEST_F(RenderManagerTest, AHeldSceneKeepsItsCanvasWhileTheLivePassesDraw)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript(c_HeldSceneScript));
+    const std::string strRed = "canvas=Scene viewport=0,0,32,32 pixel=255,0,0 key=00000000 active=1";
+    const std::string strBlue = "canvas=Scene viewport=0,0,32,32 pixel=0,0,255 key=00000000 active=1";
+    const std::string strPost = "post canvas=window viewport=0,0,64,48 pixel=0,255,0 key=00000000 active=1";
+    const auto frame = [&](const char* pszStep, bool bHold, const std::vector<std::string>& expected) {
+        SCOPED_TRACE(pszStep);
+        g_Probes.clear();
+        if (bHold)
+            m_pManager->HoldScenePasses();
+        EXPECT_EQ(m_pManager->Render(16), S_OK);
+        EXPECT_EQ(g_Probes, expected);
+    };
+    m_pManager->SetLivePass("Look");
+    frame("never drawn", true, {"scene " + strRed, "look " + strRed, strPost});
+    EXPECT_EQ(m_pManager->GetFramesWithSceneHeld(), 0u);
+
+    // The scene would now clear blue: held, its canvas still shows red.
+    ScenePass* pDraw = m_pScript->FindPass("Draw");
+    ASSERT_NE(pDraw, nullptr);
+    const float* pfRed = pDraw->GetClearColour();
+    const float afBlue[4] = {pfRed[2], pfRed[1], pfRed[0], pfRed[3]};
+    pDraw->SetClearColour(afBlue);
+    frame("held", true, {"look " + strRed, strPost});
+    EXPECT_EQ(m_pManager->GetFramesWithSceneHeld(), 1u);
+    EXPECT_EQ(m_pManager->GetFramesPresented(), 2u);
+    frame("the hold was for one frame", false, {"scene " + strBlue, "look " + strBlue, strPost});
+    frame("held again", true, {"look " + strBlue, strPost});
+
+    m_pManager->SetRecordingGl(true);
+    m_pManager->SetRecordingGl(false);
+    frame("after a recording", true, {"scene " + strBlue, "look " + strBlue, strPost});
+    m_pManager->SetLivePass("Post");
+    frame("another live pass", true, {"scene " + strBlue, "look " + strBlue, strPost});
+    frame("held up to it", true, {strPost});
+    m_pManager->SetLivePass("NoSuchPass");
+    frame("no live pass", true, {"scene " + strBlue, "look " + strBlue, strPost});
+    frame("still none", true, {"scene " + strBlue, "look " + strBlue, strPost});
+    EXPECT_EQ(m_pManager->GetFramesWithSceneHeld(), 3u);
+}
+
+// How far the scene's view moved since its passes drew, in window pixels:
+// a camera 20 units from its target with a view 20 by 16 units wide there
+// shows 3.2 pixels a unit across and 3 up on the 64 x 48 window. A camera
+// moved nearer shifts the framed points off the middle; a replaced camera, a
+// switched pass or a scene never drawn count as a new view; the live passes'
+// cameras do not count.
+TEST_F(RenderManagerTest, TheSceneViewShiftIsHowFarTheFramedPointsMovedOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript(c_HeldSceneScript));
+    m_pManager->SetLivePass("Look");
+    const auto newCamera = [] {
+        IXCamera* pCamera = nullptr;
+        QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&pCamera));
+        if (pCamera)
+        {
+            pCamera->SetFrustum({-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 100.0f, 0});
+            pCamera->SetUp(0.0f, 1.0f, 0.0f);
+        }
+        return pCamera;
+    };
+    IXCamera* pCamera = newCamera();
+    IXCamera* pOther = newCamera();
+    ASSERT_NE(pCamera, nullptr);
+    ASSERT_NE(pOther, nullptr);
+    m_pScript->GetLayer(0)->SetCamera(pCamera);
+    m_pScript->GetLayer(2)->SetCamera(pOther);
+    const auto place = [](IXCamera* pPlaced, float x, float y, float z, float tx, float ty) {
+        pPlaced->SetPosition(x, y, z);
+        pPlaced->SetTarget(tx, ty, 0.0f);
+    };
+    place(pCamera, 0.0f, 0.0f, 20.0f, 0.0f, 0.0f);
+    place(pOther, 0.0f, 0.0f, 20.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_pManager->GetSceneViewShift(), XOpenGLRenderManager::kViewReplaced);
+
+    struct Case
+    {
+        const char* pszName;
+        float x, y, z, tx, ty;
+        float fShift;
+    };
+    const Case c_aCases[] = {
+        {"unchanged", 0.0f, 0.0f, 20.0f, 0.0f, 0.0f, 0.0f},
+        {"slid across", 0.1f, 0.0f, 20.0f, 0.1f, 0.0f, 0.32f},
+        {"slid up", 0.0f, 0.1f, 20.0f, 0.0f, 0.1f, 0.3f},
+        {"slid both ways", -0.05f, 0.1f, 20.0f, -0.05f, 0.1f, 0.3f},
+        // The framed corner (10, 10) at depth 20 comes to depth 19.
+        {"a unit nearer", 0.0f, 0.0f, 19.0f, 0.0f, 0.0f, 32.0f * (10.0f / 9.5f - 1.0f)},
+    };
+    for (const Case& c : c_aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        place(pCamera, 0.0f, 0.0f, 20.0f, 0.0f, 0.0f);
+        ASSERT_EQ(m_pManager->Render(16), S_OK);
+        place(pCamera, c.x, c.y, c.z, c.tx, c.ty);
+        // The window's pass has a camera of its own, which does not count.
+        place(pOther, 5.0f, 0.0f, 20.0f, 5.0f, 0.0f);
+        EXPECT_NEAR(m_pManager->GetSceneViewShift(), c.fShift, 1e-3f);
+    }
+
+    place(pCamera, 0.0f, 0.0f, 20.0f, 0.0f, 0.0f);
+    ASSERT_EQ(m_pManager->Render(16), S_OK);
+    m_pScript->GetLayer(0)->SetCamera(pOther);
+    EXPECT_EQ(m_pManager->GetSceneViewShift(), XOpenGLRenderManager::kViewReplaced);
+    m_pScript->GetLayer(0)->SetCamera(pCamera);
+    EXPECT_EQ(m_pManager->GetSceneViewShift(), 0.0f);
+    m_pScript->FindPass("Draw")->SetEnabled(false);
+    EXPECT_EQ(m_pManager->GetSceneViewShift(), XOpenGLRenderManager::kViewReplaced);
+    m_pScript->FindPass("Draw")->SetEnabled(true);
+    EXPECT_EQ(m_pManager->GetSceneViewShift(), 0.0f);
+
+    m_pScript->GetLayer(0)->SetCamera(nullptr);
+    m_pScript->GetLayer(2)->SetCamera(nullptr);
+    pCamera->Release();
+    pOther->Release();
+}
+
 // A canvas that cannot be made leaves its pass drawing into the window, and
 // is tried again the next frame.
 TEST_F(RenderManagerTest, ACanvasThatCannotBeMadeFallsBackToTheWindow)

@@ -5,20 +5,23 @@
 // main menu; once the front end logs that screen "up and still" (it is on
 // top, its transition and the scenery's flight done, every toy idle), the
 // process's processor time (user + system, all its threads) is read over
-// kIdleSeconds of wall time as a share of one core. The targets: at most
-// 0.5 on two cores with a software renderer, at most 0.05 with the GL
-// recorded instead of drawn ("/RECORDGL": the game's own work a frame,
-// what a graphics card cannot take off the processor). Beside them: the
+// kIdleSeconds of wall time as a share of one core, with the frames a
+// second drawn meanwhile and the share of them that kept the scene's
+// pictures (a software renderer's title, whose scene barely moves; read
+// from the front end's line as it is left). The targets: at most 0.5 on
+// two cores with a software renderer, at most 0.05 with the GL recorded
+// instead of drawn ("/RECORDGL": the game's own work a frame, what a
+// graphics card cannot take off the processor). Beside them: the
 // frames a second drawn while the screen arrived (from its "on top" line
 // to its "up and still" line, the scenery moving all the while; the
 // target: at least 30), and the engine demo's share over the same span in
 // the same window, whose scene turns without rest.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDemo.h"
 #include "support/HeadlessGame.h"
 #include "support/ScriptedMatch.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,9 +81,11 @@ void StopChild(pid_t pid)
 }
 
 // A front-end line of the log ("  1234 | + Frontend | Front end: ...,
-// 56 frames presented"): its millisecond stamp and its frame count; false
-// when the log has no such line.
-bool FindNote(const std::string& log, const std::string& text, double* pdMs, double* pdFrames)
+// 56 frames presented, 12 over a kept scene"): its millisecond stamp, its
+// frame count and (where asked) its count over a kept scene; false when
+// the log has no such line.
+bool FindNote(const std::string& log, const std::string& text, double* pdMs, double* pdFrames,
+              double* pdKept = nullptr)
 {
     const size_t at = log.find(text);
     if (at == std::string::npos)
@@ -87,6 +93,14 @@ bool FindNote(const std::string& log, const std::string& text, double* pdMs, dou
     const size_t start = log.rfind('\n', at);
     *pdMs = std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
     *pdFrames = std::atof(log.c_str() + at + text.size());
+    if (pdKept)
+    {
+        const size_t end = log.find('\n', at);
+        const size_t presented = log.find(" frames presented, ", at);
+        if (presented == std::string::npos || presented > end)
+            return false;
+        *pdKept = std::atof(log.c_str() + presented + std::strlen(" frames presented, "));
+    }
     return true;
 }
 
@@ -96,6 +110,10 @@ struct IdleRun
     double dShare = -1.0;
     // Frames a second while the screen arrived, and how long it took.
     double dArrivalFps = -1.0, dArrivalMs = 0.0;
+    // Frames a second from its standing still to the front end's leaving
+    // (the idle span and the way out), and the share of them drawn over a
+    // kept scene.
+    double dIdleFps = -1.0, dKeptShare = -1.0;
 };
 
 // The screen's idle share: the title, or the main menu after a Return at
@@ -153,15 +171,24 @@ IdleRun MeasureIdle(const char* pszScreen, bool bMenu, bool bRecordGl)
     }
     run.dShare = bStill ? IdleShare(pid) : -1.0;
     StopChild(pid);
-    double dTopMs = 0.0, dTopFrames = 0.0, dStillMs = 0.0, dStillFrames = 0.0;
+    log = ScriptedMatch::ReadFile(logPath);
+    double dTopMs = 0.0, dTopFrames = 0.0, dStillMs = 0.0, dStillFrames = 0.0, dStillKept = 0.0;
     if (run.dShare < 0.0 || !FindNote(log, onTop, &dTopMs, &dTopFrames) ||
-        !FindNote(log, still, &dStillMs, &dStillFrames))
+        !FindNote(log, still, &dStillMs, &dStillFrames, &dStillKept))
     {
         run.failure = std::string("the screen ") + pszScreen + " was never still: see " + logPath;
         return run;
     }
     run.dArrivalMs = dStillMs - dTopMs;
     run.dArrivalFps = run.dArrivalMs > 0.0 ? (dStillFrames - dTopFrames) * 1000.0 / run.dArrivalMs : -1.0;
+    double dLeftMs = 0.0, dLeftFrames = 0.0, dLeftKept = 0.0;
+    if (!FindNote(log, "Front end: left, ", &dLeftMs, &dLeftFrames, &dLeftKept) || dLeftFrames <= dStillFrames)
+    {
+        run.failure = std::string("the front end was never left after ") + pszScreen + ": see " + logPath;
+        return run;
+    }
+    run.dIdleFps = dLeftMs > dStillMs ? (dLeftFrames - dStillFrames) * 1000.0 / (dLeftMs - dStillMs) : -1.0;
+    run.dKeptShare = (dLeftKept - dStillKept) / (dLeftFrames - dStillFrames);
     std::filesystem::remove_all(dir);
     return run;
 }
@@ -176,8 +203,11 @@ void Report(benchmark::State& state, const IdleRun& run, const char* pszWhat)
     state.SetIterationTime(kIdleSeconds);
     state.counters["share_of_core"] = run.dShare;
     state.counters["arrival_fps"] = run.dArrivalFps;
-    std::printf("%s: %.3f of a core idle; %.1f frames a second over the %.0f ms it took to arrive\n", pszWhat,
-                run.dShare, run.dArrivalFps, run.dArrivalMs);
+    state.counters["idle_fps"] = run.dIdleFps;
+    state.counters["kept_scene_share"] = run.dKeptShare;
+    std::printf("%s: %.3f of a core idle at %.1f frames a second, %.0f%% of them over a kept scene; %.1f frames a "
+                "second over the %.0f ms it took to arrive\n",
+                pszWhat, run.dShare, run.dIdleFps, 100.0 * run.dKeptShare, run.dArrivalFps, run.dArrivalMs);
 }
 
 void BM_IdleTitle(benchmark::State& state)
@@ -222,17 +252,7 @@ void BM_IdleTitleDemoReference(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int nNull = open("/dev/null", O_WRONLY);
-            if (nNull < 0 || dup2(nNull, 1) < 0 || dup2(nNull, 2) < 0)
-                _exit(126);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execl(QOR_BENCH_DEMO_PATH, QOR_BENCH_DEMO_PATH, "/WIN", "/W:1280", "/H:720", nullptr);
-            _exit(127);
-        }
+        const pid_t pid = StartHeadlessDemo();
         if (pid < 0)
         {
             state.SkipWithError("cannot start the engine demo");

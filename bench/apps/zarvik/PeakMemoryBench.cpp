@@ -7,11 +7,11 @@
 // each child's peak is read when it ends (wait4).
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDemo.h"
 #include "support/HeadlessGame.h"
 #include "support/PlayThrough.h"
 #include "support/ScriptedMatch.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,17 +67,7 @@ Peak WaitForPeak(pid_t pid, std::chrono::seconds limit)
 // The engine demo's 600 frames at 1280 x 720, headless.
 Peak DemoPeak()
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int nNull = open("/dev/null", O_WRONLY);
-        if (nNull < 0 || dup2(nNull, 1) < 0 || dup2(nNull, 2) < 0)
-            _exit(126);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(QOR_BENCH_DEMO_PATH, QOR_BENCH_DEMO_PATH, "/WIN", "/W:1280", "/H:720", "/FRAMES:600", nullptr);
-        _exit(127);
-    }
+    const pid_t pid = StartHeadlessDemo({"/FRAMES:600"});
     if (pid < 0)
         return {};
     return WaitForPeak(pid, std::chrono::seconds(300));

@@ -9,13 +9,16 @@
 // the main menu, help and options and the credits and back. Before the front
 // end, the boot's legal and loading screens draw their texts. A screen of the
 // checks' own, added to the layout, is pushed and drawn with its scenery,
-// grid pages and credits roll.
+// grid pages and credits roll. The idle title keeps its scene's pictures
+// while its prompt pulses.
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
+#include "grubs/frontend/FeStillView.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/framework/TaskMan.h"
@@ -1220,16 +1223,22 @@ TEST(FrontEndWindow, TheLeaderboardsScreenListsThisMachinesBoardAndAnEmptyBoards
                  press(pScreen, "ArrowRight");
              },
              [&](WindowApp& app) {
+                 // The next board's name shows at once, its read starts a
+                 // moment later (by the clock) and ends with no rows.
                  ScreenLeaderboardsHandler* pScreen = settled(app);
-                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0)
+                 if (!pScreen || pScreen->GetCurrentBoardIndex() == 0 || pScreen->GetNumRows() != 0)
                  {
                      if (pScreen)
                          --app.m_uNext;
                      return;
                  }
                  emptyBoard = static_cast<const char*>(pScreen->GetBoards()[static_cast<size_t>(pScreen->GetCurrentBoardIndex())].m_Name);
-                 empty = app.Read();
-             }});
+                 // The step that ended the read may have shown its message
+                 // after this frame's layout: a later frame draws the board
+                 // as it now is.
+                 app.m_uWait = 1;
+             },
+             [&](WindowApp& app) { empty = app.Read(); }});
         EXPECT_EQ(uNumRows, 30u);
         EXPECT_EQ(uNamedRows, 10u);
         EXPECT_TRUE(bPlayerListed) << "the player's time is the second best";
@@ -1879,5 +1888,102 @@ TEST(FrontEndWindow, KeysActOnTheFocusFromTheFirstEntryWhereverThePointerRests)
                                                    "Deathmatch", "PlayerSlot01"}));
         EXPECT_EQ(tops, (std::vector<std::string>{"ScreenMain", "ScreenOnline", "ScreenMain", "ScreenVsGameMode",
                                                   "ScreenVersusDeathMatch"}));
+    });
+}
+
+// On a renderer that draws on the processor (Mesa's, under the offscreen
+// window) the idle title keeps its scene's pictures and draws only the
+// post-process, the HUD and the GUI over them. One logical step a frame
+// once the title stands still: most frames keep the scene; the prompt
+// still pulses between two kept frames, over scenery that is the picture
+// the scene last drew (the sky along the top, light and blue); and the
+// camera's slow drift draws the scene again once it has moved half a pixel.
+TEST(FrontEndWindow, TheIdleTitleKeepsItsSceneWhileThePromptPulsesAndTheDriftGoesOn)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        bool bArmed = false, bDone = false, bRedrawnAfterKept = false;
+        uint32_t uFrames = 0, uKeptFrames = 0, uLastKept = 0;
+        // The last frame that drew the scene, and the frame drawn over the
+        // kept scene at the prompt's low and then at its high, with the
+        // scene frame each kept.
+        Picture drawn, low, high, lowScene, highScene;
+        const auto manager = [] { return QorDynamicCast<XOpenGLRenderManager>(QorGetRenderManager()); };
+        const auto everyFrame = [&](WindowApp& app) {
+            const ScreenTitleHandler* pTitle = ScreenTitleHandler::GetInstance();
+            XOpenGLRenderManager* pManager = manager();
+            if (!bArmed || bDone || !pTitle || !pManager)
+                return;
+            const uint32_t uKept = pManager->GetFramesWithSceneHeld();
+            const bool bKept = uKept != uLastKept;
+            uLastKept = uKept;
+            ++uFrames;
+            uKeptFrames += bKept ? 1u : 0u;
+            if (!bKept)
+            {
+                bRedrawnAfterKept = !high.Empty();
+                drawn = app.Read();
+            }
+            const uint32_t uPulse = pTitle->GetPulseFrame();
+            if (bKept && low.Empty() && !drawn.Empty() && (uPulse <= 1 || uPulse >= 36))
+            {
+                low = app.Read();
+                lowScene = drawn;
+            }
+            else if (bKept && !low.Empty() && high.Empty() && uPulse >= 16 && uPulse <= 21)
+            {
+                high = app.Read();
+                highScene = drawn;
+            }
+            bDone = bRedrawnAfterKept;
+        };
+        RunFrontEnd(root, user,
+                    {[&](WindowApp& app) {
+                         // The title arrived: its camera drifts, its prompt
+                         // pulses, nothing else moves.
+                         app.m_uWait = 0;
+                         if (!FeIsViewStill())
+                         {
+                             --app.m_uNext;
+                             return;
+                         }
+                         app.SetFixedStep(TaskMan::kStepMs);
+                         bArmed = true;
+                     },
+                     [&](WindowApp& app) {
+                         app.m_uWait = 0;
+                         if (!bDone)
+                         {
+                             --app.m_uNext;
+                             return;
+                         }
+                         app.SetFixedStep(0);
+                     }},
+                    false, everyFrame);
+        ASSERT_TRUE(bDone) << uFrames << " frames, " << uKeptFrames << " over the kept scene";
+        ASSERT_FALSE(low.Empty() || high.Empty() || lowScene.Empty() || highScene.Empty());
+        EXPECT_GT(uKeptFrames * 2, uFrames) << "most frames keep the scene";
+        // The prompt pulses over the kept scene.
+        const Box prompt = Scaled(low, kPrompt);
+        EXPECT_GT(high.Changed(low, prompt.nLeft, prompt.nBottom, prompt.nRight, prompt.nTop), 100u);
+        // Above the panel, each kept frame shows the scenery as the scene
+        // last drew it: the sky, light and blue.
+        const Box sky = Scaled(low, {-480, 40, 480, 270});
+        for (const auto& [pKept, pScene] : {std::pair{&low, &lowScene}, std::pair{&high, &highScene}})
+        {
+            EXPECT_EQ(pKept->Changed(*pScene, sky.nLeft, sky.nBottom, sky.nRight, sky.nTop), 0u);
+            uint32_t uBlue = 0;
+            for (int32_t y = pKept->nHeight / 2 + sky.nBottom; y < pKept->nHeight / 2 + sky.nTop; ++y)
+                for (int32_t x = pKept->nWidth / 2 + sky.nLeft; x < pKept->nWidth / 2 + sky.nRight; ++x)
+                {
+                    const uint8_t* p = &pKept->rgb[(static_cast<size_t>(y) * pKept->nWidth + x) * 3];
+                    uBlue += p[2] >= p[0] + 20 && p[2] >= p[1] && p[0] + p[1] + p[2] > 450 ? 1u : 0u;
+                }
+            EXPECT_GT(uBlue, uint32_t(sky.nRight - sky.nLeft) * uint32_t(sky.nTop - sky.nBottom) / 2);
+        }
     });
 }

@@ -55,7 +55,9 @@
 #include "xbase/XSaveFile.h"
 #include "xbase/XUserData.h"
 #include "xcrypt/XCryptSymKeyFile.h"
+#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "xs/XS_Core.h"
 #include "xsogl/XOglWindow.h"
 #include "xzip/XZip.h"
 #include "grubs/framework/SeamAudit.h"
@@ -1622,22 +1624,52 @@ void GameApp::Frame(uint32_t uElapsed)
     }
 }
 
-bool GameApp::CanHoldFrame()
+bool GameApp::IsFrontEndIdleAndStill() const
 {
-    // Taken every frame, so that a change raised while frames are drawn
-    // anyway does not hold its mark over to a later one.
-    const bool bChanged = FrameHold::TakeChanged();
-    if (bChanged || m_FrameTiming.IsRunning() || (m_bScriptedFrames && !m_bFrontEndScripted) || m_bViewFastForward ||
+    if (m_FrameTiming.IsRunning() || (m_bScriptedFrames && !m_bFrontEndScripted) || m_bViewFastForward ||
         ScriptedMarks::IsShotDue())
         return false;
     const GameFlow* pFlow = GameFlow::GetInstance();
     // The flow idles in the front end by its idle step and its check,
     // taking turns.
     const char* pszStep = pFlow ? pFlow->GetStepName() : "";
-    if (!pFlow || pFlow->IsMatchPlaying() ||
-        (std::strcmp(pszStep, "GameFlow::StepFrontEndIdle") != 0 &&
-         std::strcmp(pszStep, "GameFlow::StepFrontEndCheck") != 0) ||
-        !GameFlow::GetHooks()->IsFrontEndViewStill())
+    return pFlow && !pFlow->IsMatchPlaying() &&
+           (std::strcmp(pszStep, "GameFlow::StepFrontEndIdle") == 0 ||
+            std::strcmp(pszStep, "GameFlow::StepFrontEndCheck") == 0) &&
+           GameFlow::GetHooks()->IsFrontEndViewStill();
+}
+
+void GameApp::BeforeRender(bool bEvents)
+{
+    auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    if (!pManager || !m_pRendererOptions || !m_pRendererOptions->m_bSoftware)
+        return;
+    // The scene script's post-process reads the scene's canvases; it and
+    // every pass after it (the HUD, the GUI) draw every frame.
+    pManager->SetLivePass("PostProcess");
+    // Half a pixel: a shift the eye cannot tell from the scene's own
+    // filtering, so that slow motion still moves on a whole pixel's steps.
+    constexpr float kMostShiftPixels = 0.5f;
+    // A frame the player's input or a change of the GUI reached draws the
+    // scene as well, and so does one with a landscape in the scene (the
+    // editor's): what they change may land among the scene's layers, the
+    // landscape's edits by its own updates in the scene's passes.
+    const SceneLayer* pLandscape = pManager->GetSceneScript() ? pManager->GetSceneScript()->FindLayer("Main:Landscape")
+                                                              : nullptr;
+    const bool bLandscape = pLandscape && pLandscape->GetNode() && pLandscape->GetNode()->GetChildCount() > 0;
+    const bool bStill = IsFrontEndIdleAndStill() && !bEvents && !m_bGuiChanged && !bLandscape;
+    if (bStill && m_bSceneDrawnStill && pManager->GetSceneViewShift() < kMostShiftPixels)
+        pManager->HoldScenePasses();
+    else
+        m_bSceneDrawnStill = bStill;
+}
+
+bool GameApp::CanHoldFrame()
+{
+    // Taken every frame, so that a change raised while frames are drawn
+    // anyway does not hold its mark over to a later one.
+    m_bGuiChanged = FrameHold::TakeChanged();
+    if (m_bGuiChanged || !IsFrontEndIdleAndStill())
         return false;
     const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
     IXGraphicalResourceManager* pResources = QorGetGraphicalResourceManager();

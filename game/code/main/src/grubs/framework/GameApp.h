@@ -404,6 +404,21 @@ protected:
     // one showed (Qor3dAppBase::CanHoldFrame); everywhere else, and in a
     // run that times or scripts its frames, every frame is drawn.
     bool CanHoldFrame() override;
+    // On a renderer that draws on the processor, a front-end frame whose
+    // scene has not visibly moved since it was drawn keeps the scene's
+    // canvases and draws only the post-process's last read of them with the
+    // HUD and the GUI over it (XOpenGLRenderManager::HoldScenePasses): the
+    // title's prompt pulses every step while its camera drifts by a part of
+    // a pixel, and the scene's passes are most of a frame's cost there.
+    void BeforeRender(bool bEvents) override;
+    // Whether the front end idles with nothing of its own moving, so that
+    // only its view (the camera) can change the scene.
+    bool IsFrontEndIdleAndStill() const;
+    // Whether the scene last drawn was drawn while the front end stood
+    // still: a scene drawn mid-change is drawn once more when it stops.
+    bool m_bSceneDrawnStill = false;
+    // Whether the GUI raised a change for this frame (FrameHold).
+    bool m_bGuiChanged = false;
     // The game option "?AudioCapture" (a file) in a scripted run: the mixer
     // opens no device, and after each frame the game time the frame moved
     // is mixed into the file (16-bit stereo frames at the mixer's rate, no

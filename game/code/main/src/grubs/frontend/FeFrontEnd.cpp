@@ -125,6 +125,7 @@ void FeLeave()
 {
     if (!g_bActive)
         return;
+    FeNoteViewLeft();
     g_bActive = false;
     FeDeleteButtonValueMappings();
     FeForegroundShutdown();

@@ -56,11 +56,22 @@ const char* ScreenName(uint32_t uHash)
     return "?";
 }
 
-uint32_t FramesPresented()
+XOpenGLRenderManager* RenderManager()
 {
     GameApp* pApp = GameApp::Get();
-    auto* pManager = pApp ? dynamic_cast<XOpenGLRenderManager*>(pApp->GetRenderManager()) : nullptr;
+    return pApp ? dynamic_cast<XOpenGLRenderManager*>(pApp->GetRenderManager()) : nullptr;
+}
+
+uint32_t FramesPresented()
+{
+    const XOpenGLRenderManager* pManager = RenderManager();
     return pManager ? pManager->GetFramesPresented() : 0;
+}
+
+uint32_t FramesOverKeptScene()
+{
+    const XOpenGLRenderManager* pManager = RenderManager();
+    return pManager ? pManager->GetFramesWithSceneHeld() : 0;
 }
 } // namespace
 
@@ -94,12 +105,19 @@ void FeNoteViewState()
         return;
     g_bNotedStill = true;
     if (pStream)
-        pStream->Printf("Front end: screen \"%s\" is up and still, %u frames presented\n", ScreenName(uTop),
-                        FramesPresented());
+        pStream->Printf("Front end: screen \"%s\" is up and still, %u frames presented, %u over a kept scene\n",
+                        ScreenName(uTop), FramesPresented(), FramesOverKeptScene());
 }
 
 void FeResetViewState()
 {
     g_uNotedScreen = 0;
     g_bNotedStill = false;
+}
+
+void FeNoteViewLeft()
+{
+    if (XEventLogStream* pStream = Frontend::QorGetInfoStream())
+        pStream->Printf("Front end: left, %u frames presented, %u over a kept scene\n", FramesPresented(),
+                        FramesOverKeptScene());
 }

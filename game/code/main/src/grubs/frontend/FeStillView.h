@@ -20,9 +20,15 @@ bool FeIsTitleArriving();
 // After each front-end step: once a screen is on top, and again once it is
 // up and still, a line goes to the log with the frames the renderer has
 // presented so far ("Front end: screen "ScreenMain" on top, 120 frames
-// presented", "... is up and still, 160 frames presented"): what a
-// benchmark waits for before it measures the idle front end, and the span
-// in which it counts the frames drawn while the screen arrives.
+// presented", "... is up and still, 160 frames presented, 0 over a kept
+// scene"): what a benchmark waits for before it measures the idle front
+// end, and the span in which it counts the frames drawn while the screen
+// arrives.
 void FeNoteViewState();
 // Forgets the screen last noted (the front end entered again).
 void FeResetViewState();
+// As the front end is left, a line with the frames presented so far and
+// how many of them were drawn over a kept scene ("Front end: left, 420
+// frames presented, 380 over a kept scene"): a benchmark reads the frames
+// drawn while a screen stood idle from it.
+void FeNoteViewLeft();
