@@ -75,9 +75,32 @@ void RemoteTarg::Pump()
 
 Handle<DataPageImpl> RemoteTarg::Recv()
 {
-    Handle<DataPageImpl> page;
     if (m_Result != kResult_Pending && m_Result != kResult_Running)
-        return page;
+        return {};
+    return ReadFrame();
+}
+
+Handle<DataPageImpl> RemoteTarg::RecvLeftover()
+{
+    // A stream found corrupt says nothing trustworthy past its bad frame;
+    // the frames before it were read in their turn.
+    if (m_Result == kResult_Pending || m_Result == kResult_Running || m_Result == kResult_RemoteCorrupted ||
+        m_LeftoverEnded)
+        return {};
+    return ReadFrame();
+}
+
+void RemoteTarg::Corrupted()
+{
+    if (m_Result == kResult_Pending || m_Result == kResult_Running)
+        Kill(kResult_RemoteCorrupted);
+    else
+        m_LeftoverEnded = 1;
+}
+
+Handle<DataPageImpl> RemoteTarg::ReadFrame()
+{
+    Handle<DataPageImpl> page;
     uint8_t *Head_1, *Stop_1, *Head_2, *Stop_2;
     m_Socket->GetRecvUsedParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
     m_PageStream->SetParts(Head_1, Stop_1, Head_2, Stop_2);
@@ -90,7 +113,7 @@ Handle<DataPageImpl> RemoteTarg::Recv()
     // stream would wait for ever), is corrupt.
     if (uLength < kMinFrame || uLength > uCapacity)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     if (uUsed < uLength)
@@ -102,13 +125,13 @@ Handle<DataPageImpl> RemoteTarg::Recv()
     if (!m_PageStream->ReadUint32(&uLength) || !m_PageStream->ReadObject(&object) ||
         m_PageStream->GetTotal() != uLength)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     page = Handle<DataPageImpl>(object);
     if (!page)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     m_Socket->ReadDone(uLength);
