@@ -79,10 +79,35 @@ void ExercisePaperClips(XPaperClipLibrary* pLibrary)
     pGraph->Release();
 }
 
+// The most particle slots an emitter of a fuzzed effect keeps here. The
+// game's own effects use at most 64; the reader lets an archive ask for up
+// to kPfxMaxArchivedPoolSize, and a mutated effect that fills a pool that
+// large (and a spawner's children with copies of it) steps tens of
+// thousands of particles each update, which made every such input cost
+// tens of milliseconds without reaching any code a small pool does not.
+// Only pools the reader accepted are lowered; a value past
+// kPfxMaxPoolSize, which builds no pool, is left for the emitter to refuse.
+constexpr uint32_t kFuzzPoolSize = 256;
+
+// Lowers the pools of an emitter and of the templates its children copy
+// (a chain an archive may make long or circular, hence the depth bound).
+template <class Spawner, class Emitter>
+void HoldPool(Emitter* pEmitter, int nDepth)
+{
+    if (!pEmitter || nDepth > 8)
+        return;
+    if (pEmitter->m_uMaxParticles > kFuzzPoolSize && pEmitter->m_uMaxParticles <= kPfxMaxPoolSize)
+        pEmitter->m_uMaxParticles = kFuzzPoolSize;
+    if (auto* pSpawner = QorDynamicCast<Spawner>(pEmitter))
+        HoldPool<Spawner>(QorDynamicCast<Emitter>(pSpawner->m_pEmittedEmissionType.Get()), nDepth + 1);
+}
+
 // A particle effect read from outside bytes, started and stepped.
-template <class Effect, class Start>
+template <class Spawner, class Effect, class Start>
 void RunEffect(Effect* pEffect, Start start)
 {
+    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
+        HoldPool<Spawner>(pEffect->GetEmitter(i), 0);
     pEffect->Reset();
     start(pEffect);
     for (float t : {0.0f, 0.05f, 0.1f, 0.3f, 0.35f})
@@ -151,9 +176,9 @@ void Exercise(XContainer* p)
     if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
         ExercisePaperClips(pPaper);
     if (auto* pEffect = QorDynamicCast<XPfxEffect>(p))
-        RunEffect(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
+        RunEffect<XPfxEmissionEmitter>(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
     if (auto* pGeomEffect = QorDynamicCast<XPfxParticleEffect>(p))
-        RunEffect(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
+        RunEffect<XPfxEmissionEmitterGeom>(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
 }
 
 void ExerciseGraphSet(XGraphSet* pSet)
