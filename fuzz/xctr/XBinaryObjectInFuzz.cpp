@@ -102,10 +102,24 @@ void HoldPool(Emitter* pEmitter, int nDepth)
         HoldPool<Spawner>(QorDynamicCast<Emitter>(pSpawner->m_pEmittedEmissionType.Get()), nDepth + 1);
 }
 
+// The emitters an effect had when it was loaded. An effect retires an
+// emitter marked "RemoveFromEffect" at its reset even when the archive
+// made it, and a retired emitter on a cycle of the loaded graph is no
+// longer reachable from the root when the graph's cycles are broken at
+// release: they are broken from these too, so that the leak check below
+// sees what the effect code leaks and not what the release could not reach.
+std::vector<IXSerializable*> g_LoadedEmitters;
+
 // A particle effect read from outside bytes, started and stepped.
 template <class Spawner, class Effect, class Start>
 void RunEffect(Effect* pEffect, Start start)
 {
+    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
+        if (auto* e = pEffect->GetEmitter(i))
+        {
+            e->AddRef();
+            g_LoadedEmitters.push_back(e);
+        }
     for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
         HoldPool<Spawner>(pEffect->GetEmitter(i), 0);
     pEffect->Reset();
@@ -217,7 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             ExerciseGraphSet(static_cast<XGraphSet*>(pRoot));
         else if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
             ExerciseLibrary(static_cast<XAnimClipLibrary*>(pRoot));
-        ReleaseGraph(pRoot);
+        std::vector<IXSerializable*> roots{pRoot};
+        roots.insert(roots.end(), g_LoadedEmitters.begin(), g_LoadedEmitters.end());
+        BreakReferences(roots);
+        for (IXSerializable* p : g_LoadedEmitters)
+            p->Release();
+        g_LoadedEmitters.clear();
+        if (pRoot)
+            pRoot->Release();
     }
     if (LiveObjects() != nBefore)
     {
