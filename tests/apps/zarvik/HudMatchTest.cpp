@@ -916,6 +916,51 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // above the grub that aims up. The turn's clock, wind and team rows are
 // drawn, the burst's damage number flies up red from the grub it hurt, and
 // the shell's damage to the grub shortens its team's bar.
+// Two runs of the same scripted match draw the same pictures of its charge
+// and of the shell's burst, pixel for pixel: the match is drawn on its own
+// clock, so the frames its loading took on the wall clock (which two runs
+// side by side on a loaded machine never share) move neither the grubs'
+// clips nor the blast's fire and smoke.
+TEST(HudMatch, TwoRunsOfTheMatchDrawItsChargeAndBurstAlike)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    const std::vector<ScriptLine> shots = {{kChargeStep + 24, "Screenshot Charge25"}, {kBurstStep, "Screenshot Burst"}};
+    TempDir first, second;
+    if (!MakeHudFolder(first, HudScript(MergedLines(TurnLines(), shots))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(second, HudScript(MergedLines(TurnLines(), shots))));
+    // The second run stands three seconds on its legal screen: more frames
+    // drawn before its match, as a slower machine draws.
+    {
+        const std::filesystem::path options = second.Path() / "commondata/Scripts/GameOptions.txt";
+        std::string text = ReadFile(options);
+        const std::string floor = "LegalScreenMs = 0;";
+        const size_t uAt = text.find(floor);
+        ASSERT_NE(uAt, std::string::npos);
+        text.replace(uAt, floor.size(), "LegalScreenMs = 3000;");
+        std::ofstream(options, std::ios::binary) << text;
+    }
+    const std::vector<std::string> window = {"/CONFIG:root:/Default.cfg", "/WIN", "/W:640", "/H:360"};
+    const std::vector<HudRun> runs = RunHudGames({&first, &second}, {window, window});
+    ExpectTheSameMatch(runs);
+    if (HasFatalFailure())
+        return;
+    for (const char* pszName : {"Charge25", "Burst"})
+    {
+        SCOPED_TRACE(pszName);
+        const BmpFrame a = HudScreenshot(runs[0], pszName), b = HudScreenshot(runs[1], pszName);
+        ASSERT_FALSE(a.IsEmpty());
+        ASSERT_EQ(a.nWidth, b.nWidth);
+        ASSERT_EQ(a.nHeight, b.nHeight);
+        size_t uDiffering = 0;
+        for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i += 3)
+            uDiffering += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+        EXPECT_EQ(uDiffering, 0u) << "pixels that differ between the two runs";
+    }
+}
+
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)

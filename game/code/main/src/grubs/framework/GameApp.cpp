@@ -1639,6 +1639,33 @@ bool GameApp::IsFrontEndIdleAndStill() const
            GameFlow::GetHooks()->IsFrontEndViewStill();
 }
 
+uint32_t GameApp::DrawMilliseconds(uint32_t uFrameTime)
+{
+    const GameState* pState = GameState::GetInstance();
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    if (!pState || !pTasks || pState->GetCurrent() != kGameState_InMatch)
+    {
+        m_bDrawnOnMatchClock = false;
+        return uFrameTime;
+    }
+    const uint32_t uClock = pTasks->GetGraphicalClock();
+    if (!m_bDrawnOnMatchClock)
+    {
+        // The match's first frame: what the front end's frames added to the
+        // drawing's clock stays behind.
+        m_bDrawnOnMatchClock = true;
+        m_uDrawnMatchClock = uClock;
+        if (IXRenderManager* pRender = GetRenderManager())
+            pRender->ResetTime();
+        return 0;
+    }
+    // A clock set back (the next round held it at 0, a snapshot restored an
+    // earlier one) goes on from where it stands now.
+    const uint32_t uMoved = uClock >= m_uDrawnMatchClock ? uClock - m_uDrawnMatchClock : 0;
+    m_uDrawnMatchClock = uClock;
+    return uMoved;
+}
+
 void GameApp::BeforeRender(bool bEvents)
 {
     auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
