@@ -1643,24 +1643,26 @@ uint32_t GameApp::DrawMilliseconds(uint32_t uFrameTime)
 {
     const GameState* pState = GameState::GetInstance();
     const TaskMan* pTasks = TaskMan::GetInstance();
-    if (!pState || !pTasks || pState->GetCurrent() != kGameState_InMatch)
+    const uint32_t uClock = pTasks ? pTasks->GetGraphicalClock() : 0u;
+    // Outside a match, and while a round loads (it holds the clock at 0),
+    // the frame's own time: the loading screen's indicator turns.
+    if (!pState || pState->GetCurrent() != kGameState_InMatch || uClock == 0)
     {
         m_bDrawnOnMatchClock = false;
         return uFrameTime;
     }
-    const uint32_t uClock = pTasks->GetGraphicalClock();
     if (!m_bDrawnOnMatchClock)
     {
-        // The match's first frame: what the front end's frames added to the
-        // drawing's clock stays behind.
+        // The round's first frame on its clock: the drawing's clock starts
+        // again from 0, whatever the frames before it added.
         m_bDrawnOnMatchClock = true;
         m_uDrawnMatchClock = uClock;
         if (IXRenderManager* pRender = GetRenderManager())
             pRender->ResetTime();
-        return 0;
+        return uClock;
     }
-    // A clock set back (the next round held it at 0, a snapshot restored an
-    // earlier one) goes on from where it stands now.
+    // A clock set back (a snapshot restored an earlier one) goes on from
+    // where it stands now.
     const uint32_t uMoved = uClock >= m_uDrawnMatchClock ? uClock - m_uDrawnMatchClock : 0;
     m_uDrawnMatchClock = uClock;
     return uMoved;
