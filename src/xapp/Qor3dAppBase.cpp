@@ -256,7 +256,7 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
     if (m_pRenderManager)
     {
         BeforeRender(bEvents);
-        m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
+        m_pRenderManager->Render(static_cast<int32_t>(DrawMilliseconds(uFrameTime)));
     }
 }
 

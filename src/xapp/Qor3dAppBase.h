@@ -125,6 +125,10 @@ protected:
     // Called before each frame the render manager draws (one not held),
     // with whether the window's pump drained events for it.
     virtual void BeforeRender(bool bEvents) {}
+    // The time the frame about to be drawn moves the drawing's clocks by
+    // (the meshes' clips, the particles, the shaders' time): by default the
+    // frame's own.
+    virtual uint32_t DrawMilliseconds(uint32_t uFrameTime) { return uFrameTime; }
     // Creates the render manager with the display settings, then the camera.
     HRESULT CreateRenderManagerAndCamera();
 
