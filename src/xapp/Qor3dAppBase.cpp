@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -247,7 +248,8 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
     m_uEventsSeen = uEvents;
     const bool bStill = CanHoldFrame() && !bEvents;
     m_uStillFrames = bStill ? (m_uStillFrames < kSettleFrames ? m_uStillFrames + 1 : kSettleFrames) : 0;
-    m_bFrameHeld = m_uStillFrames >= kSettleFrames ? 1 : 0;
+    m_uFramesSinceEvents = bEvents ? 0 : std::min(m_uFramesSinceEvents + 1, kAnswerFrames + 1);
+    m_bFrameHeld = m_uStillFrames >= kSettleFrames || (m_uFramesSinceEvents > kAnswerFrames && DefersFrame()) ? 1 : 0;
     if (m_bFrameHeld)
     {
         ++m_uFramesHeld;
@@ -306,6 +308,14 @@ uint32_t Qor3dAppBase::FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bV
     return bVSync ? 0 : uHz;
 }
 
+uint64_t Qor3dAppBase::NextFrameTick(uint64_t nDue, uint64_t nNow, uint64_t nPeriod)
+{
+    if (nDue == 0)
+        return nNow + nPeriod;
+    const uint64_t nNext = nDue + nPeriod;
+    return nNow > nNext + nPeriod ? nNow : nNext;
+}
+
 void Qor3dAppBase::WaitForFrameTick()
 {
     if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow())
@@ -318,9 +328,7 @@ void Qor3dAppBase::WaitForFrameTick()
         return;
     const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;
     const uint64_t nNow = QorGetTicks();
-    if (m_nNextFrameTick == 0 || nNow > m_nNextFrameTick + nPeriod)
-        m_nNextFrameTick = nNow;
-    m_nNextFrameTick += nPeriod;
+    m_nNextFrameTick = NextFrameTick(m_nNextFrameTick, nNow, nPeriod);
     if (m_nNextFrameTick <= nNow)
         return;
     // Waiting on the window's events rather than sleeping: a key or the
