@@ -79,10 +79,49 @@ void ExercisePaperClips(XPaperClipLibrary* pLibrary)
     pGraph->Release();
 }
 
+// The most particle slots an emitter of a fuzzed effect keeps here. The
+// game's own effects use at most 64; the reader lets an archive ask for up
+// to kPfxMaxArchivedPoolSize, and a mutated effect that fills a pool that
+// large (and a spawner's children with copies of it) steps tens of
+// thousands of particles each update, which made every such input cost
+// tens of milliseconds without reaching any code a small pool does not.
+// Only pools the reader accepted are lowered; a value past
+// kPfxMaxPoolSize, which builds no pool, is left for the emitter to refuse.
+constexpr uint32_t kFuzzPoolSize = 256;
+
+// Lowers the pools of an emitter and of the templates its children copy
+// (a chain an archive may make long or circular, hence the depth bound).
+template <class Spawner, class Emitter>
+void HoldPool(Emitter* pEmitter, int nDepth)
+{
+    if (!pEmitter || nDepth > 8)
+        return;
+    if (pEmitter->m_uMaxParticles > kFuzzPoolSize && pEmitter->m_uMaxParticles <= kPfxMaxPoolSize)
+        pEmitter->m_uMaxParticles = kFuzzPoolSize;
+    if (auto* pSpawner = QorDynamicCast<Spawner>(pEmitter))
+        HoldPool<Spawner>(QorDynamicCast<Emitter>(pSpawner->m_pEmittedEmissionType.Get()), nDepth + 1);
+}
+
+// The emitters an effect had when it was loaded. An effect retires an
+// emitter marked "RemoveFromEffect" at its reset even when the archive
+// made it, and a retired emitter on a cycle of the loaded graph is no
+// longer reachable from the root when the graph's cycles are broken at
+// release: they are broken from these too, so that the leak check below
+// sees what the effect code leaks and not what the release could not reach.
+std::vector<IXSerializable*> g_LoadedEmitters;
+
 // A particle effect read from outside bytes, started and stepped.
-template <class Effect, class Start>
+template <class Spawner, class Effect, class Start>
 void RunEffect(Effect* pEffect, Start start)
 {
+    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
+        if (auto* e = pEffect->GetEmitter(i))
+        {
+            e->AddRef();
+            g_LoadedEmitters.push_back(e);
+        }
+    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
+        HoldPool<Spawner>(pEffect->GetEmitter(i), 0);
     pEffect->Reset();
     start(pEffect);
     for (float t : {0.0f, 0.05f, 0.1f, 0.3f, 0.35f})
@@ -151,9 +190,9 @@ void Exercise(XContainer* p)
     if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
         ExercisePaperClips(pPaper);
     if (auto* pEffect = QorDynamicCast<XPfxEffect>(p))
-        RunEffect(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
+        RunEffect<XPfxEmissionEmitter>(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
     if (auto* pGeomEffect = QorDynamicCast<XPfxParticleEffect>(p))
-        RunEffect(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
+        RunEffect<XPfxEmissionEmitterGeom>(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
 }
 
 void ExerciseGraphSet(XGraphSet* pSet)
@@ -192,7 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             ExerciseGraphSet(static_cast<XGraphSet*>(pRoot));
         else if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
             ExerciseLibrary(static_cast<XAnimClipLibrary*>(pRoot));
-        ReleaseGraph(pRoot);
+        std::vector<IXSerializable*> roots{pRoot};
+        roots.insert(roots.end(), g_LoadedEmitters.begin(), g_LoadedEmitters.end());
+        BreakReferences(roots);
+        for (IXSerializable* p : g_LoadedEmitters)
+            p->Release();
+        g_LoadedEmitters.clear();
+        if (pRoot)
+            pRoot->Release();
     }
     if (LiveObjects() != nBefore)
     {

@@ -767,8 +767,16 @@ uint32_t LargestPool(Effect* pEffect)
     return MostOver(pEffect, [](auto* e) { return e->GetMaxParticles(); });
 }
 
+// A kept fuzz input of the particle effects, empty when it cannot be read.
+std::vector<uint8_t> ReadParticleSeed(const char* pszName)
+{
+    std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/" + pszName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 // Steps an effect read from an archive the way the archive fuzz target
-// does, noting the most children a spawner held.
+// does (with the pools the reader allows, which the fuzz target lowers for
+// speed), noting the most children a spawner held.
 template <class Effect, class Start>
 uint32_t RunArchivedEffect(Effect* pEffect, Start start)
 {
@@ -801,8 +809,7 @@ TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
          {"fuzz_binary_archive-timeout-particle-children.bin", "fuzz_binary_archive-timeout-particle-followers.bin"})
     {
         SCOPED_TRACE(pszName);
-        std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/" + pszName, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = ReadParticleSeed(pszName);
         ASSERT_FALSE(bytes.empty());
         const uint32_t nLive = PfxLiveObjects();
         IXSerializable* pRoot = nullptr;
@@ -834,9 +841,7 @@ TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
 TEST(PfxEffect, AnArchivedEffectWhoseTimesAreNoNumberReadsInsideItsSamples)
 {
     static TestClassRegistration s_Registration;
-    std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/fuzz_binary_archive-crash-particle-life-no-number.bin",
-                       std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadParticleSeed("fuzz_binary_archive-crash-particle-life-no-number.bin");
     ASSERT_FALSE(bytes.empty());
     const uint32_t nLive = PfxLiveObjects();
     IXSerializable* pRoot = nullptr;
