@@ -1,6 +1,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlowHooks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -1666,10 +1667,13 @@ bool GameApp::DefersFrame()
     // step further on (or a clip's last steps once its toy counts as idle);
     // a camera a toy shakes changes the view, and a change of the GUI, a
     // landscape (the editor's) or anything else of the front end's own
-    // moving draws at once, as elsewhere.
+    // moving draws at once, as elsewhere. So does the first frame after
+    // such a motion stopped: it shows where the motion ended (the title's
+    // fade, black at last).
     const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
-    const bool bPaced = pManager && m_pRendererOptions && m_pRendererOptions->m_bSoftware && !m_bGuiChanged &&
-                        IsFrontEndIdle() && !pManager->HasViewChangedSinceDrawn() && !HasLandscapeInScene();
+    const bool bPaced = pManager && m_pRendererOptions && m_pRendererOptions->m_bSoftware &&
+                        m_uIdleFrames >= kSettleFrames && !pManager->HasViewChangedSinceDrawn() &&
+                        !HasLandscapeInScene();
     if (!bPaced || m_uFramesDeferred + 1 >= IdleScenePace())
     {
         m_uFramesDeferred = 0;
@@ -1706,6 +1710,7 @@ bool GameApp::CanHoldFrame()
     // Taken every frame, so that a change raised while frames are drawn
     // anyway does not hold its mark over to a later one.
     m_bGuiChanged = FrameHold::TakeChanged();
+    m_uIdleFrames = !m_bGuiChanged && IsFrontEndIdle() ? std::min(m_uIdleFrames + 1, kSettleFrames) : 0;
     if (m_bGuiChanged || !IsFrontEndIdleAndStill())
         return false;
     const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());

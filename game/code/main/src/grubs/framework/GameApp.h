@@ -432,8 +432,11 @@ protected:
     // Whether the scene last drawn was drawn while the front end stood
     // still: a scene drawn mid-change is drawn once more when it stops.
     bool m_bSceneDrawnStill = false;
-    // The frames held in a row while only the front end's toys move.
+    // The frames held in a row while only the front end's toys move, and
+    // the frames in a row (up to kSettleFrames) the front end idled so with
+    // no change of the GUI raised.
     uint32_t m_uFramesDeferred = 0;
+    uint32_t m_uIdleFrames = 0;
     // Whether a landscape is in the scene (the editor's).
     bool HasLandscapeInScene() const;
     // Whether the GUI raised a change for this frame (FrameHold).
