@@ -121,6 +121,51 @@ void main(in V2P IN, out p2f OUT)
     soil = float4(lerp(soil.xyz, tex2D(SideMap, IN.uv).xyz, side), soil.w);
 )";
 
+// Most of the land lies deep inside it, far from its outline, its crust
+// and any crater: there the crust's reads and sums add nothing (no grass,
+// no rim, no lip, nothing behind the back layer, nothing scorched), and
+// the land is its soil lit by the normal. The landscape hands such blocks
+// (Landscape3D::BlockIsPlain) to these programs, which read only what that
+// colour needs: the same colour as the whole program's for two reads of
+// the five, on a renderer that pays for every read of every pixel. They
+// discard nothing: a plain block stands clear of the air and of the back
+// layer.
+const char c_szRenderPlainFragHead[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D MainMap;
+uniform sampler2D NormalMap;
+uniform float4 LightDir;
+void main(in V2P IN, out p2f OUT)
+{
+    float4 info = tex2D(NormalMap, IN.info);
+    float2 soilUv = float2(IN.uv.x * 0.5, IN.uv.y);
+    float4 soil = tex2D(MainMap, soilUv);
+)";
+
+const char c_szRenderFortPlainFragHead[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float depth : TEXCOORD1; float2 info : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D MainMap;
+uniform sampler2D SideMap;
+uniform sampler2D NormalMap;
+uniform float4 LightDir;
+void main(in V2P IN, out p2f OUT)
+{
+    float4 info = tex2D(NormalMap, IN.info);
+    float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
+    float2 soilUv = float2(IN.uv.x * 0.5, IN.uv.y);
+    float4 soil = tex2D(MainMap, soilUv);
+    soil = float4(lerp(soil.xyz, tex2D(SideMap, IN.uv).xyz, side), soil.w);
+)";
+
+// The whole program's last lines with grass, rim, lip, behind and burnt
+// all nought.
+const char c_szLandPlain[] = R"(    float2 n2 = info.xy * 2.0 - 1.0;
+    float3 n = normalize(float3(n2, 1.0));
+    float light = 0.7 + 0.4 * saturate(dot(n, -LightDir.xyz));
+    OUT.Color = float4(soil.xyz * light, 1.0);
+}
+)";
+
 const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITION; };
 struct V2P { float4 Position : POSITION; float depth : TEXCOORD1; };
 uniform float4x4 ModelViewProj;
@@ -150,10 +195,14 @@ const std::vector<ShaderProgramText>& LandscapePrograms()
 {
     static const std::string s_strRender = std::string(c_szRenderFragHead) + c_szLandCrust;
     static const std::string s_strRenderFort = std::string(c_szRenderFortFragHead) + c_szLandCrust;
+    static const std::string s_strRenderPlain = std::string(c_szRenderPlainFragHead) + c_szLandPlain;
+    static const std::string s_strRenderFortPlain = std::string(c_szRenderFortPlainFragHead) + c_szLandPlain;
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Landscape.TransformLodLand.Vert", true, c_szTransformVert},
         {"Root.Landscape.RenderLodLand.Frag", false, s_strRender.c_str()},
         {"Root.Landscape.RenderLodLandFort.Frag", false, s_strRenderFort.c_str()},
+        {"Root.Landscape.RenderLodLandPlain.Frag", false, s_strRenderPlain.c_str()},
+        {"Root.Landscape.RenderLodLandFortPlain.Frag", false, s_strRenderFortPlain.c_str()},
         {"Root.Landscape.TransformLodLandShadow.Vert", true, c_szTransformShadowVert},
         {"Root.Landscape.RenderLodLandShadow.Frag", false, c_szRenderShadowFrag},
     };

@@ -123,6 +123,10 @@ Define Pass 'InitialSmokeClear' Using Canvas 'Smoke2' Clear Colour (0, 0, 0, 0) 
 {
     Shared 'OnceOnly'
 }
+Define Pass 'InitialSmoke1Clear' Using Canvas 'Smoke1' Clear Colour (0, 0, 0, 0) Disabled
+{
+    Shared 'OnceOnly'
+}
 Define Pass 'RenderVelocityInput' Using Canvas 'VEC' Clear Colour (128, 128, 0, 0)
 {
     'SmokeVelocity'

@@ -612,12 +612,12 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // smoke's sixteen (the light effects' combination, the one without the
     // water, the one without the water and the smoke, and its stretch over
     // the screen among them), the climbing rope's two and the visual
-    // landscape's five, the HUD's ten, the landscape editor's three, the
+    // landscape's seven (the plain blocks' two among them), the HUD's ten, the landscape editor's three, the
     // lit models' two, the sky's two, the front end's flat pictures' two,
     // the sea's two, the particles' eight (one vertex program and a
     // fragment program for each of the seven looks) and the menu arrows'
     // one, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 61u);
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 63u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.SmokeFluid.RenderFinalPassLean.Frag",
                                 "Root.SmokeFluid.RenderFinalPassLeanDry.Frag",
                                 "Root.SmokeFluid.RenderFinalPassLeanClear.Frag",

@@ -27,6 +27,8 @@ Stack::~Stack()
 
 void Stack::ClearFrom(uint32_t nFrom, uint32_t nTo)
 {
+    if (nTo > nFrom)
+        m_nClearedSlots += nTo - nFrom;
     for (uint32_t i = nTo; i > nFrom; --i)
         m_pHead[i - 1].Clear();
 }

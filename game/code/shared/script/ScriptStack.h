@@ -82,6 +82,15 @@ public:
     uint32_t GetEp() const { return m_nEp; }
     // The slot at an index from head (below the top), or null.
     Value* GetSlot(uint32_t nIndex) { return nIndex < m_nSp ? &m_pHead[nIndex] : nullptr; }
+    // The slots cleared since the last call: one instruction that drops a
+    // deep stack (a block or frame left over many slots made by "AddSp")
+    // clears each of them, and the machine counts that work.
+    uint64_t TakeClearedSlots()
+    {
+        const uint64_t n = m_nClearedSlots;
+        m_nClearedSlots = 0;
+        return n;
+    }
 
 private:
     // The machine's fast paths work on the slots and the top directly.
@@ -102,5 +111,6 @@ private:
     uint32_t m_nEp = 0;
     const uint32_t* m_pNames = nullptr;
     uint32_t m_nCount = 0;
+    uint64_t m_nClearedSlots = 0;
 };
 } // namespace Script

@@ -1,5 +1,6 @@
 #include "script/ScriptVmach.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,8 @@ constexpr uint32_t ChooseTyped(uint32_t nOp, uint32_t nLeft, uint32_t nRight)
 Script::Vmach::Tracer g_pfnTracer = nullptr;
 bool g_bFastPaths = true;
 uint32_t g_nAtomicOverrun = Script::Vmach::kDefaultAtomicOverrun;
+// Stack slots cleared in the time of one instruction.
+constexpr uint64_t kClearedSlotsPerInstruction = 64;
 
 HRESULT Fault(const char* pszName, const char* pszReason)
 {
@@ -287,6 +290,7 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     const uint32_t* const pEnd = m_pChunk->CodeEnd();
     const uint32_t nCodeSize = m_pChunk->CodeSize();
     Stack& stack = m_Stack;
+    stack.TakeClearedSlots();
     uint32_t nOverrun = 0;
     uint32_t nOp = 0, nCase = 0, nWord = 0;
     HRESULT hr = S_OK;
@@ -596,6 +600,7 @@ L_Switch:
         if (nBp == 0 || pBp[-1].m_nType != U || pBp[-1].m_Data.u > nBp - 1 || stack.m_nEp > nBp - 1)
             goto L_Slow;
         const uint32_t nSaved = pBp[-1].m_Data.u;
+        stack.m_nClearedSlots += static_cast<uint64_t>(pSp - (pBp - 1));
         while (pSp != pBp - 1)
         {
             --pSp;
@@ -944,6 +949,28 @@ L_Slow:
     nOp = ip[-1];
     VM_STORE();
     hr = Step(nOp);
+    // An instruction that cleared a deep stack did the work of one
+    // instruction per kClearedSlotsPerInstruction slots: it is counted so,
+    // against the budget or an atomic section's overrun, so that a loop of
+    // them cannot hold the machine far past its count. Frames and blocks
+    // the scripts make are far smaller and count as one.
+    if (uint64_t nCharge = stack.TakeClearedSlots() / kClearedSlotsPerInstruction; nCharge && m_pIp)
+    {
+        const uint32_t nCounted = static_cast<uint32_t>(std::min<uint64_t>(m_Ic, nCharge));
+        m_Ic -= nCounted;
+        nCharge -= nCounted;
+        if (nCharge && m_nAtomic != 0)
+        {
+            if (nCharge > g_nAtomicOverrun - std::min(nOverrun, g_nAtomicOverrun))
+            {
+                Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n");
+                m_pIp = nullptr;
+                m_Ic = 0;
+                return E_FAIL;
+            }
+            nOverrun += static_cast<uint32_t>(nCharge);
+        }
+    }
 L_After:
     if (!m_pIp)
     {

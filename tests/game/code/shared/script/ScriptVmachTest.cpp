@@ -139,6 +139,60 @@ TEST_F(ScriptVmachTest, AnAtomicSectionRunsTheSetOverrunAndNoMore)
     }
 }
 
+// An instruction that clears a deep stack counts one instruction for every
+// 64 slots it clears, against the pump's count and an atomic section's
+// overrun alike: a loop that makes and drops a million slots a pass cannot
+// hold the machine for seconds. Frames the scripts make (fewer than 64
+// slots) count as one instruction, as they always have.
+TEST_F(ScriptVmachTest, ClearingADeepStackCountsAsTheWorkItDoes)
+{
+    struct Case
+    {
+        const char* pszDrop; // how the pass drops its slots
+        uint32_t nSlots;
+        bool bAtomic;
+        uint32_t nPasses; // passes counted after one pump
+    } cases[] = {
+        // 6 instructions a pass: 166 passes and 4 instructions of the next.
+        {"SubSp", 63, false, 166},
+        // One more for the 64 slots cleared: 143 passes of 7 from 1,000.
+        {"SubSp", 64, false, 143},
+        // 1,024 for 65,536 slots: the count runs out in the first pass.
+        {"SubSp", 65536, false, 0},
+        // A frame left the fast way counts alike (at the next pass's
+        // AddSp): 7 instructions a pass, then 1,024 more.
+        {"LeaveBp", 65536, false, 1},
+        // In an atomic section the same work runs out the overrun of 8,192
+        // in the ninth pass (1,030 a pass past the count; without the
+        // clearing counted, about 1,530 passes of 6).
+        {"SubSp", 65536, true, 8},
+    };
+    for (const Case& c : cases)
+    {
+        Restart();
+        SCOPED_TRACE(std::string(c.pszDrop) + " " + std::to_string(c.nSlots) + (c.bAtomic ? " atomic" : ""));
+        Script::Vmach::SetAtomicOverrun(8192);
+        const std::string slots = std::to_string(c.nSlots);
+        std::string src = ".export C u:0\n";
+        src += c.bAtomic ? "EnterAtomic\n" : "";
+        if (std::string(c.pszDrop) == "LeaveBp")
+            src += "loop:\nEnterBp\nAddSp " + slots + "\nLeaveBp\nPushG C\nIncU\nPopG C\nBru loop\n";
+        else
+            src += "loop:\nAddSp " + slots + "\nSubSp " + slots + "\nPushG C\nIncU\nPopG C\nBru loop\n";
+        Start(src);
+        Script::Pump();
+        EXPECT_EQ(GetU("C"), c.nPasses);
+        if (c.bAtomic)
+        {
+            EXPECT_EQ(Script::GetMachineCount(), 0u);
+            EXPECT_NE(AllReports().find("Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n"),
+                      std::string::npos);
+        }
+        else
+            EXPECT_EQ(Script::GetMachineCount(), 1u);
+    }
+}
+
 TEST_F(ScriptVmachTest, HaltInsideAnAtomicSectionEndsTheRun)
 {
     Start("EnterAtomic\nHalt\n");

@@ -38,8 +38,10 @@ const char* const Fluid::kCameraLayers[8] = {"Fluid1:Advect",   "SoftenVelocity1
                                              "Fluid6:CalculatePressure", "Fluid7:NOP",      "SoftenPressure1",
                                              "SoftenPressure2", "Fluid13:VelocityPush"};
 
-const char* const Fluid::kSolverPasses[8] = {"RenderVelocityInput", "RenderPressureInput", "Fluid1", "Fluid2",
-                                            "Fluid3",              "Fluid6",              "Fluid7", "Fluid13"};
+const char* const Fluid::kSolverPasses[9] = {"RenderVelocityInput", "RenderPressureInput", "Fluid1",
+                                            "Fluid2",              "Fluid3",              "Fluid6",
+                                            "Fluid7",              "Fluid13",             "SmokeProcessing"};
+const char* const Fluid::kSmokeClearPasses[2] = {"InitialSmokeClear", "InitialSmoke1Clear"};
 
 namespace
 {
@@ -242,6 +244,9 @@ void Fluid::SwitchSolver(SceneScript* pScript, bool bOn)
         LimitPressureSteps(pScript, m_nPressureSteps);
     else
     {
+        for (const char* pszPass : kSmokeClearPasses)
+            if (ScenePass* pPass = pScript->FindPass(pszPass))
+                pPass->SetEnabled(true);
         char szName[24];
         for (int32_t n = 1;; ++n)
         {
@@ -254,7 +259,7 @@ void Fluid::SwitchSolver(SceneScript* pScript, bool bOn)
     }
 }
 
-void Fluid::RestWhileNoSmoke(SceneScript* pScript)
+void Fluid::RestWhileNoSmoke(SceneScript* pScript, bool bPaused)
 {
     if (!pScript)
         return;
@@ -270,6 +275,8 @@ void Fluid::RestWhileNoSmoke(SceneScript* pScript)
         return;
     }
     if (m_bResting)
+        return;
+    if (bPaused && m_bFedSinceReset)
         return;
     if (!m_bFedSinceReset || ++m_nQuietFrames >= kQuietFramesBeforeRest)
     {

@@ -82,9 +82,14 @@ public:
     // there is no smoke to carry, and the solver rests at once.
     static constexpr int32_t kQuietFramesBeforeRest = 300;
     // The passes of the solver proper (inputs, advection, smoothing,
-    // divergence, the velocity push); the relaxation steps ("RelaxN") rest
-    // with them.
-    static const char* const kSolverPasses[8];
+    // divergence, the velocity push) and the smoke's step; the relaxation
+    // steps ("RelaxN") rest with them. The smoke's step would only carry
+    // and fade a smoke of nothing: as it rests, the one-frame clears of
+    // both smoke canvases run ("InitialSmokeClear", "InitialSmoke1Clear"),
+    // so that it goes on from nothing whatever was left in them (a reset
+    // clears only one).
+    static const char* const kSolverPasses[9];
+    static const char* const kSmokeClearPasses[2];
     // Whether anything is attached to the velocity, pressure or smoke input
     // layers (a particle effect in the smoke's input).
     static bool SmokeInputPresent(const SceneScript* pScript);
@@ -93,8 +98,11 @@ public:
     // are off, and on again in the frame input appears. The field only
     // carries smoke, so with none on the screen it shows nothing; its
     // canvases keep their last state meanwhile and it goes on from there.
-    // Nothing simulated reads them.
-    void RestWhileNoSmoke(SceneScript* pScript);
+    // Nothing simulated reads them. A paused frame is not a quiet one: the
+    // smoke does not fade while the game is paused (its step writes the
+    // same picture again), so a puff on the screen is still there after
+    // any pause.
+    void RestWhileNoSmoke(SceneScript* pScript, bool bPaused = false);
     bool IsResting() const { return m_bResting; }
     // One step of the obstruction build from the live landscape.
     void BuildObstructionMap();

@@ -149,9 +149,12 @@ public:
     // With pMerged (the coarse strip only), the cells of the blocks it marks
     // are left out of the strip's triangles and each such block is listed
     // as the few large triangles ListBlockTriangles gives it.
+    // With pPlain too (kBlockSide x kBlockSide flags, bx + kBlockSide x by),
+    // the merged blocks it marks go to pPlainList instead (cleared first).
     static uint32_t ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
                                        std::vector<uint16_t>* pList, const uint8_t* pInfo = nullptr,
-                                       float fBehindDepth = 0.0f, const uint8_t* pMerged = nullptr);
+                                       float fBehindDepth = 0.0f, const uint8_t* pMerged = nullptr,
+                                       const uint8_t* pPlain = nullptr, std::vector<uint16_t>* pPlainList = nullptr);
     // Blocks of the coarse mesh: 2 x 2 coarse cells (4 x 4 units), 16 a
     // section side. A software renderer shades the small triangles of the
     // coarse mesh in blocks of pixels, each such block once for every
@@ -183,6 +186,17 @@ public:
     {
         return !m_BlockMerged.empty() && m_BlockMerged[static_cast<size_t>(by) * kBlocksX + bx] != 0;
     }
+    // Plain blocks: a merged block (bx, by of the whole world) whose pixels'
+    // reads of the information image (its texels, their neighbours and
+    // those up to eight above, which the crust's reads reach) hold no
+    // scorch and no normal long enough for the crust to start. The land
+    // program gives such a pixel no grass, rim or burn, only the soil lit
+    // by the normal; the plain program ("RenderLodLandPlain") draws that
+    // with two reads of the five, so the coarse meshes list these blocks
+    // apart and draw them through it. A normal's decoded length stays
+    // below the crust's 0.66 by more than a filtered read's rounding.
+    static constexpr float kPlainNormal = 0.62f;
+    static bool BlockIsPlain(const uint8_t* pInfo, int32_t bx, int32_t by);
     // The least scorch byte that the land program draws behind the back
     // layer (0.2 of the full scale).
     static constexpr uint8_t kDrawnScorch = 51;
@@ -331,6 +345,14 @@ public:
     XGroup* GetGroup() const { return m_pGroup; }
     XPsShaderInstance* GetMainShader() const { return m_pMainShader; }
     XPsShaderInstance* GetShadowShader() const { return m_pShadowShader; }
+    // The plain blocks' shader and shape (null unless the coarse meshes
+    // are drawn), and a section's geometry of them.
+    XPsShaderInstance* GetPlainShader() const { return m_pPlainShader; }
+    XPsMultiShape* GetPlainShape() const { return m_pPlainShape; }
+    XPsGeoSet* GetSectionPlainGeoSet(int32_t sx, int32_t sy) const
+    {
+        return m_Sections[sx + kSectionsX * sy].pPlainGeoSet;
+    }
     XPsMultiShape* GetMainShape() const { return m_pMainShape; }
     XPsMultiShape* GetShadowShape() const { return m_pShadowShape; }
     bool IsFort() const { return m_bFort; }
@@ -373,8 +395,16 @@ private:
         XPsGeoSet* pCoarseGeoSet = nullptr;
         XPsVertexDataSet* pCoarseVertexData = nullptr;
         bool bCoarseStale = true;
+        // The plain blocks of the coarse mesh: their own list over the same
+        // vertices, drawn by the plain shader in the main pass and by the
+        // shadow shader as any land.
+        XPsGeoSet* pPlainGeoSet = nullptr;
+        XPsGeoBatch* pPlainBatch = nullptr;
+        XPsGeoBatch* pPlainShadowBatch = nullptr;
+        uint32_t uPlainTriangles = 0;
         // The drawn level's triangle list, stale while its vertices changed
-        // since it was last made; how many triangles it holds.
+        // since it was last made; how many triangles it holds (the plain
+        // ones included).
         bool bTrianglesStale = true;
         uint32_t uDrawnTriangles = 0;
     };
@@ -451,6 +481,8 @@ private:
     XOglTextureMap* m_pInfoMap = nullptr;
     XPsShaderInstance* m_pMainShader = nullptr;
     XPsShaderInstance* m_pShadowShader = nullptr;
+    XPsShaderInstance* m_pPlainShader = nullptr;
+    XPsMultiShape* m_pPlainShape = nullptr;
     XPsMultiShape* m_pMainShape = nullptr;
     XPsMultiShape* m_pShadowShape = nullptr;
     XPsTextureReference* m_pMainMap = nullptr;

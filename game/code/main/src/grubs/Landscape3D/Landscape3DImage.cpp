@@ -52,10 +52,12 @@ void Landscape3D::RebuildRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
     y1 = std::clamp(y1, 0, kColumns);
     if (x0 >= x1 || y0 >= y1)
         return;
-    // The crust's triangles are listed by the scorch under them: those of
-    // every section whose triangles read a texel of the region.
-    for (int32_t sy = std::max((y0 - 2) / 64, 0); sy <= std::min((y1 + 1) / 64, kSectionsY - 1); ++sy)
-        for (int32_t sx = std::max((x0 - 2) / 64, 0); sx <= std::min((x1 + 1) / 64, kSectionsX - 1); ++sx)
+    // The crust's triangles are listed by the scorch under them, and the
+    // plain blocks by the texels about and above them: those of every
+    // section whose triangles or plain blocks read a texel of the region
+    // (a plain block reads from a texel below it to 13 above its lowest).
+    for (int32_t sy = std::max((y0 - 14) / 64, 0); sy <= std::min((y1 + 1) / 64, kSectionsY - 1); ++sy)
+        for (int32_t sx = std::max((x0 - 6) / 64, 0); sx <= std::min((x1 + 1) / 64, kSectionsX - 1); ++sx)
             m_Sections[sx + kSectionsX * sy].bTrianglesStale = true;
     const uint16_t* pFront = m_pFront.get();
     const float fScale = m_fDepth / m_fMaxHeight;

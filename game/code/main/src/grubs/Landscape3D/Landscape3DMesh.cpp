@@ -137,6 +137,29 @@ bool Landscape3D::BlockMerges(const int16_t* pCoarseVertices, int32_t bx, int32_
     return true;
 }
 
+bool Landscape3D::BlockIsPlain(const uint8_t* pInfo, int32_t bx, int32_t by)
+{
+    if (!pInfo)
+        return false;
+    // The block covers world x 4bx to 4bx + 4 (image rows) and y 4by to
+    // 4by + 4 (columns); a filtered read blends the texel beyond, and the
+    // crust's reads go up to seven units up (one more blended). One texel
+    // more each way keeps the edges' rounding inside.
+    const int32_t x0 = std::clamp(4 * bx - 1, 0, kImageRows - 1), x1 = std::clamp(4 * bx + 5, 0, kImageRows - 1);
+    const int32_t y0 = std::clamp(4 * by - 1, 0, kImageColumns - 1), y1 = std::clamp(4 * by + 13, 0, kImageColumns - 1);
+    constexpr float kLimit = kPlainNormal * kPlainNormal;
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t y = y0; y <= y1; ++y)
+        {
+            const uint8_t* p = pInfo + 4 * (static_cast<size_t>(x) * kImageColumns + static_cast<size_t>(y));
+            // The program's decoding: a byte over 255, twice, less one.
+            const float nx = static_cast<float>(p[0]) / 127.5f - 1.0f, ny = static_cast<float>(p[1]) / 127.5f - 1.0f;
+            if (p[3] != 0 || nx * nx + ny * ny > kLimit)
+                return false;
+        }
+    return true;
+}
+
 void Landscape3D::ListBlockTriangles(int32_t bx, int32_t by, const uint8_t* pMerged, std::vector<uint16_t>* pList)
 {
     const auto at = [](int32_t L, int32_t K) { return static_cast<uint16_t>(K * kCoarseSide + L); };
@@ -175,9 +198,12 @@ void Landscape3D::ListBlockTriangles(int32_t bx, int32_t by, const uint8_t* pMer
 
 uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, const int16_t* pVertices,
                                          std::vector<uint16_t>* pList, const uint8_t* pInfo, float fBehindDepth,
-                                         const uint8_t* pMerged)
+                                         const uint8_t* pMerged, const uint8_t* pPlain,
+                                         std::vector<uint16_t>* pPlainList)
 {
     pList->clear();
+    if (pPlainList)
+        pPlainList->clear();
     for (size_t i = 0; i + 2 < strip.size(); ++i)
     {
         const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
@@ -208,7 +234,8 @@ uint32_t Landscape3D::ListDrawnTriangles(const std::vector<uint16_t>& strip, con
         for (int32_t by = 0; by < kBlockSide; ++by)
             for (int32_t bx = 0; bx < kBlockSide; ++bx)
                 if (pMerged[(bx + 1) + kMergedSide * (by + 1)])
-                    ListBlockTriangles(bx, by, pMerged, pList);
+                    ListBlockTriangles(bx, by, pMerged,
+                                       pPlain && pPlainList && pPlain[bx + kBlockSide * by] ? pPlainList : pList);
     return static_cast<uint32_t>(pList->size());
 }
 
@@ -255,8 +282,9 @@ void Landscape3D::RefreshMergedBlocks()
 void Landscape3D::RefreshDrawnTriangles()
 {
     RefreshMergedBlocks();
-    std::vector<uint16_t> list;
+    std::vector<uint16_t> list, plainList;
     uint8_t aMerged[kMergedSide * kMergedSide];
+    uint8_t aPlain[kBlockSide * kBlockSide];
     for (int32_t nSection = 0; nSection < kSectionCount; ++nSection)
     {
         SectionRecord& rRecord = m_Sections[nSection];
@@ -268,9 +296,17 @@ void Landscape3D::RefreshDrawnTriangles()
         auto* pIndexSet = QorDynamicCast<XIndexSet>(pGeoSet->m_pIndexSet.Get());
         if (!pIndexSet)
             continue;
+        auto* pPlainIndexSet =
+            bCoarse && rRecord.pPlainGeoSet ? QorDynamicCast<XIndexSet>(rRecord.pPlainGeoSet->m_pIndexSet.Get()) : nullptr;
         if (bCoarse)
         {
             const int32_t sx = nSection % kSectionsX, sy = nSection / kSectionsX;
+            for (int32_t j = 0; j < kBlockSide; ++j)
+                for (int32_t i = 0; i < kBlockSide; ++i)
+                    aPlain[i + kBlockSide * j] =
+                        pPlainIndexSet && m_BlockMerged[static_cast<size_t>(kBlockSide * sy + j) * kBlocksX +
+                                                        static_cast<size_t>(kBlockSide * sx + i)] &&
+                        BlockIsPlain(m_pInfo, kBlockSide * sx + i, kBlockSide * sy + j);
             for (int32_t j = -1; j <= kBlockSide; ++j)
                 for (int32_t i = -1; i <= kBlockSide; ++i)
                 {
@@ -281,18 +317,28 @@ void Landscape3D::RefreshDrawnTriangles()
                             : m_BlockMerged[static_cast<size_t>(gy) * kBlocksX + static_cast<size_t>(gx)];
                 }
         }
-        const uint32_t uIndices = ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list,
-                                                     m_pInfo, BehindDepth(), bCoarse ? aMerged : nullptr);
-        uint16_t* pIndices =
-            uIndices ? QorMFGetWritableData<uint16_t>(pIndexSet, &XIndexSet::m_Index, nullptr, uIndices, kResizeDiscard)
-                     : nullptr;
-        if (uIndices && !pIndices)
+        const uint32_t uIndices =
+            ListDrawnTriangles(bCoarse ? GetLevel1Strip() : GetLevel0Strip(), pVertices, &list, m_pInfo, BehindDepth(),
+                               bCoarse ? aMerged : nullptr, pPlainIndexSet ? aPlain : nullptr,
+                               pPlainIndexSet ? &plainList : nullptr);
+        const uint32_t uPlainIndices = pPlainIndexSet ? static_cast<uint32_t>(plainList.size()) : 0;
+        const auto store = [](XIndexSet* pSet, const std::vector<uint16_t>& rList, uint32_t uCount) {
+            uint16_t* pIndices =
+                uCount ? QorMFGetWritableData<uint16_t>(pSet, &XIndexSet::m_Index, nullptr, uCount, kResizeDiscard)
+                       : nullptr;
+            if (uCount && !pIndices)
+                return false;
+            std::copy(rList.begin(), rList.begin() + uCount, pIndices);
+            return true;
+        };
+        if (!store(pIndexSet, list, uIndices) || (pPlainIndexSet && !store(pPlainIndexSet, plainList, uPlainIndices)))
             continue;
-        if (uIndices)
-            std::copy(list.begin(), list.end(), pIndices);
         pGeoSet->m_eType = kPsGeoType_IndexedTriangles;
         pGeoSet->m_uPrimitiveCount = uIndices / 3;
-        rRecord.uDrawnTriangles = uIndices / 3;
+        if (pPlainIndexSet)
+            rRecord.pPlainGeoSet->m_uPrimitiveCount = uPlainIndices / 3;
+        rRecord.uPlainTriangles = uPlainIndices / 3;
+        rRecord.uDrawnTriangles = (uIndices + uPlainIndices) / 3;
         rRecord.bTrianglesStale = false;
     }
 }
@@ -726,11 +772,21 @@ void Landscape3D::RebuildDrawLists()
         QorMFRemoveRefs(m_pShadowShape, &XPsMultiShape::m_Batches, 0, m_pShadowShape->m_Batches.GetCount());
     if (!m_bVisible)
         return;
+    if (m_pPlainShape)
+        QorMFRemoveRefs(m_pPlainShape, &XPsMultiShape::m_Batches, 0, m_pPlainShape->m_Batches.GetCount());
     for (const SectionRecord& rRecord : m_Sections)
     {
-        if (m_pMainShape && rRecord.bMainVisible && rRecord.pMainBatch)
+        // A section all of plain blocks has nothing left for the land
+        // program (and an empty list would still be a draw).
+        const bool bRest = !rRecord.pPlainGeoSet || rRecord.uPlainTriangles < rRecord.uDrawnTriangles;
+        const bool bPlain = rRecord.pPlainGeoSet && rRecord.uPlainTriangles > 0;
+        if (m_pMainShape && rRecord.bMainVisible && rRecord.pMainBatch && bRest)
             QorMFAppendRef(m_pMainShape, &XPsMultiShape::m_Batches, rRecord.pMainBatch);
-        if (m_pShadowShape && rRecord.bShadowVisible && rRecord.pShadowBatch)
+        if (m_pPlainShape && rRecord.bMainVisible && rRecord.pPlainBatch && bPlain)
+            QorMFAppendRef(m_pPlainShape, &XPsMultiShape::m_Batches, rRecord.pPlainBatch);
+        if (m_pShadowShape && rRecord.bShadowVisible && rRecord.pShadowBatch && bRest)
             QorMFAppendRef(m_pShadowShape, &XPsMultiShape::m_Batches, rRecord.pShadowBatch);
+        if (m_pShadowShape && rRecord.bShadowVisible && rRecord.pPlainShadowBatch && bPlain)
+            QorMFAppendRef(m_pShadowShape, &XPsMultiShape::m_Batches, rRecord.pPlainShadowBatch);
     }
 }

@@ -298,6 +298,38 @@ void Landscape3D::CreateCoarseGeometry(SectionRecord& rRecord)
     rRecord.pCoarseVertexData = pVertexData;
     rRecord.pCoarseVertices = reinterpret_cast<int16_t*>(pBytes);
     rRecord.bCoarseStale = true;
+    // The plain blocks: a list of their own over the same vertices, one
+    // batch for each pass that draws them, with the same scale.
+    XPsGeoSet* pPlain = QorCreateHeld<XPsGeoSet>();
+    XIndexSet* pIndexSet = QorCreateHeld<XIndexSet>();
+    XPsGeoBatch* apBatch[2] = {QorCreateHeld<XPsGeoBatch>(), QorCreateHeld<XPsGeoBatch>()};
+    if (!pPlain || !pIndexSet || !apBatch[0] || !apBatch[1])
+    {
+        Drop(pPlain);
+        Drop(pIndexSet);
+        Drop(apBatch[0]);
+        Drop(apBatch[1]);
+        return;
+    }
+    pPlain->m_eType = kPsGeoType_IndexedTriangles;
+    pPlain->m_uPrimitiveCount = 0;
+    pPlain->m_pIndexSet.Set(pIndexSet);
+    QorMFAppendRef(pPlain, &XPsGeoSet::m_VertexData, pVertexData);
+    Drop(pIndexSet);
+    for (XPsGeoBatch* pBatch : apBatch)
+    {
+        pBatch->m_pGeometry.Set(pPlain);
+        if (XUniformInstance* pInstance = rRecord.pScaler ? QorCreateHeld<XUniformInstance>() : nullptr)
+        {
+            pInstance->SetContents(rRecord.pScaler);
+            QorMFAppendRef(pBatch, &XPsGeoBatch::m_Uniforms, pInstance);
+            pInstance->Release();
+        }
+    }
+    rRecord.pPlainGeoSet = pPlain;
+    rRecord.pPlainBatch = apBatch[0];
+    rRecord.pPlainShadowBatch = apBatch[1];
+    rRecord.uPlainTriangles = 0;
 }
 
 void Landscape3D::CreateInformationImage()
@@ -369,9 +401,17 @@ void Landscape3D::CreateRenderObjects()
                               "m_pTransformLodLandProg", "m_pRenderLodLandProg");
     m_pShadowShader = NewShader("Root.Landscape.TransformLodLandShadow.Vert", "Root.Landscape.RenderLodLandShadow.Frag",
                                 nullptr, "m_pRenderLodLandShadowProg");
+    // The plain blocks' programs come with the coarse meshes, which list
+    // them.
+    if (m_bCoarse)
+        m_pPlainShader = NewShader("Root.Landscape.TransformLodLand.Vert",
+                                   m_bFort ? "Root.Landscape.RenderLodLandFortPlain.Frag"
+                                           : "Root.Landscape.RenderLodLandPlain.Frag",
+                                   nullptr, "m_pRenderLodLandPlainProg");
     // 6. Render states.
     SetRenderStates(m_pMainShader, true);
     SetRenderStates(m_pShadowShader, false);
+    SetRenderStates(m_pPlainShader, true);
     // 7. Uniforms.
     for (int32_t i = 0; i < kUniformCount; ++i)
         m_pUniforms[i] = NewUniform<XUniformVector4f>(c_apszUniform[i]);
@@ -393,6 +433,10 @@ void Landscape3D::CreateRenderObjects()
     for (XUniform* p : {pModelViewProj, static_cast<XUniform*>(m_pUniforms[kInfoTransform]),
                         static_cast<XUniform*>(m_pUniforms[kCamPos])})
         BindUniform(m_pShadowShader, p);
+    for (XUniform* p : {pModelViewProj, static_cast<XUniform*>(m_pUniforms[kInfoFrag]),
+                        static_cast<XUniform*>(m_pUniforms[kInfoTransform]), static_cast<XUniform*>(m_pUniforms[kLightDir])})
+        if (m_pPlainShader)
+            BindUniform(m_pPlainShader, p);
     Drop(pModelViewProj);
     Drop(pShadowMatrix);
     Drop(pShadowSize);
@@ -411,13 +455,19 @@ void Landscape3D::CreateRenderObjects()
         if (m_pSideMap && !BindBitmap(m_pSideMap, "Landscape01", false))
             BindBitmap(m_pSideMap, "DummyTexture", true);
     }
-    BindTexture(m_pMainShader, m_pMainMap);
-    BindTexture(m_pMainShader, m_pSideMap);
+    // The plain shader shares the references: a theme's textures bound
+    // later reach both.
+    for (XPsShaderInstance* pShader : {m_pMainShader, m_pPlainShader})
+    {
+        BindTexture(pShader, m_pMainMap);
+        BindTexture(pShader, m_pSideMap);
+    }
     CreateInformationImage();
     if (XPsTextureReference* pNormal = NewTextureReference("NormalMap"))
     {
         pNormal->m_pTextureMap.Set(m_pInfoMap);
         BindTexture(m_pMainShader, pNormal);
+        BindTexture(m_pPlainShader, pNormal);
         pNormal->Release();
     }
     static const char* const c_aProxies[3][2] = {
@@ -445,8 +495,16 @@ void Landscape3D::CreateRenderObjects()
         m_pShadowShape->m_uPassTag = FourCC("SHAD");
         m_pShadowShape->m_pShader.Set(m_pShadowShader);
     }
+    if (m_pPlainShader)
+        m_pPlainShape = QorCreateHeld<XPsMultiShape>();
+    if (m_pPlainShape)
+    {
+        m_pPlainShape->m_strName = "3DLandscapePlain";
+        m_pPlainShape->m_uPassTag = FourCC("NORM");
+        m_pPlainShape->m_pShader.Set(m_pPlainShader);
+    }
     if (m_pInstance && QOR_CHECK(m_pGroup != nullptr, "m_pGroup != 0"))
-        for (XPsMultiShape* pShape : {m_pMainShape, m_pShadowShape})
+        for (XPsMultiShape* pShape : {m_pMainShape, m_pShadowShape, m_pPlainShape})
             if (pShape)
                 m_pGroup->AddChild(pShape);
 }
@@ -462,6 +520,10 @@ void Landscape3D::ReleaseRenderObjects()
         Drop(rRecord.pGeoSet);
         Drop(rRecord.pCoarseVertexData);
         Drop(rRecord.pCoarseGeoSet);
+        Drop(rRecord.pPlainBatch);
+        Drop(rRecord.pPlainShadowBatch);
+        Drop(rRecord.pPlainGeoSet);
+        rRecord.uPlainTriangles = 0;
         rRecord.pVertices = nullptr;
         rRecord.pOwnVertices.reset();
         rRecord.pCoarseVertices = nullptr;
@@ -469,12 +531,14 @@ void Landscape3D::ReleaseRenderObjects()
     }
     Drop(m_pMainShape);
     Drop(m_pShadowShape);
+    Drop(m_pPlainShape);
     for (XUniformVector4f*& p : m_pUniforms)
         Drop(p);
     Drop(m_pMainMap);
     Drop(m_pSideMap);
     Drop(m_pMainShader);
     Drop(m_pShadowShader);
+    Drop(m_pPlainShader);
     Drop(m_pInfoMap);
     Drop(m_pInfoImage);
     m_pInfo = nullptr;

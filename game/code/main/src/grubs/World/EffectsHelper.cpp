@@ -57,7 +57,7 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
         m_Fluid.BuildObstructionMap();
     if (IXRenderManager* pRender = QorGetRenderManager())
     {
-        m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript());
+        m_Fluid.RestWhileNoSmoke(pRender->GetSceneScript(), bPaused);
         // Resting, the fluid has carried no smoke for long enough that its
         // canvases faded to nothing: the combination need not read them.
         SmokeEffect::ShowSmoke(!m_Fluid.IsResting());

@@ -663,18 +663,21 @@ WorldTri TriangleAt(const int16_t* pVertices, const uint16_t* pIndices)
     return t;
 }
 
-// The triangles a section's coarse geometry draws, and those the coarse
+// The triangles a section's coarse geometry draws (its list and that of
+// its plain blocks, with bPlain the plain ones only), and those the coarse
 // strip would draw without any block merged.
-std::vector<WorldTri> ListedTriangles(const Landscape3D& rLand, int32_t sx, int32_t sy)
+std::vector<WorldTri> ListedTriangles(const Landscape3D& rLand, int32_t sx, int32_t sy, bool bPlain = false)
 {
     std::vector<WorldTri> tris;
-    const XPsGeoSet* pSet = rLand.GetSectionCoarseGeoSet(sx, sy);
-    const auto* pIndexSet = pSet ? QorDynamicCast<XIndexSet>(pSet->m_pIndexSet.Get()) : nullptr;
-    if (!pIndexSet)
-        return tris;
-    const uint16_t* pIndices = pIndexSet->m_Index.Elements<uint16_t>();
-    for (uint32_t i = 0; i < pSet->m_uPrimitiveCount; ++i)
-        tris.push_back(TriangleAt(rLand.GetCoarseVertex(sx, sy, 0, 0), pIndices + 3 * i));
+    for (const XPsGeoSet* pSet : {bPlain ? nullptr : rLand.GetSectionCoarseGeoSet(sx, sy), rLand.GetSectionPlainGeoSet(sx, sy)})
+    {
+        const auto* pIndexSet = pSet ? QorDynamicCast<XIndexSet>(pSet->m_pIndexSet.Get()) : nullptr;
+        if (!pIndexSet)
+            continue;
+        const uint16_t* pIndices = pIndexSet->m_Index.Elements<uint16_t>();
+        for (uint32_t i = 0; i < pSet->m_uPrimitiveCount; ++i)
+            tris.push_back(TriangleAt(rLand.GetCoarseVertex(sx, sy, 0, 0), pIndices + 3 * i));
+    }
     return tris;
 }
 
@@ -851,5 +854,122 @@ TEST(Landscape3DMesh, MergedBlocksDrawTheSameLandWithFewerTrianglesAndNoCracks)
     EXPECT_EQ(after.nWrongWinding, 0u);
     EXPECT_EQ(after.nCracks, 0u);
     EXPECT_LT(after.nUnmerged, before.nUnmerged);
+}
+
+TEST(Landscape3DMesh, APlainBlockHasNoScorchOrLongNormalWhereItsPixelsRead)
+{
+    // Block (10, 20) covers world x 40 to 44 (image rows) and y 80 to 84
+    // (columns); its pixels' reads reach rows 39 to 45 and columns 79 to
+    // 93. A flat image elsewhere: every normal's bytes 128, no scorch.
+    struct Case
+    {
+        const char* pszWhat;
+        int32_t x, y;       // the texel changed (row, column)
+        uint8_t uNormalX;   // its first normal byte
+        uint8_t uScorch;
+        bool bPlain;
+    };
+    std::vector<uint8_t> info(4 * static_cast<size_t>(Landscape3D::kImageRows) * Landscape3D::kImageColumns);
+    for (size_t i = 0; i < info.size(); i += 4)
+        info[i] = info[i + 1] = 128;
+    for (const Case& c : {Case{"flat", 42, 85, 128, 0, true},
+                          Case{"scorched inside", 42, 85, 128, 5, false},
+                          Case{"scorched a texel below", 42, 79, 128, 1, false},
+                          Case{"scorched two texels below", 42, 78, 128, 255, true},
+                          Case{"scorched as high as the crust reads", 42, 93, 128, 1, false},
+                          Case{"scorched above that", 42, 94, 128, 255, true},
+                          Case{"scorched a texel to the right", 45, 85, 128, 1, false},
+                          Case{"scorched two to the right", 46, 85, 128, 255, true},
+                          Case{"scorched a texel to the left", 39, 85, 128, 1, false},
+                          Case{"scorched two to the left", 38, 85, 128, 255, true},
+                          Case{"a gentle slope (0.57)", 42, 85, 200, 0, true},
+                          Case{"a slope just over the margin (0.63)", 42, 85, 208, 0, false},
+                          Case{"the land's edge (0.79)", 42, 88, 228, 0, false}})
+    {
+        SCOPED_TRACE(c.pszWhat);
+        uint8_t* p = &info[4 * (static_cast<size_t>(c.x) * Landscape3D::kImageColumns + c.y)];
+        const uint8_t saved[4] = {p[0], p[1], p[2], p[3]};
+        p[0] = c.uNormalX;
+        p[3] = c.uScorch;
+        EXPECT_EQ(Landscape3D::BlockIsPlain(info.data(), 10, 20), c.bPlain);
+        std::copy(saved, saved + 4, p);
+    }
+    // The world's corners read their edge texels, nothing beyond; no image
+    // is never plain.
+    EXPECT_TRUE(Landscape3D::BlockIsPlain(info.data(), 0, 0));
+    EXPECT_TRUE(Landscape3D::BlockIsPlain(info.data(), Landscape3D::kBlocksX - 1, Landscape3D::kBlocksY - 1));
+    EXPECT_FALSE(Landscape3D::BlockIsPlain(nullptr, 10, 20));
+}
+
+TEST(Landscape3DMesh, PlainBlocksAreListedApartAndLeaveItWhereACraterScorches)
+{
+    for (bool bCoarse : {false, true})
+    {
+        SCOPED_TRACE(bCoarse);
+        auto land = std::make_unique<Landscape3D>();
+        land->SetCoarseMeshes(bCoarse);
+        land->SetWorldPerPixel(0.5f);
+        land->Build(768.0f, 384.0f, 150.0f, false);
+        FillWithLand(*land);
+        land->RebuildRegion(0, 0, 768, 384, nullptr);
+        land->SetVisible(true);
+        land->Update();
+        // With the full meshes nothing changes: no plain shape or lists.
+        if (!bCoarse)
+        {
+            EXPECT_EQ(land->GetPlainShape(), nullptr);
+            EXPECT_EQ(land->GetPlainShader(), nullptr);
+            EXPECT_EQ(land->GetSectionPlainGeoSet(2, 1), nullptr);
+            EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 72u);
+            continue;
+        }
+        ASSERT_NE(land->GetPlainShape(), nullptr);
+        EXPECT_EQ(land->GetPlainShape()->m_pShader.Get(), static_cast<XContainer*>(land->GetPlainShader()));
+        EXPECT_EQ(land->GetPlainShape()->m_uPassTag, land->GetMainShape()->m_uPassTag);
+        // Flat land far in front of the back layer: every block is plain but
+        // along the world's top, where the land's edge is (its vertices
+        // nudged up, no block merged). So the plain shape draws every
+        // section, the land program only the top row's twelve, and the
+        // shadow pass draws both lists.
+        EXPECT_EQ(land->GetPlainShape()->m_Batches.GetCount(), 72u);
+        EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 12u);
+        EXPECT_EQ(land->GetShadowShape()->m_Batches.GetCount(), 84u);
+        EXPECT_GT(land->GetSectionCoarseGeoSet(2, 5)->m_uPrimitiveCount, 0u);
+        EXPECT_EQ(land->GetSectionPlainGeoSet(2, 1)->m_uPrimitiveCount, 512u);
+        EXPECT_EQ(land->GetSectionCoarseGeoSet(2, 1)->m_uPrimitiveCount, 0u);
+
+        // Carved samples about world (150, 100) scorch the image there: the
+        // blocks whose reads meet the scorch leave the plain list, those
+        // far from it stay, and the two lists still draw the same land.
+        for (int32_t r = 196; r < 204; ++r)
+            for (int32_t c = 296; c < 304; ++c)
+                land->GetFrontMap()[static_cast<size_t>(r) * W + c] |= 0x8000;
+        land->RebuildRegion(140, 90, 160, 110, nullptr);
+        land->Update();
+        const uint8_t* pInfo = land->GetInformationImage();
+        EXPECT_GT(pInfo[4 * (150 * Landscape3D::kImageColumns + 100) + 3], 0u);
+        EXPECT_FALSE(Landscape3D::BlockIsPlain(pInfo, 150 / 4, 100 / 4));
+        EXPECT_FALSE(Landscape3D::BlockIsPlain(pInfo, 150 / 4, 88 / 4)); // its reads above reach the scorch
+        EXPECT_TRUE(Landscape3D::BlockIsPlain(pInfo, 150 / 4, 120 / 4));
+        EXPECT_TRUE(Landscape3D::BlockIsPlain(pInfo, 100 / 4, 100 / 4));
+        const int32_t sx = 150 / 64, sy = 100 / 64;
+        const uint32_t uPlain = land->GetSectionPlainGeoSet(sx, sy)->m_uPrimitiveCount;
+        EXPECT_LT(uPlain, 512u);
+        EXPECT_GT(uPlain, 256u);
+        EXPECT_GT(land->GetSectionCoarseGeoSet(sx, sy)->m_uPrimitiveCount, 0u);
+        EXPECT_EQ(land->GetMainShape()->m_Batches.GetCount(), 13u);
+        // No plain triangle lies in a block that is not plain.
+        uint32_t nOutside = 0;
+        for (const WorldTri& t : ListedTriangles(*land, sx, sy, true))
+        {
+            const Point c = {(t[0].first + t[1].first + t[2].first) / 3, (t[0].second + t[1].second + t[2].second) / 3};
+            nOutside += !Landscape3D::BlockIsPlain(pInfo, c.first / 128, c.second / 128);
+        }
+        EXPECT_EQ(nOutside, 0u);
+        const MergedCheck check = CheckMergedLists(*land);
+        EXPECT_EQ(check.nSamplesDiffering, 0u);
+        EXPECT_EQ(check.nCracks, 0u);
+        EXPECT_EQ(check.nWrongWinding, 0u);
+    }
 }
 } // namespace landscape3d_mesh_test

@@ -17,9 +17,11 @@
 #include <string>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "LandGenTestSupport.h"
+#include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
@@ -31,7 +33,9 @@
 #include "xctr/XMFImpl.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/Rezur.h"
+#include "xs/XS_Image.h"
 #include "xs/XS_PsGeometry.h"
+#include "xs/XS_PsShaders.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XsoglLiveContext.h"
 
@@ -46,13 +50,13 @@ constexpr int32_t H = Landscape3D::kMapHeight;
 constexpr int32_t kShotW = 256;
 constexpr int32_t kShotH = 128;
 
-// The landscape's main multi-shape drawn straight on (an orthographic view
+// The landscape's multi-shapes (its main one, and any more after it) drawn straight on (an orthographic view
 // of the whole 768 x 384 world units, near -1000, far 1000) into the
 // context's kShotW x kShotH picture: the depth of every pixel and, when
 // asked, its colours (red, green, blue, alpha), rows bottom first as GL
 // reads them. The draw action is handed back, for the caller to release
 // once its programs have gone.
-std::vector<float> DrawStraightOn(LiveContext& live, XPsMultiShape* pShape, XOglDrawAction** ppDraw,
+std::vector<float> DrawStraightOn(LiveContext& live, std::vector<XPsMultiShape*> shapes, XOglDrawAction** ppDraw,
                                   std::vector<uint8_t>* pShot)
 {
     XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
@@ -74,7 +78,8 @@ std::vector<float> DrawStraightOn(LiveContext& live, XPsMultiShape* pShape, XOgl
     g_Gl.ClearColor(0.1f, 0.2f, 0.5f, 1.0f);
     g_Gl.ClearDepth(1.0);
     g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    EXPECT_EQ(QorApplyAction(pDraw, pShape), S_OK);
+    for (XPsMultiShape* pShape : shapes)
+        EXPECT_EQ(QorApplyAction(pDraw, pShape), S_OK);
     g_Gl.ReadPixels(0, 0, kShotW, kShotH, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     if (pShot)
@@ -177,7 +182,7 @@ TEST(Landscape3DPicture, ABowlLevelIsDrawnAndSaved)
 
     XOglDrawAction* pDraw = nullptr;
     std::vector<uint8_t> shot;
-    const std::vector<float> depths = DrawStraightOn(live, pShape, &pDraw, &shot);
+    const std::vector<float> depths = DrawStraightOn(live, {pShape}, &pDraw, &shot);
     EXPECT_NE(pVert->m_uApiHandle, 0u) << live.pContext->GetLastCompileListing();
 
     // The screenshot: the writer takes the rows as GL reads them, bottom
@@ -316,13 +321,138 @@ TEST(Landscape3DPicture, EveryTemplatesGeneratedLandIsDrawnWhereItsCollisionMapH
             XPsMultiShape* pShape = pLand->GetMainShape();
             ASSERT_NE(pShape, nullptr);
             XOglDrawAction* pDraw = nullptr;
-            const std::vector<float> depths = DrawStraightOn(live, pShape, &pDraw, nullptr);
+            const std::vector<float> depths = DrawStraightOn(live, {pShape}, &pDraw, nullptr);
             draws.push_back(pDraw);
             std::string offSkyline;
             EXPECT_EQ(CountOffSkyline(depths, tops, &offSkyline), 0) << offSkyline;
         }
         live.pContext->DisableVertexProfile();
         live.pContext->DisableFragmentProfile();
+    }
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
+    for (XOglDrawAction* pDraw : draws)
+        if (pDraw)
+        {
+            pDraw->SetRenderContext(nullptr);
+            pDraw->Release();
+        }
+}
+
+// The plain blocks' program draws what the land program draws there: a
+// generated landscape on the coarse meshes (a software renderer's), its
+// land texture a noise that shows any texel read elsewhere, drawn straight
+// on with the data root's programs once with its plain blocks through the
+// land program and once through their own. The two pictures are the same
+// within a step of rounding at every pixel, and the plain blocks hold most
+// of the land.
+TEST(Landscape3DPicture, ThePlainBlocksLookAsTheLandProgramDrawsThem)
+{
+    const std::string strRoot = QOR_DATA_ROOT;
+    if (strRoot.empty() || !std::filesystem::is_directory(strRoot))
+        GTEST_SKIP() << "this build generates no data root";
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    XActionClass::InitialiseActionSystem();
+    LiveContext live(kShotW, kShotH, "landscape");
+    if (live.hrContext < 0)
+        GTEST_SKIP() << "no GL context";
+    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+    ASSERT_NE(pManager, nullptr);
+    const std::string library = strRoot + "/DataPC/Bundles/ShaderProgLibrary.qor";
+    ASSERT_EQ(pManager->LoadShaderLibrary(library.c_str()), S_OK);
+    std::vector<uint16_t> front, back;
+    {
+        landgen_test::GenWorld world{std::filesystem::path(strRoot)};
+        ASSERT_TRUE(world.Ready()) << "the data root's masks and Meadow edge files";
+        ASSERT_GT(world.Generate(landgen_test::MakeData(0, 4321u), false, 4321u), 0);
+        auto* pGenerated = dynamic_cast<Landscape3D*>(g_pLodLand);
+        ASSERT_NE(pGenerated, nullptr);
+        front.assign(pGenerated->GetFrontMap(), pGenerated->GetFrontMap() + static_cast<size_t>(W) * H);
+        back.assign(pGenerated->GetBackMap(), pGenerated->GetBackMap() + static_cast<size_t>(W) * H);
+    }
+    std::vector<XOglDrawAction*> draws;
+    {
+        auto land = std::make_unique<Landscape3D>();
+        land->SetCoarseMeshes(true);
+        land->SetWorldPerPixel(0.5f);
+        land->Build(768.0f, 384.0f, 150.0f, false);
+        land->SetHeightMaps(front.data(), back.data(), W, H);
+        land->RebuildRegion(0, 0, 768, 384, nullptr);
+        land->SetVisible(true);
+        land->Update(nullptr, nullptr, -1000.0f);
+        Landscape3D::UpdateShaderConstants();
+        land->SetLightDirection(-0.4f, -0.7f, -0.6f);
+        XPsMultiShape* pMain = land->GetMainShape();
+        XPsMultiShape* pPlain = land->GetPlainShape();
+        ASSERT_NE(pMain, nullptr);
+        ASSERT_NE(pPlain, nullptr);
+        ASSERT_GT(pPlain->m_Batches.GetCount(), 0u);
+
+        // The noise, bound where the theme's land would be.
+        XImage* pImage = QorCreateHeld<XImage>();
+        XOglTextureMap* pMap = QorCreateHeld<XOglTextureMap>();
+        ASSERT_NE(pImage, nullptr);
+        ASSERT_NE(pMap, nullptr);
+        ASSERT_TRUE(FillTestImage(pImage, kImageFormat_A8R8G8B8, 256, 128, 17));
+        pMap->m_pTexture.Set(pImage);
+        pMap->m_eMagFilter = kFilterModeLinear;
+        pMap->m_eMinFilter = kFilterModeLinear;
+        pMap->m_eMipFilter = kFilterModeNone;
+        XPsTextureReference* pMainMap = land->GetMainShader()->FindTexture("MainMap");
+        ASSERT_NE(pMainMap, nullptr);
+        EXPECT_EQ(land->GetPlainShader()->FindTexture("MainMap"), pMainMap);
+        pMainMap->m_pTextureMap.Set(pMap);
+        pMainMap->m_bDataModified = true;
+
+        // The plain blocks' batches through the land program.
+        XPsMultiShape* pThroughLand = QorCreateHeld<XPsMultiShape>();
+        ASSERT_NE(pThroughLand, nullptr);
+        pThroughLand->m_uPassTag = pMain->m_uPassTag;
+        pThroughLand->m_pShader.Set(land->GetMainShader());
+        for (uint32_t i = 0; i < pPlain->m_Batches.GetCount(); ++i)
+            QorMFAppendRef(pThroughLand, &XPsMultiShape::m_Batches,
+                           QorDynamicCast<XPsGeoBatch>(pPlain->m_Batches.Elements<IXSerializable*>()[i]));
+
+        std::vector<uint8_t> whole, split;
+        XOglDrawAction* pDraw = nullptr;
+        const std::vector<float> wholeDepths = DrawStraightOn(live, {pMain, pThroughLand}, &pDraw, &whole);
+        draws.push_back(pDraw);
+        const std::vector<float> splitDepths = DrawStraightOn(live, {pMain, pPlain}, &pDraw, &split);
+        draws.push_back(pDraw);
+        const std::vector<float> plainDepths = DrawStraightOn(live, {pPlain}, &pDraw, nullptr);
+        draws.push_back(pDraw);
+        ASSERT_EQ(whole.size(), split.size());
+        int32_t nLand = 0, nPlain = 0, nDiffering = 0, nDepthDiffering = 0;
+        std::set<uint32_t> colours;
+        std::string where;
+        for (size_t i = 0; i < wholeDepths.size(); ++i)
+        {
+            nLand += wholeDepths[i] < 1.0f;
+            nPlain += plainDepths[i] < 1.0f;
+            nDepthDiffering += wholeDepths[i] != splitDepths[i];
+            int32_t nStep = 0;
+            for (size_t k = 0; k < 3; ++k)
+                nStep = std::max(nStep, std::abs(whole[4 * i + k] - split[4 * i + k]));
+            if (nStep > 1 && ++nDiffering <= 4)
+                where += " pixel " + std::to_string(i % kShotW) + "," + std::to_string(i / kShotW) + " by " +
+                         std::to_string(nStep);
+            colours.insert(static_cast<uint32_t>(whole[4 * i]) << 16 | whole[4 * i + 1] << 8 | whole[4 * i + 2]);
+        }
+        EXPECT_EQ(nDiffering, 0) << where;
+        EXPECT_EQ(nDepthDiffering, 0);
+        EXPECT_GT(nLand, kShotW * kShotH / 5);
+        EXPECT_GT(nPlain, nLand / 2) << nPlain << " of " << nLand;
+        // The noise shows: a picture of one or a few colours would pass on
+        // any program.
+        EXPECT_GT(colours.size(), 300u);
+        live.pContext->DisableVertexProfile();
+        live.pContext->DisableFragmentProfile();
+        pThroughLand->Release();
+        land.reset();
+        pMap->Release();
+        pImage->Release();
     }
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
     for (XOglDrawAction* pDraw : draws)

@@ -217,6 +217,8 @@ public:
 
     void TearDown() override
     {
+        if (m_pFeed)
+            m_pFeed->Release();
         // A frame of the helper says whether the smoke can show; the next
         // test starts where a new run does.
         SmokeEffect::ShowSmoke(true);
@@ -285,6 +287,26 @@ public:
 
     // An empty group in the layer, as a particle effect's instance sits
     // there; the layer holds the reference.
+    // The smoke's input as the tests give it: the input pass's clear
+    // colour, which the smoke's step takes in as it would a particle's, and
+    // an (empty) effect in the particles' layer, by which the fluid knows
+    // that smoke is fed, as it knows it in a match. A colour of nothing takes
+    // the effect away again.
+    void FeedSmoke(const float* pfColour)
+    {
+        m_pScript->FindPass("RenderSmokeInput")->SetClearColour(pfColour);
+        SceneLayer* pLayer = m_pScript->FindLayer("RenderSmokeInput:ForegroundParticles");
+        if (m_pFeed)
+        {
+            if (pLayer && pLayer->GetNode())
+                GrmRemoveChild(pLayer->GetNode(), m_pFeed);
+            m_pFeed->Release();
+            m_pFeed = nullptr;
+        }
+        if (pfColour[0] != 0.0f || pfColour[1] != 0.0f || pfColour[2] != 0.0f || pfColour[3] != 0.0f)
+            if ((m_pFeed = AddPuff("RenderSmokeInput:ForegroundParticles")) != nullptr)
+                m_pFeed->AddRef();
+    }
     XGroup* AddPuff(const char* pszLayer)
     {
         SceneLayer* pLayer = m_pScript->FindLayer(pszLayer);
@@ -340,6 +362,7 @@ public:
     HeadlessRender m_Render;
     bool m_bStarted = false;
     XOpenGLRenderManager* m_pRenderer = nullptr;
+    XGroup* m_pFeed = nullptr;
     SceneScript* m_pScript = nullptr;
     IXCamera* m_pCamera = nullptr;
     EffectsHelper* m_pHelper = nullptr;
@@ -448,7 +471,7 @@ TEST_F(EffectsPipelineTest, AFrameOfThePipelineShowsTheSceneUnderTheSmoke)
 
     // With smoke drawn every frame the haze builds up over the scene,
     // frame by frame, in the canvas the frame wrote.
-    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    FeedSmoke(afSmoke);
     float fLast = afScene[0];
     for (int32_t nFrame = 0; nFrame < 4; ++nFrame)
     {
@@ -516,7 +539,7 @@ TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
     const float afScene[4] = {0.6f, 0.3f, 0.1f, 1.0f};
     const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
     m_pScript->FindPass("MainBack")->SetClearColour(afScene);
-    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    FeedSmoke(afSmoke);
     for (int32_t i = 0; i < 3; ++i)
         Frame();
     const float fBefore = static_cast<float>(Screen()[(static_cast<size_t>(kH / 2) * kW + kW / 2) * 4 + 2]) / 255.0f;
@@ -530,7 +553,7 @@ TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
     EXPECT_TRUE(m_pScript->FindPass("InitialFluidClear")->IsEnabled());
     EXPECT_TRUE(m_pScript->FindPass("InitialSmokeClear")->IsEnabled());
     m_pScript->FindPass("MainBack")->SetClearColour(afScene);
-    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    FeedSmoke(afSmoke);
     for (int32_t i = 0; i < 3; ++i)
         Frame();
     const std::vector<uint8_t> pixels = Screen();
@@ -615,26 +638,39 @@ TEST_F(EffectsPipelineTest, ThreeQuartersOfThePressurePassesStillTakeMostOfTheDi
 }
 
 // The solver rests while no smoke can show: at once when nothing has fed
-// the smoke since the reset, otherwise after the frames a full puff takes
-// to fade; a shown effect in any of the three input layers wakes it in the
-// same frame, with the relaxation steps the renderer chose; hidden ones
-// (the effects waiting for their next use) do not.
+// the smoke since the reset, otherwise after the unpaused frames a full
+// puff takes to fade; a shown effect in any of the three input layers
+// wakes it in the same frame, with the relaxation steps the renderer
+// chose; hidden ones (the effects waiting for their next use) do not. The
+// smoke's step rests with it, and as it goes to rest both smoke canvases
+// are cleared once.
 TEST_F(EffectsPipelineTest, TheFluidSolverRestsWhileNoSmokeCanShow)
 {
     StartEffects();
     Fluid& rFluid = m_pHelper->GetFluid();
     const int32_t nSteps = Fluid::LimitPressureSteps(m_pScript, 1 << 30);
     rFluid.SetupPasses();
-    const std::string strAllOn = "RenderVelocityInput RenderPressureInput Fluid1 Fluid2 Fluid3 Fluid6 Fluid7 Fluid13 ";
+    const std::string strAllOn =
+        "RenderVelocityInput RenderPressureInput Fluid1 Fluid2 Fluid3 Fluid6 Fluid7 Fluid13 SmokeProcessing ";
+    const auto clearsOn = [this] {
+        std::string s;
+        for (const char* pszPass : Fluid::kSmokeClearPasses)
+            if (ScenePass* pPass = m_pScript->FindPass(pszPass); pPass && pPass->IsEnabled())
+                s += std::string(pszPass) + " ";
+        return s;
+    };
+    for (const char* pszPass : Fluid::kSmokeClearPasses)
+        m_pScript->FindPass(pszPass)->SetEnabled(false);
     const std::string strChosen = SolverPassesOn();
     ASSERT_EQ(strChosen.rfind(strAllOn, 0), 0u) << strChosen;
     EXPECT_NE(strChosen, strAllOn + "relax 0");
     EXPECT_FALSE(rFluid.IsResting());
 
-    // Nothing fed since the reset: the first frame rests.
-    rFluid.RestWhileNoSmoke(m_pScript);
+    // Nothing fed since the reset: the first frame rests, even paused.
+    rFluid.RestWhileNoSmoke(m_pScript, true);
     EXPECT_TRUE(rFluid.IsResting());
     EXPECT_EQ(SolverPassesOn(), "relax 0");
+    EXPECT_EQ(clearsOn(), "InitialSmokeClear InitialSmoke1Clear ");
 
     struct Case
     {
@@ -665,14 +701,21 @@ TEST_F(EffectsPipelineTest, TheFluidSolverRestsWhileNoSmokeCanShow)
         EXPECT_TRUE(GrmRemoveChild(pLayer->GetNode(), pPuff));
         if (!c.bWakes)
             continue;
-        // The puff gone, the smoke fades for the frames it takes; then rest.
+        // The puff gone, the smoke fades for the frames it takes, which a
+        // pause of any length leaves out; then rest.
+        for (const char* pszPass : Fluid::kSmokeClearPasses)
+            m_pScript->FindPass(pszPass)->SetEnabled(false);
         for (int32_t i = 1; i < Fluid::kQuietFramesBeforeRest; ++i)
             rFluid.RestWhileNoSmoke(m_pScript);
+        for (int32_t i = 0; i < 2 * Fluid::kQuietFramesBeforeRest; ++i)
+            rFluid.RestWhileNoSmoke(m_pScript, true);
         EXPECT_FALSE(rFluid.IsResting());
         EXPECT_EQ(SolverPassesOn(), strChosen);
+        EXPECT_EQ(clearsOn(), "");
         rFluid.RestWhileNoSmoke(m_pScript);
         EXPECT_TRUE(rFluid.IsResting());
         EXPECT_EQ(SolverPassesOn(), "relax 0");
+        EXPECT_EQ(clearsOn(), "InitialSmokeClear InitialSmoke1Clear ");
     }
     EXPECT_EQ(nSteps, 16);
 }
@@ -738,7 +781,7 @@ TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
     const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
     const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
     m_pScript->FindPass("MainBack")->SetClearColour(afScene);
-    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    FeedSmoke(afSmoke);
     Frame();
     // The water canvas (drawn by nothing here) wet in its left half, in
     // graded steps, and dry in its right; a scene blurred at some pixels
@@ -862,7 +905,7 @@ TEST_F(EffectsPipelineTest, WithoutDropsTheLightCombinationDrawsTheSamePictureWi
     const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
     const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
     m_pScript->FindPass("MainBack")->SetClearColour(afScene);
-    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    FeedSmoke(afSmoke);
     Frame();
     SmokeEffect& rSmoke = m_pHelper->GetSmoke();
     ASSERT_NE(rSmoke.GetDryCombinationShader(), nullptr);
@@ -943,13 +986,13 @@ TEST_F(EffectsPipelineTest, APuffFadesToNothingBeforeTheFluidRests)
         const std::vector<float> texels = ReadTexels(pContext, pszCanvas);
         return texels.empty() ? -1.0f : *std::max_element(texels.begin(), texels.end());
     };
-    pInput->SetClearColour(afPuff);
+    FeedSmoke(afPuff);
     for (int32_t i = 0; i < 4; ++i)
         Frame();
     ASSERT_GT(strongest("Smoke1Col"), 0.9f);
     ASSERT_GT(strongest("Smoke2Col"), 0.9f);
     // Strong smoke fades by the 98% alone: full strength keeps 250 of 255.
-    pInput->SetClearColour(afNone);
+    FeedSmoke(afNone);
     Frame();
     EXPECT_FLOAT_EQ(strongest(SmokeEffect::GetPingPong() == 1 ? "Smoke1Col" : "Smoke2Col"), 250.0f / 255.0f);
     int32_t nFrames = 1;
@@ -961,6 +1004,51 @@ TEST_F(EffectsPipelineTest, APuffFadesToNothingBeforeTheFluidRests)
     EXPECT_LT(nFrames, Fluid::kQuietFramesBeforeRest);
     EXPECT_EQ(strongest("Smoke1Col"), 0.0f);
     EXPECT_EQ(strongest("Smoke2Col"), 0.0f);
+}
+
+// While the fluid rests the smoke's step rests with it, over canvases of
+// nothing: whatever a canvas held (here a stale picture left in the one a
+// reset does not clear) is cleared as the rest begins, in both canvases,
+// and stays so frame after frame without the step; a puff wakes the step
+// in the frame it appears, and its smoke is in the canvas that frame.
+TEST_F(EffectsPipelineTest, TheSmokeStepRestsWithTheFluidOverClearedCanvases)
+{
+    StartEffects();
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    const auto strongest = [pContext](const char* pszCanvas) {
+        const std::vector<float> texels = ReadTexels(pContext, pszCanvas);
+        return texels.empty() ? -1.0f : *std::max_element(texels.begin(), texels.end());
+    };
+    uint32_t uW = 0, uH = 0;
+    const GLuint uStale = TextureOf(pContext, "Smoke1Col", &uW, &uH);
+    ASSERT_NE(uStale, 0u);
+    const std::vector<uint8_t> stale(static_cast<size_t>(uW) * uH * 4, 200);
+    g_Gl.BindTexture(GL_TEXTURE_2D, uStale);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(uW), static_cast<GLsizei>(uH), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, stale.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_GT(strongest("Smoke1Col"), 0.5f);
+    ScenePass* pStep = m_pScript->FindPass("SmokeProcessing");
+    ASSERT_NE(pStep, nullptr);
+    // Nothing fed since the reset: resting from the first frame on.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Frame();
+        EXPECT_TRUE(m_pHelper->GetFluid().IsResting());
+        EXPECT_FALSE(pStep->IsEnabled());
+        EXPECT_EQ(strongest("Smoke1Col"), 0.0f);
+        EXPECT_EQ(strongest("Smoke2Col"), 0.0f);
+    }
+    const float afPuff[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    ScenePass* pInput = m_pScript->FindPass("RenderSmokeInput");
+    ASSERT_NE(pInput, nullptr);
+    pInput->SetClearColour(afPuff);
+    XGroup* pPuff = AddPuff("RenderSmokeInput:ForegroundParticles");
+    ASSERT_NE(pPuff, nullptr);
+    Frame();
+    EXPECT_FALSE(m_pHelper->GetFluid().IsResting());
+    EXPECT_TRUE(pStep->IsEnabled());
+    EXPECT_GT(std::max(strongest("Smoke1Col"), strongest("Smoke2Col")), 0.9f);
 }
 
 // With the light effects, while no drop is drawn and the fluid rests (its
