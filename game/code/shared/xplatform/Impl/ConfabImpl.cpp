@@ -34,10 +34,6 @@ static_assert(sizeof(c_apszForms) / sizeof(c_apszForms[0]) == 13);
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 
-void Check(Result uResult)
-{
-    QOR_CHECK(uResult == kResult_Success, "Res == kResult_Success");
-}
 } // namespace
 
 ConfabImpl::ConfabImpl() : MethodImpl(nullptr, &c_ConfabCycle) {}
@@ -272,9 +268,9 @@ void ConfabImpl::InsertRival(const DataPageImpl& page)
 {
     uint64_t uCode = 0, uDevice = 0;
     XtsVector<char> name;
-    Check(page.GetUint64("RivalCode", uCode));
-    Check(page.GetUint64("DeviceCode", uDevice));
-    Check(page.GetString("RivalName", name));
+    page.CheckField(page.GetUint64("RivalCode", uCode), "RivalCode");
+    page.CheckField(page.GetUint64("DeviceCode", uDevice), "DeviceCode");
+    page.CheckField(page.GetString("RivalName", name), "RivalName");
     if (FindRival(uCode))
         return;
     Handle<ObjectImpl> gamer;
@@ -289,8 +285,8 @@ void ConfabImpl::RemoveRival(const DataPageImpl& page)
 {
     uint64_t uCode = 0;
     uint32_t uResult = kResult_Success;
-    Check(page.GetUint32("Result", uResult));
-    Check(page.GetUint64("RivalCode", uCode));
+    page.CheckField(page.GetUint32("Result", uResult), "Result");
+    page.CheckField(page.GetUint64("RivalCode", uCode), "RivalCode");
     const auto it = std::find_if(m_Rivals.begin(), m_Rivals.end(),
                                  [&](const Handle<RivalImpl>& rival) { return rival->GetCode() == uCode; });
     if (it == m_Rivals.end())
@@ -312,7 +308,7 @@ void ConfabImpl::StopVoice(const RivalImpl& rival)
 void ConfabImpl::PlayVoice(const DataPageImpl& page)
 {
     uint64_t uCode = 0;
-    Check(page.GetUint64("RivalCode", uCode));
+    page.CheckField(page.GetUint64("RivalCode", uCode), "RivalCode");
     RivalImpl* pRival = FindRival(uCode);
     if (!pRival || pRival->GetUserID() == kNoId)
         return;
@@ -320,7 +316,7 @@ void ConfabImpl::PlayVoice(const DataPageImpl& page)
     if (!pRival->IsLocal())
     {
         XtsVector<char> data;
-        Check(page.GetBuffer("VoiceData", data));
+        page.CheckField(page.GetBuffer("VoiceData", data), "VoiceData");
         if (m_pAudio && data.GetTailSize())
             m_pAudio->WriteVoiceData(pRival->GetUserID(), data.Begin(), data.GetTailSize());
     }
@@ -447,8 +443,8 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
         if (GetTickerExpect() != 0)
         {
             bool bMaster = false;
-            Check(page->GetUint64("DeviceCode", m_DeviceCode));
-            Check(page->GetBool("Master", bMaster));
+            page->CheckField(page->GetUint64("DeviceCode", m_DeviceCode), "DeviceCode");
+            page->CheckField(page->GetBool("Master", bMaster), "Master");
             m_Master = bMaster ? 1 : 0;
             page->GetUint64("MasterDeviceCode", m_MasterDevice);
         }
@@ -459,14 +455,14 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
     else if (Is(kMasterSyn))
     {
         bool bMaster = false;
-        Check(page->GetBool("Master", bMaster));
+        page->CheckField(page->GetBool("Master", bMaster), "Master");
         m_Master = bMaster ? 1 : 0;
         page->GetUint64("MasterDeviceCode", m_MasterDevice);
     }
     else if (Is(kMatchMessage))
     {
         Handle<DataPageImpl> message;
-        Check(page->GetPage("Message", message));
+        page->CheckField(page->GetPage("Message", message), "Message");
         uint64_t uSource = 0;
         page->GetUint64("SourceDeviceCode", uSource);
         if (message)
@@ -486,8 +482,8 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
     {
         uint64_t uRival = 0;
         bool bYesNo = false;
-        Check(page->GetUint64("RivalCode", uRival));
-        Check(page->GetBool("YesNo", bYesNo));
+        page->CheckField(page->GetUint64("RivalCode", uRival), "RivalCode");
+        page->CheckField(page->GetBool("YesNo", bYesNo), "YesNo");
         const RivalImpl* pRival = FindRival(uRival);
         if (pRival && pRival->GetUserID() != kNoId && m_pAudio)
             m_pAudio->SetVoiceMuted(pRival->GetUserID(), bYesNo);
@@ -496,9 +492,9 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
     {
         uint64_t uSource = 0, uTarget = 0;
         bool bYesNo = false;
-        Check(page->GetUint64("SourceRivalCode", uSource));
-        Check(page->GetUint64("TargetRivalCode", uTarget));
-        Check(page->GetBool("YesNo", bYesNo));
+        page->CheckField(page->GetUint64("SourceRivalCode", uSource), "SourceRivalCode");
+        page->CheckField(page->GetUint64("TargetRivalCode", uTarget), "TargetRivalCode");
+        page->CheckField(page->GetBool("YesNo", bYesNo), "YesNo");
         const RivalImpl* pSource = FindRival(uSource);
         const RivalImpl* pTarget = FindRival(uTarget);
         if (pSource && pTarget && pSource->GetUserID() != kNoId && pTarget->GetUserID() != kNoId &&
@@ -511,8 +507,8 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
     {
         uint64_t uRival = 0;
         int32_t nMode = 0;
-        Check(page->GetUint64("RivalCode", uRival));
-        Check(page->GetSint32("MicMode", nMode));
+        page->CheckField(page->GetUint64("RivalCode", uRival), "RivalCode");
+        page->CheckField(page->GetSint32("MicMode", nMode), "MicMode");
         if (RivalImpl* pRival = FindRival(uRival); pRival && nMode >= 0 && nMode < static_cast<int32_t>(kMicMode_Limit))
             pRival->SetMicMode(static_cast<MicModeEnum>(nMode));
     }
@@ -520,8 +516,8 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
     {
         uint64_t uRival = 0;
         bool bYesNo = false;
-        Check(page->GetUint64("RivalCode", uRival));
-        Check(page->GetBool("YesNo", bYesNo));
+        page->CheckField(page->GetUint64("RivalCode", uRival), "RivalCode");
+        page->CheckField(page->GetBool("YesNo", bYesNo), "YesNo");
         if (RivalImpl* pRival = FindRival(uRival))
             pRival->m_Muted = bYesNo;
     }

@@ -150,7 +150,7 @@ void DataDictImpl::LoadForms(const Script::Datum* pNode, const char* pszGroup)
             inherit = FindForm(HashName(TextOf(pChild->GetValue()).c_str()));
             QOR_CHECK(inherit.IsValid(), "Inherit != 0");
         }
-        Handle<DataFormImpl> form(new DataFormImpl(HashName(TextOf(pChild->GetName()).c_str()), group, inherit.Get()));
+        Handle<DataFormImpl> form(new DataFormImpl(TextOf(pChild->GetName()).c_str(), group, inherit.Get()));
         if (inherit)
             for (const Handle<DataDescImpl>& desc : inherit->GetDescs())
                 form->AddDesc(desc.Get());

@@ -21,8 +21,15 @@ DataFormImpl::DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFor
 }
 
 DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit)
-    : DataFormImpl(HashName(pszName), XtsVector<char>(pszGroup), pInherit)
+    : DataFormImpl(pszName, XtsVector<char>(pszGroup), pInherit)
 {
+}
+
+DataFormImpl::DataFormImpl(const char* pszName, const XtsVector<char>& group, DataFormImpl* pInherit)
+    : DataFormImpl(HashName(pszName), group, pInherit)
+{
+    if (pszName)
+        m_Name = XtsVector<char>(pszName);
 }
 
 constinit thread_local DataFormImpl::ThreadPool DataFormImpl::t_ThreadPool{};

@@ -20,9 +20,11 @@ class DataFormImpl : public ObjectImpl
 public:
     static constexpr uint32_t c_ClassId = kClassId_DataForm;
 
-    // Code = name hash of the form's name.
+    // Code = name hash of the form's name. A form made from its code alone
+    // has no name text (GetNameText gives "").
     DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFormImpl* pInherit);
     DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit = nullptr);
+    DataFormImpl(const char* pszName, const XtsVector<char>& group, DataFormImpl* pInherit);
     // Frees the allocations kept for pages.
     ~DataFormImpl() override;
 
@@ -47,6 +49,9 @@ public:
     DataDescImpl* Search(uint32_t uCode) const;
 
     uint32_t GetCode() const { return m_Code; }
+    // The name the form was defined by, kept only so that a report about
+    // one of its pages can say which form it was.
+    const char* GetNameText() const { return m_Name.Begin() ? m_Name.Begin() : ""; }
     const XtsVector<char>& GetGroup() const { return m_Group; }
     uint32_t GetSize() const { return m_Size; }
     const Handle<DataFormImpl>& GetInherit() const { return m_Inherit; }
@@ -176,6 +181,7 @@ public:
 
 private:
     uint32_t m_Code;
+    XtsVector<char> m_Name;
     XtsVector<char> m_Group;
     HandleVector<DataDescImpl> m_Descs;
     uint32_t m_Size = 0;

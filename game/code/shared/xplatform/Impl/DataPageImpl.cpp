@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -426,10 +427,19 @@ bool DataPageImpl::IsOfForm(uint32_t uCode) const
     return false;
 }
 
-void DataPageImpl::Check(Result uResult)
+void DataPageImpl::ReportField(Result uResult, const char* pszField, const std::source_location& where) const
 {
-    const Result Res = uResult;
-    QOR_CHECK(Res == kResult_Success, "Res == kResult_Success");
+    // The caller's file without its folders: the report's own line already
+    // names this file, and the text has a bounded room.
+    const char* pszFile = where.file_name() ? where.file_name() : "";
+    if (const char* pszSlash = std::strrchr(pszFile, '/'))
+        pszFile = pszSlash + 1;
+    const char* pszForm = m_pForm ? m_pForm->GetNameText() : "";
+    char szText[256];
+    std::snprintf(szText, sizeof(szText), "Res == kResult_Success: form %s (0x%08" PRIX32 ") field %s: %s, at %s:%u",
+                  *pszForm ? pszForm : "[unnamed]", GetFormCode(), pszField ? pszField : "[null]",
+                  GetResultName(uResult), pszFile, static_cast<unsigned>(where.line()));
+    QOR_CHECK_TEXT(false, szText);
 }
 
 Result DataPageImpl::Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <source_location>
 #include <type_traits>
 
 #include "xbase/XString.h"
@@ -93,24 +94,39 @@ public:
     {                                                                                                                  \
         return Get##name##ByHash(HashName(pszName), value);                                                            \
     }                                                                                                                  \
-    /* Where a failure is a programming error: reports "Res == kResult_Success". */                                    \
-    void MustSet##name(const char* pszName, const type& value)                                                         \
+    /* Where a failure is a programming error: reports as CheckField does. */                                          \
+    void MustSet##name(const char* pszName, const type& value,                                                         \
+                       const std::source_location& where = std::source_location::current())                           \
     {                                                                                                                  \
-        Check(Set##name(pszName, value));                                                                              \
+        CheckField(Set##name(pszName, value), pszName, where);                                                         \
     }                                                                                                                  \
-    type MustGet##name(const char* pszName) const                                                                      \
+    type MustGet##name(const char* pszName, const std::source_location& where = std::source_location::current()) const \
     {                                                                                                                  \
         type value{};                                                                                                  \
-        Check(Get##name(pszName, value));                                                                              \
+        CheckField(Get##name(pszName, value), pszName, where);                                                         \
         return value;                                                                                                  \
     }
     XPLATFORM_PAGE_TYPES(XPLATFORM_PAGE_ACCESS)
 #undef XPLATFORM_PAGE_ACCESS
 
     // Sets a text field from a C string (its characters and terminator).
-    void MustSetText(const char* pszName, const char* pszText)
+    void MustSetText(const char* pszName, const char* pszText,
+                     const std::source_location& where = std::source_location::current())
     {
-        MustSetString(pszName, XtsVector<char>(pszText));
+        MustSetString(pszName, XtsVector<char>(pszText), where);
+    }
+
+    // A field access that must succeed: a failure is reported as
+    // "Res == kResult_Success", followed by what a rare failure needs to
+    // tell its cause, since the same text comes from every such access: the
+    // page's form (its name and code), the field, the result and the caller
+    // ("Res == kResult_Success: form TargetAnswer (0x1234abcd) field Result:
+    // kResult_DataPage_InvalidName, at File.cpp:12").
+    void CheckField(Result uResult, const char* pszField,
+                    const std::source_location& where = std::source_location::current()) const
+    {
+        if (uResult != kResult_Success) [[unlikely]]
+            ReportField(uResult, pszField, where);
     }
 
     // A diagnostic rendering, one tab per level; object names print as
@@ -280,7 +296,8 @@ private:
     static void FreeBlock(const DataFormImpl& form, void* pBlock);
     friend class DataFormImpl;
 
-    static void Check(Result uResult);
+    [[gnu::cold, gnu::noinline]] void ReportField(Result uResult, const char* pszField,
+                                                  const std::source_location& where) const;
     // Empties the holders (keeping their blocks as spares) and ends them.
     [[gnu::noinline]] void DropHolders();
     // The field of that code when its size and class match, else the code

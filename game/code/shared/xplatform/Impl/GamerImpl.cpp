@@ -108,9 +108,8 @@ Handle<GopherImpl> GamerImpl::SetOnlinePresence(const char* pszMode)
     Handle<DataPageImpl> page = m_pPortal->CreatePage("PortalSetOnlinePresence");
     if (!QOR_CHECK(page, "DataPage != 0"))
         return {};
-    QOR_CHECK(page->SetString("PresenceMode", XtsVector<char>(pszMode ? pszMode : "")) == kResult_Success,
-              "Res == kResult_Success");
-    QOR_CHECK(page->SetUint64("GamerCode", m_GamerCode) == kResult_Success, "Res == kResult_Success");
+    page->MustSetString("PresenceMode", XtsVector<char>(pszMode ? pszMode : ""));
+    page->MustSetUint64("GamerCode", m_GamerCode);
     return m_pPortal->Send(page);
 }
 
@@ -121,8 +120,8 @@ void GamerImpl::TargetUpdateInvolved()
     Handle<DataPageImpl> page = m_pPortal->CreatePage("TargetUpdateInvolved");
     if (!QOR_CHECK(page, "DataPage != 0"))
         return;
-    QOR_CHECK(page->SetUint64("GamerCode", m_GamerCode) == kResult_Success, "Res == kResult_Success");
-    QOR_CHECK(page->SetUint32("Involved", m_InvolvedMask) == kResult_Success, "Res == kResult_Success");
+    page->MustSetUint64("GamerCode", m_GamerCode);
+    page->MustSetUint32("Involved", m_InvolvedMask);
     m_pPortal->Push(page);
 }
 

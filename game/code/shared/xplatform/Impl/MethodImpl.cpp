@@ -169,7 +169,7 @@ Handle<GopherImpl> MethodImpl::Send(Handle<DataPageImpl>& page)
         return {};
     const uint32_t uNow = QorGetMilliseconds();
     Handle<GopherImpl> gopher(new GopherImpl(m_pMatron->NextGopherId(), uNow));
-    QOR_CHECK(page->SetUint32("Gophid", gopher->GetId()) == kResult_Success, "Res == kResult_Success");
+    page->MustSetUint32("Gophid", gopher->GetId());
     // Without a switch nothing can answer: the ticket fails at once rather
     // than wait for its expiry.
     if (!m_pMatron->Push(page))
@@ -342,7 +342,7 @@ void MethodImpl::Update_Open()
 
 void MethodImpl::Update_Killing1()
 {
-    if (!m_Methods.empty())
+    if (!m_Methods.empty() || IsAwaitingAnswers())
         return;
     // A service without kill forms, or one the target has stopped, ends
     // once its children have.

@@ -242,7 +242,7 @@ void PortalImpl::ChangeBan(const DataPageImpl& page, bool bInsert)
     if (!pGamer)
         return;
     int32_t nBanType = -1;
-    QOR_CHECK(page.GetSint32("BanType", nBanType) == kResult_Success, "Res == kResult_Success");
+    page.CheckField(page.GetSint32("BanType", nBanType), "BanType");
     // The type comes from the target and becomes a shift: one outside the
     // mask's named bits is reported and changes nothing.
     if (!QOR_CHECK(0 <= nBanType && nBanType <= static_cast<int32_t>(kBanType_Limit),

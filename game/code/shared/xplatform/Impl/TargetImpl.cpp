@@ -64,8 +64,8 @@ bool TargetImpl::Despatch(const Handle<DataPageImpl>& page)
     if (IsForm(*page, kForm_TargetSetNamedValue))
     {
         XtsVector<char> name, value;
-        QOR_CHECK(page->GetString("Name", name) == kResult_Success, "Res == kResult_Success");
-        QOR_CHECK(page->GetString("Value", value) == kResult_Success, "Res == kResult_Success");
+        page->CheckField(page->GetString("Name", name), "Name");
+        page->CheckField(page->GetString("Value", value), "Value");
         const char* pszName = name.Begin() ? name.Begin() : "";
         const char* pszValue = value.Begin() ? value.Begin() : "";
         // A dotted name creates its missing path, so a later set of the same

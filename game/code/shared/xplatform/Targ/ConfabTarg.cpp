@@ -363,8 +363,12 @@ void ConfabTarg::Pump_Remotes()
         if (Alive(*remote))
             continue;
 
-        // Stopped: its rivals leave, its reservations are given back, and
-        // every device learns this one lost it.
+        // Stopped: what it sent that had arrived is delivered first, so the
+        // game reads a departing player's last messages before it hears of
+        // the departure; then its rivals leave, its reservations are given
+        // back, and every device learns this one lost it.
+        Route_Leftovers(*remote);
+        pEntry = FindEntry(remote.Get());
         const Result uResult = remote->GetResult();
         if (remote->IsSynced() && pEntry && pEntry->bInserted)
         {
@@ -411,6 +415,16 @@ void ConfabTarg::Pump_Remotes()
     const Handle<TargetImpl> target = m_pSwitch->GetTarget();
     if (target && target->GetOnline())
         target->GetOnline()->SetMeter(uBestCapacity, uBestFill);
+}
+
+void ConfabTarg::Route_Leftovers(RemoteTarg& remote)
+{
+    while (Handle<DataPageImpl> page = remote.RecvLeftover())
+    {
+        if (IsForm(*page, kMatchMessage) || IsForm(*page, kRivalMessage) ||
+            (m_aCodes[kTargetMessage] && page->IsOfForm(m_aCodes[kTargetMessage])))
+            Route(&remote, std::move(page));
+    }
 }
 
 bool ConfabTarg::Pump_Master()

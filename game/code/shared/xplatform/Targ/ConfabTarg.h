@@ -144,6 +144,10 @@ private:
     void Pump_Open_Lock();
     void Pump_Stopped() {}
     void Pump_Remotes();
+    // What a remote that stopped had already brought whole: its match,
+    // rival and target messages, in the order sent, go where they would
+    // have gone; its session pages change nothing now that it has gone.
+    void Route_Leftovers(RemoteTarg& remote);
     bool Pump_Master();
     void Pump_KickList();
 

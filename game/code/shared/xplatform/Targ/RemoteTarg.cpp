@@ -8,11 +8,6 @@ namespace XPlatform
 {
 namespace
 {
-void Check(Result uResult)
-{
-    QOR_CHECK(uResult == kResult_Success, "Res == kResult_Success");
-}
-
 // The first uSize bytes of the two parts.
 void ClipParts(uint8_t*& Head_1, uint8_t*& Stop_1, uint8_t*& Head_2, uint8_t*& Stop_2, uint32_t uSize)
 {
@@ -80,9 +75,32 @@ void RemoteTarg::Pump()
 
 Handle<DataPageImpl> RemoteTarg::Recv()
 {
-    Handle<DataPageImpl> page;
     if (m_Result != kResult_Pending && m_Result != kResult_Running)
-        return page;
+        return {};
+    return ReadFrame();
+}
+
+Handle<DataPageImpl> RemoteTarg::RecvLeftover()
+{
+    // A stream found corrupt says nothing trustworthy past its bad frame;
+    // the frames before it were read in their turn.
+    if (m_Result == kResult_Pending || m_Result == kResult_Running || m_Result == kResult_RemoteCorrupted ||
+        m_LeftoverEnded)
+        return {};
+    return ReadFrame();
+}
+
+void RemoteTarg::Corrupted()
+{
+    if (m_Result == kResult_Pending || m_Result == kResult_Running)
+        Kill(kResult_RemoteCorrupted);
+    else
+        m_LeftoverEnded = 1;
+}
+
+Handle<DataPageImpl> RemoteTarg::ReadFrame()
+{
+    Handle<DataPageImpl> page;
     uint8_t *Head_1, *Stop_1, *Head_2, *Stop_2;
     m_Socket->GetRecvUsedParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
     m_PageStream->SetParts(Head_1, Stop_1, Head_2, Stop_2);
@@ -95,7 +113,7 @@ Handle<DataPageImpl> RemoteTarg::Recv()
     // stream would wait for ever), is corrupt.
     if (uLength < kMinFrame || uLength > uCapacity)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     if (uUsed < uLength)
@@ -107,13 +125,13 @@ Handle<DataPageImpl> RemoteTarg::Recv()
     if (!m_PageStream->ReadUint32(&uLength) || !m_PageStream->ReadObject(&object) ||
         m_PageStream->GetTotal() != uLength)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     page = Handle<DataPageImpl>(object);
     if (!page)
     {
-        Kill(kResult_RemoteCorrupted);
+        Corrupted();
         return page;
     }
     m_Socket->ReadDone(uLength);
@@ -126,16 +144,16 @@ void RemoteTarg::SetConfabData(const Handle<DataPageImpl>& page)
     if (!page)
         return;
     uint64_t Code = 0;
-    Check(page->GetUint64("DeviceCode", Code));
+    page->CheckField(page->GetUint64("DeviceCode", Code), "DeviceCode");
     QOR_CHECK(Code == m_Socket->GetThatDeviceCode(), "Code == m_Socket->GetThatDeviceCode()");
     Code = 0;
-    Check(page->GetUint64("ConfabCode", Code));
+    page->CheckField(page->GetUint64("ConfabCode", Code), "ConfabCode");
     QOR_CHECK(Code == m_Socket->GetConfabCode(), "Code == m_Socket->GetConfabCode()");
     bool bInvited = false;
-    Check(page->GetBool("Invited", bInvited));
+    page->CheckField(page->GetBool("Invited", bInvited), "Invited");
     m_Invited = bInvited ? 1 : 0;
     HandleVector<ObjectImpl> rivals;
-    Check(page->GetVector("ConfabRivalList", rivals));
+    page->CheckField(page->GetVector("ConfabRivalList", rivals), "ConfabRivalList");
     m_RivalList.clear();
     for (uint32_t i = 0; i < rivals.GetTailSize(); ++i)
     {
@@ -143,9 +161,9 @@ void RemoteTarg::SetConfabData(const Handle<DataPageImpl>& page)
         if (!QOR_CHECK(rival, "ConfabRivalList[i]->IsKindOf(kClassId_DataPage)"))
             continue;
         Rival entry{0, {}};
-        Check(rival->GetUint64("RivalCode", entry.uCode));
+        rival->CheckField(rival->GetUint64("RivalCode", entry.uCode), "RivalCode");
         XtsVector<char> name;
-        Check(rival->GetString("RivalName", name));
+        rival->CheckField(rival->GetString("RivalName", name), "RivalName");
         if (name.GetTailSize())
             entry.name.assign(name.Begin(), std::find(name.Begin(), name.Begin() + name.GetTailSize(), '\0'));
         m_RivalList.push_back(std::move(entry));

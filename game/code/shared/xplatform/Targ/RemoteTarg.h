@@ -39,6 +39,10 @@ public:
     void Pump();
     // The next complete page, or an empty handle.
     Handle<DataPageImpl> Recv();
+    // Once the remote has stopped: the next page that had come whole before
+    // it stopped, in the order sent, or an empty handle. None after a stop
+    // for a corrupt frame, and none past a frame that is corrupt.
+    Handle<DataPageImpl> RecvLeftover();
     // Queues the page (shared, not copied).
     void Send(const Handle<DataPageImpl>& page);
     void Kill(Result uResult);
@@ -75,6 +79,11 @@ public:
     void GetSendFill(uint32_t* puUsed, uint32_t* puCapacity) const { m_Socket->GetSendFill(puUsed, puCapacity); }
 
 private:
+    // The next complete frame's page; a frame that cannot be a page stops
+    // the remote as corrupt (or, once stopped, ends the leftovers).
+    Handle<DataPageImpl> ReadFrame();
+    void Corrupted();
+
     struct Rival
     {
         uint64_t uCode;
@@ -92,5 +101,7 @@ private:
     CodeList m_Links;
     uint8_t m_Synced = 0;
     uint8_t m_Invited = 0;
+    // A corrupt frame was met among the leftovers: nothing more is read.
+    uint8_t m_LeftoverEnded = 0;
 };
 } // namespace XPlatform

@@ -49,6 +49,7 @@ TEST(DataDictImpl, FormsFromDatumText)
     EXPECT_EQ(basic->GetSize(), 24u);
     EXPECT_EQ(basic->GetDesc(1)->GetClass(), kClassId_Uint32);
     EXPECT_TRUE(basic->GetGroup() == "Bridge");
+    EXPECT_STREQ(basic->GetNameText(), "Basic");
 
     Handle<DataFormImpl> derived = dict->GetForm(HashName("Derived"));
     ASSERT_EQ(derived->GetDescCount(), 6u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,6 +208,59 @@ TEST(DataPageImpl, CountersTextsAndEmptyHolders)
     EXPECT_TRUE(asserts.Saw("Res == kResult_Success"));
     EXPECT_EQ(page->MustGetUint32("Uint32"), 6u);
     EXPECT_EQ(asserts.Count(), 1u);
+}
+
+// A field access that must succeed and fails says which page, field and
+// caller it was and why, so that a failure seen once tells its cause.
+TEST(DataPageImpl, AFailedMustAccessNamesTheFormTheFieldTheResultAndTheCaller)
+{
+    Handle<DataFormImpl> named(new DataFormImpl("TargetReply", "Test"));
+    named->AddField("Result", kClassId_Uint32);
+    named->AddField("Name", kClassId_String);
+    Handle<DataFormImpl> unnamed(new DataFormImpl(HashName("Anonymous"), XtsVector<char>("Test"), nullptr));
+    unnamed->AddField("Result", kClassId_Uint32);
+    Handle<DataPageImpl> reply(new DataPageImpl(named.Get()));
+    Handle<DataPageImpl> anonymous(new DataPageImpl(unnamed.Get()));
+    char szCode[16];
+    std::snprintf(szCode, sizeof(szCode), "(0x%08X)", static_cast<unsigned>(HashName("TargetReply")));
+    struct Case
+    {
+        const char* pszWhat;
+        void (*pfnAccess)(DataPageImpl& page);
+        bool bNamed;
+        int nLine;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a missing field", [](DataPageImpl& page) { (void)page.MustGetUint64("Answer"); }, true, __LINE__,
+         std::string("form TargetReply ") + szCode + " field Answer: kResult_DataPage_InvalidName"},
+        {"a field of another size", [](DataPageImpl& page) { page.MustSetUint8("Result", 1); }, true, __LINE__,
+         "field Result: kResult_DataPage_InvalidSize"},
+        {"a field of another type", [](DataPageImpl& page) { (void)page.MustGetSint32("Result"); }, true, __LINE__,
+         "field Result: kResult_DataPage_InvalidType"},
+        {"a text into a missing field", [](DataPageImpl& page) { page.MustSetText("Title", "x"); }, true, __LINE__,
+         "field Title: kResult_DataPage_InvalidName"},
+        {"a form without a name", [](DataPageImpl& page) { (void)page.MustGetBool("Done"); }, false, __LINE__,
+         "form [unnamed] (0x"},
+    };
+    for (const Case& c : cases)
+    {
+        AssertCatcher asserts;
+        c.pfnAccess(c.bNamed ? *reply : *anonymous);
+        ASSERT_EQ(asserts.Count(), 1u) << c.pszWhat;
+        const std::string& text = asserts.Expressions()[0];
+        // The text it always had leads, so that what matches reports by it
+        // still does.
+        EXPECT_EQ(text.rfind("Res == kResult_Success: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.pszWhat << ": " << text;
+        const std::string caller = "at DataPageImplTest.cpp:" + std::to_string(c.nLine);
+        EXPECT_NE(text.find(caller), std::string::npos) << c.pszWhat << ": " << text;
+    }
+    // A success reports nothing and leaves the value.
+    AssertCatcher quiet;
+    reply->MustSetUint32("Result", 7);
+    EXPECT_EQ(reply->MustGetUint32("Result"), 7u);
+    EXPECT_EQ(quiet.Count(), 0u);
 }
 
 TEST(DataPageImpl, NullFormAndLiveCount)

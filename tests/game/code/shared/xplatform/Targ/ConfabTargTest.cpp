@@ -331,6 +331,91 @@ TEST(ConfabTarg, OnePagePerRemotePerPump)
     EXPECT_EQ(Pump(), 3u);
 }
 
+// A device that leaves the session may have sent more than the other side
+// has read (a remote gives the game one page per pump): whatever way its
+// remote stops, every message that had come whole is delivered to the
+// game, in the order sent, before its rivals are removed.
+TEST(ConfabTarg, ADepartingDevicesMessagesReachTheGameBeforeItsRivalsLeave)
+{
+    struct Case
+    {
+        const char* pszHow;
+        Result uStop;
+        // The socket stops (it timed out, or its peer broke the stream),
+        // or the session stops the remote itself.
+        bool bSocket;
+    };
+    const Case aCases[] = {
+        {"the socket times out", kResult_SocketTimedOut, true},
+        {"the socket loses step with its peer", kResult_SocketDesync, true},
+        {"the device is kicked", kResult_RemoteKicked, false},
+    };
+    constexpr uint64_t kMessages = 4;
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszHow);
+        TwoDevices s;
+        ASSERT_TRUE(s.host->confab->IsOpen() && s.join->confab->IsOpen());
+        s.host->toGame.clear();
+        // The joining device sends its messages and they cross to the host
+        // whole, which does not pump meanwhile.
+        for (uint64_t i = 1; i <= kMessages; ++i)
+        {
+            Handle<DataPageImpl> message = Page(s.net, "ConfabMatchMessage");
+            Handle<DataPageImpl> body = Page(s.net, "ConfabRival");
+            body->MustSetUint64("RivalCode", i);
+            message->MustSetPage("Message", body);
+            EXPECT_TRUE(s.join->confab->Despatch(message));
+        }
+        RemoteTarg* pRemote = s.host->confab->FindDevice(0x10);
+        ASSERT_TRUE(pRemote);
+        for (int i = 0; i < 20; ++i)
+        {
+            s.join->confab->Pump();
+            s.net.Deliver();
+            s.net.clock.Advance(10);
+        }
+        uint32_t uUsed = 0, uCapacity = 0;
+        pRemote->GetSocket()->GetRecvFill(&uUsed, &uCapacity);
+        ASSERT_GT(uUsed, 0u) << "the messages wait in the host's window";
+        EXPECT_TRUE(s.host->Game("ConfabMatchMessage").empty());
+        if (c.bSocket)
+            pRemote->GetSocket()->Kill(c.uStop);
+        else
+            pRemote->Kill(c.uStop);
+        s.host->confab->Pump();
+        s.host->Drain();
+
+        std::vector<uint64_t> order;
+        size_t uRemovedAt = s.host->toGame.size();
+        for (size_t i = 0; i < s.host->toGame.size(); ++i)
+        {
+            const Handle<DataPageImpl>& page = s.host->toGame[i];
+            if (page->GetFormCode() == HashName("ConfabMatchMessage"))
+            {
+                EXPECT_EQ(page->MustGetUint64("SourceDeviceCode"), 0x10u);
+                order.push_back(page->MustGetPage("Message")->MustGetUint64("RivalCode"));
+            }
+            else if (page->GetFormCode() == HashName("ConfabRemoveRival") && uRemovedAt == s.host->toGame.size())
+            {
+                uRemovedAt = i;
+                EXPECT_EQ(page->MustGetUint64("RivalCode"), 0x101u);
+                EXPECT_EQ(page->MustGetUint32("Result"), c.uStop);
+            }
+        }
+        EXPECT_EQ(order, (std::vector<uint64_t>{1, 2, 3, 4})) << "every message, in the order sent";
+        ASSERT_LT(uRemovedAt, s.host->toGame.size()) << "the departure is told";
+        EXPECT_EQ(s.host->Game("ConfabMatchMessage").size(),
+                  static_cast<size_t>(std::count_if(s.host->toGame.begin(), s.host->toGame.begin() + uRemovedAt,
+                                                    [](const Handle<DataPageImpl>& page) {
+                                                        return page->GetFormCode() == HashName("ConfabMatchMessage");
+                                                    })))
+            << "all of them before the departure";
+        EXPECT_EQ(s.host->confab->FindDevice(0x10), nullptr);
+        EXPECT_TRUE(s.host->confab->IsOpen());
+    }
+}
+
 TEST(ConfabTarg, EachOpenPhaseEndsAfterThirtySeconds)
 {
     // Sockets that live longer than the phases, so that the phases end them.

@@ -283,3 +283,43 @@ TEST(RemoteTarg, FollowsTheSocketsStateAndKill)
     s.remote->Pump();
     EXPECT_EQ(s.remote->GetResult(), kResult_SocketTimedOut);
 }
+
+// Once a remote has stopped, the pages that had come whole before are still
+// read, in order, up to the first frame that is not one (nothing past it
+// can be trusted); none is read after a stop for a corrupt stream, and a
+// live remote gives none this way.
+TEST(RemoteTarg, LeftoversOfAStoppedRemoteAreReadUpToABadFrame)
+{
+    const Handle<DataDictImpl> dict = MakeRemoteDict();
+    const auto FrameOf = [&](uint32_t n) {
+        const std::vector<uint8_t> page = ObjectBytes(*dict, NumPage(*dict, n));
+        return Frame(4 + static_cast<uint32_t>(page.size()), page);
+    };
+    struct Case
+    {
+        const char* pszName;
+        Result uStop;
+        bool bBadThird;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"timed out", kResult_SocketTimedOut, false, {1, 2, 3, 4}},
+        {"kicked, a bad frame third", kResult_RemoteKicked, true, {1, 2}},
+        {"stopped as corrupt", kResult_RemoteCorrupted, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        RemotePair r;
+        for (uint32_t n = 1; n <= 4; ++n)
+            r.Inject(c.bBadThird && n == 3 ? Frame(4, {}) : FrameOf(n));
+        EXPECT_FALSE(r.remote->RecvLeftover()) << c.pszName << ": not while it runs";
+        r.remote->Kill(c.uStop);
+        EXPECT_FALSE(r.remote->Recv()) << c.pszName;
+        std::vector<uint32_t> got;
+        while (Handle<DataPageImpl> page = r.remote->RecvLeftover())
+            got.push_back(page->MustGetUint32("N"));
+        EXPECT_EQ(got, c.expected) << c.pszName;
+        EXPECT_EQ(r.remote->GetResult(), c.uStop) << c.pszName << ": the stop keeps its cause";
+        EXPECT_FALSE(r.remote->RecvLeftover()) << c.pszName;
+    }
+}
