@@ -342,9 +342,10 @@ TEST(Landscape3DPicture, EveryTemplatesGeneratedLandIsDrawnWhereItsCollisionMapH
 // generated landscape on the coarse meshes (a software renderer's), its
 // land texture a noise that shows any texel read elsewhere, drawn straight
 // on with the data root's programs once with its plain blocks through the
-// land program and once through their own. The two pictures are the same
-// within a step of rounding at every pixel, and the plain blocks hold most
-// of the land.
+// land program and once through their own, as a level and as a fort (whose
+// programs blend a side texture, another noise, towards the edges). The
+// two pictures are the same within a step of rounding at every pixel, and
+// the plain blocks hold most of the land.
 TEST(Landscape3DPicture, ThePlainBlocksLookAsTheLandProgramDrawsThem)
 {
     const std::string strRoot = QOR_DATA_ROOT;
@@ -373,11 +374,13 @@ TEST(Landscape3DPicture, ThePlainBlocksLookAsTheLandProgramDrawsThem)
         back.assign(pGenerated->GetBackMap(), pGenerated->GetBackMap() + static_cast<size_t>(W) * H);
     }
     std::vector<XOglDrawAction*> draws;
+    for (bool bFort : {false, true})
     {
+        SCOPED_TRACE(bFort ? "fort" : "level");
         auto land = std::make_unique<Landscape3D>();
         land->SetCoarseMeshes(true);
         land->SetWorldPerPixel(0.5f);
-        land->Build(768.0f, 384.0f, 150.0f, false);
+        land->Build(768.0f, 384.0f, 150.0f, bFort);
         land->SetHeightMaps(front.data(), back.data(), W, H);
         land->RebuildRegion(0, 0, 768, 384, nullptr);
         land->SetVisible(true);
@@ -390,21 +393,26 @@ TEST(Landscape3DPicture, ThePlainBlocksLookAsTheLandProgramDrawsThem)
         ASSERT_NE(pPlain, nullptr);
         ASSERT_GT(pPlain->m_Batches.GetCount(), 0u);
 
-        // The noise, bound where the theme's land would be.
-        XImage* pImage = QorCreateHeld<XImage>();
-        XOglTextureMap* pMap = QorCreateHeld<XOglTextureMap>();
-        ASSERT_NE(pImage, nullptr);
-        ASSERT_NE(pMap, nullptr);
-        ASSERT_TRUE(FillTestImage(pImage, kImageFormat_A8R8G8B8, 256, 128, 17));
-        pMap->m_pTexture.Set(pImage);
-        pMap->m_eMagFilter = kFilterModeLinear;
-        pMap->m_eMinFilter = kFilterModeLinear;
-        pMap->m_eMipFilter = kFilterModeNone;
-        XPsTextureReference* pMainMap = land->GetMainShader()->FindTexture("MainMap");
-        ASSERT_NE(pMainMap, nullptr);
-        EXPECT_EQ(land->GetPlainShader()->FindTexture("MainMap"), pMainMap);
-        pMainMap->m_pTextureMap.Set(pMap);
-        pMainMap->m_bDataModified = true;
+        // The noises, bound where the theme's land (and a fort's side)
+        // would be.
+        XImage* apImage[2] = {QorCreateHeld<XImage>(), QorCreateHeld<XImage>()};
+        XOglTextureMap* apMap[2] = {QorCreateHeld<XOglTextureMap>(), QorCreateHeld<XOglTextureMap>()};
+        const char* const apszSampler[2] = {"MainMap", "SideMap"};
+        for (int32_t k = 0; k < (bFort ? 2 : 1); ++k)
+        {
+            ASSERT_NE(apImage[k], nullptr);
+            ASSERT_NE(apMap[k], nullptr);
+            ASSERT_TRUE(FillTestImage(apImage[k], kImageFormat_A8R8G8B8, 256, 128, static_cast<uint8_t>(17 + 40 * k)));
+            apMap[k]->m_pTexture.Set(apImage[k]);
+            apMap[k]->m_eMagFilter = kFilterModeLinear;
+            apMap[k]->m_eMinFilter = kFilterModeLinear;
+            apMap[k]->m_eMipFilter = kFilterModeNone;
+            XPsTextureReference* pReference = land->GetMainShader()->FindTexture(apszSampler[k]);
+            ASSERT_NE(pReference, nullptr);
+            EXPECT_EQ(land->GetPlainShader()->FindTexture(apszSampler[k]), pReference);
+            pReference->m_pTextureMap.Set(apMap[k]);
+            pReference->m_bDataModified = true;
+        }
 
         // The plain blocks' batches through the land program.
         XPsMultiShape* pThroughLand = QorCreateHeld<XPsMultiShape>();
@@ -451,8 +459,13 @@ TEST(Landscape3DPicture, ThePlainBlocksLookAsTheLandProgramDrawsThem)
         live.pContext->DisableFragmentProfile();
         pThroughLand->Release();
         land.reset();
-        pMap->Release();
-        pImage->Release();
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            if (apMap[k])
+                apMap[k]->Release();
+            if (apImage[k])
+                apImage[k]->Release();
+        }
     }
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
     for (XOglDrawAction* pDraw : draws)
