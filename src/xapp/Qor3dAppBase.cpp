@@ -249,16 +249,25 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
     const bool bStill = CanHoldFrame() && !bEvents;
     m_uStillFrames = bStill ? (m_uStillFrames < kSettleFrames ? m_uStillFrames + 1 : kSettleFrames) : 0;
     m_uFramesSinceEvents = bEvents ? 0 : std::min(m_uFramesSinceEvents + 1, kAnswerFrames + 1);
-    m_bFrameHeld = m_uStillFrames >= kSettleFrames || (m_uFramesSinceEvents > kAnswerFrames && DefersFrame()) ? 1 : 0;
+    const bool bSettled = m_uStillFrames >= kSettleFrames;
+    const bool bDeferred = !bSettled && m_uFramesSinceEvents > kAnswerFrames && DefersFrame();
+    m_bFrameHeld = bSettled || bDeferred ? 1 : 0;
     if (m_bFrameHeld)
     {
         ++m_uFramesHeld;
+        // A deferred frame's time is the next drawn frame's too: the clips
+        // it would have moved on (the reason it was deferred) keep their
+        // speed.
+        if (bDeferred)
+            m_uDeferredMilliseconds += uFrameTime;
         return;
     }
+    const uint32_t uDrawMilliseconds = DrawMilliseconds(uFrameTime + m_uDeferredMilliseconds);
+    m_uDeferredMilliseconds = 0;
     if (m_pRenderManager)
     {
         BeforeRender(bEvents);
-        m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
+        m_pRenderManager->Render(static_cast<int32_t>(uDrawMilliseconds));
     }
 }
 

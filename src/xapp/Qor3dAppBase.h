@@ -143,6 +143,10 @@ protected:
     // never. The frames just after input are always drawn: the screens may
     // take a key a step or two after the window gave it.
     virtual bool DefersFrame() { return false; }
+    // The time the frame about to be drawn moves the drawing's clocks by
+    // (the meshes' clips, the particles, the shaders' time): by default the
+    // frame's own.
+    virtual uint32_t DrawMilliseconds(uint32_t uFrameTime) { return uFrameTime; }
     // Creates the render manager with the display settings, then the camera.
     HRESULT CreateRenderManagerAndCamera();
 
@@ -181,6 +185,8 @@ private:
     // Frames since the last that drained window events (capped; none yet
     // counts as long ago).
     uint32_t m_uFramesSinceEvents = kAnswerFrames + 1;
+    // The time of the frames deferred since the last one drawn.
+    uint32_t m_uDeferredMilliseconds = 0;
     uint8_t m_bFrameHeld = 0;
     uint32_t m_uFramesHeld = 0;
 };

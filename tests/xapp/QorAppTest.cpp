@@ -619,11 +619,18 @@ class DeferringApp : public QorHelp::Qor3dAppBase
 public:
     std::vector<bool> m_Defers;
     size_t m_uAsked = 0;
+    // The time each drawn frame moved the drawing's clocks by.
+    std::vector<uint32_t> m_Drawn;
     bool DefersFrame() override
     {
         const bool bDefers = m_Defers.empty() ? false : m_Defers[std::min(m_uAsked, m_Defers.size() - 1)];
         ++m_uAsked;
         return bDefers;
+    }
+    uint32_t DrawMilliseconds(uint32_t uFrameTime) override
+    {
+        m_Drawn.push_back(uFrameTime);
+        return uFrameTime;
     }
 };
 } // namespace
@@ -690,6 +697,20 @@ TEST(Qor3dAppBaseTest, AFrameTheApplicationDefersIsHeldButNotRightAfterAnEvent)
         for (const Step& step : c.steps)
             uHeld += step.bHeld ? 1u : 0u;
         EXPECT_EQ(app.GetFramesHeld(), uHeld) << c.pszWhat;
+        // Each drawn frame moves the drawing's clocks by its own time and
+        // that of the frames deferred before it: a clip keeps its speed.
+        uint32_t uDrawnTime = 0;
+        for (uint32_t u : app.m_Drawn)
+            uDrawnTime += u;
+        const uint32_t uWarmUp = (QorHelp::Qor3dAppBase::kAnswerFrames + 1) * 33;
+        const uint32_t uTrailing = c.steps.back().bHeld ? 33u * [&] {
+            uint32_t n = 0;
+            for (size_t i = c.steps.size(); i > 0 && c.steps[i - 1].bHeld; --i)
+                ++n;
+            return n;
+        }()
+                                                         : 0u;
+        EXPECT_EQ(uDrawnTime + uTrailing, uWarmUp + 33u * c.steps.size()) << c.pszWhat;
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -916,6 +916,51 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 // above the grub that aims up. The turn's clock, wind and team rows are
 // drawn, the burst's damage number flies up red from the grub it hurt, and
 // the shell's damage to the grub shortens its team's bar.
+// Two runs of the same scripted match draw the same pictures of its charge
+// and of the shell's burst, pixel for pixel: the match is drawn on its own
+// clock, so the frames its loading took on the wall clock (which two runs
+// side by side on a loaded machine never share) move neither the grubs'
+// clips nor the blast's fire and smoke.
+TEST(HudMatch, TwoRunsOfTheMatchDrawItsChargeAndBurstAlike)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    const std::vector<ScriptLine> shots = {{kChargeStep + 24, "Screenshot Charge25"}, {kBurstStep, "Screenshot Burst"}};
+    TempDir first, second;
+    if (!MakeHudFolder(first, HudScript(MergedLines(TurnLines(), shots))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(second, HudScript(MergedLines(TurnLines(), shots))));
+    // The second run stands three seconds on its legal screen: more frames
+    // drawn before its match, as a slower machine draws.
+    {
+        const std::filesystem::path options = second.Path() / "commondata/Scripts/GameOptions.txt";
+        std::string text = ReadFile(options);
+        const std::string floor = "LegalScreenMs = 0;";
+        const size_t uAt = text.find(floor);
+        ASSERT_NE(uAt, std::string::npos);
+        text.replace(uAt, floor.size(), "LegalScreenMs = 3000;");
+        std::ofstream(options, std::ios::binary) << text;
+    }
+    const std::vector<std::string> window = {"/CONFIG:root:/Default.cfg", "/WIN", "/W:640", "/H:360"};
+    const std::vector<HudRun> runs = RunHudGames({&first, &second}, {window, window});
+    ExpectTheSameMatch(runs);
+    if (HasFatalFailure())
+        return;
+    for (const char* pszName : {"Charge25", "Burst"})
+    {
+        SCOPED_TRACE(pszName);
+        const BmpFrame a = HudScreenshot(runs[0], pszName), b = HudScreenshot(runs[1], pszName);
+        ASSERT_FALSE(a.IsEmpty());
+        ASSERT_EQ(a.nWidth, b.nWidth);
+        ASSERT_EQ(a.nHeight, b.nHeight);
+        size_t uDiffering = 0;
+        for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i += 3)
+            uDiffering += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+        EXPECT_EQ(uDiffering, 0u) << "pixels that differ between the two runs";
+    }
+}
+
 TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -2355,14 +2400,18 @@ TEST(HudMatch, TheNamesOfTwoGrubsSideBySideBothRead)
 
 namespace
 {
-// The HUD's match with the grubs where the second turn's charge pictures
-// them at the window's edges and beside the bar: the first team's second
-// grub ("Bo", renamed "Bramble") a few units right of the second team's
-// first ("Cy"), whose turn it is, so that the bar it charges straight up
-// would cross Bramble's plate; the first team's first ("Ada", renamed
-// "Pickles") and the second team's second ("Di", renamed "Dabble") as far
-// to the left and to the right as the view reaches.
-bool SetPlatesAtTheEdges(const TempDir& root)
+// Moves grubs of the HUD's level (a grub's position block: its x, then its
+// y a line later; each grub starts a little above the ground it settles
+// on) and renames grubs; false when the level does not hold them once
+// each.
+struct GrubMove
+{
+    const char* pszX;
+    const char* pszY;
+    float x, y;
+};
+bool EditHudLevel(const TempDir& root, const std::vector<GrubMove>& moves,
+                  const std::vector<std::pair<std::string, std::string>>& names)
 {
     const std::filesystem::path level = root.Path() / "commondata" / "Levels" / "HudMatch.txt";
     std::string text = ReadFile(level);
@@ -2373,22 +2422,42 @@ bool SetPlatesAtTheEdges(const TempDir& root)
         text.replace(at, from.size(), to);
         return true;
     };
-    // A grub's position block: its x, then its y a line later; each grub
-    // starts a little above the ground it settles on.
-    const auto move = [&](const char* pszX, const char* pszY, float x, float y) {
-        const size_t at = text.find(pszX);
-        const size_t atY = at == std::string::npos ? at : text.find(pszY, at);
+    const auto move = [&](const GrubMove& m) {
+        const size_t at = text.find(m.pszX);
+        const size_t atY = at == std::string::npos ? at : text.find(m.pszY, at);
         if (atY == std::string::npos || atY - at > 80)
             return false;
-        text.replace(atY, std::strlen(pszY), "y = " + std::to_string(int(y)) + ";");
-        return swap(pszX, "x = " + std::to_string(int(x)) + ";");
+        text.replace(atY, std::strlen(m.pszY), "y = " + std::to_string(int(m.y)) + ";");
+        return swap(m.pszX, "x = " + std::to_string(int(m.x)) + ";");
     };
-    if (!move("x = 300;", "y = 212;", 512.0f, 240.0f) || !move("x = 150;", "y = 220;", 295.0f, 225.0f) ||
-        !move("x = 650;", "y = 233;", 700.0f, 240.0f) || !swap("Name = \"Bo\";", "Name = \"Bramble\";") ||
-        !swap("Name = \"Ada\";", "Name = \"Pickles\";") || !swap("Name = \"Di\";", "Name = \"Dabble\";"))
-        return false;
+    for (const GrubMove& m : moves)
+        if (!move(m))
+            return false;
+    for (const auto& [from, to] : names)
+        if (!swap("Name = \"" + from + "\";", "Name = \"" + to + "\";"))
+            return false;
     std::ofstream(level, std::ios::binary | std::ios::trunc) << text;
     return true;
+}
+
+// The names the plates' pictures read: longer than the level's own.
+const std::vector<std::pair<std::string, std::string>> kLongNames = {
+    {"Bo", "Bramble"}, {"Ada", "Pickles"}, {"Di", "Dabble"}};
+
+// The HUD's match with the grubs where the second turn's charge pictures
+// them at the window's edges and beside the bar: the first team's second
+// grub ("Bo", renamed "Bramble") a few units right of the second team's
+// first ("Cy"), whose turn it is, so that the bar it charges straight up
+// would cross Bramble's plate; the first team's first ("Ada", renamed
+// "Pickles") and the second team's second ("Di", renamed "Dabble") as far
+// to the left and to the right as the view reaches.
+bool SetPlatesAtTheEdges(const TempDir& root)
+{
+    return EditHudLevel(root,
+                        {{"x = 300;", "y = 212;", 512.0f, 240.0f},
+                         {"x = 150;", "y = 220;", 295.0f, 225.0f},
+                         {"x = 650;", "y = 233;", 700.0f, 240.0f}},
+                        kLongNames);
 }
 } // namespace
 
@@ -2451,5 +2520,51 @@ TEST(HudMatch, ThePlatesReadWholeBesideTheChargingBarAndAtTheWindowsEdges)
         read(0.0f, w / 4.0f, *pPickles, {"Pickles", "100"});
         read(pTurn->px - w / 8.0f, pBramble->px + w / 8.0f, *pBramble, {"Bramble", "100"});
         read(w * 3.0f / 4.0f, w, *pDabble, {"Dabble", "100"});
+    }
+}
+
+// The first team's two grubs and the second team's other grub bunched
+// about the one whose turn it is: their plates would hide one another and
+// the power bar would cross one, so they stand in a stack beside the bar.
+// Every name and its health read whole (the OCR engine reads them as a
+// person does), while the grub aims and again late in its charge, as the
+// bar grows up through where a plate stood.
+TEST(HudMatch, ThePlatesOfGrubsBunchedByTheBarStackAndAllRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured;
+    const std::vector<ScriptLine> pictures = {{kChargeStep - 1, "Screenshot Aiming"},
+                                              {kChargeStep + 24, "Screenshot Charging"}};
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), pictures)), kChargeTurns))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(EditHudLevel(pictured,
+                             {{"x = 150;", "y = 220;", 470.0f, 238.0f},
+                              {"x = 300;", "y = 212;", 535.0f, 238.0f},
+                              {"x = 650;", "y = 233;", 515.0f, 250.0f}},
+                             kLongNames));
+    const std::vector<HudRun> runs = RunHudGames({&pictured});
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].nExitCode, 0) << runs[0].log;
+    ASSERT_TRUE(Ocr::Available()) << "the OCR engine and its English data (scripts/deps --dev)";
+    for (const char* pszPicture : {"Aiming", "Charging"})
+    {
+        SCOPED_TRACE(pszPicture);
+        const BmpFrame frame = HudScreenshot(runs[0], pszPicture);
+        ASSERT_FALSE(frame.IsEmpty()) << runs[0].log;
+        const LandNotes notes = ReadLandNotes(runs[0], pszPicture);
+        ASSERT_EQ(notes.grubs.size(), 4u);
+        float x0 = float(frame.nWidth), x1 = 0.0f, y = 0.0f;
+        for (const GrubNote& g : notes.grubs)
+            x0 = std::min(x0, g.px), x1 = std::max(x1, g.px), y = std::max(y, g.py);
+        // The four within a sixth of the window's width.
+        EXPECT_LT(x1 - x0, frame.nWidth / 6.0f);
+        const Ocr::Rect r = {std::max(int32_t(x0) - frame.nWidth / 8, 0), std::max(int32_t(y) - frame.nHeight / 2, 0),
+                             std::min(int32_t(x1) + frame.nWidth / 8, frame.nWidth), int32_t(y)};
+        const std::string text = Ocr::Read(TeamTextOnly(frame), r, 11, 1);
+        const std::vector<std::string> words = {"Pickles", "Bramble", "Dabble", "100"};
+        EXPECT_EQ(Ocr::CountRead(words, text), words.size())
+            << "missing \"" << Ocr::Missing(words, text) << "\" from what was read: " << text;
     }
 }

@@ -524,7 +524,8 @@ void HudGrubName::Update(float)
     m_nLastCurrent = nCurrent;
 }
 
-void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts)
+void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts,
+                              const uint8_t* pauRanks, uint8_t* pauOrder)
 {
     uint32_t auOrder[kSlots];
     uint32_t uShown = 0;
@@ -554,6 +555,34 @@ void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCu
             auOrder[j] = auOrder[j - 1];
             auOrder[j - 1] = u;
         }
+    // The ranked plates (the turn's grub's stays last) in the places the
+    // order above gave the ranked ones, by their ranks.
+    if (pauRanks)
+    {
+        const auto Ranked = [&](uint32_t u) { return pauRanks[u] != kNoRank && int32_t(u) != nCurrent; };
+        uint32_t auRanked[kSlots];
+        uint32_t uRanked = 0;
+        for (uint32_t k = 0; k < uShown; ++k)
+            if (Ranked(auOrder[k]))
+                auRanked[uRanked++] = auOrder[k];
+        for (uint32_t k = 1; k < uRanked; ++k)
+            for (uint32_t j = k; j > 0 && pauRanks[auRanked[j]] < pauRanks[auRanked[j - 1]]; --j)
+            {
+                const uint32_t u = auRanked[j];
+                auRanked[j] = auRanked[j - 1];
+                auRanked[j - 1] = u;
+            }
+        for (uint32_t k = 0, r = 0; k < uShown; ++k)
+            if (Ranked(auOrder[k]))
+                auOrder[k] = auRanked[r++];
+    }
+    if (pauOrder)
+    {
+        for (uint32_t i = 0; i < uCount && i < kSlots; ++i)
+            pauOrder[i] = kNoRank;
+        for (uint32_t k = 0; k < uShown; ++k)
+            pauOrder[auOrder[k]] = uint8_t(k);
+    }
     // Each plate rises above every placed plate it would overlap: its lift
     // only grows, so once above a plate it stays above it, and it settles
     // after at most one rise per placed plate.
@@ -581,13 +610,16 @@ void HudGrubName::StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCu
 }
 
 void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, const XVector2f& vFrame,
-                                const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves)
+                                const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves,
+                                PlateMemory* pMemory)
 {
     uCount = std::min(uCount, kSlots);
+    if (pMemory && pMemory->nCurrent != nCurrent)
+        pMemory->Forget(nCurrent);
     const float m = kEdgeMargin, g = kPlateGap;
     const bool bFrame = vFrame.x > 0.0f && vFrame.y > 0.0f;
     bool abKept[kSlots] = {};
-    float afShift[kSlots] = {}, afRaise[kSlots] = {}, afLifts[kSlots] = {};
+    float afShift[kSlots] = {}, afRaise[kSlots] = {}, afLifts[kSlots] = {}, afAside[kSlots] = {};
     // Along one axis: the move that takes [a0, a1] inside [0, fSize] with
     // the margin (its low end at the margin when it is too long to fit).
     const auto Inside = [m](float a0, float a1, float fSize) {
@@ -616,6 +648,9 @@ void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t n
         return false;
     };
     Plate aMoved[kSlots];
+    uint8_t auOrder[kSlots];
+    for (uint8_t& u : auOrder)
+        u = kNoRank;
     for (int nRound = 0; nRound < kArrangeRounds; ++nRound)
     {
         bool bMoved = false;
@@ -631,8 +666,11 @@ void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t n
             // Just past either side of each mark in these rows: the
             // nearest place that crosses none, inside the frame when the
             // plate is kept in it and there is room.
-            float fBest = 0.0f, fBestOut = 0.0f;
-            bool bBest = false, bBestOut = false;
+            // The side it stood on last frame wins while a place there
+            // is clear and inside.
+            const int8_t nKeptSide = pMemory ? pMemory->anSide[i] : int8_t(0);
+            float fBest = 0.0f, fBestOut = 0.0f, fKept = 0.0f;
+            bool bBest = false, bBestOut = false, bKept = false;
             for (uint32_t k = 0; k < uMarks; ++k)
             {
                 float s0 = 0.0f, s1 = 0.0f;
@@ -648,11 +686,17 @@ void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t n
                     bool& bPick = bInside ? bBest : bBestOut;
                     if (!bPick || std::abs(d) < std::abs(fPick))
                         fPick = d, bPick = true;
+                    const float fSide = afAside[i] + d;
+                    if (bInside && nKeptSide != 0 && (fSide > 0.0f ? 1 : -1) == nKeptSide &&
+                        (!bKept || std::abs(d) < std::abs(fKept)))
+                        fKept = d, bKept = true;
                 }
             }
             if (bBest || bBestOut)
             {
-                afShift[i] += bBest ? fBest : fBestOut;
+                const float d = bKept ? fKept : bBest ? fBest : fBestOut;
+                afShift[i] += d;
+                afAside[i] += d;
                 bMoved = true;
             }
         }
@@ -663,14 +707,72 @@ void HudGrubName::ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t n
             const Plate& p = pPlates[i];
             aMoved[i] = {p.bShown, p.x0 + afShift[i], p.y0 + afRaise[i], p.x1 + afShift[i], p.y1 + afRaise[i]};
         }
-        StackPlates(aMoved, uCount, nCurrent, afLifts);
+        StackPlates(aMoved, uCount, nCurrent, afLifts, pMemory ? pMemory->auRank : nullptr, auOrder);
+    }
+    float afUp[kSlots] = {};
+    for (uint32_t i = 0; i < uCount; ++i)
+        afUp[i] = afRaise[i] + afLifts[i];
+    // The plates that stand past the top come down, the highest first: a
+    // plate comes to the top's margin, or below every plate already
+    // brought down that it would overlap, as the stack rose, but downwards.
+    uint32_t auDown[kSlots];
+    uint32_t uDown = 0;
+    for (uint32_t i = 0; i < uCount; ++i)
+        if (abKept[i])
+            auDown[uDown++] = i;
+    const auto Higher = [&](uint32_t a, uint32_t b) {
+        const float fA = pPlates[a].y1 + afUp[a], fB = pPlates[b].y1 + afUp[b];
+        return fA != fB ? fA > fB : a < b;
+    };
+    for (uint32_t k = 1; k < uDown; ++k)
+        for (uint32_t j = k; j > 0 && Higher(auDown[j], auDown[j - 1]); --j)
+        {
+            const uint32_t u = auDown[j];
+            auDown[j] = auDown[j - 1];
+            auDown[j - 1] = u;
+        }
+    bool abDown[kSlots] = {};
+    for (uint32_t k = 0; k < uDown; ++k)
+    {
+        const uint32_t i = auDown[k];
+        const Plate& a = pPlates[i];
+        float& fUp = afUp[i];
+        if (a.y1 + fUp > vFrame.y - m)
+        {
+            // (One taller than the frame keeps its bottom at the margin.)
+            fUp = std::max(vFrame.y - m - a.y1, m - a.y0);
+            abDown[i] = true;
+        }
+        // Also a plate below the top that a plate brought down would now
+        // overlap: it goes down under it, and so on down the stack.
+        for (bool bMoved = true; bMoved;)
+        {
+            bMoved = false;
+            for (uint32_t j = 0; j < k; ++j)
+            {
+                const uint32_t u = auDown[j];
+                if (!abDown[u])
+                    continue;
+                const Plate& b = pPlates[u];
+                const bool bAcross =
+                    a.x0 + afShift[i] < b.x1 + afShift[u] + g && b.x0 + afShift[u] < a.x1 + afShift[i] + g;
+                const bool bUpDown = a.y0 + fUp < b.y1 + afUp[u] + g && b.y0 + afUp[u] < a.y1 + fUp + g;
+                if (bAcross && bUpDown)
+                {
+                    fUp = b.y0 + afUp[u] - g - a.y1;
+                    abDown[i] = bMoved = true;
+                }
+            }
+        }
     }
     for (uint32_t i = 0; i < uCount; ++i)
     {
-        float fUp = afRaise[i] + afLifts[i];
-        if (abKept[i] && pPlates[i].y1 + fUp > vFrame.y - m)
-            fUp = std::max(vFrame.y - m - pPlates[i].y1, m - pPlates[i].y0);
-        pvMoves[i] = {afShift[i], fUp};
+        pvMoves[i] = {afShift[i], afUp[i]};
+        if (pMemory)
+        {
+            pMemory->anSide[i] = afAside[i] > 0.0f ? 1 : afAside[i] < 0.0f ? -1 : 0;
+            pMemory->auRank[i] = auOrder[i];
+        }
     }
 }
 
@@ -703,7 +805,7 @@ void HudGrubName::PlacePlates()
     XVector2f avMoves[kSlots];
     ArrangePlates(aPlates, kSlots, HudGameState::Get().GetCurrentGrub(), vFrame,
                   m_pTracker ? m_pTracker->m_AimMarks : nullptr,
-                  m_pTracker ? uint32_t(HudGrubScreenData::kAimMarks) : 0u, avMoves);
+                  m_pTracker ? uint32_t(HudGrubScreenData::kAimMarks) : 0u, avMoves, &m_PlateMemory);
     for (uint32_t i = 0; i < kSlots; ++i)
     {
         Slot& r = m_aSlots[i];

@@ -78,7 +78,13 @@ public:
     // columns; a plate clear of the others keeps its place. Depends only
     // on the plates given, so a frame's picture follows from the frame's
     // grubs alone.
-    static void StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts);
+    // With ranks (kNoRank: none), the plates that had one keep their order
+    // among themselves, which the last frame's stack gave them, and take
+    // the places of the stack order the ranked plates would have had; the
+    // others come in by the order above.
+    static constexpr uint8_t kNoRank = 0xFF;
+    static void StackPlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, float* pfLifts,
+                            const uint8_t* pauRanks = nullptr, uint8_t* pauOrder = nullptr);
 
     // The room kept between a plate and the window's edge.
     static constexpr float kEdgeMargin = 2.0f;
@@ -96,10 +102,34 @@ public:
     //    charges;
     // 3. the plates are stacked (StackPlates); a plate a lift took into a
     //    mark moves aside and the stack is made again, a few rounds at most;
-    // 4. a plate the stack lifted past the frame's top comes down inside.
-    // Depends only on what is given.
+    // 4. the plates the stack lifted past the frame's top come down inside,
+    //    the highest first, each below every plate already brought down
+    //    that it would overlap, so that a stack at the top stays a stack.
+    // Depends only on what is given, and on the memory when one is given:
+    // what the last frame's arrangement chose, so that as the grubs move a
+    // plate keeps its side of a mark and its place in a stack for as long
+    // as they still do (no plate jumps from one side or level to the other
+    // and back as two grubs pass each other), and moves only when it must.
+    // A new turn (another current grub) starts the memory afresh.
+    struct PlateMemory
+    {
+        int32_t nCurrent = -1;
+        // The side of the marks each plate stood on: -1 left, 1 right, 0
+        // none.
+        int8_t anSide[HudGrubScreenData::kSlots] = {};
+        // Each plate's place in the last stack order (kNoRank: not shown).
+        uint8_t auRank[HudGrubScreenData::kSlots];
+        PlateMemory() { Forget(-1); }
+        void Forget(int32_t nNewCurrent)
+        {
+            nCurrent = nNewCurrent;
+            for (uint32_t i = 0; i < HudGrubScreenData::kSlots; ++i)
+                anSide[i] = 0, auRank[i] = kNoRank;
+        }
+    };
     static void ArrangePlates(const Plate* pPlates, uint32_t uCount, int32_t nCurrent, const XVector2f& vFrame,
-                              const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves);
+                              const HudGrubScreenData::AimMark* pMarks, uint32_t uMarks, XVector2f* pvMoves,
+                              PlateMemory* pMemory = nullptr);
     float GetLift(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fLift : 0.0f; }
     float GetShift(uint32_t uGrub) const { return uGrub < kSlots ? m_aSlots[uGrub].fShift : 0.0f; }
 
@@ -167,6 +197,8 @@ private:
     XVector2f m_NameShow = {0.0f, 0.0f};
     XVector2f m_NameHide = {0.0f, 0.0f};
     Slot m_aSlots[kSlots];
+    // What the last frame's plate arrangement chose.
+    PlateMemory m_PlateMemory;
     XVector2f m_StatusSize = {1.0f, 1.0f};
     XVector2f m_StatusShow = {0.0f, 0.0f};
     XVector2f m_StatusHide = {0.0f, 0.0f};

@@ -9,6 +9,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskObject.h"
 #include "script/Script.h"
+#include "xapp/TaskManager.h"
 #include "xbase/QorClass.h"
 #include "xbase/Rezur.h"
 #include "xbase/StandardWrappers.h"
@@ -237,7 +238,20 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
         return 33;
     }
     if (m_Ld.UpdateMain >= kUpdateMain_WaitStart && m_Ld.UpdateMain <= kUpdateMain_Settle3)
+    {
         ZeroGameClocks();
+        m_bPresentationSeeded = 0;
+    }
+    else if (!m_bPresentationSeeded)
+    {
+        // The presentation stream (the damage numbers' throws, say) from
+        // the round's seed as its play begins: the loading screen's tips
+        // drew from it as often as the wall clock had them change, and a
+        // round played again (a replay, a scripted run) then draws its
+        // numbers as it did.
+        QorSeedGraphicRand(MatchSpec::GetCurrentRoundLogicSeed());
+        m_bPresentationSeeded = 1;
+    }
     switch (m_Ld.UpdateMain)
     {
     case kUpdateMain_WaitStart:

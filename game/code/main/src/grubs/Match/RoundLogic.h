@@ -208,6 +208,9 @@ private:
     // go. A round that ends before its intro still holds the first, and
     // takes no second (not part of the snapshot: presentation only).
     uint8_t m_bHoldsLoading = 1;
+    // Whether the presentation stream was seeded from the round's seed as
+    // the round began to play (not part of the snapshot: presentation only).
+    uint8_t m_bPresentationSeeded = 0;
     // The same for the game flow's user-interface lock: the way in took
     // it, the round lets it go once it is set up (and for the generator's
     // screen) and takes it for its tear-down.

@@ -59,7 +59,7 @@ public:
         IXRenderManager* pRenderer = pApp ? pApp->GetRenderManager() : nullptr;
         if (!pRenderer)
             return false;
-        pRenderer->Render(static_cast<int32_t>(uFrameMs));
+        pRenderer->Render(static_cast<int32_t>(pApp->DrawMilliseconds(uFrameMs)));
         return true;
     }
     const char* LookupTips() override

@@ -1683,6 +1683,35 @@ bool GameApp::DefersFrame()
     return true;
 }
 
+uint32_t GameApp::DrawMilliseconds(uint32_t uFrameTime)
+{
+    const GameState* pState = GameState::GetInstance();
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    const uint32_t uClock = pTasks ? pTasks->GetGraphicalClock() : 0u;
+    // Outside a match, and while a round loads (it holds the clock at 0),
+    // the frame's own time: the loading screen's indicator turns.
+    if (!pState || pState->GetCurrent() != kGameState_InMatch || uClock == 0)
+    {
+        m_bDrawnOnMatchClock = false;
+        return uFrameTime;
+    }
+    if (!m_bDrawnOnMatchClock)
+    {
+        // The round's first frame on its clock: the drawing's clock starts
+        // again from 0, whatever the frames before it added.
+        m_bDrawnOnMatchClock = true;
+        m_uDrawnMatchClock = uClock;
+        if (IXRenderManager* pRender = GetRenderManager())
+            pRender->ResetTime();
+        return uClock;
+    }
+    // A clock set back (a snapshot restored an earlier one) goes on from
+    // where it stands now.
+    const uint32_t uMoved = uClock >= m_uDrawnMatchClock ? uClock - m_uDrawnMatchClock : 0;
+    m_uDrawnMatchClock = uClock;
+    return uMoved;
+}
+
 void GameApp::BeforeRender(bool bEvents)
 {
     auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());

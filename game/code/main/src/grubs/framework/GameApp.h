@@ -332,7 +332,21 @@ public:
     static void SetSystemServices(IXSystemServices* pServices);
     static IXSystemServices* GetSystemServices();
 
+    // A match's round is drawn on its own clock: once the round plays, its
+    // frames move the drawing's clocks by what the task manager's graphical
+    // clock moved (the round holds it at 0 while it loads and sets it going
+    // with its first played step), from 0 at that step. So the grubs' clips
+    // and the smoke's particles stand where the round's steps put them,
+    // however long the loading took on the wall clock: two runs of one
+    // scripted match draw alike, and a replay draws what its match drew.
+    // Outside a match and while a round loads, the frame's own time. The
+    // loading screen's frames ask it too.
+    uint32_t DrawMilliseconds(uint32_t uFrameTime) override;
+
 protected:
+    // The match's graphical clock at the last frame drawn on it.
+    bool m_bDrawnOnMatchClock = false;
+    uint32_t m_uDrawnMatchClock = 0;
     // The seams the render-layer set-up draws through: the engine's layer
     // operation, the window's shadow render targets, a new camera.
     virtual HRESULT AssignLayer(const char* pszLayers, IXCamera* pCamera);

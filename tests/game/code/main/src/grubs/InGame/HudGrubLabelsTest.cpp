@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "FakeMatchReadings.h"
@@ -418,6 +420,154 @@ TEST_F(HudLabelsTest, PlatesComeInsideTheWindowAndStandAsideOfTheAimsMarks)
                 EXPECT_FALSE(Overlap(a, moves[i].y, b, moves[j].y)) << i << " and " << j;
             }
         }
+    }
+}
+
+namespace
+{
+// No two shown plates of the frame overlap at their moves, and every plate
+// that shows in the window stands inside it, the margin from its edges.
+void ExpectApartAndInside(const std::vector<Plate>& plates, const std::vector<XVector2f>& moves, const XVector2f& frame)
+{
+    for (size_t i = 0; i < plates.size(); ++i)
+    {
+        const Plate& p = plates[i];
+        if (!p.bShown)
+            continue;
+        const bool bShows = p.x1 > 0 && p.x0 < frame.x && p.y1 > 0 && p.y0 < frame.y;
+        if (bShows)
+        {
+            EXPECT_GE(p.x0 + moves[i].x, kLow - 1e-3f) << i;
+            EXPECT_LE(p.x1 + moves[i].x, frame.x - kLow + 1e-3f) << i;
+            EXPECT_GE(p.y0 + moves[i].y, kLow - 1e-3f) << i;
+            EXPECT_LE(p.y1 + moves[i].y, frame.y - kLow + 1e-3f) << i;
+        }
+        for (size_t j = i + 1; j < plates.size(); ++j)
+        {
+            const Plate& q = plates[j];
+            if (!q.bShown)
+                continue;
+            const Plate a{true, p.x0 + moves[i].x, p.y0, p.x1 + moves[i].x, p.y1};
+            const Plate b{true, q.x0 + moves[j].x, q.y0, q.x1 + moves[j].x, q.y1};
+            EXPECT_FALSE(Overlap(a, moves[i].y, b, moves[j].y)) << i << " and " << j;
+        }
+    }
+}
+} // namespace
+
+// From frame to frame, as the grubs move, a plate keeps what the last
+// frame's arrangement chose for it for as long as that still does: the
+// side of the bar it stood on (though the other side has come nearer) and
+// its place in a stack (though its grub has come higher than the one it
+// stood on); it moves when it must: the bar no longer crosses it, the
+// window's edge leaves no room on its side, a new turn. A stack lifted past
+// the window's top comes down whole, its plates still one over another.
+TEST_F(HudLabelsTest, APlateKeepsItsSideAndItsPlaceInAStackFromFrameToFrameUntilItMust)
+{
+    constexpr float g = HudGrubName::kPlateGap;
+    const AimMark up{true, {230.0f, 90.0f}, {230.0f, 130.0f}, 3.0f};
+    const AimMark upRight{true, {400.0f, 90.0f}, {400.0f, 130.0f}, 3.0f};
+    const AimMark upFurther{true, {415.0f, 90.0f}, {415.0f, 130.0f}, 3.0f};
+    struct Frame
+    {
+        std::vector<Plate> plates;
+        std::vector<AimMark> marks;
+        std::vector<XVector2f> moves;
+        int32_t nCurrent = -1;
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Frame> frames;
+    } c_aCases[] = {
+        {"the bar's side kept as the grub walks on past it",
+         {{{{true, 210, 100, 270, 124}}, {up}, {{233 + kPast - 210, 0}}},
+          {{{true, 190, 100, 250, 124}}, {up}, {{233 + kPast - 190, 0}}},
+          {{{true, 170, 100, 230, 124}}, {up}, {{233 + kPast - 170, 0}}},
+          {{{true, 160, 100, 220, 124}}, {up}, {{0, 0}}}}},
+        {"the other side once the window leaves no room on its own",
+         {{{{true, 380, 100, 440, 124}}, {upRight}, {{403 + kPast - 380, 0}}},
+          {{{true, 380, 100, 440, 124}}, {upFurther}, {{412 - kPast - 440, 0}}}}},
+        {"the stack's order kept as the lower grub rises past the other",
+         {{{{true, 100, 100, 140, 120}, {true, 130, 102, 170, 122}}, {}, {{0, 0}, {0, 18 + g}}},
+          {{{true, 100, 104, 140, 124}, {true, 130, 102, 170, 122}}, {}, {{0, 0}, {0, 22 + g}}}}},
+        {"a new turn stacks afresh",
+         {{{{true, 100, 100, 140, 120}, {true, 130, 102, 170, 122}, {true, 300, 100, 340, 120}},
+           {},
+           {{0, 0}, {0, 18 + g}, {0, 0}}},
+          {{{true, 100, 104, 140, 124}, {true, 130, 102, 170, 122}, {true, 300, 100, 340, 120}},
+           {},
+           {{0, 18 + g}, {0, 0}, {0, 0}},
+           2}}},
+        {"a stack lifted past the top comes down whole",
+         {{{{true, 200, 230, 260, 250}, {true, 210, 232, 270, 252}, {true, 220, 234, 280, 254}},
+           {},
+           {{0, -24}, {0, -5}, {0, 14}}}}},
+    };
+    const XVector2f frame{kFrameW, kFrameH};
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        HudGrubName::PlateMemory memory;
+        for (size_t f = 0; f < c.frames.size(); ++f)
+        {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            const Frame& fr = c.frames[f];
+            std::vector<XVector2f> moves(fr.plates.size(), {-1.0f, -1.0f});
+            HudGrubName::ArrangePlates(fr.plates.data(), uint32_t(fr.plates.size()), fr.nCurrent, frame,
+                                       fr.marks.data(), uint32_t(fr.marks.size()), moves.data(), &memory);
+            for (size_t i = 0; i < fr.plates.size(); ++i)
+            {
+                EXPECT_NEAR(moves[i].x, fr.moves[i].x, 1e-3f) << i;
+                EXPECT_NEAR(moves[i].y, fr.moves[i].y, 1e-3f) << i;
+            }
+            ExpectApartAndInside(fr.plates, moves, frame);
+        }
+    }
+}
+
+// Grubs wandering about a small window, bunched, near its edges and its
+// top, with the bar and the reticle over the turn's grub and a new turn now
+// and then: in every frame no two plates overlap and every plate stands
+// inside the window.
+TEST_F(HudLabelsTest, WanderingGrubsPlatesNeverOverlapAndStayInside)
+{
+    const XVector2f frame{kFrameW, kFrameH};
+    constexpr uint32_t kPlates = 8;
+    uint32_t uSeed = 12345u;
+    const auto Next = [&uSeed](float fRange) {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return (float((uSeed >> 8) & 0xFFFFu) / 65535.0f - 0.5f) * fRange;
+    };
+    std::vector<XVector2f> grubs(kPlates);
+    for (XVector2f& v : grubs)
+        v = {240.0f + Next(300.0f), 200.0f + Next(120.0f)};
+    HudGrubName::PlateMemory memory;
+    int32_t nCurrent = 0;
+    for (uint32_t f = 0; f < 600; ++f)
+    {
+        if (f % 150 == 149)
+            nCurrent = (nCurrent + 3) % int32_t(kPlates);
+        std::vector<Plate> plates(kPlates);
+        for (uint32_t i = 0; i < kPlates; ++i)
+        {
+            // Each grub drifts, and is pulled towards the middle's top.
+            grubs[i].x += Next(6.0f) + (240.0f - grubs[i].x) * 0.01f;
+            grubs[i].y += Next(6.0f) + (250.0f - grubs[i].y) * 0.01f;
+            const float fHalf = 20.0f + float(i % 3) * 6.0f;
+            plates[i] = {true, grubs[i].x - fHalf, grubs[i].y, grubs[i].x + fHalf, grubs[i].y + 24.0f};
+        }
+        const XVector2f& c = grubs[uint32_t(nCurrent)];
+        const float fAngle = float(f) * 0.05f;
+        const XVector2f tip{c.x + 60.0f * std::sin(fAngle), c.y + 60.0f * std::cos(fAngle)};
+        const std::vector<AimMark> marks = {{true, c, tip, 3.0f}, {true, tip, tip, 7.0f}};
+        std::vector<XVector2f> moves(kPlates);
+        HudGrubName::ArrangePlates(plates.data(), kPlates, nCurrent, frame, marks.data(), uint32_t(marks.size()),
+                                   moves.data(), &memory);
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ExpectApartAndInside(plates, moves, frame);
+        if (HasFailure())
+            return;
     }
 }
 
