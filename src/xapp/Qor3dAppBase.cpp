@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -247,16 +248,26 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
     m_uEventsSeen = uEvents;
     const bool bStill = CanHoldFrame() && !bEvents;
     m_uStillFrames = bStill ? (m_uStillFrames < kSettleFrames ? m_uStillFrames + 1 : kSettleFrames) : 0;
-    m_bFrameHeld = m_uStillFrames >= kSettleFrames ? 1 : 0;
+    m_uFramesSinceEvents = bEvents ? 0 : std::min(m_uFramesSinceEvents + 1, kAnswerFrames + 1);
+    const bool bSettled = m_uStillFrames >= kSettleFrames;
+    const bool bDeferred = !bSettled && m_uFramesSinceEvents > kAnswerFrames && DefersFrame();
+    m_bFrameHeld = bSettled || bDeferred ? 1 : 0;
     if (m_bFrameHeld)
     {
         ++m_uFramesHeld;
+        // A deferred frame's time is the next drawn frame's too: the clips
+        // it would have moved on (the reason it was deferred) keep their
+        // speed.
+        if (bDeferred)
+            m_uDeferredMilliseconds += uFrameTime;
         return;
     }
+    const uint32_t uDrawMilliseconds = DrawMilliseconds(uFrameTime + m_uDeferredMilliseconds);
+    m_uDeferredMilliseconds = 0;
     if (m_pRenderManager)
     {
         BeforeRender(bEvents);
-        m_pRenderManager->Render(static_cast<int32_t>(DrawMilliseconds(uFrameTime)));
+        m_pRenderManager->Render(static_cast<int32_t>(uDrawMilliseconds));
     }
 }
 
@@ -306,6 +317,14 @@ uint32_t Qor3dAppBase::FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bV
     return bVSync ? 0 : uHz;
 }
 
+uint64_t Qor3dAppBase::NextFrameTick(uint64_t nDue, uint64_t nNow, uint64_t nPeriod)
+{
+    if (nDue == 0)
+        return nNow + nPeriod;
+    const uint64_t nNext = nDue + nPeriod;
+    return nNow > nNext + nPeriod ? nNow : nNext;
+}
+
 void Qor3dAppBase::WaitForFrameTick()
 {
     if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow())
@@ -318,9 +337,7 @@ void Qor3dAppBase::WaitForFrameTick()
         return;
     const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;
     const uint64_t nNow = QorGetTicks();
-    if (m_nNextFrameTick == 0 || nNow > m_nNextFrameTick + nPeriod)
-        m_nNextFrameTick = nNow;
-    m_nNextFrameTick += nPeriod;
+    m_nNextFrameTick = NextFrameTick(m_nNextFrameTick, nNow, nPeriod);
     if (m_nNextFrameTick <= nNow)
         return;
     // Waiting on the window's events rather than sleeping: a key or the

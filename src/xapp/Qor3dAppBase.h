@@ -91,6 +91,14 @@ public:
     // rate (60 Hz when unset), else the refresh rate, or none (0) when the
     // vertical sync already waits for it.
     static uint32_t FramePaceHz(uint32_t uRefreshRate, uint32_t uCap, bool bVSync);
+    // The tick the next frame starts at, given the tick the frame just done
+    // was due at (0 before the first), the time now and the period between
+    // ticks: the following tick, or now when the loop fell more than a tick
+    // behind it (counting afresh, not hurrying to catch up). A frame that
+    // took longer than a tick starts its successor at once: waiting for the
+    // tick after would halve the rate of frames a little over a tick long
+    // (a software renderer's 36 ms menu frames drew at 15 a second).
+    static uint64_t NextFrameTick(uint64_t nDue, uint64_t nNow, uint64_t nPeriod);
     // A frame whose picture would be the last one drawn is held: nothing is
     // drawn or presented (the window keeps showing the last frame) and the
     // loop waits for the next tick or an input event, whichever comes first.
@@ -98,6 +106,9 @@ public:
     // a row that nothing it draws changed and no window or input event came
     // meanwhile; the first change draws again at once.
     static constexpr uint32_t kSettleFrames = 2;
+    // The frames after one that drained window events, which the
+    // application is not asked to defer (DefersFrame).
+    static constexpr uint32_t kAnswerFrames = 4;
     bool IsFrameHeld() const { return m_bFrameHeld != 0; }
     uint32_t GetFramesHeld() const { return m_uFramesHeld; }
     void SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
@@ -125,6 +136,13 @@ protected:
     // Called before each frame the render manager draws (one not held),
     // with whether the window's pump drained events for it.
     virtual void BeforeRender(bool bEvents) {}
+    // Asked for a frame that is not held as unchanged, none of the last
+    // kAnswerFrames having drained window events: true when the application
+    // shows what changed on a later frame instead (a slow motion drawn at a
+    // lower pace than the loop's), and this one is held at once. By default
+    // never. The frames just after input are always drawn: the screens may
+    // take a key a step or two after the window gave it.
+    virtual bool DefersFrame() { return false; }
     // The time the frame about to be drawn moves the drawing's clocks by
     // (the meshes' clips, the particles, the shaders' time): by default the
     // frame's own.
@@ -164,6 +182,11 @@ private:
     // were.
     uint32_t m_uEventsSeen = 0;
     uint32_t m_uStillFrames = 0;
+    // Frames since the last that drained window events (capped; none yet
+    // counts as long ago).
+    uint32_t m_uFramesSinceEvents = kAnswerFrames + 1;
+    // The time of the frames deferred since the last one drawn.
+    uint32_t m_uDeferredMilliseconds = 0;
     uint8_t m_bFrameHeld = 0;
     uint32_t m_uFramesHeld = 0;
 };

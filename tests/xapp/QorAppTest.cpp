@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -130,6 +131,50 @@ TEST(Qor3dAppBaseTest, APacedLoopWaitsForTheRefreshOrACapBelowIt)
     for (const Case& c : aCases)
         EXPECT_EQ(QorHelp::Qor3dAppBase::FramePaceHz(c.uRefresh, c.uCap, c.bVSync), c.uExpected)
             << c.uRefresh << " Hz, cap " << c.uCap << (c.bVSync ? ", synced" : "");
+}
+
+// The next frame's tick, from the tick the last frame was due at and the
+// time it ended (a period of 33): the following tick while it is ahead; a
+// frame a little over a tick long starts the next at once, due at the tick
+// it ran into (so a run of 36-unit frames keeps 33 a frame, not 66); more
+// than a tick behind, the count starts afresh from now, without a burst of
+// frames to catch up.
+TEST(Qor3dAppBaseTest, AFrameLongerThanATickStartsTheNextAtOnce)
+{
+    struct Case
+    {
+        uint64_t nDue, nNow, nExpected;
+    };
+    const Case aCases[] = {
+        {0, 500, 533},                     // the first frame waits one period
+        {1000, 1010, 1033}, {1000, 1032, 1033}, // on time: the next tick
+        {1000, 1033, 1033}, {1000, 1036, 1033}, // just over a tick: at once
+        {1000, 1066, 1033},                // a whole tick over: still at once
+        {1000, 1067, 1067}, {1000, 1113, 1113}, // more than a tick behind: afresh
+    };
+    for (const Case& c : aCases)
+    {
+        const uint64_t nNext = QorHelp::Qor3dAppBase::NextFrameTick(c.nDue, c.nNow, 33);
+        EXPECT_EQ(nNext, c.nExpected) << "due " << c.nDue << ", now " << c.nNow;
+    }
+    // Frames of 40 while the period is 33: each starts as the last ends
+    // until the count falls more than a tick behind and restarts; over 30
+    // frames the loop never waits, where waiting for the tick after each
+    // late frame would have made them 73 apart.
+    uint64_t nDue = 1000, nNow = 1000;
+    uint64_t nWaited = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        nNow += 40;
+        nDue = QorHelp::Qor3dAppBase::NextFrameTick(nDue, nNow, 33);
+        if (nDue > nNow)
+        {
+            nWaited += nDue - nNow;
+            nNow = nDue;
+        }
+    }
+    EXPECT_EQ(nWaited, 0u);
+    EXPECT_EQ(nNow, 1000u + 30u * 40u);
 }
 
 TEST(Qor3dAppBaseTest, RunMeasuresFramesWithTheEngineClock)
@@ -561,6 +606,111 @@ TEST(Qor3dAppBaseTest, UnchangedFramesAreHeldAndAChangeOrAnEventDrawsAtOnce)
             uHeld += step.bHeld ? 1u : 0u;
         EXPECT_EQ(app.GetFramesHeld(), uHeld) << c.pszWhat;
         EXPECT_EQ(app.GetFrameCount(), c.steps.size()) << c.pszWhat;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+namespace
+{
+// An application that never says a frame is unchanged and defers the
+// frames the script of answers names (the last answer repeats).
+class DeferringApp : public QorHelp::Qor3dAppBase
+{
+public:
+    std::vector<bool> m_Defers;
+    size_t m_uAsked = 0;
+    // The time each drawn frame moved the drawing's clocks by.
+    std::vector<uint32_t> m_Drawn;
+    bool DefersFrame() override
+    {
+        const bool bDefers = m_Defers.empty() ? false : m_Defers[std::min(m_uAsked, m_Defers.size() - 1)];
+        ++m_uAsked;
+        return bDefers;
+    }
+    uint32_t DrawMilliseconds(uint32_t uFrameTime) override
+    {
+        m_Drawn.push_back(uFrameTime);
+        return uFrameTime;
+    }
+};
+} // namespace
+
+// A frame the application defers (a slow motion it draws at a lower pace)
+// is held at once, without the settling an unchanged one waits for; a
+// window event draws its own frame and the kAnswerFrames after it, which
+// the application is not asked to defer: the screens take a key on the way
+// through the game's input, and its answer must not wait for the pace.
+TEST(Qor3dAppBaseTest, AFrameTheApplicationDefersIsHeldButNotRightAfterAnEvent)
+{
+    ASSERT_EQ(QorHelp::Qor3dAppBase::kAnswerFrames, 4u);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    // Per frame: the application's answer if asked, whether an event is
+    // queued before it, whether it is asked and whether the frame is held.
+    struct Step
+    {
+        bool bDefers, bEvent, bAsked, bHeld;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<Step> steps;
+    } const aCases[] = {
+        {"never deferred", {{false, false, true, false}, {false, false, true, false}}},
+        {"deferred from the start", {{true, false, true, true}, {true, false, true, true}}},
+        {"one in three drawn",
+         {{true, false, true, true}, {false, false, true, false}, {true, false, true, true}, {true, false, true, true},
+          {false, false, true, false}}},
+        {"an event and the frames after it draw",
+         {{true, false, true, true},
+          {true, true, false, false},
+          {true, false, false, false},
+          {true, false, false, false},
+          {true, false, false, false},
+          {true, false, false, false},
+          {true, false, true, true}}},
+    };
+    for (const Case& c : aCases)
+    {
+        DeferringApp app;
+        // The events earlier checks queued count as the first frame's: it
+        // and the frames after it draw first.
+        for (uint32_t i = 0; i <= QorHelp::Qor3dAppBase::kAnswerFrames; ++i)
+            app.Frame(33);
+        EXPECT_EQ(app.GetFramesHeld(), 0u);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            if (c.steps[i].bEvent)
+            {
+                SDL_Event event{};
+                event.type = SDL_KEYDOWN;
+                event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+                ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            }
+            // The script answers in the order asked.
+            app.m_Defers.assign(1, c.steps[i].bDefers);
+            app.m_uAsked = 0;
+            app.Frame(33);
+            EXPECT_EQ(app.m_uAsked, c.steps[i].bAsked ? 1u : 0u) << c.pszWhat << ", frame " << i;
+            EXPECT_EQ(app.IsFrameHeld(), c.steps[i].bHeld) << c.pszWhat << ", frame " << i;
+        }
+        uint32_t uHeld = 0;
+        for (const Step& step : c.steps)
+            uHeld += step.bHeld ? 1u : 0u;
+        EXPECT_EQ(app.GetFramesHeld(), uHeld) << c.pszWhat;
+        // Each drawn frame moves the drawing's clocks by its own time and
+        // that of the frames deferred before it: a clip keeps its speed.
+        uint32_t uDrawnTime = 0;
+        for (uint32_t u : app.m_Drawn)
+            uDrawnTime += u;
+        const uint32_t uWarmUp = (QorHelp::Qor3dAppBase::kAnswerFrames + 1) * 33;
+        const uint32_t uTrailing = c.steps.back().bHeld ? 33u * [&] {
+            uint32_t n = 0;
+            for (size_t i = c.steps.size(); i > 0 && c.steps[i - 1].bHeld; --i)
+                ++n;
+            return n;
+        }()
+                                                         : 0u;
+        EXPECT_EQ(uDrawnTime + uTrailing, uWarmUp + 33u * c.steps.size()) << c.pszWhat;
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

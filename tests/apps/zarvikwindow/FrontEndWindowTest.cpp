@@ -10,7 +10,10 @@
 // end, the boot's legal and loading screens draw their texts. A screen of the
 // checks' own, added to the layout, is pushed and drawn with its scenery,
 // grid pages and credits roll. The idle title keeps its scene's pictures
-// while its prompt pulses.
+// while its prompt pulses; the idle main menu draws its grubs' clips at a
+// lower pace and answers a key at once.
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -18,7 +21,10 @@
 #include "FrontEndWindowRun.h"
 #include "grubs/frontend/ScreenLeaderboardsHandler.h"
 #include "grubs/frontend/ScreenHowToPlayHandler.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/frontend/FeStillView.h"
+#include "grubs/Gui/GuiUserImpl.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/ScreenTitleHandler.h"
 #include "grubs/framework/TaskMan.h"
@@ -1985,5 +1991,150 @@ TEST(FrontEndWindow, TheIdleTitleKeepsItsSceneWhileThePromptPulsesAndTheDriftGoe
                 }
             EXPECT_GT(uBlue, uint32_t(sky.nRight - sky.nLeft) * uint32_t(sky.nTop - sky.nBottom) / 2);
         }
+    });
+}
+
+// On a renderer that draws on the processor the idle main menu, whose grubs
+// play their idle clips under a GUI that does not change, draws one frame of
+// GameApp::IdleScenePace() and holds the others (the window keeps the last
+// picture) while only its toys move. One logical step a frame meanwhile:
+// most of those frames are held, never more in a row than the pace allows,
+// and the frames drawn show the grubs' clips moving on. A key is answered at
+// once: from its press to the first frame that shows the highlight on the
+// next entry no frame is held, and that frame is the fourth, as when every
+// frame is drawn (the window's queue is drained after the frame's update,
+// and the screens take the key on the way through the game's input).
+TEST(FrontEndWindow, TheIdleMainMenuDrawsItsGrubsAtALowerPaceAndAnswersAKeyAtOnce)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        // The first two entries' buttons inside their edges and, below the
+        // panel's sides, the two grubs.
+        constexpr Box kPlay = {-120, 185, 120, 215}, kSinglePlayer = {-120, 135, 120, 165};
+        constexpr Box kLeftGrub = {-370, -190, -300, -70}, kRightGrub = {300, -190, 370, -70};
+        const auto highlighted = [](const Picture& picture, Box box) {
+            const Box b = Scaled(picture, box);
+            uint32_t uRed = 0;
+            for (int32_t y = picture.nHeight / 2 + b.nBottom; y < picture.nHeight / 2 + b.nTop; ++y)
+                for (int32_t x = picture.nWidth / 2 + b.nLeft; x < picture.nWidth / 2 + b.nRight; ++x)
+                {
+                    const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+                    uRed += p[0] >= 150 && p[1] < 100 && p[2] < 100 ? 1u : 0u;
+                }
+            return uRed * 2 > uint32_t(b.nRight - b.nLeft) * uint32_t(b.nTop - b.nBottom);
+        };
+        const auto grubsChanged = [](const Picture& a, const Picture& b) {
+            uint32_t uChanged = 0;
+            for (const Box& box : {kLeftGrub, kRightGrub})
+            {
+                const Box s = Scaled(a, box);
+                uChanged += a.Changed(b, s.nLeft, s.nBottom, s.nRight, s.nTop);
+            }
+            return uChanged;
+        };
+        const uint32_t uPace = GameApp::IdleScenePace();
+        uint32_t uUser = 0;
+        bool bSignedIn = false, bArmed = false, bPressed = false, bAnswered = false;
+        // While only the toys moved: the frames, those drawn, the longest
+        // run of held ones and the drawn frames whose grubs had moved on.
+        uint32_t uMoving = 0, uDrawn = 0, uRun = 0, uLongestRun = 0, uGrubsMoved = 0;
+        // From the key's press: the frames, the held ones, and the frame
+        // that answered it.
+        uint32_t uSincePress = 0, uHeldSincePress = 0, uAnsweredAt = 0;
+        Picture lastDrawn, beforePress, answered;
+        const auto everyFrame = [&](WindowApp& app) {
+            if (!bArmed || bAnswered)
+                return;
+            const bool bHeld = app.IsFrameHeld();
+            if (bPressed)
+            {
+                ++uSincePress;
+                uHeldSincePress += bHeld ? 1u : 0u;
+                if (!bHeld)
+                    if (Picture now = app.Read(); !now.Empty() && highlighted(now, kSinglePlayer))
+                    {
+                        answered = std::move(now);
+                        uAnsweredAt = uSincePress;
+                        bAnswered = true;
+                    }
+                return;
+            }
+            if (!FeIsViewStillButToys() || FeIsViewStill())
+            {
+                uRun = 0;
+                return;
+            }
+            ++uMoving;
+            if (bHeld)
+            {
+                uLongestRun = std::max(uLongestRun, ++uRun);
+                return;
+            }
+            uRun = 0;
+            ++uDrawn;
+            Picture now = app.Read();
+            if (!lastDrawn.Empty() && !now.Empty() && grubsChanged(now, lastDrawn) > 0)
+                ++uGrubsMoved;
+            lastDrawn = std::move(now);
+        };
+        const auto inputOpen = [&] { return !bSignedIn || !Gui::IsUserInputLocked(uUser); };
+        // Repeats, frame after frame, until the condition holds.
+        const auto until = [](std::function<bool()> condition, std::function<void(WindowApp&)> then) {
+            return [condition, then](WindowApp& app) {
+                app.m_uWait = 0;
+                if (!condition())
+                {
+                    --app.m_uNext;
+                    return;
+                }
+                then(app);
+            };
+        };
+        std::vector<WindowApp::Action> actions;
+        // The pointer off every entry, then Return at the title.
+        actions.push_back(until([] { return true; }, [](WindowApp&) { PushMouseMove(-4000, 4000); }));
+        actions.push_back(until(inputOpen, [](WindowApp&) {
+            PushKey(SDL_SCANCODE_RETURN, true);
+            PushKey(SDL_SCANCODE_RETURN, false);
+        }));
+        actions.push_back(until([] { return FeGetTopScreenName() == Gui::Hash("ScreenMain"); }, [&](WindowApp&) {
+            for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+                if (UserMan::GetGamer(uPeep) && UserMan::GetGuiUser(uPeep) >= 0)
+                {
+                    uUser = static_cast<uint32_t>(UserMan::GetGuiUser(uPeep));
+                    break;
+                }
+            bSignedIn = true;
+        }));
+        // The menu arrived and open to input, its toys alone left to move.
+        actions.push_back(until([&] { return inputOpen() && FeIsViewStillButToys(); }, [&](WindowApp& app) {
+            app.SetFixedStep(TaskMan::kStepMs);
+            bArmed = true;
+        }));
+        actions.push_back(until([&] { return uDrawn >= 12; }, [&](WindowApp&) {
+            beforePress = lastDrawn;
+            PushKey(SDL_SCANCODE_DOWN, true);
+            PushKey(SDL_SCANCODE_DOWN, false);
+            bPressed = true;
+        }));
+        actions.push_back(until([&] { return bAnswered || uSincePress > 60; },
+                                [](WindowApp& app) { app.SetFixedStep(0); }));
+        RunFrontEnd(root, user, std::move(actions), false, everyFrame);
+        ASSERT_GE(uDrawn, 12u);
+        EXPECT_GT(uLongestRun, 0u) << "frames are held while only the grubs move";
+        EXPECT_LE(uLongestRun, uPace - 1) << "a drawn frame at least every " << uPace;
+        EXPECT_LE(uDrawn * 2, uMoving) << uDrawn << " of " << uMoving << " frames drawn";
+        EXPECT_GT(uGrubsMoved, 0u) << "the drawn frames show the clips moving";
+        ASSERT_FALSE(beforePress.Empty());
+        EXPECT_TRUE(highlighted(beforePress, kPlay));
+        EXPECT_FALSE(highlighted(beforePress, kSinglePlayer));
+        ASSERT_TRUE(bAnswered) << uSincePress << " frames after the key";
+        EXPECT_EQ(uHeldSincePress, 0u);
+        EXPECT_LE(uAnsweredAt, 4u);
+        EXPECT_FALSE(highlighted(answered, kPlay));
     });
 }

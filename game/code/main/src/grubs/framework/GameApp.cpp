@@ -1,6 +1,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlowHooks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -1626,6 +1627,11 @@ void GameApp::Frame(uint32_t uElapsed)
 
 bool GameApp::IsFrontEndIdleAndStill() const
 {
+    return IsFrontEndIdle() && GameFlow::GetHooks()->IsFrontEndViewStill();
+}
+
+bool GameApp::IsFrontEndIdle() const
+{
     if (m_FrameTiming.IsRunning() || (m_bScriptedFrames && !m_bFrontEndScripted) || m_bViewFastForward ||
         ScriptedMarks::IsShotDue())
         return false;
@@ -1636,7 +1642,45 @@ bool GameApp::IsFrontEndIdleAndStill() const
     return pFlow && !pFlow->IsMatchPlaying() &&
            (std::strcmp(pszStep, "GameFlow::StepFrontEndIdle") == 0 ||
             std::strcmp(pszStep, "GameFlow::StepFrontEndCheck") == 0) &&
-           GameFlow::GetHooks()->IsFrontEndViewStill();
+           GameFlow::GetHooks()->IsFrontEndViewStillButToys();
+}
+
+bool GameApp::HasLandscapeInScene() const
+{
+    auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    const SceneLayer* pLandscape = pManager && pManager->GetSceneScript()
+                                       ? pManager->GetSceneScript()->FindLayer("Main:Landscape")
+                                       : nullptr;
+    return pLandscape && pLandscape->GetNode() && pLandscape->GetNode()->GetChildCount() > 0;
+}
+
+uint32_t GameApp::IdleScenePace()
+{
+    // A third of the loop's 30 frames a second: the grubs' slow idle clips
+    // still read as motion, at a third of the cost of drawing every frame.
+    return 3;
+}
+
+bool GameApp::DefersFrame()
+{
+    // What the frames between would have drawn is only the toys' clips a
+    // step further on (or a clip's last steps once its toy counts as idle);
+    // a camera a toy shakes changes the view, and a change of the GUI, a
+    // landscape (the editor's) or anything else of the front end's own
+    // moving draws at once, as elsewhere. So does the first frame after
+    // such a motion stopped: it shows where the motion ended (the title's
+    // fade, black at last).
+    const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    const bool bPaced = pManager && m_pRendererOptions && m_pRendererOptions->m_bSoftware &&
+                        m_uIdleFrames >= kSettleFrames && !pManager->HasViewChangedSinceDrawn() &&
+                        !HasLandscapeInScene();
+    if (!bPaced || m_uFramesDeferred + 1 >= IdleScenePace())
+    {
+        m_uFramesDeferred = 0;
+        return false;
+    }
+    ++m_uFramesDeferred;
+    return true;
 }
 
 uint32_t GameApp::DrawMilliseconds(uint32_t uFrameTime)
@@ -1683,10 +1727,7 @@ void GameApp::BeforeRender(bool bEvents)
     // scene as well, and so does one with a landscape in the scene (the
     // editor's): what they change may land among the scene's layers, the
     // landscape's edits by its own updates in the scene's passes.
-    const SceneLayer* pLandscape = pManager->GetSceneScript() ? pManager->GetSceneScript()->FindLayer("Main:Landscape")
-                                                              : nullptr;
-    const bool bLandscape = pLandscape && pLandscape->GetNode() && pLandscape->GetNode()->GetChildCount() > 0;
-    const bool bStill = IsFrontEndIdleAndStill() && !bEvents && !m_bGuiChanged && !bLandscape;
+    const bool bStill = IsFrontEndIdleAndStill() && !bEvents && !m_bGuiChanged && !HasLandscapeInScene();
     if (bStill && m_bSceneDrawnStill && pManager->GetSceneViewShift() < kMostShiftPixels)
         pManager->HoldScenePasses();
     else
@@ -1698,6 +1739,7 @@ bool GameApp::CanHoldFrame()
     // Taken every frame, so that a change raised while frames are drawn
     // anyway does not hold its mark over to a later one.
     m_bGuiChanged = FrameHold::TakeChanged();
+    m_uIdleFrames = !m_bGuiChanged && IsFrontEndIdle() ? std::min(m_uIdleFrames + 1, kSettleFrames) : 0;
     if (m_bGuiChanged || !IsFrontEndIdleAndStill())
         return false;
     const auto* pManager = dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());

@@ -294,6 +294,10 @@ public:
     void SetEffectsDetail(uint32_t uDetail) { m_uEffectsDetail = uDetail == kEffectsDetail_Light ? uDetail : 0u; }
     // The running application's detail; full without one.
     static bool DrawsLightEffects();
+    // The frames of the loop's over which an idle front end with only its
+    // toys moving draws one on a renderer that draws on the processor
+    // (DefersFrame).
+    static uint32_t IdleScenePace();
     IXCamera* GetCamera(uint32_t uIndex) const { return uIndex < 8 ? m_pCameras[uIndex] : nullptr; }
     const XCameraFrustum& GetMainFrustum() const { return m_MainFrustum; }
     float GetAspect() const { return m_fAspect; }
@@ -425,12 +429,30 @@ protected:
     // title's prompt pulses every step while its camera drifts by a part of
     // a pixel, and the scene's passes are most of a frame's cost there.
     void BeforeRender(bool bEvents) override;
+    // On a renderer that draws on the processor, a front end idling with
+    // only its toys moving (the menus' grubs play their idle clips nearly
+    // all the time, under a GUI that does not change) draws one frame of
+    // IdleScenePace() and holds the others (Qor3dAppBase::DefersFrame):
+    // each drawn frame costs as much as one drawn every frame, for a
+    // motion as slow as the clips'. Input, a change of the GUI and a moved
+    // view still draw at once.
+    bool DefersFrame() override;
     // Whether the front end idles with nothing of its own moving, so that
     // only its view (the camera) can change the scene.
     bool IsFrontEndIdleAndStill() const;
+    // Whether the front end idles with nothing of its own moving but its
+    // toys (their clips, shakes and particle effects).
+    bool IsFrontEndIdle() const;
     // Whether the scene last drawn was drawn while the front end stood
     // still: a scene drawn mid-change is drawn once more when it stops.
     bool m_bSceneDrawnStill = false;
+    // The frames held in a row while only the front end's toys move, and
+    // the frames in a row (up to kSettleFrames) the front end idled so with
+    // no change of the GUI raised.
+    uint32_t m_uFramesDeferred = 0;
+    uint32_t m_uIdleFrames = 0;
+    // Whether a landscape is in the scene (the editor's).
+    bool HasLandscapeInScene() const;
     // Whether the GUI raised a change for this frame (FrameHold).
     bool m_bGuiChanged = false;
     // The game option "?AudioCapture" (a file) in a scripted run: the mixer

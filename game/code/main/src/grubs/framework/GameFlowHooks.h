@@ -393,6 +393,10 @@ public:
     // an unchanged frame may be held (framework/FrameHold.h). Without a
     // front end nothing is known to be still.
     virtual bool IsFrontEndViewStill() { return false; }
+    // The same, but for the toys, which may play their clips, shake the
+    // camera or show a particle effect: the front end stands idle with only
+    // its toys moving.
+    virtual bool IsFrontEndViewStillButToys() { return false; }
     virtual void ReleaseOnlineCache();
 
     // The campaign screen.

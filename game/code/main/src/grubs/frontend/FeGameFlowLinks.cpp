@@ -101,6 +101,11 @@ bool FeGameFlowLinks::IsFrontEndViewStill()
     return !IsMoviePlaying() && FeIsViewStill();
 }
 
+bool FeGameFlowLinks::IsFrontEndViewStillButToys()
+{
+    return !IsMoviePlaying() && FeIsViewStillButToys();
+}
+
 bool FeGameFlowLinks::IsMovieSkippable()
 {
     // The movie's own setting, as its video item played it.

@@ -27,6 +27,7 @@ public:
     bool IsMoviePlaying() override;
     bool IsMovieSkippable() override;
     bool IsFrontEndViewStill() override;
+    bool IsFrontEndViewStillButToys() override;
     void UsersTerm() override;
 };
 

@@ -81,10 +81,15 @@ bool FeIsTitleArriving()
     return pTitle && (pTitle->GetCameraMove() == ScreenTitleHandler::kCamera_Approach || pTitle->GetLogoStep() == 6);
 }
 
-bool FeIsViewStill()
+bool FeIsViewStillButToys()
 {
     return FeIsActive() && !FeIsTransitioning() && !FeIsAnimating() && !FeIsFading() && !FeIsForegroundUpdating() &&
-           !FeIsBackgroundUpdating() && !FeIsTitleArriving() && AreToysStill();
+           !FeIsBackgroundUpdating() && !FeIsTitleArriving();
+}
+
+bool FeIsViewStill()
+{
+    return FeIsViewStillButToys() && AreToysStill();
 }
 
 void FeNoteViewState()

@@ -12,6 +12,9 @@
 // camera nor entrance of its logo, and every active toy idle (no grub or
 // mesh playing a clip, no camera shaking, no particle effect alive).
 bool FeIsViewStill();
+// The same but for the toys, which may move: the menus' grubs play their
+// idle clips nearly all the time.
+bool FeIsViewStillButToys();
 // True while the title arrives: its camera flies in or its logo comes in.
 // The slow drift that follows goes on for as long as the title is up, so
 // the title counts as up once it drifts.
