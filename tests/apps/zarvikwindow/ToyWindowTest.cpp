@@ -317,6 +317,8 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         bool bShakeStarted = false, bShakeOver = false;
         std::string headBefore, headAfter;
         bool bWorn = false;
+        uint32_t uWornWait = 0;
+        constexpr uint32_t kWornWaitFrames = 300;
         XVector3f cursorBefore{}, cursorAfter{}, cursorPointed{};
         Gui::Vector2 corner{};
         bool bOverPlay = false;
@@ -382,6 +384,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         // The slider's clip, from its block's rest at the clip's end.
         actions.push_back([&](WindowApp& app) {
             slide0 = app.Read();
+            // One step a frame while the clip runs, so that a slow
+            // machine's frames still draw some of its middle.
+            app.SetFixedStep(TaskMan::kStepMs);
             if (ToyMesh* pSlider = FindToy<ToyMesh>("MenuSlider"))
                 InLogicalStep([pSlider] { pSlider->PlayAnim("Slide"); });
             bSliding = true;
@@ -486,10 +491,20 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         });
         actions.push_back([](WindowApp&) {});
         actions.push_back([&](WindowApp& app) {
-            uniform1 = app.Read();
+            // The refreshed toy puts the helmet on as its grub is posed
+            // again, which a loaded machine may take some frames to reach:
+            // wait for it (the run's frame cap fails a grub that never
+            // wears it), and take the picture from a frame that was drawn.
             const ToyGrub* pGrub = FindToy<ToyGrub>("UniformGrub");
             bWorn = pGrub && pGrub->GetPoser() &&
                     pGrub->GetPoser()->GetAttachmentName(kGrubAttachment_Head) == headAfter.c_str();
+            if ((!bWorn || app.IsFrameHeld()) && ++uWornWait < kWornWaitFrames)
+            {
+                --app.m_uNext;
+                app.m_uWait = 0;
+                return;
+            }
+            uniform1 = app.Read();
             // The player's grubs, all classes.
             ScreenManageGrubsHandler::SetClassMode(kClassMode_All);
             const uint32_t uUser = PlayerGuiUser();
@@ -602,7 +617,9 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
         RunFrontEnd(root, user, std::move(actions), false, [&](WindowApp& app) {
             tap.Frame();
             // A frame in the middle of the slider's clip, with the clip's
-            // time.
+            // time. Only a frame that was drawn: while only the menu's toys
+            // move, a software renderer holds frames between its drawn ones,
+            // and the window then shows an earlier step of the clip.
             if (bSliding)
             {
                 ToyMesh* pSlider = FindToy<ToyMesh>("MenuSlider");
@@ -610,8 +627,11 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                 const int32_t nClip = pSlider ? pSlider->GetAnimHandle() : -1;
                 const float fTime = pMesh && nClip != -1 ? pMesh->GetAnimTime(nClip) : 0.0f;
                 if (!pMesh || nClip == -1 || !pMesh->IsAnimRunning(nClip))
+                {
                     bSliding = false;
-                else if (fTime > 0.15f && fTime < 0.7f && slideMid.Empty())
+                    app.SetFixedStep(0);
+                }
+                else if (fTime > 0.15f && fTime < 0.7f && slideMid.Empty() && !app.IsFrameHeld())
                 {
                     slideMid = app.Read();
                     fSlideTime = pMesh->GetAnimTime(nClip);
@@ -633,7 +653,7 @@ TEST(ToyWindow, TheMenuToysDrawWhereTheyStandMoveShakeAndWearTheUniform)
                 const float* o = FeGetBackgroundState().afPosition;
                 const XVector3f b = pCamera->GetShakeBase();
                 const float fAway = std::abs(o[0] - b.x) + std::abs(o[1] - b.y);
-                if (shaking.Empty() || fAway > fShakeAway)
+                if ((shaking.Empty() || fAway > fShakeAway) && !app.IsFrameHeld())
                 {
                     shaking = app.Read();
                     uShakeSeen = pCamera->GetShakeCounter();
