@@ -427,18 +427,19 @@ bool DataPageImpl::IsOfForm(uint32_t uCode) const
     return false;
 }
 
-void DataPageImpl::ReportField(Result uResult, const char* pszField, const std::source_location& where) const
+void DataPageImpl::ReportField(Result uResult, const char* pszField, const char* pszWhereFile,
+                               uint32_t uWhereLine) const
 {
     // The caller's file without its folders: the report's own line already
     // names this file, and the text has a bounded room.
-    const char* pszFile = where.file_name() ? where.file_name() : "";
+    const char* pszFile = pszWhereFile ? pszWhereFile : "";
     if (const char* pszSlash = std::strrchr(pszFile, '/'))
         pszFile = pszSlash + 1;
     const char* pszForm = m_pForm ? m_pForm->GetNameText() : "";
     char szText[256];
     std::snprintf(szText, sizeof(szText), "Res == kResult_Success: form %s (0x%08" PRIX32 ") field %s: %s, at %s:%u",
                   *pszForm ? pszForm : "[unnamed]", GetFormCode(), pszField ? pszField : "[null]",
-                  GetResultName(uResult), pszFile, static_cast<unsigned>(where.line()));
+                  GetResultName(uResult), pszFile, static_cast<unsigned>(uWhereLine));
     QOR_CHECK_TEXT(false, szText);
 }
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <source_location>
 #include <type_traits>
 
 #include "xbase/XString.h"
@@ -95,15 +94,16 @@ public:
         return Get##name##ByHash(HashName(pszName), value);                                                            \
     }                                                                                                                  \
     /* Where a failure is a programming error: reports as CheckField does. */                                          \
-    void MustSet##name(const char* pszName, const type& value,                                                         \
-                       const std::source_location& where = std::source_location::current())                           \
+    void MustSet##name(const char* pszName, const type& value, const char* pszWhereFile = __builtin_FILE(),            \
+                       uint32_t uWhereLine = __builtin_LINE())                                                         \
     {                                                                                                                  \
-        CheckField(Set##name(pszName, value), pszName, where);                                                         \
+        CheckField(Set##name(pszName, value), pszName, pszWhereFile, uWhereLine);                                      \
     }                                                                                                                  \
-    type MustGet##name(const char* pszName, const std::source_location& where = std::source_location::current()) const \
+    type MustGet##name(const char* pszName, const char* pszWhereFile = __builtin_FILE(),                               \
+                       uint32_t uWhereLine = __builtin_LINE()) const                                                   \
     {                                                                                                                  \
         type value{};                                                                                                  \
-        CheckField(Get##name(pszName, value), pszName, where);                                                         \
+        CheckField(Get##name(pszName, value), pszName, pszWhereFile, uWhereLine);                                      \
         return value;                                                                                                  \
     }
     XPLATFORM_PAGE_TYPES(XPLATFORM_PAGE_ACCESS)
@@ -111,9 +111,9 @@ public:
 
     // Sets a text field from a C string (its characters and terminator).
     void MustSetText(const char* pszName, const char* pszText,
-                     const std::source_location& where = std::source_location::current())
+                     const char* pszWhereFile = __builtin_FILE(), uint32_t uWhereLine = __builtin_LINE())
     {
-        MustSetString(pszName, XtsVector<char>(pszText), where);
+        MustSetString(pszName, XtsVector<char>(pszText), pszWhereFile, uWhereLine);
     }
 
     // A field access that must succeed: a failure is reported as
@@ -123,10 +123,10 @@ public:
     // ("Res == kResult_Success: form TargetAnswer (0x1234abcd) field Result:
     // kResult_DataPage_InvalidName, at File.cpp:12").
     void CheckField(Result uResult, const char* pszField,
-                    const std::source_location& where = std::source_location::current()) const
+                    const char* pszWhereFile = __builtin_FILE(), uint32_t uWhereLine = __builtin_LINE()) const
     {
         if (uResult != kResult_Success) [[unlikely]]
-            ReportField(uResult, pszField, where);
+            ReportField(uResult, pszField, pszWhereFile, uWhereLine);
     }
 
     // A diagnostic rendering, one tab per level; object names print as
@@ -296,8 +296,8 @@ private:
     static void FreeBlock(const DataFormImpl& form, void* pBlock);
     friend class DataFormImpl;
 
-    [[gnu::cold, gnu::noinline]] void ReportField(Result uResult, const char* pszField,
-                                                  const std::source_location& where) const;
+    [[gnu::cold, gnu::noinline]] void ReportField(Result uResult, const char* pszField, const char* pszWhereFile,
+                                                  uint32_t uWhereLine) const;
     // Empties the holders (keeping their blocks as spares) and ends them.
     [[gnu::noinline]] void DropHolders();
     // The field of that code when its size and class match, else the code
