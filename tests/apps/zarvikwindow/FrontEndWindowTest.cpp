@@ -2015,7 +2015,7 @@ TEST(FrontEndWindow, TheIdleMainMenuDrawsItsGrubsAtALowerPaceAndAnswersAKeyAtOnc
         // The first two entries' buttons inside their edges and, below the
         // panel's sides, the two grubs.
         constexpr Box kPlay = {-120, 185, 120, 215}, kSinglePlayer = {-120, 135, 120, 165};
-        constexpr Box kLeftGrub = {-370, -190, -300, -70}, kRightGrub = {300, -190, 370, -70};
+        static constexpr Box kLeftGrub = {-370, -190, -300, -70}, kRightGrub = {300, -190, 370, -70};
         const auto highlighted = [](const Picture& picture, Box box) {
             const Box b = Scaled(picture, box);
             uint32_t uRed = 0;
