@@ -446,15 +446,6 @@ void MatronImpl::Update_Born()
 
 void MatronImpl::Update_Opening1()
 {
-    // A close that came while the open was on its way ends it here, before
-    // anything is loaded or started: running on, the matron would forget
-    // it, and a program quitting at once would wait for a matron that never
-    // ends.
-    if (TestState(kState_Failed))
-    {
-        Kill();
-        return;
-    }
     // Missing configuration has been reported; the matron then fails and
     // ends without reading through what is missing.
     bool bLoaded = LoadAppletConfig(m_FileName.c_str());

@@ -412,15 +412,12 @@ void Update()
     if (s.portalWasRunning && uPortal != XPlatform::kResult_Running && uPortal != XPlatform::kResult_Pending)
         CloseDialogsWithoutAnswer();
     s.portalWasRunning = s.portal.IsValid() && uPortal == XPlatform::kResult_Running;
-    // 2. One step. A shutdown opens no service and reopens none: the
-    // matron's close ends every service that is there, and one opened now
-    // would keep the shutdown waiting for it (for ever, while the steps
-    // open the next).
+    // 2. One step.
     if (s.priSlot)
         s.priSlot();
     else if (s.dialogSlot)
         s.dialogSlot();
-    else if (s.serviceSlot && !s.shuttingDown)
+    else if (s.serviceSlot)
         s.serviceSlot();
     // 3. The pages the switch queued for the game, and the involvement of
     // a match being played.

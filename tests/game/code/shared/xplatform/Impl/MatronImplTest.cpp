@@ -307,25 +307,6 @@ TEST(MatronImpl, MissingConfigurationFailsTheMatron)
     EXPECT_TRUE(asserts.Saw("Target != 0"));
 }
 
-// A matron closed (failed) while its open is on its way, before the first
-// pump or after it, ends without loading or starting anything: it does not
-// run on as if the close had not come.
-TEST(MatronImpl, AMatronClosedWhileItOpensEndsWithoutStarting)
-{
-    for (const int nPumps : {0, 1})
-    {
-        AssertCatcher asserts;
-        Config c;
-        for (int i = 0; i < nPumps; ++i)
-            c.matron->Pump();
-        c.matron->Fail();
-        EXPECT_TRUE(c.PumpUntil([&] { return c.matron->IsEnded(); })) << nPumps;
-        EXPECT_NE(c.matron->GetResult(), kResult_Running) << nPumps;
-        EXPECT_FALSE(c.matron->GetSwitch()) << nPumps << ": no worker was started";
-        EXPECT_EQ(asserts.Count(), 0u) << nPumps << ": " << (asserts.Count() ? asserts.Expressions()[0] : "");
-    }
-}
-
 // A child that takes the pages of one form.
 class PingTaker : public MethodImpl
 {

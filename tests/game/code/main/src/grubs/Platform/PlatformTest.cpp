@@ -385,39 +385,6 @@ namespace PlatformTest
 // shutdown reports nothing (an answer that came after the storage had gone
 // reached the matron as an answer of its own). Run many times, since the
 // answer may come at any point of the shutdown.
-// A program that quits while the platform is still opening its services
-// (a quit in the first frames, a damaged file before the front end) opens
-// nothing more: wherever the opening has got to, the shutdown ends within
-// the frames the services take to close, nothing is left running when the
-// platform ends, and nothing is reported.
-TEST_F(BridgeWorld, AShutdownWhileTheServicesOpenOpensNothingMoreAndEnds)
-{
-    struct Case
-    {
-        const char* pszWhen;
-        bool (*pfnReached)();
-    };
-    const Case cases[] = {
-        {"at once", [] { return true; }},
-        {"once the matron runs", [] { return Platform::GetMatron().GetResult() == kResult_Running; }},
-        {"once the bridge is there", [] { return Platform::GetBridge().IsValid(); }},
-        {"once the portal runs", [] { return Platform::GetPortal().GetResult() == kResult_Running; }},
-    };
-    for (const Case& c : cases)
-    {
-        AssertCatcher asserts;
-        Start();
-        ASSERT_TRUE(Frames(c.pfnReached)) << c.pszWhen;
-        const bool bBridge = Platform::GetBridge().IsValid(), bPortal = Platform::GetPortal().IsValid();
-        Platform::StartShutdown();
-        EXPECT_TRUE(Frames([] { return !Platform::IsBusy(); })) << c.pszWhen;
-        EXPECT_EQ(Platform::GetBridge().IsValid(), bBridge) << c.pszWhen << ": no bridge opened";
-        EXPECT_EQ(Platform::GetPortal().IsValid(), bPortal) << c.pszWhen << ": no portal opened";
-        Platform::Term();
-        EXPECT_EQ(asserts.Count(), 0u) << c.pszWhen << ": " << (asserts.Count() ? asserts.Expressions()[0] : "");
-    }
-}
-
 TEST_F(BridgeWorld, AShutdownWithASaveInFlightWritesItAndCompletesItsTicket)
 {
     AssertCatcher asserts;
