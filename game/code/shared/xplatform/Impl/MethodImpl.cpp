@@ -342,7 +342,7 @@ void MethodImpl::Update_Open()
 
 void MethodImpl::Update_Killing1()
 {
-    if (!m_Methods.empty() || IsAwaitingAnswers())
+    if (!m_Methods.empty())
         return;
     // A service without kill forms, or one the target has stopped, ends
     // once its children have.

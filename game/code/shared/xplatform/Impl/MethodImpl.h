@@ -197,11 +197,6 @@ protected:
     // A kill is starting (or a closed method ends at once): the first act
     // of a kill, before any of its steps.
     virtual void OnKill() {}
-    // True while requests the method completes itself still wait for their
-    // answers: a kill goes on only once none does, so that no answer comes
-    // after its method has gone (the matron would take it for an answer of
-    // its own) and each request is reported as it ended.
-    virtual bool IsAwaitingAnswers() { return false; }
 
     // The common cycle.
     void Update_Born();

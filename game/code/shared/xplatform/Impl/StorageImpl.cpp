@@ -157,18 +157,6 @@ Handle<GopherImpl> StorageImpl::Request(const char* pszForm, uint32_t uAckCode, 
     return gopher;
 }
 
-bool StorageImpl::IsAwaitingAnswers()
-{
-    // The target answers every request it was given (a save asked for as
-    // the game quits is written before the stop), so a kill waits for the
-    // answers rather than leave them to arrive after the storage has gone;
-    // a ticket that expires stops the wait for it.
-    m_Pending.erase(std::remove_if(m_Pending.begin(), m_Pending.end(),
-                                   [](const Handle<GopherImpl>& g) { return g->GetResult() != kResult_Pending; }),
-                    m_Pending.end());
-    return !m_Pending.empty();
-}
-
 bool StorageImpl::Despatch(const Handle<DataPageImpl>& page)
 {
     if (!page)

@@ -63,9 +63,6 @@ public:
 
 protected:
     void CacheForms() override;
-    // Requests in flight whose tickets have neither an answer nor passed
-    // their deadline (the others leave the list).
-    bool IsAwaitingAnswers() override;
 
 private:
     Handle<GopherImpl> Request(const char* pszForm, uint32_t uAckCode, const HandleVector<ObjectImpl>& files);

@@ -8,7 +8,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -185,44 +184,6 @@ TEST(StorageImpl, RequestsInFlightEachComplete)
     EXPECT_FALSE(s.matron->IsListed(enumerated.Get()));
     EXPECT_EQ(s.storage->GetTickerExpect(), 0u);
     EXPECT_TRUE(s.Ack("StorageSaveAck", 99, kResult_Success)) << "taken, and it completes nothing";
-}
-
-// A storage that is killed with requests in flight (the game saves as it
-// quits, and the platform shuts down at once) ends only once each has its
-// answer: every answer completes its own ticket with the target's result,
-// none reaches the matron's routing after the storage has gone, and the
-// matron holds no ticket of it.
-TEST(StorageImpl, KilledWithRequestsInFlightItEndsOnceEachIsAnswered)
-{
-    Storage s;
-    s.OpenWith(kResult_Running);
-    HandleVector<ObjectImpl> files;
-    files.PushBack(s.storage->CreateFilePage(7, "Slot1", "SlotData"));
-    const Handle<GopherImpl> saved = s.storage->Save(s.gamer, files);
-    const Handle<GopherImpl> loaded = s.storage->Load(s.gamer, files);
-    const Handle<GopherImpl> listed = s.storage->EnumNumbered(s.gamer, "Slot", 1);
-    AssertCatcher asserts;
-    s.storage->Kill();
-    // The answers come in another order than the requests went out.
-    const std::pair<const char*, const Handle<GopherImpl>*> answers[] = {
-        {"StorageLoadAck", &loaded}, {"StorageSaveAck", &saved}, {"StorageEnumAck", &listed}};
-    for (const auto& [pszForm, pTicket] : answers)
-    {
-        for (int i = 0; i < 3; ++i)
-            s.matron->Pump();
-        EXPECT_FALSE(s.storage->IsEnded()) << "ended before the answer of " << pszForm;
-        EXPECT_TRUE(s.Ack(pszForm, (*pTicket)->GetId(), kResult_Success)) << pszForm;
-        EXPECT_EQ((*pTicket)->GetResult(), kResult_Success) << pszForm;
-    }
-    EXPECT_TRUE(s.PumpUntil([&] { return s.storage->IsEnded(); }));
-    EXPECT_EQ(s.storage->GetPendingCount(), 0u);
-    for (const Handle<GopherImpl>* pTicket : {&saved, &loaded, &listed})
-        EXPECT_FALSE(s.matron->IsListed(pTicket->Get()));
-    // A late answer of a ticket that has gone completes nothing and
-    // reports nothing.
-    EXPECT_FALSE(s.Ack("StorageSaveAck", saved->GetId(), kResult_Failure));
-    EXPECT_EQ(saved->GetResult(), kResult_Success);
-    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Expressions()[0] : "");
 }
 
 TEST(StorageImpl, OpenedOnlyByRunning)

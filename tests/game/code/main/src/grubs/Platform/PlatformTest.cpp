@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -373,41 +372,6 @@ TEST_F(BridgeWorld, RecoversByTheFailuresSeverity)
         EXPECT_TRUE(Frames([] { return Platform::GetInviteState() == Platform::kInvite_WaitInvite; }));
         EXPECT_EQ(Platform::GetMatron().Get() != oldMatron.Get(), row.uSeverity < 2 || row.uSeverity == 6)
             << "a new matron only after severities 6 and below 2";
-    }
-}
-} // namespace PlatformTest
-
-namespace PlatformTest
-{
-// The game saves as the player quits and the platform shuts down at once,
-// its worker answering on its own thread meanwhile: every time, the save
-// is written and its ticket completes with the target's answer, and the
-// shutdown reports nothing (an answer that came after the storage had gone
-// reached the matron as an answer of its own). Run many times, since the
-// answer may come at any point of the shutdown.
-TEST_F(BridgeWorld, AShutdownWithASaveInFlightWritesItAndCompletesItsTicket)
-{
-    AssertCatcher asserts;
-    for (uint32_t uRun = 0; uRun < 40 && !HasFailure(); ++uRun)
-    {
-        StartAll();
-        StorageImpl* pStorage = Platform::GetStorage().Get();
-        const XtsVector<Gamer> gamers = Platform::GetPortal().GetGamers();
-        ASSERT_TRUE(pStorage && gamers.GetTailSize() > 0);
-        const std::string name = "Quit" + std::to_string(uRun);
-        Handle<ObjectImpl> file = pStorage->CreateFilePage(kGamer, name.c_str(), "CoreData");
-        XtsVector<char> data;
-        std::memcpy(data.SetSize(5), "saved", 5);
-        static_cast<DataPageImpl*>(file.Get())->MustSetBuffer("Data", data);
-        HandleVector<ObjectImpl> files;
-        files.PushBack(file);
-        const Handle<GopherImpl> saved = pStorage->Save(Handle<GamerImpl>(gamers[0].Get()), files);
-        Platform::StartShutdown();
-        ASSERT_TRUE(Frames([] { return !Platform::IsBusy(); })) << "run " << uRun;
-        EXPECT_EQ(saved->GetResult(), kResult_Success) << "run " << uRun;
-        EXPECT_TRUE(std::filesystem::exists(dir.Path() / std::to_string(kGamer) / (name + ".dat"))) << "run " << uRun;
-        Platform::Term();
-        EXPECT_EQ(asserts.Count(), 0u) << "run " << uRun << ": " << (asserts.Count() ? asserts.Expressions()[0] : "");
     }
 }
 } // namespace PlatformTest
